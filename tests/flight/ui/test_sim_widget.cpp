@@ -146,31 +146,31 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     view->show();
+    const SimHud& hud = view->hud();
     view->records() = {{"試技1", 20.0}};
     view->selected_record = 0;
     view->hud().show_result(QStringLiteral("20.00 m"), QStringLiteral("試技1"), false);
     view->update_hud_labels();
-    for (QLabel* label : {view->hud().info_label(), view->hud().rank_label(), view->hud().stat_label(), view->hud().result_label(),
-                          view->hud().result_sub_label()})
+    for (QLabel* label : {hud.info_label(), hud.rank_label(), hud.stat_label(), hud.result_label(), hud.result_sub_label()})
         EXPECT_TRUE(label->isVisible());
-    EXPECT_TRUE(view->hud().rank_label()->text().startsWith(QStringLiteral("飛距離ランキング [m]\n*")));
+    EXPECT_TRUE(hud.rank_label()->text().startsWith(QStringLiteral("飛距離ランキング [m]\n*")));
     // Places: information top left, ranking bottom left, statistics bottom right.
-    EXPECT_EQ(view->hud().info_label()->pos(), QPoint(10, 10));
-    EXPECT_EQ(view->hud().rank_label()->geometry().bottom(), 800 - 10 - 1);
-    EXPECT_EQ(view->hud().stat_label()->geometry().right(), 1280 - 10 - 1);
-    EXPECT_EQ(view->hud().result_label()->y(), 272);
-    EXPECT_EQ(view->hud().result_sub_label()->y(), 272 + view->hud().result_label()->height() + 14);
+    EXPECT_EQ(hud.info_label()->pos(), QPoint(10, 10));
+    EXPECT_EQ(hud.rank_label()->geometry().bottom(), 800 - 10 - 1);
+    EXPECT_EQ(hud.stat_label()->geometry().right(), 1280 - 10 - 1);
+    EXPECT_EQ(hud.result_label()->y(), 272);
+    EXPECT_EQ(hud.result_sub_label()->y(), 272 + hud.result_label()->height() + 14);
 
     view->show_hud = false;
     view->update_hud_labels();
     SimAccess::layout_tree(*view);
-    for (QLabel* label : {view->hud().info_label(), view->hud().rank_label(), view->hud().stat_label(), view->hud().result_label(),
-                          view->hud().result_sub_label(), view->hud().help_label()})
+    for (QLabel* label : {hud.info_label(), hud.rank_label(), hud.stat_label(), hud.result_label(), hud.result_sub_label(),
+                          hud.help_label()})
         EXPECT_FALSE(label->isVisible());
     view->show_hud = true;
     view->clear_result();
     view->update_hud_labels();
-    EXPECT_FALSE(view->hud().result_label()->isVisible());
+    EXPECT_FALSE(hud.result_label()->isVisible());
 }
 
 TEST_F(SimWidgetTest, OptimisedPathFromAResult) {
