@@ -30,12 +30,14 @@
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/flight_sim_widget_access.h"
+#include "support/ui/simulation_library_panel_access.h"
 
 namespace halvane {
 namespace {
 
 using WindowAccess = HalvaneMainWindowTestAccess;
 using SimAccess = flight::FlightSimWidgetTestAccess;
+using PanelAccess = SimulationLibraryPanelTestAccess;
 
 // Keeps a picture of a stage for whoever looks at the run afterwards.
 void keep_screen(const QImage& image, const char* name) {
@@ -125,10 +127,10 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
 
     // The replay from the record's menu in the dock.
     const QRect row = panel->table->visualItemRect(panel->table->item(0, 0));
-    auto menu = panel->_record_menu_at(row.center());
+    auto menu = PanelAccess::record_menu_at(*panel, row.center());
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->replay->isEnabled());
-    panel->_replay(*menu);
+    PanelAccess::replay(*panel, *menu);
     ASSERT_TRUE(sim->replay_active());
     frames(sim, 60);
     keep_screen(sim->grabFramebuffer(), "4_replay");
