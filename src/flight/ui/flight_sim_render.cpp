@@ -232,7 +232,7 @@ void FlightSimWidget::_draw_water() {
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     _gl_cache.draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), water.indices().data(),
-                 water.indices().size(), 4);
+                          water.indices().size(), 4);
     const GLfloat frame_specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, frame_specular);
 }
