@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Lists the names in headers that break the house's naming rules.
+"""Lists the names in the sources that break the house's naming rules.
 
 - A member of a class or struct named with a leading underscore that sits in
   a public section (structs and unions start public, classes private).
@@ -58,67 +58,37 @@ def reserved(name):
     return re.match(r"_[A-Z]", name) is not None or "__" in name
 
 
+LEXEMES = re.compile(
+    r"""(?P<raw>(?<![A-Za-z0-9_])(?:u8|u|U|L)?R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")"""
+    r"""|(?P<line>//[^\n]*)"""
+    r"""|(?P<block>/\*.*?(?:\*/|\Z))"""
+    r"""|(?P<string>"(?:\\.|[^"\\\n])*")"""
+    r"""|(?P<char>(?<![A-Za-z0-9_])'(?:\\.|[^'\\\n])+')"""
+    r"""|(?P<directive>^[ \t]*\#(?:\\\n|[^\n])*)""",
+    re.S | re.M)
+
+
 def strip(text):
     """Blanks comments, string and character literals, keeping line breaks.
     Preprocessor lines come back separately as (line, text)."""
     out = []
     directives = []
-    i, n = 0, len(text)
     line = 1
-    at_line_start = True
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            out.append(c)
-            line += 1
-            at_line_start = True
-            i += 1
-            continue
-        if at_line_start and c == "#":
-            start, first_line = i, line
-            while i < n and text[i] != "\n":
-                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
-                    out.append("\n")
-                    line += 1
-                    i += 2
-                    continue
-                if text.startswith("//", i):
-                    while i < n and text[i] != "\n":
-                        i += 1
-                    break
-                i += 1
-            directives.append((first_line, text[start:i]))
-            continue
-        if not c.isspace():
-            at_line_start = False
-        if text.startswith("//", i):
-            while i < n and text[i] != "\n":
-                i += 1
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append("\n" * text.count("\n", i, end))
-            line += text.count("\n", i, end)
-            i = end
-            continue
-        raw = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 40])
-        if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            end = text.find(")" + raw.group(1) + '"', i)
-            end = n if end < 0 else end + len(raw.group(1)) + 2
-            out.append(' ""' + "\n" * text.count("\n", i, end))
-            line += text.count("\n", i, end)
-            i = end
-            continue
-        if c in "\"'" and not (c == "'" and i > 0 and text[i - 1].isalnum()):
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(' "" ')
-            i = j + 1
-            continue
-        out.append(c)
-        i += 1
+    last = 0
+    for m in LEXEMES.finditer(text):
+        out.append(text[last:m.start()])
+        line += text.count("\n", last, m.start())
+        breaks = m.group(0).count("\n")
+        if m.lastgroup == "directive":
+            directives.append((line, m.group(0).strip()))
+            out.append("\n" * breaks)
+        elif m.lastgroup in ("raw", "string", "char"):
+            out.append(' "" ' + "\n" * breaks)
+        else:
+            out.append(" " + "\n" * breaks)
+        line += breaks
+        last = m.end()
+    out.append(text[last:])
     return "".join(out), directives
 
 
@@ -208,6 +178,8 @@ class Checker:
                     i = skip_group(toks, i, "(", ")")
                     continue
                 if t == "(" and prev != "operator" and body and re.match(r"[A-Za-z_~]", prev):
+                    if len(body) > 1 and body[-2][0] == "::":
+                        return []  # a qualified name: defined here, declared in its class
                     return [(prev, body[-1][1], True)]
                 if t == "(":
                     # A pointer to a function: the name sits inside the parentheses.
