@@ -28,17 +28,18 @@ public:
     // signals blocked (no check state reaches the view).
     void rebuild();
 
-    // The 16 x 16 colour swatch of a row.
-    static QIcon _icon(const QColor& color);
-
     // The text of a colour row ("sky", "water", "track", "track_drops"):
     // its plain name while the colour is the default, else with the colour.
     QString colour_text(const QString& key) const;
 
+    FlightSimWidget* sim;
+
+private:
+    // The 16 x 16 colour swatch of a row.
+    static QIcon _icon(const QColor& color);
+
     void _on_item_changed(QTreeWidgetItem* item, int column);
     void _on_double_clicked(QTreeWidgetItem* item, int column);
-
-    FlightSimWidget* sim;
 };
 
 

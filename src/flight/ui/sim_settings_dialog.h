@@ -20,12 +20,6 @@ class SimSettingsDialog : public QDialog {
 public:
     SimSettingsDialog(FlightSimWidget* sim, QWidget* parent = nullptr);
 
-    // A spin box with its range, decimals, step and suffix set before the
-    // value, so that the value is clamped and rounded.
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                                 double step);
-
-    void _update_info();
     // Writes every value back: wind, flight spec, launch speed, propeller,
     // the venue (rebuilt only when it changed), then the aircraft parts and a
     // reset of the flight.
@@ -49,6 +43,14 @@ public:
     QDoubleSpinBox* prop_dia;
     QGroupBox* prop_group;
     QLabel* info;
+
+private:
+    // A spin box with its range, decimals, step and suffix set before the
+    // value, so that the value is clamped and rounded.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                 double step);
+
+    void _update_info();
 };
 
 }  // namespace halvane::flight

@@ -219,8 +219,6 @@ public:
     std::vector<int64_t> selected_ids() const;
     void record_added(int64_t rec_id);
     std::vector<std::pair<std::string, double>> top_records(int limit = 12) const;
-    // The record's rank among all records of the store, or "—".
-    QString _rank_for(int64_t rec_id) const;
     void set_kind(const QString& new_kind);
 
     // The record menu of the row at `pos` (viewport coordinates): its replay
@@ -231,15 +229,6 @@ public:
         QAction* replay = nullptr;
         int64_t id = 0;
     };
-    std::optional<RecordMenu> _record_menu_at(const QPoint& pos);
-    void _show_record_menu(const QPoint& pos);
-    // What choosing the replay entry does.
-    void _replay(const RecordMenu& menu);
-
-    // ---- detail and profiles
-    void _on_selection();
-    void _refresh_profiles();
-    void _on_profile_selection();
 
     // ---- maintenance
     void delete_selected();
@@ -257,7 +246,20 @@ public:
     void refresh_analysis_target(bool force = false);
 
 private:
+    friend struct SimulationLibraryPanelTestAccess;
     using Key = std::pair<aircraft::AirframeSignature, QString>;
+
+    // The record's rank among all records of the store, or "—".
+    QString _rank_for(int64_t rec_id) const;
+    std::optional<RecordMenu> _record_menu_at(const QPoint& pos);
+    void _show_record_menu(const QPoint& pos);
+    // What choosing the replay entry does.
+    void _replay(const RecordMenu& menu);
+
+    // ---- detail and profiles
+    void _on_selection();
+    void _refresh_profiles();
+    void _on_profile_selection();
 
     QWidget* _build_library_tab();
     QWidget* _build_detail_tab();

@@ -57,9 +57,6 @@ public:
     std::optional<CacheKey> cache_key;
     std::optional<QImage> image;
 
-    // Brings the picture up to date with the key.
-    void _background();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -69,6 +66,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    friend struct WalkMiniMapTestAccess;
+
+    // Brings the picture up to date with the key.
+    void _background();
+
     CacheKey _current_key() const;
 };
 

@@ -28,6 +28,7 @@
 #include "flight/ui/walk_minimap.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/simulation_library_panel_access.h"
 #include "support/ui/main_window_access.h"
 
 namespace halvane {
@@ -123,10 +124,10 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
 
     // The replay from the record's menu in the dock.
     const QRect row = panel->table->visualItemRect(panel->table->item(0, 0));
-    auto menu = panel->_record_menu_at(row.center());
+    auto menu = SimulationLibraryPanelTestAccess::record_menu_at(*panel, row.center());
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->replay->isEnabled());
-    panel->_replay(*menu);
+    SimulationLibraryPanelTestAccess::replay(*panel, *menu);
     ASSERT_TRUE(sim->replay_active);
     frames(sim, 60);
     keep_screen(sim->grabFramebuffer(), "4_replay");

@@ -230,7 +230,7 @@ TEST_F(SimWidgetTest, SceneTreeColoursThroughTheColourDialog) {
         dialog->setCurrentColor(QColor(255, 128, 0));
         dialog->accept();
     });
-    tree._on_double_clicked(row_of(tree, QStringLiteral("sky")), 0);
+    emit tree.itemDoubleClicked(row_of(tree, QStringLiteral("sky")), 0);
     EXPECT_EQ(view->sky_color, QColor(255, 128, 0));
     EXPECT_EQ(row_of(tree, QStringLiteral("sky"))->text(0), QStringLiteral("空 (色 #FF8000)"));
     EXPECT_EQ(view->bg_gradient_bottom, QColor(255, 128, 0).lighter(145));
@@ -240,13 +240,13 @@ TEST_F(SimWidgetTest, SceneTreeColoursThroughTheColourDialog) {
         dialog->setCurrentColor(DEFAULT_SKY_COLOR);
         dialog->accept();
     });
-    tree._on_double_clicked(row_of(tree, QStringLiteral("sky")), 0);
+    emit tree.itemDoubleClicked(row_of(tree, QStringLiteral("sky")), 0);
     EXPECT_EQ(row_of(tree, QStringLiteral("sky"))->text(0), QStringLiteral("空"));
     EXPECT_EQ(view->bg_gradient_top, DEFAULT_SKY_TOP);
 
     // Cancelling changes nothing.
     answer_next_dialog([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    tree._on_double_clicked(row_of(tree, QStringLiteral("track")), 0);
+    emit tree.itemDoubleClicked(row_of(tree, QStringLiteral("track")), 0);
     EXPECT_EQ(view->track_color, DEFAULT_TRACK_COLOR);
 
     // Any other row opens the settings.
@@ -255,7 +255,7 @@ TEST_F(SimWidgetTest, SceneTreeColoursThroughTheColourDialog) {
         settings_shown = qobject_cast<SimSettingsDialog*>(w) != nullptr;
         qobject_cast<QDialog*>(w)->reject();
     });
-    tree._on_double_clicked(row_of(tree, QStringLiteral("terrain")), 0);
+    emit tree.itemDoubleClicked(row_of(tree, QStringLiteral("terrain")), 0);
     EXPECT_TRUE(settings_shown);
 }
 

@@ -17,6 +17,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/simulation_library_panel_access.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -152,8 +153,8 @@ TEST_F(FlightPanel, TheRankingTableSortsFiltersAndSearches) {
     EXPECT_EQ(panel.selected_id(), added);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(panel.top_records().size(), 5u);
-    EXPECT_EQ(panel._rank_for(added), "5");
-    EXPECT_EQ(panel._rank_for(999), "—");
+    EXPECT_EQ(SimulationLibraryPanelTestAccess::rank_for(panel, added), "5");
+    EXPECT_EQ(SimulationLibraryPanelTestAccess::rank_for(panel, 999), "—");
 
     // Selected ids come in display order whatever the order of clicking.
     panel.table->clearSelection();
@@ -173,25 +174,25 @@ TEST_F(FlightPanel, TheRecordMenuOffersTheReplayOfRecordsWithATrack) {
     panel.refresh();
     auto centre = [&](int row) { return panel.table->visualItemRect(panel.table->item(row, 1)).center(); };
     panel.table->resize(600, 300);
-    auto old_menu = panel._record_menu_at(centre(1));
+    auto old_menu = SimulationLibraryPanelTestAccess::record_menu_at(panel, centre(1));
     ASSERT_TRUE(old_menu.has_value());
     EXPECT_FALSE(old_menu->replay->isEnabled());
     EXPECT_EQ(old_menu->replay->text(), "記録を再生（時系列データなし）");
     EXPECT_EQ(old_menu->replay->toolTip(), "version-0.05以前の記録には再生用時系列がありません");
 
-    auto no_callback = panel._record_menu_at(centre(0));
+    auto no_callback = SimulationLibraryPanelTestAccess::record_menu_at(panel, centre(0));
     EXPECT_FALSE(no_callback->replay->isEnabled());
     EXPECT_EQ(no_callback->replay->toolTip(), "この画面ではリプレイを開始できません");
 
     std::vector<std::pair<QString, int64_t>> replays;
     panel.replay_callback = [&](const QString& kind, int64_t id) { replays.emplace_back(kind, id); };
-    auto menu = panel._record_menu_at(centre(0));
+    auto menu = SimulationLibraryPanelTestAccess::record_menu_at(panel, centre(0));
     ASSERT_TRUE(menu->replay->isEnabled());
     EXPECT_EQ(menu->replay->text(), "記録を再生");
-    panel._replay(*menu);
+    SimulationLibraryPanelTestAccess::replay(panel, *menu);
     EXPECT_EQ(replays, (std::vector<std::pair<QString, int64_t>>{{"glider", tracked}}));
     EXPECT_EQ(panel.selected_ids(), std::vector<int64_t>{tracked});
-    EXPECT_FALSE(panel._record_menu_at(QPoint(5, 290)).has_value());
+    EXPECT_FALSE(SimulationLibraryPanelTestAccess::record_menu_at(panel, QPoint(5, 290)).has_value());
 }
 
 TEST_F(FlightPanel, TheDetailTextShowsEveryStoredValue) {

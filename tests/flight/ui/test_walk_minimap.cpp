@@ -15,6 +15,7 @@
 #include "flight/sim_view_test_support.h"
 #include "flight/ui/walk_minimap.h"
 #include "flight/walk_map.h"
+#include "support/ui/walk_minimap_access.h"
 
 namespace halvane::flight {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(MiniMapTest, FollowsTheWalkerWithinItsWindow) {
     map->refresh();
     EXPECT_DOUBLE_EQ(map->cx, 0.5);
     EXPECT_DOUBLE_EQ(map->cz, -0.25);
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     ASSERT_TRUE(map->image);
     EXPECT_EQ(map->image->size(), QSize(MINIMAP_PIXELS, MINIMAP_PIXELS));
     // 27 % of 800 m is 216 m: at exactly that distance the map stays.
@@ -159,25 +160,25 @@ TEST_F(MiniMapTest, PictureIsCachedUntilCentreSpanOrPartsChange) {
     view->walk.x = 0.0;
     view->walk.z = 40.0;
     map->refresh();
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     const qint64 first = map->image->cacheKey();
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     EXPECT_EQ(map->image->cacheKey(), first);
     // Hiding a part changes the key; so does a zoom.
     ASSERT_FALSE(view->parts.empty());
     auto& part = view->parts.begin()->second;
     part.visible = !part.visible;
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     const qint64 second = map->image->cacheKey();
     EXPECT_NE(second, first);
     map->zoom(0.8);
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     EXPECT_NE(map->image->cacheKey(), second);
     // A walk inside the window keeps the picture.
     const qint64 third = map->image->cacheKey();
     view->walk.z += 20.0;
     map->refresh();
-    map->_background();
+    WalkMiniMapTestAccess::background(*map);
     EXPECT_EQ(map->image->cacheKey(), third);
 }
 
