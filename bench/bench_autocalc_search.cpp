@@ -83,7 +83,7 @@ void BM_SearchWorkers(benchmark::State& state) {
                 benchmark::DoNotOptimize(evaluate_genome(search.spec, genome, lib));
                 wrapped += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 const auto airframe = build_airframe(search.spec, genome);
-                const auto cases = _section_cases_from_library(search.spec, airframe, lib);
+                const auto cases = section_cases_from_library(search.spec, airframe, lib);
                 LightFlightSpec light;
                 light.mass_kg = search.spec.total_mass_kg();
                 const auto params = design_params(search.spec, genome, airframe, light.engine_spec());

@@ -167,7 +167,7 @@ Ring section_points(const SectionParams& p, int samples) {
     return section_points(p.a, p.bu, p.mu, p.nu, p.bl, p.ml, p.nl, p.z0, samples);
 }
 
-std::tuple<double, double, double> _fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta) {
+std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta) {
     std::vector<double> e, log_z, z;
     for (Eigen::Index i = 0; i < eta.size(); ++i) {
         const double et = std::clamp(eta[i], 0.0, 1.0), ze = std::clamp(zeta[i], 0.0, 1.0);
@@ -237,7 +237,7 @@ SectionParams fit_station(const Ring& raw) {
     }
     auto fit_half = [](const std::vector<double>& eta, const std::vector<double>& zeta, double height) {
         if (eta.size() < 3 || !(height > 1e-06)) return std::tuple<double, double, double>{2.0, 0.5, 0.0};
-        return _fit_exponents(Eigen::Map<const Eigen::VectorXd>(eta.data(), static_cast<Eigen::Index>(eta.size())),
+        return fit_exponents(Eigen::Map<const Eigen::VectorXd>(eta.data(), static_cast<Eigen::Index>(eta.size())),
                               Eigen::Map<const Eigen::VectorXd>(zeta.data(), static_cast<Eigen::Index>(zeta.size())));
     };
     std::tie(p.mu, p.nu, std::ignore) = fit_half(ue, uz, bu);

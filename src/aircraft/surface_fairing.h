@@ -73,7 +73,7 @@ Ring section_points(const SectionParams& p, int samples = 41);
 // The exponents (m, n) and residual of one half in normalised coordinates:
 // m from the fixed scan 1.10, 1.15, ... 3.00, 3.2, 3.4, ... 6.0, n by least
 // squares in logarithms, clamped to N_RANGE.
-std::tuple<double, double, double> _fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta);
+std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta);
 
 // The coefficients of one ring (open or closed); `rms` is section_rms of the
 // ring against them. Throws InvalidValue "断面の点が足りません" (fewer than 4

@@ -84,7 +84,7 @@ std::string hex_offset(size_t offset) {
 
 template <class Entry, size_t Size, class Decode>
 std::vector<Entry> unpack(std::string_view raw, std::string_view tag, Decode decode) {
-    std::string_view payload = _binary_block(raw, tag);
+    std::string_view payload = binary_block_of(raw, tag);
     if (payload.size() % Size != 0) fail(std::string(tag) + " ブロックの要素サイズが不正です");
     std::vector<Entry> out;
     out.reserve(payload.size() / Size);
@@ -373,7 +373,7 @@ bool all_points_stored(const std::vector<Ts0200::Geometry>& geometry, std::strin
 
 // ------------------------------------------------------------ records
 
-std::vector<double> BezierElement::_bernstein(int order, double t) {
+std::vector<double> BezierElement::bernstein(int order, double t) {
     std::vector<double> out;
     if (order <= 0) return out;
     const int degree = order - 1;
@@ -390,8 +390,8 @@ std::vector<double> BezierElement::_bernstein(int order, double t) {
 std::array<double, 3> BezierElement::evaluate(double s, double t) const {
     double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
     for (const BezierPiece& piece : pieces) {
-        const std::vector<double> bs = _bernstein(piece.order_s, s);
-        const std::vector<double> bt = _bernstein(piece.order_t, t);
+        const std::vector<double> bs = bernstein(piece.order_s, s);
+        const std::vector<double> bt = bernstein(piece.order_t, t);
         double basis = 0.0;
         for (int j = 0; j < piece.order_t; ++j) {
             for (int i = 0; i < piece.order_s; ++i) {
@@ -431,7 +431,7 @@ std::pair<Point3, Point3> TSSurface::bounds() const {
 
 // ---------------------------------------------------------- container
 
-std::map<std::string, std::string_view> _container_blocks(std::string_view data) {
+std::map<std::string, std::string_view> container_blocks(std::string_view data) {
     if (data.size() > MAX_FILE_BYTES) fail(FILE_TOO_LARGE);
     if (data.substr(0, HEADER.size()) != HEADER) fail(NOT_TSS);
     std::vector<size_t> markers;
@@ -460,7 +460,7 @@ std::map<std::string, std::string_view> _container_blocks(std::string_view data)
     return blocks;
 }
 
-std::string_view _binary_block(std::string_view raw, std::string_view tag) {
+std::string_view binary_block_of(std::string_view raw, std::string_view tag) {
     if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
     if (raw.size() < 24) fail(std::string(tag) + " ブロックが短すぎます");
     const auto length = read_le<std::uint64_t>(raw.data() + 8);
@@ -470,31 +470,31 @@ std::string_view _binary_block(std::string_view raw, std::string_view tag) {
     return raw.substr(16, length);
 }
 
-std::vector<double> _unpack_values(std::string_view raw) {
+std::vector<double> unpack_values(std::string_view raw) {
     return unpack<double, 8>(raw, "VECDICT", [](const char* p) { return read_le<double>(p); });
 }
 
-std::vector<std::array<double, 4>> _unpack_points(std::string_view raw) {
+std::vector<std::array<double, 4>> unpack_points(std::string_view raw) {
     return unpack<std::array<double, 4>, 32>(raw, "PT3DW--", [](const char* p) {
         return std::array<double, 4>{read_le<double>(p), read_le<double>(p + 8), read_le<double>(p + 16),
                                      read_le<double>(p + 24)};
     });
 }
 
-std::vector<PieceEntry> _unpack_pieces(std::string_view raw) {
+std::vector<PieceEntry> unpack_pieces(std::string_view raw) {
     return unpack<PieceEntry, 16>(raw, "2DPIECE", [](const char* p) {
         return PieceEntry{read_le<std::uint32_t>(p), read_le<std::uint32_t>(p + 4), read_le<std::uint32_t>(p + 8),
                           read_le<std::uint32_t>(p + 12)};
     });
 }
 
-std::vector<ShapeEntry> _unpack_shapes(std::string_view raw) {
+std::vector<ShapeEntry> unpack_shapes(std::string_view raw) {
     return unpack<ShapeEntry, 12>(raw, "SHAPE--", [](const char* p) {
         return ShapeEntry{read_le<std::uint32_t>(p), read_le<std::uint32_t>(p + 4), read_le<std::uint32_t>(p + 8)};
     });
 }
 
-std::vector<std::vector<std::string>> _rows(std::string_view text, std::string_view prefix) {
+std::vector<std::vector<std::string>> prefixed_rows(std::string_view text, std::string_view prefix) {
     std::vector<std::vector<std::string>> out;
     for_each_row(text, [&](const std::vector<std::string_view>& words) {
         if (words[0] == prefix) out.emplace_back(words.begin(), words.end());
@@ -502,14 +502,14 @@ std::vector<std::vector<std::string>> _rows(std::string_view text, std::string_v
     return out;
 }
 
-std::vector<BezierElement> _bezier_elements(const std::map<std::string, std::string_view>& blocks) {
+std::vector<BezierElement> read_bezier_elements(const std::map<std::string, std::string_view>& blocks) {
     for (const char* tag : {"VECDICT", "PT3DW--", "2DPIECE", "SHAPE--"}) {
         if (!blocks.count(tag)) return {};
     }
-    const std::vector<double> values = _unpack_values(blocks.at("VECDICT"));
-    const std::vector<std::array<double, 4>> points = _unpack_points(blocks.at("PT3DW--"));
-    const std::vector<PieceEntry> pieces = _unpack_pieces(blocks.at("2DPIECE"));
-    const std::vector<ShapeEntry> shapes = _unpack_shapes(blocks.at("SHAPE--"));
+    const std::vector<double> values = unpack_values(blocks.at("VECDICT"));
+    const std::vector<std::array<double, 4>> points = unpack_points(blocks.at("PT3DW--"));
+    const std::vector<PieceEntry> pieces = unpack_pieces(blocks.at("2DPIECE"));
+    const std::vector<ShapeEntry> shapes = unpack_shapes(blocks.at("SHAPE--"));
     const std::uint64_t value_count = values.size();
     // The coefficients the pieces can ask for, before any is allocated.
     std::uint64_t demand = 0;
@@ -570,14 +570,14 @@ std::vector<BezierElement> _bezier_elements(const std::map<std::string, std::str
     return elements;
 }
 
-std::vector<long long> _face_cycle(long long first, const std::vector<Link>& links) {
+std::vector<long long> face_cycle(long long first, const std::vector<Link>& links) {
     return FaceWalker(links).cycle(first);
 }
 
 // --------------------------------------------------------------- load
 
 TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source) {
-    const auto blocks = _container_blocks(bytes);
+    const auto blocks = container_blocks(bytes);
     const std::string_view tsm = blocks.at("TSM----");
     const size_t start = tsm.find(TS0200);
     if (start == std::string_view::npos) fail(NO_TS0200);
@@ -644,7 +644,7 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-    surface.bezier_elements = _bezier_elements(blocks);
+    surface.bezier_elements = read_bezier_elements(blocks);
     surface.has_bezier_extraction = blocks.count("EXTRACT") || blocks.count("EXTRAC-") || blocks.count("BEZIER-") ||
                                     !surface.bezier_elements.empty();
     if (NumberFault f = parse_integer(rows.degree_word, surface.degree); f != NumberFault::None) {

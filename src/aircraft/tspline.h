@@ -74,7 +74,7 @@ struct BezierElement {
     std::vector<BezierPiece> pieces;
 
     // The `order` Bernstein values of degree order - 1 at t (not clamped).
-    static std::vector<double> _bernstein(int order, double t);
+    static std::vector<double> bernstein(int order, double t);
     // The surface point at (s, t): the blended weighted coordinates divided
     // by the blended weight. A blended weight below 1e-12 in magnitude
     // throws IgaFormatError.
@@ -112,10 +112,10 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
 
 // The blocks of the container, by tag (the last of a repeated tag wins);
 // the contents are views into `data`.
-std::map<std::string, std::string_view> _container_blocks(std::string_view data);
+std::map<std::string, std::string_view> container_blocks(std::string_view data);
 
 // The payload of a framed binary block.
-std::string_view _binary_block(std::string_view raw, std::string_view tag);
+std::string_view binary_block_of(std::string_view raw, std::string_view tag);
 
 // One "2DPIECE" entry and one "SHAPE--" entry.
 struct PieceEntry {
@@ -131,19 +131,19 @@ struct ShapeEntry {
 };
 
 // The elements of the four array blocks, in file order.
-std::vector<double> _unpack_values(std::string_view raw);                     // "VECDICT"
-std::vector<std::array<double, 4>> _unpack_points(std::string_view raw);      // "PT3DW--"
-std::vector<PieceEntry> _unpack_pieces(std::string_view raw);                 // "2DPIECE"
-std::vector<ShapeEntry> _unpack_shapes(std::string_view raw);                 // "SHAPE--"
+std::vector<double> unpack_values(std::string_view raw);                     // "VECDICT"
+std::vector<std::array<double, 4>> unpack_points(std::string_view raw);      // "PT3DW--"
+std::vector<PieceEntry> unpack_pieces(std::string_view raw);                 // "2DPIECE"
+std::vector<ShapeEntry> unpack_shapes(std::string_view raw);                 // "SHAPE--"
 
 // The rows of the TS0200 text whose first word is `prefix`, each as all its
 // words (the prefix included), in text order.
-std::vector<std::vector<std::string>> _rows(std::string_view text, std::string_view prefix);
+std::vector<std::vector<std::string>> prefixed_rows(std::string_view text, std::string_view prefix);
 
 // The Bézier elements of the extraction blocks; empty when one is missing.
-std::vector<BezierElement> _bezier_elements(const std::map<std::string, std::string_view>& blocks);
+std::vector<BezierElement> read_bezier_elements(const std::map<std::string, std::string_view>& blocks);
 
 // The half-edges of the face loop that starts at `first`, in walking order.
-std::vector<long long> _face_cycle(long long first, const std::vector<Link>& links);
+std::vector<long long> face_cycle(long long first, const std::vector<Link>& links);
 
 }  // namespace halvane::tspline

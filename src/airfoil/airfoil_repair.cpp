@@ -53,12 +53,12 @@ std::string RepairReport::one_line() const { return joined(notes, " / "); }
 
 namespace detail {
 
-Eigen::MatrixX2d _as_points(const Eigen::Ref<const Eigen::MatrixXd>& points) {
+Eigen::MatrixX2d as_points(const Eigen::Ref<const Eigen::MatrixXd>& points) {
     if (points.cols() < 2) throw InvalidValue("座標は (N, 2) の形で渡してください");
     return points.leftCols(2);
 }
 
-Eigen::MatrixX2d _drop_count_line(const Eigen::MatrixX2d& pts, RepairReport& report) {
+Eigen::MatrixX2d drop_count_line(const Eigen::MatrixX2d& pts, RepairReport& report) {
     const Eigen::Index n = pts.rows();
     if (n < 3) return pts;
     // A non-finite value among the other rows rules out a count row.
@@ -73,7 +73,7 @@ Eigen::MatrixX2d _drop_count_line(const Eigen::MatrixX2d& pts, RepairReport& rep
     return pts;
 }
 
-Eigen::MatrixX2d _drop_bad_points(const Eigen::MatrixX2d& pts, RepairReport& report) {
+Eigen::MatrixX2d drop_bad_points(const Eigen::MatrixX2d& pts, RepairReport& report) {
     std::vector<Eigen::Index> finite_rows;
     for (Eigen::Index i = 0; i < pts.rows(); ++i) {
         if (std::isfinite(pts(i, 0)) && std::isfinite(pts(i, 1))) finite_rows.push_back(i);
@@ -100,7 +100,7 @@ Eigen::MatrixX2d _drop_bad_points(const Eigen::MatrixX2d& pts, RepairReport& rep
     return take_rows(finite, keep);
 }
 
-Eigen::MatrixX2d _to_selig(const Eigen::MatrixX2d& pts, RepairReport& report) {
+Eigen::MatrixX2d to_selig(const Eigen::MatrixX2d& pts, RepairReport& report) {
     const Eigen::Index n = pts.rows();
     const auto x = pts.col(0);
     const double span = std::max(extent(x), 1e-12);
@@ -121,7 +121,7 @@ Eigen::MatrixX2d _to_selig(const Eigen::MatrixX2d& pts, RepairReport& report) {
     return out;
 }
 
-Eigen::MatrixX2d _order_upper_first(const Eigen::MatrixX2d& pts, RepairReport& report) {
+Eigen::MatrixX2d order_upper_first(const Eigen::MatrixX2d& pts, RepairReport& report) {
     const Eigen::Index n = pts.rows();
     const Eigen::Index le = argmin(pts.col(0));
     if (le <= 0 || le >= n - 1) return pts;
@@ -135,7 +135,7 @@ Eigen::MatrixX2d _order_upper_first(const Eigen::MatrixX2d& pts, RepairReport& r
 
 // ---------------------------------------------------------------- spline
 
-NaturalCubicSpline _spline(const Eigen::Ref<const Eigen::MatrixXd>& pts) {
+NaturalCubicSpline contour_spline(const Eigen::Ref<const Eigen::MatrixXd>& pts) {
     const Eigen::Index n = pts.rows();
     Eigen::VectorXd s = Eigen::VectorXd::Zero(n);
     for (Eigen::Index k = 1; k < n; ++k) {
@@ -148,11 +148,11 @@ NaturalCubicSpline _spline(const Eigen::Ref<const Eigen::MatrixXd>& pts) {
     return NaturalCubicSpline(std::move(s), pts.leftCols(2));
 }
 
-Eigen::MatrixX2d _evaluate(const Eigen::Ref<const Eigen::VectorXd>& s_nodes, const NaturalCubicSpline& spline) {
+Eigen::MatrixX2d contour_points(const Eigen::Ref<const Eigen::VectorXd>& s_nodes, const NaturalCubicSpline& spline) {
     return spline(s_nodes);
 }
 
-Eigen::VectorXd _curvature(const Eigen::Ref<const Eigen::VectorXd>& s, const NaturalCubicSpline& spline) {
+Eigen::VectorXd contour_curvature(const Eigen::Ref<const Eigen::VectorXd>& s, const NaturalCubicSpline& spline) {
     const Eigen::MatrixXd d1 = spline(s, 1);
     const Eigen::MatrixXd d2 = spline(s, 2);
     Eigen::VectorXd out(s.size());
@@ -164,7 +164,7 @@ Eigen::VectorXd _curvature(const Eigen::Ref<const Eigen::VectorXd>& s, const Nat
     return out;
 }
 
-Eigen::VectorXd _smooth(const Eigen::Ref<const Eigen::VectorXd>& values, const Eigen::Ref<const Eigen::VectorXd>& s,
+Eigen::VectorXd gaussian_smooth(const Eigen::Ref<const Eigen::VectorXd>& values, const Eigen::Ref<const Eigen::VectorXd>& s,
                         double length) {
     if (!(length > 0.0)) return values;
     const Eigen::Index m = values.size();
@@ -197,7 +197,7 @@ Eigen::VectorXd _smooth(const Eigen::Ref<const Eigen::VectorXd>& values, const E
     return out;
 }
 
-std::optional<Eigen::VectorXd> _refine_weight(const Eigen::Ref<const Eigen::VectorXd>& x_new,
+std::optional<Eigen::VectorXd> refine_weight(const Eigen::Ref<const Eigen::VectorXd>& x_new,
                                               std::pair<double, double> limits) {
     const double x1 = std::min(limits.first, limits.second);
     const double x2 = std::max(limits.first, limits.second);
@@ -254,7 +254,7 @@ Eigen::Vector2d trailing_edge(const Eigen::Ref<const Eigen::MatrixXd>& points) {
 std::pair<double, Eigen::Vector2d> leading_edge(const Eigen::Ref<const Eigen::MatrixXd>& points,
                                                 const NaturalCubicSpline* spline) {
     std::optional<NaturalCubicSpline> own;
-    if (spline == nullptr) spline = &own.emplace(_spline(points));
+    if (spline == nullptr) spline = &own.emplace(contour_spline(points));
     const Eigen::VectorXd& s = spline->knots();
     const Eigen::Index n = points.rows();
     const Eigen::Vector2d te = trailing_edge(points);
@@ -313,8 +313,8 @@ struct Placed {
 
 Placed placed(const Eigen::Ref<const Eigen::MatrixXd>& points) {
     Placed p;
-    p.pts = _as_points(points);
-    p.spline = _spline(p.pts);
+    p.pts = as_points(points);
+    p.spline = contour_spline(p.pts);
     p.le = leading_edge(p.pts, &p.spline).second;
     p.te = trailing_edge(p.pts);
     return p;
@@ -380,9 +380,9 @@ double te_gap(const Eigen::Ref<const Eigen::MatrixXd>& points) {
 Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double n_panel, double cvpar, double cterat,
                          double ctrrat, std::pair<double, double> xsref, std::pair<double, double> xpref,
                          RepairReport* report) {
-    const Eigen::MatrixX2d pts = _as_points(points);
+    const Eigen::MatrixX2d pts = as_points(points);
     const Eigen::Index n_in = pts.rows();
-    const NaturalCubicSpline spline = _spline(pts);
+    const NaturalCubicSpline spline = contour_spline(pts);
     // The perimeter of the points themselves: the 1e-12 steps that keep the
     // knots of repeated points apart are no length.
     double perimeter = 0.0;
@@ -397,7 +397,7 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
     const int m = static_cast<int>(std::max<Eigen::Index>(8 * n_in, 2000));
     const Eigen::VectorXd grid = linspace(0.0, L, m);
 
-    const Eigen::VectorXd kappa = _smooth(_curvature(grid, spline), grid, 0.002 * L);
+    const Eigen::VectorXd kappa = gaussian_smooth(contour_curvature(grid, spline), grid, 0.002 * L);
     const double s_le = leading_edge(pts, &spline).first;
     const double kappa_le = std::max(interp(s_le, grid, kappa), 1e-09);
 
@@ -420,10 +420,10 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
     }
 
     // Refinement intervals: upper surface up to the leading edge, lower after.
-    const Eigen::MatrixX2d xy = _evaluate(grid, spline);
+    const Eigen::MatrixX2d xy = contour_points(grid, spline);
     const double rho_r = std::fmax(ctrrat, 0.001) * rho_le;
     for (const bool upper : {true, false}) {
-        const auto w = _refine_weight(xy.col(0), upper ? xsref : xpref);
+        const auto w = refine_weight(xy.col(0), upper ? xsref : xpref);
         if (!w) continue;
         for (int k = 0; k < m; ++k) {
             if ((grid[k] <= s_le) != upper) continue;
@@ -445,7 +445,7 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
     if (0 < nearest && nearest < n - 1) sigma[nearest] = s_le;
     for (int j = 1; j < n; ++j) sigma[j] = std::max(sigma[j], sigma[j - 1]);
 
-    Eigen::MatrixX2d out = _evaluate(sigma, spline);
+    Eigen::MatrixX2d out = contour_points(sigma, spline);
     out.row(0) = pts.row(0);
     out.row(n - 1) = pts.row(n_in - 1);
     if (report != nullptr) {
@@ -461,12 +461,12 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
 
 std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::MatrixXd>& points,
                                                  const RepairOptions& options) {
-    Eigen::MatrixX2d pts = _as_points(points);
+    Eigen::MatrixX2d pts = as_points(points);
     RepairReport report;
     report.point_count_before = static_cast<int>(pts.rows());
-    pts = _drop_count_line(pts, report);
-    pts = _drop_bad_points(pts, report);
-    pts = _to_selig(pts, report);
+    pts = drop_count_line(pts, report);
+    pts = drop_bad_points(pts, report);
+    pts = to_selig(pts, report);
 
     if (!is_closed_contour(pts) || direction_changes(pts) < 1) {
         report.not_an_airfoil = true;
@@ -485,7 +485,7 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
         report.te_gap_after = 0.0;
         return {pts, report};
     }
-    pts = _order_upper_first(pts, report);
+    pts = order_upper_first(pts, report);
     report.te_gap_before = te_gap(pts);
     const Placed measured = placed(pts);
     const auto [chord, angle] = chord_and_angle(measured);

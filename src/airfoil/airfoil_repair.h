@@ -133,7 +133,7 @@ bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double t
 Eigen::Vector2d trailing_edge(const Eigen::Ref<const Eigen::MatrixXd>& points);
 // (arc length, point) of the point of the contour spline farthest from the
 // trailing edge, refined between the neighbours of the farthest data point.
-// `spline`: that of these points (detail::_spline), built when absent.
+// `spline`: that of these points (detail::contour_spline), built when absent.
 std::pair<double, Eigen::Vector2d> leading_edge(const Eigen::Ref<const Eigen::MatrixXd>& points,
                                                 const NaturalCubicSpline* spline = nullptr);
 
@@ -164,32 +164,32 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
 // The stages behind the entry points, for the tests.
 namespace detail {
 // A fresh N x 2 copy of the first two columns; fewer than 2 columns refused.
-Eigen::MatrixX2d _as_points(const Eigen::Ref<const Eigen::MatrixXd>& points);
+Eigen::MatrixX2d as_points(const Eigen::Ref<const Eigen::MatrixXd>& points);
 // Without a leading point-count row (both values beyond 1.5, the rest within).
-Eigen::MatrixX2d _drop_count_line(const Eigen::MatrixX2d& pts, RepairReport& report);
+Eigen::MatrixX2d drop_count_line(const Eigen::MatrixX2d& pts, RepairReport& report);
 // Without non-finite rows and points within 1e-07 of the extent of the last
 // kept point (the last point always stays).
-Eigen::MatrixX2d _drop_bad_points(const Eigen::MatrixX2d& pts, RepairReport& report);
+Eigen::MatrixX2d drop_bad_points(const Eigen::MatrixX2d& pts, RepairReport& report);
 // Lednicer order (each surface from the leading edge) turned into Selig
 // order, a leading edge given in both blocks kept once.
-Eigen::MatrixX2d _to_selig(const Eigen::MatrixX2d& pts, RepairReport& report);
+Eigen::MatrixX2d to_selig(const Eigen::MatrixX2d& pts, RepairReport& report);
 // Reversed when the contour starts on the lower surface.
-Eigen::MatrixX2d _order_upper_first(const Eigen::MatrixX2d& pts, RepairReport& report);
+Eigen::MatrixX2d order_upper_first(const Eigen::MatrixX2d& pts, RepairReport& report);
 // Natural cubic spline of the points over their cumulative chord length
 // (knots()), a repeated point 1e-12 further on than its twin.
-NaturalCubicSpline _spline(const Eigen::Ref<const Eigen::MatrixXd>& pts);
+NaturalCubicSpline contour_spline(const Eigen::Ref<const Eigen::MatrixXd>& pts);
 // The contour points at the arc lengths s_nodes.
-Eigen::MatrixX2d _evaluate(const Eigen::Ref<const Eigen::VectorXd>& s_nodes, const NaturalCubicSpline& spline);
+Eigen::MatrixX2d contour_points(const Eigen::Ref<const Eigen::VectorXd>& s_nodes, const NaturalCubicSpline& spline);
 // Curvature magnitude at the arc lengths s.
-Eigen::VectorXd _curvature(const Eigen::Ref<const Eigen::VectorXd>& s, const NaturalCubicSpline& spline);
+Eigen::VectorXd contour_curvature(const Eigen::Ref<const Eigen::VectorXd>& s, const NaturalCubicSpline& spline);
 // Gaussian-weighted mean, weights exp(-((s_j - s_i) / length)^2), over the
 // equally spaced ascending s; the kernel is cut at 8.5 standard deviations,
 // where its weight is below 3e-16. length <= 0 returns the values.
-Eigen::VectorXd _smooth(const Eigen::Ref<const Eigen::VectorXd>& values, const Eigen::Ref<const Eigen::VectorXd>& s,
+Eigen::VectorXd gaussian_smooth(const Eigen::Ref<const Eigen::VectorXd>& values, const Eigen::Ref<const Eigen::VectorXd>& s,
                         double length);
 // Smooth 0-to-1 weight of the interval between the two limits; absent for an
 // interval narrower than 1e-06.
-std::optional<Eigen::VectorXd> _refine_weight(const Eigen::Ref<const Eigen::VectorXd>& x_new,
+std::optional<Eigen::VectorXd> refine_weight(const Eigen::Ref<const Eigen::VectorXd>& x_new,
                                               std::pair<double, double> limits);
 }  // namespace detail
 

@@ -406,7 +406,7 @@ std::pair<Samples, Samples> naca4_camber(const std::string& code, const Samples&
     return {std::move(c.yc), std::move(c.slope)};
 }
 
-std::tuple<Samples, Samples, Samples, Samples> _naca4_coordinates(const std::string& code, int n, bool closed_te) {
+std::tuple<Samples, Samples, Samples, Samples> naca4_surfaces(const std::string& code, int n, bool closed_te) {
     naca4::Digits d = camber_digits(code);
     d.t = code_digits(code, 2, 2) / 100.0;
     naca4::Surfaces s = naca4::surfaces(d, n, closed_te);

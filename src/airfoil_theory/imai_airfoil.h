@@ -37,26 +37,12 @@ public:
     ImaiAirfoil(const Samples& x_upper, const Samples& y_upper, const Samples& x_lower, const Samples& y_lower,
                 int n_points = 512, std::optional<int> n_harmonics = std::nullopt);
 
-    // Surface ordinates at x, linear in the sorted tables, end values held
-    // outside them.
-    Samples _y_upper(const Samples& x) const;
-    Samples _y_lower(const Samples& x) const;
-    double _y_upper(double x) const;
-    double _y_lower(double x) const;
-    // The airfoil's height at x_theta[k] (one value per grid angle): upper
-    // surface where theta_k <= pi + delta, lower beyond.
-    Samples _sample_y(const Samples& x_theta, double split_delta = 0.0) const;
-    // a0, and a_n, b_n for n = 1..M (entry n - 1), of N grid samples.
+    // a0, and a_n, b_n for n = 1..M (entry n - 1).
     struct Fourier {
         double a0 = 0.0;
         Samples a;
         Samples b;
     };
-    Fourier _fourier(const Samples& y) const;
-    // x(theta) (eq. 2.8) and y(theta) (eq. 2.9) at the given angles, or on
-    // the grid when none are given.
-    Samples _x_theta(const std::optional<Samples>& theta = std::nullopt) const;
-    Samples _y_theta_mapped(const std::optional<Samples>& theta = std::nullopt) const;
     // theta_j = 2 pi j/n (j < n) with x and y there.
     struct Shape {
         Samples theta, x, y;
@@ -65,12 +51,11 @@ public:
     // Largest |y_map - airfoil(x_map)| over n_theta angles, in chords.
     double shape_error(int n_theta = 2001) const;
 
-    // One approximation from delta_prev; changes nothing.
+    // One approximation: the new coefficients and delta.
     struct Step {
         Samples A, B;
         double A_m1 = 0.0, B_m1 = 0.0, delta_new = 0.0;
     };
-    Step _step(double delta_prev) const;
     // Repeats the approximation with under-relaxation until the largest
     // change falls below tol (strictly) or n_iter approximations have run.
     // A verbose solve writes one line per approximation to `print` (standard
@@ -102,11 +87,8 @@ public:
     // positive, about F.
     ValueMap aerodynamic_coefficients(double alpha_deg) const;
 
-    // Fields, read directly by the rest of the module and the adapter.
-    Samples _xu, _yu, _xl, _yl;
     int N = 0;
     int M = 0;
-    Samples _theta;
     Samples A, B;
     double A_m1 = 0.0;
     double B_m1 = 0.0;
@@ -119,6 +101,33 @@ public:
     const std::vector<double>& history() const { return convergence.residuals(); }
 
 private:
+    friend struct ImaiAirfoilTestAccess;
+    // The one-shot approximation works on a fresh object's grid samples.
+    friend ValueMap quick_first_approximation(const Samples&, const Samples&, const Samples&, const Samples&, int,
+                                              std::optional<int>, double);
+
+    // Surface ordinates at x, linear in the sorted tables, end values held
+    // outside them.
+    Samples _y_upper(const Samples& x) const;
+    Samples _y_lower(const Samples& x) const;
+    double _y_upper(double x) const;
+    double _y_lower(double x) const;
+    // The airfoil's height at x_theta[k] (one value per grid angle): upper
+    // surface where theta_k <= pi + delta, lower beyond.
+    Samples _sample_y(const Samples& x_theta, double split_delta = 0.0) const;
+    // Fourier coefficients of N grid samples.
+    Fourier _fourier(const Samples& y) const;
+    // x(theta) (eq. 2.8) and y(theta) (eq. 2.9) at the given angles, or on
+    // the grid when none are given.
+    Samples _x_theta(const std::optional<Samples>& theta = std::nullopt) const;
+    Samples _y_theta_mapped(const std::optional<Samples>& theta = std::nullopt) const;
+    // One approximation from delta_prev; changes nothing.
+    Step _step(double delta_prev) const;
+
+    // The surface tables sorted by ascending x, and the grid angles.
+    Samples _xu, _yu, _xl, _yl;
+    Samples _theta;
+
     // The series z(theta) (or dz/dtheta) on the grid theta_j = 2 pi j/n, and
     // at any angles.
     Eigen::ArrayXcd series_on_grid(int n, bool derivative) const;
@@ -138,7 +147,7 @@ std::pair<Samples, Samples> naca4_camber(const std::string& code, const Samples&
 // Upper x, upper y, lower x, lower y of a four-digit code on n cosine-spaced
 // stations from the leading edge to the trailing edge; closed_te closes the
 // trailing edge exactly.
-std::tuple<Samples, Samples, Samples, Samples> _naca4_coordinates(const std::string& code = "0012", int n = 200,
+std::tuple<Samples, Samples, Samples, Samples> naca4_surfaces(const std::string& code = "0012", int n = 200,
                                                                   bool closed_te = true);
 
 }  // namespace halvane::imai

@@ -63,13 +63,16 @@ std::vector<Result::Row> Result::table() const {
     return rows;
 }
 
-std::vector<cd> _ref_calc(const std::vector<cd>& z) {
+namespace {
+
+// Entry 0 zero, entry k the midpoint of element k.
+std::vector<cd> ref_calc(const std::vector<cd>& z) {
     std::vector<cd> zr{cd(0.0, 0.0)};
     for (size_t k = 1; k < z.size(); ++k) zr.push_back((z[k - 1] + z[k]) / 2.0);
     return zr;
 }
 
-std::pair<Matrix1, std::vector<double>> _mk_matrix(int n, const std::vector<cd>& z, const std::vector<cd>& zr,
+std::pair<Matrix1, std::vector<double>> mk_matrix(int n, const std::vector<cd>& z, const std::vector<cd>& zr,
                                                    cd u_ccvel, bool calc2_as_printed) {
     if (static_cast<int>(z.size()) < n + 1 || static_cast<int>(zr.size()) < n + 1)
         throw InvalidValue("節点の数が要素数に足りません");
@@ -122,7 +125,9 @@ std::pair<Matrix1, std::vector<double>> _mk_matrix(int n, const std::vector<cd>&
     return {std::move(A), std::move(B)};
 }
 
-void _aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A, std::vector<double>& B) {
+// Row n_sng + 1: gamma_{n+1} = 0 for an open contour, gamma_1 + gamma_{n+1} = 0
+// for a closed one.
+void aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A, std::vector<double>& B) {
     auto& row = A[static_cast<size_t>(n_sng) + 1];
     for (int j = 1; j <= n_sng + 1; ++j) row[static_cast<size_t>(j)] = 0.0;
     row[static_cast<size_t>(n_sng) + 1] = 1.0;
@@ -131,7 +136,9 @@ void _aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A, std::vector<doub
         row[1] = 1.0;
 }
 
-std::vector<double> _gauss(int n, const Matrix1& a, const std::vector<double>& b) {
+}  // namespace
+
+std::vector<double> gauss(int n, const Matrix1& a, const std::vector<double>& b) {
     Eigen::MatrixXd m(n, n);
     Eigen::VectorXd rhs(n);
     for (int i = 1; i <= n; ++i) {
@@ -155,10 +162,10 @@ Result sng_b(const Case& c, bool calc2_as_printed) {
     if (n < 1) throw InvalidValue("境界要素の節点が2つ未満です");
     Result r;
     r.case_ = c;
-    r.zr = _ref_calc(c.z);
-    std::tie(r.A, r.B0) = _mk_matrix(n, c.z, r.zr, c.u_ccvel(), calc2_as_printed);
-    _aw_kutta(n, c.z, r.A, r.B0);
-    r.gamma = _gauss(n + 1, r.A, r.B0);
+    r.zr = ref_calc(c.z);
+    std::tie(r.A, r.B0) = mk_matrix(n, c.z, r.zr, c.u_ccvel(), calc2_as_printed);
+    aw_kutta(n, c.z, r.A, r.B0);
+    r.gamma = gauss(n + 1, r.A, r.B0);
     double circulation = 0.0;
     for (int k = 1; k <= n; ++k) {
         const double l = std::abs(c.z[static_cast<size_t>(k)] - c.z[static_cast<size_t>(k) - 1]);

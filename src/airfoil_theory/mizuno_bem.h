@@ -73,14 +73,7 @@ Result sng_b(const Case& c, bool calc2_as_printed = false);
 
 // The system of rows/columns 1..n, solved by the pivoted LU of the dense
 // solver service; entries 0 and beyond n are those of b.
-std::vector<double> _gauss(int n, const Matrix1& a, const std::vector<double>& b);
-// Entry 0 zero, entry k the midpoint of element k.
-std::vector<cd> _ref_calc(const std::vector<cd>& z);
-std::pair<Matrix1, std::vector<double>> _mk_matrix(int n, const std::vector<cd>& z, const std::vector<cd>& zr,
-                                                   cd u_ccvel, bool calc2_as_printed = false);
-// Row n_sng + 1: gamma_{n+1} = 0 for an open contour, gamma_1 + gamma_{n+1} = 0
-// for a closed one.
-void _aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A, std::vector<double>& B);
+std::vector<double> gauss(int n, const Matrix1& a, const std::vector<double>& b);
 
 // ---------------------------------------------------------------------------
 // The appendix transcription
@@ -117,7 +110,7 @@ std::filesystem::path JSON_PATH();
 // text that is not UTF-8, a wrong block count or a gap in the numbering.
 Document load_document(const std::filesystem::path& tex_path = TEX_PATH());
 // The lines of one block and their numbers (-1 for a line without one).
-std::pair<std::vector<std::string>, std::vector<long long>> _split_numbered(const std::string& block);
+std::pair<std::vector<std::string>, std::vector<long long>> split_numbered(const std::string& block);
 
 // ---------------------------------------------------------------------------
 // Built-in cases and the printed output
@@ -129,14 +122,14 @@ const Case& CASE_FLAT_PLATE_4_EXACT();
 // The Kármán–Trefftz airfoil of listing 2.3.6 of the default transcription,
 // built on first use; absent when the transcription cannot be read.
 const std::optional<Case>& CASE_KARMAN_TREFFTZ();
-Case _karman_trefftz_case(const std::optional<Document>& doc = std::nullopt);
+Case karman_trefftz_case(const std::optional<Document>& doc = std::nullopt);
 
 struct PrintedOutput {
     std::optional<double> u_vel;
     std::optional<double> u_ang;
     std::vector<Result::Row> rows;
 };
-PrintedOutput _parse_output(const Listing& listing);
+PrintedOutput parse_printed_output(const Listing& listing);
 
 // ---------------------------------------------------------------------------
 // Verification

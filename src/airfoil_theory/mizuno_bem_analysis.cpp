@@ -19,7 +19,7 @@ std::string engine_file() { return (executable_folder() / "mizuno_bem").string()
 
 bool available() { return true; }
 
-std::vector<cd> _closed_resample(const Eigen::MatrixXd& coordinates, int n_elements) {
+std::vector<cd> closed_resample(const Eigen::MatrixXd& coordinates, int n_elements) {
     if (coordinates.cols() != 2 || coordinates.rows() < 4) throw InvalidValue("翼型座標が不足しています");
     std::vector<Eigen::Vector2d> p;
     for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
@@ -67,7 +67,7 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     if (rows < 4) throw InvalidValue("翼型座標が不足しています");
     // An open trailing edge would put the Kutta condition on one corner.
     const double gap = ta::close_loop_trailing_edge(loop);
-    const std::vector<cd> nodes = _closed_resample(loop, n);
+    const std::vector<cd> nodes = closed_resample(loop, n);
     double chord = 0.0;
     for (Eigen::Index i = 0; i < loop.rows(); ++i)
         for (Eigen::Index j = i + 1; j < loop.rows(); ++j) chord = std::max(chord, (loop.row(i) - loop.row(j)).norm());

@@ -32,7 +32,7 @@ bool available();
 // (node n equals node 0 exactly), from the first point in the given order.
 // InvalidValue "翼型座標が不足しています" for fewer than 4 points,
 // "翼型輪郭長が0です" for a polygon of no length.
-std::vector<std::complex<double>> _closed_resample(const Eigen::MatrixXd& coordinates, int n_elements = 40);
+std::vector<std::complex<double>> closed_resample(const Eigen::MatrixXd& coordinates, int n_elements = 40);
 
 struct MizunoRun {
     TheodorsenConfig config;

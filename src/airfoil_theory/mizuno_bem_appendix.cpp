@@ -154,7 +154,7 @@ const Listing& Document::operator[](const std::string& number) const {
 std::filesystem::path TEX_PATH() { return executable_folder() / "appendix2_3.tex"; }
 std::filesystem::path JSON_PATH() { return executable_folder() / "appendix2_3_data.json"; }
 
-std::pair<std::vector<std::string>, std::vector<long long>> _split_numbered(const std::string& block) {
+std::pair<std::vector<std::string>, std::vector<long long>> split_numbered(const std::string& block) {
     std::vector<std::string> body;
     std::vector<long long> nums;
     for (const std::string& raw : split(block, "\n")) {
@@ -226,7 +226,7 @@ Document load_document(const std::filesystem::path& tex_path) {
     Document doc{tex_path, {}};
     for (size_t b = 0; b < blocks.size(); ++b) {
         const Meta& m = LISTING_META[b];
-        auto [body, nums] = _split_numbered(blocks[b]);
+        auto [body, nums] = split_numbered(blocks[b]);
         std::vector<std::string> gaps;
         for (size_t k = 0; k < nums.size(); ++k) {
             const long long expected = static_cast<long long>(k) + 1;
@@ -266,7 +266,7 @@ const Case& CASE_FLAT_PLATE_4_EXACT() {
     return c;
 }
 
-Case _karman_trefftz_case(const std::optional<Document>& doc) {
+Case karman_trefftz_case(const std::optional<Document>& doc) {
     const Document d = doc ? *doc : load_document();
     const std::vector<std::vector<double>> nums = d["リスト付2.3.6"].numbers();
     const auto need = [&](size_t line, size_t count) -> const std::vector<double>& {
@@ -285,7 +285,7 @@ Case _karman_trefftz_case(const std::optional<Document>& doc) {
 const std::optional<Case>& CASE_KARMAN_TREFFTZ() {
     static const std::optional<Case> c = []() -> std::optional<Case> {
         try {
-            return _karman_trefftz_case();
+            return karman_trefftz_case();
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -293,7 +293,7 @@ const std::optional<Case>& CASE_KARMAN_TREFFTZ() {
     return c;
 }
 
-PrintedOutput _parse_output(const Listing& listing) {
+PrintedOutput parse_printed_output(const Listing& listing) {
     PrintedOutput out;
     for (const std::string& line : listing.lines) {
         const bool speed = line.find("一様流速") != std::string::npos;
@@ -357,7 +357,7 @@ double largest_printed(const std::vector<Result::Row>& printed) {
 }
 
 Json case_entry(const Case& c, const Document& doc, const char* listing_number) {
-    const PrintedOutput printed = _parse_output(doc[listing_number]);
+    const PrintedOutput printed = parse_printed_output(doc[listing_number]);
     const Result r = sng_b(c);
     const std::vector<Result::Row> table = r.table();
     std::vector<double> coord, gam;
@@ -407,12 +407,12 @@ Json verify_all(const std::optional<Document>& given) {
     for (const auto& [number, listing] : doc.listings)
         report["listings"][number] = Json{{"filename", listing.filename}, {"kind", listing.kind}, {"n_lines", listing.n_lines()}};
 
-    const Case karman = _karman_trefftz_case(doc);
+    const Case karman = karman_trefftz_case(doc);
     report["cases"][kFlatPlateLabel] = case_entry(CASE_FLAT_PLATE_4(), doc, "リスト付2.3.5");
     report["cases"][kKarmanLabel] = case_entry(karman, doc, "リスト付2.3.7");
 
-    const std::vector<Result::Row> K = _parse_output(doc["リスト付2.3.7"]).rows;
-    const std::vector<Result::Row> F = _parse_output(doc["リスト付2.3.5"]).rows;
+    const std::vector<Result::Row> K = parse_printed_output(doc["リスト付2.3.7"]).rows;
+    const std::vector<Result::Row> F = parse_printed_output(doc["リスト付2.3.5"]).rows;
     report["errata_evidence"]["227行目の定数"] = Json{
         {"comp(1,0)_max_abs_diff", gamma_difference(sng_b(karman, false), K)},
         {"comp(-1,0)_max_abs_diff", gamma_difference(sng_b(karman, true), K)}};
@@ -465,7 +465,7 @@ std::filesystem::path export_json(const std::filesystem::path& path, const std::
                                            {"lines", lines}};
     }
     const Case& plate = CASE_FLAT_PLATE_4();
-    const Case karman = _karman_trefftz_case(doc);
+    const Case karman = karman_trefftz_case(doc);
     summary["input_data"] = Json{
         {"hei4.dat", Json{{"u_vel", plate.u_vel},
                           {"u_ang", plate.u_ang},
@@ -502,7 +502,7 @@ void print_report(std::ostream& out, const Document& doc, const std::filesystem:
              pad_right(l["kind"].get<std::string>(), 7) + " " + cformat("%4d", l["n_lines"].get<int>()) +
              " 行  行番号連番OK");
 
-    const Case karman = _karman_trefftz_case(doc);
+    const Case karman = karman_trefftz_case(doc);
     for (const auto& [label, c] : report["cases"].items()) {
         line("");
         line(sep);

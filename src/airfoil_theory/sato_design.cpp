@@ -76,7 +76,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
         denominator[j] = std::abs(2.0 * std::cos(theta[j] / 2.0 - alpha.at(j))) *
                          std::pow(std::abs(2.0 * std::sin(theta[j] / 2.0)), o.tau_init);
     }
-    Array g = satou::_safe_divide_and_fill(q_target, denominator, theta).max(1e-12);
+    Array g = satou::safe_divide_and_fill(q_target, denominator, theta).max(1e-12);
     g = smooth_blind(g, theta, bad);
     const double scale = std::max(q_target.abs().maxCoeff(), 1e-12);
     double error = std::numeric_limits<double>::infinity();
@@ -84,7 +84,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     ConvergenceRecord record(SolverControl{static_cast<int>(std::min<long long>(passes, 1000000000)), o.tol});
     const satou::GridFactors grid(theta, alpha);
     for (long long it = 0; it < passes; ++it) {
-        c = satou::_closure_coefficients(grid, g.log(), aero.h());
+        c = satou::closure_coefficients(grid, g.log(), aero.h());
         const Array q_now = satou::q_alpha(grid, speed_exponent(c.tau_over_pi), c.A, c.B, g);
         bad = blind_points(grid, c.tau_over_pi);
         double worst = 0.0;
@@ -109,7 +109,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
         g = smooth_blind(g, theta, bad);
     }
     // The last correction changed g: its own constants close its contour.
-    if (!record.converged()) c = satou::_closure_coefficients(grid, g.log(), aero.h());
+    if (!record.converged()) c = satou::closure_coefficients(grid, g.log(), aero.h());
     const auto refuse = [&](const std::string& why) {
         return InvalidValue("逆設計の結果を採用できません（" + why + "、tau/pi=" + format_repr(c.tau_over_pi) +
                             "、残差 " + sci(error) + "）。目標流速分布を見直してください。");
@@ -119,7 +119,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     }
     if (c.tau_over_pi >= 1.0) throw refuse("後縁角 tau/pi が 1 以上");
     try {
-        aero._finalize(g, c.A, c.B, c.tau_over_pi, c.m);
+        aero.finalize(g, c.A, c.B, c.tau_over_pi, c.m);
     } catch (const InvalidValue&) {
         throw refuse("輪郭が有限でない");
     }

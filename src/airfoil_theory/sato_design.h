@@ -98,7 +98,7 @@ struct VelocityDesignOptions {
 };
 
 // Designs g(theta) from the target speed on the aerofoil's grid and stores
-// it through _finalize (coefficients recomputed for the final g). Returns
+// it through finalize (coefficients recomputed for the final g). Returns
 // the largest relative speed residual of every pass against the tolerance
 // (a NaN residual diverges). A design whose closure constants are not finite
 // or whose tau/pi >= 1, or whose contour is not finite, is refused with a

@@ -98,9 +98,9 @@ public:
     // given closure constants. A g of the wrong length or not positive, and
     // constants or coordinates that come out non-finite, are refused
     // (InvalidValue) and the previous solution stays.
-    void _finalize(const Array& g, double A, double B, double tau_over_pi, double m);
+    void finalize(const Array& g, double A, double B, double tau_over_pi, double m);
 
-    // Direct solution from g: the closure constants of g, then _finalize.
+    // Direct solution from g: the closure constants of g, then finalize.
     SatouAerofoilT& solve(const Array& g);
     SatouAerofoilT& solve(const GFunction& g);
     template <class Derived>

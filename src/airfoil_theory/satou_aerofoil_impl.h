@@ -103,7 +103,7 @@ SatouSolution SatouAerofoilT<Policy>::compute_solution(const Array& g, const Clo
 }
 
 template <class Policy>
-void SatouAerofoilT<Policy>::_finalize(const Array& g, double A, double B, double tau_over_pi, double m) {
+void SatouAerofoilT<Policy>::finalize(const Array& g, double A, double B, double tau_over_pi, double m) {
     check_g(g);
     SatouSolution s = compute_solution(g, Closure{A, B, tau_over_pi, m});
     if (!detail::solution_finite(s)) {
@@ -117,7 +117,7 @@ template <class Policy>
 SatouAerofoilT<Policy>& SatouAerofoilT<Policy>::solve(const Array& g) {
     check_g(g);
     const Closure c = Policy::closure_coefficients(theta_full_, g.log(), h_);
-    _finalize(g, c.A, c.B, c.tau_over_pi, c.m);
+    finalize(g, c.A, c.B, c.tau_over_pi, c.m);
     return *this;
 }
 
@@ -161,7 +161,7 @@ DesignReport SatouAerofoilT<Policy>::design(const SpeedTarget& q_target, const A
     Closure c;
     bool have_coefficients = false;
     auto update_coefficients = [&] {
-        const Closure next = _closure_coefficients(grid, g.log(), h_);
+        const Closure next = closure_coefficients(grid, g.log(), h_);
         if (have_coefficients) {
             report.delta_A = next.A - c.A;
             report.delta_B = next.B - c.B;
@@ -181,7 +181,7 @@ DesignReport SatouAerofoilT<Policy>::design(const SpeedTarget& q_target, const A
         }
         // The error counts only where g is determined: the stagnation points
         // (a speed the division cannot use) are filled from their neighbours.
-        const std::vector<bool> repaired = _unusable_points(q_c);
+        const std::vector<bool> repaired = unusable_points(q_c);
         double worst = 0.0;
         for (Eigen::Index j = 0; j < n2; ++j) {
             if (!repaired[static_cast<std::size_t>(j)]) worst = std::max(worst, std::abs(q_c[j] - q_t[j]));

@@ -23,17 +23,17 @@ using satou::SpeedTarget;
 using satou::GFunction;
 using satou::SurfacePair;
 
-using satou::_chi0;
-using satou::_closure_coefficients;
-using satou::_cumulative_simpson;
-using satou::_periodic_simpson_integral;
-using satou::_safe_divide_and_fill;
+using satou::chi0;
+using satou::closure_coefficients;
+using satou::cumulative_simpson;
+using satou::periodic_simpson_integral;
+using satou::safe_divide_and_fill;
 using satou::pressure_coefficient;
 using satou::q_alpha;
 using satou::watson_conjugate;
 
 // (2-26)..(2-28) with the trailing edge at z = 0.
-SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
+SurfacePair integrate_surfaces(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
                                    const Array& g_up, const Array& g_lo, double A, double B, double tau_over_pi,
                                    double h);
 
@@ -45,7 +45,7 @@ struct EngPolicy : satou::SharedKernels {
     static SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
                                              const Array& g_up, const Array& g_lo, double A, double B,
                                              double tau_over_pi, double h) {
-        return _integrate_coordinates(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
+        return integrate_surfaces(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
     }
 };
 

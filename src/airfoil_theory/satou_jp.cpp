@@ -11,7 +11,7 @@ template class SatouAerofoilT<satou_jp::JpPolicy>;
 
 namespace halvane::satou_jp {
 
-SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
+SurfacePair integrate_surfaces(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
                                    const Array& g_up, const Array& g_lo, double A, double B, double tau_over_pi,
                                    double h) {
     return satou::integrate_coordinates(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h, 1.0);

@@ -36,12 +36,12 @@ SurfaceXYS integrate_surface(const Array& theta, const Array& chi0, const Array&
     }
     const double scale = std::exp(-A);
     SurfaceXYS out;
-    out.x = -scale * _cumulative_simpson(f * chi0.cos(), h);
+    out.x = -scale * cumulative_simpson(f * chi0.cos(), h);
     // Only a real shift is added, so that the English frame keeps the -0.0
     // of the integral's start.
     if (trailing_edge_x != 0.0) out.x += trailing_edge_x;
-    out.y = -scale * _cumulative_simpson(f * chi0.sin(), h);
-    out.s = scale * _cumulative_simpson(f, h);
+    out.y = -scale * cumulative_simpson(f * chi0.sin(), h);
+    out.s = scale * cumulative_simpson(f, h);
     return out;
 }
 
@@ -51,7 +51,7 @@ void AngleOfAttack::check_length(Eigen::Index n, const char* what) const {
     if (is_array_) check_same_length(values_.size(), n, what);
 }
 
-Array _cumulative_simpson(const Array& y, double h) {
+Array cumulative_simpson(const Array& y, double h) {
     const Eigen::Index n = y.size();
     Array F = Array::Zero(n);
     if (n < 3) {
@@ -67,7 +67,7 @@ Array _cumulative_simpson(const Array& y, double h) {
     return F;
 }
 
-double _periodic_simpson_integral(const Array& y, double h) {
+double periodic_simpson_integral(const Array& y, double h) {
     const Eigen::Index m = y.size();
     if (m == 0) return 0.0;
     // Y_0..Y_M with Y_M = Y_0: the ends weigh 1, odd entries 4, inner even ones 2.
@@ -88,7 +88,7 @@ Array watson_conjugate(const Array& values) {
     return theodorsen::conjugate(values);
 }
 
-std::vector<bool> _unusable_points(const Array& denominator) {
+std::vector<bool> unusable_points(const Array& denominator) {
     // The scale comes from the finite entries only, so that one infinite
     // entry does not make every other one look negligible.
     double largest = 0.0;
@@ -104,10 +104,10 @@ std::vector<bool> _unusable_points(const Array& denominator) {
     return bad;
 }
 
-Array _safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
+Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
     check_same_length(numerator.size(), denominator.size(), "_safe_divide_and_fill");
     check_same_length(theta.size(), denominator.size(), "_safe_divide_and_fill");
-    const std::vector<bool> bad = _unusable_points(denominator);
+    const std::vector<bool> bad = unusable_points(denominator);
     const Eigen::Index n = denominator.size();
     Eigen::VectorXd good_theta(n);
     Eigen::VectorXd good_value(n);
@@ -164,22 +164,22 @@ Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi
 
 Array pressure_coefficient(const Array& q) { return 1.0 - q.square(); }
 
-Closure _closure_coefficients(const Array& theta, const Array& log_g, double h) {
+Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
     check_same_length(log_g.size(), theta.size(), "_closure_coefficients");
-    return _closure_coefficients(GridFactors(theta, 0.0), log_g, h);
+    return closure_coefficients(GridFactors(theta, 0.0), log_g, h);
 }
 
-Closure _closure_coefficients(const GridFactors& f, const Array& log_g, double h) {
+Closure closure_coefficients(const GridFactors& f, const Array& log_g, double h) {
     check_same_length(log_g.size(), f.sin.size(), "_closure_coefficients");
     Closure c;
-    c.A = (-1.0 / (2.0 * kPi)) * _periodic_simpson_integral(log_g, h);
-    c.B = (-1.0 / kPi) * _periodic_simpson_integral(log_g * f.sin, h);
-    c.tau_over_pi = 1.0 + (1.0 / kPi) * _periodic_simpson_integral(log_g * f.cos, h);
-    c.m = _periodic_simpson_integral(log_g * f.sin2, h);
+    c.A = (-1.0 / (2.0 * kPi)) * periodic_simpson_integral(log_g, h);
+    c.B = (-1.0 / kPi) * periodic_simpson_integral(log_g * f.sin, h);
+    c.tau_over_pi = 1.0 + (1.0 / kPi) * periodic_simpson_integral(log_g * f.cos, h);
+    c.m = periodic_simpson_integral(log_g * f.sin2, h);
     return c;
 }
 
-Array _chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
+Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
     check_same_length(log_g.size(), theta.size(), "_chi0");
     const Array conj = watson_conjugate(log_g);
     Array chi(theta.size());

@@ -70,12 +70,12 @@ struct SurfacePair {
 // Running integral from the first sample: Simpson pairs, each pair's middle
 // value from the quadratic through its three samples, a trapezoid for a
 // left-over last interval (and throughout for fewer than three samples).
-Array _cumulative_simpson(const Array& y, double h);
+Array cumulative_simpson(const Array& y, double h);
 
 // Integral over [-pi, pi) of the 2N full-grid samples of a periodic function
 // by the composite Simpson rule with y(pi) = y(-pi): even-indexed samples
 // weigh 2h/3, odd-indexed ones 4h/3.
-double _periodic_simpson_integral(const Array& y, double h);
+double periodic_simpson_integral(const Array& y, double h);
 
 // Conjugate of a periodic function from its 2N full-grid samples (Watson's
 // cotangent sum, the exact conjugate of the trigonometric interpolant):
@@ -85,12 +85,12 @@ Array watson_conjugate(const Array& values);
 
 // Where a denominator is too small to divide by: |d_k| < 1e-9*(max|d| + 1).
 // A non-finite entry is unusable too (and does not count in the max).
-std::vector<bool> _unusable_points(const Array& denominator);
+std::vector<bool> unusable_points(const Array& denominator);
 
 // numerator/denominator; where the denominator is unusable the quotient is
 // interpolated linearly in theta from the usable points (end values held, no
 // wrap-around). No usable point at all is an InvalidValue.
-Array _safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta);
+Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta);
 
 // Surface speed (2-19): 2|cos(theta/2 - alpha)| |2 sin(theta/2)|^(tau/pi)
 // e^(A + B sin theta) g(theta). 0^0 is 1 and 0 to a negative power infinite.
@@ -120,13 +120,13 @@ Array q_alpha(const GridFactors& f, double tau_over_pi, double A, double B, cons
 Array pressure_coefficient(const Array& q);
 
 // (A, B, tau/pi, m) of log g on the full grid.
-Closure _closure_coefficients(const Array& theta, const Array& log_g, double h);
-Closure _closure_coefficients(const GridFactors& f, const Array& log_g, double h);
+Closure closure_coefficients(const Array& theta, const Array& log_g, double h);
+Closure closure_coefficients(const GridFactors& f, const Array& log_g, double h);
 
 // Surface slope chi0 (2-24) on the full grid: theta/2 - (tau/pi) phi(theta)
 // - B cos theta + conjugate(log g), phi = (pi - theta)/2 for theta >= 0 and
 // (pi - theta)/2 - pi below.
-Array _chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B);
+Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B);
 
 // Coordinates and arc lengths (2-26)..(2-28) of both surfaces, each
 // integrated from the trailing edge toward theta = +-pi; every x is shifted by
@@ -139,17 +139,17 @@ SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up,
 // takes them (satou_aerofoil.h); an engine adds its trailing edge.
 struct SharedKernels {
     static Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
-        return _closure_coefficients(theta, log_g, h);
+        return closure_coefficients(theta, log_g, h);
     }
     static Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
-        return _chi0(theta, log_g, tau_over_pi, B);
+        return chi0(theta, log_g, tau_over_pi, B);
     }
     static Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
                          const Array& g) {
         return satou::q_alpha(theta, alpha, tau_over_pi, A, B, g);
     }
     static Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
-        return _safe_divide_and_fill(numerator, denominator, theta);
+        return safe_divide_and_fill(numerator, denominator, theta);
     }
 };
 

@@ -28,28 +28,28 @@ Zephrim6DOFParams params_from_airframe_game6dof(const aircraft::AircraftSpec& ai
     return params_from_airframe_6dof(airframe, flight_spec, kind);
 }
 
-Eigen::Vector3d _normalize(const Eigen::Vector3d& v) {
+Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& v) {
     const double n = v.norm();
     if (n < 1e-9) return Eigen::Vector3d::Zero();
     return v / n;
 }
 
-double _table_value(double alpha_deg, const std::array<double, 9>& values, double outside) {
+double table_value(double alpha_deg, const std::array<double, 9>& values, double outside) {
     if (alpha_deg < TABLE_ALPHA.front() || alpha_deg > TABLE_ALPHA.back()) return outside;
     return interp(alpha_deg, column(TABLE_ALPHA), column(values));
 }
 
-std::pair<double, double> _surface_coefficients(double alpha_deg, double flap) {
-    const double cl0 = _table_value(alpha_deg, TABLE_CL_NEUTRAL, 0.0);
-    const double cd0 = _table_value(alpha_deg, TABLE_CD_NEUTRAL, OUTSIDE_DRAG);
+std::pair<double, double> surface_coefficients(double alpha_deg, double flap) {
+    const double cl0 = table_value(alpha_deg, TABLE_CL_NEUTRAL, 0.0);
+    const double cd0 = table_value(alpha_deg, TABLE_CD_NEUTRAL, OUTSIDE_DRAG);
     const double amount = std::min(std::abs(flap), 1.0);
     const bool up = flap >= 0.0;
-    const double clf = _table_value(alpha_deg, up ? TABLE_CL_UP : TABLE_CL_DOWN, 0.0);
-    const double cdf = _table_value(alpha_deg, up ? TABLE_CD_UP : TABLE_CD_DOWN, OUTSIDE_DRAG);
+    const double clf = table_value(alpha_deg, up ? TABLE_CL_UP : TABLE_CL_DOWN, 0.0);
+    const double cdf = table_value(alpha_deg, up ? TABLE_CD_UP : TABLE_CD_DOWN, OUTSIDE_DRAG);
     return {cl0 + amount * (clf - cl0), cd0 + amount * (cdf - cd0)};
 }
 
-std::pair<double, double> _rudder_coefficients(double alpha_deg) {
+std::pair<double, double> rudder_coefficients(double alpha_deg) {
     const double a = std::abs(alpha_deg);
     if (a > TABLE_RUDDER_ALPHA.back()) return {0.0, OUTSIDE_DRAG};
     // The table is that of a cambered section; a fin is symmetric, so its
@@ -84,7 +84,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     // normal toward the fuselage (-y), on the left toward +y.
     const double incidence = wing_incidence_deg * D2R;
     auto wing_normal = [&](double side, double dihedral) {
-        return _normalize(Eigen::Vector3d(-std::sin(incidence), -side * std::sin(dihedral) * std::cos(incidence),
+        return unit_or_zero(Eigen::Vector3d(-std::sin(incidence), -side * std::sin(dihedral) * std::cos(incidence),
                                           -std::cos(dihedral) * std::cos(incidence)));
     };
     const double tail_area = std::max(airframe.tail_span_m * airframe.tail_chord_m, 0.05);
@@ -162,20 +162,20 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
             // chord to (-cos, sin, 0) and its right-side normal to
             // (sin, cos, 0): the flow meets the right side, the fin is pushed
             // left and the nose yaws right.
-            n = _normalize(Eigen::Vector3d(std::sin(delta), std::cos(delta), 0.0));
+            n = unit_or_zero(Eigen::Vector3d(std::sin(delta), std::cos(delta), 0.0));
         }
-        const Eigen::Vector3d l = _normalize(d.cross(n).cross(d));
+        const Eigen::Vector3d l = unit_or_zero(d.cross(n).cross(d));
         const double alpha = std::asin(clip(d.dot(n), -1.0, 1.0)) * R2D;
         const double qa = 0.5 * rho * speed * speed * e.area;
         Eigen::Vector3d f;
         if (e.kind == "fuselage") {
             f = lon.cdpara * qa * d;
         } else if (e.kind == "rudder") {
-            const auto [cl, cd] = _rudder_coefficients(alpha);
+            const auto [cl, cd] = rudder_coefficients(alpha);
             f = (cl * l + cd * d) * qa;
         } else {
             const double input = e.kind == "elevator" ? tail_input : e.control_sign * aileron;
-            const auto [cl, cd] = _surface_coefficients(alpha, input);
+            const auto [cl, cd] = surface_coefficients(alpha, input);
             f = (cl * l + (cd + e.induced_drag * cl * cl) * d) * qa;
             if (e.kind == "wing") {
                 wing_lift += -f[2];

@@ -53,15 +53,15 @@ Zephrim6DOFParams params_from_airframe_game6dof(const aircraft::AircraftSpec& ai
                                                 const EngineFlightSpec& flight_spec, std::string_view kind = "glider");
 
 // The vector over its length; zero below a length of 1e-9.
-Eigen::Vector3d _normalize(const Eigen::Vector3d& v);
+Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& v);
 // A surface table at an angle of attack (degrees); `outside` beyond -8 ... 24.
-double _table_value(double alpha_deg, const std::array<double, 9>& values, double outside);
+double table_value(double alpha_deg, const std::array<double, 9>& values, double outside);
 // (cl, cd) of a wing panel or elevator half: a positive input moves toward
 // the UP tables (less lift), a negative one toward the DOWN tables.
-std::pair<double, double> _surface_coefficients(double alpha_deg, double flap);
+std::pair<double, double> surface_coefficients(double alpha_deg, double flap);
 // (cl, cd) of the fin, a symmetric section: its lift coefficient is odd in
 // the angle of attack and zero at zero angle.
-std::pair<double, double> _rudder_coefficients(double alpha_deg);
+std::pair<double, double> rudder_coefficients(double alpha_deg);
 
 class Game6DOFState : public Zephrim6DOFState {
 public:

@@ -43,14 +43,14 @@ std::vector<double> positions_below(double start, double step, double end) {
     return out;
 }
 
-Outline _deck_outline(const SceneConfig& cfg) {
+Outline deck_outline(const SceneConfig& cfg) {
     const double hw = cfg.deck_width_m() / 2.0, L = cfg.deck_length_m();
     const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
     const double zs = zf + 0.19 * L;
     return {{-hw, zb}, {hw, zb}, {hw, zs}, {0.64 * hw, zf}, {-0.64 * hw, zf}, {-hw, zs}};
 }
 
-std::vector<PlanPoint> _outward_dirs(const Outline& outline) {
+std::vector<PlanPoint> outward_dirs(const Outline& outline) {
     std::vector<PlanPoint> out;
     if (outline.empty()) return out;
     double mx = 0.0, mz = 0.0;
@@ -68,7 +68,7 @@ std::vector<PlanPoint> _outward_dirs(const Outline& outline) {
     return out;
 }
 
-Outline _fan_arc(double z_f, double half_w, double bulge, double inset, int n) {
+Outline fan_arc(double z_f, double half_w, double bulge, double inset, int n) {
     const double R = (half_w * half_w + bulge * bulge) / (2.0 * bulge);
     const double r_in = R - inset;
     const double theta = std::asin(std::min(half_w / R, 1.0));
@@ -80,21 +80,21 @@ Outline _fan_arc(double z_f, double half_w, double bulge, double inset, int n) {
     return out;
 }
 
-Outline _merivon_arc(const SceneConfig& cfg, double inset) {
-    return _fan_arc(cfg.deck_front_z(), cfg.deck_width_m() / 2.0, MERIVON_ARC_BULGE, inset, 24);
+Outline merivon_arc(const SceneConfig& cfg, double inset) {
+    return fan_arc(cfg.deck_front_z(), cfg.deck_width_m() / 2.0, MERIVON_ARC_BULGE, inset, 24);
 }
 
-double _merivon_deck_y(const SceneConfig& cfg, double z) {
+double merivon_deck_y(const SceneConfig& cfg, double z) {
     return cfg.deck_height_m() + (z - cfg.deck_front_z()) * std::tan(MERIVON_SLOPE_DEG * std::numbers::pi / 180.0);
 }
 
-Merivon2Dims _merivon2_dims(const SceneConfig& cfg) {
+Merivon2Dims merivon2_dims(const SceneConfig& cfg) {
     const double W = cfg.deck_width_m(), L = cfg.deck_length_m();
     return {0.451 * W, 0.09 * W, 0.565 * L, 1.7, 2.0, 0.365 * L, 0.75, 0.9};
 }
 
-double _merivon2_front_z(const SceneConfig& cfg, double x) {
-    const Merivon2Dims d = _merivon2_dims(cfg);
+double merivon2_front_z(const SceneConfig& cfg, double x) {
+    const Merivon2Dims d = merivon2_dims(cfg);
     const double a = d.arc_half, b = d.bulge, zf = cfg.deck_front_z();
     if (std::abs(x) >= a) return zf + b;
     const double R = (a * a + b * b) / (2.0 * b);
@@ -104,16 +104,16 @@ double _merivon2_front_z(const SceneConfig& cfg, double x) {
 Outline merivon_deck_outline(const SceneConfig& cfg) {
     const double hw = cfg.deck_width_m() / 2.0, zb = cfg.deck_back_z();
     Outline out{{-hw, zb}, {hw, zb}};
-    const Outline arc = _merivon_arc(cfg);
+    const Outline arc = merivon_arc(cfg);
     out.insert(out.end(), arc.rbegin(), arc.rend());
     return out;
 }
 
 Outline merivon2_deck_outline(const SceneConfig& cfg) {
     const double hw = cfg.deck_width_m() / 2.0, zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
-    const Merivon2Dims d = _merivon2_dims(cfg);
+    const Merivon2Dims d = merivon2_dims(cfg);
     Outline out{{-hw, zb}, {hw, zb}, {hw, zf + d.bulge}};
-    const Outline arc = _fan_arc(zf, d.arc_half, d.bulge);
+    const Outline arc = fan_arc(zf, d.arc_half, d.bulge);
     out.insert(out.end(), arc.rbegin(), arc.rend());
     out.push_back({-hw, zf + d.bulge});
     return out;

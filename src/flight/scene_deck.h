@@ -37,15 +37,15 @@ std::pair<std::vector<double>, std::vector<double>> rail_gap_xs(const SceneConfi
 std::vector<double> positions_below(double start, double step, double end);
 
 // The default deck: six points with a bow-like front cut.
-Outline _deck_outline(const SceneConfig& cfg);
+Outline deck_outline(const SceneConfig& cfg);
 // For each vertex, the unit vector from the vertex mean to it.
-std::vector<PlanPoint> _outward_dirs(const Outline& outline);
+std::vector<PlanPoint> outward_dirs(const Outline& outline);
 // n points of the circular arc through (+-half_w, z_f + bulge) and the apex
 // (0, z_f), from -x to +x, moved inward (+z) by `inset`.
-Outline _fan_arc(double z_f, double half_w, double bulge, double inset = 0.0, int n = 24);
-Outline _merivon_arc(const SceneConfig& cfg, double inset = 0.0);
+Outline fan_arc(double z_f, double half_w, double bulge, double inset = 0.0, int n = 24);
+Outline merivon_arc(const SceneConfig& cfg, double inset = 0.0);
 // Height of the sloping merivon deck at z: H at the front edge, rising toward the back.
-double _merivon_deck_y(const SceneConfig& cfg, double z);
+double merivon_deck_y(const SceneConfig& cfg, double z);
 
 // Proportions of the merivon2/merivon3 deck, scaled from the rule drawing.
 struct Merivon2Dims {
@@ -58,9 +58,9 @@ struct Merivon2Dims {
     double rail_back;
     double rail_side;
 };
-Merivon2Dims _merivon2_dims(const SceneConfig& cfg);
+Merivon2Dims merivon2_dims(const SceneConfig& cfg);
 // Z of the merivon2/merivon3 deck's front edge at x.
-double _merivon2_front_z(const SceneConfig& cfg, double x);
+double merivon2_front_z(const SceneConfig& cfg, double x);
 
 // Deck plans of the styles.
 Outline merivon_deck_outline(const SceneConfig& cfg);   // 26 points

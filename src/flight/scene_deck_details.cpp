@@ -15,7 +15,7 @@ Part build_deck_details_merivon(const SceneConfig& cfg) {
     const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
     const double chw = MERIVON_CENTER_W / 2.0;
     const double z_apex = zf + MERIVON_FAN_BACK;
-    auto D = [&](double z) { return _merivon_deck_y(cfg, z); };
+    auto D = [&](double z) { return merivon_deck_y(cfg, z); };
     auto P = [&](double x, double z, double dy = 0.0) { return Vec3(x, D(z) + dy, z); };
 
     const Vec3 green(0.2, 0.6, 0.24);
@@ -35,7 +35,7 @@ Part build_deck_details_merivon(const SceneConfig& cfg) {
     mesh.add_box({0.0, D(zb - 2.7) + 0.03, zb - 2.7}, {W, 0.02, 0.14}, white);
 
     // Fan from the band's end to the front arc, and its sides.
-    const Outline arc = _merivon_arc(cfg, 0.0);
+    const Outline arc = merivon_arc(cfg, 0.0);
     const Vec3 A = P(0.0, z_apex, 0.02);
     for (size_t i = 0; i + 1 < arc.size(); ++i)
         mesh.add_tri(A, P(arc[i].x, arc[i].z, 0.02), P(arc[i + 1].x, arc[i + 1].z, 0.02), yellow);
@@ -46,7 +46,7 @@ Part build_deck_details_merivon(const SceneConfig& cfg) {
     }
 
     // Red band along the front edge.
-    const Outline inner = _merivon_arc(cfg, 0.55);
+    const Outline inner = merivon_arc(cfg, 0.55);
     for (size_t i = 0; i + 1 < arc.size(); ++i)
         mesh.add_quad(P(arc[i].x, arc[i].z, 0.03), P(arc[i + 1].x, arc[i + 1].z, 0.03),
                       P(inner[i + 1].x, inner[i + 1].z, 0.03), P(inner[i].x, inner[i].z, 0.03), red);
@@ -92,7 +92,7 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
     const double hw = cfg.deck_width_m() / 2.0;
     const double z_b = cfg.deck_back_z(), z_f = cfg.deck_front_z();
     const double H = cfg.deck_height_m();
-    const Merivon2Dims d2 = _merivon2_dims(cfg);
+    const Merivon2Dims d2 = merivon2_dims(cfg);
     const double sh = d2.strip_half;
     const double z_apex = z_f + d2.fan_len;
     const double y = H, up = 0.02;
@@ -139,7 +139,7 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
     mesh.add_quad(P(-sh, z_b), P(sh, z_b), P(sh, z_apex), P(-sh, z_apex), urethane);
 
     // Fan, its flanks and the green shoulders.
-    const Outline arc = _fan_arc(z_f, d2.arc_half, d2.bulge);
+    const Outline arc = fan_arc(z_f, d2.arc_half, d2.bulge);
     const Vec3 apex = P(0.0, z_apex);
     for (size_t k = 0; k + 1 < arc.size(); ++k) mesh.add_tri(apex, Pp(arc[k]), Pp(arc[k + 1]), fan);
     const double ze = arc.front().z;
@@ -150,8 +150,8 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
     }
 
     // Front bands.
-    const Outline inner = _fan_arc(z_f, d2.arc_half, d2.bulge, 0.6);
-    const Outline band = _fan_arc(z_f, d2.arc_half, d2.bulge, 1.1);
+    const Outline inner = fan_arc(z_f, d2.arc_half, d2.bulge, 0.6);
+    const Outline band = fan_arc(z_f, d2.arc_half, d2.bulge, 1.1);
     for (size_t k = 0; k + 1 < arc.size(); ++k) {
         mesh.add_quad(Pp(arc[k], 0.01), Pp(arc[k + 1], 0.01), Pp(inner[k + 1], 0.01), Pp(inner[k], 0.01), red);
         if (orange_band)

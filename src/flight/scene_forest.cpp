@@ -12,7 +12,7 @@ Pcg64 scenery_rng(const SceneConfig& cfg, int offset) {
     return Pcg64(static_cast<std::uint64_t>(static_cast<std::int64_t>(cfg.seed()) + offset));
 }
 
-Mesh _pine_template(Pcg64& /*rng*/, double lean, double seed_shift, int sides, int trunk_seg) {
+Mesh pine_template(Pcg64& /*rng*/, double lean, double seed_shift, int sides, int trunk_seg) {
     const Vec3 trunk_col(0.34, 0.25, 0.17);
     struct Tier {
         double dy, radius, height;
@@ -44,10 +44,10 @@ Mesh _pine_template(Pcg64& /*rng*/, double lean, double seed_shift, int sides, i
 Part build_trees(const SceneConfig& cfg) {
     Pcg64 rng = scenery_rng(cfg, SEED_OFFSET_FOREST);
     const std::array<Mesh, 4> templates{
-        _pine_template(rng, 0.0, 0.0),
-        _pine_template(rng, 0.06, 0.6),
-        _pine_template(rng, -0.05, -0.4),
-        _pine_template(rng, 0.1, 1.1),
+        pine_template(rng, 0.0, 0.0),
+        pine_template(rng, 0.06, 0.6),
+        pine_template(rng, -0.05, -0.4),
+        pine_template(rng, 0.1, 1.1),
     };
     const double lane_end_z = cfg.deck_back_z() + cfg.pier_length_m() + 22.0;
     const long long target = cfg.n_trees();
@@ -106,7 +106,7 @@ void far_pines(Mesh& mesh, const Mesh& pine, Pcg64& rng, int attempts, int cap, 
                              .scale = s,
                              .yaw_deg = psi,
                              .color_scale = Vec3::Constant(c),
-                             .haze = _haze_at(x, z, haze_strength)});
+                             .haze = haze_at(x, z, haze_strength)});
         ++placed;
     }
 }
@@ -136,7 +136,7 @@ void far_houses(Mesh& mesh, Pcg64& rng, int attempts, const HouseStyle& st, Posi
         const double D = large ? rng.uniform(st.d_large[0], st.d_large[1]) : rng.uniform(st.d_small[0], st.d_small[1]);
         const double H = large ? rng.uniform(st.h_large[0], st.h_large[1]) : rng.uniform(st.h_small[0], st.h_small[1]);
         const double s = rng.uniform(st.shade[0], st.shade[1]);
-        const double hz = _haze_at(x, z, st.haze);
+        const double hz = haze_at(x, z, st.haze);
         mesh.add_box({x, h + H / 2.0, z}, {W, H, D}, mix(Vec3(s, s, 1.02 * s), HORIZON_COLOR, hz));
         mesh.add_box({x, h + H + st.roof_t / 2.0, z}, {W + st.overhang, st.roof_t, D + st.overhang},
                      mix(st.roof, HORIZON_COLOR, hz));
@@ -147,7 +147,7 @@ void far_houses(Mesh& mesh, Pcg64& rng, int attempts, const HouseStyle& st, Posi
 
 Part build_far_coast(const SceneConfig& cfg) {
     Pcg64 rng = scenery_rng(cfg, SEED_OFFSET_FAR_COAST);
-    const Mesh pine = _pine_template(rng, 0.03, 0.4, 5, 1);
+    const Mesh pine = pine_template(rng, 0.03, 0.4, 5, 1);
     Mesh mesh;
 
     // A: pines of the far shore on both sides of the beach.

@@ -50,7 +50,7 @@ std::uint32_t Mesh::_push(const Vec3& p, const Vec3& n, const Vec3& c) {
 }
 
 Vec3 Mesh::_face_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
-    return _normalize((p1 - p0).cross(p2 - p0));
+    return unit_or_up((p1 - p0).cross(p2 - p0));
 }
 
 void Mesh::add_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& color,
@@ -96,8 +96,8 @@ void Mesh::add_beam(const Vec3& p0, const Vec3& p1, double w, double h, const Ve
     if (L < 1e-9) return;
     d /= L;
     const Vec3 ref = std::abs(d.y()) < 0.95 ? Vec3(0.0, 1.0, 0.0) : Vec3(1.0, 0.0, 0.0);
-    const Vec3 u = _normalize(d.cross(ref));
-    const Vec3 v = _normalize(u.cross(d));
+    const Vec3 u = unit_or_up(d.cross(ref));
+    const Vec3 v = unit_or_up(u.cross(d));
     const double offs[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
     std::array<Vec3, 4> c0, c1;
     for (int i = 0; i < 4; ++i) {

@@ -64,11 +64,6 @@ public:
     std::size_t vertex_count() const { return verts.size(); }
     std::size_t triangle_count() const { return tris.size(); }
 
-    // Appends one vertex; returns its index.
-    std::uint32_t _push(const Vec3& p, const Vec3& n, const Vec3& c);
-    // Unit normal of the triangle, (0, 1, 0) when it is degenerate.
-    static Vec3 _face_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2);
-
     void add_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& color,
                  const std::optional<Vec3>& normal = std::nullopt);
     // Two triangles (p0, p1, p2), (p0, p2, p3); the normal comes from the first three corners.
@@ -105,6 +100,14 @@ public:
         std::vector<std::uint32_t> indices;  // 3 per triangle
     };
     Arrays arrays() const;
+
+private:
+    friend struct MeshTestAccess;
+
+    // Appends one vertex; returns its index.
+    std::uint32_t _push(const Vec3& p, const Vec3& n, const Vec3& c);
+    // Unit normal of the triangle, (0, 1, 0) when it is degenerate.
+    static Vec3 _face_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2);
 };
 
 // The drawable unit: a named snapshot of a mesh's arrays. The arrays are

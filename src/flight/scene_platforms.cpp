@@ -55,8 +55,8 @@ Part build_stone_platform(const SceneConfig& cfg) {
     const double H = cfg.deck_height_m();
     const double batter = cfg.revetment_batter();
     const double slab_bottom = H - 1.1;
-    const Outline outline = _deck_outline(cfg);
-    const std::vector<PlanPoint> dirs = _outward_dirs(outline);
+    const Outline outline = deck_outline(cfg);
+    const std::vector<PlanPoint> dirs = outward_dirs(outline);
     const size_t n = outline.size();
 
     const Vec3 slab_top(0.74, 0.73, 0.7);
@@ -139,7 +139,7 @@ Part build_platform_merivon(const SceneConfig& cfg) {
     const double W = cfg.deck_width_m(), L = cfg.deck_length_m(), H = cfg.deck_height_m();
     const double hw = W / 2.0;
     const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
-    auto D = [&](double z) { return _merivon_deck_y(cfg, z); };
+    auto D = [&](double z) { return merivon_deck_y(cfg, z); };
 
     const Vec3 pipe(0.72, 0.73, 0.74);
     const Vec3 pipe_dark(0.55, 0.57, 0.58);
@@ -242,7 +242,7 @@ Part build_platform_merivon2(const SceneConfig& cfg) {
 
     const double z_second = zs[zs.size() - 2];
     for (double x : {-hw + 0.9, 0.0, hw - 0.9})
-        mesh.add_beam({x, y_top - 4.0, z_second}, {x, y_top - 0.2, _merivon2_front_z(cfg, x) + 0.8}, 0.12, 0.12,
+        mesh.add_beam({x, y_top - 4.0, z_second}, {x, y_top - 0.2, merivon2_front_z(cfg, x) + 0.8}, 0.12, 0.12,
                       post);
 
     const std::string form = cfg.platform_style() == "merivon3" ? "第4形態" : "第3形態";

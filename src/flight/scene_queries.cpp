@@ -6,7 +6,7 @@
 
 namespace halvane::lake_scene {
 
-bool _point_in_poly(double x, double z, const Outline& poly) {
+bool point_in_poly(double x, double z, const Outline& poly) {
     bool inside = false;
     const size_t n = poly.size();
     for (size_t i = 0; i < n; ++i) {
@@ -30,11 +30,11 @@ WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
     const double H = cfg.deck_height_m();
     switch (style_of(cfg)) {
         case PlatformStyle::Merivon:
-            if (_point_in_poly(x, z, merivon_deck_outline(cfg))) return {_merivon_deck_y(cfg, z), true};
+            if (point_in_poly(x, z, merivon_deck_outline(cfg))) return {merivon_deck_y(cfg, z), true};
             break;
         case PlatformStyle::Merivon2: {
-            const Merivon2Dims d = _merivon2_dims(cfg);
-            if (_point_in_poly(x, z, merivon2_deck_outline(cfg))) return {H, true};
+            const Merivon2Dims d = merivon2_dims(cfg);
+            if (point_in_poly(x, z, merivon2_deck_outline(cfg))) return {H, true};
             const double hw = cfg.deck_width_m() / 2.0, zf = cfg.deck_front_z();
             const double ax = std::abs(x);
             if (zf + d.fan_len - d.wing_len <= z && z <= zf + d.fan_len && hw <= ax && ax <= hw + d.wing_w)
@@ -42,7 +42,7 @@ WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
             break;
         }
         case PlatformStyle::Default:
-            if (_point_in_poly(x, z, _deck_outline(cfg))) return {H, true};
+            if (point_in_poly(x, z, deck_outline(cfg))) return {H, true};
             break;
     }
     return {terrain_height_scalar(x, z), false};

@@ -11,7 +11,7 @@ namespace halvane::lake_scene {
 
 // Crossing-number test against a closed plan polygon (ray toward +x; edges
 // half-open, so a rectangle holds its least-x and least-z edges only).
-bool _point_in_poly(double x, double z, const Outline& poly);
+bool point_in_poly(double x, double z, const Outline& poly);
 
 struct WalkSupport {
     double height;

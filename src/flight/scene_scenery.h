@@ -43,7 +43,7 @@ inline constexpr std::array<KeepOut, 1> TREE_KEEPOUT{{{231.8, 122.0, 4.0}}};
 // a short top piece, then three crown cones of `sides` facets. `lean` shifts
 // each piece toward +X by that much per metre of height. Takes no draw from
 // the generator; `sides` below 3 count as 3.
-Mesh _pine_template(Pcg64& rng, double lean = 0.0, double seed_shift = 0.0, int sides = 7, int trunk_seg = 2);
+Mesh pine_template(Pcg64& rng, double lean = 0.0, double seed_shift = 0.0, int sides = 7, int trunk_seg = 2);
 
 // The part "trees": up to n_trees pines behind the beach and toward the
 // headland, clear of the pier lane, the river and TREE_KEEPOUT, larger

@@ -98,8 +98,8 @@ Part build_velmar_bridge(const SceneConfig&) {
     for (int i = 0; i < 8; ++i) bz = shoreline_z(velmar_river_center_x(bz)) + 118.0;
     const Vec3 crossing(velmar_river_center_x(bz), 0.0, bz);
     const double slope = velmar_river_center_x(bz + 0.5) - velmar_river_center_x(bz - 0.5);
-    const Vec3 t = _normalize(Vec3(slope, 0.0, 1.0));
-    const Vec3 u = _normalize(Vec3(t.z(), 0.0, -t.x()));
+    const Vec3 t = unit_or_up(Vec3(slope, 0.0, 1.0));
+    const Vec3 u = unit_or_up(Vec3(t.z(), 0.0, -t.x()));
     const double L = 48.0, B = 9.0;
     const Vec3 p0 = crossing - u * (L / 2.0), p1 = crossing + u * (L / 2.0);
     const double yd =

@@ -16,10 +16,10 @@ std::optional<LogoQuad> deck_logo_quad(const SceneConfig& cfg) {
         case PlatformStyle::Merivon:
             L_f = MERIVON_FAN_BACK;
             h = cfg.deck_width_m() / 2.0;
-            deck = [&cfg](double z) { return _merivon_deck_y(cfg, z); };
+            deck = [&cfg](double z) { return merivon_deck_y(cfg, z); };
             break;
         case PlatformStyle::Merivon2: {
-            const Merivon2Dims d = _merivon2_dims(cfg);
+            const Merivon2Dims d = merivon2_dims(cfg);
             L_f = d.fan_len;
             h = d.arc_half;
             const double H = cfg.deck_height_m();

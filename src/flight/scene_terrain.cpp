@@ -33,13 +33,13 @@ double smooth_max(double a, double b, double blend_width) {
 
 Vec3 mix(const Vec3& c0, const Vec3& c1, double t) { return c0 * (1.0 - t) + c1 * t; }
 
-Vec3 _normalize(const Vec3& v) {
+Vec3 unit_or_up(const Vec3& v) {
     const double n = v.norm();
     if (n > 1e-12) return v / n;
     return Vec3(0.0, 1.0, 0.0);
 }
 
-double _fbm(double x, double z) {
+double fbm(double x, double z) {
     double v = 0.55 * std::sin(0.031 * x + 0.7) * std::cos(0.0271 * z - 0.4);
     v += 0.3 * std::sin(0.0713 * x - 1.3) * std::cos(0.0634 * z + 0.9);
     v += 0.15 * std::sin(0.149 * x + 2.1) * std::cos(0.1312 * z + 1.7);
@@ -47,12 +47,12 @@ double _fbm(double x, double z) {
     return v;
 }
 
-double _haze_at(double x, double z, double strength) {
+double haze_at(double x, double z, double strength) {
     return strength * haze_weight(std::sqrt(x * x + z * z));
 }
 
 Vec3 haze_color(const Vec3& col, double x, double z, double strength) {
-    return mix(col, HORIZON_COLOR, _haze_at(x, z, strength));
+    return mix(col, HORIZON_COLOR, haze_at(x, z, strength));
 }
 
 double shoreline_z(double x) {
@@ -76,7 +76,7 @@ double arm_shoreline_x(double z) {
     return ARM_X + 95.0 * std::sin(0.0016 * z) + 40.0 * std::cos(0.0043 * z + 0.7);
 }
 
-double _ridge(double x) {
+double ridge(double x) {
     return 8.0 + 26.0 * std::exp(-sq((x + 180.0) / 150.0)) + 40.0 * std::exp(-sq((x - 120.0) / 190.0)) +
            14.0 * std::exp(-sq((x - 430.0) / 160.0)) + 6.0 * std::sin(0.013 * x + 0.7);
 }
@@ -95,7 +95,7 @@ double terrain_height(double x, double z) {
     const double beach = 1.75 * smoothstep(0.0, 30.0, s);
     const double terrace = 1.3 * smoothstep(26.0, 62.0, s);
     const double inland = 3.2 * smoothstep(60.0, 190.0, s);
-    const double hills = _ridge(x) * smoothstep(150.0, 330.0, s);
+    const double hills = ridge(x) * smoothstep(150.0, 330.0, s);
     const double cape_hill = 9.0 * std::exp(-sq((x - 820.0) / 170.0)) * smoothstep(0.0, 120.0, s);
     const double arm_ridge = 62.0 * smoothstep(25.0, 340.0, s_arm) *
                              (0.72 + 0.28 * std::sin(0.0021 * z + 0.6) + 0.18 * std::sin(0.0064 * z + 2.0));
@@ -109,7 +109,7 @@ double terrain_height(double x, double z) {
 
     const double h = s < 0.0 ? lake : land;
     const double amp = 0.1 + 0.85 * smoothstep(40.0, 200.0, s) + 0.3 * clamp01(-s / 220.0);
-    return h + _fbm(x, z) * amp;
+    return h + fbm(x, z) * amp;
 }
 
 Grid terrain_height(const Grid& x, const Grid& z) {
@@ -128,7 +128,7 @@ bool is_over_land(double x, double z, double margin) {
 
 // ---- terrain mesh ----------------------------------------------------------
 
-Eigen::VectorXd _piecewise_axis(const std::vector<AxisSegment>& segments) {
+Eigen::VectorXd piecewise_axis(const std::vector<AxisSegment>& segments) {
     std::vector<double> out;
     for (size_t k = 0; k < segments.size(); ++k) {
         const Eigen::VectorXd run = linspace(segments[k].start, segments[k].stop, segments[k].n);
@@ -151,7 +151,7 @@ Eigen::VectorXd sorted_union(const Eigen::VectorXd& a, const Eigen::VectorXd& b)
 }  // namespace
 
 Eigen::VectorXd terrain_x_axis() {
-    const Eigen::VectorXd base = _piecewise_axis({{-6000.0, -2800.0, 5},
+    const Eigen::VectorXd base = piecewise_axis({{-6000.0, -2800.0, 5},
                                                   {-2800.0, -620.0, 6},
                                                   {-620.0, -140.0, 18},
                                                   {-140.0, 140.0, 64},
@@ -165,7 +165,7 @@ Eigen::VectorXd terrain_x_axis() {
 }
 
 Eigen::VectorXd terrain_z_axis() {
-    const Eigen::VectorXd base = _piecewise_axis({{9000.0, 3000.0, 4},
+    const Eigen::VectorXd base = piecewise_axis({{9000.0, 3000.0, 4},
                                                   {3000.0, 1800.0, 3},
                                                   {1800.0, 320.0, 6},
                                                   {320.0, 70.0, 10},
@@ -227,17 +227,17 @@ Vec3 terrain_color(double h, double slope, double dist, double x, double z) {
     Vec3 c = bed;
     c = mix(c, sand_wet, smoothstep(-3.0, -0.35, h));
     c = mix(c, sand, smoothstep(-0.05, 0.6, h));
-    const double patch = 0.5 + 0.5 * _fbm(0.08 * x, 0.08 * z);
+    const double patch = 0.5 + 0.5 * fbm(0.08 * x, 0.08 * z);
     const Vec3 green = mix(grass, grass_dry, clamp01(0.85 * patch));
     const double grass_mix =
-        clamp01(smoothstep(1.55, 3.1, h) * (0.75 + 0.45 * (0.5 + 0.5 * _fbm(0.22 * x, 0.22 * z))));
+        clamp01(smoothstep(1.55, 3.1, h) * (0.75 + 0.45 * (0.5 + 0.5 * fbm(0.22 * x, 0.22 * z))));
     c = mix(c, green, grass_mix);
     c = mix(c, forest, smoothstep(6.0, 26.0, h));
     c = mix(c, rock, smoothstep(0.55, 0.85, slope) * smoothstep(4.0, 9.0, h));
     const double wet = 0.2 * std::exp(-sq((h - 0.05) / 0.3));
     c = c * (1.0 - wet);
     c = c * (1.0 - 0.55 * smoothstep(0.0, -3.5, h));
-    const double mottle = 0.055 * _fbm(1.6 * x, 1.6 * z) + 0.035 * _fbm(0.4 * x, 0.4 * z);
+    const double mottle = 0.055 * fbm(1.6 * x, 1.6 * z) + 0.035 * fbm(0.4 * x, 0.4 * z);
     c = c * (1.0 + mottle);
     const double haze = haze_weight(dist);
     const Vec3 land_haze = mix(LAND_HAZE_COLOR, HORIZON_COLOR, smoothstep(4000.0, 8000.0, dist));
@@ -247,7 +247,7 @@ Vec3 terrain_color(double h, double slope, double dist, double x, double z) {
     return c.cwiseMax(0.0).cwiseMin(1.0);
 }
 
-std::vector<Vec3> _terrain_colors(const Grid& h, const Grid& slope, const Grid& dist, const Grid& X,
+std::vector<Vec3> terrain_colors(const Grid& h, const Grid& slope, const Grid& dist, const Grid& X,
                                   const Grid& Z) {
     std::vector<Vec3> out(static_cast<size_t>(h.size()));
     for (Eigen::Index i = 0; i < h.size(); ++i)
@@ -279,7 +279,7 @@ Part build_terrain(const SceneConfig&) {
         slope.data()[i] = 1.0 - N[k].y();
         dist.data()[i] = std::sqrt(X.data()[i] * X.data()[i] + Z.data()[i] * Z.data()[i]);
     }
-    const std::vector<Vec3> C = _terrain_colors(Y, slope, dist, X, Z);
+    const std::vector<Vec3> C = terrain_colors(Y, slope, dist, X, Z);
 
     Mesh mesh;
     mesh.add_grid(static_cast<int>(H), static_cast<int>(W), P, N, C);

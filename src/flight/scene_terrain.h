@@ -27,13 +27,13 @@ double smooth_max(double a, double b, double blend_width);
 // c0 (1 - t) + c1 t, t not clamped.
 Vec3 mix(const Vec3& c0, const Vec3& c1, double t);
 // v / |v|, or the up direction (0, 1, 0) when |v| <= 1e-12.
-Vec3 _normalize(const Vec3& v);
-// Fixed pseudo-noise of four sine-cosine products, |_fbm| <= 1.07.
-double _fbm(double x, double z);
+Vec3 unit_or_up(const Vec3& v);
+// Fixed pseudo-noise of four sine-cosine products, |fbm| <= 1.07.
+double fbm(double x, double z);
 // Haze weight of the ground point (x, z) by its distance from the origin:
 // 0 within 160 m, 0.7 at 800 m, 1 from 3000 m on (times strength, not clamped again).
-double _haze_at(double x, double z, double strength = 1.0);
-// col blended toward HORIZON_COLOR by _haze_at.
+double haze_at(double x, double z, double strength = 1.0);
+// col blended toward HORIZON_COLOR by haze_at.
 Vec3 haze_color(const Vec3& col, double x, double z, double strength = 1.0);
 
 // ---- shore, river and height field -----------------------------------------
@@ -47,7 +47,7 @@ bool is_velmar_channel(double x, double z, double margin = 0.0);
 // X of the opposite shore's waterline at z.
 double arm_shoreline_x(double z);
 // Crest height of the hills behind the beach at x.
-double _ridge(double x);
+double ridge(double x);
 
 // Ground height Y at (x, z): lake bed, beach, terrace, inland rise, hills,
 // headland, river channel and the opposite shore in one continuous field.
@@ -69,7 +69,7 @@ struct AxisSegment {
 };
 // Joins the runs; every run after the first drops its first value, which is
 // taken to repeat the previous run's stop.
-Eigen::VectorXd _piecewise_axis(const std::vector<AxisSegment>& segments);
+Eigen::VectorXd piecewise_axis(const std::vector<AxisSegment>& segments);
 
 // The terrain grid's axes: X increasing (182 values), Z falling (183 values).
 Eigen::VectorXd terrain_x_axis();
@@ -85,7 +85,7 @@ Grid uneven_gradient(const Grid& f, const Eigen::VectorXd& coords, int axis);
 // dist horizontal distance from the origin), each channel in 0..1.
 Vec3 terrain_color(double h, double slope, double dist, double x, double z);
 // The same over whole grids, row by row.
-std::vector<Vec3> _terrain_colors(const Grid& h, const Grid& slope, const Grid& dist, const Grid& X,
+std::vector<Vec3> terrain_colors(const Grid& h, const Grid& slope, const Grid& dist, const Grid& X,
                                   const Grid& Z);
 
 // The part "terrain": one smooth-shaded grid of 183 x 182 vertices. The

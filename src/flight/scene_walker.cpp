@@ -9,7 +9,7 @@
 
 namespace halvane::lake_scene {
 
-void _add_ellipsoid(Mesh& mesh, const Vec3& center, const Vec3& radii, const Vec3& color, int stacks, int slices) {
+void add_ellipsoid(Mesh& mesh, const Vec3& center, const Vec3& radii, const Vec3& color, int stacks, int slices) {
     if (stacks < 1 || slices < 3) throw InvalidValue("楕円体の分割数が小さすぎます");
     const Eigen::VectorXd phis = linspace(-std::numbers::pi / 2, std::numbers::pi / 2, stacks + 1);
     const Vec3 rn = radii.cwiseMax(1e-06);
@@ -22,7 +22,7 @@ void _add_ellipsoid(Mesh& mesh, const Vec3& center, const Vec3& radii, const Vec
             const double lam = 2.0 * std::numbers::pi * k / slices;
             const Vec3 d(std::cos(phi) * std::cos(lam), std::sin(phi), std::cos(phi) * std::sin(lam));
             verts.push_back(center + d.cwiseProduct(radii));
-            norms.push_back(_normalize(d.cwiseQuotient(rn)));
+            norms.push_back(unit_or_up(d.cwiseQuotient(rn)));
         }
     }
     std::vector<std::array<int, 4>> quads;
@@ -51,9 +51,9 @@ PartMap build_person(const Vec3& shirt) {
     PartMap parts;
 
     Mesh body;
-    _add_ellipsoid(body, {0.0, 0.92, 0.015}, {0.215, 0.17, 0.145}, trousers);
-    _add_ellipsoid(body, {0.0, 1.25, 0.0}, {0.255, 0.35, 0.15}, shirt);
-    _add_ellipsoid(body, {0.0, 1.04, 0.0}, {0.22, 0.16, 0.145}, shirt);
+    add_ellipsoid(body, {0.0, 0.92, 0.015}, {0.215, 0.17, 0.145}, trousers);
+    add_ellipsoid(body, {0.0, 1.25, 0.0}, {0.255, 0.35, 0.15}, shirt);
+    add_ellipsoid(body, {0.0, 1.04, 0.0}, {0.22, 0.16, 0.145}, shirt);
     body.add_box({0.0, 1.005, 0.11}, {0.43, 0.055, 0.035}, shirt_dark);
     body.add_box({0.0, 0.955, 0.13}, {0.42, 0.05, 0.025}, waistband);
     for (double s : {-1.0, 1.0}) {
@@ -66,12 +66,12 @@ PartMap build_person(const Vec3& shirt) {
     body.add_beam({0.0, 0.96, 0.155}, {0.0, 0.78, 0.14}, 0.01, 0.008, seam);
     body.add_box({0.0, 1.43, 0.148}, {0.3, 0.018, 0.015}, shirt_dark);
     body.add_cylinder({0.0, 1.49, 0.0}, 0.065, 0.12, skin, 12);
-    _add_ellipsoid(body, {0.0, 1.69, -0.005}, {0.125, 0.155, 0.115}, skin_light);
-    _add_ellipsoid(body, {0.0, 1.79, 0.018}, {0.13, 0.075, 0.12}, hair);
-    _add_ellipsoid(body, {0.0, 1.745, 0.092}, {0.122, 0.075, 0.04}, hair, 6, 10);
-    _add_ellipsoid(body, {0.0, 1.69, -0.116}, {0.026, 0.034, 0.026}, skin_light, 5, 8);
-    _add_ellipsoid(body, {-0.128, 1.7, 0.0}, {0.022, 0.038, 0.025}, skin, 5, 8);
-    _add_ellipsoid(body, {0.128, 1.7, 0.0}, {0.022, 0.038, 0.025}, skin, 5, 8);
+    add_ellipsoid(body, {0.0, 1.69, -0.005}, {0.125, 0.155, 0.115}, skin_light);
+    add_ellipsoid(body, {0.0, 1.79, 0.018}, {0.13, 0.075, 0.12}, hair);
+    add_ellipsoid(body, {0.0, 1.745, 0.092}, {0.122, 0.075, 0.04}, hair, 6, 10);
+    add_ellipsoid(body, {0.0, 1.69, -0.116}, {0.026, 0.034, 0.026}, skin_light, 5, 8);
+    add_ellipsoid(body, {-0.128, 1.7, 0.0}, {0.022, 0.038, 0.025}, skin, 5, 8);
+    add_ellipsoid(body, {0.128, 1.7, 0.0}, {0.022, 0.038, 0.025}, skin, 5, 8);
     parts.insert_or_assign("body", Part("person_body", body, "自分 (胴体)"));
 
     for (const char* side : {"l", "r"}) {
@@ -79,36 +79,36 @@ PartMap build_person(const Vec3& shirt) {
 
         Mesh thigh;
         thigh.add_cylinder({0.0, -PERSON_THIGH_LENGTH, 0.0}, 0.105, PERSON_THIGH_LENGTH, trousers, 12);
-        _add_ellipsoid(thigh, {0.0, -0.08, 0.0}, {0.112, 0.13, 0.105}, trousers, 6, 10);
+        add_ellipsoid(thigh, {0.0, -0.08, 0.0}, {0.112, 0.13, 0.105}, trousers, 6, 10);
         thigh.add_box({0.0, -0.25, 0.102}, {0.075, 0.24, 0.012}, denim_light);
         thigh.add_box({0.0, -0.25, 0.111}, {0.01, 0.36, 0.008}, seam);
         parts.insert_or_assign("thigh_" + s, Part("person_thigh_" + s, thigh, "自分 (大腿)"));
 
         Mesh shin;
         shin.add_cylinder({0.0, -PERSON_SHIN_LENGTH, 0.0}, 0.078, PERSON_SHIN_LENGTH, trousers, 12);
-        _add_ellipsoid(shin, {0.0, -0.025, 0.0}, {0.09, 0.08, 0.085}, trousers, 6, 10);
+        add_ellipsoid(shin, {0.0, -0.025, 0.0}, {0.09, 0.08, 0.085}, trousers, 6, 10);
         shin.add_box({0.0, -0.2, 0.077}, {0.05, 0.22, 0.01}, denim_light);
         shin.add_box({0.0, -0.21, 0.085}, {0.009, 0.31, 0.007}, seam);
         parts.insert_or_assign("shin_" + s, Part("person_shin_" + s, shin, "自分 (下腿)"));
 
         Mesh shoe;
-        _add_ellipsoid(shoe, {0.0, -0.045, -0.075}, {0.09, 0.065, 0.17}, shoes, 6, 12);
-        _add_ellipsoid(shoe, {0.0, -0.088, -0.07}, {0.095, 0.027, 0.175}, soles, 5, 12);
+        add_ellipsoid(shoe, {0.0, -0.045, -0.075}, {0.09, 0.065, 0.17}, shoes, 6, 12);
+        add_ellipsoid(shoe, {0.0, -0.088, -0.07}, {0.095, 0.027, 0.175}, soles, 5, 12);
         parts.insert_or_assign("shoe_" + s, Part("person_shoe_" + s, shoe, "自分 (靴)"));
 
         Mesh upper;
         upper.add_cylinder({0.0, -PERSON_UPPER_ARM_LENGTH, 0.0}, 0.072, PERSON_UPPER_ARM_LENGTH, shirt, 12);
-        _add_ellipsoid(upper, {0.0, -0.045, 0.0}, {0.085, 0.105, 0.08}, shirt, 6, 10);
+        add_ellipsoid(upper, {0.0, -0.045, 0.0}, {0.085, 0.105, 0.08}, shirt, 6, 10);
         parts.insert_or_assign("upper_arm_" + s, Part("person_upper_arm_" + s, upper, "自分 (上腕)"));
 
         Mesh fore;
         fore.add_cylinder({0.0, -PERSON_FOREARM_LENGTH, 0.0}, 0.058, PERSON_FOREARM_LENGTH, shirt, 12);
-        _add_ellipsoid(fore, {0.0, -0.025, 0.0}, {0.066, 0.075, 0.063}, shirt, 6, 10);
+        add_ellipsoid(fore, {0.0, -0.025, 0.0}, {0.066, 0.075, 0.063}, shirt, 6, 10);
         fore.add_cylinder({0.0, -PERSON_FOREARM_LENGTH, 0.0}, 0.061, 0.045, shirt_dark, 12);
         parts.insert_or_assign("forearm_" + s, Part("person_forearm_" + s, fore, "自分 (前腕)"));
 
         Mesh hand;
-        _add_ellipsoid(hand, {0.0, -0.055, -0.005}, {0.062, 0.09, 0.045}, skin_light, 6, 10);
+        add_ellipsoid(hand, {0.0, -0.055, -0.005}, {0.062, 0.09, 0.045}, skin_light, 6, 10);
         parts.insert_or_assign("hand_" + s, Part("person_hand_" + s, hand, "自分 (手)"));
     }
     return parts;

@@ -18,7 +18,7 @@ inline constexpr double PERSON_FOREARM_LENGTH = 0.29;
 
 // One closed smooth ellipsoid of (stacks + 1) rings of `slices` vertices,
 // with outward normals, added through add_indexed as quads.
-void _add_ellipsoid(Mesh& mesh, const Vec3& center, const Vec3& radii, const Vec3& color, int stacks = 8,
+void add_ellipsoid(Mesh& mesh, const Vec3& center, const Vec3& radii, const Vec3& color, int stacks = 8,
                     int slices = 12);
 
 // Thirteen parts: "body", then per side "l" and "r" the thigh, shin, shoe,

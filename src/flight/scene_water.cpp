@@ -18,7 +18,7 @@ double radians(double deg) { return deg * std::numbers::pi / 180.0; }
 }  // namespace
 
 Eigen::VectorXd WaterSurface::x_axis() {
-    return _piecewise_axis({{-20000.0, -1600.0, 5},
+    return piecewise_axis({{-20000.0, -1600.0, 5},
                             {-1600.0, -560.0, 6},
                             {-560.0, -150.0, 16},
                             {-150.0, 150.0, 72},
@@ -28,7 +28,7 @@ Eigen::VectorXd WaterSurface::x_axis() {
 }
 
 Eigen::VectorXd WaterSurface::z_axis() {
-    return _piecewise_axis({{260.0, 60.0, 8},
+    return piecewise_axis({{260.0, 60.0, 8},
                             {60.0, -120.0, 56},
                             {-120.0, -360.0, 34},
                             {-360.0, -900.0, 16},

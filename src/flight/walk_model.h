@@ -38,10 +38,6 @@ public:
     // ease onto the supporting surface.
     void update(double dt, double move_f, double move_r, bool running);
 
-    // The surface under (x, z) (the walker's own point when not given).
-    lake_scene::WalkSupport _ground() const { return _ground(x, z); }
-    lake_scene::WalkSupport _ground(double at_x, double at_z) const;
-
     // Horizontal unit vectors of the heading and to its right, and the eye.
     Eigen::Vector3d forward() const;
     Eigen::Vector3d right() const;
@@ -60,6 +56,11 @@ public:
     double step_phase = 0.0;  // gait phase in [0, 2 pi)
     double gait_blend = 0.0;  // 0 standing .. 1 in stride
     double run_blend = 0.0;   // 0 walking .. 1 running
+
+private:
+    // The surface under (x, z) (the walker's own point when not given).
+    lake_scene::WalkSupport _ground() const { return _ground(x, z); }
+    lake_scene::WalkSupport _ground(double at_x, double at_z) const;
 };
 
 }  // namespace halvane::flight

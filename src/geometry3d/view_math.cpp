@@ -8,7 +8,7 @@
 
 namespace halvane {
 
-Eigen::Matrix4d _translate_matrix(double tx, double ty, double tz) {
+Eigen::Matrix4d translate_matrix(double tx, double ty, double tz) {
     Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
     m(0, 3) = tx;
     m(1, 3) = ty;
@@ -16,7 +16,7 @@ Eigen::Matrix4d _translate_matrix(double tx, double ty, double tz) {
     return m;
 }
 
-Eigen::Matrix4d _rotate_x_matrix(double angle_deg) {
+Eigen::Matrix4d rotate_x_matrix(double angle_deg) {
     double a = angle_deg * (std::numbers::pi / 180.0);
     double c = std::cos(a), s = std::sin(a);
     Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
@@ -27,7 +27,7 @@ Eigen::Matrix4d _rotate_x_matrix(double angle_deg) {
     return m;
 }
 
-Eigen::Matrix4d _perspective_matrix(double fovy_deg, double aspect, double znear, double zfar) {
+Eigen::Matrix4d perspective_matrix(double fovy_deg, double aspect, double znear, double zfar) {
     double f = 1.0 / std::tan(fovy_deg * (std::numbers::pi / 180.0) / 2.0);
     Eigen::Matrix4d m = Eigen::Matrix4d::Zero();
     m(0, 0) = f / aspect;
@@ -38,7 +38,7 @@ Eigen::Matrix4d _perspective_matrix(double fovy_deg, double aspect, double znear
     return m;
 }
 
-Eigen::Matrix4d _look_at_matrix(const Eigen::Vector3d& eye, const Eigen::Vector3d& center, const Eigen::Vector3d& up) {
+Eigen::Matrix4d look_at_matrix(const Eigen::Vector3d& eye, const Eigen::Vector3d& center, const Eigen::Vector3d& up) {
     Eigen::Vector3d f = (center - eye).normalized();
     Eigen::Vector3d s = f.cross(up).normalized();
     Eigen::Vector3d u = s.cross(f);
@@ -46,10 +46,10 @@ Eigen::Matrix4d _look_at_matrix(const Eigen::Vector3d& eye, const Eigen::Vector3
     m.block<1, 3>(0, 0) = s.transpose();
     m.block<1, 3>(1, 0) = u.transpose();
     m.block<1, 3>(2, 0) = -f.transpose();
-    return m * _translate_matrix(-eye.x(), -eye.y(), -eye.z());
+    return m * translate_matrix(-eye.x(), -eye.y(), -eye.z());
 }
 
-std::optional<double> _ray_intersects_aabb(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
+std::optional<double> ray_intersects_aabb(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
                                            const Eigen::Vector3d& mins, const Eigen::Vector3d& maxs) {
     double tmin = -std::numeric_limits<double>::infinity();
     double tmax = std::numeric_limits<double>::infinity();

@@ -60,14 +60,6 @@ public:
     // key (airfoils, chords, setting angles to 2 decimals; dihedral ignored).
     std::vector<EvaluationRecord> ranking(size_t limit = 50) const;
 
-    // Tournament of three (fewer with fewer records) on records sorted by
-    // descending fitness: the fittest drawn, the first drawn among equals.
-    Genome _select(const std::vector<EvaluationRecord>& scored);
-    // Uniform crossover, gene by gene.
-    Genome _crossover(const Genome& a, const Genome& b);
-    // Each gene mutates with probability mutation_rate.
-    Genome _mutate(const Genome& genome);
-
     const SearchSpec spec;
     const PolarLibrary library;
     std::unique_ptr<SeededRandom> rng;
@@ -78,6 +70,16 @@ public:
     Evaluator evaluator = &evaluate_genome;
 
 private:
+    friend struct GeneticSearchTestAccess;
+
+    // Tournament of three (fewer with fewer records) on records sorted by
+    // descending fitness: the fittest drawn, the first drawn among equals.
+    Genome _select(const std::vector<EvaluationRecord>& scored);
+    // Uniform crossover, gene by gene.
+    Genome _crossover(const Genome& a, const Genome& b);
+    // Each gene mutates with probability mutation_rate.
+    Genome _mutate(const Genome& genome);
+
     std::vector<EvaluationRecord> _evaluate_population(const std::vector<Genome>& population, int generation,
                                                        const ProgressFn& progress, const CancelFn& is_cancelled,
                                                        std::unique_ptr<JobPool>& pool);

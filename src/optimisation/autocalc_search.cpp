@@ -42,21 +42,21 @@ double trim_speed(double mass_kg, double area_m2, double cl) {
     return std::sqrt(2.0 * weight / (RHO * std::max(area_m2, 0.001) * std::max(cl, 0.05)));
 }
 
-double _glide_speed(const SearchSpec& spec, double area_m2, double cl) {
+double search_glide_speed(const SearchSpec& spec, double area_m2, double cl) {
     const double weight = spec.total_mass_kg() * GRAVITY;
     const double square = 2.0 * weight / (RHO * std::max(area_m2, 0.001) * std::max(cl, 0.05));
     if (!(square >= 0.0)) throw InvalidValue("総質量が負のため滑空速度を計算できません");
     return std::max(std::sqrt(square), spec.launch_speed_mps * 0.9);
 }
 
-std::vector<ReynoldsSample> _reynolds_samples(const SearchSpec& spec) {
+std::vector<ReynoldsSample> reynolds_samples(const SearchSpec& spec) {
     const double nu = std::max(spec.viscosity, 1e-12);
     std::vector<ReynoldsSample> out;
     for (const double chord : {spec.chord_min, spec.chord_max}) {
         const double mean_chord = 0.5 * (chord + spec.chord_min);
         const double area = std::max(mean_chord * spec.span_m, 0.001);
         for (const double cl : {CL_SLOW, CL_FAST}) {
-            const double v = _glide_speed(spec, area, cl);
+            const double v = search_glide_speed(spec, area, cl);
             out.emplace_back(v * chord / nu, v);
         }
     }
@@ -64,7 +64,7 @@ std::vector<ReynoldsSample> _reynolds_samples(const SearchSpec& spec) {
 }
 
 Range estimate_speed_range(const SearchSpec& spec) {
-    const auto samples = _reynolds_samples(spec);
+    const auto samples = reynolds_samples(spec);
     double lo = samples.front().second, hi = lo;
     for (const auto& s : samples) {
         lo = std::min(lo, s.second);
@@ -76,7 +76,7 @@ Range estimate_speed_range(const SearchSpec& spec) {
 std::vector<double> auto_reynolds_list(const SearchSpec& spec, std::optional<int> count) {
     const int wanted = count && *count != 0 ? *count : spec.reynolds_count;
     const int n = std::max(1, std::min(wanted, 6));
-    const auto samples = _reynolds_samples(spec);
+    const auto samples = reynolds_samples(spec);
     double smallest = samples.front().first, largest = smallest;
     for (const auto& s : samples) {
         smallest = std::min(smallest, s.first);
@@ -262,7 +262,7 @@ aircraft::AircraftSpec build_airframe(const SearchSpec& spec, const Genome& geno
     return airframe;
 }
 
-std::vector<wing::SectionCase> _section_cases_from_library(const SearchSpec& spec,
+std::vector<wing::SectionCase> section_cases_from_library(const SearchSpec& spec,
                                                            const aircraft::AircraftSpec& airframe,
                                                            const PolarLibrary& library) {
     const auto stations = airframe.planform_stations();
@@ -358,7 +358,7 @@ void check_finite(const optimisation::Nonlinear3DOFResult& result) {
 EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, const PolarLibrary& library) {
     try {
         const aircraft::AircraftSpec airframe = build_airframe(spec, genome);
-        const auto cases = _section_cases_from_library(spec, airframe, library);
+        const auto cases = section_cases_from_library(spec, airframe, library);
         LightFlightSpec flight_spec;
         flight_spec.mass_kg = spec.total_mass_kg();
         flight_spec.launch_speed = spec.launch_speed_mps;
@@ -624,7 +624,7 @@ std::vector<int64_t> save_ranking(const SearchSpec& spec, const PolarLibrary& li
     for (const EvaluationRecord& entry : ranked) {
         Flown f;
         f.airframe = build_airframe(spec, entry.genome);
-        f.cases = _section_cases_from_library(spec, f.airframe, library);
+        f.cases = section_cases_from_library(spec, f.airframe, library);
         flight::GliderSpec flight_spec = flight::glider_spec();
         flight_spec.mass_kg = spec.total_mass_kg();
         f.params = design_params(spec, entry.genome, f.airframe, flight::engine_flight_spec(flight_spec));

@@ -91,11 +91,11 @@ using ReynoldsSample = std::pair<double, double>;
 double trim_speed(double mass_kg, double area_m2, double cl = 0.85);
 // The search's glide speed of a wing of area S, never below 0.9 times the
 // launch speed (no floor on the mass: a negative total mass fails).
-double _glide_speed(const SearchSpec& spec, double area_m2, double cl);
+double search_glide_speed(const SearchSpec& spec, double area_m2, double cl);
 // (chord_min, CL_SLOW), (chord_min, CL_FAST), (chord_max, CL_SLOW),
 // (chord_max, CL_FAST): each chord with the speed of a wing tapering from it
 // to chord_min over the span.
-std::vector<ReynoldsSample> _reynolds_samples(const SearchSpec& spec);
+std::vector<ReynoldsSample> reynolds_samples(const SearchSpec& spec);
 // (slowest, fastest) speed of the samples.
 Range estimate_speed_range(const SearchSpec& spec);
 // 1 ... 6 values log-spaced from max(lowest sample, 10,000) to
@@ -184,7 +184,7 @@ public:
 // One case per panel with the library's polar of its airfoil and the
 // reference Reynolds number at the launch speed (at least 1000). Runs no
 // airfoil analysis. MissingPolar "翼型 #<id> のポーラがありません".
-std::vector<wing::SectionCase> _section_cases_from_library(const SearchSpec& spec,
+std::vector<wing::SectionCase> section_cases_from_library(const SearchSpec& spec,
                                                            const aircraft::AircraftSpec& airframe,
                                                            const PolarLibrary& library);
 

@@ -80,8 +80,6 @@ public:
     // at (0, 1, U0, gam0), the fixed initial state. Refuses |CL| > CLmax (no slack angle) and a glide
     // that never reaches the ground.
     GliderGuess initial_guess(std::optional<double> CL = std::nullopt) const;
-    // The constant-CL glide from the trim state to H = 0 resampled at N + 1 equal times, and T_f.
-    std::pair<Mat, double> _integrate_const_CL(double CL) const;
     // SI form of the current point, or of the given one (on this grid).
     PhysicalPath physical() const;
     PhysicalPath physical(const Mat& x, const Mat& u, const Vec& pi) const;
@@ -92,6 +90,10 @@ public:
     double mass, span, chord, Sw, AR, CD0, oswald, k_ind, CLmax, rho_air, g_acc, h0;
     double CL_star, CD_star, LD_star, V_star, l_ref, x_ref, V_ref, t_ref, mu_a, Ghat, h_over_x;
     double CL_trim, CD_trim, LD_trim, gam0, U0;
+
+private:
+    // The constant-CL glide from the trim state to H = 0 resampled at N + 1 equal times, and T_f.
+    std::pair<Mat, double> _integrate_const_CL(double CL) const;
 };
 
 }  // namespace halvane::scgra

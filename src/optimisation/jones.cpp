@@ -199,7 +199,7 @@ std::pair<ArrayXd, ArrayXd> planform_stations(const aircraft::AircraftSpec& spec
             Eigen::Map<ArrayXd>(chord.data(), static_cast<Eigen::Index>(chord.size()))};
 }
 
-std::pair<ArrayXd, ArrayXd> _mirror(const ArrayXd& y_half, const ArrayXd& values_half) {
+std::pair<ArrayXd, ArrayXd> mirror_halves(const ArrayXd& y_half, const ArrayXd& values_half) {
     if (y_half.size() == 0) throw InvalidValue("_mirror needs at least one station");
     const Eigen::Index first = std::fabs(y_half[0]) < 1e-12 ? 1 : 0;
     const Eigen::Index outer = y_half.size() - first;

@@ -86,10 +86,13 @@ public:
     double semi_span() const;
     double area() const;  // both halves
     double aspect_ratio() const;
-    ArrayXd _sym_interp(const ArrayXd& yy, const std::vector<double>& vals) const;
     ArrayXd chord_at(const ArrayXd& yy) const;
     ArrayXd x_quarter_at(const ArrayXd& yy) const;
     ArrayXd twist_at_deg(const ArrayXd& yy) const;
+
+private:
+    // The stage values at |yy| (both halves alike).
+    ArrayXd _sym_interp(const ArrayXd& yy, const std::vector<double>& vals) const;
 };
 
 struct PlanformAnalysis {
@@ -106,7 +109,7 @@ PlanformAnalysis analyze(const JonesCase& c, const MultiStagePlanform& wing, int
 std::pair<ArrayXd, ArrayXd> planform_stations(const aircraft::AircraftSpec& spec,
                                               std::optional<double> semi_span = std::nullopt);
 // A half-wing distribution folded over both halves, left tip to right tip.
-std::pair<ArrayXd, ArrayXd> _mirror(const ArrayXd& y_half, const ArrayXd& values_half);
+std::pair<ArrayXd, ArrayXd> mirror_halves(const ArrayXd& y_half, const ArrayXd& values_half);
 // The three solver units are built into the program.
 bool available();
 

@@ -140,7 +140,7 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
     return out;
 }
 
-double _parse_re_from_text(const std::string& text) {
+double parse_re_from_text(const std::string& text) {
     static const std::regex pattern(R"(\bRe\s*=\s*([0-9.+\-Ee]+)\s*(?:e\s*([+\-]?\d+))?)", std::regex::icase);
     std::smatch match;
     if (!std::regex_search(text, match, pattern))
@@ -159,7 +159,7 @@ double _parse_re_from_text(const std::string& text) {
 
 PolarTable read_xfoil_polar(const std::filesystem::path& path) {
     const std::string text = read_text(path);
-    const double reynolds = _parse_re_from_text(text);
+    const double reynolds = parse_re_from_text(text);
     std::vector<double> a, l, d, m;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -185,7 +185,7 @@ PolarTable read_xfoil_polar(const std::filesystem::path& path) {
 
 PolarTable read_csv_polar(const std::filesystem::path& path, std::optional<double> reynolds) {
     const std::string text = read_text(path);
-    const double re = reynolds ? *reynolds : _parse_re_from_text(text);
+    const double re = reynolds ? *reynolds : parse_re_from_text(text);
     std::istringstream lines(text);
     std::vector<std::string> names;
     std::vector<std::vector<double>> rows;

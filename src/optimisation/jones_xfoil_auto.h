@@ -56,7 +56,7 @@ public:
     PolarTable::Coefficients lookup(const ArrayXd& alpha_deg, const ArrayXd& reynolds) const;
 };
 
-double _parse_re_from_text(const std::string& text);
+double parse_re_from_text(const std::string& text);
 PolarTable read_xfoil_polar(const std::filesystem::path& path);
 PolarTable read_csv_polar(const std::filesystem::path& path, std::optional<double> reynolds = std::nullopt);
 

@@ -115,16 +115,11 @@ public:
         double ground_factor = 1.0;
     };
 
-    // Sets the wing's ground factor for the height above the water (1 with
-    // ground effect off) and returns it.
-    double _apply_ground_effect(double altitude_m);
     // The wing sees no pitch rate: q is accepted and ignored.
     WingForces wing_forces(double u, double w, double q, double altitude_m);
     // (du/dt, dw/dt, dq/dt) and the diagnostics of this evaluation.
     std::pair<Triple, Nonlinear3DOFDiagnostics> accelerations(const Triple& position, const Triple& velocity,
                                                               double tail_angle_deg, double delayed_downwash);
-    // (dx/dt, dz/dt, dtheta/dt) of the body velocity at the pitch angle.
-    static Triple _velocities(const Triple& position, const Triple& velocity);
     // One classical RK4 step; the four stages evaluate in order 0, dt/2,
     // dt/2, dt with tail angle and downwash held.
     std::pair<Triple, Triple> rk4_step(const Triple& position, const Triple& velocity, double dt,
@@ -135,6 +130,15 @@ public:
     std::unique_ptr<GlideWing> wing;
     bool ground_effect = true;
     std::vector<wing::SectionCase> cases;
+
+private:
+    friend struct Nonlinear3DOFModelTestAccess;
+
+    // Sets the wing's ground factor for the height above the water (1 with
+    // ground effect off) and returns it.
+    double _apply_ground_effect(double altitude_m);
+    // (dx/dt, dz/dt, dtheta/dt) of the body velocity at the pitch angle.
+    static Triple _velocities(const Triple& position, const Triple& velocity);
 };
 
 // One computed glide: histories with one entry per sample (the same length

@@ -75,7 +75,6 @@ public:
     bool modified;
     Column times;
     Eigen::Index n_var = 0;
-    std::map<std::string, Slice> _slices;
 
     int k() const;  // collocation points per segment
     bool has(const std::string& piece) const { return _slices.count(piece) != 0; }
@@ -85,7 +84,6 @@ public:
     Pieces unpack(const Vector& z) const;
     // InvalidValue when a present piece is missing (named) or of the wrong size.
     Vector pack(const Pieces& pieces) const;
-    Array _collocation_controls(const Array& U, const Array* UC) const;  // N × (k·n_u)
     Array collocation_times(const std::optional<Column>& times = std::nullopt) const;  // N × k
 
     Vector defects(const Vector& z) const;
@@ -108,6 +106,14 @@ public:
     std::vector<std::vector<Eigen::Index>> equality_column_groups() const;
     // Which of the perturbed columns each equality entry depends on.
     Eigen::Index equality_owner(Eigen::Index row, const std::vector<Eigen::Index>& group) const;
+
+private:
+    friend struct TranscriptionTestAccess;
+
+    // Where each piece ("X", "XC", "U", "UC", "TF") lies in z.
+    std::map<std::string, Slice> _slices;
+    // The controls at the collocation points, N × (k·n_u).
+    Array _collocation_controls(const Array& U, const Array* UC) const;
 };
 
 struct TranscriptionResult {

@@ -42,7 +42,7 @@ void require_finite(double value) {
 
 }  // namespace
 
-VectorXd _wing_height(const aircraft::AircraftSpec& airframe, const VectorXd& y_edges, double tip_deflection_m) {
+VectorXd wing_height(const aircraft::AircraftSpec& airframe, const VectorXd& y_edges, double tip_deflection_m) {
     const double half_span = std::max(0.5 * airframe.span_m, 1e-9);
     const double break_y = half_span * std::min(std::max(airframe.dihedral_break, 0.0), 1.0);
     const double inner = std::tan(airframe.dihedral_deg * PI / 180.0);
@@ -72,7 +72,7 @@ double DihedralLine::y_at(double fraction) const {
     return break_y_ + (half_span_ - break_y_) * (t - inner_) / (length_ - inner_);
 }
 
-MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd& phi, const VectorXd& half_lengths,
+MatrixXd nonplanar_influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd& phi, const VectorXd& half_lengths,
                            double ground_height_m, const ProgressFn& progress, int progress_start, int progress_span,
                            const CancelFn& is_cancelled) {
     const Eigen::Index n = y.size();
@@ -107,7 +107,7 @@ MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd&
     return matrix;
 }
 
-MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
+MatrixXd basis_matrix(const VectorXd& y, double half_span, double node_count,
                        const std::vector<double>& section_positions, const std::optional<DihedralLine>& line) {
     require_finite(node_count);
     if (node_count > 1e6) throw InvalidValue("TR-797の循環設計節点数が大きすぎます");
@@ -137,7 +137,7 @@ MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
     return basis;
 }
 
-BeamResponse _beam_response(const VectorXd& y, const VectorXd& widths, const VectorXd& load_per_length,
+BeamResponse beam_response(const VectorXd& y, const VectorXd& widths, const VectorXd& load_per_length,
                             double ei_nm2) {
     const Eigen::Index n = y.size();
     const VectorXd force = load_per_length.cwiseProduct(widths);
@@ -192,7 +192,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     const DihedralLine line(airframe, s);
     VectorXd edges(n + 1);
     for (int k = 0; k <= n; ++k) edges[k] = line.y_at(static_cast<double>(k) / n);
-    const VectorXd z_edges = _wing_height(airframe, edges, settings.tip_deflection_m);
+    const VectorXd z_edges = wing_height(airframe, edges, settings.tip_deflection_m);
     const double ground = settings.ground_height_m;
     if (ground > 0.0 && (z_edges.array() + ground).minCoeff() <= 0.0) {
         throw InvalidValue("TR-797: 翼が地面に達しています。翼の地上高を大きくしてください");
@@ -210,10 +210,10 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         lift_widths[i] = widths[i] * std::cos(phi[i]);
     }
 
-    MatrixXd q = _influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
+    MatrixXd q = nonplanar_influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
     std::vector<double> sections;
     for (const auto& station : airframe.planform_stations()) sections.push_back(station.s);
-    const MatrixXd basis = _basis_matrix(y, s, settings.basis_nodes, sections, line);
+    const MatrixXd basis = basis_matrix(y, s, settings.basis_nodes, sections, line);
     const Eigen::Index m = basis.cols();
 
     MatrixXd hessian = rho * basis.transpose() * (widths.asDiagonal() * q + (widths.asDiagonal() * q).transpose()) *
@@ -252,7 +252,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         VectorXd structural_row(m);
         for (Eigen::Index j = 0; j < m; ++j) {
             const VectorXd load = rho * speed * basis.col(j);
-            structural_row[j] = _beam_response(y, widths, load, settings.ei_nm2).deflection[n - 1];
+            structural_row[j] = beam_response(y, widths, load, settings.ei_nm2).deflection[n - 1];
         }
         const double free_deflection = structural_row.dot(answer.head(m));
         if (free_deflection > settings.max_tip_deflection_m) {
@@ -278,14 +278,14 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     result.span_efficiency = result.cl * result.cl / (PI * airframe.aspect_ratio() * std::max(result.cdi, 1e-12));
 
     if (progress) progress(70);
-    MatrixXd q_free = _influence_matrix(y, z, phi, half_lengths, 0.0, progress, 70, 25, is_cancelled);
+    MatrixXd q_free = nonplanar_influence_matrix(y, z, phi, half_lengths, 0.0, progress, 70, 25, is_cancelled);
     if (sign_flipped) q_free = -q_free;
     const VectorXd v_free = 0.5 * (q_free * gamma);
     const double free_drag = std::max(2.0 * rho * (v_free.cwiseProduct(gamma)).dot(widths), 0.0);
     result.ground_reduction_percent =
         free_drag > 1e-12 ? 100.0 * (free_drag - result.induced_drag_n) / free_drag : 0.0;
 
-    BeamResponse beam = _beam_response(y, widths, rho * speed * gamma, settings.ei_nm2);
+    BeamResponse beam = beam_response(y, widths, rho * speed * gamma, settings.ei_nm2);
     result.shear_force = std::move(beam.shear);
     result.bending_moment = std::move(beam.moment);
     result.bending_angle_deg = beam.slope * (180.0 / PI);

@@ -37,13 +37,13 @@ inline constexpr double GRAVITY = 9.80665;
 
 // Heights (m) at the spanwise positions `y_edges` of the right half wing: the
 // two-stage dihedral line plus tip_deflection_m · (y / half span)².
-VectorXd _wing_height(const aircraft::AircraftSpec& airframe, const VectorXd& y_edges, double tip_deflection_m);
+VectorXd wing_height(const aircraft::AircraftSpec& airframe, const VectorXd& y_edges, double tip_deflection_m);
 
 // Q[r, c]: the Trefftz-plane velocity normal to panel r at its centre induced
 // by a unit circulation on panel c, its left-wing image and, above ground
 // (ground_height_m > 0), the ground images of both. Progress once per row
 // (progress_start + span·(r+1)/N); the stop test before every row.
-MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd& phi, const VectorXd& half_lengths,
+MatrixXd nonplanar_influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd& phi, const VectorXd& half_lengths,
                            double ground_height_m, const ProgressFn& progress = {}, int progress_start = 0,
                            int progress_span = 100, const CancelFn& is_cancelled = {});
 
@@ -66,7 +66,7 @@ private:
 // or along `line` when given, merged with the section positions (fractions
 // of the half span, clamped to 0…1; only exactly equal nodes merge). The tip
 // node has no column.
-MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
+MatrixXd basis_matrix(const VectorXd& y, double half_span, double node_count,
                        const std::vector<double>& section_positions = {},
                        const std::optional<DihedralLine>& line = std::nullopt);
 
@@ -79,7 +79,7 @@ MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
 struct BeamResponse {
     VectorXd shear, moment, slope, deflection;
 };
-BeamResponse _beam_response(const VectorXd& y, const VectorXd& widths, const VectorXd& load_per_length,
+BeamResponse beam_response(const VectorXd& y, const VectorXd& widths, const VectorXd& load_per_length,
                             double ei_nm2);
 
 // ------------------------------------------------------------- solver

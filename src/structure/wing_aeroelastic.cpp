@@ -110,7 +110,7 @@ WingDefinition example_wing() {
 
 // ---- Geometry -------------------------------------------------------------------
 
-FullStationData _full_station_data(const WingDefinition& w) {
+FullStationData full_station_data(const WingDefinition& w) {
     const Index n = w.y_half.size(), nst = 2 * n - 1, root = n - 1;
     const auto mirrored = [&](const ArrayXd& h, bool sign) {
         ArrayXd out(nst);
@@ -132,7 +132,7 @@ FullStationData _full_station_data(const WingDefinition& w) {
     return d;
 }
 
-DeflectedGeometry _geometry_from_angles(const ArrayXd& y_ref, const ArrayXd& chord, const ArrayXd& setting0,
+DeflectedGeometry geometry_from_angles(const ArrayXd& y_ref, const ArrayXd& chord, const ArrayXd& setting0,
                                         const ArrayXd& dih0, const ArrayXd& bend_deg, const ArrayXd& twist_deg) {
     const Index nst = y_ref.size(), root = nst / 2, npan = nst - 1;
     DeflectedGeometry g;
@@ -165,7 +165,7 @@ DeflectedGeometry _geometry_from_angles(const ArrayXd& y_ref, const ArrayXd& cho
     return g;
 }
 
-MatrixXd _q_matrix(const ArrayXd& ycp, const ArrayXd& zcp, const ArrayXd& panel_ds, const ArrayXd& dih_deg,
+MatrixXd q_matrix(const ArrayXd& ycp, const ArrayXd& zcp, const ArrayXd& panel_ds, const ArrayXd& dih_deg,
                    double ground_height) {
     const Index N = ycp.size();
     constexpr double eps = 1e-12;
@@ -225,7 +225,7 @@ StationSums outboard_sums(Index s, Index first, Index last, const ArrayXd& y, co
 
 }  // namespace
 
-BeamLoads _internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp, const ArrayXd& zcp,
+BeamLoads internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp, const ArrayXd& zcp,
                           const ArrayXd& dih, const ArrayXd& dN, const ArrayXd& dT, const ArrayXd& dM_spar,
                           const ArrayXd& dW) {
     const Index nst = y.size(), root = nst / 2;
@@ -248,7 +248,7 @@ BeamLoads _internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp
     return out;
 }
 
-Deformation _deformation(const ArrayXd& y, const ArrayXd& z, const BeamLoads& loads, const ArrayXd& EI_station,
+Deformation beam_deformation(const ArrayXd& y, const ArrayXd& z, const BeamLoads& loads, const ArrayXd& EI_station,
                          const ArrayXd& GJ_station) {
     // The wing beam's own integration (trapezoidal along the arc, outward from
     // the clamped root, each half from its own root sums).
@@ -366,8 +366,8 @@ double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const Pas
     for (Index p = 0; p < npan; ++p) {
         ArrayXd unit = zero;
         unit[p] = 1.0;
-        const BeamLoads loads = _internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, zero, zero, unit, zero);
-        const ArrayXd twist = _deformation(g.y, g.z, loads, EI, GJ).twist_deg;
+        const BeamLoads loads = internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, zero, zero, unit, zero);
+        const ArrayXd twist = beam_deformation(g.y, g.z, loads, EI, GJ).twist_deg;
         flexibility.col(p) = (0.5 * (twist.head(npan) + twist.tail(npan))).matrix();
     }
     const MatrixXd map = flexibility * moment.asDiagonal() * dgamma;
@@ -393,7 +393,7 @@ double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const Pas
 WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, const PolarModel& polar,
                       const SolveOptions& o) {
     if (o.max_iterations < 1) throw InvalidValue("max_iterations must be at least 1.");
-    const FullStationData d = _full_station_data(wing);
+    const FullStationData d = full_station_data(wing);
     const Index nst = d.y.size(), npan = nst - 1;
     ArrayXd bend = ArrayXd::Zero(nst), twist = ArrayXd::Zero(nst), defl = ArrayXd::Zero(nst);
     VectorXd gamma = VectorXd::Zero(npan);
@@ -412,14 +412,14 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     const double V = flight.V;
     for (it = 0; it < o.max_iterations; ++it) {
         if (o.cancel && o.cancel()) throw Cancelled("空力弾性解析を停止しました");
-        g = _geometry_from_angles(d.y, d.chord, d.setting, d.dih, bend, twist);
+        g = geometry_from_angles(d.y, d.chord, d.setting, d.dih, bend, twist);
         if ((g.z + flight.ground_height <= 0.0).any())
             throw InvalidValue("The deflected wing reaches the ground plane.");
         if (!(g.dih_panel.abs() < 90.0).all()) {
             record.mark_diverged("翼が垂直を越えて曲がりました");
             break;
         }
-        Q = _q_matrix(g.ycp, g.zcp, g.panel_ds, g.dih_panel, flight.ground_height);
+        Q = q_matrix(g.ycp, g.zcp, g.panel_ds, g.dih_panel, flight.ground_height);
 
         flow.Vlocal = V - flight.r_deg_s * RAD * g.ycp;
         flow.Vsafe = (flow.Vlocal.abs() < 1e-8).select(1e-8, flow.Vlocal);
@@ -448,8 +448,8 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         lift = (flight.rho * flow.Vlocal * gamma.array() * g.panel_ds * cos_dih).sum();
         di = (flight.rho * s.wi * gamma.array() * g.panel_ds).sum();
 
-        loads = _internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, dN, dT, dM_spar, d.weight);
-        const Deformation next = _deformation(g.y, g.z, loads, d.EI, d.GJ);
+        loads = internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, dN, dT, dM_spar, d.weight);
+        const Deformation next = beam_deformation(g.y, g.z, loads, d.EI, d.GJ);
         const double structure_scale =
             std::max({norm_inf(next.bend_deg), norm_inf(next.twist_deg), 1e-9});
         const double structure_change =

@@ -107,19 +107,19 @@ struct FullStationData {
     Eigen::ArrayXd y, chord, setting, dih, EI, GJ;  // per station
     Eigen::ArrayXd weight;                          // per panel
 };
-FullStationData _full_station_data(const WingDefinition& w);
+FullStationData full_station_data(const WingDefinition& w);
 
 struct DeflectedGeometry {
     Eigen::ArrayXd y, z;                                          // per station
     Eigen::ArrayXd ycp, zcp, ccp, panel_ds, setting_panel, dih_panel;  // per panel
 };
-DeflectedGeometry _geometry_from_angles(const Eigen::ArrayXd& y_ref, const Eigen::ArrayXd& chord,
+DeflectedGeometry geometry_from_angles(const Eigen::ArrayXd& y_ref, const Eigen::ArrayXd& chord,
                                         const Eigen::ArrayXd& setting0, const Eigen::ArrayXd& dih0,
                                         const Eigen::ArrayXd& bend_deg, const Eigen::ArrayXd& twist_deg);
 
 // Q[i][j]·Γj/(4π) is the downwash normal to panel i from panel j and its
 // ground image (1/m).
-Eigen::MatrixXd _q_matrix(const Eigen::ArrayXd& ycp, const Eigen::ArrayXd& zcp, const Eigen::ArrayXd& panel_ds,
+Eigen::MatrixXd q_matrix(const Eigen::ArrayXd& ycp, const Eigen::ArrayXd& zcp, const Eigen::ArrayXd& panel_ds,
                           const Eigen::ArrayXd& dih_deg, double ground_height);
 
 // Shear, bending moment and torque per station, each half a cantilever of
@@ -129,7 +129,7 @@ struct BeamLoads {
     Eigen::ArrayXd shear, M, torque;
     double shear_root_positive = 0.0, M_root_positive = 0.0, torque_root_positive = 0.0;
 };
-BeamLoads _internal_loads(const Eigen::ArrayXd& y, const Eigen::ArrayXd& z, const Eigen::ArrayXd& ycp,
+BeamLoads internal_loads(const Eigen::ArrayXd& y, const Eigen::ArrayXd& z, const Eigen::ArrayXd& ycp,
                           const Eigen::ArrayXd& zcp, const Eigen::ArrayXd& dih, const Eigen::ArrayXd& dN,
                           const Eigen::ArrayXd& dT, const Eigen::ArrayXd& dM_spar, const Eigen::ArrayXd& dW);
 
@@ -139,7 +139,7 @@ struct Deformation {
 // Integrates each half outward from the clamped root, each from its own
 // root sums, by the trapezoidal rule along the deflected arc (the wing
 // beam's integration, wing_structure.h).
-Deformation _deformation(const Eigen::ArrayXd& y, const Eigen::ArrayXd& z, const BeamLoads& loads,
+Deformation beam_deformation(const Eigen::ArrayXd& y, const Eigen::ArrayXd& z, const BeamLoads& loads,
                          const Eigen::ArrayXd& EI_station, const Eigen::ArrayXd& GJ_station);
 
 // ---- The coupled run ---------------------------------------------------------

@@ -176,7 +176,7 @@ LoadCase& resolve_axes(LoadCase& c, double alpha_deg, double cd, double cm_ac, d
 
 // ---- Sizing chain -----------------------------------------------------------
 
-std::pair<ArrayXd, ArrayXd> _panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm) {
+std::pair<ArrayXd, ArrayXd> panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm) {
     const Eigen::Index n = station_mm.size();
     ArrayXd area = ArrayXd::Zero(n), mac = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
@@ -189,14 +189,14 @@ std::pair<ArrayXd, ArrayXd> _panel_values(const ArrayXd& station_mm, const Array
     return {area, mac};
 }
 
-ArrayXd _cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm) {
+ArrayXd cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm) {
     const Eigen::Index n = station_mm.size();
     ArrayXd out = ArrayXd::Zero(n);
     for (Eigen::Index i = n - 2; i >= 0; --i) out[i] = out[i + 1] + values[i];
     return out;
 }
 
-ArrayXd _moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm) {
+ArrayXd moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm) {
     const Eigen::Index n = station_mm.size();
     ArrayXd out = ArrayXd::Zero(n);
     for (Eigen::Index i = n - 2; i >= 0; --i) {
@@ -369,11 +369,11 @@ SparResult solve_spar(const SparInputs& in) {
     ArrayXd box_width = in.box_width_root_mm + (in.box_width_tip_mm - in.box_width_root_mm) * fraction;
 
     // 5–7. Panels and the wing half's own weight.
-    const auto [area, mac] = _panel_values(station, chord);
+    const auto [area, mac] = panel_values(station, chord);
     const ArrayXd weight_share = area / std::max(area.sum(), 1e-12);
     const ArrayXd panel_weight = in.wing_mass_kg * weight_share;
-    const ArrayXd weight_shear = _cumulative_from_tip(panel_weight, station);
-    const ArrayXd weight_moment = _moment_from_shear(weight_shear, station);
+    const ArrayXd weight_shear = cumulative_from_tip(panel_weight, station);
+    const ArrayXd weight_moment = moment_from_shear(weight_shear, station);
 
     // 8.
     SparResult r;
@@ -402,13 +402,13 @@ SparResult solve_spar(const SparInputs& in) {
         const ArrayXd delta_t = pressure * c.ct * area;
         const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * area;
         CaseLoads loads{c, {}, {}, {}, {}, {}, {}, {}};
-        loads.shear_n = _cumulative_from_tip(delta_n, station);
-        loads.shear_t = _cumulative_from_tip(delta_t, station);
-        loads.torque = _cumulative_from_tip(delta_q, station);
-        loads.moment_n = _moment_from_shear(loads.shear_n, station);
-        loads.moment_t = _moment_from_shear(loads.shear_t, station);
+        loads.shear_n = cumulative_from_tip(delta_n, station);
+        loads.shear_t = cumulative_from_tip(delta_t, station);
+        loads.torque = cumulative_from_tip(delta_q, station);
+        loads.moment_n = moment_from_shear(loads.shear_n, station);
+        loads.moment_t = moment_from_shear(loads.shear_t, station);
         loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
-        loads.net_moment = _moment_from_shear(loads.net_shear, station);
+        loads.net_moment = moment_from_shear(loads.net_shear, station);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
 

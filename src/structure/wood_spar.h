@@ -202,11 +202,11 @@ LoadCase& resolve_axes(LoadCase& load_case, double alpha_deg, double cd, double 
 // ---- Sizing chain -----------------------------------------------------------
 
 // (panel area [m²], mean aerodynamic chord [mm]) per panel; the tip element 0.
-std::pair<ArrayXd, ArrayXd> _panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm);
+std::pair<ArrayXd, ArrayXd> panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm);
 // At each station the sum of the panel values outboard of it.
-ArrayXd _cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm);
+ArrayXd cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm);
 // Bending moment [kgf·m] of a shear [kgf] by the trapezoidal rule from the tip.
-ArrayXd _moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm);
+ArrayXd moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm);
 // Least flange thickness ratios (Hu/H, Hl/H) for the bending strength ratio
 // M/(σc·B·H²), from the chart drawn for σt/σc = 2; NaN beyond 0.24.
 std::pair<ArrayXd, ArrayXd> flange_ratio(const ArrayXd& strength);

@@ -213,7 +213,7 @@ std::optional<SurfaceCpData> surface_cp_data(const CornerArray& corners, const E
     return out;
 }
 
-std::optional<LatticePanelData> _katz_panel_data(const KatzLattice& result) {
+std::optional<LatticePanelData> katz_panel_data(const KatzLattice& result) {
     if (!result.mesh) return std::nullopt;
     const LatticeMesh& mesh = *result.mesh;
     const Grid3& force = result.panel_force;
@@ -280,7 +280,7 @@ ResultFields& ResultFields::set(const std::string& name, double value) {
     return set(name, Eigen::VectorXd::Constant(1, value));
 }
 
-std::optional<Eigen::VectorXd> _pick(const ResultFields& result, const std::vector<std::string>& names) {
+std::optional<Eigen::VectorXd> first_present_field(const ResultFields& result, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         auto it = result.values.find(name);
         if (it != result.values.end() && it->second.size() > 0) return it->second;
@@ -319,9 +319,9 @@ std::optional<AnalysisOverlay> build_overlay(const ResultFields& result, const a
                                              double wake_length_m, const std::string& summary,
                                              std::vector<std::pair<std::string, std::string>> details) {
     const double semispan = std::max(spec.span_m * 0.5, 1e-9);
-    std::optional<Eigen::VectorXd> stations = _pick(result, {"eta", "y_over_semispan"});
+    std::optional<Eigen::VectorXd> stations = first_present_field(result, {"eta", "y_over_semispan"});
     if (!stations) {
-        std::optional<Eigen::VectorXd> y = _pick(result, {"y", "y_m", "stations", "y_stations"});
+        std::optional<Eigen::VectorXd> y = first_present_field(result, {"y", "y_m", "stations", "y_stations"});
         if (!y) return std::nullopt;
         stations = *y / semispan;
     }
@@ -333,13 +333,13 @@ std::optional<AnalysisOverlay> build_overlay(const ResultFields& result, const a
     const Eigen::Index n = eta.size();
     if (n < 2) return std::nullopt;
 
-    std::optional<Eigen::VectorXd> chord = _pick(result, {"chord", "chord_m", "c"});
+    std::optional<Eigen::VectorXd> chord = first_present_field(result, {"chord", "chord_m", "c"});
     if (!chord || chord->size() != n) {
         chord = Eigen::VectorXd(n);
         for (Eigen::Index i = 0; i < n; ++i) (*chord)[i] = spec.chord_at(std::abs(eta[i]));
     }
     auto per_station = [&](const std::vector<std::string>& names) {
-        std::optional<Eigen::VectorXd> values = _pick(result, names);
+        std::optional<Eigen::VectorXd> values = first_present_field(result, names);
         if (values && values->size() != n) values.reset();
         return values;
     };
@@ -365,7 +365,7 @@ std::optional<AnalysisOverlay> build_overlay(const ResultFields& result, const a
     overlay.summary = summary;
     overlay.details = std::move(details);
     if (method == "vlm" && result.lattice) {
-        if (std::optional<LatticePanelData> lattice = _katz_panel_data(*result.lattice)) lattice->apply_to(overlay);
+        if (std::optional<LatticePanelData> lattice = katz_panel_data(*result.lattice)) lattice->apply_to(overlay);
     }
     return overlay;
 }

@@ -210,7 +210,7 @@ std::optional<SurfaceCpData> surface_cp_data(const CornerArray& corners, const E
 // row-major order (i * ns + j); nothing without a lattice or when the shapes
 // do not fit together. Throws InvalidValue when the lattice's normals do not
 // match its rings.
-std::optional<LatticePanelData> _katz_panel_data(const KatzLattice& result);
+std::optional<LatticePanelData> katz_panel_data(const KatzLattice& result);
 
 // ------------------------------------------------------ building and publishing
 
@@ -227,7 +227,7 @@ struct ResultFields {
 };
 
 // The first field among `names` that is present and holds at least one value.
-std::optional<Eigen::VectorXd> _pick(const ResultFields& result, const std::vector<std::string>& names);
+std::optional<Eigen::VectorXd> first_present_field(const ResultFields& result, const std::vector<std::string>& names);
 
 // Names and arrays that are mirrored together with the stations; an absent
 // array stays absent.

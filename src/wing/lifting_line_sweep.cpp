@@ -173,7 +173,7 @@ SpanLoadingSolvers SpanLoadingSolvers::standard() {
     return s;
 }
 
-std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
+std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
     const SpanLoadingSolvers s = solvers;
     std::vector<MethodEntry> t;
     t.push_back({"schrenk", "Schrenk (NACA TM-948)",
@@ -277,7 +277,7 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
                  "", true});
     t.push_back({"wickenheiser", "Wickenheiser・Garcia (2007)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
-                     return MethodOutput(_wickenheiser(a, al, v, rho, n, a0, slope, s));
+                     return MethodOutput(wickenheiser_result(a, al, v, rho, n, a0, slope, s));
                  },
                  "", true});
     return t;
@@ -286,13 +286,13 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
 const std::vector<std::pair<std::string, std::string>>& available_methods() {
     static const std::vector<std::pair<std::string, std::string>> methods = [] {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const MethodEntry& e : _method_table()) out.emplace_back(e.key, e.label);
+        for (const MethodEntry& e : method_table()) out.emplace_back(e.key, e.label);
         return out;
     }();
     return methods;
 }
 
-MethodResult _extract(const ResultFields& r, const std::string& key, const std::string& label, double seconds,
+MethodResult extract_method_result(const ResultFields& r, const std::string& key, const std::string& label, double seconds,
                       double rho, double speed) {
     MethodResult m;
     m.key = key;
@@ -318,7 +318,7 @@ MethodResult _extract(const ResultFields& r, const std::string& key, const std::
     return m;
 }
 
-MethodResult _wickenheiser(const AircraftSpec& airframe, double alpha_deg, double speed, double rho, int samples,
+MethodResult wickenheiser_result(const AircraftSpec& airframe, double alpha_deg, double speed, double rho, int samples,
                            double zero_lift_deg, double slope_per_rad, const SpanLoadingSolvers& solvers) {
     WingGeometry geometry = wing_geometry(airframe);
     const double a0 = radians(zero_lift_deg);
@@ -340,7 +340,7 @@ MethodResult _wickenheiser(const AircraftSpec& airframe, double alpha_deg, doubl
 
 SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& settings, const SweepProgress& progress,
                       const SweepCancelled& is_cancelled, const std::vector<MethodEntry>* table) {
-    const std::vector<MethodEntry> own = table ? std::vector<MethodEntry>{} : _method_table();
+    const std::vector<MethodEntry> own = table ? std::vector<MethodEntry>{} : method_table();
     const std::vector<MethodEntry>& all = table ? *table : own;
     std::vector<const MethodEntry*> selected;
     for (const MethodEntry& e : all) {
@@ -383,7 +383,7 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
                 m.ok = true;
                 m.seconds = dt;
             } else {
-                m = _extract(std::get<ResultFields>(out), e->key, e->label, dt, settings.rho, settings.speed_mps);
+                m = extract_method_result(std::get<ResultFields>(out), e->key, e->label, dt, settings.rho, settings.speed_mps);
             }
             if (m.y.size() < 2 || m.lift_per_length.size() < 2) throw InvalidValue(NO_DISTRIBUTION_TEXT);
             m.note = e->note;

@@ -141,7 +141,7 @@ struct SpanLoadingSolvers {
 
 // The twelve (key, label, adapter) entries, "schrenk" first and
 // "wickenheiser" last.
-std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers = SpanLoadingSolvers::standard());
+std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers = SpanLoadingSolvers::standard());
 // The twelve (key, label) pairs of the method table, in its order.
 const std::vector<std::pair<std::string, std::string>>& available_methods();
 
@@ -149,11 +149,11 @@ const std::vector<std::pair<std::string, std::string>>& available_methods();
 // from the circulation (rho V Gamma) when the result has none, cl_strip for a
 // missing local_cl, lift and induced_drag for missing lift_n and
 // induced_drag_n.
-MethodResult _extract(const ResultFields& result, const std::string& key, const std::string& label, double seconds,
+MethodResult extract_method_result(const ResultFields& result, const std::string& key, const std::string& label, double seconds,
                       double rho = 1.225, double speed = 12.0);
 // The extended lifting line's entry: the airframe's wing with a constant
 // zero-lift angle and slope, 61 terms and quadrature points.
-MethodResult _wickenheiser(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
+MethodResult wickenheiser_result(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
                            int samples, double zero_lift_deg = 0.0, double slope_per_rad = 2.0 * std::numbers::pi,
                            const SpanLoadingSolvers& solvers = SpanLoadingSolvers::standard());
 

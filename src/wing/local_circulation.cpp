@@ -74,7 +74,7 @@ std::pair<VectorXd, VectorXd> default_collocation(const WingGeometry& g, double 
     return {xi, eta};
 }
 
-ArrayXd _kernel_terms(double xi, double eta, const ArrayXd& s, double lambda_1, double lambda_2, int branch) {
+ArrayXd kernel_terms(double xi, double eta, const ArrayXd& s, double lambda_1, double lambda_2, int branch) {
     const double r = std::hypot(xi, eta);
     if (r < EPS) throw InvalidValue("a control point coincides with a basis-wing origin");
     if (branch != 1 && branch != 2) throw InvalidValue("branch must be 1 or 2");
@@ -101,7 +101,7 @@ ArrayXd _kernel_terms(double xi, double eta, const ArrayXd& s, double lambda_1, 
     return (l - mm) - n;
 }
 
-std::tuple<double, double, double, double> _basis_coordinates(double xi, double eta, int column,
+std::tuple<double, double, double, double> basis_coordinates(double xi, double eta, int column,
                                                               const WingGeometry& g) {
     const int m = g.m();
     const int k = column + 1;
@@ -154,7 +154,7 @@ MatrixXd LocalCirculationModel::_matrix_at(const VectorXd& xi, const VectorXd& e
     // The integral over [lo, hi] of f(t) = -sin t K(x', y', sin t) on one
     // branch, the kernel evaluated on all nodes of a sum at once.
     auto integrate = [&](double xp, double yp, double l1, double l2, int branch, double lo, double hi) {
-        auto f = [&](const ArrayXd& t) -> ArrayXd { return -t.sin() * _kernel_terms(xp, yp, t.sin(), l1, l2, branch); };
+        auto f = [&](const ArrayXd& t) -> ArrayXd { return -t.sin() * kernel_terms(xp, yp, t.sin(), l1, l2, branch); };
         auto regular = [&](double a, double b) {
             if (b <= a) return 0.0;
             const ArrayXd t = (b - a) / 2.0 * x.array() + (a + b) / 2.0;
@@ -179,7 +179,7 @@ MatrixXd LocalCirculationModel::_matrix_at(const VectorXd& xi, const VectorXd& e
     MatrixXd a(n, n);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            const auto [xp, yp, l1, l2] = _basis_coordinates(xi[i], eta[i], j, _geometry);
+            const auto [xp, yp, l1, l2] = basis_coordinates(xi[i], eta[i], j, _geometry);
             const double i1 = integrate(xp, yp, l1, l2, 1, 0.0, PI / 2.0);
             const double i2 = integrate(xp, yp, l1, l2, 2, -PI / 2.0, 0.0);
             a(i, j) = (i1 + i2) / (2.0 * PI);

@@ -77,11 +77,11 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> default_collocation(const WingGeomet
 // vortex, for the control point (xi, eta) in that wing's frame. Throws "a
 // control point coincides with a basis-wing origin", "branch must be 1 or 2"
 // or "control point lies on a kernel singularity".
-Eigen::ArrayXd _kernel_terms(double xi, double eta, const Eigen::ArrayXd& s, double lambda_1, double lambda_2,
+Eigen::ArrayXd kernel_terms(double xi, double eta, const Eigen::ArrayXd& s, double lambda_1, double lambda_2,
                              int branch);
 // The control point in the frame of basis wing `column` (scaled by its half
 // length) and that wing's angle pair: (x', y', lambda_1, lambda_2).
-std::tuple<double, double, double, double> _basis_coordinates(double xi, double eta, int column,
+std::tuple<double, double, double, double> basis_coordinates(double xi, double eta, int column,
                                                               const WingGeometry& geometry);
 
 struct ModelOptions {

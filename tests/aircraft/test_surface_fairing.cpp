@@ -131,8 +131,8 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     const SectionParams f = fit_station(shallow);
     EXPECT_EXACT(f.ml, 2.0);
     EXPECT_EXACT(f.nl, 0.5);
-    EXPECT_EXACT(std::get<0>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5))), 2.0);
-    EXPECT_TRUE(std::isnan(std::get<2>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5)))));
+    EXPECT_EXACT(std::get<0>(fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5))), 2.0);
+    EXPECT_TRUE(std::isnan(std::get<2>(fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5)))));
     EXPECT_EXACT(section_rms(Ring(0, 2), f), 0.0);
     const Ring open = superellipse(2.5, 0.3, 0.4, 0.2, 0, 40);
     Ring closed(41, 2);

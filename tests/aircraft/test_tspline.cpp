@@ -56,17 +56,17 @@ std::string parse_error(const std::string& bytes) {
 
 TEST(TSplineBernstein, ValuesPartitionOfUnityAndSymmetry) {
     using V = std::vector<double>;
-    EXPECT_EXACT(BezierElement::_bernstein(3, 0.5), (V{0.25, 0.5, 0.25}));
-    EXPECT_EXACT(BezierElement::_bernstein(4, 0.0), (V{1, 0, 0, 0}));
-    EXPECT_EXACT(BezierElement::_bernstein(4, 1.0), (V{0, 0, 0, 1}));
-    EXPECT_EXACT(BezierElement::_bernstein(1, 0.0), (V{1.0}));
-    EXPECT_EXACT(BezierElement::_bernstein(1, 1.0), (V{1.0}));
-    EXPECT_TRUE(BezierElement::_bernstein(0, 0.3).empty());
-    EXPECT_EXACT(BezierElement::_bernstein(2, 2.0), (V{-1.0, 2.0}));
+    EXPECT_EXACT(BezierElement::bernstein(3, 0.5), (V{0.25, 0.5, 0.25}));
+    EXPECT_EXACT(BezierElement::bernstein(4, 0.0), (V{1, 0, 0, 0}));
+    EXPECT_EXACT(BezierElement::bernstein(4, 1.0), (V{0, 0, 0, 1}));
+    EXPECT_EXACT(BezierElement::bernstein(1, 0.0), (V{1.0}));
+    EXPECT_EXACT(BezierElement::bernstein(1, 1.0), (V{1.0}));
+    EXPECT_TRUE(BezierElement::bernstein(0, 0.3).empty());
+    EXPECT_EXACT(BezierElement::bernstein(2, 2.0), (V{-1.0, 2.0}));
     for (int order = 1; order <= 32; ++order) {
         for (double t : {-0.5, 0.0, 0.13, 0.5, 0.77, 1.0, 1.25}) {
-            const V b = BezierElement::_bernstein(order, t);
-            const V mirror = BezierElement::_bernstein(order, 1.0 - t);
+            const V b = BezierElement::bernstein(order, t);
+            const V mirror = BezierElement::bernstein(order, 1.0 - t);
             double sum = 0.0;
             for (int i = 0; i < order; ++i) {
                 sum += b[i];
@@ -236,11 +236,11 @@ TEST(TSplineLoad, FaceLoopsAreWalkedFromTheNamedHalfEdge) {
     // 0 -> 1 -> 2 -> 1 never returns to 0; from 1 it closes after two.
     const std::vector<Link> links = {{1, 0, 0, 5, 0, 0, 0}, {2, 0, 0, 6, 0, 0, 0}, {1, 0, 0, 7, 0, 0, 0}};
     for (long long first : {0, 1}) {
-        EXPECT_EQ(error_message<IgaFormatError>([&] { _face_cycle(first, links); }), "閉じた T-mesh 面ループではありません");
+        EXPECT_EQ(error_message<IgaFormatError>([&] { face_cycle(first, links); }), "閉じた T-mesh 面ループではありません");
     }
-    EXPECT_EQ(error_message<IgaFormatError>([&] { _face_cycle(3, links); }), "面が存在しない half-edge を参照しています");
+    EXPECT_EQ(error_message<IgaFormatError>([&] { face_cycle(3, links); }), "面が存在しない half-edge を参照しています");
     const std::vector<Link> triangle = {{1, 0, 0, 5, 0, 0, 0}, {2, 0, 0, 6, 0, 0, 0}, {0, 0, 0, 7, 0, 0, 0}};
-    EXPECT_EQ(_face_cycle(2, triangle), (std::vector<long long>{2, 0, 1}));
+    EXPECT_EQ(face_cycle(2, triangle), (std::vector<long long>{2, 0, 1}));
 }
 
 // ------------------------------------------------------------ container
@@ -267,20 +267,20 @@ TEST(TSplineContainer, BlocksAndBinaryFraming) {
     EXPECT_EQ(parse_error(fx::container(blocks)), "このビューアは tspline-g0 のみ対応しています");
 
     // Binary framing.
-    EXPECT_EQ(_binary_block(fx::binary_block("", false), "VECDICT").size(), 0u);
-    EXPECT_EQ(_binary_block(fx::binary_block("", true), "VECDICT").size(), 0u);
-    EXPECT_EQ(error_message<IgaFormatError>([] { _binary_block(fx::binary_block("") + "\n", "VECDICT"); }),
+    EXPECT_EQ(binary_block_of(fx::binary_block("", false), "VECDICT").size(), 0u);
+    EXPECT_EQ(binary_block_of(fx::binary_block("", true), "VECDICT").size(), 0u);
+    EXPECT_EQ(error_message<IgaFormatError>([] { binary_block_of(fx::binary_block("") + "\n", "VECDICT"); }),
               "VECDICT ブロックの長さが壊れています");
-    EXPECT_EQ(error_message<IgaFormatError>([] { _binary_block(std::string(23, '\0'), "PT3DW--"); }),
+    EXPECT_EQ(error_message<IgaFormatError>([] { binary_block_of(std::string(23, '\0'), "PT3DW--"); }),
               "PT3DW-- ブロックが短すぎます");
     std::string huge = fx::binary_block("", false);
     for (int k = 8; k < 16; ++k) huge[k] = '\xFF';   // length 2^64 - 1
-    EXPECT_EQ(error_message<IgaFormatError>([&] { _binary_block(huge, "SHAPE--"); }), "SHAPE-- ブロックの長さが壊れています");
+    EXPECT_EQ(error_message<IgaFormatError>([&] { binary_block_of(huge, "SHAPE--"); }), "SHAPE-- ブロックの長さが壊れています");
     std::string mirrored = fx::binary_block("abcdefgh", false);
     mirrored[16 + 8] = 9;
-    EXPECT_EQ(error_message<IgaFormatError>([&] { _binary_block(mirrored, "VECDICT"); }),
+    EXPECT_EQ(error_message<IgaFormatError>([&] { binary_block_of(mirrored, "VECDICT"); }),
               "VECDICT ブロックの長さが壊れています");
-    EXPECT_EQ(error_message<IgaFormatError>([] { _unpack_pieces(fx::binary_block(std::string(20, '\0'))); }),
+    EXPECT_EQ(error_message<IgaFormatError>([] { unpack_pieces(fx::binary_block(std::string(20, '\0'))); }),
               "2DPIECE ブロックの要素サイズが不正です");
     // The marker inside a binary payload splits the block there.
     blocks = small_blocks();
@@ -292,7 +292,7 @@ TEST(TSplineContainer, BlocksAndBinaryFraming) {
                   auto r = std::to_chars(b, b + 32, with_marker.rfind("BLOCK:\nbad"), 16);
                   return std::string(b, r.ptr);
               }() + "）");
-    EXPECT_EQ(_rows("#TS0200\nl 1 2\nx l\n  l  3 \n", "l"),
+    EXPECT_EQ(prefixed_rows("#TS0200\nl 1 2\nx l\n  l  3 \n", "l"),
               (std::vector<std::vector<std::string>>{{"l", "1", "2"}, {"l", "3"}}));
 }
 

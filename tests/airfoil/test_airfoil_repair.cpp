@@ -102,38 +102,38 @@ TEST(RepairPreCleaning, CountRow) {
     for (const Case c : {Case{61, 61, true}, Case{61, 0.5, false}, Case{1.6, 1.6, true}, Case{-2, 2, true},
                          Case{1.5, 3, false}}) {
         RepairReport r;
-        const auto out = _drop_count_line(with_first(c.x, c.y), r);
+        const auto out = drop_count_line(with_first(c.x, c.y), r);
         EXPECT_EQ(out.rows(), c.dropped ? 4 : 5) << c.x << " " << c.y;
         EXPECT_EQ(r.dropped_count_line, c.dropped);
     }
     RepairReport r;
-    _drop_count_line(with_first(61, 61), r);
+    drop_count_line(with_first(61, 61), r);
     EXPECT_EQ(r.notes, std::vector<std::string>{"先頭の点数行（61. 61.）を座標から外しました"});
     // A non-finite value further down keeps the row.
     Eigen::MatrixX2d nan_below = with_first(61, 61);
     nan_below(3, 1) = NAN;
     RepairReport kept;
-    EXPECT_EQ(_drop_count_line(nan_below, kept).rows(), 5);
+    EXPECT_EQ(drop_count_line(nan_below, kept).rows(), 5);
     EXPECT_TRUE(kept.notes.empty());
 }
 
 TEST(RepairPreCleaning, BadAndCoincidentPoints) {
     RepairReport r;
-    const auto three = _drop_bad_points(rows({{1, 0}, {0.5, 0.1}, {0.5, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}}), r);
+    const auto three = drop_bad_points(rows({{1, 0}, {0.5, 0.1}, {0.5, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}}), r);
     EXPECT_EQ(three.rows(), 5);
     EXPECT_EQ(r.dropped_points, 2);
     EXPECT_EQ(r.notes, std::vector<std::string>{"重なった連続点を 2 点外しました"});
 
     // The last point stays even on top of the one before; nothing counted.
     RepairReport last;
-    const auto tail = _drop_bad_points(rows({{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}, {1, 0}}), last);
+    const auto tail = drop_bad_points(rows({{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}, {1, 0}}), last);
     EXPECT_EQ(tail.rows(), 6);
     EXPECT_EQ(last.dropped_points, 0);
     EXPECT_TRUE(last.notes.empty());
 
     RepairReport bad;
     const auto finite =
-        _drop_bad_points(rows({{1, 0}, {NAN, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, INFINITY}, {0.5, -0.1}, {1, 0}}), bad);
+        drop_bad_points(rows({{1, 0}, {NAN, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, INFINITY}, {0.5, -0.1}, {1, 0}}), bad);
     EXPECT_EQ(finite.rows(), 5);
     EXPECT_EQ(bad.dropped_points, 2);
     EXPECT_EQ(bad.notes, std::vector<std::string>{"数値でない座標を 2 点外しました"});
@@ -141,16 +141,16 @@ TEST(RepairPreCleaning, BadAndCoincidentPoints) {
     // Too few: before any note when too few are finite, after the notes when
     // the coincident points take the count below four.
     RepairReport few;
-    EXPECT_EQ(error_message<InvalidValue>([&] { _drop_bad_points(rows({{1, 0}, {NAN, 0}, {0, 0}, {1, 0}, {NAN, NAN}}), few); }),
+    EXPECT_EQ(error_message<InvalidValue>([&] { drop_bad_points(rows({{1, 0}, {NAN, 0}, {0, 0}, {1, 0}, {NAN, NAN}}), few); }),
               "有効な座標が 4 点未満です");
     EXPECT_TRUE(few.notes.empty());
     RepairReport collapsed;
-    EXPECT_EQ(error_message<InvalidValue>([&] { _drop_bad_points(rows({{1, 0}, {1, 0}, {0, 0}, {0, 0}, {1, 0}}), collapsed); }),
+    EXPECT_EQ(error_message<InvalidValue>([&] { drop_bad_points(rows({{1, 0}, {1, 0}, {0, 0}, {0, 0}, {1, 0}}), collapsed); }),
               "有効な座標が 4 点未満です");
     EXPECT_EQ(collapsed.dropped_points, 2);
 
-    EXPECT_EQ(_as_points(Eigen::MatrixXd::Ones(5, 3)).cols(), 2);
-    EXPECT_EQ(error_message<InvalidValue>([] { _as_points(Eigen::MatrixXd::Ones(5, 1)); }), "座標は (N, 2) の形で渡してください");
+    EXPECT_EQ(as_points(Eigen::MatrixXd::Ones(5, 3)).cols(), 2);
+    EXPECT_EQ(error_message<InvalidValue>([] { as_points(Eigen::MatrixXd::Ones(5, 1)); }), "座標は (N, 2) の形で渡してください");
 }
 
 TEST(RepairPreCleaning, LednicerToSelig) {
@@ -161,7 +161,7 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     led.row(60).x() = 1.0;
     led.row(121).x() = 1.0;
     RepairReport r;
-    const auto out = _to_selig(led, r);
+    const auto out = to_selig(led, r);
     EXPECT_TRUE(r.was_lednicer);
     EXPECT_EQ(r.notes, std::vector<std::string>{"Lednicer 形式（上面・下面を前縁から書く形）を Selig 形式へ直しました"});
     ASSERT_EQ(out.rows(), 121);
@@ -172,15 +172,15 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     // Two distinct leading-edge rows both stay.
     Eigen::MatrixX2d apart = led;
     apart(61, 1) = -1e-4;
-    EXPECT_EQ(_to_selig(apart, r).rows(), 122);
+    EXPECT_EQ(to_selig(apart, r).rows(), 122);
 
     // Selig input, and a lower trailing edge farther aft than the upper one,
     // stay as they are.
     RepairReport none;
-    EXPECT_EXACT(_to_selig(selig, none), selig);
+    EXPECT_EXACT(to_selig(selig, none), selig);
     Eigen::MatrixX2d longer_lower = led;
     longer_lower.row(121).x() = 1.01;
-    EXPECT_EXACT(_to_selig(longer_lower, none), longer_lower);
+    EXPECT_EXACT(to_selig(longer_lower, none), longer_lower);
     EXPECT_FALSE(none.was_lednicer);
     EXPECT_TRUE(none.notes.empty());
 }
@@ -214,13 +214,13 @@ TEST(RepairContourChecks, ReversalsClosureAndOrientation) {
     EXPECT_TRUE(is_closed_contour(rows({{1, 0}, {0, 0.5}, {0, -0.5}, {1, 0.2499}})));
 
     RepairReport r;
-    const auto turned = _order_upper_first(foil.colwise().reverse(), r);
+    const auto turned = order_upper_first(foil.colwise().reverse(), r);
     EXPECT_EXACT(turned, foil);
     EXPECT_TRUE(r.reversed_order);
     EXPECT_EQ(r.notes, std::vector<std::string>{"一周の向きが逆だったので、上面から回る向きへ直しました"});
     RepairReport untouched;
-    EXPECT_EXACT(_order_upper_first(foil, untouched), foil);
-    EXPECT_EXACT(_order_upper_first(rows({{0, 0}, {1, 0.1}, {0.5, -0.1}, {1, -0.1}}), untouched).row(0),
+    EXPECT_EXACT(order_upper_first(foil, untouched), foil);
+    EXPECT_EXACT(order_upper_first(rows({{0, 0}, {1, 0.1}, {0.5, -0.1}, {1, -0.1}}), untouched).row(0),
               Eigen::RowVector2d(0, 0));  // smallest x at an end
     EXPECT_FALSE(untouched.reversed_order);
     EXPECT_TRUE(untouched.notes.empty());
@@ -230,13 +230,13 @@ TEST(RepairContourChecks, ReversalsClosureAndOrientation) {
 
 TEST(RepairSpline, ArcLengthRepeatedPointsAndEvaluation) {
     const Eigen::MatrixX2d p = rows({{1, 0}, {0.5, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}});
-    const auto spline = _spline(p);
+    const auto spline = contour_spline(p);
     const Eigen::VectorXd& s = spline.knots();
     EXPECT_EXACT(s[0], 0.0);
     EXPECT_NEAR(s[1], std::hypot(0.5, 0.1), 1e-15);
     EXPECT_EXACT(s[2], s[1] + 1e-12);
     for (Eigen::Index k = 1; k < s.size(); ++k) EXPECT_GT(s[k], s[k - 1]);
-    EXPECT_LT((_evaluate(s, spline) - p).cwiseAbs().maxCoeff(), 1e-13);
+    EXPECT_LT((contour_points(s, spline) - p).cwiseAbs().maxCoeff(), 1e-13);
     EXPECT_LT((trailing_edge(rows({{1, 0.01}, {0, 0}, {1, -0.03}})) - Eigen::Vector2d(1, -0.01)).norm(), 1e-17);
 }
 
@@ -268,10 +268,10 @@ TEST(RepairSpline, LeadingEdgeOfEllipsesAndCurvatureOfACircle) {
         const double t = 2.0 * PI * i / 200;
         circle.row(i) << R * std::cos(t), R * std::sin(t);
     }
-    const auto spline = _spline(circle);
+    const auto spline = contour_spline(circle);
     const double L = spline.knots()[200];
     const Eigen::VectorXd inner = Eigen::VectorXd::LinSpaced(301, 0.1 * L, 0.9 * L);
-    EXPECT_LT((_curvature(inner, spline).array() * R - 1.0).abs().maxCoeff(), 1e-3);
+    EXPECT_LT((contour_curvature(inner, spline).array() * R - 1.0).abs().maxCoeff(), 1e-3);
 }
 
 // -------------------------------------------------------- NORM, DERO, measures
@@ -365,7 +365,7 @@ TEST(RepairRepanel, CountEndsLeadingEdgeNodeAndNote) {
         EXPECT_EXACT(out.row(got - 1), foil.row(200));
     }
     // One node exactly on the leading edge of the spline.
-    const auto spline = _spline(foil);
+    const auto spline = contour_spline(foil);
     const auto [s_le, le] = leading_edge(foil, &spline);
     const auto out = repanel(foil);
     double nearest = 1.0;
@@ -387,7 +387,7 @@ TEST(RepairRepanel, CountEndsLeadingEdgeNodeAndNote) {
 
 TEST(RepairRepanel, DensityRules) {
     const Eigen::MatrixX2d foil = naca4(0, 0, 12, 100);
-    const auto spline = _spline(foil);
+    const auto spline = contour_spline(foil);
     const double s_le = leading_edge(foil, &spline).first;
     auto arc_lengths = [&](const Eigen::MatrixX2d& nodes) {
         Eigen::VectorXd s(nodes.rows());
@@ -439,10 +439,10 @@ TEST(RepairRepanel, DensityRules) {
     // its end and close to 1 inside.
     Eigen::VectorXd x(3);
     x << 0.505, 0.3, 0.5;
-    EXPECT_NEAR((*_refine_weight(x, {0.5, 0.51}))[0], 0.387, 0.001);
-    EXPECT_NEAR((*_refine_weight(x, {0.7, 0.3}))[1], 0.5, 1e-3);
-    EXPECT_NEAR((*_refine_weight(x, {0.3, 0.7}))[2], 1.0, 1e-6);
-    EXPECT_FALSE(_refine_weight(x, {1.0, 1.0}));
+    EXPECT_NEAR((*refine_weight(x, {0.5, 0.51}))[0], 0.387, 0.001);
+    EXPECT_NEAR((*refine_weight(x, {0.7, 0.3}))[1], 0.5, 1e-3);
+    EXPECT_NEAR((*refine_weight(x, {0.3, 0.7}))[2], 1.0, 1e-6);
+    EXPECT_FALSE(refine_weight(x, {1.0, 1.0}));
 }
 
 TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
@@ -451,7 +451,7 @@ TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
     Eigen::VectorXd v(m);
     for (int i = 0; i < m; ++i) v[i] = 0.1 + 60.0 * std::exp(-std::pow((s[i] - 1.0) / 0.01, 2)) + std::sin(7 * s[i]);
     const double length = 0.002 * 2.03;
-    const Eigen::VectorXd fast = _smooth(v, s, length);
+    const Eigen::VectorXd fast = gaussian_smooth(v, s, length);
     for (int i = 0; i < m; i += 7) {
         double sum = 0.0, weight = 0.0;
         for (int j = 0; j < m; ++j) {
@@ -461,7 +461,7 @@ TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
         }
         ASSERT_NEAR(fast[i], sum / weight, 1e-12 * std::fabs(sum / weight)) << i;
     }
-    EXPECT_EXACT(_smooth(v, s, 0.0), v);
+    EXPECT_EXACT(gaussian_smooth(v, s, 0.0), v);
 }
 
 // -------------------------------------------------------------- the pipeline

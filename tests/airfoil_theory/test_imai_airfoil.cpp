@@ -14,10 +14,12 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "imai_test_sections.h"
+#include "support/imai_airfoil_access.h"
 #include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::imai;
+using Access = ImaiAirfoilTestAccess;
 
 namespace {
 
@@ -50,9 +52,9 @@ TEST(ImaiAirfoil, ConstructionGridAndHarmonicBounds) {
     const ImaiAirfoil a(x, yu, x, yl);
     EXPECT_EQ(a.N, 512);
     EXPECT_EQ(a.M, 255);
-    EXPECT_NEAR(a._theta[1], 2 * kPi / 512, 1e-15);
-    EXPECT_EXACT(a._xu[0], 0.0);  // sorted ascending, y carried along
-    EXPECT_EXACT(a._yu[1], 0.05);
+    EXPECT_NEAR(Access::theta(a)[1], 2 * kPi / 512, 1e-15);
+    EXPECT_EXACT(Access::x_upper_table(a)[0], 0.0);  // sorted ascending, y carried along
+    EXPECT_EXACT(Access::y_upper_table(a)[1], 0.05);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 513).M, 255);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 512, 256).M, 256);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 2, 1).N, 2);
@@ -61,41 +63,41 @@ TEST(ImaiAirfoil, ConstructionGridAndHarmonicBounds) {
                   "n_harmonics は 1 以上 n_points//2 以下でなければならない");
     }
     // End values hold outside the table.
-    EXPECT_EXACT(a._y_upper(-1.0), 0.0);
-    EXPECT_EXACT(a._y_upper(0.25), 0.025);
+    EXPECT_EXACT(Access::y_upper(a, -1.0), 0.0);
+    EXPECT_EXACT(Access::y_upper(a, 0.25), 0.025);
 }
 
 TEST(ImaiAirfoil, FourierAnalysisAndTheFlatPlateStart) {
     const Samples x = arr({0.0, 0.5, 1.0}), yu = arr({0.0, 0.1, 0.0}), yl = arr({0.0, -0.02, 0.0});
     ImaiAirfoil a(x, yu, x, yl, 64, 32);
-    const ImaiAirfoil::Fourier f = a._fourier((3.0 * a._theta).cos() + 0.7);
+    const ImaiAirfoil::Fourier f = Access::fourier(a, (3.0 * Access::theta(a)).cos() + 0.7);
     EXPECT_NEAR(f.a0, 0.7, 1e-14);
     EXPECT_NEAR(f.a[2], 1.0, 1e-14);
     EXPECT_NEAR((f.a.abs().sum() - f.a[2]) + f.b.abs().sum(), 0.0, 1e-13);
     // The Nyquist term keeps the factor 2/N; its sine vanishes.
-    const ImaiAirfoil::Fourier g = a._fourier((32.0 * a._theta).cos());
+    const ImaiAirfoil::Fourier g = Access::fourier(a, (32.0 * Access::theta(a)).cos());
     EXPECT_NEAR(g.a[31], 2.0, 1e-13);
     EXPECT_EXACT(g.b[31], 0.0);
 
     // A fresh object is the flat plate: x = (1 + cos)/2, y = 0, every end
     // condition met, and the shape error is the largest sampled ordinate.
-    const Samples xp = a._x_theta();
-    EXPECT_LT((xp - 0.5 * (1.0 + a._theta.cos())).abs().maxCoeff(), 1e-15);
-    EXPECT_EXACT(a._y_theta_mapped().abs().maxCoeff(), 0.0);
+    const Samples xp = Access::x_theta(a);
+    EXPECT_LT((xp - 0.5 * (1.0 + Access::theta(a).cos())).abs().maxCoeff(), 1e-15);
+    EXPECT_EXACT(Access::y_theta_mapped(a).abs().maxCoeff(), 0.0);
     EXPECT_LT(max_abs(a.constraint_residuals()), 1e-16);
     double largest = 0.0;
     for (int j = 0; j < 2001; ++j) {
         const double t = 2 * kPi * j / 2001, xs = 0.5 * (1 + std::cos(t));
-        largest = std::max(largest, std::fabs(t <= kPi ? a._y_upper(xs) : a._y_lower(xs)));
+        largest = std::max(largest, std::fabs(t <= kPi ? Access::y_upper(a, xs) : Access::y_lower(a, xs)));
     }
     EXPECT_NEAR(a.shape_error(), largest, 1e-15);
     // The split follows delta: a grid angle equal to pi + delta is upper.
-    const Samples s0 = a._sample_y(xp, 0.0);
+    const Samples s0 = Access::sample_y(a, xp, 0.0);
     EXPECT_NEAR(s0[32], 0.0, 1e-15);
     EXPECT_NEAR(s0[16], 0.1, 1e-15);
     EXPECT_NEAR(s0[48], -0.02, 1e-15);
-    EXPECT_EXACT(a._sample_y(xp, 0.2)[33], a._y_upper(xp[33]));
-    EXPECT_EXACT(a._sample_y(xp, 0.0)[33], a._y_lower(xp[33]));
+    EXPECT_EXACT(Access::sample_y(a, xp, 0.2)[33], Access::y_upper(a, xp[33]));
+    EXPECT_EXACT(Access::sample_y(a, xp, 0.0)[33], Access::y_lower(a, xp[33]));
 
     // Velocity and coefficients of the flat plate.
     const ValueMap c = a.aerodynamic_coefficients(5.0);
@@ -122,17 +124,17 @@ TEST(ImaiAirfoil, GridAndPointEvaluationsAgree) {
     a.solve(3, 1e-12, false, 0.3);
     const ImaiAirfoil::Shape big = a.mapped_shape(4096);
     const ImaiAirfoil::Shape small = a.mapped_shape(90);
-    EXPECT_LT((a._x_theta(big.theta) - big.x).abs().maxCoeff(), 1e-13);
-    EXPECT_LT((a._y_theta_mapped(small.theta) - small.y).abs().maxCoeff(), 1e-13);
+    EXPECT_LT((Access::x_theta(a, big.theta) - big.x).abs().maxCoeff(), 1e-13);
+    EXPECT_LT((Access::y_theta_mapped(a, small.theta) - small.y).abs().maxCoeff(), 1e-13);
     // The derivatives are those of the contour.
     const double t = 1.234, h = 1e-6;
     const auto [dx, dy] = a.surface_derivatives(t);
-    EXPECT_NEAR(dx, (a._x_theta(arr({t + h}))[0] - a._x_theta(arr({t - h}))[0]) / (2 * h), 1e-7);
-    EXPECT_NEAR(dy, (a._y_theta_mapped(arr({t + h}))[0] - a._y_theta_mapped(arr({t - h}))[0]) / (2 * h), 1e-7);
+    EXPECT_NEAR(dx, (Access::x_theta(a, arr({t + h}))[0] - Access::x_theta(a, arr({t - h}))[0]) / (2 * h), 1e-7);
+    EXPECT_NEAR(dy, (Access::y_theta_mapped(a, arr({t + h}))[0] - Access::y_theta_mapped(a, arr({t - h}))[0]) / (2 * h), 1e-7);
 }
 
 TEST(ImaiAirfoil, SuccessiveApproximationMeetsItsEndConditions) {
-    const auto [xu, yu, xl, yl] = _naca4_coordinates("4412");
+    const auto [xu, yu, xl, yl] = naca4_surfaces("4412");
     for (const double relax : {1.0, 0.3}) {
         SCOPED_TRACE(relax);
         ImaiAirfoil a(xu, yu, xl, yl, 256, 40);
@@ -149,7 +151,7 @@ TEST(ImaiAirfoil, SuccessiveApproximationMeetsItsEndConditions) {
         EXPECT_EQ(a.history().size(), 1u);               // each solve starts its own history
     }
     // A symmetric section keeps delta and every B at zero.
-    const auto [sxu, syu, sxl, syl] = _naca4_coordinates("0012");
+    const auto [sxu, syu, sxl, syl] = naca4_surfaces("0012");
     ImaiAirfoil s(sxu, syu, sxl, syl, 256, 40);
     s.solve(40, 1e-12, false, 0.5);
     EXPECT_LT(std::fabs(s.delta), 1e-14);
@@ -209,12 +211,12 @@ TEST(ImaiAirfoil, JoukowskiSectionMatchesTheExactFlow) {
 }
 
 TEST(ImaiAirfoil, FirstApproximationAndNacaSections) {
-    const auto [xu, yu, xl, yl] = _naca4_coordinates();
+    const auto [xu, yu, xl, yl] = naca4_surfaces();
     ASSERT_EQ(xu.size(), 200);
     EXPECT_EXACT(xu[0], 0.0);
     EXPECT_EXACT(xu[199], 1.0);
     EXPECT_NEAR(yu[199], 0.0, 1e-15);
-    const auto open = _naca4_coordinates("0012", 200, false);
+    const auto open = naca4_surfaces("0012", 200, false);
     EXPECT_NEAR(std::get<1>(open)[199], 0.00126, 1e-12);
     EXPECT_NEAR(std::get<3>(open)[199], -0.00126, 1e-12);
 
@@ -232,7 +234,7 @@ TEST(ImaiAirfoil, FirstApproximationAndNacaSections) {
     EXPECT_GT(s.at("CL"), 2 * kPi * std::sin(4 * kPi / 180));  // thickness adds lift
 
     // The method's example, NACA 2412.
-    const auto [cxu, cyu, cxl, cyl] = _naca4_coordinates("2412");
+    const auto [cxu, cyu, cxl, cyl] = naca4_surfaces("2412");
     const ValueMap q = quick_first_approximation(cxu, cyu, cxl, cyl);
     EXPECT_NEAR(q.at("alpha0_deg"), -1.96, 0.01);
     EXPECT_NEAR(q.at("CmF"), 0.053, 0.001);

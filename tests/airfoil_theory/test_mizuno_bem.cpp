@@ -58,7 +58,7 @@ TEST(MizunoBem, ClosedSectionConvergesToTheExactFlowAndTheMisprintDoesNot) {
     EXPECT_NEAR(kt.thickness(), 0.18, 0.02);
     const double alpha = 4 * kPi / 180;
     const auto cl_error = [&](int n, bool printed = false) {
-        const auto nodes = mizuno_bem_analysis::_closed_resample(kt.coordinates, n);
+        const auto nodes = mizuno_bem_analysis::closed_resample(kt.coordinates, n);
         const Case c{"kt", 1.0, 4.0, nodes};
         const Result r = sng_b(c, printed);
         EXPECT_NEAR(r.gamma[1] + r.gamma[static_cast<size_t>(n) + 1], 0.0, 1e-12);  // closed Kutta row
@@ -110,13 +110,13 @@ TEST(MizunoBem, CaseValuesAndLimits) {
     a[1][2] = 2;
     a[2][1] = 2;
     a[2][2] = 4;
-    EXPECT_THROW(_gauss(2, a, {0, 1, 2, 0}), SingularSystem);
+    EXPECT_THROW(gauss(2, a, {0, 1, 2, 0}), SingularSystem);
     // A zero first pivot that a row exchange makes solvable is solved.
     a[1][1] = 0;
     a[1][2] = 1;
     a[2][1] = 1;
     a[2][2] = 0;
-    const std::vector<double> x = _gauss(2, a, {7, 3, 5, 9});
+    const std::vector<double> x = gauss(2, a, {7, 3, 5, 9});
     EXPECT_EXACT(x[0], 7.0);
     EXPECT_NEAR(x[1], 5.0, 1e-15);
     EXPECT_NEAR(x[2], 3.0, 1e-15);

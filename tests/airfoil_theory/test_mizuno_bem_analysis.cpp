@@ -45,29 +45,29 @@ double cl_at_4(const Eigen::MatrixXd& c, int n = 40) {
 TEST(MizunoBemAnalysis, ResamplingAtEqualArcLength) {
     Eigen::MatrixXd square(4, 2);
     square << 0, 0, 1, 0, 1, 1, 0, 1;
-    const std::vector<cd> four = _closed_resample(square, 4);
+    const std::vector<cd> four = closed_resample(square, 4);
     const std::vector<cd> expected = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
     ASSERT_EQ(four.size(), 5u);
     for (size_t k = 0; k < 5; ++k) EXPECT_NEAR(std::abs(four[k] - expected[k]), 0.0, 1e-15) << k;
-    EXPECT_NEAR(std::abs(_closed_resample(square, 8)[1] - cd(0.5, 0)), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(closed_resample(square, 8)[1] - cd(0.5, 0)), 0.0, 1e-15);
 
     // Repeated points within 1e-12 count once; a loop that nearly closes is
     // closed on its first point, one that does not gets it appended.
     Eigen::MatrixXd repeated(5, 2);
     repeated << 0, 0, 1e-12, 0, 1, 0, 1, 1, 0, 1;
-    EXPECT_EXACT(_closed_resample(repeated, 4)[1], cd(1, 0));
+    EXPECT_EXACT(closed_resample(repeated, 4)[1], cd(1, 0));
     Eigen::MatrixXd near(5, 2);
     near << 0, 0, 1, 0, 1, 1, 0, 1, 5e-11, 0;
-    EXPECT_NEAR(std::abs(_closed_resample(near, 4)[3] - cd(0, 1)), 0.0, 1e-9);
+    EXPECT_NEAR(std::abs(closed_resample(near, 4)[3] - cd(0, 1)), 0.0, 1e-9);
     Eigen::MatrixXd open(5, 2);
     open << 0, 0, 1, 0, 1, 1, 0, 1, 0.001, 0;
-    const std::vector<cd> o = _closed_resample(open, 4);
+    const std::vector<cd> o = closed_resample(open, 4);
     EXPECT_EXACT(o.front(), o.back());
     EXPECT_GT(std::abs(o[3] - cd(0, 1)), 1e-4);  // the perimeter grew by the closing piece
 
-    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { _closed_resample(square.topRows(3)); }),
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { closed_resample(square.topRows(3)); }),
               "翼型座標が不足しています");
-    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { _closed_resample(Eigen::MatrixXd::Ones(4, 2)); }),
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { closed_resample(Eigen::MatrixXd::Ones(4, 2)); }),
               "翼型輪郭長が0です");
 }
 

@@ -35,7 +35,7 @@ std::string block(const std::vector<std::string>& lines, const std::string& opti
 // trailing edge lies on the -10 degree line as in the book.
 Case karman_case() {
     const halvane::testing::KarmanTrefftzLoop kt(2000);
-    return Case{"kt", 1.0, 10.0, mizuno_bem_analysis::_closed_resample(kt.coordinates, 20)};
+    return Case{"kt", 1.0, 10.0, mizuno_bem_analysis::closed_resample(kt.coordinates, 20)};
 }
 
 std::vector<std::string> printed_output(const Case& c, bool labels = true) {
@@ -117,7 +117,7 @@ TEST(MizunoAppendix, RefusesBadTranscriptions) {
               "UTF-8 として読めません: " + (dir / "bad.tex").string());
     EXPECT_THROW(load_document(dir / "missing.tex"), FileNotFound);
 
-    const auto [body, nums] = _split_numbered("  3: \n12:    begin  \n12:x\nplain");
+    const auto [body, nums] = split_numbered("  3: \n12:    begin  \n12:x\nplain");
     EXPECT_EQ(body, (std::vector<std::string>{"", "   begin", "x", "plain"}));
     EXPECT_EQ(nums, (std::vector<long long>{3, 12, 12, -1}));
 }
@@ -126,15 +126,15 @@ TEST(MizunoAppendix, PrintedOutputParser) {
     const Listing l{"o", "", "", "", "output",
                     {"一様流速 = 1.5 = m/s", "流入角 = 5", "一様流速 流入角 = 2.0", "  3  0.4924  -0.0868  +1.2E+00",
                      "3. 1 2 3", "+3 1 2 3", "1 2 3 4 5", "header"}};
-    const PrintedOutput p = _parse_output(l);
+    const PrintedOutput p = parse_printed_output(l);
     EXPECT_EXACT(p.u_vel, 2.0);  // the later speed line wins; a line with both labels sets the speed
     EXPECT_EXACT(p.u_ang, 5.0);
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].number, 3);
     EXPECT_EXACT(p.rows[0].gamma, 1.2);
-    EXPECT_FALSE(_parse_output(Listing{"o", "", "", "", "output", {"1 0 0 0"}}).u_vel.has_value());
-    EXPECT_THROW(_parse_output(Listing{"o", "", "", "", "output", {"一様流速 1.0"}}), InvalidValue);
-    EXPECT_THROW(_parse_output(Listing{"o", "", "", "", "output", {"1 0 x 0"}}), InvalidValue);
+    EXPECT_FALSE(parse_printed_output(Listing{"o", "", "", "", "output", {"1 0 0 0"}}).u_vel.has_value());
+    EXPECT_THROW(parse_printed_output(Listing{"o", "", "", "", "output", {"一様流速 1.0"}}), InvalidValue);
+    EXPECT_THROW(parse_printed_output(Listing{"o", "", "", "", "output", {"1 0 x 0"}}), InvalidValue);
 }
 
 TEST(MizunoAppendix, BuiltInCasesAndVerification) {
@@ -148,7 +148,7 @@ TEST(MizunoAppendix, BuiltInCasesAndVerification) {
 
     halvane::testing::TempDir dir;
     const Document doc = load_document(write(dir / "a.tex", transcription()));
-    const Case k = _karman_trefftz_case(doc);
+    const Case k = karman_trefftz_case(doc);
     EXPECT_EQ(k.z.size(), 21u);
     EXPECT_EXACT(k.u_ang, 10.0);
 

@@ -75,7 +75,7 @@ TEST(SatouKernels, CumulativeSimpsonTable) {
         {{0.0, 1.0, 4.0, 9.0}, 1.0, {0.0, 1.0 / 3.0, 8.0 / 3.0, 8.0 / 3.0 + 6.5}},
     };
     for (const Case& c : cases) {
-        const Array F = _cumulative_simpson(Eigen::Map<const Array>(c.y.data(), c.y.size()), c.h);
+        const Array F = cumulative_simpson(Eigen::Map<const Array>(c.y.data(), c.y.size()), c.h);
         ASSERT_EQ(F.size(), static_cast<Eigen::Index>(c.expected.size()));
         for (size_t k = 0; k < c.expected.size(); ++k) EXPECT_NEAR(F[k], c.expected[k], 1e-14) << k;
     }
@@ -85,11 +85,11 @@ TEST(SatouKernels, PeriodicSimpsonAndClosureTable) {
     for (int n : {2, 3, 8, 60}) {
         const Array t = full_grid(n);
         const double h = kPi / n;
-        EXPECT_NEAR(_periodic_simpson_integral(Array::Constant(2 * n, 1.5), h), 3.0 * kPi, 1e-13);
-        EXPECT_NEAR(_periodic_simpson_integral(t.cos(), h), 0.0, 1e-13);
-        EXPECT_NEAR(_periodic_simpson_integral(t.sin(), h), 0.0, 1e-13);
+        EXPECT_NEAR(periodic_simpson_integral(Array::Constant(2 * n, 1.5), h), 3.0 * kPi, 1e-13);
+        EXPECT_NEAR(periodic_simpson_integral(t.cos(), h), 0.0, 1e-13);
+        EXPECT_NEAR(periodic_simpson_integral(t.sin(), h), 0.0, 1e-13);
         if (n >= 3) {
-            EXPECT_NEAR(_periodic_simpson_integral(t.cos().square(), h), kPi, 1e-13);
+            EXPECT_NEAR(periodic_simpson_integral(t.cos().square(), h), kPi, 1e-13);
         }
     }
     // Each closure constant picks its own harmonic of log g:
@@ -108,7 +108,7 @@ TEST(SatouKernels, PeriodicSimpsonAndClosureTable) {
         {0.2 * (2.0 * t).sin(), {0.0, 0.0, 1.0, 0.2 * kPi}},
     };
     for (const Case& c : cases) {
-        const Closure k = _closure_coefficients(t, c.log_g, kPi / n);
+        const Closure k = closure_coefficients(t, c.log_g, kPi / n);
         EXPECT_NEAR(k.A, c.expected.A, 1e-14);
         EXPECT_NEAR(k.B, c.expected.B, 1e-14);
         EXPECT_NEAR(k.tau_over_pi, c.expected.tau_over_pi, 1e-14);
@@ -160,7 +160,7 @@ TEST(SatouKernels, SafeDivisionRepairsStagnationPoints) {
     Array num(5), den(5);
     num << 2.0, 4.0, 5.0, 8.0, 10.0;
     den << 0.0, 2.0, 0.0, 2.0, 1.0;
-    const Array q = _safe_divide_and_fill(num, den, theta);
+    const Array q = safe_divide_and_fill(num, den, theta);
     EXPECT_DOUBLE_EQ(q[0], 2.0);  // first usable quotient held
     EXPECT_DOUBLE_EQ(q[2], 3.0);  // mean of its neighbours
     EXPECT_DOUBLE_EQ(q[4], 10.0);
@@ -169,14 +169,14 @@ TEST(SatouKernels, SafeDivisionRepairsStagnationPoints) {
     const int n = 12;
     const Array t = full_grid(n);
     const Array d = 2.0 * (t / 2.0).cos().abs() * (2.0 * (t / 2.0).sin()).abs().pow(0.2);
-    const std::vector<bool> bad = satou::_unusable_points(d);
+    const std::vector<bool> bad = satou::unusable_points(d);
     EXPECT_TRUE(bad[0]);
     EXPECT_TRUE(bad[n]);
     EXPECT_EQ(std::count(bad.begin(), bad.end(), true), 2);
-    const Array r = _safe_divide_and_fill(d, d, t);
+    const Array r = safe_divide_and_fill(d, d, t);
     EXPECT_LE((r - 1.0).abs().maxCoeff(), 1e-15);
-    EXPECT_THROW(_safe_divide_and_fill(num, Array::Zero(5), theta), InvalidValue);
-    EXPECT_THROW(_safe_divide_and_fill(num, den.head(4), theta.head(4)), InvalidValue);
+    EXPECT_THROW(safe_divide_and_fill(num, Array::Zero(5), theta), InvalidValue);
+    EXPECT_THROW(safe_divide_and_fill(num, den.head(4), theta.head(4)), InvalidValue);
 }
 
 TEST(SatouKernels, SurfaceSpeed) {
@@ -536,8 +536,8 @@ TEST(SatouDesign, BadInputLeavesTheEarlierResult) {
         {"g infinite", [&](SatouAerofoil& a) { a.solve(infinite); }},
         {"g short", [&](SatouAerofoil& a) { a.solve(Array(good_g.head(15))); }},
         {"g one value", [&](SatouAerofoil& a) { a.solve(Array::Constant(1, 1.0)); }},
-        {"finalize negative", [&](SatouAerofoil& a) { a._finalize(negative, 0, 0, 0, 0); }},
-        {"finalize tau/pi above 1", [&](SatouAerofoil& a) { a._finalize(good_g, 0, 0, 1.5, 0); }},
+        {"finalize negative", [&](SatouAerofoil& a) { a.finalize(negative, 0, 0, 0, 0); }},
+        {"finalize tau/pi above 1", [&](SatouAerofoil& a) { a.finalize(good_g, 0, 0, 1.5, 0); }},
         {"target short", [&](SatouAerofoil& a) { a.design(SpeedTarget(Array(target.head(15))), 0.0); }},
         {"target one value", [&](SatouAerofoil& a) { a.design(SpeedTarget(Array::Ones(1)), 0.0); }},
         {"target nan", [&](SatouAerofoil& a) { a.design(SpeedTarget(Array(target * std::nan(""))), 0.0); }},

@@ -29,9 +29,9 @@ TEST(SatouJpKernels, UnitCircleThroughTheTrailingEdge) {
     const Array ones = Array::Ones(n + 1);
     for (double shift : {1.0, 0.0}) {
         const satou::SurfacePair p =
-            shift == 1.0 ? satou_jp::_integrate_coordinates(u, u - kPi / 2.0, kPi / 2.0 - u, ones, ones, 0.0, 0.0, 1.0,
+            shift == 1.0 ? satou_jp::integrate_surfaces(u, u - kPi / 2.0, kPi / 2.0 - u, ones, ones, 0.0, 0.0, 1.0,
                                                             kPi / n)
-                         : satou_eng::_integrate_coordinates(u, u - kPi / 2.0, kPi / 2.0 - u, ones, ones, 0.0, 0.0,
+                         : satou_eng::integrate_surfaces(u, u - kPi / 2.0, kPi / 2.0 - u, ones, ones, 0.0, 0.0,
                                                              1.0, kPi / n);
         EXPECT_LT((p.upper.x - (u.cos() - 1.0 + shift)).abs().maxCoeff(), 1e-6);
         EXPECT_LT((p.lower.x - (u.cos() - 1.0 + shift)).abs().maxCoeff(), 1e-6);

@@ -14,39 +14,39 @@ constexpr double PI = std::numbers::pi;
 using Eigen::Vector3d;
 
 TEST(GameTables, LookUpsAndEnds) {
-    EXPECT_EXACT(_table_value(-8.0, TABLE_CL_NEUTRAL, 0.0), -0.54);
-    EXPECT_EXACT(_table_value(24.0, TABLE_CL_NEUTRAL, 0.0), 1.0);
-    EXPECT_EXACT(_table_value(-8.01, TABLE_CL_NEUTRAL, 0.0), 0.0);
-    EXPECT_EXACT(_table_value(24.01, TABLE_CD_NEUTRAL, 0.75), 0.75);
-    EXPECT_NEAR(_table_value(2.0, TABLE_CL_NEUTRAL, 0.0), 0.385, 1e-15);
+    EXPECT_EXACT(table_value(-8.0, TABLE_CL_NEUTRAL, 0.0), -0.54);
+    EXPECT_EXACT(table_value(24.0, TABLE_CL_NEUTRAL, 0.0), 1.0);
+    EXPECT_EXACT(table_value(-8.01, TABLE_CL_NEUTRAL, 0.0), 0.0);
+    EXPECT_EXACT(table_value(24.01, TABLE_CD_NEUTRAL, 0.75), 0.75);
+    EXPECT_NEAR(table_value(2.0, TABLE_CL_NEUTRAL, 0.0), 0.385, 1e-15);
 
     for (double a : {-6.0, 0.0, 10.0, 23.0}) {
-        EXPECT_EXACT(_surface_coefficients(a, 0.0),
-                  std::pair(_table_value(a, TABLE_CL_NEUTRAL, 0.0), _table_value(a, TABLE_CD_NEUTRAL, 0.75)));
-        EXPECT_EXACT(_surface_coefficients(a, 1.0),
-                  std::pair(_table_value(a, TABLE_CL_UP, 0.0), _table_value(a, TABLE_CD_UP, 0.75)));
-        EXPECT_EXACT(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
-        const auto [cl_down, cd_down] = _surface_coefficients(a, -1.0);
-        EXPECT_NEAR(cl_down, _table_value(a, TABLE_CL_DOWN, 0.0), 1e-15);
-        EXPECT_NEAR(cd_down, _table_value(a, TABLE_CD_DOWN, 0.75), 1e-15);
+        EXPECT_EXACT(surface_coefficients(a, 0.0),
+                  std::pair(table_value(a, TABLE_CL_NEUTRAL, 0.0), table_value(a, TABLE_CD_NEUTRAL, 0.75)));
+        EXPECT_EXACT(surface_coefficients(a, 1.0),
+                  std::pair(table_value(a, TABLE_CL_UP, 0.0), table_value(a, TABLE_CD_UP, 0.75)));
+        EXPECT_EXACT(surface_coefficients(a, 3.0), surface_coefficients(a, 1.0));
+        const auto [cl_down, cd_down] = surface_coefficients(a, -1.0);
+        EXPECT_NEAR(cl_down, table_value(a, TABLE_CL_DOWN, 0.0), 1e-15);
+        EXPECT_NEAR(cd_down, table_value(a, TABLE_CD_DOWN, 0.75), 1e-15);
     }
-    const auto [cl, cd] = _surface_coefficients(4.0, 0.5);
+    const auto [cl, cd] = surface_coefficients(4.0, 0.5);
     EXPECT_NEAR(cl, 0.42, 1e-15);
     EXPECT_NEAR(cd, 0.017505, 1e-15);
-    EXPECT_EXACT(_surface_coefficients(30.0, 0.5), std::pair(0.0, 0.75));
+    EXPECT_EXACT(surface_coefficients(30.0, 0.5), std::pair(0.0, 0.75));
 }
 
 // The fin is a symmetric section: no lift at zero angle, odd in the angle.
 TEST(GameTables, FinIsSymmetric) {
-    EXPECT_EXACT(_rudder_coefficients(0.0).first, 0.0);
-    EXPECT_NEAR(_rudder_coefficients(1e-9).first, 0.0, 1e-9);
-    EXPECT_NEAR(_rudder_coefficients(-1e-9).first, 0.0, 1e-9);
-    const auto [cl, cd] = _rudder_coefficients(-10.0);
+    EXPECT_EXACT(rudder_coefficients(0.0).first, 0.0);
+    EXPECT_NEAR(rudder_coefficients(1e-9).first, 0.0, 1e-9);
+    EXPECT_NEAR(rudder_coefficients(-1e-9).first, 0.0, 1e-9);
+    const auto [cl, cd] = rudder_coefficients(-10.0);
     EXPECT_NEAR(cl, -(0.852 - 0.16), 1e-15);
     EXPECT_NEAR(cd, 0.0144, 1e-15);
-    EXPECT_EXACT(_rudder_coefficients(10.0).first, -cl);
-    EXPECT_EXACT(_rudder_coefficients(30.0), std::pair(0.0, 0.75));
-    EXPECT_EXACT(_rudder_coefficients(-30.0), std::pair(0.0, 0.75));
+    EXPECT_EXACT(rudder_coefficients(10.0).first, -cl);
+    EXPECT_EXACT(rudder_coefficients(30.0), std::pair(0.0, 0.75));
+    EXPECT_EXACT(rudder_coefficients(-30.0), std::pair(0.0, 0.75));
 }
 
 class GameEngine : public ::testing::Test {

@@ -17,14 +17,14 @@ using testing::kTan35;
 TEST(DeckGeometry, DefaultOutlineAndDirections) {
     const SceneConfig cfg;
     const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
-    const Outline o = _deck_outline(cfg);
+    const Outline o = deck_outline(cfg);
     const Outline expected{{-6.5, zb}, {6.5, zb}, {6.5, zf + 4.94}, {4.16, zf}, {-4.16, zf}, {-6.5, zf + 4.94}};
     ASSERT_EQ(o.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_NEAR(o[i].x, expected[i].x, 1e-12);
         EXPECT_NEAR(o[i].z, expected[i].z, 1e-12);
     }
-    const std::vector<PlanPoint> d = _outward_dirs(o);
+    const std::vector<PlanPoint> d = outward_dirs(o);
     const double dx[6] = {-0.3828, 0.3828, 0.7707, 0.3741, -0.3741, -0.7707};
     const double dz[6] = {0.9238, 0.9238, -0.6371, -0.9274, -0.9274, -0.6371};
     for (size_t i = 0; i < 6; ++i) {
@@ -55,7 +55,7 @@ TEST(DeckGeometry, RearRailPosts) {
 }
 
 TEST(DeckGeometry, FanArc) {
-    const Outline a = _fan_arc(-50.0, 6.0, 0.9);
+    const Outline a = fan_arc(-50.0, 6.0, 0.9);
     ASSERT_EQ(a.size(), 24u);
     EXPECT_NEAR(a.front().x, -6.0, 1e-12);
     EXPECT_NEAR(a.front().z, -49.1, 1e-12);
@@ -66,20 +66,20 @@ TEST(DeckGeometry, FanArc) {
     EXPECT_NEAR(a[11].z, -50.0 + 0.00171, 1e-5);
     // Every point lies on the circle of radius 20.45 about (0, z_f + R).
     for (const PlanPoint& p : a) EXPECT_NEAR(std::hypot(p.x, p.z - (-50.0 + 20.45)), 20.45, 1e-9);
-    const Outline in = _fan_arc(-50.0, 6.0, 0.9, 0.55);
+    const Outline in = fan_arc(-50.0, 6.0, 0.9, 0.55);
     for (const PlanPoint& p : in) EXPECT_NEAR(std::hypot(p.x, p.z - (-50.0 + 20.45)), 20.45 - 0.55, 1e-9);
     EXPECT_NEAR(in.back().x, 6.0 * (20.45 - 0.55) / 20.45, 1e-9);
 }
 
 TEST(DeckGeometry, StyleProportions) {
     const SceneConfig m = with_style("merivon");
-    EXPECT_NEAR(_merivon_deck_y(m, m.deck_back_z()) - m.deck_height_m(), 1.2233, 1e-4);
-    EXPECT_NEAR(_merivon_deck_y(m, m.deck_front_z()), m.deck_height_m(), 1e-12);
+    EXPECT_NEAR(merivon_deck_y(m, m.deck_back_z()) - m.deck_height_m(), 1.2233, 1e-4);
+    EXPECT_NEAR(merivon_deck_y(m, m.deck_front_z()), m.deck_height_m(), 1e-12);
     EXPECT_EQ(merivon_deck_outline(m).size(), 26u);
     EXPECT_NEAR(merivon_deck_outline(m)[2].x, 6.0, 1e-12);  // the arc from +x
 
     const SceneConfig m2 = with_style("merivon2");
-    const Merivon2Dims d = _merivon2_dims(m2);
+    const Merivon2Dims d = merivon2_dims(m2);
     EXPECT_NEAR(d.arc_half, 10.5083, 1e-4);
     EXPECT_NEAR(d.bulge, 2.097, 1e-12);
     EXPECT_NEAR(d.fan_len, 14.125, 1e-12);
@@ -87,11 +87,11 @@ TEST(DeckGeometry, StyleProportions) {
     EXPECT_EXACT(d.rail_back, 0.75);
     EXPECT_EXACT(d.rail_side, 0.9);
     const double zf = m2.deck_front_z();
-    EXPECT_NEAR(_merivon2_front_z(m2, 0.0), zf, 1e-12);
-    EXPECT_NEAR(_merivon2_front_z(m2, 10.5083), zf + 2.097, 1e-9);
-    EXPECT_NEAR(_merivon2_front_z(m2, -11.0), zf + 2.097, 1e-12);
+    EXPECT_NEAR(merivon2_front_z(m2, 0.0), zf, 1e-12);
+    EXPECT_NEAR(merivon2_front_z(m2, 10.5083), zf + 2.097, 1e-9);
+    EXPECT_NEAR(merivon2_front_z(m2, -11.0), zf + 2.097, 1e-12);
     // The arc part lies on the arc of the fan outline.
-    for (const PlanPoint& p : _fan_arc(zf, d.arc_half, d.bulge)) EXPECT_NEAR(_merivon2_front_z(m2, p.x), p.z, 1e-9);
+    for (const PlanPoint& p : fan_arc(zf, d.arc_half, d.bulge)) EXPECT_NEAR(merivon2_front_z(m2, p.x), p.z, 1e-9);
     EXPECT_EQ(merivon2_deck_outline(m2).size(), 28u);
 }
 
@@ -111,13 +111,13 @@ TEST(PierProfile, SlopeToTheDeck) {
 
 TEST(PointInPoly, HalfOpenEdges) {
     const Outline rect{{0, 0}, {2, 0}, {2, 1}, {0, 1}};
-    EXPECT_TRUE(_point_in_poly(1, 0.5, rect));
-    EXPECT_TRUE(_point_in_poly(0, 0.5, rect));   // least x
-    EXPECT_TRUE(_point_in_poly(1, 0, rect));     // least z
-    EXPECT_FALSE(_point_in_poly(2, 0.5, rect));  // greatest x
-    EXPECT_FALSE(_point_in_poly(1, 1, rect));    // greatest z
-    EXPECT_FALSE(_point_in_poly(3, 0.5, rect));
-    EXPECT_FALSE(_point_in_poly(0, 0, Outline{}));
+    EXPECT_TRUE(point_in_poly(1, 0.5, rect));
+    EXPECT_TRUE(point_in_poly(0, 0.5, rect));   // least x
+    EXPECT_TRUE(point_in_poly(1, 0, rect));     // least z
+    EXPECT_FALSE(point_in_poly(2, 0.5, rect));  // greatest x
+    EXPECT_FALSE(point_in_poly(1, 1, rect));    // greatest z
+    EXPECT_FALSE(point_in_poly(3, 0.5, rect));
+    EXPECT_FALSE(point_in_poly(0, 0, Outline{}));
 }
 
 TEST(WalkSurface, Pier) {

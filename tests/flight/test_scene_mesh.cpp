@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "flight/scene_checks.h"
 #include "flight/scene_mesh.h"
+#include "support/scene_mesh_access.h"
 
 namespace halvane::lake_scene {
 namespace {
@@ -19,8 +20,8 @@ using testing::part_of;
 const Vec3 kGrey(0.5, 0.5, 0.5);
 
 TEST(Mesh, FlatFaces) {
-    EXPECT_EXACT(Mesh::_face_normal({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), Vec3(0, 1, 0));  // collinear
-    EXPECT_EXACT(Mesh::_face_normal({1, 1, 1}, {1, 1, 1}, {1, 1, 1}), Vec3(0, 1, 0));  // coincident
+    EXPECT_EXACT(MeshTestAccess::face_normal({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), Vec3(0, 1, 0));  // collinear
+    EXPECT_EXACT(MeshTestAccess::face_normal({1, 1, 1}, {1, 1, 1}, {1, 1, 1}), Vec3(0, 1, 0));  // coincident
 
     Mesh m;
     m.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 5}, kGrey);  // not planar
@@ -249,7 +250,7 @@ TEST(Part, ArraysAndSnapshot) {
     EXPECT_EQ(p.n_tris(), 12u);  // later changes do not reach the part
 
     Mesh points;
-    points._push({0, 0, 0}, {0, 1, 0}, kGrey);
+    MeshTestAccess::push(points, {0, 0, 0}, {0, 1, 0}, kGrey);
     EXPECT_TRUE(Part("p", points).indices.empty());
 }
 

@@ -63,8 +63,8 @@ TEST(StonePlatform, ShapeAndLabel) {
 
     // The slab (two polygons and six edge faces) is a closed solid with
     // outward faces: 1.1 m thick over the outline pushed out by 0.45 m.
-    const Outline o = _deck_outline(cfg);
-    const std::vector<PlanPoint> d = _outward_dirs(o);
+    const Outline o = deck_outline(cfg);
+    const std::vector<PlanPoint> d = outward_dirs(o);
     Outline slab;
     for (size_t i = 0; i < o.size(); ++i) slab.push_back({o[i].x + 0.45 * d[i].x, o[i].z + 0.45 * d[i].z});
     const TriRange slab_tris{0, 20};
@@ -93,8 +93,8 @@ TEST(StonePlatform, RevetmentFootAndCourses) {
         SceneConfig cfg;
         cfg.set_revetment_batter(batter);
         const Part p = build_platform(cfg);
-        const Outline o = _deck_outline(cfg);
-        const std::vector<PlanPoint> d = _outward_dirs(o);
+        const Outline o = deck_outline(cfg);
+        const std::vector<PlanPoint> d = outward_dirs(o);
         const double slab_bottom = cfg.deck_height_m() - 1.1;
         for (size_t i = 0; i < 6; ++i) {
             // Ring 5 vertex i is the fourth corner of course 4's quad i.

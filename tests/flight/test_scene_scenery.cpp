@@ -51,7 +51,7 @@ constexpr std::uint32_t kPineVerts = 174;  // three six-sided trunk pieces, thre
 TEST(Pines, TemplateShape) {
     Pcg64 rng(1);
     const Pcg64 before = rng;
-    const Part straight = testing::part_of(_pine_template(rng, 0.0, 0.0));
+    const Part straight = testing::part_of(pine_template(rng, 0.0, 0.0));
     EXPECT_EQ(straight.n_verts(), kPineVerts);
     Pcg64 copy = before;
     EXPECT_EQ(copy.next_u64(), rng.next_u64());  // no draw taken
@@ -60,13 +60,13 @@ TEST(Pines, TemplateShape) {
     EXPECT_NEAR(hi.x(), 2.45, 1e-5);
     // A leaning tree: trunk top 0.45 m off the axis for lean 0.1 and a 4.5 m trunk.
     Pcg64 r2(1);
-    const Part lean = testing::part_of(_pine_template(r2, 0.1, 1.1));
+    const Part lean = testing::part_of(pine_template(r2, 0.1, 1.1));
     // The top piece's base ring (after two trunk cylinders) is centred at lean * trunk_h.
     EXPECT_NEAR(mean_of(lean, 60, 6, 4).x(), 0.45, 1e-5);
     // Coarse far-coast pines: one trunk cylinder and its top piece, five facets.
-    const Part coarse = testing::part_of(_pine_template(r2, 0.03, 0.4, 5, 1));
+    const Part coarse = testing::part_of(pine_template(r2, 0.03, 0.4, 5, 1));
     EXPECT_EQ(coarse.n_verts(), 2u * 25u + 3u * 20u);
-    EXPECT_EQ(testing::part_of(_pine_template(r2, 0.0, 0.0, 7, 0)).n_verts(), 3u * 28u);  // crowns only
+    EXPECT_EQ(testing::part_of(pine_template(r2, 0.0, 0.0, 7, 0)).n_verts(), 3u * 28u);  // crowns only
 }
 
 TEST(Forest, PlacementRulesAndLabel) {
@@ -113,12 +113,12 @@ TEST(Forest, SeedAndCount) {
 // ---------------------------------------------------------------- far coast
 
 TEST(Haze, WorkedValues) {
-    EXPECT_EXACT(_haze_at(0.0, 0.0), 0.0);
-    EXPECT_EXACT(_haze_at(96.0, 128.0), 0.0);
-    EXPECT_NEAR(_haze_at(288.0, 384.0), 0.35, 1e-12);
-    EXPECT_NEAR(_haze_at(1140.0, 1520.0), 0.85, 1e-12);
-    EXPECT_NEAR(_haze_at(800.0, 0.0, 0.5), 0.35, 1e-12);
-    EXPECT_EXACT(_haze_at(3000.0, 4000.0, 0.78), 0.78);
+    EXPECT_EXACT(haze_at(0.0, 0.0), 0.0);
+    EXPECT_EXACT(haze_at(96.0, 128.0), 0.0);
+    EXPECT_NEAR(haze_at(288.0, 384.0), 0.35, 1e-12);
+    EXPECT_NEAR(haze_at(1140.0, 1520.0), 0.85, 1e-12);
+    EXPECT_NEAR(haze_at(800.0, 0.0, 0.5), 0.35, 1e-12);
+    EXPECT_EXACT(haze_at(3000.0, 4000.0, 0.78), 0.78);
 }
 
 TEST(FarCoast, BoundedAndSeeded) {
@@ -221,7 +221,7 @@ TEST(Hotel, LayoutColoursAndTurn) {
 
     // Colours faded about 15 % toward the horizon at the hotel (the podium's top).
     EXPECT_NEAR((colour_at(p, 24 * 4) - Vec3(0.771, 0.690, 0.587)).norm(), 0.0, 2e-3);
-    const double f = _haze_at(hx, hz, 1.0);
+    const double f = haze_at(hx, hz, 1.0);
     EXPECT_NEAR(f, 0.70, 0.01);
     EXPECT_TRUE(colour_at(p, 24 * 25).isApprox(haze_color({0.2, 0.31, 0.37}, hx, hz, 0.16), 1e-6));  // a window
 

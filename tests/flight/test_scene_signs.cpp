@@ -38,7 +38,7 @@ TEST(DeckLogo, MerivonFanLengthLimit) {
     expect_logo_shape(*q, zf, 6.6);
     // Corners follow the sloping deck.
     EXPECT_NEAR((*q)[1].y() - (*q)[0].y(), 4.752 * testing::kTan35, 1e-12);
-    EXPECT_NEAR((*q)[0].y(), _merivon_deck_y(cfg, (*q)[0].z()) + 0.06, 1e-12);
+    EXPECT_NEAR((*q)[0].y(), merivon_deck_y(cfg, (*q)[0].z()) + 0.06, 1e-12);
 }
 
 TEST(DeckLogo, MerivonWidthLimit) {
@@ -58,7 +58,7 @@ TEST(DeckLogo, Merivon2IsLevel) {
         const auto q = deck_logo_quad(cfg);
         ASSERT_TRUE(q.has_value()) << style;
         for (const Vec3& c : *q) EXPECT_EXACT(c.y(), cfg.deck_height_m() + 0.06);
-        expect_logo_shape(*q, cfg.deck_front_z(), _merivon2_dims(cfg).fan_len);
+        expect_logo_shape(*q, cfg.deck_front_z(), merivon2_dims(cfg).fan_len);
     }
 }
 

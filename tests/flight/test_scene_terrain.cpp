@@ -32,12 +32,12 @@ TEST(BlendHelpers, SmoothMax) {
 TEST(BlendHelpers, MixNormalizeNoise) {
     EXPECT_TRUE(mix(Vec3(0, 0, 0), Vec3(1, 1, 1), 0.25).isApprox(Vec3(0.25, 0.25, 0.25)));
     EXPECT_TRUE(mix(Vec3(0, 0, 0), Vec3(1, 1, 1), 1.5).isApprox(Vec3(1.5, 1.5, 1.5)));  // not clamped
-    EXPECT_EXACT(_normalize(Vec3(0, 0, 0)), Vec3(0, 1, 0));
-    EXPECT_TRUE(_normalize(Vec3(3, 0, 4)).isApprox(Vec3(0.6, 0, 0.8)));
-    EXPECT_NEAR(_fbm(0, 0), 0.139363, 1e-6);
-    EXPECT_EXACT(_fbm(12.5, -7.25), _fbm(12.5, -7.25));
+    EXPECT_EXACT(unit_or_up(Vec3(0, 0, 0)), Vec3(0, 1, 0));
+    EXPECT_TRUE(unit_or_up(Vec3(3, 0, 4)).isApprox(Vec3(0.6, 0, 0.8)));
+    EXPECT_NEAR(fbm(0, 0), 0.139363, 1e-6);
+    EXPECT_EXACT(fbm(12.5, -7.25), fbm(12.5, -7.25));
     for (double x = -500; x < 500; x += 37.1)
-        for (double z = -500; z < 500; z += 41.3) EXPECT_LE(std::abs(_fbm(x, z)), 1.07);
+        for (double z = -500; z < 500; z += 41.3) EXPECT_LE(std::abs(fbm(x, z)), 1.07);
 }
 
 TEST(BlendHelpers, Haze) {
@@ -45,8 +45,8 @@ TEST(BlendHelpers, Haze) {
     EXPECT_EXACT(haze_color(col, 100.0, 100.0), col);  // 141 m from the origin
     EXPECT_TRUE(haze_color(col, 0.0, -3000.0).isApprox(HORIZON_COLOR));
     EXPECT_TRUE(haze_color(col, 5000.0, 0.0).isApprox(HORIZON_COLOR));
-    EXPECT_NEAR(_haze_at(800.0, 0.0), 0.7, 1e-12);
-    EXPECT_NEAR(_haze_at(0.0, 3000.0, 2.0), 2.0, 1e-12);  // strength not clamped again
+    EXPECT_NEAR(haze_at(800.0, 0.0), 0.7, 1e-12);
+    EXPECT_NEAR(haze_at(0.0, 3000.0, 2.0), 2.0, 1e-12);  // strength not clamped again
 }
 
 TEST(Shore, WorkedValues) {
@@ -120,11 +120,11 @@ TEST(Terrain, ArrayFormMatchesPoints) {
 }
 
 TEST(TerrainGrid, PiecewiseAxis) {
-    const Eigen::VectorXd a = _piecewise_axis({{0, 10, 3}, {10, 20, 3}});
+    const Eigen::VectorXd a = piecewise_axis({{0, 10, 3}, {10, 20, 3}});
     EXPECT_EXACT(std::vector<double>(a.begin(), a.end()), (std::vector<double>{0, 5, 10, 15, 20}));
-    const Eigen::VectorXd b = _piecewise_axis({{9000, 3000, 4}});
+    const Eigen::VectorXd b = piecewise_axis({{9000, 3000, 4}});
     EXPECT_EXACT(std::vector<double>(b.begin(), b.end()), (std::vector<double>{9000, 7000, 5000, 3000}));
-    const Eigen::VectorXd c = _piecewise_axis({{0, 10, 3}, {12, 20, 3}});
+    const Eigen::VectorXd c = piecewise_axis({{0, 10, 3}, {12, 20, 3}});
     EXPECT_EXACT(std::vector<double>(c.begin(), c.end()), (std::vector<double>{0, 5, 10, 16, 20}));
 }
 

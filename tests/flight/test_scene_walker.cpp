@@ -17,14 +17,14 @@ using testing::vertex;
 
 TEST(Ellipsoid, RingsAndQuads) {
     Mesh m;
-    _add_ellipsoid(m, {0, 0, 0}, {1, 2, 3}, {0.5, 0.5, 0.5});
+    add_ellipsoid(m, {0, 0, 0}, {1, 2, 3}, {0.5, 0.5, 0.5});
     EXPECT_EQ(m.vertex_count(), 108u);
     EXPECT_EQ(m.triangle_count(), 2u * 96);
     // Ring i, longitude step k is vertex i * slices + k; the last quad of a
     // band closes on k = 0.
     EXPECT_EQ(m.tris[2 * 11], (Tri{11, 0, 12}));
     Mesh small;
-    _add_ellipsoid(small, {0, 0, 0}, {1, 1, 1}, {0.5, 0.5, 0.5}, 5, 8);
+    add_ellipsoid(small, {0, 0, 0}, {1, 1, 1}, {0.5, 0.5, 0.5}, 5, 8);
     EXPECT_EQ(small.vertex_count(), 48u);
     EXPECT_EQ(small.triangle_count(), 2u * 40);
 }
@@ -38,7 +38,7 @@ TEST(Ellipsoid, ClosedOutwardNormalsAndVolume) {
     double previous_error = 1e9;
     for (auto [stacks, slices] : {std::pair{8, 12}, std::pair{16, 24}, std::pair{32, 48}}) {
         Mesh m;
-        _add_ellipsoid(m, c, r, {0.5, 0.5, 0.5}, stacks, slices);
+        add_ellipsoid(m, c, r, {0.5, 0.5, 0.5}, stacks, slices);
         const Part p = part_of(m);
         EXPECT_TRUE(closed_surface(p));
         for (std::uint32_t v = 0; v < p.n_verts(); ++v) {
@@ -66,7 +66,7 @@ TEST(Ellipsoid, ClosedOutwardNormalsAndVolume) {
 
 TEST(Ellipsoid, FlatRadiusKeepsFiniteNormals) {
     Mesh m;
-    _add_ellipsoid(m, {0, 0, 0}, {0.2, 0.0, 0.2}, {0.5, 0.5, 0.5});
+    add_ellipsoid(m, {0, 0, 0}, {0.2, 0.0, 0.2}, {0.5, 0.5, 0.5});
     for (const Vec3f& n : m.norms)
         for (float v : n) EXPECT_TRUE(std::isfinite(v));
 }

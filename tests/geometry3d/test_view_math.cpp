@@ -15,24 +15,24 @@ using Eigen::Vector3d;
 using Eigen::Vector4d;
 
 TEST(ViewMath, TranslateMovesPointsNotDirections) {
-    EXPECT_EXACT(_translate_matrix(0, 0, 0), Matrix4d::Identity());
-    Matrix4d t = _translate_matrix(1, 2, 3);
+    EXPECT_EXACT(translate_matrix(0, 0, 0), Matrix4d::Identity());
+    Matrix4d t = translate_matrix(1, 2, 3);
     EXPECT_EXACT(t * Vector4d(0, 0, 0, 1), Vector4d(1, 2, 3, 1));
     EXPECT_EXACT(t * Vector4d(5, -1, 2, 0), Vector4d(5, -1, 2, 0));
-    EXPECT_EXACT(_translate_matrix(1, 2, 3) * _translate_matrix(-1, -2, -3), Matrix4d::Identity());
+    EXPECT_EXACT(translate_matrix(1, 2, 3) * translate_matrix(-1, -2, -3), Matrix4d::Identity());
 }
 
 TEST(ViewMath, RotateXIsRightHanded) {
-    Matrix4d r = _rotate_x_matrix(90.0);
+    Matrix4d r = rotate_x_matrix(90.0);
     EXPECT_TRUE((r * Vector4d(0, 1, 0, 1)).isApprox(Vector4d(0, 0, 1, 1), 1e-15));
     EXPECT_TRUE((r * Vector4d(0, 0, 1, 1)).isApprox(Vector4d(0, -1, 0, 1), 1e-15));
     EXPECT_EXACT(r(0, 0), 1.0);
-    EXPECT_TRUE((_rotate_x_matrix(30.0) * _rotate_x_matrix(-30.0)).isApprox(Matrix4d::Identity(), 1e-15));
+    EXPECT_TRUE((rotate_x_matrix(30.0) * rotate_x_matrix(-30.0)).isApprox(Matrix4d::Identity(), 1e-15));
 }
 
 TEST(ViewMath, PerspectiveMapsTheFrustumToTheCube) {
     const double fovy = 40.0, aspect = 1.5, n = 0.01, f = 100.0;
-    Matrix4d p = _perspective_matrix(fovy, aspect, n, f);
+    Matrix4d p = perspective_matrix(fovy, aspect, n, f);
     auto ndc = [&](Vector3d eye) {
         Vector4d c = p * eye.homogeneous();
         return Vector3d(c.head<3>() / c.w());
@@ -49,12 +49,12 @@ TEST(ViewMath, PerspectiveMapsTheFrustumToTheCube) {
 
 TEST(ViewMath, LookAtPlacesTheEyeAtTheOrigin) {
     const double d = 3.19;
-    Matrix4d v = _look_at_matrix(Vector3d(0, 0, d), Vector3d(0, 0, 0), Vector3d(0, 1, 0));
-    EXPECT_TRUE(v.isApprox(_translate_matrix(0, 0, -d), 1e-15));
+    Matrix4d v = look_at_matrix(Vector3d(0, 0, d), Vector3d(0, 0, 0), Vector3d(0, 1, 0));
+    EXPECT_TRUE(v.isApprox(translate_matrix(0, 0, -d), 1e-15));
     // An oblique camera: the eye goes to the origin, the target onto -Z, the
     // up vector into the upper half of the view.
     Vector3d eye(2, 3, -1), target(0.5, -0.5, 1.0), up(0, 0, 1);
-    Matrix4d m = _look_at_matrix(eye, target, up);
+    Matrix4d m = look_at_matrix(eye, target, up);
     EXPECT_LT((m * eye.homogeneous()).head<3>().norm(), 1e-15);
     Vector3d t = (m * target.homogeneous()).head<3>();
     EXPECT_NEAR(t.x(), 0.0, 1e-15);
@@ -88,7 +88,7 @@ TEST(ViewMath, RayBoxSlabTest) {
              Case{"zero_inside", Vector3d(0, 0, 0), Vector3d(0, 0, 0), 0.0},
              Case{"zero_outside", Vector3d(0, 0, 2), Vector3d(0, 0, 0), std::nullopt},
          }) {
-        std::optional<double> t = _ray_intersects_aabb(c.origin, c.direction, mins, maxs);
+        std::optional<double> t = ray_intersects_aabb(c.origin, c.direction, mins, maxs);
         ASSERT_EQ(t.has_value(), c.expected.has_value()) << c.name;
         if (t) {
             EXPECT_NEAR(*t, *c.expected, 1e-12) << c.name;
@@ -98,8 +98,8 @@ TEST(ViewMath, RayBoxSlabTest) {
     // very long box the slab of y is crossed from t = 1e12 on. Below 1e-12
     // the ray counts as parallel and, starting outside that slab, misses.
     const Vector3d long_maxs(1e13, 1, 1);
-    std::optional<double> slow = _ray_intersects_aabb(Vector3d(-2, -2, 0), Vector3d(1, 1e-12, 0), mins, long_maxs);
+    std::optional<double> slow = ray_intersects_aabb(Vector3d(-2, -2, 0), Vector3d(1, 1e-12, 0), mins, long_maxs);
     ASSERT_TRUE(slow.has_value());
     EXPECT_NEAR(*slow, 1e12, 1e-3);
-    EXPECT_FALSE(_ray_intersects_aabb(Vector3d(-2, -2, 0), Vector3d(1, 9.9e-13, 0), mins, long_maxs).has_value());
+    EXPECT_FALSE(ray_intersects_aabb(Vector3d(-2, -2, 0), Vector3d(1, 9.9e-13, 0), mins, long_maxs).has_value());
 }

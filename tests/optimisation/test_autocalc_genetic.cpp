@@ -11,6 +11,7 @@
 #include "autocalc_fixtures.h"
 #include "common/errors.h"
 #include "optimisation/autocalc_genetic.h"
+#include "support/genetic_search_access.h"
 #include "support/test_support.h"
 
 namespace halvane::autocalc {
@@ -312,7 +313,7 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
     std::vector<EvaluationRecord> scored = two;
     scored[0].fitness = 5.0;
     scored[1].fitness = 4.0;
-    for (int n = 0; n < 20; ++n) EXPECT_EXACT(search._select(scored).wsetang_deg, 9.0);
+    for (int n = 0; n < 20; ++n) EXPECT_EXACT(GeneticSearchTestAccess::select(search, scored).wsetang_deg, 9.0);
 }
 
 TEST(AutocalcGenetic, OperatorsCopyAndClampGenes) {
@@ -323,10 +324,10 @@ TEST(AutocalcGenetic, OperatorsCopyAndClampGenes) {
     other.chords = {1.6, 1.6, 1.6, 1.6, 1.6};
     other.wsetang_deg = 12.0;
     for (int n = 0; n < 50; ++n) {
-        const Genome child = search._crossover(TARGET, other);
+        const Genome child = GeneticSearchTestAccess::crossover(search, TARGET, other);
         for (size_t k = 0; k < 5; ++k) EXPECT_TRUE(child.chords[k] == TARGET.chords[k] || child.chords[k] == 1.6);
         EXPECT_TRUE(child.wsetang_deg == 6.0 || child.wsetang_deg == 12.0);
-        const Genome mutant = search._mutate(other);
+        const Genome mutant = GeneticSearchTestAccess::mutate(search, other);
         for (const double c : mutant.chords) {
             EXPECT_TRUE(c >= 0.35 && c <= 1.6);
             EXPECT_NEAR(c * 1000.0, std::round(c * 1000.0), 1e-6);
@@ -339,7 +340,7 @@ TEST(AutocalcGenetic, OperatorsCopyAndClampGenes) {
     GeneticSearch still(spec, twelve_airfoils());
     Genome odd = TARGET;
     odd.chords[0] = 1.23456789;
-    EXPECT_EQ(still._mutate(odd), odd);
+    EXPECT_EQ(GeneticSearchTestAccess::mutate(still, odd), odd);
 }
 
 }  // namespace

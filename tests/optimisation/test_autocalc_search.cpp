@@ -30,7 +30,7 @@ double closed_form_speed(double area, double cl) { return std::sqrt(2.0 * 95.0 *
 
 TEST(AutocalcReynolds, SamplesFollowTheSteadyGlideClosedForm) {
     const SearchSpec spec;
-    const auto samples = _reynolds_samples(spec);
+    const auto samples = reynolds_samples(spec);
     ASSERT_EQ(samples.size(), 4u);
     // (chord, CL, published speed, published Reynolds number)
     const struct {
@@ -53,7 +53,7 @@ TEST(AutocalcReynolds, SamplesFollowTheSteadyGlideClosedForm) {
     EXPECT_NEAR(trim_speed(0.0, 0.0, 0.0), 565.877, 5e-4);
     SearchSpec weightless;
     weightless.pilot_mass_kg = weightless.airframe_mass_kg = 0.0;
-    EXPECT_DOUBLE_EQ(_glide_speed(weightless, 4.0, 1.0), 0.9 * 7.6);
+    EXPECT_DOUBLE_EQ(search_glide_speed(weightless, 4.0, 1.0), 0.9 * 7.6);
     SearchSpec negative;
     negative.pilot_mass_kg = -200.0;
     EXPECT_THROW(reynolds_note(negative), InvalidValue);
@@ -78,7 +78,7 @@ TEST(AutocalcReynolds, AutomaticAndGivenLists) {
     SearchSpec floor;  // every sample below 10,000: lo 10,000, hi 15,000
     floor.pilot_mass_kg = floor.airframe_mass_kg = 0.0;
     floor.chord_min = floor.chord_max = 0.01;
-    EXPECT_NEAR(_reynolds_samples(floor)[0].first, 0.9 * 7.6 * 0.01 / 1.5e-05, 1e-6);
+    EXPECT_NEAR(reynolds_samples(floor)[0].first, 0.9 * 7.6 * 0.01 / 1.5e-05, 1e-6);
     EXPECT_EXACT(floor.effective_reynolds_list(), (std::vector<double>{10000, 12000, 15000}));
 
     SearchSpec given;
@@ -118,7 +118,7 @@ TEST(AutocalcGenome, DescribeAirframeAndSectionCases) {
     EXPECT_EXACT(airframe.dihedral_break, 0.6);
     EXPECT_EXACT(airframe.sweep_deg, aircraft::glider_airframe().sweep_deg);
 
-    const auto cases = _section_cases_from_library(spec, airframe, library);
+    const auto cases = section_cases_from_library(spec, airframe, library);
     ASSERT_EQ(cases.size(), 4u);
     const double mids[] = {0.125, 0.375, 0.625, 0.875}, chords[] = {1.31, 1.075, 0.875, 0.7};
     const int64_t foils[] = {12, 12, 30, 7};
@@ -139,14 +139,14 @@ TEST(AutocalcGenome, DescribeAirframeAndSectionCases) {
     EXPECT_NEAR(airframe.wing_area(), 12.0 * 0.25 * (1.31 + 1.075 + 0.875 + 0.7), 1e-12);
 
     library.polars.erase(7);
-    EXPECT_EQ(halvane::testing::error_message<MissingPolar>([&] { _section_cases_from_library(spec, airframe, library); }),
+    EXPECT_EQ(halvane::testing::error_message<MissingPolar>([&] { section_cases_from_library(spec, airframe, library); }),
               "翼型 #7 のポーラがありません");
 
     // Reference Reynolds numbers: a 0.35 m panel at 7.6 m/s, and the floor.
     const Genome narrow{{12, 12, 12, 12}, {0.35, 0.35, 0.35, 0.35, 0.35}, 4.0, 0.0, 2.0, 6.0, 0.5};
-    EXPECT_NEAR(_section_cases_from_library(spec, build_airframe(spec, narrow), library)[0].reynolds, 177333.33333, 1e-4);
+    EXPECT_NEAR(section_cases_from_library(spec, build_airframe(spec, narrow), library)[0].reynolds, 177333.33333, 1e-4);
     spec.launch_speed_mps = 0.0;
-    for (const auto& c : _section_cases_from_library(spec, build_airframe(spec, narrow), library)) {
+    for (const auto& c : section_cases_from_library(spec, build_airframe(spec, narrow), library)) {
         EXPECT_EXACT(c.reynolds, 1000.0);
     }
 }

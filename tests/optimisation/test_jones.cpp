@@ -190,10 +190,10 @@ TEST(JonesPlanform, AirframeStationsAndMirror) {
     EXPECT_EXACT(planform_stations(spec, 0.0).first[2], 10.0);
     EXPECT_EQ(planform_stations(spec, 1e-10).first.size(), 1);
 
-    const auto [my, mv] = _mirror((ArrayXd(3) << 0, 1, 2).finished(), (ArrayXd(3) << 3, 4, 5).finished());
+    const auto [my, mv] = mirror_halves((ArrayXd(3) << 0, 1, 2).finished(), (ArrayXd(3) << 3, 4, 5).finished());
     EXPECT_TRUE((my == (ArrayXd(5) << -2, -1, 0, 1, 2).finished()).all());
     EXPECT_TRUE((mv == (ArrayXd(5) << 5, 4, 3, 4, 5).finished()).all());
-    const auto [oy, ov] = _mirror((ArrayXd(2) << 0.5, 1).finished(), (ArrayXd(2) << 3, 4).finished());
+    const auto [oy, ov] = mirror_halves((ArrayXd(2) << 0.5, 1).finished(), (ArrayXd(2) << 3, 4).finished());
     EXPECT_TRUE((oy == (ArrayXd(4) << -1, -0.5, 0.5, 1).finished()).all());
     EXPECT_TRUE((ov == (ArrayXd(4) << 4, 3, 3, 4).finished()).all());
 }

@@ -89,8 +89,8 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
         {"RE = 1.0E+06", 1000000},
         {"Re = 200 000", 200},
     };
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(_parse_re_from_text(text), value) << text;
-    EXPECT_THROW(_parse_re_from_text("Reynolds 100000"), InvalidValue);
+    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(parse_re_from_text(text), value) << text;
+    EXPECT_THROW(parse_re_from_text("Reynolds 100000"), InvalidValue);
 
     halvane::testing::TempDir dir;
     const std::string header =

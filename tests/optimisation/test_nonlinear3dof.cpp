@@ -13,6 +13,7 @@
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/multi_re_polar.h"
 #include "optimisation/nonlinear3dof.h"
+#include "support/nonlinear3dof_model_access.h"
 
 using namespace halvane;
 using namespace halvane::optimisation;
@@ -206,9 +207,9 @@ struct PointMassGlide {
 
 TEST(GlideModel, KinematicsAndStep) {
     const Triple v{3.0, 1.0, 0.2};
-    const Triple level = Nonlinear3DOFModel::_velocities({0.0, 0.0, 0.0}, v);
+    const Triple level = Nonlinear3DOFModelTestAccess::velocities({0.0, 0.0, 0.0}, v);
     EXPECT_EXACT(level, v);
-    const Triple up = Nonlinear3DOFModel::_velocities({0.0, 0.0, PI / 2.0}, v);
+    const Triple up = Nonlinear3DOFModelTestAccess::velocities({0.0, 0.0, PI / 2.0}, v);
     EXPECT_NEAR(up[0], 1.0, 1e-15);
     EXPECT_NEAR(up[1], -3.0, 1e-15);
     PointMassGlide g;
@@ -217,7 +218,7 @@ TEST(GlideModel, KinematicsAndStep) {
     EXPECT_EXACT(p, (Triple{1.0, -10.0, 0.1}));
     EXPECT_EXACT(w, v);
     // Ground effect off: the factor is exactly 1 at any height.
-    EXPECT_EXACT(m._apply_ground_effect(0.0), 1.0);
+    EXPECT_EXACT(Nonlinear3DOFModelTestAccess::apply_ground_effect(m, 0.0), 1.0);
     EXPECT_EXACT(m.wing->ground_factor, 1.0);
     // At rest the wing and the dynamic pressure use 0.5 m/s.
     const auto f = m.wing_forces(0.0, 0.0, 0.0, 5.0);

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "optimisation/vizizi_nlp.h"
+#include "support/vizizi_transcription_access.h"
 
 using namespace halvane::vizizi;
 
@@ -47,12 +48,12 @@ TEST(CollocationTranscription, LayoutsAndBounds) {
     const OCP fixed = small_problem(4, 1, false);
     const Transcription a(fixed, 10);
     EXPECT_EQ(a.n_var, 95);
-    EXPECT_EQ(a._slices.at("XC").start, 44);
-    EXPECT_EQ(a._slices.at("U").end, 95);
+    EXPECT_EQ(TranscriptionTestAccess::slices(a).at("XC").start, 44);
+    EXPECT_EQ(TranscriptionTestAccess::slices(a).at("U").end, 95);
     const OCP free = small_problem(4, 1, true);
     const Transcription b(free, 10, "gl5", false);
     EXPECT_EQ(b.n_var, 126);
-    EXPECT_EQ(b._slices.at("UC").start, 95);
+    EXPECT_EQ(TranscriptionTestAccess::slices(b).at("UC").start, 95);
     const Transcription c(fixed, 30, "dcnlp", false);
     EXPECT_EQ(n_nlp_variables(c), 185);
     try {

@@ -52,14 +52,14 @@ TEST(Tr797Geometry, WingHeightFollowsTheTwoStageDihedralAndTheDeflectionParabola
         VectorXd expected;
     } cases[] = {{0.0, vec({0.0, 0.257680, 0.789306})}, {0.5, vec({0.0, 0.408930, 1.289306})}};
     for (const auto& c : cases) {
-        const VectorXd z = _wing_height(a, y, c.deflection);
+        const VectorXd z = wing_height(a, y, c.deflection);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(z[k], c.expected[k], 5e-7) << c.deflection << " " << k;
     }
     aircraft::AircraftSpec outer = a;
     outer.dihedral_break = -0.2;  // the whole wing on the outer dihedral
-    EXPECT_NEAR(_wing_height(outer, vec({6.7}), 0.0)[0], 6.7 * std::tan(10.0 * PI / 180.0), 1e-12);
+    EXPECT_NEAR(wing_height(outer, vec({6.7}), 0.0)[0], 6.7 * std::tan(10.0 * PI / 180.0), 1e-12);
     outer.dihedral_break = 1.5;  // the whole wing on the inner dihedral
-    EXPECT_NEAR(_wing_height(outer, vec({6.7}), 0.0)[0], 6.7 * std::tan(4.0 * PI / 180.0), 1e-12);
+    EXPECT_NEAR(wing_height(outer, vec({6.7}), 0.0)[0], 6.7 * std::tan(4.0 * PI / 180.0), 1e-12);
 }
 
 TEST(Tr797Geometry, InfluenceMatrixWorkedCases) {
@@ -77,13 +77,13 @@ TEST(Tr797Geometry, InfluenceMatrixWorkedCases) {
          (MatrixXd(2, 2) << 0.424413, -0.242324, -0.235210, 0.558978).finished()},
     };
     for (const auto& c : cases) {
-        const MatrixXd q = _influence_matrix(c.y, c.z, c.phi, c.h, c.ground);
+        const MatrixXd q = nonplanar_influence_matrix(c.y, c.z, c.phi, c.h, c.ground);
         ASSERT_EQ(q.rows(), c.expected.rows());
         EXPECT_LT((q - c.expected).cwiseAbs().maxCoeff(), 1e-6) << q;
     }
     int calls = 0;
     const MatrixXd empty =
-        _influence_matrix(VectorXd(), VectorXd(), VectorXd(), VectorXd(), 0.0, [&](int) { ++calls; }, 0, 100,
+        nonplanar_influence_matrix(VectorXd(), VectorXd(), VectorXd(), VectorXd(), 0.0, [&](int) { ++calls; }, 0, 100,
                           [&] { return ++calls > 0; });
     EXPECT_EQ(empty.size(), 0);
     EXPECT_EQ(calls, 0);
@@ -94,16 +94,16 @@ TEST(Tr797Geometry, InfluenceProgressAndStop) {
     const VectorXd zero = VectorXd::Zero(56);
     const VectorXd h = VectorXd::Constant(56, 0.05);
     std::vector<int> seen;
-    _influence_matrix(y.head(3), zero.head(3), zero.head(3), h.head(3), 0.0, [&](int p) { seen.push_back(p); });
+    nonplanar_influence_matrix(y.head(3), zero.head(3), zero.head(3), h.head(3), 0.0, [&](int p) { seen.push_back(p); });
     EXPECT_EQ(seen, (std::vector<int>{33, 66, 100}));
     seen.clear();
-    _influence_matrix(y, zero, zero, h, 0.0, [&](int p) { seen.push_back(p); }, 0, 62);
+    nonplanar_influence_matrix(y, zero, zero, h, 0.0, [&](int p) { seen.push_back(p); }, 0, 62);
     ASSERT_EQ(seen.size(), 56u);
     EXPECT_EQ(seen.front(), 1);
     EXPECT_EQ(seen.back(), 62);
     seen.clear();
     const std::string message = error_message([&] {
-        _influence_matrix(y, zero, zero, h, 0.0, [&](int p) { seen.push_back(p); }, 0, 100, [] { return true; });
+        nonplanar_influence_matrix(y, zero, zero, h, 0.0, [&](int p) { seen.push_back(p); }, 0, 100, [] { return true; });
     });
     EXPECT_EQ(message, STOP_TEXT);
     EXPECT_TRUE(seen.empty());
@@ -111,14 +111,14 @@ TEST(Tr797Geometry, InfluenceProgressAndStop) {
 
 TEST(Tr797Geometry, BasisHatFunctionsWithSectionNodes) {
     const VectorXd y = vec({0.5, 1.5});
-    const MatrixXd plain = _basis_matrix(y, 2.0, 3);
+    const MatrixXd plain = basis_matrix(y, 2.0, 3);
     EXPECT_LT((plain - (MatrixXd(2, 3) << 0.25, 0.75, 0.0, 0.0, 0.0, 0.75).finished()).cwiseAbs().maxCoeff(),
               1e-12);
-    const MatrixXd sections = _basis_matrix(y, 2.0, 3, {0.5, 1.2, -0.3, 0.25});
+    const MatrixXd sections = basis_matrix(y, 2.0, 3, {0.5, 1.2, -0.3, 0.25});
     EXPECT_LT((sections - (MatrixXd(2, 5) << 0, 1, 0, 0, 0, 0, 0, 0, 0, 0.75).finished()).cwiseAbs().maxCoeff(),
               1e-12);
     // A position a little off an even node is a node of its own.
-    EXPECT_EQ(_basis_matrix(y, 2.0, 4, {0.3334}).cols(), 4);
+    EXPECT_EQ(basis_matrix(y, 2.0, 4, {0.3334}).cols(), 4);
 }
 
 TEST(Tr797Beam, UniformLoadMatchesTheCantileverClosedForm) {
@@ -126,7 +126,7 @@ TEST(Tr797Beam, UniformLoadMatchesTheCantileverClosedForm) {
     const double length = 6.7, load = 50.0, ei = 3e5;
     VectorXd y(n);
     for (int i = 0; i < n; ++i) y[i] = (i + 0.5) * length / n;
-    const BeamResponse beam = _beam_response(y, VectorXd::Constant(n, length / n), VectorXd::Constant(n, load), ei);
+    const BeamResponse beam = beam_response(y, VectorXd::Constant(n, length / n), VectorXd::Constant(n, load), ei);
     EXPECT_NEAR(beam.shear[0], load * length, 1e-9);
     const double exact = load * std::pow(length, 4) / (8.0 * ei);
     EXPECT_NEAR(beam.deflection[n - 1], exact, 0.015 * exact);

@@ -79,42 +79,42 @@ TEST(WingAeroelasticInputs, ValidationAndPolars) {
 
 TEST(WingAeroelasticGeometry, MirrorAndDeflectedLine) {
     const WingDefinition w({0, 1}, {1, 1}, {0, 0}, {2, 4}, {1, 1}, {1, 1});
-    const auto d = _full_station_data(w);
-    const auto g = _geometry_from_angles(d.y, d.chord, d.setting, d.dih, ArrayXd::Zero(3), ArrayXd::Zero(3));
+    const auto d = full_station_data(w);
+    const auto g = geometry_from_angles(d.y, d.chord, d.setting, d.dih, ArrayXd::Zero(3), ArrayXd::Zero(3));
     expect_array(g.dih_panel, {-3, 3}, 1e-12);
     expect_array(g.y, {-0.9986295, 0, 0.9986295}, 1e-7);
     expect_array(g.z, {0.0523360, 0, 0.0523360}, 1e-7);
     expect_array(g.panel_ds, {1, 1}, 1e-12);
     // Bend raises both halves.
-    const auto bent = _geometry_from_angles(arr({-1, 0, 1}), arr({1, 1, 1}), ArrayXd::Zero(3), ArrayXd::Zero(3),
+    const auto bent = geometry_from_angles(arr({-1, 0, 1}), arr({1, 1, 1}), ArrayXd::Zero(3), ArrayXd::Zero(3),
                                             arr({1, 0, 1}), ArrayXd::Zero(3));
     expect_array(bent.dih_panel, {-0.5, 0.5}, 1e-12);
 
     const WingDefinition weights({0, 1, 2, 3}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1},
                                  0.25, 0.3, std::vector<double>{3, 2, 1});
-    expect_array(_full_station_data(weights).weight, {1, 2, 3, 3, 2, 1}, 0);
+    expect_array(full_station_data(weights).weight, {1, 2, 3, 3, 2, 1}, 0);
 
-    const auto e = _full_station_data(example_wing());
-    const auto ge = _geometry_from_angles(e.y, e.chord, e.setting, e.dih, ArrayXd::Zero(41), ArrayXd::Zero(41));
+    const auto e = full_station_data(example_wing());
+    const auto ge = geometry_from_angles(e.y, e.chord, e.setting, e.dih, ArrayXd::Zero(41), ArrayXd::Zero(41));
     EXPECT_NEAR(ge.z[0], 0.2616798, 1e-7);
     EXPECT_NEAR(ge.y[40], 4.9931477, 1e-7);
 }
 
 TEST(WingAeroelasticKernel, PublishedEntriesSymmetryAndGround) {
     const double far = 1000000.0;
-    const auto Q = _q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), far);
+    const auto Q = q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), far);
     EXPECT_NEAR(Q(0, 0), 4.0, 1e-6);
     EXPECT_NEAR(Q(0, 1), -1.333333, 1e-6);
-    const auto Qg = _q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), 0.5);
+    const auto Qg = q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), 0.5);
     EXPECT_NEAR(Qg(0, 0), 3.2, 1e-6);
     EXPECT_NEAR(Qg(1, 0), -1.394872, 1e-6);
     const double c10 = std::cos(10 * RAD), s10 = std::sin(10 * RAD);
-    const auto Qd = _q_matrix(arr({-0.5 * c10, 0.5 * c10}), arr({0.5 * s10, 0.5 * s10}), arr({1, 1}), arr({-10, 10}), far);
+    const auto Qd = q_matrix(arr({-0.5 * c10, 0.5 * c10}), arr({0.5 * s10, 0.5 * s10}), arr({1, 1}), arr({-10, 10}), far);
     EXPECT_NEAR(Qd(0, 1), -1.342514, 1e-6);
     EXPECT_NEAR(Qd(1, 1), 4.0, 1e-6);
-    EXPECT_TRUE(_q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), 0.0).isZero(1e-9));
+    EXPECT_TRUE(q_matrix(arr({-0.5, 0.5}), arr({0, 0}), arr({1, 1}), arr({0, 0}), 0.0).isZero(1e-9));
 
-    const auto Q4 = _q_matrix(arr({-1.5, -0.5, 0.5, 1.5}), arr({0.2, 0.05, 0.05, 0.2}), arr({1.02, 1, 1, 1.02}),
+    const auto Q4 = q_matrix(arr({-1.5, -0.5, 0.5, 1.5}), arr({0.2, 0.05, 0.05, 0.2}), arr({1.02, 1, 1, 1.02}),
                               arr({-12, -3, 3, 12}), 0.8);
     const double row0[] = {3.681017, -1.375988, -0.223603, -0.059295};
     const double row1[] = {-1.438751, 3.681412, -1.440486, -0.227901};
@@ -126,24 +126,24 @@ TEST(WingAeroelasticKernel, PublishedEntriesSymmetryAndGround) {
 }
 
 TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
-    const auto loads = _internal_loads(arr({-1, 0, 1}), ArrayXd::Zero(3), arr({-0.5, 0.5}), ArrayXd::Zero(2),
+    const auto loads = internal_loads(arr({-1, 0, 1}), ArrayXd::Zero(3), arr({-0.5, 0.5}), ArrayXd::Zero(2),
                                        ArrayXd::Zero(2), arr({10, 10}), arr({1, 1}), arr({-2, -2}), arr({1, 1}));
     expect_array(loads.shear, {0, 9, 0}, 1e-12);
     expect_array(loads.M, {0, 4.5, 0}, 1e-12);
     expect_array(loads.torque, {0, -2, 0}, 1e-12);
-    const auto def = _deformation(arr({-1, 0, 1}), ArrayXd::Zero(3), loads, ArrayXd::Constant(3, 100), ArrayXd::Constant(3, 50));
+    const auto def = beam_deformation(arr({-1, 0, 1}), ArrayXd::Zero(3), loads, ArrayXd::Constant(3, 100), ArrayXd::Constant(3, 50));
     // Trapezoidal steps: slope ½·(4.5 + 0)/100 rad, deflection half of it,
     // twist ½·(−2 + 0)/50 rad.
     expect_array(def.w, {0.01125, 0, 0.01125}, 1e-12);
     expect_array(def.bend_deg, {1.289155, 0, 1.289155}, 1e-6);
     expect_array(def.twist_deg, {-1.145916, 0, -1.145916}, 1e-6);
 
-    const auto five = _internal_loads(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), arr({-1.5, -0.5, 0.5, 1.5}),
+    const auto five = internal_loads(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), arr({-1.5, -0.5, 0.5, 1.5}),
                                       ArrayXd::Zero(4), ArrayXd::Zero(4), arr({8, 12, 12, 8}),
                                       ArrayXd::Constant(4, 0.5), ArrayXd::Constant(4, -1), ArrayXd::Constant(4, 1));
     expect_array(five.shear, {0, 7, 18, 7, 0}, 1e-12);
     expect_array(five.M, {0, 3.5, 16, 3.5, 0}, 1e-12);
-    const auto d5 = _deformation(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), five, ArrayXd::Constant(5, 100), ArrayXd::Constant(5, 50));
+    const auto d5 = beam_deformation(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), five, ArrayXd::Constant(5, 100), ArrayXd::Constant(5, 50));
     // Slopes 0.0975 and 0.115 rad, deflections 0.04875 and 0.155 m, twists
     // −0.03 and −0.04 rad.
     expect_array(d5.w, {0.155, 0.04875, 0, 0.04875, 0.155}, 1e-12);
@@ -151,7 +151,7 @@ TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
     expect_array(d5.twist_deg, {-2.291831, -1.718873, 0, -1.718873, -2.291831}, 1e-6);
 
     // An inclined panel: vertical and horizontal lever arms; aft force above.
-    const auto tilted = _internal_loads(arr({-1, 0, 1}), arr({0.5, 0, 0.5}), arr({-0.5, 0.5}), arr({0.25, 0.25}),
+    const auto tilted = internal_loads(arr({-1, 0, 1}), arr({0.5, 0, 0.5}), arr({-0.5, 0.5}), arr({0.25, 0.25}),
                                         arr({-30, 30}), arr({10, 10}), arr({2, 2}), arr({0, 0}), arr({0, 0}));
     EXPECT_NEAR(tilted.shear_root_positive, 8.660254, 1e-6);
     EXPECT_NEAR(tilted.M_root_positive, 5.580127, 1e-6);
@@ -175,8 +175,8 @@ TEST(WingAeroelasticBeam, CantileverFormulasUnderUniformAndTriangularLoads) {
         const ArrayXd zero = ArrayXd::Zero(nst - 1);
         const auto tip = [&](const ArrayXd& share) {  // panel load per unit of q or t
             const auto loads =
-                _internal_loads(y, ArrayXd::Zero(nst), ycp, zero, zero, q * share, zero, t * share, zero);
-            const auto d = _deformation(y, ArrayXd::Zero(nst), loads, ArrayXd::Constant(nst, EI), ArrayXd::Constant(nst, GJ));
+                internal_loads(y, ArrayXd::Zero(nst), ycp, zero, zero, q * share, zero, t * share, zero);
+            const auto d = beam_deformation(y, ArrayXd::Zero(nst), loads, ArrayXd::Constant(nst, EI), ArrayXd::Constant(nst, GJ));
             EXPECT_NEAR(d.w[0], d.w[nst - 1], 1e-15);
             return std::make_pair(d.w[nst - 1], d.twist_deg[0] * RAD);
         };

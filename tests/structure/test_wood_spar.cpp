@@ -158,17 +158,17 @@ TEST(WoodSparPolar, TableIsOrderFreeClampsAndIgnoresPostStallBranch) {
 
 TEST(WoodSparHelpers, PanelsSumsAndChart) {
     const ArrayXd st = (ArrayXd(3) << 0, 1000, 2000).finished();
-    const auto [area, mac] = _panel_values(st, (ArrayXd(3) << 1000, 800, 600).finished());
+    const auto [area, mac] = panel_values(st, (ArrayXd(3) << 1000, 800, 600).finished());
     EXPECT_NEAR(area[0], 0.9, 1e-12);
     EXPECT_NEAR(area[1], 0.7, 1e-12);
     EXPECT_NEAR(mac[0], 903.7037, 5e-5);
     EXPECT_NEAR(mac[1], 704.7619, 5e-5);
     EXPECT_EXACT(area[2], 0.0);
-    const ArrayXd sums = _cumulative_from_tip((ArrayXd(3) << 1, 2, 3).finished(), st);
+    const ArrayXd sums = cumulative_from_tip((ArrayXd(3) << 1, 2, 3).finished(), st);
     EXPECT_EXACT(sums[0], 3.0);
     EXPECT_EXACT(sums[1], 2.0);
     EXPECT_EXACT(sums[2], 0.0);
-    const ArrayXd m = _moment_from_shear(sums, st);
+    const ArrayXd m = moment_from_shear(sums, st);
     EXPECT_DOUBLE_EQ(m[0], 3.5);
     EXPECT_DOUBLE_EQ(m[1], 1.0);
 

@@ -201,9 +201,9 @@ TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
         weight[k] = 15.0 * width;
     }
     const StructureResult expected = solve_structure(beam, DistributedLoads(normal, chordwise, pitching, weight));
-    const BeamLoads loads = _internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
+    const BeamLoads loads = internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
                                             normal.array(), chordwise.array(), pitching.array(), weight.array());
-    const Deformation d = _deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
+    const Deformation d = beam_deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
     const hv::Case c{"structure", "aeroelastic lifting line, beam",
                      "6° dihedral, tapered stiffness, elliptic load, 20 panels per half"};
     VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1],

@@ -252,7 +252,7 @@ KatzLattice small_lattice() {
 }
 
 TEST(LatticeData, RingsInRowMajorOrderInTheMeshFrame) {
-    const auto data = _katz_panel_data(small_lattice());
+    const auto data = katz_panel_data(small_lattice());
     ASSERT_TRUE(data.has_value());
     ASSERT_EQ(data->panel_indices.rows(), 6);
     for (Eigen::Index r = 0; r < 6; ++r) {
@@ -283,7 +283,7 @@ TEST(LatticeData, RingsInRowMajorOrderInTheMeshFrame) {
 TEST(LatticeData, ZeroLengthSegmentAndUnfitShapes) {
     KatzLattice k = small_lattice();
     k.mesh->qf.values.row(1) = k.mesh->qf.values.row(0);  // ring (0, 0): zero spanwise segment
-    auto data = _katz_panel_data(k);
+    auto data = katz_panel_data(k);
     ASSERT_TRUE(data.has_value());
     EXPECT_EXACT(data->panel_gamma_vectors.row(0), Eigen::RowVector3d::Zero());
     EXPECT_EXACT(data->panel_gamma[0], 0.0);
@@ -291,23 +291,23 @@ TEST(LatticeData, ZeroLengthSegmentAndUnfitShapes) {
 
     KatzLattice no_mesh = small_lattice();
     no_mesh.mesh.reset();
-    EXPECT_FALSE(_katz_panel_data(no_mesh).has_value());
+    EXPECT_FALSE(katz_panel_data(no_mesh).has_value());
 
     KatzLattice short_qf = small_lattice();
     short_qf.mesh->qf = grid3(2, 4, [](auto, auto) { return Eigen::Vector3d::Zero(); });
-    EXPECT_FALSE(_katz_panel_data(short_qf).has_value());
+    EXPECT_FALSE(katz_panel_data(short_qf).has_value());
 
     KatzLattice bad_dcp = small_lattice();
     bad_dcp.dcp = grid(3, 2, [](auto, auto) { return 0.0; });
-    EXPECT_FALSE(_katz_panel_data(bad_dcp).has_value());
+    EXPECT_FALSE(katz_panel_data(bad_dcp).has_value());
 
     KatzLattice bad_axis = small_lattice();
     bad_axis.lift_axis = Eigen::VectorXd::Zero(2);
-    EXPECT_FALSE(_katz_panel_data(bad_axis).has_value());
+    EXPECT_FALSE(katz_panel_data(bad_axis).has_value());
 
     KatzLattice bad_normals = small_lattice();
     bad_normals.mesh->normals = grid3(1, 3, [](auto, auto) { return Eigen::Vector3d::UnitZ(); });
-    EXPECT_THROW(_katz_panel_data(bad_normals), halvane::InvalidValue);
+    EXPECT_THROW(katz_panel_data(bad_normals), halvane::InvalidValue);
 }
 
 // ------------------------------------------------------------------ mirroring

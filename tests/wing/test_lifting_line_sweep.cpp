@@ -130,7 +130,7 @@ MethodResult succeeded(const std::string& key, double cl, VectorXd y = two(-2, 2
 
 TEST(LiftingLineSweep, AdapterTableHandsTheSharedConditions) {
     Recorder rec;
-    const std::vector<MethodEntry> table = _method_table(rec.solvers());
+    const std::vector<MethodEntry> table = method_table(rec.solvers());
     const std::vector<std::string> keys{"schrenk", "tani",     "lippisch",     "lotz",    "prandtl",
                                         "mutterperl", "falkner", "multhopp", "weissinger", "weissinger_l",
                                         "sivells", "wickenheiser"};
@@ -205,7 +205,7 @@ TEST(LiftingLineSweep, AdapterTableHandsTheSharedConditions) {
 TEST(LiftingLineSweep, ExtractReadsFieldsByNameWithFallbacks) {
     ResultFields w;
     w.set("y", two(0, 1)).set("gamma", two(1, 2)).set("cl_strip", two(0.3, 0.4)).set("lift", 9.0).set("induced_drag", 0.5);
-    const MethodResult m = _extract(w, "weissinger", "W", 0.5, 1.225, 12.0);
+    const MethodResult m = extract_method_result(w, "weissinger", "W", 0.5, 1.225, 12.0);
     EXPECT_TRUE(m.ok);
     EXPECT_NEAR(m.lift_per_length[0], 14.7, 1e-12);
     EXPECT_NEAR(m.lift_per_length[1], 29.4, 1e-12);
@@ -217,7 +217,7 @@ TEST(LiftingLineSweep, ExtractReadsFieldsByNameWithFallbacks) {
 
     ResultFields bare;
     bare.set("y", two(0, 1)).set("gamma", VectorXd());
-    const MethodResult e = _extract(bare, "k", "L", 0.0);
+    const MethodResult e = extract_method_result(bare, "k", "L", 0.0);
     EXPECT_TRUE(e.ok);
     EXPECT_EQ(e.lift_per_length.size(), 0);
     EXPECT_EQ(e.local_cl.size(), 0);
@@ -392,7 +392,7 @@ TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {
         few.max_iterations = 2;
         return analyze_tani(a, few);
     };
-    const std::vector<MethodEntry> table = _method_table(solvers);
+    const std::vector<MethodEntry> table = method_table(solvers);
     SweepSettings s;
     s.keys = std::vector<std::string>{"tani"};
     const SweepResult r = run_sweep(rectangular_wing(6.0), s, {}, {}, &table);

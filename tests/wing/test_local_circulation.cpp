@@ -88,46 +88,46 @@ TEST(LocalCirculationGeometry, DefaultsAndRefusals) {
 }
 
 TEST(LocalCirculationKernel, ClosedValuesSingularitiesAndMirrorRule) {
-    EXPECT_NEAR(_kernel_terms(1, 0, one(0.5), 0, 0, 1)[0], -(2 + std::sqrt(5.0)), 1e-14);
-    EXPECT_NEAR(_kernel_terms(1, 1, one(0.5), 0, 0, 1)[0], 3.5289611963132423, 1e-14);
+    EXPECT_NEAR(kernel_terms(1, 0, one(0.5), 0, 0, 1)[0], -(2 + std::sqrt(5.0)), 1e-14);
+    EXPECT_NEAR(kernel_terms(1, 1, one(0.5), 0, 0, 1)[0], 3.5289611963132423, 1e-14);
     const double l = pi / 6;
-    const double k1 = _kernel_terms(1, 0.2, one(0.5), l, 0, 1)[0];
-    const double k2 = _kernel_terms(1, -0.2, one(-0.5), 0, l, 2)[0];
+    const double k1 = kernel_terms(1, 0.2, one(0.5), l, 0, 1)[0];
+    const double k2 = kernel_terms(1, -0.2, one(-0.5), 0, l, 2)[0];
     EXPECT_NEAR(k1, -8.963841402133824, 1e-12);
     EXPECT_NEAR(k2, 8.963841402133824, 1e-12);
     // The mirror rule over a spread of points and positions.
     const ArrayXd s = ArrayXd::LinSpaced(7, 0.05, 0.95);
     for (double eta : {-0.7, 0.1, 1.3})
-        EXPECT_TRUE(_kernel_terms(0.4, eta, s, 0.4, 0, 1).isApprox(-_kernel_terms(0.4, -eta, -s, 0, 0.4, 2), 1e-13));
+        EXPECT_TRUE(kernel_terms(0.4, eta, s, 0.4, 0, 1).isApprox(-kernel_terms(0.4, -eta, -s, 0, 0.4, 2), 1e-13));
 
     const char* origin = "a control point coincides with a basis-wing origin";
     const char* singular = "control point lies on a kernel singularity";
-    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0, one(0.5), 0, 0, 1); }), origin);
-    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0, one(0.5), 0, 0, 3); }), origin);
-    EXPECT_EQ(message_of([&] { _kernel_terms(1e-14, 0, one(0.5), 0, 0, 1); }), origin);
-    EXPECT_NO_THROW(_kernel_terms(2e-14, 0, one(0.5), 0.3, 0, 1));
-    EXPECT_EQ(message_of([&] { _kernel_terms(1, 0, one(0.5), 0, 0, 3); }), "branch must be 1 or 2");
-    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0.5, one(0.2), 0, 0, 1); }), singular);
+    EXPECT_EQ(message_of([&] { kernel_terms(0, 0, one(0.5), 0, 0, 1); }), origin);
+    EXPECT_EQ(message_of([&] { kernel_terms(0, 0, one(0.5), 0, 0, 3); }), origin);
+    EXPECT_EQ(message_of([&] { kernel_terms(1e-14, 0, one(0.5), 0, 0, 1); }), origin);
+    EXPECT_NO_THROW(kernel_terms(2e-14, 0, one(0.5), 0.3, 0, 1));
+    EXPECT_EQ(message_of([&] { kernel_terms(1, 0, one(0.5), 0, 0, 3); }), "branch must be 1 or 2");
+    EXPECT_EQ(message_of([&] { kernel_terms(0, 0.5, one(0.2), 0, 0, 1); }), singular);
     ArrayXd with_half(3);
     with_half << 0.1, 0.5, 0.9;
-    EXPECT_EQ(message_of([&] { _kernel_terms(1, 0.5, with_half, 0, 0, 1); }), singular);
+    EXPECT_EQ(message_of([&] { kernel_terms(1, 0.5, with_half, 0, 0, 1); }), singular);
 }
 
 TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
     const double l = 0.4;
     const WingGeometry g1(3.0, l, 0.0, 1);
     const auto [xi1, eta1] = default_collocation(g1);
-    const auto [x0, y0, a0, b0] = _basis_coordinates(xi1[0], eta1[0], 0, g1);
+    const auto [x0, y0, a0, b0] = basis_coordinates(xi1[0], eta1[0], 0, g1);
     EXPECT_NEAR(x0, 0.32, 1e-12);
     EXPECT_NEAR(y0, 0.0, 1e-12);
     EXPECT_EXACT(a0, -l);
     EXPECT_EXACT(b0, l);
-    const auto [x1, y1, a1, b1] = _basis_coordinates(xi1[1], eta1[1], 1, g1);
+    const auto [x1, y1, a1, b1] = basis_coordinates(xi1[1], eta1[1], 1, g1);
     EXPECT_NEAR(x1, 0.32, 1e-12);
     EXPECT_NEAR(y1, 0.0, 1e-12);
     EXPECT_EXACT(a1, l);
     EXPECT_EXACT(b1, -l);
-    const auto [xw, yw, aw, bw] = _basis_coordinates(0.3, -0.2, 2, WingGeometry(3.0, l, 0.1, 1));
+    const auto [xw, yw, aw, bw] = basis_coordinates(0.3, -0.2, 2, WingGeometry(3.0, l, 0.1, 1));
     EXPECT_EXACT(xw, 0.3);
     EXPECT_EXACT(yw, -0.2);
     EXPECT_EXACT(aw, l - 0.1);
@@ -136,8 +136,8 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
     // from the mirror point agree in x' and oppose in y'.
     const WingGeometry g3(5.0, 0.3, 0.0, 3);
     for (int j = 0; j < 3; ++j) {
-        const auto [xl, yl, l1, l2] = _basis_coordinates(0.7, 0.35, j, g3);
-        const auto [xr, yr, r1, r2] = _basis_coordinates(0.7, -0.35, j + 3, g3);
+        const auto [xl, yl, l1, l2] = basis_coordinates(0.7, 0.35, j, g3);
+        const auto [xr, yr, r1, r2] = basis_coordinates(0.7, -0.35, j + 3, g3);
         EXPECT_NEAR(xl, xr, 1e-14);
         EXPECT_NEAR(yl, -yr, 1e-14);
     }

@@ -183,7 +183,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
               2, 1.0, deg);
 
     // 2. Main wing.
-    const QString wing_airfoil = _airfoil_label(a.wing_airfoil_id);
+    const QString wing_airfoil = catalogue_airfoil_label(a.wing_airfoil_id);
     QTreeWidgetItem* wing =
         _group(root, QStringLiteral("主翼  ") + QString::number(n) + QStringLiteral(" 段  翼型: ") + wing_airfoil);
     _spec_row(wing, QStringLiteral("翼幅"), "span_m", QStringLiteral("翼幅 [m]"), 1.0, 60.0, 2, 1.0, m);
@@ -242,7 +242,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
         _value(group, QStringLiteral("コード"), fixed_text(st.chord_m, 3) + m,
                QVariantList{QStringLiteral("section"), i, QStringLiteral("chord"), QStringLiteral("コード長 [m]")});
         if (i < n) {
-            const QString foil = st.airfoil_id == 0 ? QStringLiteral("翼根と同じ") : _airfoil_label(st.airfoil_id);
+            const QString foil = st.airfoil_id == 0 ? QStringLiteral("翼根と同じ") : catalogue_airfoil_label(st.airfoil_id);
             _value(group, QString::number(i + 1) + QStringLiteral("段目の翼型"), foil,
                    QVariantList{QStringLiteral("section"), i, QStringLiteral("foil"), QString()},
                    QStringLiteral("ダブルクリックで、この段から外側の翼型を選べます"));
@@ -281,7 +281,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
     }
 
     // 4. Tails.
-    const QString tail_airfoil = _airfoil_label(a.tail_airfoil_id);
+    const QString tail_airfoil = catalogue_airfoil_label(a.tail_airfoil_id);
     QTreeWidgetItem* tail = _group(root, QStringLiteral("尾翼  翼型: ") + tail_airfoil);
     _spec_row(tail, QStringLiteral("水平尾翼スパン"), "tail_span_m", QStringLiteral("水平尾翼スパン [m]"), 0.3, 12.0, 2, 1.0,
               m);

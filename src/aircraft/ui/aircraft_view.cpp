@@ -604,7 +604,7 @@ QString AircraftGLWidget::status_text() const {
     QString text = QString::fromStdString(a.label) + QStringLiteral("    翼幅: ") + fixed_text(a.span_m, 2) +
                    QStringLiteral(" m    主翼面積: ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m²    AR: ") +
                    fixed_text(a.aspect_ratio(), 1) + QStringLiteral("    翼型: 主翼 ") +
-                   _airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") + _airfoil_label(a.tail_airfoil_id);
+                   catalogue_airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") + catalogue_airfoil_label(a.tail_airfoil_id);
     if (a.has_propeller) {
         text += QStringLiteral("    プロペラ: φ") + fixed_text(a.prop_diameter_m, 1) + QStringLiteral(" m / ") +
                 QString::number(spec.n_blades) + QStringLiteral("枚");

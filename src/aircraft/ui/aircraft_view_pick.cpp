@@ -99,7 +99,7 @@ std::optional<std::string> AircraftGLWidget::_pick_part_at(double mx, double my)
         if (hidden_parts.count(name)) continue;
         auto bounds = part_bounds.find(name);
         if (bounds != part_bounds.end() &&
-            !_ray_intersects_aabb(ray.origin, ray.direction, bounds->second.min, bounds->second.max)) {
+            !ray_intersects_aabb(ray.origin, ray.direction, bounds->second.min, bounds->second.max)) {
             continue;
         }
         const std::optional<double> t = _ray_faces_distance(ray.origin, ray.direction, faces);

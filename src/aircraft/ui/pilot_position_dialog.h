@@ -46,13 +46,6 @@ public:
 
     // Shows other offsets; never calls `changed`.
     void set_offsets(double z_offset, double y_offset);
-    // Plot area and scale of the current size; stores the scale and returns
-    // (z, y) -> widget point.
-    Mapping _mapping();
-    // The side silhouette: per distinct Z (rounded to 1 um) the highest point
-    // from nose to tail, then the lowest from tail to nose.
-    static std::vector<std::pair<double, double>> _side_outline(const MeshVertices& vertices);
-
     MeshVertices fuselage;
     MeshVertices pilot;
     double base_z_offset = 0.0;
@@ -70,6 +63,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend struct PilotPositionCanvasTestAccess;
+
+    // Plot area and scale of the current size; stores the scale and returns
+    // (z, y) -> widget point.
+    Mapping _mapping();
+    // The side silhouette: per distinct Z (rounded to 1 um) the highest point
+    // from nose to tail, then the lowest from tail to nose.
+    static std::vector<std::pair<double, double>> _side_outline(const MeshVertices& vertices);
 };
 
 class PilotPositionDialog : public QDialog {
@@ -83,9 +86,6 @@ public:
     PilotPositionDialog(const MeshVertices& fuselage_vertices, const MeshVertices& pilot_vertices, double z_offset,
                         double y_offset, aircraft::AircraftKind kind, QWidget* parent = nullptr);
 
-    void _canvas_changed(double z_offset, double y_offset);
-    void _spin_changed(double value);
-    void _set_values(double z_offset, double y_offset);
     // (aft, up) as the fields hold them, metres.
     std::pair<double, double> values() const;
 
@@ -93,6 +93,11 @@ public:
     QDoubleSpinBox* z_spin = nullptr;
     QDoubleSpinBox* y_spin = nullptr;
     aircraft::AircraftKind kind;
+
+private:
+    void _canvas_changed(double z_offset, double y_offset);
+    void _spin_changed(double value);
+    void _set_values(double z_offset, double y_offset);
 };
 
 }  // namespace halvane

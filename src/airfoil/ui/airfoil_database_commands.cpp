@@ -510,7 +510,7 @@ void MainWindow::_export_archive() {
         statusBar()->showMessage(QStringLiteral("データの書き出しを中止しました"), 4000);
         return;
     }
-    const QString size = qtext(DatabaseCleanupDialog::_human_bytes(static_cast<double>(result.size)));
+    const QString size = qtext(DatabaseCleanupDialog::human_bytes(static_cast<double>(result.size)));
     const data_archive::Counts& c = result.counts;
     const QString written = qtext(result.path.string());
     prompts->inform(this, title,

@@ -169,9 +169,9 @@ QVariant AirfoilTableModel::data(const QModelIndex& index, int role) const {
         case 2:
             return QString::number(r.point_count);
         case 3:
-            return qtext(MainWindow::_pct(r.max_thickness));
+            return qtext(MainWindow::percent_text(r.max_thickness));
         case 4:
-            return qtext(MainWindow::_pct(r.max_camber ? std::optional<double>(std::fabs(*r.max_camber)) : std::nullopt));
+            return qtext(MainWindow::percent_text(r.max_camber ? std::optional<double>(std::fabs(*r.max_camber)) : std::nullopt));
         default:
             return {};
     }
@@ -467,7 +467,7 @@ void MainWindow::_build_toolbar() {
 
 // ------------------------------------------------------------ table and selection
 
-std::string MainWindow::_pct(std::optional<double> value) {
+std::string MainWindow::percent_text(std::optional<double> value) {
     if (!value) return "—";
     return format_fixed(*value * 100.0, 2);
 }
@@ -529,9 +529,9 @@ QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
     return QStringLiteral("<b>") + esc(r.name) + QStringLiteral("</b><br>") + qtext(T("ファイル: ")) + esc(r.filename) +
            QStringLiteral("<br>") + qtext(T("形式: ")) + esc(r.source_format) + QStringLiteral("<br>") +
            qtext(T("座標点: ")) + QString::number(r.point_count) + QStringLiteral("<br><br>") +
-           qtext(T("最大翼厚: ") + _pct(r.max_thickness) + "%（x/c=" + position(r.max_thickness_x) + "）") +
+           qtext(T("最大翼厚: ") + percent_text(r.max_thickness) + "%（x/c=" + position(r.max_thickness_x) + "）") +
            QStringLiteral("<br>") +
-           qtext(T("最大キャンバー: ") + _pct(r.max_camber) + "%（x/c=" + position(r.max_camber_x) + "）") +
+           qtext(T("最大キャンバー: ") + percent_text(r.max_camber) + "%（x/c=" + position(r.max_camber_x) + "）") +
            QStringLiteral("<br><br>") + qtext(T("出典: ")) + esc(r.source) + note;
 }
 

@@ -93,11 +93,8 @@ public:
     // The folder the DAT folder import offers first: "coord_seligFmt" in the
     // program folder.
     static std::filesystem::path default_data_dir();
-
     // value x 100 with two decimals; "—" for none.
-    static std::string _pct(std::optional<double> value);
-    // "<airfoil>  <solver> <version>  <conditions>".
-    std::string _polar_title(const database::RunRecord& run) const;
+    static std::string percent_text(std::optional<double> value);
 
     const std::filesystem::path db_path;
 
@@ -236,6 +233,9 @@ protected:
 
 private:
     friend struct MainWindowTestAccess;
+
+    // "<airfoil>  <solver> <version>  <conditions>".
+    std::string _polar_title(const database::RunRecord& run) const;
 
     void _construct();
     void _disable_store_commands();

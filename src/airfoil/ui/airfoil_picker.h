@@ -75,6 +75,14 @@ public:
     AirfoilChoice chosen() const { return _chosen; }
     bool scale_to_spec() const;
 
+    QLineEdit* query = nullptr;
+    QTableWidget* table = nullptr;
+    AirfoilPreview* preview = nullptr;
+    QLabel* info = nullptr;
+    QCheckBox* scale_check = nullptr;
+    QPushButton* btn_builtin = nullptr;
+
+protected:
     // Refills the list with the current search text; selects the row of
     // select_id when it is listed, otherwise nothing. The choice stays.
     void _reload(std::optional<int64_t> select_id = std::nullopt);
@@ -82,21 +90,18 @@ public:
     virtual void _on_selection();
     // The built-in section, and the dialog closes accepted.
     virtual void _use_builtin();
+    // The catalogue id of the selected row, if a row is selected.
+    std::optional<int64_t> _selected_id() const;
+
+    AirfoilChoice _chosen;
+
+private:
+    friend struct AirfoilPickerDialogTestAccess;
+
     // Preview and information line of the current choice.
     void _show_choice();
 
-    AirfoilChoice _chosen;
-    QLineEdit* query = nullptr;
-    QTableWidget* table = nullptr;
-    AirfoilPreview* preview = nullptr;
-    QLabel* info = nullptr;
-    QCheckBox* scale_check = nullptr;
-    QPushButton* btn_builtin = nullptr;
     QTimer* _timer = nullptr;
-
-protected:
-    // The catalogue id of the selected row, if a row is selected.
-    std::optional<int64_t> _selected_id() const;
 };
 
 // One target of the multi-section picker: its tab text and current airfoil.
@@ -120,6 +125,9 @@ public:
     // The choice of every target, the base first.
     std::vector<AirfoilChoice> chosen_all() const { return _target_choices; }
 
+    QTabWidget* target_tabs = nullptr;
+
+private:
     void _on_selection() override;
     void _change_target(int index);
     void _load_target(int index);
@@ -133,7 +141,6 @@ public:
     std::vector<AirfoilChoice> _target_choices;
     int _active_target = 0;
     bool _track_target = false;
-    QTabWidget* target_tabs = nullptr;
 };
 
 struct PickedAirfoil {

@@ -31,6 +31,17 @@ QSpinBox* whole(int low, int high, int value, int step = 1) {
     return box;
 }
 
+// A spin box for reals: range, then decimals, then value, optionally with
+// digit-group separators.
+QDoubleSpinBox* real_field(double value, double low, double high, int decimals, bool grouped = false) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    box->setGroupSeparatorShown(grouped);
+    return box;
+}
+
 // The three angle fields with their ranges.
 struct Angles {
     QDoubleSpinBox* a0;
@@ -39,8 +50,8 @@ struct Angles {
 };
 
 Angles angle_fields(double lo0, double hi0, double hi1, double dhigh, bool grouped = false) {
-    return {EngineDialog::_float(-4.0, lo0, hi0, 2, grouped), EngineDialog::_float(14.0, lo0, hi1, 2, grouped),
-            EngineDialog::_float(1.0, 0.05, dhigh, 2, grouped)};
+    return {real_field(-4.0, lo0, hi0, 2, grouped), real_field(14.0, lo0, hi1, 2, grouped),
+            real_field(1.0, 0.05, dhigh, 2, grouped)};
 }
 
 std::vector<std::pair<const char*, QWidget*>> angle_rows(const Angles& a) {
@@ -71,15 +82,6 @@ EngineDialog::EngineDialog(std::string key, const char* title_prefix, const std:
     : QDialog(parent), engine_key(std::move(key)) {
     setWindowTitle(text(halvane::tr(title_prefix) + airfoil_name));
     form_ = new QFormLayout(this);
-}
-
-QDoubleSpinBox* EngineDialog::_float(double value, double low, double high, int decimals, bool grouped) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    box->setGroupSeparatorShown(grouped);
-    return box;
 }
 
 void EngineDialog::add_note(const QString& note) {
@@ -125,14 +127,14 @@ void EngineDialog::prepare_for_batch() {
 
 AnalysisDialog::AnalysisDialog(const std::string& airfoil_name, QWidget* parent)
     : EngineDialog(theory_engines::XFOIL_KEY, "XFOIL解析 — ", airfoil_name, parent) {
-    reynolds = _float(1000000.0, 1000.0, 1000000000.0, 0, true);
-    mach = _float(0.0, 0.0, 0.95, 3, true);
-    ncrit = _float(9.0, 0.01, 20.0, 2, true);
-    xtr_top = _float(1.0, 0.0, 1.0, 3, true);
-    xtr_bot = _float(1.0, 0.0, 1.0, 3, true);
-    a0 = _float(-4.0, -90.0, 90.0, 2, true);
-    a1 = _float(14.0, -90.0, 90.0, 2, true);
-    da = _float(1.0, 0.05, 20.0, 2, true);
+    reynolds = real_field(1000000.0, 1000.0, 1000000000.0, 0, true);
+    mach = real_field(0.0, 0.0, 0.95, 3, true);
+    ncrit = real_field(9.0, 0.01, 20.0, 2, true);
+    xtr_top = real_field(1.0, 0.0, 1.0, 3, true);
+    xtr_bot = real_field(1.0, 0.0, 1.0, 3, true);
+    a0 = real_field(-4.0, -90.0, 90.0, 2, true);
+    a1 = real_field(14.0, -90.0, 90.0, 2, true);
+    da = real_field(1.0, 0.05, 20.0, 2, true);
     panels = whole(40, 300, 200);
     iterations = whole(20, 1000, 200);
     retries = whole(0, 10, 1);
@@ -206,14 +208,14 @@ EpplerDialog::EpplerDialog(const std::string& airfoil_name, QWidget* parent)
     : EngineDialog("eppler", "Epplerコード解析 — ", airfoil_name, parent) {
     add_note(QStringLiteral("Eppler PROFIL 1.1のパネル法・境界層法を使用します。\n"
                             "MU=1/2は指定位置遷移、MU=3以上はEppler遷移判定です。"));
-    reynolds = _float(1000000.0, 1000.0, 1000000000.0, 0, true);
-    mach = _float(0.0, 0.0, 0.95, 3, true);
+    reynolds = real_field(1000000.0, 1000.0, 1000000000.0, 0, true);
+    mach = real_field(0.0, 0.0, 0.95, 3, true);
     mu = whole(1, 9, 4);
-    xtr_top = _float(1.0, 0.0, 1.0, 3, true);
-    xtr_bot = _float(1.0, 0.0, 1.0, 3, true);
-    a0 = _float(-4.0, -30.0, 30.0, 2, true);
-    a1 = _float(14.0, -30.0, 40.0, 2, true);
-    da = _float(1.0, 0.05, 10.0, 2, true);
+    xtr_top = real_field(1.0, 0.0, 1.0, 3, true);
+    xtr_bot = real_field(1.0, 0.0, 1.0, 3, true);
+    a0 = real_field(-4.0, -30.0, 30.0, 2, true);
+    a1 = real_field(14.0, -30.0, 40.0, 2, true);
+    da = real_field(1.0, 0.05, 10.0, 2, true);
     panels = whole(31, 220, 81);
     add_rows({{"Reynolds数", reynolds},
               {"Mach数", mach},
@@ -256,7 +258,7 @@ ImaiDialog::ImaiDialog(const std::string& airfoil_name, QWidget* parent)
     resolution = resolution_box();
     harmonics = whole(4, 160, 40);
     max_iter = whole(10, 500, 120);
-    relax = _float(0.3, 0.05, 1.0, 2);
+    relax = real_field(0.3, 0.05, 1.0, 2);
     auto rows = angle_rows(a);
     rows.insert(rows.end(), {{"写像格子", resolution},
                              {"フーリエ調和次数", harmonics},
@@ -291,7 +293,7 @@ MoriguchiDialog::MoriguchiDialog(const std::string& airfoil_name, QWidget* paren
     da = a.da;
     half_points = whole(10, 720, 90);
     iterations = whole(1, 20, 4);
-    relax = _float(1.0, 0.05, 1.0, 2);
+    relax = real_field(1.0, 0.05, 1.0, 2);
     auto rows = angle_rows(a);
     rows.insert(rows.end(), {{"半周分割数 m", half_points}, {"逐次写像反復回数", iterations}, {"緩和係数", relax}});
     add_rows(rows);
@@ -333,7 +335,7 @@ MoriyaDialog::MoriyaDialog(const std::string& airfoil_name, QWidget* parent)
     n_modes = whole(4, 200, 15);
     n_theta = whole(64, 8192, 720, 64);
     iterations = whole(1, 2000, 300);
-    relax = _float(0.7, 0.05, 1.0, 2);
+    relax = real_field(0.7, 0.05, 1.0, 2);
     contour = whole(20, 2000, 300);
     chord = new QComboBox;
     chord->addItem(QStringLiteral("x最小・最大（DATの弦線）"), QStringLiteral("x"));
@@ -427,11 +429,11 @@ BatchDialog::BatchDialog(int airfoil_count, QWidget* parent) : QDialog(parent) {
     target->setWordWrap(true);
     form->addRow(target);
     re_values = new QLineEdit(QString::fromUtf8(DEFAULT_RE), this);
-    mach = _float(0.0, 0.0, 0.95, 3);
-    ncrit = _float(9.0, 0.01, 20.0, 2);
-    a0 = _float(-4.0, -30.0, 30.0, 1);
-    a1 = _float(14.0, -30.0, 40.0, 1);
-    da = _float(2.0, 0.1, 10.0, 1);
+    mach = real_field(0.0, 0.0, 0.95, 3);
+    ncrit = real_field(9.0, 0.01, 20.0, 2);
+    a0 = real_field(-4.0, -30.0, 30.0, 1);
+    a1 = real_field(14.0, -30.0, 40.0, 1);
+    da = real_field(2.0, 0.1, 10.0, 1);
     panels = whole(40, 300, 160);
     iterations = whole(20, 1000, 150);
     form->addRow(QStringLiteral("Reynolds数（カンマ区切り）"), re_values);
@@ -451,10 +453,6 @@ BatchDialog::BatchDialog(int airfoil_count, QWidget* parent) : QDialog(parent) {
     _update_summary(airfoil_count);
     connect(buttons, &QDialogButtonBox::accepted, this, &BatchDialog::_accept_checked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-QDoubleSpinBox* BatchDialog::_float(double value, double low, double high, int decimals) {
-    return EngineDialog::_float(value, low, high, decimals, false);
 }
 
 std::vector<double> BatchDialog::reynolds_values() const {

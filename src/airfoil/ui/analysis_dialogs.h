@@ -39,10 +39,6 @@ public:
     // the dialog has one) cleared and disabled.
     void prepare_for_batch();
 
-    // A spin box for reals: range, then decimals, then value, optionally
-    // with digit-group separators.
-    static QDoubleSpinBox* _float(double value, double low, double high, int decimals, bool grouped = false);
-
     const std::string engine_key;
     QCheckBox* cp = nullptr;  // pressure distributions; null when the dialog has none
     QLabel* unavailable_note = nullptr;  // shown when the engine is not built in
@@ -205,8 +201,6 @@ public:
     // The batch settings map ("reynolds_values" in place of "reynolds");
     // throws as reynolds_values does.
     Json settings() const;
-
-    static QDoubleSpinBox* _float(double value, double low, double high, int decimals);
 
     QLineEdit* re_values = nullptr;
     QDoubleSpinBox* mach = nullptr;

@@ -121,7 +121,7 @@ DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWi
     _refresh_status();
 }
 
-std::string DatabaseCleanupDialog::_human_bytes(double n) {
+std::string DatabaseCleanupDialog::human_bytes(double n) {
     double value = n;
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
         if (value < 1024.0) return format_fixed(value, 1) + " " + unit;
@@ -135,8 +135,8 @@ void DatabaseCleanupDialog::_refresh_status() {
     const int64_t approx = database::analysis_data_size(db_path);
     const long long size = bytes_on_disk(db_path);
     status->setText(text(halvane::tr("解析結果: ") + group_thousands(runs) + halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
-                         _human_bytes(static_cast<double>(approx)) + halvane::tr("）") + "\n" + halvane::tr("DBファイルサイズ: ") +
-                         _human_bytes(static_cast<double>(size)) + "（" + db_path.string() + "）"));
+                         human_bytes(static_cast<double>(approx)) + halvane::tr("）") + "\n" + halvane::tr("DBファイルサイズ: ") +
+                         human_bytes(static_cast<double>(size)) + "（" + db_path.string() + "）"));
     delete_all_button->setEnabled(runs > 0);
 }
 
@@ -173,8 +173,8 @@ void DatabaseCleanupDialog::_vacuum() {
     const long long after = bytes_on_disk(db_path);
     _refresh_status();
     QMessageBox::information(this, QStringLiteral("VACUUM完了"),
-                             text(_human_bytes(static_cast<double>(before)) + " → " +
-                                  _human_bytes(static_cast<double>(after)) + halvane::tr(" に縮小しました。")));
+                             text(human_bytes(static_cast<double>(before)) + " → " +
+                                  human_bytes(static_cast<double>(after)) + halvane::tr(" に縮小しました。")));
 }
 
 // ------------------------------------------------------------ archive export

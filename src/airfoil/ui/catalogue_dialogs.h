@@ -44,7 +44,7 @@ public:
     explicit DatabaseCleanupDialog(std::filesystem::path db_path, QWidget* parent = nullptr);
 
     // "512.0 B", "1.5 KB", ... "1024.0 TB".
-    static std::string _human_bytes(double n);
+    static std::string human_bytes(double n);
 
     const std::filesystem::path db_path;
     QLabel* status = nullptr;

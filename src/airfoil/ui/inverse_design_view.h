@@ -80,14 +80,6 @@ public:
     void set_result(const Eigen::MatrixX2d& coordinates, const std::vector<double>& nu,
                     const std::vector<double>& alpha_star);
 
-    // Data to pixels: equal scale centred on the area, or stretched over the
-    // whole area; `bounds` (xmin, xmax, ymin, ymax) replaces the data's
-    // ranges. Pairs up to the shorter array; non-finite values do not count
-    // for the ranges.
-    static QPolygonF _map_points(const std::vector<double>& x, const std::vector<double>& y, const QRectF& area,
-                                 bool equal_scale = false,
-                                 const std::optional<std::array<double, 4>>& bounds = std::nullopt);
-
     const Eigen::MatrixX2d& coordinates() const { return coordinates_; }
     const std::vector<Curve>& curves() const { return curves_; }
     const QString& top_title() const { return top_title_; }
@@ -97,6 +89,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend struct InverseDesignPlotTestAccess;
+
+    // Data to pixels: equal scale centred on the area, or stretched over the
+    // whole area; `bounds` (xmin, xmax, ymin, ymax) replaces the data's
+    // ranges. Pairs up to the shorter array; non-finite values do not count
+    // for the ranges.
+    static QPolygonF _map_points(const std::vector<double>& x, const std::vector<double>& y, const QRectF& area,
+                                 bool equal_scale = false,
+                                 const std::optional<std::array<double, 4>>& bounds = std::nullopt);
+
     Eigen::MatrixX2d coordinates_;
     std::vector<Curve> curves_;
     QString top_title_ = QStringLiteral("逆設計翼型形状");
@@ -175,17 +177,16 @@ public:
     // Waits for the running design, if any, and takes its result.
     void wait_for_run();
 
-    // The coordinate-file text of the last design.
-    QString _dat_text() const;
-
 public slots:
-    void _method_changed();
     void calculate();
     void export_dat();
     void register_database();
 
 private:
     friend struct InverseDesignWidgetAccess;
+    // The coordinate-file text of the last design.
+    QString _dat_text() const;
+    void _method_changed();
     // Takes a successful design: holders, points, plot, summary, buttons.
     // `holder` sets its own member and clears the other two.
     void _show_design(const std::function<void()>& holder, Eigen::MatrixX2d points, const QString& text);

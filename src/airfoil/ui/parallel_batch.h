@@ -195,13 +195,13 @@ public:
 
     const std::vector<BatchCase>& cases() const { return _cases; }
     int worker_count() const { return static_cast<int>(_workers.size()); }
-    BatchSummary _summary() const;
 
 signals:
     void progress(int done, int total, const QString& message);
     void finished(const halvane::airfoil_database_main::BatchSummary& summary);
 
 private:
+    BatchSummary _summary() const;
     void _build_cases(const Json& settings);
     void _on_case_done(const QString& message, bool saved);
     void _on_case_error(const QString& message);

@@ -131,7 +131,9 @@ public:
 
 public slots:
     void done(int result) override;
+    void refresh();
 
+private slots:
     void _set_mode(const QString& mode);
     void _method_changed(int index = 0);
     void _alpha_changed(double value);
@@ -143,7 +145,6 @@ public slots:
     void _execute();
     void _save_dat();
     void _save_db();
-    void refresh();
 
 private:
     friend class QspecCanvas;

@@ -222,7 +222,7 @@ void MainWindow::_refresh_ui_state() { _refresh_from_view(*glwidget); }
 
 void MainWindow::_refresh_from_view(const PropellerGLWidget& view) {
     const auto& spec = view.spec;
-    const QString airfoil = _airfoil_label(spec.airfoil_id);
+    const QString airfoil = catalogue_airfoil_label(spec.airfoil_id);
     // Rewritten every 400 ms, so it is translated here rather than by the
     // language manager.
     stats_label->setText(halvane::tr(

@@ -59,12 +59,12 @@ public:
     QPushButton* forward_button = nullptr;
     QPushButton* close_button = nullptr;
 
-public slots:
+private:
+    friend struct ManualDialogTestAccess;
+
     void _open_link(const QUrl& url);
     void _sync_nav(const QUrl& url);
     void _sync_language();
-
-private:
     QWidget* build_header();
     QWidget* build_footer();
 };

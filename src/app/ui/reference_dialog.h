@@ -20,6 +20,7 @@ public:
 
     QTabWidget* tabs = nullptr;
 
+private:
     // Puts the plain-text list on the clipboard and says so.
     void _copy_all(const References& groups, bool english);
 

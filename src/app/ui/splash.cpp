@@ -45,7 +45,7 @@ QPixmap make_splash_pixmap(int w, int h) {
     painter.drawPolygon(QPolygonF({QPointF(0.762 * w, 0.38 * h), QPointF(0.618 * w, 0.348 * h),
                                    QPointF(0.666 * w, 0.388 * h), QPointF(0.618 * w, 0.412 * h)}));
 
-    _draw_propeller_emblem(painter, 0.17 * w, 0.26 * h, 0.2 * h, 3, 14.0);
+    draw_propeller_emblem(painter, 0.17 * w, 0.26 * h, 0.2 * h, 3, 14.0);
 
     painter.setPen(QColor(255, 255, 255));
     QFont font = QGuiApplication::font();

@@ -191,8 +191,6 @@ public:
     virtual void apply_row(const sqlite::Row& row) = 0;
     // Stores the target's content under the name with the note; the row's id.
     virtual int64_t save_current(const QString& name, const QString& note) = 0;
-    // Buttons, note field and detail text of the selection.
-    virtual void _on_selection();
     virtual QString default_name() const { return QStringLiteral("無題"); }
     virtual QString export_default_name() const { return QStringLiteral("backup.db"); }
 
@@ -200,6 +198,8 @@ public:
     static QString short_time(const QString& stamp);
 
 protected:
+    // Buttons, note field and detail text of the selection.
+    virtual void _on_selection();
     void _notify(const QString& text);
     // Tells the host that the target and the store agree.
     void _stored();
@@ -258,16 +258,12 @@ public:
     void collapse();
     void toggle_collapsed();
 
-    // ---- the dock's own steps (public for the tests of its behaviour)
+    // ---- the dock's own state (read by the tests of its behaviour)
     bool expanding() const { return _expanding; }
     int away_ms() const { return _away_ms; }
     bool watching() const;
     QTimer* watch_timer() const { return _watch; }
     QVariantAnimation* animation() const { return _anim; }
-    void _check_cursor();
-    void _finish_expanding();
-    bool _cursor_inside() const;
-    bool _focus_inside() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -275,6 +271,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    friend struct CollapsibleDBDockTestAccess;
+
+    void _check_cursor();
+    void _finish_expanding();
+    bool _cursor_inside() const;
+    bool _focus_inside() const;
     QMainWindow* _main_window() const;
     QWidget* _make_empty_title_bar();
     void _animate_to(int target);

@@ -77,11 +77,6 @@ public:
     void set_series(const std::vector<PlotSeriesInput>& series);
     void clear();
 
-    static NiceRange _nice_range(double lo, double hi, int target = 5) {
-        return nice_range(lo, hi, target);
-    }
-    static QString _fmt(double v, double step) { return QString::fromStdString(tick_label(v, step)); }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -48,9 +48,6 @@ public:
     // Reloads the stored-runs table and its summary.
     void refresh_saved_runs();
 
-    // A byte count as "1.5 KB".
-    static QString _human_bytes(double size);
-
     // Headers of the stored-runs table with the run-list column each shows
     // (empty for the two composed columns).
     static const std::vector<std::pair<QString, std::string>>& saved_columns();
@@ -77,6 +74,9 @@ protected:
 
 private:
     friend class AutoSearchDialogTestAccess;
+
+    // A byte count as "1.5 KB".
+    static QString _human_bytes(double size);
 
     QScrollArea* _settings_panel();
     std::vector<double> _reynolds_list() const;

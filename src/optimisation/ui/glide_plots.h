@@ -30,10 +30,6 @@ public:
     void set_result(std::shared_ptr<const Nonlinear3DOFResult> result);
     const std::shared_ptr<const Nonlinear3DOFResult>& result() const { return result_; }
 
-    // The plot area: the widget less 64 px at the left, 34 at the top, 22 at
-    // the right and 46 at the bottom.
-    QRect _frame() const;
-
 protected:
     // Background, horizontal grid (`rows` lines, at least 2), axes, title and
     // horizontal label; returns the plot area.
@@ -52,6 +48,12 @@ protected:
     QString y_label;
 
 private:
+    friend struct GlidePlotBaseTestAccess;
+
+    // The plot area: the widget less 64 px at the left, 34 at the top, 22 at
+    // the right and 46 at the bottom.
+    QRect _frame() const;
+
     std::shared_ptr<const Nonlinear3DOFResult> result_;
 };
 

@@ -102,28 +102,8 @@ public:
     // Stops a running worker and waits for it.
     ~JonesPanel() override;
 
-    // A new, unparented spin box: range, decimals, step, then value and suffix,
-    // so the value shows rounded to the decimals.
-    static QDoubleSpinBox* _double(double value, double minimum, double maximum, const QString& suffix,
-                                   int decimals, double step);
-
-    // Shows the third version's group for "xfoil_auto", enables the k input
-    // of the chosen k mode and names the run button after the version.
-    void _version_changed();
-    // Half the target airframe's span as the analysed semi-span.
-    void _span_from_aircraft();
-    // The stationary semi-span √(12W/(kL)) = √(3/2) times the elliptic one.
-    void _span_stationary();
     // Prepares the target's section polars; refused while a Jones run goes.
     void run_xfoil();
-    void _xfoil_progress(int done, int total, const QString& message);
-    void _xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
-                          const std::vector<wing::SectionCase>& cases);
-    void _xfoil_failed(const QString& message);
-    void _xfoil_finished();
-    // The polar family and files dropped: the synthetic test polars again. A
-    // preparation still running no longer installs its family.
-    void _clear_polars();
 
     // Takes the analysed airframe's holder (null: none), names the airframe
     // and sets the semi-spans from it; the first target also sets the lift.
@@ -135,23 +115,13 @@ public:
     // Forgets the shown result; a non-empty message goes to the progress text.
     // Drops the result; `message` replaces the progress text when there was one.
     void clear_results(const QString& message = {});
-    // The solver's settings from the inputs, in widget units.
-    JonesSettings _settings() const;
     void run_analysis();
     // Asks both running workers to stop.
     void cancel_analysis();
-    void _progress(int value, const QString& message);
-    void _completed(std::shared_ptr<const JonesResult> result);
-    void _failed(const QString& message);
-    void _worker_finished();
 
     // Saves the last result as CSV where the user chooses; a failure is shown
     // in a warning and leaves an earlier file as it was.
     void export_csv();
-
-    // Hands the result to overlay_callback as the overlay on the target
-    // airframe; nothing without a receiver or a target.
-    void _publish_overlay(const JonesResult& result);
 
     // The analysed airframe's holder; null while none is set.
     wing::TargetPtr view;
@@ -202,6 +172,38 @@ public:
     std::map<QString, JonesPlot*> plots;
 
 private:
+    friend struct JonesPanelTestAccess;
+
+    // A new, unparented spin box: range, decimals, step, then value and suffix,
+    // so the value shows rounded to the decimals.
+    static QDoubleSpinBox* _double(double value, double minimum, double maximum, const QString& suffix,
+                                   int decimals, double step);
+
+    // Shows the third version's group for "xfoil_auto", enables the k input
+    // of the chosen k mode and names the run button after the version.
+    void _version_changed();
+    // Half the target airframe's span as the analysed semi-span.
+    void _span_from_aircraft();
+    // The stationary semi-span √(12W/(kL)) = √(3/2) times the elliptic one.
+    void _span_stationary();
+    void _xfoil_progress(int done, int total, const QString& message);
+    void _xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
+                          const std::vector<wing::SectionCase>& cases);
+    void _xfoil_failed(const QString& message);
+    void _xfoil_finished();
+    // The polar family and files dropped: the synthetic test polars again. A
+    // preparation still running no longer installs its family.
+    void _clear_polars();
+    // The solver's settings from the inputs, in widget units.
+    JonesSettings _settings() const;
+    void _progress(int value, const QString& message);
+    void _completed(std::shared_ptr<const JonesResult> result);
+    void _failed(const QString& message);
+    void _worker_finished();
+    // Hands the result to overlay_callback as the overlay on the target
+    // airframe; nothing without a receiver or a target.
+    void _publish_overlay(const JonesResult& result);
+
     void _build_conditions();
     void _build_nonlinear();
 

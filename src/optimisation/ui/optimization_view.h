@@ -139,7 +139,6 @@ public:
     // Without a receiver of path_ready the send buttons stay disabled ("まだ利用できません").
     void set_send_available(bool available);
 
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
 
 signals:
     void path_ready(const QString& kind, halvane::optimisation::ResultPtr result);
@@ -162,6 +161,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
     void _release_run();
 
     QFormLayout* form_ = nullptr;

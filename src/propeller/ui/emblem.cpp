@@ -12,7 +12,7 @@
 
 namespace halvane {
 
-void _draw_propeller_emblem(QPainter& painter, double cx, double cy, double radius, int n_blades,
+void draw_propeller_emblem(QPainter& painter, double cx, double cy, double radius, int n_blades,
                             double angle0, const QColor& blade_color, const QColor& hub_color) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
@@ -51,7 +51,7 @@ QIcon make_app_icon(int size) {
     painter.setBrush(QBrush(gradient));
     painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
 
-    _draw_propeller_emblem(painter, 0.5 * size, 0.5 * size, 0.42 * size, 3, 12.0);
+    draw_propeller_emblem(painter, 0.5 * size, 0.5 * size, 0.42 * size, 3, 12.0);
     painter.end();
     return QIcon(pixmap);
 }
@@ -72,10 +72,10 @@ QPixmap make_splash_pixmap(int w, int h) {
     const int alphas[3] = {40, 70, 110};
     for (int i = 0; i < 3; ++i) {
         const int a = alphas[i];
-        _draw_propeller_emblem(painter, cx, cy, radius, 3, 18.0 * (2 - i), QColor(255, 255, 255, a),
+        draw_propeller_emblem(painter, cx, cy, radius, 3, 18.0 * (2 - i), QColor(255, 255, 255, a),
                                QColor(235, 120, 80, a + 60));
     }
-    _draw_propeller_emblem(painter, cx, cy, radius, 3, 0.0);
+    draw_propeller_emblem(painter, cx, cy, radius, 3, 0.0);
 
     QFont font = QGuiApplication::font();
     painter.setPen(QColor(255, 255, 255));

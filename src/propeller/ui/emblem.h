@@ -15,7 +15,7 @@ namespace halvane {
 // The blade tips reach 0.97·radius, the hub has radius 0.2·radius. Leaves the
 // painter antialiased, with no pen and a solid brush of the hub colour; the
 // transform is unchanged.
-void _draw_propeller_emblem(QPainter& painter, double cx, double cy, double radius, int n_blades = 3,
+void draw_propeller_emblem(QPainter& painter, double cx, double cy, double radius, int n_blades = 3,
                             double angle0 = 0.0, const QColor& blade_color = QColor(235, 240, 250),
                             const QColor& hub_color = QColor(235, 90, 60));
 

@@ -137,8 +137,6 @@ public:
     QTabWidget* tabs = nullptr;
     std::map<QString, MethodPage*> pages;
 
-    static QDoubleSpinBox* _spin(double value, double minimum, double maximum, const QString& suffix, int decimals);
-
     // Remembers the view; takes its propeller as the target while none is set.
     void set_target_view(PropellerGLWidget* target);
     // Takes a copy of the propeller (none: no target) and the name shown,
@@ -154,6 +152,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QDoubleSpinBox* _spin(double value, double minimum, double maximum, const QString& suffix, int decimals);
     void _progress(const QString& method, int value);
     void _completed(const QString& method, const propeller_analysis::QuickResult& result);
     void _failed(const QString& method, const QString& message);

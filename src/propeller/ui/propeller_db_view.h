@@ -41,7 +41,6 @@ public:
     // Binds the panel and its analysis tab to the modelling view.
     void set_target(PropellerGLWidget* target);
 
-    void _on_selection() override;
     QObject* current_target() const override;
     QString default_name() const override;
     QString export_default_name() const override { return QStringLiteral("propeller_backup.db"); }
@@ -50,6 +49,9 @@ public:
     QStringList detail_lines(const sqlite::Row& row) const override;
     void apply_row(const sqlite::Row& row) override;
     int64_t save_current(const QString& name, const QString& note) override;
+
+protected:
+    void _on_selection() override;
 };
 
 class PropellerDBDock : public CollapsibleDBDock {

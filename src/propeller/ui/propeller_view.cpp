@@ -670,15 +670,15 @@ void PropellerGLWidget::keyPressEvent(QKeyEvent* event) {
 PickRay PropellerGLWidget::_pick_ray(double mx, double my) const {
     const double w = std::max(1, width());
     const double h = std::max(1, height());
-    const Eigen::Matrix4d p = _perspective_matrix(40.0, w / h, 0.01, 100.0);
+    const Eigen::Matrix4d p = perspective_matrix(40.0, w / h, 0.01, 100.0);
     const double d = zoom * model_radius * 2.2;
     const Eigen::Matrix4d v =
-        _look_at_matrix(Eigen::Vector3d(0, 0, d), Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0, 1, 0));
+        look_at_matrix(Eigen::Vector3d(0, 0, d), Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0, 1, 0));
     Eigen::Quaterniond orientation = trackball.orientation;
     Eigen::Matrix4d r = Eigen::Matrix4d::Identity();
     r.topLeftCorner<3, 3>() = rotation_matrix(orientation);
-    const Eigen::Matrix4d m = v * _translate_matrix(pan_x, pan_y, 0.0) * r * _rotate_x_matrix(spin_deg) *
-                              _translate_matrix(-center[0], -center[1], -center[2]);
+    const Eigen::Matrix4d m = v * translate_matrix(pan_x, pan_y, 0.0) * r * rotate_x_matrix(spin_deg) *
+                              translate_matrix(-center[0], -center[1], -center[2]);
     const Eigen::Matrix4d a = (p * m).inverse();
     const double x = 2.0 * mx / w - 1.0;
     const double y = 1.0 - 2.0 * my / h;
@@ -703,7 +703,7 @@ std::optional<PickResult> PropellerGLWidget::_pick_blade(double mx, double my) c
         auto bounds = part_bounds.find(name);
         if (bounds == part_bounds.end()) continue;
         const std::optional<double> t =
-            _ray_intersects_aabb(ray.origin, ray.direction, bounds->second.min, bounds->second.max);
+            ray_intersects_aabb(ray.origin, ray.direction, bounds->second.min, bounds->second.max);
         if (!t) continue;
         if (!best || *t < best_t) {
             const Eigen::Vector3d hit = ray.origin + *t * ray.direction;

@@ -111,9 +111,9 @@ public:
     std::map<QString, AeroelasticPlot*> plot_widgets;
     QTableWidget* station_table;
 
-    static QDoubleSpinBox* _spin(double low, double high, double value, int decimals = 3, const QString& suffix = {});
 
 private:
+    static QDoubleSpinBox* _spin(double low, double high, double value, int decimals = 3, const QString& suffix = {});
     QScrollArea* _settings_scroll();
     QWidget* _results_widget();
     void _completed(std::shared_ptr<const WingResult> result);

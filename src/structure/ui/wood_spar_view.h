@@ -109,10 +109,10 @@ public:
     QLabel* status;
     QPushButton *run_button, *fetch_button, *suggest_button, *csv_button;
 
-    static QDoubleSpinBox* _spin(double value, double low, double high, int decimals, const QString& suffix = {},
-                                 std::optional<double> step = std::nullopt);
 
 private:
+    static QDoubleSpinBox* _spin(double value, double low, double high, int decimals, const QString& suffix = {},
+                                 std::optional<double> step = std::nullopt);
     QScrollArea* _settings_widget();
     QWidget* _results_widget();
     void _material_changed();

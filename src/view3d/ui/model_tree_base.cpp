@@ -47,7 +47,7 @@ QString TREE_ICON_DIR() { return tree_icon_dir_storage(); }
 
 void set_tree_icon_dir(const QString& dir) { tree_icon_dir_storage() = dir; }
 
-QPixmap _draw_branch_pixmap(const QString& kind) {
+QPixmap draw_branch_pixmap(const QString& kind) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -76,7 +76,7 @@ QPixmap _draw_branch_pixmap(const QString& kind) {
     return pixmap;
 }
 
-QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
+QMap<QString, QString> ensure_branch_icons(const QString& dir_path) {
     QString dir = dir_path;
     if (!writable_folder(dir)) {
         // A read-only installation folder: keep the images with the user's
@@ -92,7 +92,7 @@ QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
         const QString name = QString::fromLatin1(kind);
         QString path = QDir(dir).filePath(QStringLiteral("branch_") + name + QStringLiteral(".png"));
         try {
-            save_image(_draw_branch_pixmap(name).toImage(), path.toStdString());
+            save_image(draw_branch_pixmap(name).toImage(), path.toStdString());
         } catch (const std::exception&) {
             // a failed write only loses the decoration
         }
@@ -102,7 +102,7 @@ QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
 }
 
 QString tree_branch_rules() {
-    const QMap<QString, QString> icons = _ensure_branch_icons(TREE_ICON_DIR());
+    const QMap<QString, QString> icons = ensure_branch_icons(TREE_ICON_DIR());
     auto border_image = [&](const char* kind) {
         return QStringLiteral("border-image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(") 0;");
     };
@@ -127,7 +127,7 @@ QString tree_branch_rules() {
     return style;
 }
 
-QString _airfoil_label(int airfoil_id, const QString& default_text) {
+QString catalogue_airfoil_label(int airfoil_id, const QString& default_text) {
     if (airfoil_id == 0) return default_text;
     try {
         return QString::fromStdString(airfoil_source::name_of(airfoil_id, default_text.toStdString()));

@@ -21,16 +21,16 @@ void set_tree_icon_dir(const QString& dir);
 
 // The 16 x 16 image of one branch kind: "vline", "more", "end", "closed",
 // "open"; any other kind is fully transparent.
-QPixmap _draw_branch_pixmap(const QString& kind);
+QPixmap draw_branch_pixmap(const QString& kind);
 
 // Writes the five images as "branch_<kind>.png" into dir_path (created when
 // missing) and returns kind -> path with forward slashes. When that folder
 // cannot be written, the images go to ".tree_icons" in the user's cache
 // folder instead and the paths name those files.
-QMap<QString, QString> _ensure_branch_icons(const QString& dir_path);
+QMap<QString, QString> ensure_branch_icons(const QString& dir_path);
 
 // The style-sheet rules that draw a tree's branch lines and open/closed marks
-// with the images of _ensure_branch_icons(TREE_ICON_DIR()).
+// with the images of ensure_branch_icons(TREE_ICON_DIR()).
 QString tree_branch_rules();
 
 // The look of a tree drawn over a 3-D view: light text on a transparent
@@ -42,7 +42,7 @@ void apply_overlay_tree_look(QTreeWidget* tree);
 
 // Display name of a catalogue airfoil; `default_text` for id 0, for an id the
 // catalogue does not hold, without a catalogue, or when reading it fails.
-QString _airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
+QString catalogue_airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
 
 // What a view's model tree offers the view: rows rebuilt from the view.
 // Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":

@@ -18,15 +18,15 @@ namespace halvane::overlay {
 OverlayProjector::OverlayProjector(const OverlayCamera& camera)
     : _width(std::max(camera.width, 1)), _height(std::max(camera.height, 1)) {
     const double aspect = static_cast<double>(_width) / static_cast<double>(_height);
-    const Eigen::Matrix4d proj = _perspective_matrix(40.0, aspect, 0.01, 100.0);
+    const Eigen::Matrix4d proj = perspective_matrix(40.0, aspect, 0.01, 100.0);
     const double eye_dist = camera.zoom * camera.model_radius * 2.2;
     const Eigen::Matrix4d view =
-        _look_at_matrix(Eigen::Vector3d(0.0, 0.0, eye_dist), Eigen::Vector3d::Zero(), Eigen::Vector3d(0.0, 1.0, 0.0));
+        look_at_matrix(Eigen::Vector3d(0.0, 0.0, eye_dist), Eigen::Vector3d::Zero(), Eigen::Vector3d(0.0, 1.0, 0.0));
     Eigen::Matrix4d rot = Eigen::Matrix4d::Identity();
     rot.topLeftCorner<3, 3>() = camera.rotation;
     const Eigen::Vector3d& c = camera.center;
-    _matrix = proj * (view * _translate_matrix(camera.pan_x, camera.pan_y, 0.0) * rot *
-                      _rotate_x_matrix(camera.spin_deg) * _translate_matrix(-c.x(), -c.y(), -c.z()));
+    _matrix = proj * (view * translate_matrix(camera.pan_x, camera.pan_y, 0.0) * rot *
+                      rotate_x_matrix(camera.spin_deg) * translate_matrix(-c.x(), -c.y(), -c.z()));
 }
 
 std::optional<QPoint> OverlayProjector::operator()(const Eigen::Vector3d& point) const {

@@ -58,7 +58,9 @@ signals:
     void applied(const halvane::aircraft::AircraftSpec& airframe);
     void restored();
 
-public slots:
+private:
+    friend struct AnalysisAircraftPickerTestAccess;
+
     void _selection_changed();
     void _apply_selected();
     void _restore();

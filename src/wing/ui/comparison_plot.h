@@ -38,14 +38,16 @@ public:
     const std::string& field() const { return _field; }
     const SweepResultPtr& sweep() const { return _sweep; }
     const std::optional<std::set<std::string>>& visible_keys() const { return _visible_keys; }
-    // The colour of a method: its place among the run's methods (failures
-    // included) modulo 12; the first colour when it is not there.
-    QColor _color_of(const MethodResult& method) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend struct ComparisonPlotTestAccess;
+
+    // The colour of a method: its place among the run's methods (failures
+    // included) modulo 12; the first colour when it is not there.
+    QColor _color_of(const MethodResult& method) const;
     const Eigen::VectorXd& _values(const MethodResult& method) const;
 
     std::string _field;

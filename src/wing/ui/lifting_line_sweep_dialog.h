@@ -73,18 +73,18 @@ public:
     explicit LiftingLineSweepDialog(const aircraft::AircraftSpec& airframe, QWidget* parent = nullptr,
                                     Prompts* prompts = nullptr);
 
-    // The settings of a run from the boxes; InvalidValue when no method is
-    // ticked.
-    SweepSettings _settings() const;
-    // Keys of the ticked methods, in the order of the method table.
-    std::vector<std::string> _checked_keys() const;
-
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     friend struct LiftingLineSweepDialogTestAccess;
+
+    // The settings of a run from the boxes; InvalidValue when no method is
+    // ticked.
+    SweepSettings _settings() const;
+    // Keys of the ticked methods, in the order of the method table.
+    std::vector<std::string> _checked_keys() const;
 
     QScrollArea* _settings_panel();
     void _set_all(bool checked);

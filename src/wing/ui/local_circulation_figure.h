@@ -25,6 +25,12 @@ public:
 
     explicit LocalCirculationFigure(QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend struct LocalCirculationFigureTestAccess;
+
     // Drawing steps, in the figure's own pixel frame.
     static void _font(QPainter& painter, int size, bool bold = false);
     static void _arrow(QPainter& painter, double x1, double y1, double x2, double y2, double size = 4.0,
@@ -35,10 +41,6 @@ public:
     // upward arrows ending on it.
     static void _ellipse_load(QPainter& painter, double cx, double cy, double rx, double ry, int count = 9);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     void _draw_planform(QPainter& painter) const;
     void _draw_superposition(QPainter& painter) const;
 };

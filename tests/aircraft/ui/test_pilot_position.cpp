@@ -13,6 +13,7 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/aircraft_view_access.h"
+#include "support/ui/pilot_position_canvas_access.h"
 
 namespace halvane {
 namespace {
@@ -56,14 +57,14 @@ TEST_F(PilotDialogTest, ExtentOutlineAndMapping) {
     EXPECT_DOUBLE_EQ(c->y_max, 0.5 + 0.67);
 
     using Outline = std::vector<std::pair<double, double>>;
-    EXPECT_EXACT(PilotPositionCanvas::_side_outline(shapes.fuselage),
+    EXPECT_EXACT(PilotPositionCanvasTestAccess::side_outline(shapes.fuselage),
               (Outline{{-2, 0}, {0, 0.5}, {3, 0.2}, {3, -0.1}, {0, -0.4}, {-2, 0}}));
     // Z is grouped to the micrometre.
-    EXPECT_EXACT(PilotPositionCanvas::_side_outline(rows({{0, 1, 1.0000004}, {0, 2, 1.0}})),
+    EXPECT_EXACT(PilotPositionCanvasTestAccess::side_outline(rows({{0, 1, 1.0000004}, {0, 2, 1.0}})),
               (Outline{{1.0, 2.0}, {1.0, 1.0}}));
 
     // One scale for both axes, the drawing centred in the plot area.
-    const auto to_point = c->_mapping();
+    const auto to_point = PilotPositionCanvasTestAccess::mapping(*c);
     const double area_w = 700 - 82.0, area_h = 380 - 76.0;
     const double expected = std::min(area_w / (c->z_max - c->z_min), area_h / (c->y_max - c->y_min));
     EXPECT_DOUBLE_EQ(c->scale, expected);
@@ -78,7 +79,7 @@ TEST_F(PilotDialogTest, DrawingShowsThePilotCentreCross) {
     c->set_offsets(1.0, 0.2);  // drawn 0.5 m further aft and 0.2 m higher than built
     EXPECT_TRUE(reported.empty());
     const QImage image = c->grab().toImage();
-    const auto to_point = c->_mapping();
+    const auto to_point = PilotPositionCanvasTestAccess::mapping(*c);
     const QPointF centre = to_point(shapes.pilot.col(2).mean() + 0.5, shapes.pilot.col(1).mean() + 0.2);
     // The reddest pixel just right of the centre, on the cross's arm.
     QColor at_cross(Qt::white);
@@ -94,7 +95,7 @@ TEST_F(PilotDialogTest, DrawingShowsThePilotCentreCross) {
 TEST_F(PilotDialogTest, DragMovesWithTheMouseAndStopsAtTheLimits) {
     auto c = canvas(0.5, 0.0);
     c->show();
-    c->_mapping();
+    PilotPositionCanvasTestAccess::mapping(*c);
     const double scale = c->scale;
     QTest::mousePress(c.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_TRUE(c->dragging);

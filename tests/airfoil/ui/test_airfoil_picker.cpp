@@ -17,6 +17,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_picker.h"
+#include "support/ui/airfoil_picker_access.h"
 #include "common/language.h"
 
 namespace halvane {
@@ -78,11 +79,11 @@ TEST_F(Picker, ListsTheCatalogueAndKeepsTheChoiceUntilTheUserSelects) {
 
     // A filter that hides it refills the list without touching the choice.
     d.query->setText(QStringLiteral(" naca "));
-    EXPECT_TRUE(d._timer->isActive());
-    EXPECT_EQ(d._timer->interval(), 220);
+    EXPECT_TRUE(AirfoilPickerDialogTestAccess::timer(d)->isActive());
+    EXPECT_EQ(AirfoilPickerDialogTestAccess::timer(d)->interval(), 220);
     EXPECT_EQ(d.table->rowCount(), 4);  // not before the delay
-    d._timer->stop();
-    d._reload(d.chosen().id);
+    AirfoilPickerDialogTestAccess::timer(d)->stop();
+    AirfoilPickerDialogTestAccess::reload(d, d.chosen().id);
     ASSERT_EQ(d.table->rowCount(), 1);
     EXPECT_TRUE(d.table->selectedItems().isEmpty());
     EXPECT_EQ(d.chosen().id, ids[2]);
@@ -93,7 +94,7 @@ TEST_F(Picker, ListsTheCatalogueAndKeepsTheChoiceUntilTheUserSelects) {
     EXPECT_EQ(d.chosen(), (AirfoilChoice{ids[3], QStringLiteral("NACA 4412")}));
     EXPECT_EQ(d.preview->label, QStringLiteral("NACA 4412"));
     d.query->setText(QStringLiteral("zzz"));
-    d._reload(d.chosen().id);
+    AirfoilPickerDialogTestAccess::reload(d, d.chosen().id);
     EXPECT_EQ(d.table->rowCount(), 0);
     EXPECT_EQ(d.chosen().id, ids[3]);
 }
@@ -209,8 +210,8 @@ TEST_F(Picker, SectionTabsFollowTheBaseOrKeepTheirOwnAirfoil) {
     // Under a filter that lists none of them, switching tabs keeps every
     // section's airfoil.
     d.query->setText(QStringLiteral("naca"));
-    d._timer->stop();
-    d._reload(d.chosen().id);
+    AirfoilPickerDialogTestAccess::timer(d)->stop();
+    AirfoilPickerDialogTestAccess::reload(d, d.chosen().id);
     d.target_tabs->setCurrentIndex(2);
     d.target_tabs->setCurrentIndex(0);
     d.target_tabs->setCurrentIndex(1);

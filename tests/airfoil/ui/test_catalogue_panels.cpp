@@ -129,7 +129,7 @@ TEST(CatalogueDialogs, HumanBytes) {
         {1536, "1.5 KB"},      {1048576, "1.0 MB"},         {1048575, "1024.0 KB"},
         {1099511627776.0 * 1024.0, "1024.0 TB"},
     };
-    for (const auto& [n, text] : cases) EXPECT_EQ(DatabaseCleanupDialog::_human_bytes(n), text) << n;
+    for (const auto& [n, text] : cases) EXPECT_EQ(DatabaseCleanupDialog::human_bytes(n), text) << n;
 }
 
 TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {

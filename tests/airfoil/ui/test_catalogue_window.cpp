@@ -184,9 +184,9 @@ TEST_F(CatalogueWindowTest, TableSelectionAndDescription) {
     // Names go into the rich text escaped.
     select(w, b);
     EXPECT_TRUE(w.info->text().startsWith(QStringLiteral("<b>&lt;b&gt;NACA&lt;/b&gt; 2412</b><br>")));
-    EXPECT_EQ(MainWindow::_pct(0.1234), "12.34");
-    EXPECT_EQ(MainWindow::_pct(-0.0123), "-1.23");
-    EXPECT_EQ(MainWindow::_pct(std::nullopt), "—");
+    EXPECT_EQ(MainWindow::percent_text(0.1234), "12.34");
+    EXPECT_EQ(MainWindow::percent_text(-0.0123), "-1.23");
+    EXPECT_EQ(MainWindow::percent_text(std::nullopt), "—");
 }
 
 TEST_F(CatalogueWindowTest, SelectionStaysOnOneAirfoilThroughAFilterChange) {

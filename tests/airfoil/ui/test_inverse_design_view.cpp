@@ -143,19 +143,19 @@ TEST(InverseDesignPlot, CurvesShareAxesAndLegendRunsRightToLeft) {
 TEST(InverseDesignPlot, PointMapping) {
     const QRectF area(10, 20, 200, 100);
     // Stretched: the ranges fill the area.
-    QPolygonF p = InverseDesignPlot::_map_points({0, 2}, {-1, 1}, area);
+    QPolygonF p = InverseDesignPlotTestAccess::map_points({0, 2}, {-1, 1}, area);
     EXPECT_EQ(p[0], QPointF(10, 120));
     EXPECT_EQ(p[1], QPointF(210, 20));
     // Bounds replace the ranges; pairs up to the shorter array.
-    p = InverseDesignPlot::_map_points({1, 2, 3}, {0.5}, area, false, std::array{0.0, 4.0, 0.0, 1.0});
+    p = InverseDesignPlotTestAccess::map_points({1, 2, 3}, {0.5}, area, false, std::array{0.0, 4.0, 0.0, 1.0});
     ASSERT_EQ(p.size(), 1);
     EXPECT_EQ(p[0], QPointF(60, 70));
     // Equal scale, a flat contour counted 0.2 high: s = min(200/1, 100/0.2).
-    p = InverseDesignPlot::_map_points({0, 1}, {0, 0}, area, true);
+    p = InverseDesignPlotTestAccess::map_points({0, 1}, {0, 0}, area, true);
     EXPECT_EQ(p[0], QPointF(10, 70));
     EXPECT_EQ(p[1], QPointF(210, 70));
     // Equal x values collapse onto the left edge.
-    p = InverseDesignPlot::_map_points({3, 3}, {0, 1}, area);
+    p = InverseDesignPlotTestAccess::map_points({3, 3}, {0, 1}, area);
     EXPECT_EXACT(p[0].x(), 10.0);
     EXPECT_EXACT(p[1].x(), 10.0);
 }
@@ -226,7 +226,7 @@ TEST(InverseDesignWidget, ExportWritesTheLastDesign) {
 
     // An Eppler design with a blank name: the method's label heads the file.
     Access::show_eppler(w, diamond(5));
-    EXPECT_TRUE(w._dat_text().startsWith("EPPLER INVERSE DESIGN\n1.000000000 0.000000000\n"));
+    EXPECT_TRUE(InverseDesignWidgetAccess::dat_text(w).startsWith("EPPLER INVERSE DESIGN\n1.000000000 0.000000000\n"));
 }
 
 TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
@@ -414,7 +414,7 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_EQ(lines[4].count("α="), 5);
     EXPECT_TRUE(lines[4].contains("  α=-1°:") && lines[4].contains("  α=2°:") && lines[4].contains("  α=5°:") &&
                 lines[4].contains("  α=8°:"));
-    EXPECT_TRUE(w._dat_text().startsWith("佐藤JP逆設計翼型-1\n"));
+    EXPECT_TRUE(InverseDesignWidgetAccess::dat_text(w).startsWith("佐藤JP逆設計翼型-1\n"));
 
     // Kind "velocity": the target is plotted before the design.
     w.sato_source->setCurrentIndex(0);

@@ -13,6 +13,7 @@
 #include "common/ui/language_manager.h"
 #include "app/ui/manual_dialog.h"
 #include "app/ui/menu_text.h"
+#include "support/ui/manual_dialog_access.h"
 
 namespace halvane {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ManualDialogTest, NewWindowShowsTheHomePage) {
 
 TEST_F(ManualDialogTest, LinksAndHistory) {
     ManualDialog dialog;
-    dialog._open_link(QUrl("manual:///airfoil.html#qspec"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("manual:///airfoil.html#qspec"));
     EXPECT_EQ(dialog.browser->source(), QUrl("manual:///airfoil.html#qspec"));
     EXPECT_TRUE(dialog.nav_buttons.at("airfoil.html")->isChecked());
     EXPECT_FALSE(dialog.nav_buttons.at("intoro.html")->isChecked());
@@ -70,14 +71,14 @@ TEST_F(ManualDialogTest, LinksAndHistory) {
 
     // A link within the page keeps the page and its button.
     dialog.nav_buttons.at("setup.html")->click();
-    dialog._open_link(QUrl("manual:///setup.html#xfoil"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("manual:///setup.html#xfoil"));
     EXPECT_EQ(dialog.browser->source().fragment(), "xfoil");
     EXPECT_TRUE(dialog.nav_buttons.at("setup.html")->isChecked());
 
     // Unknown pages and other schemes are ignored.
     const QUrl before = dialog.browser->source();
-    dialog._open_link(QUrl("manual:///missing.html"));
-    dialog._open_link(QUrl("file:///etc/passwd"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("manual:///missing.html"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("file:///etc/passwd"));
     EXPECT_EQ(dialog.browser->source(), before);
 
     // Web and mail links go to the desktop; the page stays.
@@ -86,8 +87,8 @@ TEST_F(ManualDialogTest, LinksAndHistory) {
     QTextBrowser web, mail;
     QDesktopServices::setUrlHandler("https", &web, "setSource");
     QDesktopServices::setUrlHandler("mailto", &mail, "setSource");
-    dialog._open_link(QUrl("https://example.org/x"));
-    dialog._open_link(QUrl("mailto:someone@example.org"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("https://example.org/x"));
+    ManualDialogTestAccess::open_link(dialog, QUrl("mailto:someone@example.org"));
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("mailto");
     EXPECT_EQ(web.source(), QUrl("https://example.org/x"));
@@ -114,7 +115,7 @@ TEST_F(ManualDialogTest, InternalLinksResolveInBothLanguages) {
                     continue;
                 }
                 ++internal;
-                dialog._open_link(target);
+                ManualDialogTestAccess::open_link(dialog, target);
                 EXPECT_EQ(dialog.browser->source(), target) << code << " " << href.toStdString();
                 EXPECT_FALSE(dialog.browser->toPlainText().isEmpty()) << href.toStdString();
                 if (target.hasFragment()) {

@@ -22,6 +22,7 @@
 
 #include "common/errors.h"
 #include "common/ui/db_panel_base.h"
+#include "support/ui/collapsible_db_dock_access.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -407,11 +408,11 @@ protected:
     }
     void open_fully() {
         finish_animation();
-        dock->_finish_expanding();
+        CollapsibleDBDockTestAccess::finish_expanding(*dock);
     }
     int ticks_until_folded(int limit = 10) {
         for (int i = 1; i <= limit; ++i) {
-            dock->_check_cursor();
+            CollapsibleDBDockTestAccess::check_cursor(*dock);
             if (dock->collapsed) return i;
         }
         return -1;
@@ -445,10 +446,10 @@ TEST_F(DockFixture, AnUnpinnedDockFoldsOnTheFourthAwayTickAndRemembersItsWidth) 
 
 TEST_F(DockFixture, TheCursorTheFocusAndAModalDialogKeepItOpen) {
     at_left_edge(8);
-    EXPECT_TRUE(dock->_cursor_inside());
+    EXPECT_TRUE(CollapsibleDBDockTestAccess::cursor_inside(*dock));
     EXPECT_EQ(ticks_until_folded(6), -1);
     at_left_edge(9);
-    EXPECT_FALSE(dock->_cursor_inside());
+    EXPECT_FALSE(CollapsibleDBDockTestAccess::cursor_inside(*dock));
 
     focus = panel->note_edit;
     EXPECT_EQ(ticks_until_folded(6), -1);
@@ -457,10 +458,10 @@ TEST_F(DockFixture, TheCursorTheFocusAndAModalDialogKeepItOpen) {
     modal = &dialog;
     EXPECT_EQ(ticks_until_folded(6), -1);
     modal = nullptr;
-    dock->_check_cursor();
+    CollapsibleDBDockTestAccess::check_cursor(*dock);
     EXPECT_EQ(dock->away_ms(), CollapsibleDBDock::WATCH_MS);
     at_left_edge(0);
-    dock->_check_cursor();
+    CollapsibleDBDockTestAccess::check_cursor(*dock);
     EXPECT_EQ(dock->away_ms(), 0);
 }
 

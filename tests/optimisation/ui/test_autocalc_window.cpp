@@ -454,7 +454,7 @@ TEST_F(AutoSearch, HumanBytes) {
     const std::vector<std::pair<double, QString>> cases{{0, "0.0 B"},        {1023, "1023.0 B"},
                                                         {1024, "1.0 KB"},    {1536, "1.5 KB"},
                                                         {1048576, "1.0 MB"}, {1099511627776.0, "1.0 TB"}};
-    for (const auto& [size, text] : cases) EXPECT_EQ(AutoSearchDialog::_human_bytes(size), text);
+    for (const auto& [size, text] : cases) EXPECT_EQ(AutoSearchDialogTestAccess::human_bytes(size), text);
 }
 
 void insert_runs(const std::filesystem::path& db, int n) {

@@ -11,6 +11,7 @@
 
 #include "optimisation/nonlinear3dof.h"
 #include "optimisation/ui/glide_plots.h"
+#include "support/ui/glide_plots_access.h"
 #include "support/ui/image_checks.h"
 
 namespace halvane::optimisation::ui {
@@ -56,7 +57,7 @@ TEST(GlidePlots, EmptyStateWithoutACurve) {
             EXPECT_EQ(colour_hits(image, GlidePlotBase::SPEED_COLOR, 30).count, 0);
             const auto message = colour_hits(image, QColor("#68788a"), 30);
             EXPECT_GT(message.count, 0);
-            EXPECT_TRUE(plot->_frame().contains(message.box.center()));
+            EXPECT_TRUE(GlidePlotBaseTestAccess::frame(*plot).contains(message.box.center()));
         }
     }
 }

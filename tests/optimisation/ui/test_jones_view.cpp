@@ -18,6 +18,7 @@
 #include "optimisation/ui/jones_plot.h"
 #include "optimisation/ui/jones_view.h"
 #include "support/test_support.h"
+#include "support/ui/jones_panel_access.h"
 #include "support/ui/event_wait.h"
 #include <filesystem>
 #include "support/ui/scripted_prompts.h"
@@ -151,13 +152,13 @@ TEST(JonesPanel, PublishesTheOverlayOnlyWithAReceiverAndATarget) {
     result.semi_span = 5.0;
     result.y = Eigen::ArrayXd::LinSpaced(41, -5.0, 5.0);
     result.gamma = result.lift_per_span = result.downwash = Eigen::ArrayXd::Ones(41);
-    panel._publish_overlay(result);  // neither: nothing happens
+    JonesPanelTestAccess::publish_overlay(panel, result);  // neither: nothing happens
     std::vector<wing::OverlayPtr> received;
     panel.overlay_callback = [&](const wing::OverlayPtr& overlay) { received.push_back(overlay); };
-    panel._publish_overlay(result);
+    JonesPanelTestAccess::publish_overlay(panel, result);
     EXPECT_TRUE(received.empty());
     panel.view = std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{});
-    panel._publish_overlay(result);
+    JonesPanelTestAccess::publish_overlay(panel, result);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0]->label, "Jones 最適荷重（2）");
     EXPECT_EQ(received[0]->eta.size(), 41);
@@ -204,7 +205,7 @@ TEST(JonesPanel, TargetsNameTheAirframeAndSetTheSpans) {
 
 TEST(JonesPanel, SettingsFollowTheInputs) {
     JonesPanel panel;
-    const JonesSettings s = panel._settings();
+    const JonesSettings s = JonesPanelTestAccess::settings(panel);
     const std::vector<std::pair<std::string, Setting>> expected = {
         {"version", std::string("basic")}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
         {"rho", 1.225}, {"mu", panel.mu->value()}, {"k_mode", std::string("elliptical")}, {"k_reference_m", 6.7},
@@ -219,8 +220,8 @@ TEST(JonesPanel, SettingsFollowTheInputs) {
     }
     panel.version->setCurrentIndex(2);
     panel.points->setValue(601);
-    EXPECT_TRUE(panel._settings().at("version") == Setting(std::string("xfoil_auto")));
-    EXPECT_TRUE(panel._settings().at("points") == Setting(601.0));
+    EXPECT_TRUE(JonesPanelTestAccess::settings(panel).at("version") == Setting(std::string("xfoil_auto")));
+    EXPECT_TRUE(JonesPanelTestAccess::settings(panel).at("points") == Setting(601.0));
 }
 
 TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
@@ -250,7 +251,7 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     // A design that did not converge shows its state, not a planform.
     auto unsettled = std::make_shared<JonesResult>(*panel.last_result);
     unsettled->convergence_message = "コード反復: 収束しませんでした (反復 5 回、残差 3.0e-02、許容値 2e-03)";
-    panel._completed(unsettled);
+    JonesPanelTestAccess::completed(panel, unsettled);
     EXPECT_FALSE(panel.last_result);
     EXPECT_EQ(panel.result_label->text().toStdString(), unsettled->convergence_message);
     EXPECT_FALSE(panel.export_button->isEnabled());
@@ -258,16 +259,16 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     EXPECT_EQ(overlays.size(), 1u);
     auto settled = std::make_shared<JonesResult>(*unsettled);
     settled->convergence_message.clear();
-    panel._completed(settled);
+    JonesPanelTestAccess::completed(panel, settled);
     ASSERT_EQ(panel.last_result, settled);
 
     // A failure or a stop keeps the result; only a failure raises a box.
     const auto kept = panel.last_result;
-    panel._failed("InvalidValue: 多段平面形の折れ点が足りません");
+    JonesPanelTestAccess::failed(panel, "InvalidValue: 多段平面形の折れ点が足りません");
     EXPECT_EQ(panel.progress_label->text(), "InvalidValue: 多段平面形の折れ点が足りません");
     EXPECT_EQ(panel.progress_bar->format(), "停止 / エラー");
     EXPECT_EQ(prompts.shown, QStringList{"Jones 解析エラー|InvalidValue: 多段平面形の折れ点が足りません"});
-    panel._failed("計算を停止しました");
+    JonesPanelTestAccess::failed(panel, "計算を停止しました");
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(panel.last_result, kept);
     EXPECT_TRUE(panel.export_button->isEnabled());
@@ -337,7 +338,7 @@ TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     EXPECT_EQ(panel.xfoil_worker, nullptr);
     panel.worker = nullptr;
 
-    panel._xfoil_progress(3, 0, "NACA 4412 Re 350000");
+    JonesPanelTestAccess::xfoil_progress(panel, 3, 0, "NACA 4412 Re 350000");
     EXPECT_EQ(panel.progress_bar->maximum(), 1);
     EXPECT_EQ(panel.xfoil_progress->value(), 1);
     EXPECT_EQ(panel.xfoil_progress->format(), "XFOIL 解析中 %p %  (%v/%m)");
@@ -351,17 +352,17 @@ TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     cases[0].chord_m = 0.9;
     cases[1].airfoil_name = "DAE-21";
     cases[1].chord_m = 0.4567;
-    panel._xfoil_completed(family, cases);
+    JonesPanelTestAccess::xfoil_completed(panel, family, cases);
     EXPECT_EQ(panel.polar_family, family);
     EXPECT_EQ(panel.polar_label->text(),
               "XFOIL 解析のポーラ 2 本  Re = 350,000, 1,234,567\n翼型: DAE-11(0.900 m), DAE-21(0.457 m)");
     EXPECT_EQ(panel.xfoil_progress->format(), "完了 100 %");
     EXPECT_EQ(panel.xfoil_status->text(), "完了: 2 区間 / ポーラ 2 本。「コードを自動設計する」へ進めます。");
-    EXPECT_TRUE(std::get<std::shared_ptr<const XFoilPolarFamily>>(panel._settings().at("polar_family")) == family);
+    EXPECT_TRUE(std::get<std::shared_ptr<const XFoilPolarFamily>>(JonesPanelTestAccess::settings(panel).at("polar_family")) == family);
 
     // A failure keeps the family; only a failure that is no stop raises a box.
-    panel._xfoil_failed("XfoilError: XFOIL 6.99が見つかりません");
-    panel._xfoil_failed("Interrupted: XFOIL非線形解析を停止しました");
+    JonesPanelTestAccess::xfoil_failed(panel, "XfoilError: XFOIL 6.99が見つかりません");
+    JonesPanelTestAccess::xfoil_failed(panel, "Interrupted: XFOIL非線形解析を停止しました");
     EXPECT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown.back(), "XFOIL解析エラー|XfoilError: XFOIL 6.99が見つかりません");
     EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");

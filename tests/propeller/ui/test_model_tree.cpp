@@ -125,7 +125,7 @@ TEST(Emblem, HubOnlyAndPainterLeftWithHubBrush) {
     QImage image(100, 100, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    _draw_propeller_emblem(painter, 50, 50, 40, 0);
+    draw_propeller_emblem(painter, 50, 50, 40, 0);
     EXPECT_EQ(painter.pen().style(), Qt::NoPen);
     EXPECT_EQ(painter.brush().color(), QColor(235, 90, 60));
     painter.end();
@@ -135,7 +135,7 @@ TEST(Emblem, HubOnlyAndPainterLeftWithHubBrush) {
     QImage one(100, 100, QImage::Format_ARGB32);
     one.fill(Qt::black);
     QPainter p1(&one);
-    _draw_propeller_emblem(p1, 50, 50, 40, 1, 90.0);  // one blade pointing right
+    draw_propeller_emblem(p1, 50, 50, 40, 1, 90.0);  // one blade pointing right
     p1.end();
     EXPECT_EQ(QColor(one.pixel(75, 50)), QColor(235, 240, 250));
     EXPECT_EQ(QColor(one.pixel(50, 25)), QColor(Qt::black));

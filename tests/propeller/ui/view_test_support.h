@@ -131,10 +131,10 @@ inline QPointF project_model_point(const PropellerGLWidget& view, const Eigen::V
     Eigen::Matrix4d r = Eigen::Matrix4d::Identity();
     r.topLeftCorner<3, 3>() = rotation_matrix(q);
     const double d = view.zoom * view.model_radius * 2.2;
-    const Eigen::Matrix4d m = _perspective_matrix(40.0, w / h, 0.01, 100.0) *
-                              _look_at_matrix({0, 0, d}, {0, 0, 0}, {0, 1, 0}) *
-                              _translate_matrix(view.pan_x, view.pan_y, 0) * r * _rotate_x_matrix(view.spin_deg) *
-                              _translate_matrix(-view.center[0], -view.center[1], -view.center[2]);
+    const Eigen::Matrix4d m = perspective_matrix(40.0, w / h, 0.01, 100.0) *
+                              look_at_matrix({0, 0, d}, {0, 0, 0}, {0, 1, 0}) *
+                              translate_matrix(view.pan_x, view.pan_y, 0) * r * rotate_x_matrix(view.spin_deg) *
+                              translate_matrix(-view.center[0], -view.center[1], -view.center[2]);
     Eigen::Vector4d clip = m * Eigen::Vector4d(p[0], p[1], p[2], 1.0);
     clip /= clip[3];
     return QPointF((clip[0] + 1.0) / 2.0 * w, (1.0 - clip[1]) / 2.0 * h);

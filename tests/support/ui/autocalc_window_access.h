@@ -13,6 +13,7 @@ namespace halvane::optimisation::ui {
 
 class AutoSearchDialogTestAccess {
 public:
+    static QString human_bytes(double size) { return AutoSearchDialog::_human_bytes(size); }
     static std::vector<double> reynolds_list(const AutoSearchDialog& d) { return d._reynolds_list(); }
     static autocalc::SearchSpec spec(const AutoSearchDialog& d) { return d._spec(); }
     static void set_manual_reynolds(AutoSearchDialog& d, const QString& text) {

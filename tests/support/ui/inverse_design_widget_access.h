@@ -1,4 +1,5 @@
-// The tests' way to put a finished design on the inverse-design page.
+// The tests' way to put a finished design on the inverse-design page and
+// to the plot's data-to-pixel mapping.
 #pragma once
 
 #include "airfoil/ui/inverse_design_view.h"
@@ -14,6 +15,15 @@ struct InverseDesignWidgetAccess {
     }
     static void show_eppler(InverseDesignWidget& w, Eigen::MatrixX2d points) {
         w._show_design([&] { w.result = eppler::DesignSummary{}; }, std::move(points), QStringLiteral("done"));
+    }
+    static QString dat_text(const InverseDesignWidget& w) { return w._dat_text(); }
+};
+
+struct InverseDesignPlotTestAccess {
+    static QPolygonF map_points(const std::vector<double>& x, const std::vector<double>& y, const QRectF& area,
+                                bool equal_scale = false,
+                                const std::optional<std::array<double, 4>>& bounds = std::nullopt) {
+        return InverseDesignPlot::_map_points(x, y, area, equal_scale, bounds);
     }
 };
 

@@ -8,6 +8,7 @@ namespace halvane::wing {
 struct LiftingLineSweepDialogTestAccess {
     using D = LiftingLineSweepDialog;
     static void set_runner(D& d, SweepRunner runner) { d._runner = std::move(runner); }
+    static SweepSettings settings(const D& d) { return d._settings(); }
     static void start(D& d) { d._start(); }
     static void cancel(D& d) { d._cancel(); }
     static void export_csv(D& d) { d._export_csv(); }

@@ -29,14 +29,14 @@ struct IconTree : ModelTreeBase {
 TEST(TreeImages, BranchImagesAreWrittenAndRewritten) {
     TempDir dir;
     const QString folder = QString::fromStdString((dir.path() / "a" / "b").string());
-    const QMap<QString, QString> first = _ensure_branch_icons(folder);
+    const QMap<QString, QString> first = ensure_branch_icons(folder);
     EXPECT_EQ(first.keys(), (QStringList{"closed", "end", "more", "open", "vline"}));
     for (const QString& path : first) {
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
         EXPECT_FALSE(path.contains(QLatin1Char('\\')));
         EXPECT_EQ(QImage(path).size(), QSize(16, 16));
     }
-    EXPECT_EQ(_ensure_branch_icons(folder), first);
+    EXPECT_EQ(ensure_branch_icons(folder), first);
     EXPECT_EQ(QFileInfo(first.value("vline")).fileName(), QStringLiteral("branch_vline.png"));
 }
 
@@ -47,7 +47,7 @@ TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
     const std::filesystem::path blocker = dir.path() / "blocker";
     { std::ofstream(blocker) << "x"; }
     const QString folder = QString::fromStdString((blocker / ".tree_icons").string());
-    const QMap<QString, QString> paths = _ensure_branch_icons(folder);
+    const QMap<QString, QString> paths = ensure_branch_icons(folder);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     ASSERT_EQ(paths.size(), 5);
     for (const QString& path : paths) {
@@ -57,13 +57,13 @@ TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
 }
 
 TEST(TreeImages, BranchPixmapsAndIcons) {
-    const QImage unknown = _draw_branch_pixmap(QStringLiteral("zigzag")).toImage();
+    const QImage unknown = draw_branch_pixmap(QStringLiteral("zigzag")).toImage();
     ASSERT_EQ(unknown.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(qAlpha(unknown.pixel(x, y)), 0);
     }
-    const QImage closed = _draw_branch_pixmap(QStringLiteral("closed")).toImage();
-    const QImage open = _draw_branch_pixmap(QStringLiteral("open")).toImage();
+    const QImage closed = draw_branch_pixmap(QStringLiteral("closed")).toImage();
+    const QImage open = draw_branch_pixmap(QStringLiteral("open")).toImage();
     EXPECT_GT(qAlpha(closed.pixel(8, 6)), 150) << "the plus sign's upright";
     EXPECT_LT(qAlpha(open.pixel(8, 6)) , qAlpha(closed.pixel(8, 6)));
 
@@ -73,9 +73,9 @@ TEST(TreeImages, BranchPixmapsAndIcons) {
 }
 
 TEST(TreeImages, AirfoilLabelDefaults) {
-    EXPECT_EQ(_airfoil_label(0), QStringLiteral("内蔵"));
-    EXPECT_EQ(_airfoil_label(12), QStringLiteral("内蔵"));
-    EXPECT_EQ(_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
+    EXPECT_EQ(catalogue_airfoil_label(0), QStringLiteral("内蔵"));
+    EXPECT_EQ(catalogue_airfoil_label(12), QStringLiteral("内蔵"));
+    EXPECT_EQ(catalogue_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
 }
 
 // A row that carries a value is never cut with "…": in a narrow tree the

@@ -12,6 +12,7 @@
 
 #include "common/number_text.h"
 #include "wing/ui/analysis_db_picker.h"
+#include "support/ui/analysis_aircraft_picker_access.h"
 
 namespace halvane {
 namespace {
@@ -88,7 +89,7 @@ TEST(AnalysisAircraftPicker, SelectionNoteApplyAndRestore) {
     QSignalSpy applied(&p, &AnalysisAircraftPicker::applied);
     QSignalSpy restored(&p, &AnalysisAircraftPicker::restored);
 
-    p._apply_selected();  // nothing selected: nothing happens
+    AnalysisAircraftPickerTestAccess::apply_selected(p);  // nothing selected: nothing happens
     EXPECT_EQ(applied.count(), 0);
 
     p.table->selectRow(1);
@@ -109,7 +110,7 @@ TEST(AnalysisAircraftPicker, SelectionNoteApplyAndRestore) {
     EXPECT_EQ(restored.count(), 1);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: モデリング中の機体"));
     EXPECT_FALSE(p.restore_button->isEnabled());
-    p._restore();  // also when already restored
+    AnalysisAircraftPickerTestAccess::restore(p);  // also when already restored
     EXPECT_EQ(restored.count(), 2);
 
     p.set_status(QStringLiteral("X"), true);

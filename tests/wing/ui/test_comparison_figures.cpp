@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/ui/comparison_figures_access.h"
 #include "support/ui/image_checks.h"
 #include "wing/ui/comparison_plot.h"
 #include "wing/ui/local_circulation_figure.h"
@@ -89,7 +90,7 @@ TEST(ComparisonPlot, PlaceholdersColoursAndHiding) {
     QImage one = grab(plot);
     EXPECT_EQ(in_area(one, ComparisonPlot::SERIES_COLORS[1], area), 0);
     EXPECT_GT(in_area(one, ComparisonPlot::SERIES_COLORS[2], area), 200);
-    EXPECT_EQ(plot._color_of(sweep->methods[2]), ComparisonPlot::SERIES_COLORS[2]);
+    EXPECT_EQ(ComparisonPlotTestAccess::color_of(plot, sweep->methods[2]), ComparisonPlot::SERIES_COLORS[2]);
 
     plot.set_visible_keys(std::set<std::string>{});
     EXPECT_GT(in_area(grab(plot), ComparisonPlot::PLACEHOLDER, area), 20);
@@ -154,16 +155,16 @@ TEST(LocalCirculationFigure, FixedSizeFrameAndDrawing) {
 }
 
 TEST(LocalCirculationFigure, DrawingSteps) {
-    // _text stacks lines about y; _arrow draws one head, or two.
+    // Text stacks lines about y; an arrow draws one head, or two.
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setPen(Qt::black);
-    LocalCirculationFigure::_font(p, 8);
+    LocalCirculationFigureTestAccess::font(p, 8);
     EXPECT_EQ(p.font().pixelSize(), 8);
-    LocalCirculationFigure::_arrow(p, 20, 50, 120, 50, 6.0, true);
-    LocalCirculationFigure::_arrow(p, 20, 80, 120, 80, 6.0, false);
-    LocalCirculationFigure::_ellipse_load(p, 150, 150, 100, 40, 1);
+    LocalCirculationFigureTestAccess::arrow(p, 20, 50, 120, 50, 6.0, true);
+    LocalCirculationFigureTestAccess::arrow(p, 20, 80, 120, 80, 6.0, false);
+    LocalCirculationFigureTestAccess::ellipse_load(p, 150, 150, 100, 40, 1);
     p.end();
     // Heads, 25 degrees off the shaft and pointing back along it, reach
     // above and below the shaft: at both ends, or at the tip only.

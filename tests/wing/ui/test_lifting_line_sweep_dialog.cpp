@@ -54,7 +54,7 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_FALSE(A::csv_button(d)->isEnabled());
     EXPECT_TRUE(A::progress(d)->isHidden());
     EXPECT_EQ(A::summary(d)->text(), QStringLiteral("条件を決めて「全手法をまとめて計算」を押してください。"));
-    const SweepSettings s = d._settings();
+    const SweepSettings s = LiftingLineSweepDialogTestAccess::settings(d);
     EXPECT_EXACT(s.alpha_deg, 3.0);
     EXPECT_EXACT(s.speed_mps, 12.0);
     EXPECT_EXACT(s.rho, 1.225);
