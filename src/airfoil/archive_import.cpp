@@ -259,23 +259,25 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
     for (const Json& record : rows) {
         if (check) check();
         require_object(record, table.c_str());
-        if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
-            ++out.skipped;
-            if (report) report(record);
-            continue;
-        }
+        // Every row passes the checks, also one that matches a stored row:
+        // a file that holds a refused value is refused as a whole.
         const std::string label = table + (name_column.empty() ? std::string() : "「" + text_of(record, name_column.c_str()) + "」");
         auto values = column_values(record, columns, out.dropped, label);
-        if (values.empty()) {
-            ++out.skipped;
-            continue;
-        }
-        if (check_row) {
+        if (!values.empty() && check_row) {
             try {
                 check_row(row_of(values));
             } catch (const InvalidValue& e) {
                 damaged(label + ": " + e.what());
             }
+        }
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
+            ++out.skipped;
+            if (report) report(record);
+            continue;
+        }
+        if (values.empty()) {
+            ++out.skipped;
+            continue;
         }
         if (!name_column.empty()) {
             const std::string old_name = trimmed(text_of(record, name_column.c_str()));
@@ -322,9 +324,10 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         if (!samples.is_array()) damaged("samples が一覧ではありません");
         std::vector<Json>& bucket = buckets[bucket_key(row)];
         int64_t flight_id = 0;
+        // The row's values are checked whether or not a stored flight matches it.
+        auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
             if (values.empty()) {
                 ++out.skipped;
                 if (report) report(row);
@@ -390,13 +393,14 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         require_object(record, AUTOCALC);
         const Json& run = member_or_empty(record, "run");
         std::vector<Json>& bucket = buckets[bucket_key(run)];
+        // The run's values are checked whether or not a stored run matches it.
+        const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
+        auto values = column_values(run, run_columns, out.dropped, label);
         if (std::any_of(bucket.begin(), bucket.end(), [&](const Json& r) { return same_row(run, r, FLIGHT_SKIP); })) {
             ++out.skipped;
             if (report) report(run);
             continue;
         }
-        const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
-        auto values = column_values(run, run_columns, out.dropped, label);
         if (values.empty()) {
             ++out.skipped;
             continue;
