@@ -2,6 +2,10 @@
 // layer dumped) through the driver's session, against XFOIL fed the very same
 // command lines from a file. The direct benchmark reports "overhead": the
 // session's mean time over the direct mean time.
+// The abort benchmark stops a long sweep from another thread once it has
+// reported its fourth point and reports the time from abort() to the run's
+// return ("abort_ms") and that time over the mean time of one sweep point
+// before it ("abort_over_point").
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
@@ -9,12 +13,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 
 #include "airfoil/naca_coordinates.h"
+#include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_display.h"
 #include "airfoil/xfoil_session.h"
 #include "common/data_location.h"
@@ -120,7 +127,53 @@ void BM_SweepDirect(benchmark::State& state) {
     if (session_seconds > 0 && direct_seconds > 0) state.counters["overhead"] = session_seconds / direct_seconds;
 }
 
+void BM_AbortDuringSweep(benchmark::State& state) {
+    Workload* w = workload();
+    if (w == nullptr) {
+        halvane::bench::skip(state, "xfoil or Xvfb is not installed");
+        return;
+    }
+    const Json settings{{"n_panel", 200},        {"reynolds", 1e6},    {"mach", 0.0},       {"ncrit", 9.0},
+                        {"xtr_top", 1.0},        {"xtr_bot", 1.0},     {"iter_limit", 200}, {"retries", 1},
+                        {"alpha_start", -10.0}, {"alpha_end", 20.0}, {"alpha_step", 0.25}, {"want_cp", true},
+                        {"want_bl", true}};
+    constexpr int AT_POINT = 4;
+    const Eigen::MatrixX2d coordinates = halvane::testing::naca4(0, 0, 12);
+    double abort_s = 0.0, point_s = 0.0;
+    for (auto _ : state) {
+        CancellableAnalysis analysis(w->exe);
+        std::atomic<int> reached{-1};
+        std::atomic<bool> cancel{false}, ended{false};
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+            try {
+                (void)analysis.run(
+                    "NACA 0012", coordinates, settings, [&](int i, int, const std::string&) { reached = i; },
+                    [&] { return cancel.load(); });
+            } catch (const std::exception&) {
+            }
+            ended = true;
+        });
+        while (reached.load() < AT_POINT && !ended.load()) std::this_thread::yield();
+        const auto t1 = std::chrono::steady_clock::now();
+        cancel = true;  // the stopped sweep comes back as an aborted result
+        analysis.abort();
+        worker.join();
+        const auto t2 = std::chrono::steady_clock::now();
+        if (reached.load() < AT_POINT) {
+            state.SkipWithError("the sweep ended before its fourth point");
+            return;
+        }
+        point_s += std::chrono::duration<double>(t1 - t0).count() / AT_POINT;
+        abort_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["abort_ms"] = abort_s / n * 1e3;
+    if (point_s > 0) state.counters["abort_over_point"] = abort_s / point_s;
+}
+
 BENCHMARK(BM_SweepThroughSession)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AbortDuringSweep)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SweepDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -357,39 +358,42 @@ namespace {
 
 long long table_count(const Path& path, const std::string& table) {
     if (!file_exists(path)) return 0;
-    try {
-        return read_store(path, table, [&](sqlite::Connection& conn) -> long long {
-            auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
-            st.step();
-            return st.get_int(0);
-        });
-    } catch (const sqlite::DatabaseError&) {
-        return 0;
-    }
+    return read_store(path, table, [&](sqlite::Connection& conn) -> long long {
+        auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
+        st.step();
+        return st.get_int(0);
+    });
 }
 
 }  // namespace
 
-data_archive::Counts other_counts(const OtherStores& stores) {
-    auto soft = [](auto collect) -> long long {
+data_archive::StoreCounts other_counts(const OtherStores& stores) {
+    data_archive::StoreCounts out;
+    // A store that cannot be read counts 0, but is named: the export would
+    // fail on it, and a 0 alone would read as "nothing stored".
+    auto soft = [&](auto count) -> long long {
         try {
-            return static_cast<long long>(collect().size());
-        } catch (const sqlite::DatabaseError&) {
+            return static_cast<long long>(count());
+        } catch (const sqlite::DatabaseError& e) {
+            if (std::find(out.unreadable.begin(), out.unreadable.end(), e.what()) == out.unreadable.end()) {
+                log_message(LogLevel::warning, "analysis_archive", std::string("件数を数えられません: ") + e.what());
+                out.unreadable.push_back(e.what());
+            }
             return 0;
         }
     };
-    data_archive::Counts counts;
-    counts["aircraft"] = soft([&] { return aircraft_rows(stores); });
-    counts["propellers"] = soft([&] { return propeller_rows(stores); });
+    data_archive::Counts& counts = out.counts;
+    counts["aircraft"] = soft([&] { return aircraft_rows(stores).size(); });
+    counts["propellers"] = soft([&] { return propeller_rows(stores).size(); });
     long long flights = 0, samples = 0;
     for (const auto& [kind, path] : stores.flights) {
-        flights += table_count(path, "flights");
-        samples += table_count(path, "flight_samples");
+        flights += soft([&] { return table_count(path, "flights"); });
+        samples += soft([&] { return table_count(path, "flight_samples"); });
     }
     counts["flights"] = flights;
     counts["flight_samples"] = samples;
-    counts["autocalc"] = table_count(stores.autocalc, "autocalc_runs");
-    return counts;
+    counts["autocalc"] = soft([&] { return table_count(stores.autocalc, "autocalc_runs"); });
+    return out;
 }
 
 // ------------------------------------------------------------ export

@@ -190,9 +190,10 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
 // catalogue (brought up to date, created when missing). Store errors throw.
 data_archive::Counts database_counts(const Path& db_path);
 // aircraft and propellers as the export carries them, and flights,
-// flight_samples and autocalc rows. Never throws; a missing or unreadable
-// store counts 0, and no file is created.
-data_archive::Counts other_counts(const OtherStores& stores);
+// flight_samples and autocalc rows. Never throws for a store: a missing one
+// counts 0, an unreadable one counts 0 and is named in `unreadable` and in
+// the log. No file is created.
+data_archive::StoreCounts other_counts(const OtherStores& stores);
 
 // ------------------------------------------------------------ export
 

@@ -259,23 +259,25 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
     for (const Json& record : rows) {
         if (check) check();
         require_object(record, table.c_str());
-        if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
-            ++out.skipped;
-            if (report) report(record);
-            continue;
-        }
+        // Every row passes the checks, also one that matches a stored row:
+        // a file that holds a refused value is refused as a whole.
         const std::string label = table + (name_column.empty() ? std::string() : "「" + text_of(record, name_column.c_str()) + "」");
         auto values = column_values(record, columns, out.dropped, label);
-        if (values.empty()) {
-            ++out.skipped;
-            continue;
-        }
-        if (check_row) {
+        if (!values.empty() && check_row) {
             try {
                 check_row(row_of(values));
             } catch (const InvalidValue& e) {
                 damaged(label + ": " + e.what());
             }
+        }
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
+            ++out.skipped;
+            if (report) report(record);
+            continue;
+        }
+        if (values.empty()) {
+            ++out.skipped;
+            continue;
         }
         if (!name_column.empty()) {
             const std::string old_name = trimmed(text_of(record, name_column.c_str()));
@@ -322,9 +324,10 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         if (!samples.is_array()) damaged("samples が一覧ではありません");
         std::vector<Json>& bucket = buckets[bucket_key(row)];
         int64_t flight_id = 0;
+        // The row's values are checked whether or not a stored flight matches it.
+        auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
             if (values.empty()) {
                 ++out.skipped;
                 if (report) report(row);
@@ -390,13 +393,14 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         require_object(record, AUTOCALC);
         const Json& run = member_or_empty(record, "run");
         std::vector<Json>& bucket = buckets[bucket_key(run)];
+        // The run's values are checked whether or not a stored run matches it.
+        const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
+        auto values = column_values(run, run_columns, out.dropped, label);
         if (std::any_of(bucket.begin(), bucket.end(), [&](const Json& r) { return same_row(run, r, FLIGHT_SKIP); })) {
             ++out.skipped;
             if (report) report(run);
             continue;
         }
-        const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
-        auto values = column_values(run, run_columns, out.dropped, label);
         if (values.empty()) {
             ++out.skipped;
             continue;
@@ -491,28 +495,47 @@ Value run_value(const Json& run, const Columns& columns, const std::string& colu
 
 }  // namespace
 
-data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
-                                          const data_archive::Progress& progress,
-                                          const data_archive::IsCancelled& is_cancelled) {
-    zip_file::ZipReader archive = open_archive(in_path);
-    const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty() || stores.open_autocalc);
-    const Json& m = inspection.manifest;
-    database::initialize(db_path);
+namespace {
 
-    data_archive::ImportResult result;
-    data_archive::Counts& c = result.counts;
-    for (const char* key : {"airfoils_added", "airfoils_skipped", "runs_added", "runs_skipped", "points", "aircraft_added",
-                            "aircraft_skipped", "propellers_added", "propellers_skipped", "flights_added",
-                            "flights_skipped", "flight_samples_added", "autocalc_added", "autocalc_skipped"})
-        c[key] = 0;
-    for (const auto& [name, reason] : inspection.skipped) result.skipped_sections.push_back(name + "（" + reason + "）");
+// ------------------------------------------------------------ the import's stages
+//
+// An import runs in five stages: open and inspect the archive; validate its
+// column lists; plan the stores it writes (attached files, rows read ahead);
+// write every section inside the transactions; report the end.
 
-    long long total = 0;
+// What the stages of one import share: the archive, the result being built,
+// the progress count and the cancel test.
+struct ImportRun {
+    zip_file::ZipReader& archive;
+    const Inspection& inspection;
+    data_archive::ImportResult& result;
+    const data_archive::Progress& progress;
+    const data_archive::IsCancelled& is_cancelled;
+    long long total = 0;  // records the manifest announces
+    long long done = 0;
+
+    // Throws Cancelled when the caller asks to stop.
+    void check() const {
+        if (is_cancelled && is_cancelled()) throw Cancelled("");
+    }
+    std::function<void()> checker() const {
+        return [this] { check(); };
+    }
+    void say(const std::string& text) const {
+        if (progress) progress(std::min(done, total), total, text);
+    }
+};
+
+// Stage 2: the manifest's counts and column lists. Names this version does
+// not know are dropped (and listed in the result); a list with a repeated or
+// non-text name is refused. Returns the archive's point columns that this
+// version stores: (position in a point, column name).
+std::vector<std::pair<size_t, std::string>> validate_columns(ImportRun& run) {
+    const Json& m = run.inspection.manifest;
     if (const auto it = m.find("counts"); it != m.end() && it->is_object())
         for (const char* kind : {"airfoils", "runs", "aircraft", "propellers", "flights", "autocalc"})
-            if (const auto n = it->find(kind); n != it->end()) total += manifest_count(*n);
+            if (const auto n = it->find(kind); n != it->end()) run.total += manifest_count(*n);
 
-    // Column lists: names this version does not know are dropped.
     auto usable = [&](const char* key, auto known) {
         std::vector<std::string> out;
         const auto it = m.find(key);
@@ -522,7 +545,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
             if (!name.is_string()) damaged(std::string(key) + " に文字列でない名前があります");
             const std::string n = name.get<std::string>();
             if (!seen.insert(n).second) damaged(std::string(key) + " に同じ名前が二つあります: " + n);
-            if (std::find(known.begin(), known.end(), n) == known.end()) result.dropped_columns.insert(n);
+            if (std::find(known.begin(), known.end(), n) == known.end()) run.result.dropped_columns.insert(n);
             out.push_back(n);
         }
         return out;
@@ -535,322 +558,378 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         if (std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), point_columns[i]) != POINT_COLUMNS.end())
             point_pick.emplace_back(i, point_columns[i]);
     if (point_pick.empty()) damaged("point_columns に知っている列がありません");
+    return point_pick;
+}
 
-    long long done = 0;
-    auto check = [&] {
-        if (is_cancelled && is_cancelled()) throw Cancelled("");
-    };
-    auto say = [&](const std::string& text) {
-        if (progress) progress(std::min(done, total), total, text);
-    };
-
-    // The stores this archive writes, made before the transaction starts.
-    auto reads = [&](const char* s) { return inspection.reads(s); };
+// Stage 3: the stores this archive writes, made before the transaction
+// starts, and the aircraft rows read ahead by kind.
+struct StorePlan {
     std::vector<std::pair<std::string, Path>> attached;  // (schema, file)
-    auto attach = [&](const Path& path) {
-        const std::string schema = "store" + std::to_string(attached.size());
-        attached.emplace_back(schema, path);
-        return schema;
-    };
     std::map<std::string, std::string> aircraft_schema, flight_schema;
     std::string propeller_schema;
     // Aircraft rows by kind; a store is made only for a kind the archive holds.
     std::map<std::string, std::vector<Json>> aircraft_rows_by_kind;
-    if (reads(SECTION_AIRCRAFT)) {
-        RecordStream stream(archive, AIRCRAFT, check);
-        Json record;
-        try {
-            while (stream.next(record)) {
-                require_object(record, AIRCRAFT);
-                aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
-            }
-        } catch (const Cancelled&) {
-            result.cancelled = true;  // before anything was written
-            return result;
-        }
-        for (const auto& [kind, path] : stores.aircraft)
-            if (aircraft_rows_by_kind.contains(kind))
-                aircraft_schema[kind] = attach(stores.open_aircraft ? stores.open_aircraft(kind) : path);
-    }
-    if (reads(SECTION_PROPELLERS))
-        propeller_schema = attach(stores.open_propeller ? stores.open_propeller() : stores.propeller);
-    if (reads(SECTION_FLIGHTS))
-        for (const auto& [kind, path] : stores.flights)
-            flight_schema[kind] = attach(stores.open_flights ? stores.open_flights(kind) : path);
-
     // The automatic-calculation store keeps a write-ahead log, which an
     // attached file cannot share atomically: it gets a connection and a
     // transaction of its own, committed just before the catalogue's.
     Path autocalc_path;
-    if (reads(SECTION_AUTOCALC)) autocalc_path = stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
+};
 
-    std::lock_guard lock(database::WRITE_LOCK);
+// Nothing when a cancel came while the aircraft rows were read (before
+// anything was written).
+std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& stores) {
+    StorePlan plan;
+    auto reads = [&](const char* s) { return run.inspection.reads(s); };
+    auto attach = [&](const Path& path) {
+        const std::string schema = "store" + std::to_string(plan.attached.size());
+        plan.attached.emplace_back(schema, path);
+        return schema;
+    };
+    if (reads(SECTION_AIRCRAFT)) {
+        RecordStream stream(run.archive, AIRCRAFT, run.checker());
+        Json record;
+        try {
+            while (stream.next(record)) {
+                require_object(record, AIRCRAFT);
+                plan.aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
+            }
+        } catch (const Cancelled&) {
+            return std::nullopt;
+        }
+        for (const auto& [kind, path] : stores.aircraft)
+            if (plan.aircraft_rows_by_kind.contains(kind))
+                plan.aircraft_schema[kind] = attach(stores.open_aircraft ? stores.open_aircraft(kind) : path);
+    }
+    if (reads(SECTION_PROPELLERS))
+        plan.propeller_schema = attach(stores.open_propeller ? stores.open_propeller() : stores.propeller);
+    if (reads(SECTION_FLIGHTS))
+        for (const auto& [kind, path] : stores.flights)
+            plan.flight_schema[kind] = attach(stores.open_flights ? stores.open_flights(kind) : path);
+    if (reads(SECTION_AUTOCALC)) plan.autocalc_path = stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
+    return plan;
+}
+
+// Stage 4 begins: the catalogue's connection with the planned stores
+// attached. One transaction over several files is atomic only while none of
+// them keeps a write-ahead log. A store found in that mode is refused, not
+// switched: leaving it would need every other reader to let go of it.
+sqlite::Connection connect_stores(const Path& db_path, const StorePlan& plan) {
     sqlite::Connection conn = database::connect(db_path);
-    for (const auto& [schema, path] : attached) {
+    for (const auto& [schema, path] : plan.attached) {
         auto st = conn.prepare("ATTACH DATABASE ? AS \"" + schema + "\"");
         st.bind_all(path.string()).run();
     }
-    // One transaction over several files is atomic only while none of them
-    // keeps a write-ahead log. A store found in that mode is refused, not
-    // switched: leaving it would need every other reader to let go of it.
-    {
-        std::vector<std::pair<std::string, Path>> files = {{"main", db_path}};
-        files.insert(files.end(), attached.begin(), attached.end());
-        for (const auto& [schema, path] : files) {
-            auto st = conn.prepare("PRAGMA \"" + schema + "\".journal_mode");
-            if (st.step() && lower(st.get_text(0)) == "wal")
-                throw ArchiveError("書き込み先 " + path.filename().string() +
-                                   " が先行書き込みログ（WAL）方式のため、まとめて取り消せる取り込みができません。"
-                                   "何も取り込んでいません");
-        }
+    std::vector<std::pair<std::string, Path>> files = {{"main", db_path}};
+    files.insert(files.end(), plan.attached.begin(), plan.attached.end());
+    for (const auto& [schema, path] : files) {
+        auto st = conn.prepare("PRAGMA \"" + schema + "\".journal_mode");
+        if (st.step() && lower(st.get_text(0)) == "wal")
+            throw ArchiveError("書き込み先 " + path.filename().string() +
+                               " が先行書き込みログ（WAL）方式のため、まとめて取り消せる取り込みができません。"
+                               "何も取り込んでいません");
     }
+    return conn;
+}
+
+// Where the archive's runs of an archive file name go: the airfoil's id, its
+// stored file name, and whether it was stored under another name.
+struct RunTarget {
+    int64_t id;
+    std::string filename;
+    bool renamed;
+};
+using RunTargets = std::map<std::string, RunTarget>;  // by lower-case archive file name
+
+// Stage 4, catalogue: the archive's airfoils. A file name in use by another
+// geometry takes the first free name of the import series, unless an earlier
+// import already stored this geometry under one of them. Returns where each
+// archive file name's runs go.
+RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
+    data_archive::Counts& c = run.result.counts;
+    // Stored airfoils by file name.
+    std::map<std::string, int64_t> airfoil_ids;
+    {
+        auto st = conn.prepare("SELECT id, filename FROM airfoils");
+        while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
+    }
+    RunTargets run_targets;
+    std::set<std::string> taken;
+    for (const auto& [name, id] : airfoil_ids) {
+        taken.insert(name);
+        run_targets.emplace(name, RunTarget{id, {}, false});
+    }
+    auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
+    auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
+    // Whether the stored airfoil has the record's geometry: the same raw text
+    // or the same coordinates.
+    auto same_geometry = [&](int64_t id, const Json& record) {
+        raw_text_of.reset();
+        raw_text_of.bind_all(id);
+        if (raw_text_of.step() && raw_text_of.get_text(0) == text_of(record, "raw_text")) return true;
+        const auto coords = record.find("coordinates");
+        const Json list = coords == record.end() || coords->is_null() ? Json::array() : *coords;
+        if (!list.is_array()) return false;
+        coordinates_of.reset();
+        coordinates_of.bind_all(id);
+        size_t i = 0;
+        for (; coordinates_of.step(); ++i) {
+            if (i >= list.size()) return false;
+            const Json& pair = list[i];
+            if (!pair.is_array() || pair.size() != 2 || !same_value(pair[0], coordinates_of.get_double(0)) ||
+                !same_value(pair[1], coordinates_of.get_double(1)))
+                return false;
+        }
+        return i == list.size();
+    };
+    const Columns airfoil_columns = columns_of(conn, "", "airfoils");
+    const Column coordinate_column{"coordinates", Column::Real, true};
+    auto coordinate = conn.prepare("INSERT INTO coordinates (airfoil_id, sequence, x, y) VALUES (?,?,?,?)");
+    RecordStream airfoils(run.archive, AIRFOILS, run.checker());
+    Json record;
+    while (airfoils.next(record)) {
+        require_object(record, AIRFOILS);
+        ++run.done;
+        const std::string filename = trimmed(text_of(record, "filename"));
+        if (filename.empty()) continue;
+        std::string stored_name = filename;
+        bool present = false;
+        for (int index = 1; taken.contains(lower(stored_name)); ++index) {
+            const auto it = airfoil_ids.find(lower(stored_name));
+            if (it != airfoil_ids.end() && same_geometry(it->second, record)) {
+                present = true;
+                break;
+            }
+            stored_name = filename + " (" + IMPORT_SUFFIX + (index == 1 ? "" : " " + std::to_string(index)) + ")";
+        }
+        const bool renamed = stored_name != filename;
+        if (present) {
+            run_targets.insert_or_assign(lower(filename), RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
+            ++c["airfoils_skipped"];
+            continue;
+        }
+        const std::string where = "airfoils「" + filename + "」";
+        std::vector<std::pair<std::string, Value>> values;
+        for (const char* column : AIRFOIL_COLUMNS)
+            values.emplace_back(column, std::string(column) == "filename"
+                                            ? Value(stored_name)
+                                            : airfoil_value(record, airfoil_columns, column, where));
+        const int64_t id = insert(conn, "airfoils", values);
+        airfoil_ids[lower(stored_name)] = id;
+        taken.insert(lower(stored_name));
+        run_targets.insert_or_assign(lower(filename), RunTarget{id, stored_name, renamed});
+        if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
+        const auto coords = record.find("coordinates");
+        if (coords != record.end() && !coords->is_null()) {
+            if (!coords->is_array()) damaged("coordinates が一覧ではありません");
+            int64_t sequence = 0;
+            for (const Json& pair : *coords) {
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
+                    damaged(filename + " の座標が数の組ではありません");
+                coordinate.reset();
+                coordinate.bind_all(id, sequence++, stored(pair[0], coordinate_column, where),
+                                    stored(pair[1], coordinate_column, where))
+                    .run();
+            }
+        }
+        ++c["airfoils_added"];
+        if (run.done % 20 == 0) run.say("翼型 " + text_of(record, "name") + " を追加しています…");
+    }
+    return run_targets;
+}
+
+// Stage 4, catalogue: the archive's runs with their points, onto the airfoils
+// they belong to. A run present under the archive's key or under the key of
+// its values as stored here is passed over.
+void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& run_targets,
+                    const std::vector<std::pair<size_t, std::string>>& point_pick) {
+    data_archive::Counts& c = run.result.counts;
+    std::set<std::string> keys = existing_keys(conn);
+    std::map<std::pair<std::string, std::string>, int64_t> solver_ids;
+    const Columns run_columns = columns_of(conn, "", "analysis_runs");
+    const Columns point_columns_here = columns_of(conn, "", "polar_points");
+    std::string point_sql = "INSERT INTO polar_points (run_id", marks = "?";
+    for (const auto& [i, name] : point_pick) {
+        point_sql += "," + name;
+        marks += ",?";
+    }
+    point_sql += ") VALUES (" + marks + ")";
+    auto point = conn.prepare(point_sql);
+    RecordStream analyses(run.archive, ANALYSES, run.checker());
+    Json record;
+    while (analyses.next(record)) {
+        require_object(record, ANALYSES);
+        ++run.done;
+        const Json& analysis = member_or_empty(record, "run");
+        const Json& solver = member_or_empty(record, "solver");
+        const std::string filename = trimmed(text_of(record, "airfoil"));
+        const auto airfoil = run_targets.find(lower(filename));
+        if (airfoil == run_targets.end()) {
+            ++c["runs_skipped"];
+            continue;
+        }
+        const std::string where = "analyses (" + filename + ")";
+        std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second.id}, {"solver_id", Value{}}};
+        for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(analysis, run_columns, column, where));
+        const Column solver_text{"solver", Column::Text};
+        const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
+        const Value solver_version = solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};
+        // The archive's key names the archive's file name, which for a
+        // renamed airfoil is another airfoil's here.
+        const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
+        const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
+        const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
+        if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
+            ++c["runs_skipped"];
+            continue;
+        }
+        const std::pair solver_pair{text_of(solver, "name"), text_of(solver, "version")};
+        auto solver_id = solver_ids.find(solver_pair);
+        if (solver_id == solver_ids.end()) {
+            auto add = conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?,?,?)");
+            add.bind(1, solver_name).bind(2, solver_version)
+                .bind(3, solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{})
+                .run();
+            auto find = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
+            find.bind(1, solver_name).bind(2, solver_version);
+            if (!find.step()) damaged("解析の solver に名前か版がありません");
+            solver_id = solver_ids.emplace(solver_pair, find.get_int(0)).first;
+        }
+        values[1].second = solver_id->second;
+        const int64_t run_id = insert(conn, "analysis_runs", values);
+        const auto points = record.find("points");
+        long long n = 0;
+        if (points != record.end() && !points->is_null()) {
+            if (!points->is_array()) damaged("points が一覧ではありません");
+            for (const Json& p : *points) {
+                if (!p.is_array()) damaged("計算点が配列ではありません");
+                point.reset();
+                point.bind(1, run_id);
+                int index = 2;
+                for (const auto& [i, name] : point_pick)
+                    point.bind(index++, i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
+                point.run();
+                ++n;
+            }
+        }
+        if (!given.empty()) keys.insert(given);
+        keys.insert(computed);
+        ++c["runs_added"];
+        c["points"] += n;
+        run.say("解析 " + text_of(solver, "name") + " / " + filename + " を取り込んでいます…");
+    }
+}
+
+// Stage 4, other stores: aircraft and propellers, each kind's rows into its
+// store, then the flight records. A merge stopped by a cancel leaves
+// nothing of its own behind.
+void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& plan, const OtherStores& stores) {
+    data_archive::Counts& c = run.result.counts;
+    auto propeller_rows = [&] {
+        std::vector<Json> rows;
+        RecordStream stream(run.archive, PROPELLERS, run.checker());
+        Json record;
+        while (stream.next(record)) {
+            require_object(record, PROPELLERS);
+            rows.push_back(member_or_empty(record, "row"));
+        }
+        return rows;
+    };
+    auto row_report = [&](const char* label) {
+        return [&, label](const Json& row) {
+            ++run.done;
+            std::string name = text_of(row, "name");
+            if (name.empty()) name = text_of(row, "attempt_name");
+            run.say(std::string(label) + " " + name + " を取り込んでいます…");
+        };
+    };
+    auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
+                          const char* counter, const char* label, const RowCheck& check_row) {
+        sqlite::Savepoint merge(conn, "merge");
+        const RowMerge r =
+            import_rows(conn, schema, table, rows, NAMED_SKIP, "name", run.checker(), row_report(label), check_row);
+        merge.release();
+        c[std::string(counter) + "_added"] += r.added;
+        c[std::string(counter) + "_skipped"] += r.skipped;
+        run.result.dropped_columns.insert(r.dropped.begin(), r.dropped.end());
+        for (const auto& [from, to] : r.renamed)
+            run.result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
+    };
+    for (const auto& [kind, schema] : plan.aircraft_schema)
+        merge_rows(schema, "aircraft", plan.aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft);
+    if (!plan.propeller_schema.empty())
+        merge_rows(plan.propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ", stores.check_propeller);
+    for (const auto& [kind, schema] : plan.flight_schema) {
+        RecordStream stream(run.archive, FLIGHTS, run.checker());
+        sqlite::Savepoint merge(conn, "merge");
+        const FlightMerge f = import_flights(conn, schema, stream, kind, [&](const Json& row) {
+            ++run.done;
+            run.say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
+        });
+        merge.release();
+        c["flights_added"] += f.added;
+        c["flights_skipped"] += f.skipped;
+        c["flight_samples_added"] += f.samples;
+        run.result.dropped_columns.insert(f.dropped.begin(), f.dropped.end());
+    }
+}
+
+// Stage 4, automatic calculations: into their own store and transaction,
+// committed here; only a complete merge commits. Returns the runs added.
+std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc_conn) {
+    data_archive::Counts& c = run.result.counts;
+    sqlite::Transaction transaction(autocalc_conn);
+    RecordStream stream(run.archive, AUTOCALC, run.checker());
+    const AutocalcMerge a = import_autocalc(autocalc_conn, stream, [&](const Json& calculation) {
+        ++run.done;
+        std::string label = text_of(calculation, "label");
+        if (label.empty()) label = text_of(calculation, "created_at");
+        run.say("自動計算 " + label + " を取り込んでいます…");
+    });
+    c["autocalc_added"] += static_cast<long long>(a.added.size());
+    c["autocalc_skipped"] += a.skipped;
+    run.result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
+    transaction.commit();
+    return a.added;
+}
+
+}  // namespace
+
+data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
+                                          const data_archive::Progress& progress,
+                                          const data_archive::IsCancelled& is_cancelled) {
+    // Stage 1: open and inspect.
+    zip_file::ZipReader archive = open_archive(in_path);
+    const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty() || stores.open_autocalc);
+    database::initialize(db_path);
+
+    data_archive::ImportResult result;
+    for (const char* key : {"airfoils_added", "airfoils_skipped", "runs_added", "runs_skipped", "points", "aircraft_added",
+                            "aircraft_skipped", "propellers_added", "propellers_skipped", "flights_added",
+                            "flights_skipped", "flight_samples_added", "autocalc_added", "autocalc_skipped"})
+        result.counts[key] = 0;
+    for (const auto& [name, reason] : inspection.skipped) result.skipped_sections.push_back(name + "（" + reason + "）");
+    ImportRun run{archive, inspection, result, progress, is_cancelled};
+
+    // Stages 2 and 3: validate, plan.
+    const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
+    std::optional<StorePlan> plan = plan_stores(run, stores);
+    if (!plan) {
+        result.cancelled = true;  // before anything was written
+        return result;
+    }
+
+    // Stage 4: write.
+    std::lock_guard lock(database::WRITE_LOCK);
+    sqlite::Connection conn = connect_stores(db_path, *plan);
     sqlite::Transaction transaction(conn);
     std::optional<sqlite::Connection> autocalc_conn;
-    std::optional<sqlite::Transaction> autocalc_transaction;
     std::vector<int64_t> autocalc_added;  // the runs this import added, once their merge is complete
     try {
-        if (reads(SECTION_ANALYSES)) {
-            // Stored airfoils by file name, and where the archive's runs of
-            // each archive file name go: (airfoil id, its stored file name,
-            // whether it was stored under another name).
-            std::map<std::string, int64_t> airfoil_ids;
-            {
-                auto st = conn.prepare("SELECT id, filename FROM airfoils");
-                while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
-            }
-            struct Target {
-                int64_t id;
-                std::string filename;
-                bool renamed;
-            };
-            std::map<std::string, Target> run_targets;
-            std::set<std::string> taken;
-            for (const auto& [name, id] : airfoil_ids) {
-                taken.insert(name);
-                run_targets.emplace(name, Target{id, {}, false});
-            }
-            auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
-            auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
-            // Whether the stored airfoil has the record's geometry: the same
-            // raw text or the same coordinates.
-            auto same_geometry = [&](int64_t id, const Json& record) {
-                raw_text_of.reset();
-                raw_text_of.bind_all(id);
-                if (raw_text_of.step() && raw_text_of.get_text(0) == text_of(record, "raw_text")) return true;
-                const auto coords = record.find("coordinates");
-                const Json list = coords == record.end() || coords->is_null() ? Json::array() : *coords;
-                if (!list.is_array()) return false;
-                coordinates_of.reset();
-                coordinates_of.bind_all(id);
-                size_t i = 0;
-                for (; coordinates_of.step(); ++i) {
-                    if (i >= list.size()) return false;
-                    const Json& pair = list[i];
-                    if (!pair.is_array() || pair.size() != 2 || !same_value(pair[0], coordinates_of.get_double(0)) ||
-                        !same_value(pair[1], coordinates_of.get_double(1)))
-                        return false;
-                }
-                return i == list.size();
-            };
-            std::set<std::string> keys = existing_keys(conn);
-            std::map<std::pair<std::string, std::string>, int64_t> solver_ids;
-            const Columns airfoil_columns = columns_of(conn, "", "airfoils");
-            const Columns run_columns = columns_of(conn, "", "analysis_runs");
-            const Columns point_columns_here = columns_of(conn, "", "polar_points");
-            const Column coordinate_column{"coordinates", Column::Real, true};
-            auto coordinate = conn.prepare("INSERT INTO coordinates (airfoil_id, sequence, x, y) VALUES (?,?,?,?)");
-            RecordStream airfoils(archive, AIRFOILS, check);
-            Json record;
-            while (airfoils.next(record)) {
-                require_object(record, AIRFOILS);
-                ++done;
-                const std::string filename = trimmed(text_of(record, "filename"));
-                if (filename.empty()) continue;
-                // A file name in use by another geometry: the first free
-                // name of the import series, unless an earlier import
-                // already stored this geometry under one of them.
-                std::string stored_name = filename;
-                bool present = false;
-                for (int index = 1; taken.contains(lower(stored_name)); ++index) {
-                    const auto it = airfoil_ids.find(lower(stored_name));
-                    if (it != airfoil_ids.end() && same_geometry(it->second, record)) {
-                        present = true;
-                        break;
-                    }
-                    stored_name = filename + " (" + IMPORT_SUFFIX + (index == 1 ? "" : " " + std::to_string(index)) + ")";
-                }
-                const bool renamed = stored_name != filename;
-                if (present) {
-                    run_targets.insert_or_assign(lower(filename), Target{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
-                    ++c["airfoils_skipped"];
-                    continue;
-                }
-                const std::string where = "airfoils「" + filename + "」";
-                std::vector<std::pair<std::string, Value>> values;
-                for (const char* column : AIRFOIL_COLUMNS)
-                    values.emplace_back(column, std::string(column) == "filename"
-                                                    ? Value(stored_name)
-                                                    : airfoil_value(record, airfoil_columns, column, where));
-                const int64_t id = insert(conn, "airfoils", values);
-                airfoil_ids[lower(stored_name)] = id;
-                taken.insert(lower(stored_name));
-                run_targets.insert_or_assign(lower(filename), Target{id, stored_name, renamed});
-                if (renamed) result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
-                const auto coords = record.find("coordinates");
-                if (coords != record.end() && !coords->is_null()) {
-                    if (!coords->is_array()) damaged("coordinates が一覧ではありません");
-                    int64_t sequence = 0;
-                    for (const Json& pair : *coords) {
-                        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
-                            damaged(filename + " の座標が数の組ではありません");
-                        coordinate.reset();
-                        coordinate.bind_all(id, sequence++, stored(pair[0], coordinate_column, where),
-                                            stored(pair[1], coordinate_column, where))
-                            .run();
-                    }
-                }
-                ++c["airfoils_added"];
-                if (done % 20 == 0) say("翼型 " + text_of(record, "name") + " を追加しています…");
-            }
-            std::string point_sql = "INSERT INTO polar_points (run_id", marks = "?";
-            for (const auto& [i, name] : point_pick) {
-                point_sql += "," + name;
-                marks += ",?";
-            }
-            point_sql += ") VALUES (" + marks + ")";
-            auto point = conn.prepare(point_sql);
-            RecordStream analyses(archive, ANALYSES, check);
-            while (analyses.next(record)) {
-                require_object(record, ANALYSES);
-                ++done;
-                const Json& run = member_or_empty(record, "run");
-                const Json& solver = member_or_empty(record, "solver");
-                const std::string filename = trimmed(text_of(record, "airfoil"));
-                const auto airfoil = run_targets.find(lower(filename));
-                if (airfoil == run_targets.end()) {
-                    ++c["runs_skipped"];
-                    continue;
-                }
-                const std::string where = "analyses (" + filename + ")";
-                std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second.id}, {"solver_id", Value{}}};
-                for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(run, run_columns, column, where));
-                const Column solver_text{"solver", Column::Text};
-                const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
-                const Value solver_version =
-                    solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};
-                // A run is present under the archive's key or under the key
-                // of the values as they are stored here. The archive's key
-                // names the archive's file name, which for a renamed airfoil
-                // is another airfoil's here.
-                const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
-                const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
-                const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
-                if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
-                    ++c["runs_skipped"];
-                    continue;
-                }
-                const std::pair solver_pair{text_of(solver, "name"), text_of(solver, "version")};
-                auto solver_id = solver_ids.find(solver_pair);
-                if (solver_id == solver_ids.end()) {
-                    auto add = conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?,?,?)");
-                    add.bind(1, solver_name).bind(2, solver_version)
-                        .bind(3, solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{})
-                        .run();
-                    auto find = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
-                    find.bind(1, solver_name).bind(2, solver_version);
-                    if (!find.step()) damaged("解析の solver に名前か版がありません");
-                    solver_id = solver_ids.emplace(solver_pair, find.get_int(0)).first;
-                }
-                values[1].second = solver_id->second;
-                const int64_t run_id = insert(conn, "analysis_runs", values);
-                const auto points = record.find("points");
-                long long n = 0;
-                if (points != record.end() && !points->is_null()) {
-                    if (!points->is_array()) damaged("points が一覧ではありません");
-                    for (const Json& p : *points) {
-                        if (!p.is_array()) damaged("計算点が配列ではありません");
-                        point.reset();
-                        point.bind(1, run_id);
-                        int index = 2;
-                        for (const auto& [i, name] : point_pick)
-                            point.bind(index++, i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
-                        point.run();
-                        ++n;
-                    }
-                }
-                if (!given.empty()) keys.insert(given);
-                keys.insert(computed);
-                ++c["runs_added"];
-                c["points"] += n;
-                say("解析 " + text_of(solver, "name") + " / " + filename + " を取り込んでいます…");
-            }
-        }
-        // Aircraft and propellers: each kind's rows into its store.
-        auto propeller_rows = [&] {
-            std::vector<Json> rows;
-            RecordStream stream(archive, PROPELLERS, check);
-            Json record;
-            while (stream.next(record)) {
-                require_object(record, PROPELLERS);
-                rows.push_back(member_or_empty(record, "row"));
-            }
-            return rows;
-        };
-        auto row_report = [&](const char* label) {
-            return [&, label](const Json& row) {
-                ++done;
-                std::string name = text_of(row, "name");
-                if (name.empty()) name = text_of(row, "attempt_name");
-                say(std::string(label) + " " + name + " を取り込んでいます…");
-            };
-        };
-        // A merge stopped by a cancel leaves nothing of its own behind.
-        auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
-                              const char* counter, const char* label, const RowCheck& check_row) {
-            sqlite::Savepoint merge(conn, "merge");
-            const RowMerge r =
-                import_rows(conn, schema, table, rows, NAMED_SKIP, "name", check, row_report(label), check_row);
-            merge.release();
-            c[std::string(counter) + "_added"] += r.added;
-            c[std::string(counter) + "_skipped"] += r.skipped;
-            result.dropped_columns.insert(r.dropped.begin(), r.dropped.end());
-            for (const auto& [from, to] : r.renamed)
-                result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
-        };
-        for (const auto& [kind, schema] : aircraft_schema)
-            merge_rows(schema, "aircraft", aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft);
-        if (!propeller_schema.empty())
-            merge_rows(propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ", stores.check_propeller);
-        for (const auto& [kind, schema] : flight_schema) {
-            RecordStream stream(archive, FLIGHTS, check);
-            sqlite::Savepoint merge(conn, "merge");
-            const FlightMerge f = import_flights(conn, schema, stream, kind, [&](const Json& row) {
-                ++done;
-                say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
-            });
-            merge.release();
-            c["flights_added"] += f.added;
-            c["flights_skipped"] += f.skipped;
-            c["flight_samples_added"] += f.samples;
-            result.dropped_columns.insert(f.dropped.begin(), f.dropped.end());
-        }
-        if (!autocalc_path.empty()) {
-            autocalc_conn.emplace(database::connect(autocalc_path));
-            autocalc_transaction.emplace(*autocalc_conn);
-            RecordStream stream(archive, AUTOCALC, check);
-            const AutocalcMerge a = import_autocalc(*autocalc_conn, stream, [&](const Json& run) {
-                ++done;
-                std::string label = text_of(run, "label");
-                if (label.empty()) label = text_of(run, "created_at");
-                say("自動計算 " + label + " を取り込んでいます…");
-            });
-            c["autocalc_added"] += static_cast<long long>(a.added.size());
-            c["autocalc_skipped"] += a.skipped;
-            result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
-            autocalc_added = a.added;
-            // A stop inside the automatic-calculation merge leaves nothing
-            // of it: only a complete merge commits.
-            autocalc_transaction->commit();
+        if (inspection.reads(SECTION_ANALYSES)) merge_analyses(run, conn, merge_airfoils(run, conn), point_pick);
+        merge_attached_stores(run, conn, *plan, stores);
+        if (!plan->autocalc_path.empty()) {
+            autocalc_conn.emplace(database::connect(plan->autocalc_path));
+            autocalc_added = merge_autocalc(run, *autocalc_conn);
         }
     } catch (const Cancelled&) {
         result.cancelled = true;  // the whole records read so far are kept
@@ -863,7 +942,9 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         if (!autocalc_added.empty()) remove_runs(*autocalc_conn, autocalc_added);
         throw;
     }
-    if (progress) progress(total, total, "読み込みが終わりました");
+
+    // Stage 5: report.
+    if (progress) progress(run.total, run.total, "読み込みが終わりました");
     return result;
 }
 

@@ -40,6 +40,13 @@ struct Counts : std::map<std::string, long long> {
     }
 };
 
+// Counts of the other stores. A store that could not be read counts 0 and
+// is named in `unreadable` ("<file>: <what went wrong>").
+struct StoreCounts {
+    Counts counts;
+    std::vector<std::string> unreadable;
+};
+
 // progress(items done, item total, text naming the current item).
 using Progress = std::function<void(long long, long long, const std::string&)>;
 // Asked between items; true stops the operation.
@@ -92,7 +99,7 @@ struct Operations {
     std::function<Counts(const Path& db_path)> database_counts;
     // Counts of the other stores, built-in rows left out: aircraft,
     // propellers, flights, flight_samples, autocalc.
-    std::function<Counts()> other_counts;
+    std::function<StoreCounts()> other_counts;
     // The version text of this program, as archives record it.
     std::string app_version;
     std::function<ExportResult(const ExportRequest&, const Progress&, const IsCancelled&)> export_archive;

@@ -15,11 +15,11 @@ void Results::clear() {
 }
 
 State::State(bool echo_lines)
-    : _vpr_CDAL(cosg(99.0)),
+    : echo(echo_lines),
+      _vpr_CDAL(cosg(99.0)),
       _vpr_SDAL(sing(99.0)),
       _macor_CDA(cosg(99.0)),
-      _macor_SDA(sing(99.0)),
-      echo(echo_lines) {}
+      _macor_SDA(sing(99.0)) {}
 
 void State::write(const std::string& line) {
     results.lines.push_back(line);

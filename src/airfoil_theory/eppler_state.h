@@ -10,7 +10,8 @@
 // Names. Angles in degrees unless said; arrays one-based (eppler_ftn.h). The
 // boundary-layer step's names are listed in eppler_bl.h, those of the inverse
 // design's work record in eppler_trapro.h; the values that single routines
-// keep between calls are named _<routine>_<name>.
+// keep between calls are named _<routine>_<name> and are private to those
+// routines (tests reach them through tests/support/eppler_state_access.h).
 //   contour    X, Y(1..NQ)  points from the trailing edge over the upper surface
 //                           and back over the lower one; NQ their count
 //              BETA         tangent angles (radians) of the contour spline;
@@ -87,6 +88,11 @@
 #include "common/json_text.h"
 
 namespace halvane::eppler {
+
+namespace trapro_stages {
+struct Work;
+void divide_circle(Work& w);
+}  // namespace trapro_stages
 
 // Size of the contour arrays: elements 1..NMAX (DS: 1..NMAX+2). A stored
 // contour has at most NMAX - 4 points.
@@ -219,19 +225,6 @@ struct State {
     int IB = 0, MQ = 0, NKR = 0;
     RealArray FKERN = z(30);
 
-    // --- values single routines keep from one call to the next
-    double _grs_HE = -1.0, _grs_D2E = 0.0;
-    double _grs_UKV = 0.0, _grs_UK1V = 0.0, _grs_HV = 0.0, _grs_D2V = 0.0, _grs_WREV = 0.0;
-    double _moment_XDS = 0.25, _moment_YDS = 0.0;
-    int _moment_KS = 1;
-    double _vpr_DALR = 99.0;
-    double _vpr_CDAL;
-    double _vpr_SDAL;
-    double _macor_DAR = 99.0;
-    double _macor_CDA;
-    double _macor_SDA;
-    double _trapro_ABSZ = 0.0;
-
     // --- control
     bool echo = false;
     Results results;
@@ -247,6 +240,32 @@ struct State {
     // unequal lengths or more than NMAX - 4 points, before anything changes.
     void set_coords(std::span<const double> x, std::span<const double> y);
     void set_coords(const Eigen::VectorXd& x, const Eigen::VectorXd& y);
+
+private:
+    // Values single routines keep from one call to the next, reached by
+    // those routines alone: the panel step's last inputs and results, the
+    // moment reference, the rotation cached by vpr and macor, and the
+    // division of the inverse design's circle.
+    double _grs_HE = -1.0, _grs_D2E = 0.0;
+    double _grs_UKV = 0.0, _grs_UK1V = 0.0, _grs_HV = 0.0, _grs_D2V = 0.0, _grs_WREV = 0.0;
+    double _moment_XDS = 0.25, _moment_YDS = 0.0;
+    int _moment_KS = 1;
+    double _vpr_DALR = 99.0;
+    double _vpr_CDAL;
+    double _vpr_SDAL;
+    double _macor_DAR = 99.0;
+    double _macor_CDA;
+    double _macor_SDA;
+    double _trapro_ABSZ = 0.0;
+
+    friend class GrsPanelStep;
+    friend void set_hinge(State& st, int nala);
+    friend void moment(State& st, const RealArray& X, const RealArray& Y, int NQ, int NALA, int NALE);
+    friend PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, int ITIC, int NK);
+    friend double vpr(State& st, int N, int I);
+    friend double macor(State& st, double VA, int N, int I);
+    friend void trapro_stages::divide_circle(trapro_stages::Work& w);
+    friend struct EpplerStateAccess;
 };
 
 }  // namespace halvane::eppler

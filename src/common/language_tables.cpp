@@ -14,7 +14,12 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型データベースを開けません", "The airfoil database cannot be opened"},
     {"使えない値を既定値にしました", "Unusable values were replaced by defaults"},
     {"データ書庫を調べています…", "Examining the data archive…"},
+    {"慣性行列に有限でない値があるため角加速度を求められません", "The inertia matrix holds a value that is not finite, so the angular acceleration cannot be found"},
+    {"慣性行列が特異なため角加速度を求められません", "The inertia matrix is singular, so the angular acceleration cannot be found"},
+    {"次のデータベースを読めないため、その件数を 0 としています。その種類を選ぶと書き出しは失敗します。", "The following databases cannot be read, so their counts are shown as 0. Choosing their kinds makes the export fail."},
     {"飛行記録のデータベースを開けないため、この飛行は保存しませんでした", "This flight was not saved because the flight-record database cannot be opened"},
+    {"機体データベースを読めないため、この飛行の機体名を照合できませんでした（飛行は保存しました）", "The aircraft database cannot be read, so this flight's aircraft name could not be checked (the flight was saved)"},
+    {"プロペラデータベースを読めないため、この飛行のプロペラ名を照合できませんでした（飛行は保存しました）", "The propeller database cannot be read, so this flight's propeller name could not be checked (the flight was saved)"},
     {"発進台を離れるときの初速。次の発進から適用します", "Initial speed when leaving the launch platform. Applies from the next launch"},
     {"非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角と最大揚力係数は飛行データ）で飛行します", "Nonlinear 6DOF: the airfoil database has no main-wing airfoil, so the aircraft flies on a thin-airfoil section polar (lift slope 2π, zero-lift angle and maximum lift coefficient from the flight data)"},
     {"ソフトウェア起動中...", "Starting software..."},
@@ -2804,6 +2809,18 @@ constexpr TranslationEntry EXACT[] = {
 };
 
 constexpr TranslationEntry PHRASES[] = {
+    // The store named at the head of a message about one of its files.
+    {"「翼型データベース」のファイル ", "The airfoil database file "},
+    {"「機体データベース」のファイル ", "The aircraft database file "},
+    {"「プロペラデータベース」のファイル ", "The propeller database file "},
+    {"「飛行記録データベース」のファイル ", "The flight-record database file "},
+    {"「自動計算データベース」のファイル ", "The automatic-calculation database file "},
+    // A store file made by a newer program.
+    {" はこのプログラムより新しい版で作られています", " was made by a newer version of this program"},
+    {" はこのプログラムの知らない版です", " is of a version this program does not know"},
+    {"（ファイルの版 ", " (file version "},
+    {"、このプログラムが扱える版 ", ", this program handles versions up to "},
+    {" まで）。ファイルには手を加えていません。", "). The file has not been changed."},
     // The end of an iterative solve that did not converge (common/convergence.h).
     {"収束しませんでした (反復 ", "Did not converge ("},
     {"発散しました (反復 ", "Diverged ("},

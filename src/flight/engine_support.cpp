@@ -167,7 +167,9 @@ double DownwashHistory::delayed(double lag) const {
 }
 
 Eigen::Vector3d solve_inertia(const Eigen::Matrix3d& inertia, const Eigen::Vector3d& rhs) {
-    if (!inertia.allFinite()) return inertia.partialPivLu().solve(rhs);
+    // A matrix with an infinite or NaN entry has no meaningful solution; solving
+    // it anyway would hand the integrator NaN rates as if they were motion.
+    if (!inertia.allFinite()) throw InvalidValue("慣性行列に有限でない値があるため角加速度を求められません");
     const Eigen::FullPivLU<Eigen::Matrix3d> lu(inertia);
     if (!lu.isInvertible()) throw InvalidValue("慣性行列が特異なため角加速度を求められません");
     return lu.solve(rhs);

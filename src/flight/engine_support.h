@@ -160,8 +160,8 @@ private:
     std::vector<double> values_;
 };
 
-// The solution x of inertia * x = rhs. Throws InvalidValue when the finite
-// matrix is singular (a non-finite matrix gives a non-finite result).
+// The solution x of inertia * x = rhs. Throws InvalidValue when the matrix
+// holds a non-finite entry or is singular.
 Eigen::Vector3d solve_inertia(const Eigen::Matrix3d& inertia, const Eigen::Vector3d& rhs);
 
 // ---------------------------------------------------------------- trim

@@ -206,32 +206,56 @@ std::vector<AirfoilEntry> collect_airfoils(const AircraftSpec& aircraft, const s
 
 std::string canonical(const Json& value) { return dump_json(value, JsonStyle::canonical()); }
 
-std::string matching_aircraft_name(std::string_view kind, const AircraftSpec& spec) {
-    const std::string target = canonical(aircraft_db::snapshot(spec));
+namespace {
+
+// The name `find` gives (UNSAVED_NAME when it finds none). A store that
+// cannot be opened or read gives UNCHECKED_NAME: the failure goes to the log
+// and `notice` to `notices`, and the flight is stored all the same.
+template <class Find>
+std::string looked_up_name(Find find, const char* notice, std::vector<std::string>* notices) {
+    const auto unchecked = [&](const std::exception& e) {
+        log_message(LogLevel::warning, "simulation_db", std::string(notice) + ": " + e.what());
+        if (notices) notices->push_back(notice);
+        return std::string(UNCHECKED_NAME);
+    };
     try {
-        const aircraft_db::AircraftDB store(kind);
-        for (const Row& row : store.list()) {
-            if (canonical(aircraft_db::snapshot(aircraft_db::AircraftDB::to_spec(row))) == target) return row.text("name");
-        }
-    } catch (const sqlite::DatabaseError&) {
-    } catch (const std::system_error&) {
+        return find().value_or(UNSAVED_NAME);
+    } catch (const sqlite::DatabaseError& e) {
+        return unchecked(e);
+    } catch (const std::system_error& e) {
+        return unchecked(e);
     }
-    return UNSAVED_NAME;
 }
 
-std::string matching_propeller_name(const std::optional<PropellerSpec>& spec) {
+}  // namespace
+
+std::string matching_aircraft_name(std::string_view kind, const AircraftSpec& spec, std::vector<std::string>* notices) {
+    const std::string target = canonical(aircraft_db::snapshot(spec));
+    return looked_up_name(
+        [&]() -> std::optional<std::string> {
+            const aircraft_db::AircraftDB store(kind);
+            for (const Row& row : store.list()) {
+                if (canonical(aircraft_db::snapshot(aircraft_db::AircraftDB::to_spec(row))) == target)
+                    return row.text("name");
+            }
+            return std::nullopt;
+        },
+        AIRCRAFT_LOOKUP_FAILED, notices);
+}
+
+std::string matching_propeller_name(const std::optional<PropellerSpec>& spec, std::vector<std::string>* notices) {
     if (!spec) return NO_PROPELLER_NAME;
     using propeller_db::PropellerDB;
     const std::string target = canonical(geometry::propeller_snapshot(PropellerDB::stored_form(*spec)));
-    try {
-        const PropellerDB store;
-        for (const Row& row : store.list()) {
-            if (canonical(geometry::propeller_snapshot(PropellerDB::to_spec(row))) == target) return row.text("name");
-        }
-    } catch (const sqlite::DatabaseError&) {
-    } catch (const std::system_error&) {
-    }
-    return UNSAVED_NAME;
+    return looked_up_name(
+        [&]() -> std::optional<std::string> {
+            const PropellerDB store;
+            for (const Row& row : store.list()) {
+                if (canonical(geometry::propeller_snapshot(PropellerDB::to_spec(row))) == target) return row.text("name");
+            }
+            return std::nullopt;
+        },
+        PROPELLER_LOOKUP_FAILED, notices);
 }
 
 // ----------------------------------------------------------- engine profiles
@@ -392,7 +416,8 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
                                   const lake_scene::SceneConfig& scene,
                                   const std::optional<std::string>& aircraft_source_name,
                                   const std::optional<std::string>& propeller_source_name,
-                                  const std::vector<FlightSample>& samples, std::optional<double> sample_rate_hz) {
+                                  const std::vector<FlightSample>& samples, std::optional<double> sample_rate_hz,
+                                  std::vector<std::string>* notices) {
     // Everything is worked out before the file is opened, so that the write
     // lock is held only for the inserts.
     const std::vector<AirfoilEntry> airfoils = collect_airfoils(aircraft, propeller);
@@ -406,10 +431,10 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
     }
     const std::string aircraft_source = aircraft_source_name && !aircraft_source_name->empty()
                                             ? *aircraft_source_name
-                                            : matching_aircraft_name(kind_, aircraft);
+                                            : matching_aircraft_name(kind_, aircraft, notices);
     const std::string propeller_source = propeller_source_name && !propeller_source_name->empty()
                                              ? *propeller_source_name
-                                             : matching_propeller_name(propeller);
+                                             : matching_propeller_name(propeller, notices);
     FiniteGuard finite;
     std::optional<std::string> propeller_json;
     if (propeller) propeller_json = stored_json(geometry::propeller_snapshot(*propeller));

@@ -50,6 +50,15 @@ std::filesystem::path default_path(std::string_view kind);
 // and of a flight without propeller.
 inline constexpr const char* UNSAVED_NAME = "(GUIで編集中・未保存)";
 inline constexpr const char* NO_PROPELLER_NAME = "(なし)";
+// Source name of a flight whose airframe or propeller could not be compared
+// because the store that would hold it could not be opened or read.
+inline constexpr const char* UNCHECKED_NAME = "(データベースを読めず照合できません)";
+// What the user is told when a source store could not be read (the flight
+// itself is stored).
+inline constexpr const char* AIRCRAFT_LOOKUP_FAILED =
+    "機体データベースを読めないため、この飛行の機体名を照合できませんでした（飛行は保存しました）";
+inline constexpr const char* PROPELLER_LOOKUP_FAILED =
+    "プロペラデータベースを読めないため、この飛行のプロペラ名を照合できませんでした（飛行は保存しました）";
 
 // ------------------------------------------------------------- a flight
 
@@ -119,12 +128,16 @@ void add_airfoil(std::vector<AirfoilEntry>& out, const std::string& role, int fo
 // no blanks, non-ASCII as UTF-8.
 std::string canonical(const Json& value);
 // The name of the row of the aircraft store of `kind` whose airframe equals
-// `spec` (the most recently updated of several), else UNSAVED_NAME, also when
-// the store cannot be opened or read.
-std::string matching_aircraft_name(std::string_view kind, const AircraftSpec& spec);
+// `spec` (the most recently updated of several), else UNSAVED_NAME. When the
+// store cannot be opened or read: UNCHECKED_NAME, the failure logged and
+// AIRCRAFT_LOOKUP_FAILED appended to `notices` when given.
+std::string matching_aircraft_name(std::string_view kind, const AircraftSpec& spec,
+                                   std::vector<std::string>* notices = nullptr);
 // NO_PROPELLER_NAME without propeller; else as matching_aircraft_name over the
-// propeller store (a designed blade compared as the store keeps it).
-std::string matching_propeller_name(const std::optional<PropellerSpec>& spec);
+// propeller store (a designed blade compared as the store keeps it), with
+// PROPELLER_LOOKUP_FAILED for a store that cannot be read.
+std::string matching_propeller_name(const std::optional<PropellerSpec>& spec,
+                                    std::vector<std::string>* notices = nullptr);
 
 // ---------------------------------------------------------- engine profiles
 
@@ -213,13 +226,16 @@ public:
     // Stores a finished flight with its samples in one transaction and
     // returns the record's id. A non-finite number is stored as 0 and logged,
     // so that one bad value never loses the flight. The sample rate is the
-    // one given, else the samples' own (sample_rate_of).
+    // one given, else the samples' own (sample_rate_of). A source store that
+    // cannot be read leaves the flight stored under UNCHECKED_NAME and adds
+    // its sentence for the user to `notices` when given.
     int64_t save_flight(const std::string& attempt_name, const FlightOutcome& model, const AircraftSpec& aircraft,
                         const std::optional<PropellerSpec>& propeller, const lake_scene::SceneConfig& scene,
                         const std::optional<std::string>& aircraft_source_name = std::nullopt,
                         const std::optional<std::string>& propeller_source_name = std::nullopt,
                         const std::vector<FlightSample>& samples = {},
-                        std::optional<double> sample_rate_hz = std::nullopt);
+                        std::optional<double> sample_rate_hz = std::nullopt,
+                        std::vector<std::string>* notices = nullptr);
 
     void delete_record(int64_t rec_id);
     // Deletes the flights of the ids (repeats counted once) in one statement;

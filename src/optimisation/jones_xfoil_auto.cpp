@@ -38,12 +38,6 @@ std::string read_text(const std::filesystem::path& path) {
     return out;
 }
 
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::vector<std::string> split_whitespace(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
@@ -181,54 +175,6 @@ PolarTable read_xfoil_polar(const std::filesystem::path& path) {
     }
     if (a.size() < 3) throw InvalidValue("No usable polar rows in " + path.string());
     return PolarTable(reynolds, a, l, d, m);
-}
-
-PolarTable read_csv_polar(const std::filesystem::path& path, std::optional<double> reynolds) {
-    const std::string text = read_text(path);
-    const double re = reynolds ? *reynolds : parse_re_from_text(text);
-    std::istringstream lines(text);
-    std::vector<std::string> names;
-    std::vector<std::vector<double>> rows;
-    const auto cells = [](const std::string& line) {
-        std::vector<std::string> out;
-        std::string cell;
-        std::istringstream in(line);
-        while (std::getline(in, cell, ',')) out.push_back(trim(cell));
-        if (!line.empty() && line.back() == ',') out.emplace_back();
-        return out;
-    };
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (names.empty()) {
-            if (trim(line).empty()) continue;
-            const auto hash = line.find('#');
-            names = cells(hash == std::string::npos ? line : line.substr(hash + 1));
-            for (auto& n : names) n = to_lower_ascii(n);
-            continue;
-        }
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        if (trim(line).empty()) continue;
-        std::vector<double> row;
-        for (const auto& c : cells(line)) row.push_back(parse_double(c).value_or(NAN));
-        rows.push_back(row);
-    }
-    const auto column = [&](const std::string& name) -> std::optional<std::vector<double>> {
-        const auto it = std::find(names.begin(), names.end(), name);
-        if (it == names.end()) return std::nullopt;
-        const size_t k = static_cast<size_t>(it - names.begin());
-        std::vector<double> out;
-        for (const auto& row : rows) out.push_back(k < row.size() ? row[k] : NAN);
-        return out;
-    };
-    const auto required = [&](const char* name) {
-        auto c = column(name);
-        if (!c) throw InvalidValue(std::string("列 '") + name + "' がありません");
-        return *c;
-    };
-    const auto alpha = required("alpha"), cl = required("cl"), cd = required("cd");
-    const auto cm = column("cm").value_or(std::vector<double>(rows.size(), 0.0));
-    return PolarTable(re, alpha, cl, cd, cm);
 }
 
 // ---- Polar family of the airframe --------------------------------------------------------

@@ -58,7 +58,6 @@ public:
 
 double parse_re_from_text(const std::string& text);
 PolarTable read_xfoil_polar(const std::filesystem::path& path);
-PolarTable read_csv_polar(const std::filesystem::path& path, std::optional<double> reynolds = std::nullopt);
 
 // ---- Polar family of the airframe's sections ---------------------------------------------
 

@@ -90,8 +90,7 @@ inline long input_number(const std::string& transcript_path, const std::string& 
 // when `cancel_first`).
 struct AbortOutcome {
     std::pair<xfoil::RunConfig, xfoil::RunResult> run;
-    std::string error;                      // what() of an exception from run()
-    std::chrono::duration<double> latency;  // from abort() to run()'s return
+    std::string error;  // what() of an exception from run()
 };
 
 inline AbortOutcome run_then_abort(xfoil::CancellableAnalysis& analysis, const Eigen::MatrixX2d& coordinates,
@@ -110,10 +109,8 @@ inline AbortOutcome run_then_abort(xfoil::CancellableAnalysis& analysis, const E
     });
     while (reached.load() < at_point) std::this_thread::yield();
     cancel = cancel_first;
-    const auto t0 = std::chrono::steady_clock::now();
     analysis.abort();
     worker.join();
-    outcome.latency = std::chrono::steady_clock::now() - t0;
     return outcome;
 }
 

@@ -259,8 +259,13 @@ TEST_F(ArchiveExport, CountsBeforeAnExport) {
     stores.autocalc = dir / "autocalc.db";
     std::ofstream(stores.autocalc) << "not a database, but long enough to be read as a file header....";
     stores.flights.emplace_back("hpa", dir / "hpaSIM.db");
-    EXPECT_EQ(other_counts(stores), (data_archive::Counts{{"aircraft", 1}, {"propellers", 0}, {"flights", 1},
-                                                          {"flight_samples", 2}, {"autocalc", 0}}));
+    const data_archive::StoreCounts others = other_counts(stores);
+    EXPECT_EQ(others.counts, (data_archive::Counts{{"aircraft", 1}, {"propellers", 0}, {"flights", 1},
+                                                   {"flight_samples", 2}, {"autocalc", 0}}));
+    // The two files that are no databases count 0 but are named, each once.
+    ASSERT_EQ(others.unreadable.size(), 2u);
+    EXPECT_EQ(others.unreadable[0].rfind("propeller.db: ", 0), 0u) << others.unreadable[0];
+    EXPECT_EQ(others.unreadable[1].rfind("autocalc.db: ", 0), 0u) << others.unreadable[1];
     EXPECT_FALSE(std::filesystem::exists(dir / "hpaSIM.db")) << "counting creates no store";
     EXPECT_FALSE(std::filesystem::exists(dir / "hpa.db"));
 }

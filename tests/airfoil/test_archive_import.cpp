@@ -403,6 +403,15 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
     EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { fresh.load(good); }), ::testing::HasSubstr("span_m"));
     EXPECT_EQ(fresh.dump(), before);
     EXPECT_EQ(checked, (std::vector<std::string>{"機", "X"}));
+
+    // So does a row that matches one the store holds already: the archive
+    // is refused all the same, not passed over as present.
+    checked.clear();
+    target.stores.check_aircraft = fresh.stores.check_aircraft;
+    const std::string held = target.dump();
+    EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(good); }), ::testing::HasSubstr("span_m"));
+    EXPECT_EQ(target.dump(), held);
+    EXPECT_EQ(checked, (std::vector<std::string>{"機", "X"}));
 }
 
 // An import killed at seeded reports leaves each store as it was or as a

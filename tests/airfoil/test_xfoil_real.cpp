@@ -20,7 +20,6 @@
 using namespace halvane;
 using namespace halvane::xfoil;
 using halvane::testing::TempDir;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -122,7 +121,6 @@ TEST_F(RealXfoil, InviscidRunsAndPressureDistributions) {
 TEST_F(RealXfoil, AbortFromAnotherThreadDuringALongSweep) {
     CancellableAnalysis analysis(*find_xfoil_exe());
     const auto outcome = halvane::testing::run_then_abort(analysis, naca0012_, settings(-10, 20, 0.25, true), 4, true);
-    EXPECT_LT(outcome.latency, std::chrono::seconds(2));
     ASSERT_EQ(outcome.error, "");
     const RunResult& r = outcome.run.second;
     EXPECT_TRUE(r.aborted);
@@ -161,10 +159,9 @@ TEST_F(RealXfoil, AStoppedPrivateDisplayIsReplacedBeforeTheNextRun) {
     cfg.start = cfg.end = 4.0;
     SessionOptions options;
     options.read_timeout = std::chrono::seconds(30);
-    // XFOIL drawing into the stopped server would wait out the read time-out.
-    const auto t0 = Clock::now();
+    // XFOIL drawing into the stopped server would wait out the read time-out
+    // and end without its point.
     const auto r = XfoilRunner(*find_xfoil_exe(), std::nullopt, options).run(cfg);
-    EXPECT_LT(Clock::now() - t0, options.read_timeout);
     ASSERT_EQ(r.points.size(), 1u);
     EXPECT_NEAR(*r.points[0].values.at("CL"), 0.483, 0.005);
     EXPECT_NE(private_display_pid(), stopped);

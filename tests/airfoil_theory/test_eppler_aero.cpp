@@ -9,6 +9,9 @@
 #include "airfoil_theory/eppler_aero.h"
 #include "airfoil_theory/eppler_bl.h"
 #include "eppler_test_contours.h"
+#include "support/eppler_state_access.h"
+
+using EpplerAccess = halvane::eppler::EpplerStateAccess;
 
 namespace ep = halvane::eppler;
 
@@ -73,8 +76,8 @@ TEST(EpplerMoment, TableHingeAndLeastSquares) {
 
     // The hinge as reference of a second-hinge pass.
     ep::set_hinge(st, 2);
-    EXPECT_EXACT(st._moment_XDS, 0.5);
-    EXPECT_EQ(st._moment_KS, 2);
+    EXPECT_EXACT(EpplerAccess::moment_XDS(st), 0.5);
+    EXPECT_EQ(EpplerAccess::moment_KS(st), 2);
     ep::moment(st, st.X, st.Y, st.NQ, 1, 1);
     EXPECT_NE(st.results.lines[5].find("(=SECOND HINGE)"), std::string::npos);
 
@@ -96,8 +99,8 @@ TEST(EpplerMoment, TableHingeAndLeastSquares) {
     none.XDA = 0.7;
     none.MOMAG = 1;
     ep::moment(none, none.X, none.Y, 0, 3, 3);
-    EXPECT_EXACT(none._moment_XDS, 0.7);
-    EXPECT_EQ(none._moment_KS, 3);
+    EXPECT_EXACT(EpplerAccess::moment_XDS(none), 0.7);
+    EXPECT_EQ(EpplerAccess::moment_KS(none), 3);
     EXPECT_TRUE(none.results.lines.empty());
 }
 

@@ -12,6 +12,9 @@
 #include "eppler_test_checks.h"
 #include "common/text.h"
 #include "support/test_support.h"
+#include "support/eppler_state_access.h"
+
+using EpplerAccess = halvane::eppler::EpplerStateAccess;
 
 namespace ep = halvane::eppler;
 using halvane::InvalidValue;
@@ -335,8 +338,8 @@ TEST(EpplerFrontEnd, FlapAndHinge) {
     // The second flap measures its chord on the deflected contour.
     EXPECT_LT(e.st.XDA, 0.8);
     e.set_hinge_moment_reference(2);
-    EXPECT_EXACT(e.st._moment_XDS, e.st.XDA);
-    EXPECT_EQ(e.st._moment_KS, 2);
+    EXPECT_EXACT(EpplerAccess::moment_XDS(e.st), e.st.XDA);
+    EXPECT_EQ(EpplerAccess::moment_KS(e.st), 2);
 
     // A contour of chord 2 doubles the hinge position.
     ep::Eppler big;

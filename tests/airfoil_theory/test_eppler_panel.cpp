@@ -13,6 +13,9 @@
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
 #include "common/dense_solver.h"
+#include "support/eppler_state_access.h"
+
+using EpplerAccess = halvane::eppler::EpplerStateAccess;
 
 namespace ep = halvane::eppler;
 
@@ -307,7 +310,7 @@ TEST_F(EpplerPanelRun, StoresTheBasicSolutions) {
     EXPECT_EXACT(v2, -st.GAMMA(1, 2));
     std::tie(v1, v2) = ep::vgamma(st, nq - 1);
     EXPECT_EXACT(v1, st.GAMMA(nq - 1, 1));
-    EXPECT_EXACT(st._vpr_DALR, 99.0);
+    EXPECT_EXACT(EpplerAccess::vpr_DALR(st), 99.0);
     ASSERT_EQ(st.results.panel.size(), 1u);
     EXPECT_EXACT(st.results.panel[0].alpha0_deg, r.alpha0_deg);
     // Zero-lift angle from the two lift coefficients.
@@ -357,7 +360,7 @@ TEST_F(EpplerPanelRun, DisplacementIterationCallKeepsTheVelocityBasis) {
     for (int n = 1; n <= st.NQ; ++n) Y(n) *= 1.1;
     ep::splitz(st, st.X, Y, st.NQ, B);
     st.ITP = 1;
-    st._vpr_DALR = 3.0;
+    EpplerAccess::vpr_DALR(st) = 3.0;
     const ep::PanelResult r = ep::panel(st, st.X, Y, B, 1, st.NQ - 1);
     EXPECT_EQ(st.ITP, 1);
     EXPECT_EXACT(st.ALN, aln);
@@ -367,8 +370,8 @@ TEST_F(EpplerPanelRun, DisplacementIterationCallKeepsTheVelocityBasis) {
     }
     EXPECT_EXACT(st.CAE(2), r.cae[1]);
     EXPECT_NE(st.GAMMA(5, 1), VF(5));
-    EXPECT_EXACT(st._vpr_DALR, 99.0);
-    EXPECT_EXACT(st._vpr_CDAL, ep::cosg(99.0));
+    EXPECT_EXACT(EpplerAccess::vpr_DALR(st), 99.0);
+    EXPECT_EXACT(EpplerAccess::vpr_CDAL(st), ep::cosg(99.0));
     // With IVI set, vpr composes from the new GAMMA.
     st.IVI = 2;
     st.ALV(1) = st.ALN;
@@ -454,13 +457,13 @@ TEST(EpplerVelocity, VprPathsAndCache) {
     st.VF(2) = 1.5;
     st.ARG(2) = 0.25;
     EXPECT_EXACT(ep::vpr(st, 2, 1), 1.5 * ep::cosg(0.0) + 0.25 * ep::sing(0.0));
-    EXPECT_EXACT(st._vpr_DALR, 0.0);
-    st._vpr_CDAL = 2.0;  // a stale value shows that the cache is used
+    EXPECT_EXACT(EpplerAccess::vpr_DALR(st), 0.0);
+    EpplerAccess::vpr_CDAL(st) = 2.0;  // a stale value shows that the cache is used
     EXPECT_EXACT(ep::vpr(st, 2, 1), 3.0 + 0.25 * ep::sing(0.0));
     st.ALV(1) = 40.0;
     EXPECT_EXACT(ep::vpr(st, 2, 1), 1.5 * ep::cosg(10.0) + 0.25 * ep::sing(10.0));
-    EXPECT_EXACT(st._vpr_DALR, 10.0);
-    EXPECT_EXACT(st._vpr_SDAL, ep::sing(10.0));
+    EXPECT_EXACT(EpplerAccess::vpr_DALR(st), 10.0);
+    EXPECT_EXACT(EpplerAccess::vpr_SDAL(st), ep::sing(10.0));
 
     ep::State one;
     one.NQ = 1;

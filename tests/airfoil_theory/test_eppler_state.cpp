@@ -6,6 +6,9 @@
 
 #include "airfoil_theory/eppler_state.h"
 #include "support/log_capture.h"
+#include "support/eppler_state_access.h"
+
+using EpplerAccess = halvane::eppler::EpplerStateAccess;
 
 namespace ep = halvane::eppler;
 
@@ -38,16 +41,16 @@ TEST(EpplerState, NewRecordHasTheDefaults) {
     EXPECT_EQ(st.JR, 1);
     EXPECT_EXACT(st.CDK, 0.01);
     EXPECT_EXACT(st.TFAC, 0.36);
-    EXPECT_EXACT(st._grs_HE, -1.0);
-    EXPECT_EXACT(st._moment_XDS, 0.25);
-    EXPECT_EQ(st._moment_KS, 1);
-    EXPECT_EXACT(st._vpr_DALR, 99.0);
-    EXPECT_NEAR(st._vpr_CDAL, -0.156434, 1e-6);
-    EXPECT_NEAR(st._vpr_SDAL, 0.987688, 1e-6);
-    EXPECT_EXACT(st._vpr_CDAL, ep::cosg(99.0));
-    EXPECT_EXACT(st._macor_DAR, 99.0);
-    EXPECT_EXACT(st._macor_CDA, st._vpr_CDAL);
-    EXPECT_EXACT(st._macor_SDA, st._vpr_SDAL);
+    EXPECT_EXACT(EpplerAccess::grs_HE(st), -1.0);
+    EXPECT_EXACT(EpplerAccess::moment_XDS(st), 0.25);
+    EXPECT_EQ(EpplerAccess::moment_KS(st), 1);
+    EXPECT_EXACT(EpplerAccess::vpr_DALR(st), 99.0);
+    EXPECT_NEAR(EpplerAccess::vpr_CDAL(st), -0.156434, 1e-6);
+    EXPECT_NEAR(EpplerAccess::vpr_SDAL(st), 0.987688, 1e-6);
+    EXPECT_EXACT(EpplerAccess::vpr_CDAL(st), ep::cosg(99.0));
+    EXPECT_EXACT(EpplerAccess::macor_DAR(st), 99.0);
+    EXPECT_EXACT(EpplerAccess::macor_CDA(st), EpplerAccess::vpr_CDAL(st));
+    EXPECT_EXACT(EpplerAccess::macor_SDA(st), EpplerAccess::vpr_SDAL(st));
     EXPECT_FALSE(st.echo);
     EXPECT_FALSE(st.results.inverse.has_value());
 }

@@ -10,6 +10,9 @@
 #include "airfoil_theory/eppler_inverse_cards.h"
 #include "airfoil_theory/eppler_test_contours.h"
 #include "common/number_text.h"
+#include "support/eppler_state_access.h"
+
+using EpplerAccess = halvane::eppler::EpplerStateAccess;
 
 namespace halvane::eppler {
 namespace {
@@ -53,7 +56,7 @@ TEST(CircleDivision, SixtyAndTheSmallestDivision) {
         EXPECT_EQ(w.NQ, c.NKR + 1);
         ASSERT_EQ(st.FKERN.last(), c.IB);
         EXPECT_NEAR(st.FKERN(1), c.fkern1, 5e-7 * c.fkern1);
-        EXPECT_EXACT(st._trapro_ABSZ, c.NKR);
+        EXPECT_EXACT(EpplerAccess::trapro_ABSZ(st), c.NKR);
         if (c.IB == 15) {
             EXPECT_NEAR(st.FKERN(8), 1.909859, 1e-6);  // 45 degrees
             EXPECT_NEAR(st.FKERN(15), 36.44229, 1e-5);  // 3 degrees

@@ -18,6 +18,7 @@
 #include "app/worker_jobs.h"
 #include "app/worker_pool.h"
 #include "common/json_text.h"
+#include "support/condition_wait.h"
 
 namespace halvane::worker {
 namespace {
@@ -28,23 +29,20 @@ using halvane::testing::running_children;
 // Every outcome of the tickets (at most a minute).
 std::vector<JobPool::Outcome> collect(JobPool& pool, std::vector<JobPool::Ticket> tickets) {
     std::vector<JobPool::Outcome> out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!tickets.empty() && std::chrono::steady_clock::now() < deadline) {
-        for (auto& o : pool.wait_any(tickets, milliseconds(200))) {
-            tickets.erase(std::find(tickets.begin(), tickets.end(), o.ticket));
-            out.push_back(std::move(o));
-        }
-    }
+    (void)halvane::testing::wait_until(
+        [&] {
+            for (auto& o : pool.wait_any(tickets, milliseconds(200))) {
+                tickets.erase(std::find(tickets.begin(), tickets.end(), o.ticket));
+                out.push_back(std::move(o));
+            }
+            return tickets.empty();
+        },
+        std::chrono::minutes(1));
     return out;
 }
 
 bool no_children_within(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!running_children().empty()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
+    return halvane::testing::wait_until([] { return running_children().empty(); }, limit);
 }
 
 TEST(WorkerPool, JobsSpreadOverItsProcessesEachInitialisedOnce) {
@@ -121,7 +119,7 @@ TEST(WorkerPool, QueuedJobsCancelWhileRunningOnesGoOn) {
     const auto running = pool.submit("hang", Json(), milliseconds(0));
     const auto queued = pool.submit("echo", Json(1), milliseconds(0));
     const auto kept = pool.submit("echo", Json(2), milliseconds(0));
-    while (running_children().empty()) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_TRUE(halvane::testing::wait_until([] { return !running_children().empty(); }));
     EXPECT_EQ(pool.cancel({running, queued}), 1);
     EXPECT_EQ(pool.cancel({queued}), 0);
     const auto dropped = collect(pool, {queued});
@@ -141,10 +139,8 @@ TEST(WorkerPool, AShutDownAsksProcessesToEndBeforeKillingThem) {
     const std::vector<JobPool::Ticket> tickets{
         pool.submit("terminate_marker", Json{{"marker", marker}, {"ready", ready1}}, milliseconds(0)),
         pool.submit("stubborn", Json{{"ready", ready2}}, milliseconds(0))};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!(std::ifstream(ready1).good() && std::ifstream(ready2).good()) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+    EXPECT_TRUE(halvane::testing::wait_until([&] { return std::ifstream(ready1).good() && std::ifstream(ready2).good(); },
+                                             std::chrono::minutes(1)));
     pool.shutdown(true, true);
     // The one that listens ended by itself; the one that does not was killed.
     EXPECT_TRUE(std::ifstream(marker).good());
@@ -157,7 +153,7 @@ TEST(WorkerPool, ACancellingShutDownEndsRunningAndQueuedJobsAtOnce) {
     WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE));
     std::vector<JobPool::Ticket> tickets;
     for (int i = 0; i < 4; ++i) tickets.push_back(pool.submit("hang", Json(), milliseconds(0)));
-    while (running_children().size() < 2) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_TRUE(halvane::testing::wait_until([] { return running_children().size() >= 2; }));
     pool.shutdown(false, true);
     const auto outcomes = collect(pool, tickets);
     ASSERT_EQ(outcomes.size(), 4u);

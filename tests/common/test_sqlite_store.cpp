@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "support/test_support.h"
 
@@ -266,4 +267,38 @@ TEST(StoreFiles, ExportIsACompleteCopyAndNeverTheStoreItself) {
     EXPECT_EQ(after, std::filesystem::file_size(db));
     EXPECT_EQ(file_size_or_zero(dir / "nothing"), 0u);
     EXPECT_EQ(now_text().size(), 19u);
+}
+
+// The message about a damaged file or one of a newer program names its store
+// in the window's language: in English mode nothing of it stays Japanese.
+TEST(StoreMessages, NameTheStoreInEnglishMode) {
+    TempDir dir;
+    const Path junk = dir / "junk.db";
+    halvane::testing::write_file(junk, std::string(4096, 'x'));
+    const Path newer = dir / "newer.db";
+    exec(newer, "PRAGMA user_version = 9");
+    const std::pair<const char*, const char*> stores[] = {
+        {"翼型データベース", "The airfoil database file "},
+        {"機体データベース", "The aircraft database file "},
+        {"プロペラデータベース", "The propeller database file "},
+        {"飛行記録データベース", "The flight-record database file "},
+        {"自動計算データベース", "The automatic-calculation database file "},
+    };
+    halvane::set_current_language("en");
+    for (const auto& [name, english] : stores) {
+        const Schema schema{name, {{1, "CREATE TABLE IF NOT EXISTS t (x TEXT);", {}}}};
+        for (const Path& file : {junk, newer}) {
+            SCOPED_TRACE(std::string(name) + " " + file.filename().string());
+            std::string message;
+            try {
+                check_store_file(file, schema);
+            } catch (const DatabaseError& e) {
+                message = e.what();
+            }
+            const std::string shown = halvane::tr(message);
+            EXPECT_EQ(shown.rfind(english + file.string(), 0), 0u) << shown;
+            EXPECT_FALSE(halvane::contains_japanese(shown)) << shown;
+        }
+    }
+    halvane::set_current_language("ja");
 }

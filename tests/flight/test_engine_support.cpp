@@ -106,6 +106,34 @@ TEST(Diagnostics, KeepsOrderReplacesAndReadsWithFallbacks) {
     EXPECT_THROW(d.number("beta_deg"), std::out_of_range);
 }
 
+// The angular acceleration of a rigid body: a diagonal inertia divides each
+// axis's moment by its own inertia, a coupled one matches the inverse written
+// out by hand; a matrix with a non-finite entry or a singular one is refused
+// instead of handing back NaN rates.
+TEST(SolveInertia, SolvesFiniteMatricesAndRefusesTheRest) {
+    const Eigen::Vector3d moment(2.0, -3.0, 0.5);
+    EXPECT_ALL_NEAR(solve_inertia(Eigen::Vector3d(4.0, 6.0, 0.25).asDiagonal(), moment),
+                    Eigen::Vector3d(0.5, -0.5, 2.0), 1e-15);
+    // Ixx, Izz with the product Ixz: the x-z block's inverse is
+    // [Izz Ixz; Ixz Ixx] / (Ixx Izz - Ixz^2).
+    const double ixx = 10.0, iyy = 20.0, izz = 25.0, ixz = 2.0;
+    Eigen::Matrix3d coupled;
+    coupled << ixx, 0.0, -ixz, 0.0, iyy, 0.0, -ixz, 0.0, izz;
+    const double det = ixx * izz - ixz * ixz;
+    const Eigen::Vector3d expected((izz * moment[0] + ixz * moment[2]) / det, moment[1] / iyy,
+                                   (ixz * moment[0] + ixx * moment[2]) / det);
+    EXPECT_ALL_NEAR(solve_inertia(coupled, moment), expected, 1e-14);
+
+    for (const double bad : {NaN, Inf, -Inf}) {
+        Eigen::Matrix3d m = coupled;
+        m(2, 0) = bad;
+        EXPECT_THROW(solve_inertia(m, moment), InvalidValue) << bad;
+    }
+    Eigen::Matrix3d singular = coupled;
+    singular.row(2) = singular.row(0);
+    EXPECT_THROW(solve_inertia(singular, moment), InvalidValue);
+}
+
 // The trim of coefficients known in closed form: CL = a alpha + b tail + c0,
 // Cm = m0 + m_a alpha + m_t tail (tail in degrees) balances at the solution
 // of the two linear conditions; a curved lift line is solved too; a moment

@@ -323,9 +323,27 @@ TEST_F(FlightStore, TheSourceNamesAreThoseOfIdenticalStoredRows) {
     EXPECT_EQ(row.text("propeller_airfoils"), "内蔵翼型");
     EXPECT_NE(row.text("propeller_json").find("\"design\": {\"r_m\": [0.02, 0.07, 0.127]"), std::string::npos);
 
-    // A store that cannot be read leaves the flight unnamed but stored.
+    // A store that cannot be read is not taken for "no such airframe": the
+    // flight is stored under the unchecked name, the failure logged with the
+    // file's complaint and a sentence for the user handed back.
     halvane::testing::write_file(dir / "hpa.db", std::string(4096, 'x'));
-    EXPECT_EQ(matching_aircraft_name(KIND_HPA, aircraft::human_powered_airframe()), UNSAVED_NAME);
+    halvane::testing::write_file(dir / "propeller.db", std::string(4096, 'x'));
+    halvane::testing::LogCapture log;
+    std::vector<std::string> notices;
+    EXPECT_EQ(matching_aircraft_name(KIND_HPA, aircraft::human_powered_airframe(), &notices), UNCHECKED_NAME);
+    EXPECT_EQ(notices, std::vector<std::string>{AIRCRAFT_LOOKUP_FAILED});
+    EXPECT_NE(log.take().find(std::string("[simulation_db] ") + AIRCRAFT_LOOKUP_FAILED + ": "), std::string::npos);
+    notices.clear();
+    const int64_t kept = store.save_flight("unread", flight_outcome(41.0), aircraft::human_powered_airframe(), designed,
+                                           lake_scene::SceneConfig{}, std::nullopt, std::nullopt, {}, std::nullopt,
+                                           &notices);
+    const Row unread = *store.get(kept);
+    EXPECT_EQ(unread.text("aircraft_source_name"), UNCHECKED_NAME);
+    EXPECT_EQ(unread.text("propeller_source_name"), UNCHECKED_NAME);
+    EXPECT_EQ(notices, (std::vector<std::string>{AIRCRAFT_LOOKUP_FAILED, PROPELLER_LOOKUP_FAILED}));
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find(AIRCRAFT_LOOKUP_FAILED), std::string::npos) << logged;
+    EXPECT_NE(logged.find(PROPELLER_LOOKUP_FAILED), std::string::npos) << logged;
 }
 
 TEST_F(FlightStore, ANonFiniteValueIsStoredAsZeroAndLogged) {

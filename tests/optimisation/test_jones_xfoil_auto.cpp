@@ -114,15 +114,6 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
     write(dir / "nore.pol", "alpha CL CD CDp CM\n1 0.1 0.01 0 0\n2 0.2 0.01 0 0\n3 0.3 0.01 0 0\n");
     EXPECT_THROW(read_xfoil_polar(dir / "nore.pol"), InvalidValue);
 
-    write(dir / "p.csv", "Alpha, CL, CD\n# Re = 300000\n0,0.2,0.01\n2,,0.012\n");
-    const PolarTable csv = read_csv_polar(dir / "p.csv");
-    EXPECT_EXACT(csv.reynolds, 300000);
-    EXPECT_TRUE(std::isnan(csv.cl[1]));
-    EXPECT_TRUE((csv.cm == 0).all());
-    write(dir / "q.csv", "# alpha,cl,cd,cm\n0,0.2,0.01,-0.1\n");
-    EXPECT_EXACT(read_csv_polar(dir / "q.csv", 5e5).cm[0], -0.1);
-    write(dir / "r.csv", "alpha,cl\n0,0.2\n");
-    EXPECT_THROW(read_csv_polar(dir / "r.csv", 5e5), InvalidValue);
 }
 
 TEST(JonesPolars, SyntheticFamily) {

@@ -468,7 +468,17 @@ void MainWindow::_export_archive() {
     }
     const QString title = QStringLiteral("データを一括保存");
     data_archive::Counts counts = ops.database_counts(db_path);
-    for (const auto& [key, value] : ops.other_counts()) counts[key] = value;
+    const data_archive::StoreCounts others = ops.other_counts();
+    for (const auto& [key, value] : others.counts) counts[key] = value;
+    if (!others.unreadable.empty()) {
+        // A store that cannot be read shows as 0 in the dialog: the user is
+        // told which, before choosing what to save.
+        QStringList files;
+        for (const std::string& failure : others.unreadable) files << qtext(failure);
+        prompts->warn(this, title,
+                      QStringLiteral("次のデータベースを読めないため、その件数を 0 としています。その種類を選ぶと書き出しは失敗します。") +
+                          QStringLiteral("\n\n") + files.join('\n'));
+    }
     if (!archive_has_data(counts)) {
         prompts->inform(this, title, QStringLiteral("書き出すデータがありません。"));
         return;

@@ -275,8 +275,17 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     simulation_db::SimulationDB& store = *opened->second;
     const std::optional<geometry::PropellerSpec> propeller =
         kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt;
+    std::vector<std::string> notices;
     const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
-                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples());
+                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples(),
+                                         std::nullopt, &notices);
+    // A source store that could not be read: the flight is stored, but its
+    // source name could not be checked, and the user is told so.
+    if (!notices.empty()) {
+        QStringList texts;
+        for (const std::string& notice : notices) texts << QString::fromStdString(notice);
+        _show_status_message(texts.join(QStringLiteral(" ")), 8000);
+    }
     panel->set_kind(kind);
     panel->record_added(id);
     _sync_sim_records();

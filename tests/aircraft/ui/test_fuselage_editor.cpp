@@ -3,7 +3,6 @@
 // rebuild, the coordinate box's commit keys, the launchers and the pointer
 // pass-through to the view.
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
@@ -272,21 +271,23 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
         int window_refreshes = 0;
         view->model_changed_callback = [&] { ++window_refreshes; };
         const int serial = testing::Access::panel_serial(*view);
-        QElapsedTimer clock;
+        const QTimer* rebuild = EditorAccess::rebuild_timer(*editor);
         for (int i = 0; i < 10; ++i) {
             QTest::mouseClick(editor->wing_z_spin, Qt::LeftButton);  // focus, no change
             editor->wing_z_spin->stepUp();
-            clock.start();
         }
         editor->wing_y_spin->setValue(0.1);
-        clock.start();
         const double z = editor->wing_z_spin->value();
         EXPECT_EXACT(view->airframe.wing_z_m, z);
         EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.1);
+        // The burst left one single-shot rebuild pending, 180 ms from the last
+        // edit (each edit restarted it), and nothing rebuilt yet.
+        EXPECT_TRUE(rebuild->isActive());
+        EXPECT_TRUE(rebuild->isSingleShot());
+        EXPECT_EQ(rebuild->interval(), 180);
         EXPECT_EQ(testing::Access::panel_serial(*view), serial);
         if (leave_side_view) view->apply_planform_mode(false, DrawingView::Side);
         ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
-        EXPECT_GE(clock.elapsed(), 170);
         EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
         EXPECT_EQ(window_refreshes, 1);
         EXPECT_FALSE(EditorAccess::rebuild_timer(*editor)->isActive());

@@ -29,6 +29,7 @@
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/condition_wait.h"
 
 namespace halvane::airfoil_view {
 
@@ -266,7 +267,7 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
 class Search : public QThread {
 protected:
     void run() override {
-        while (!isInterruptionRequested()) QThread::usleep(200);
+        halvane::testing::hold_until([this] { return isInterruptionRequested(); });
     }
 };
 

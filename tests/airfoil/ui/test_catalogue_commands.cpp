@@ -254,13 +254,14 @@ struct FakeArchive {
     data_archive::ExportResult exported;
     data_archive::ArchiveDescription description;
     bool unreadable = false;
+    std::vector<std::string> unreadable_stores;
     data_archive::ImportResult imported;
     bool on_worker = false;  // the last export ran off the window's thread
 
     data_archive::Operations operations() {
         data_archive::Operations ops;
         ops.database_counts = [this](const std::filesystem::path&) { return counts; };
-        ops.other_counts = [] { return data_archive::Counts{{"aircraft", 0}}; };
+        ops.other_counts = [this] { return data_archive::StoreCounts{{{"aircraft", 0}}, unreadable_stores}; };
         ops.export_archive = [this](const data_archive::ExportRequest& r, const data_archive::Progress& progress,
                                     const data_archive::IsCancelled&) {
             on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -308,6 +309,19 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     EXPECT_EQ(fake.request.out_path, "/home/u/DATA.B2C");
     EXPECT_EQ(prompts.shown.size(), boxes + 1);  // the save question only
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("データの書き出しを中止しました"));
+
+    // A store that cannot be read is named before the dialog, not shown as
+    // an empty one.
+    fake.unreadable_stores = {"propeller.db: file is not a database"};
+    data_archive::set_operations(fake.operations());
+    prompts.shown.clear();
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/home/u/backup")};
+    Access::export_archive(*w);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.front(),
+              QStringLiteral("データを一括保存|次のデータベースを読めないため、その件数を 0 としています。"
+                             "その種類を選ぶと書き出しは失敗します。\n\npropeller.db: file is not a database"));
     data_archive::set_operations(previous);
 }
 

@@ -15,6 +15,7 @@
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "inline_pool.h"
 #include "support/ui/event_wait.h"
+#include "support/condition_wait.h"
 
 namespace halvane::airfoil_view {
 namespace {
@@ -48,7 +49,7 @@ struct FakeCatalogue {
         c.run_xfoil = [this](const std::string&, const std::string& name, const Eigen::MatrixX2d&, const Json& s,
                              const CancelFn& cancelled, ActiveCase&) {
             if (failing.count(name)) throw InvalidValue("XFOIL failed");
-            while (block && !cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            halvane::testing::hold_until([&] { return !block || cancelled(); });
             RunSettings rs;
             rs.reynolds = s.at("reynolds").get<double>();
             return AnalysisOutcome{rs, TheoryResult{}, "xfoil", "XFOIL", "6.99"};

@@ -23,6 +23,7 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/view_background.h"
 #include "propeller/ui/propeller_view.h"
+#include "support/condition_wait.h"
 
 namespace halvane::testing {
 
@@ -48,7 +49,7 @@ public:
 
 protected:
     void run() override {
-        while (!isInterruptionRequested()) QThread::msleep(2);
+        halvane::testing::hold_until([this] { return isInterruptionRequested(); });
     }
 };
 

@@ -14,6 +14,8 @@
 #include "airfoil/xfoil_interface.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/worker_pool.h"
+#include "support/condition_wait.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane::airfoil_view {
 namespace {
@@ -28,22 +30,13 @@ std::vector<BatchSummary> run_to_end(ParallelBatchRunner& runner,
         QObject::connect(&runner, &ParallelBatchRunner::progress, [&](int done, int, const QString&) { on_progress(done); });
     }
     runner.start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while ((summaries.empty() || runner.running()) && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    (void)halvane::testing::pump_until([&] { return !summaries.empty() && !runner.running(); }, std::chrono::minutes(5));
     runner.wait();
     return summaries;
 }
 
 bool no_children_within(std::chrono::seconds limit, long except = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!running_children(except).empty()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return halvane::testing::wait_until([&] { return running_children(except).empty(); }, limit);
 }
 
 class RealBatch : public ::testing::Test {

@@ -45,6 +45,7 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/propeller_view_access.h"
 #include "view3d/ui/background_dialog.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -634,13 +635,7 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     EXPECT_EQ(record.stop_batch, 1);
 }
 
-bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+bool wait_until(const std::function<bool()>& done) { return halvane::testing::pump_until(done, std::chrono::seconds(30)); }
 
 TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     auto window = full();

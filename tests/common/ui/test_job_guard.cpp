@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,6 +16,7 @@
 
 #include "common/ui/job_guard.h"
 #include "common/ui/window_utils.h"
+#include "support/condition_wait.h"
 
 namespace halvane {
 namespace {
@@ -35,7 +35,7 @@ public:
 
 protected:
     void run() override {
-        while (!released_ && !(obedient_ && isInterruptionRequested())) QThread::usleep(200);
+        halvane::testing::hold_until([this] { return released_ || (obedient_ && isInterruptionRequested()); });
         finished_normally = true;
     }
 
@@ -255,13 +255,13 @@ TEST(WaitForThread, ReturnsWhenTheThreadEndsOrTheTimeIsUp) {
     EXPECT_TRUE(wait_for_thread(&ended, 1000));
     EXPECT_TRUE(wait_for_thread(QPointer<QThread>(), 1000));
 
-    // Still running: no wait at all with 0 ms, about the limit otherwise.
+    // Still running: the wait gives up at its limit, with 0 ms at once, and
+    // leaves the thread running.
     auto stubborn = running_worker(false);
     EXPECT_FALSE(wait_for_thread(stubborn.get(), 0));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(wait_for_thread(stubborn.get(), 150));
-    EXPECT_GE(clock.elapsed(), 140);
+    EXPECT_TRUE(stubborn->isRunning());
+    EXPECT_FALSE(stubborn->finished_normally);
 
     // Events keep being delivered while waiting: a timer releases the worker.
     QTimer::singleShot(20, [w = stubborn.get()] { w->release(); });

@@ -23,6 +23,7 @@
 #include "support/ui/autocalc_window_access.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/condition_wait.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -32,10 +33,7 @@ using Access = AutoSearchDialogTestAccess;
 using halvane::testing::pump_until;
 
 // Holds the calling (worker) thread until `done` or a generous bound.
-void hold_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline) QThread::usleep(200);
-}
+void hold_until(const std::function<bool()>& done) { (void)halvane::testing::wait_until(done, std::chrono::seconds(30)); }
 
 Genome genome_of(int64_t a, int64_t b) { return Genome{{a, a, b, b}, {1.4, 1.2, 1.0, 0.8, 0.6}, 5.3, -1.5, 2.8, 8.0, 0.6}; }
 

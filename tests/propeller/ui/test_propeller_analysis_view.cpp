@@ -153,8 +153,7 @@ TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     // while events are delivered.
     // The panel lets go of it when its queued end notices arrive, which may
     // take a while on a loaded machine.
-    QDeadlineTimer deadline(20000);
-    while ((panel.worker || (worker && !worker->isFinished())) && !deadline.hasExpired()) QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.worker && (!worker || worker->isFinished()); }, 20000));
     ASSERT_TRUE(!worker || worker->isFinished());
     EXPECT_FALSE(panel.worker);
     MethodPage* page = panel.pages.at("local_circulation");
