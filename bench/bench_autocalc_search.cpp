@@ -1,19 +1,19 @@
 // The automatic search's evaluations: a seeded search of 48 designs over 10
 // generations on a library of 8 airfoils at 3 Reynolds numbers (synthetic
-// polars of the tests' fixture; no XFOIL runs), at 1, 2 and 4 worker processes and the physical
-// core count. "speedup_per_worker" is the one-worker time over the n-worker
+// polars of the tests' fixture; no XFOIL runs), at 1, 2, 4, ... worker
+// processes up to the physical core count. "speedup_per_worker" is the one-worker time over the n-worker
 // time divided by n (goal at least 0.8); "overhead" is the time of one
 // evaluation as the search makes it over that of the bare glide of the same
 // design, less 1 (goal at most 0.10).
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
+#include "worker_counts.h"
 
 #include <chrono>
 #include <map>
 
 #include "app/worker_pool.h"
-#include "common/processors.h"
 #include "optimisation/autocalc_fixtures.h"
 #include "optimisation/autocalc_genetic.h"
 
@@ -102,9 +102,7 @@ void BM_SearchWorkers(benchmark::State& state) {
 }
 
 void worker_counts(benchmark::internal::Benchmark* b) {
-    for (const int n : {1, 2, 4}) b->Arg(n);
-    const int physical = physical_core_count().value_or(cpu_count());
-    if (physical > 4) b->Arg(physical);
+    for (const int n : bench::worker_counts()) b->Arg(n);
 }
 
 }  // namespace

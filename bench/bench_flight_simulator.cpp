@@ -24,6 +24,7 @@
 #include "flight/simulation_db.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/walk_minimap.h"
+#include "bench_run.h"
 #include "offscreen_app.h"
 #include "support/ui/flight_sim_widget_access.h"
 
@@ -35,7 +36,8 @@ using SimAccess = flight::FlightSimWidgetTestAccess;
 namespace {
 
 constexpr double FRAME_S = 0.016;
-constexpr int MINUTE_FRAMES = 3750;  // 60 s of 16 ms frames
+// 60 s of 16 ms frames (4 s in the smoke run).
+const int MINUTE_FRAMES = bench::smoke_or(250, 3750);
 
 // One minute of frames; a landed aircraft is launched again at once.
 void fly_minute(FlightSimWidget& sim, double& now) {
@@ -61,7 +63,8 @@ void BM_SimulatorMinute(benchmark::State& state, const char* engine) {
         fly_minute(sim, now);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["real_time_%"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * 60.0);
+    state.counters["real_time_%"] =
+        100.0 * seconds / (static_cast<double>(state.iterations()) * MINUTE_FRAMES * FRAME_S);
 }
 BENCHMARK_CAPTURE(BM_SimulatorMinute, point_mass, "point_mass")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SimulatorMinute, zephrim3dof, "zephrim3dof")->Unit(benchmark::kMillisecond);

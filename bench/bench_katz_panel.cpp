@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
 #include "offscreen_app.h"
 
 #include <atomic>
@@ -188,7 +189,13 @@ void BM_KatzStopLatency(benchmark::State& state) {
 }  // namespace
 
 // Argument: 0 the default glider, 1 the human-powered aircraft.
-BENCHMARK(BM_KatzEndToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_KatzConditionEstimate)->Arg(2600)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// One pass of each, and a small system for the estimate, in the smoke run.
+const int ITERATIONS = halvane::bench::smoke_or(1, 3);
+BENCHMARK(BM_KatzEndToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(ITERATIONS)->UseRealTime();
+BENCHMARK(BM_KatzConditionEstimate)
+    ->Arg(halvane::bench::smoke_or(400, 2600))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ITERATIONS)
+    ->UseRealTime();
 BENCHMARK(BM_KatzPreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS)->UseRealTime();

@@ -9,6 +9,8 @@
 //   - The sudden start of the wing at Nc 8 x Ns 40, 120 steps: "ms/step".
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <Eigen/LU>
 
 #include <chrono>
@@ -30,8 +32,8 @@ const aircraft::AircraftSpec& airframe() {
 
 KatzOptions whole_aircraft() {
     KatzOptions o;
-    o.n_chord = 16;
-    o.n_span = 60;
+    o.n_chord = bench::smoke_or(4, 16);
+    o.n_span = bench::smoke_or(12, 60);
     o.fin = true;
     o.ground_height = 2.0;
     return o;
@@ -87,9 +89,10 @@ static void BM_KatzLuEigenPartialPiv(benchmark::State& state) {
 BENCHMARK(BM_KatzLuEigenPartialPiv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_KatzSuddenStart(benchmark::State& state) {
-    const SurfaceMesh wing = build_aircraft(airframe(), 8, 40, true, false).front();
+    const SurfaceMesh wing =
+        build_aircraft(airframe(), bench::smoke_or(4, 8), bench::smoke_or(12, 40), true, false).front();
     UnsteadyOptions o;
-    o.steps = 120;
+    o.steps = bench::smoke_or(10, 120);
     o.speed = 12.0;
     o.alpha_deg = 3.0;
     double seconds = 0.0;
@@ -98,6 +101,6 @@ static void BM_KatzSuddenStart(benchmark::State& state) {
         benchmark::DoNotOptimize(solve_unsteady(wing, o).history.back().cl);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["ms/step"] = 1000.0 * seconds / (120.0 * static_cast<double>(state.iterations()));
+    state.counters["ms/step"] = 1000.0 * seconds / (o.steps * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_KatzSuddenStart)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,6 +1,6 @@
 // The pilot genetic search on the standard glider: the default run (90
-// individuals, 30 elite, 90 generations: 5,490 flights) at 1, 2 and 4 worker
-// processes and at the physical core count; one large batch of flights on
+// individuals, 30 elite, 90 generations: 5,490 flights) at 1, 2, 4, ...
+// worker processes up to the physical core count; one large batch of flights on
 // this thread and in worker processes; and the reference flight that a run
 // makes before it starts, in its default form and in its worst case (300 s
 // at 0.005 s, never reaching the water).
@@ -13,13 +13,16 @@
 // the end of each generation (goal at least 0.9).
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+#include "worker_counts.h"
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 
 #include "aircraft/aircraft_spec.h"
 #include "app/worker_pool.h"
-#include "common/processors.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ziri6_ga.h"
 
@@ -53,7 +56,17 @@ std::vector<Genome> first_generation(size_t count) {
     return out;
 }
 
-constexpr size_t BATCH = 1800;
+// The batch of flights, and the default run (a short one in the smoke run).
+const size_t BATCH = bench::smoke_or<size_t>(24, 1800);
+GAConfigFields search_fields(int workers) {
+    GAConfigFields fields{.seed = 1, .workers = workers};
+    if (bench::smoke_run()) {
+        fields.population_size = 8;
+        fields.elite_count = 3;
+        fields.generations = 2;
+    }
+    return fields;
+}
 
 void BM_BareEngineFlights(benchmark::State& state) {
     const FlightCondition condition = standard_condition();
@@ -70,7 +83,9 @@ void BM_BareEngineFlights(benchmark::State& state) {
 }
 BENCHMARK(BM_BareEngineFlights)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-int physical_cores() { return physical_core_count().value_or(std::max(1, cpu_count() / 2)); }
+void worker_counts(benchmark::internal::Benchmark* b) {
+    for (const int n : bench::worker_counts()) b->Arg(n);
+}
 
 PoolFactory application_pool() {
     const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
@@ -86,7 +101,8 @@ void BM_PooledFlights(benchmark::State& state) {
     ParallelEvaluator evaluator(condition, workers, application_pool());
     evaluator.enter();
     // Every process started and initialised before the clock runs.
-    benchmark::DoNotOptimize(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + 4 * workers)));
+    const auto warm = static_cast<long>(std::min(genomes.size(), static_cast<size_t>(4 * workers)));
+    benchmark::DoNotOptimize(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + warm)));
     double flown = 0.0, seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -98,7 +114,7 @@ void BM_PooledFlights(benchmark::State& state) {
     state.counters["flights_per_s"] = rate;
     if (bare_flights_per_s) state.counters["pooled_vs_bare"] = rate / workers / *bare_flights_per_s;
 }
-BENCHMARK(BM_PooledFlights)->Arg(2)->Arg(4)->Arg(physical_cores())->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PooledFlights)->Apply(worker_counts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_DefaultSearch(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
@@ -112,7 +128,7 @@ void BM_DefaultSearch(benchmark::State& state) {
         evaluator.on_evaluated = [&] { ++flights; };
         evaluator.enter();
         SteadyStateGA ga([&](const std::vector<Genome>& batch) { return evaluator(batch); }, adapter17(), lo, hi,
-                         GAConfig({.seed = 1, .workers = workers}));
+                         GAConfig(search_fields(workers)));
         benchmark::DoNotOptimize(ga.run());
         evaluator.close();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -124,10 +140,7 @@ void BM_DefaultSearch(benchmark::State& state) {
     if (one_worker_seconds) state.counters["speedup_per_worker"] = *one_worker_seconds / per_run / workers;
 }
 BENCHMARK(BM_DefaultSearch)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(physical_cores())
+    ->Apply(worker_counts)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

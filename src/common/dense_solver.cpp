@@ -68,112 +68,210 @@ void require_finite(const Eigen::MatrixXd& m) {
 // ---- the LU: blocked, right-looking, scheduled by its dependencies.
 //
 // The matrix is cut into blocks of LU_BLOCK columns. Block p is factorised
-// (F p) once the panels before it have been applied to it; panel k is applied
-// to a block j > k (U k j: its row exchanges, U's rows by a unit-lower solve,
-// the Schur update) once panel k is factorised and the panels before k have
-// been applied to block j. Each task is one single-threaded LAPACK or BLAS
-// call on a fixed block, and each block receives its updates in the order of
-// the panels, so every number is formed the same way whatever the thread
+// once the panels before it have been applied to it, in two halves of
+// LU_HALF columns: its left half (FL p), the left half's row exchanges and
+// unit-lower solve on the right half (TI p), the right half's Schur update
+// (GI p r) and the factorisation of the right half (FR p), which also
+// applies the right half's row exchanges to the left half. Panel k is then
+// applied to a block j > k in two steps: T k j (its row exchanges and U's
+// rows by a unit-lower solve), and the Schur update of the rows below (G k j
+// r). Every Schur update is cut into bands of `band` rows, each of which may
+// run on its own thread; the factorisations of the halves run on one.
+//
+// Every task is one single-threaded LAPACK or BLAS call on a piece whose
+// bounds depend on n alone, and each piece receives its updates in the order
+// of the panels, so every number is formed the same way whatever the thread
 // count and whatever the order in which the threads happen to run the tasks.
 // The threads take the ready task of the leftmost block first, which puts the
 // next panel ahead of the rest of the updates (a look-ahead) without any
-// barrier between the steps.
+// barrier between the steps. The halves keep the work that runs on one
+// thread -- the critical path of a small system -- that of 64-column panels,
+// while the updates of the rest of the matrix keep the efficiency of
+// 128-column ones; the bands spread the updates that the next panel waits for
+// over all threads.
 constexpr Index LU_BLOCK = 128;
+constexpr Index LU_HALF = 64;
+
+// Rows per band: small for small systems (there the panel's own update is
+// most of the work between two panels), larger for large ones, where there
+// are blocks enough for all threads and each task may stay long.
+Index lu_band(Index n) { return n <= 1536 ? 192 : (n <= 4096 ? 512 : 2048); }
 
 struct LuWork {
     double* a;
     Index n, ld;
     lapack_int* piv;
+    Index band;
 
     double* at(Index i, Index j) const { return a + i + j * ld; }
-    Index width(Index p) const { return std::min(LU_BLOCK, n - p * LU_BLOCK); }
+    Index first(Index p) const { return p * LU_BLOCK; }
+    Index width(Index p) const { return std::min(LU_BLOCK, n - first(p)); }
+    Index half(Index p) const { return std::min(LU_HALF, width(p)); }
+    Index bands_below(Index row) const { return (n - row + band - 1) / band; }
 
-    // F p: LAPACK's info (the 1-based column of a zero pivot, or 0).
-    lapack_int factorise(Index p) const {
-        const Index k = p * LU_BLOCK;
-        const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - k), as_lapack(width(p)),
-                                                    at(k, k), as_lapack(ld), piv + k);
-        for (Index j = k; j < k + width(p); ++j) piv[j] += static_cast<lapack_int>(k);
+    // dgetrf of the rows from `row` of `cols` columns from `row`; the
+    // pivots made absolute. Returns LAPACK's info.
+    lapack_int getrf(Index row, Index cols) const {
+        const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - row), as_lapack(cols),
+                                                    at(row, row), as_lapack(ld), piv + row);
+        for (Index j = row; j < row + cols; ++j) piv[j] += static_cast<lapack_int>(row);
         return info;
     }
 
-    // U k j.
-    void update(Index pk, Index pj) const {
-        const Index k = pk * LU_BLOCK, kb = width(pk);
-        const Index c0 = pj * LU_BLOCK, cw = width(pj);
+    // The row exchanges of the `rows` pivots from `row` on `cols` columns
+    // from `c0`, then the unit-lower solve with their L for U's rows there.
+    void exchange_and_solve(Index row, Index rows, Index c0, Index cols) const {
         const lapack_int lda = as_lapack(ld);
-        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(cw), at(0, c0), lda, as_lapack(k + 1),
-                            as_lapack(k + kb), piv, 1);
-        cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, as_lapack(kb), as_lapack(cw),
-                    1.0, at(k, k), lda, at(k, c0), lda);
-        const Index below = n - k - kb;
-        if (below > 0) {
-            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, as_lapack(below), as_lapack(cw), as_lapack(kb),
-                        -1.0, at(k + kb, k), lda, at(k, c0), lda, 1.0, at(k + kb, c0), lda);
-        }
+        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(cols), at(0, c0), lda, as_lapack(row + 1),
+                            as_lapack(row + rows), piv, 1);
+        cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, as_lapack(rows), as_lapack(cols),
+                    1.0, at(row, row), lda, at(row, c0), lda);
+    }
+
+    // Band r of the Schur update by the `rows` pivot columns from `row` of
+    // `cols` columns from `c0`.
+    void schur_band(Index row, Index rows, Index c0, Index cols, Index r) const {
+        const Index r0 = row + rows + r * band;
+        const Index height = std::min(band, n - r0);
+        const lapack_int lda = as_lapack(ld);
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, as_lapack(height), as_lapack(cols), as_lapack(rows),
+                    -1.0, at(r0, row), lda, at(row, c0), lda, 1.0, at(r0, c0), lda);
+    }
+
+    // The right half's row exchanges on the left half of block p.
+    void exchange_left(Index p) const {
+        const Index k = first(p), h = half(p);
+        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(h), at(0, k), as_lapack(ld), as_lapack(k + h + 1),
+                            as_lapack(k + width(p)), piv, 1);
     }
 };
 
 // Returns the first zero-pivot column (from 0), or −1.
 Index blocked_lu(const LuWork& w, int workers) {
     const Index blocks = (w.n + LU_BLOCK - 1) / LU_BLOCK;
-    // Per block: the panels applied to it so far, whether it is factorised,
-    // whether a thread works on it now, and its factorisation's info.
-    std::vector<Index> applied(static_cast<size_t>(blocks), 0);
-    std::vector<char> factorised(static_cast<size_t>(blocks), 0), busy(static_cast<size_t>(blocks), 0);
-    std::vector<lapack_int> info(static_cast<size_t>(blocks), 0);
+    // Where a block stands: its own factorisation in its steps, then done.
+    enum class Stage { left, inner_solve, inner_bands, right, factorised };
+    // Per block: the panels applied to it in full so far; for the panel being
+    // applied, whether its exchange and solve are done; the bands handed out
+    // and finished of the update under way; whether a thread runs one of its
+    // single tasks now; the first zero pivot found in it (from 0), or −1.
+    struct BlockState {
+        Index applied = 0;
+        bool solved = false;
+        Index bands_started = 0, bands_done = 0;
+        bool busy = false;
+        Stage stage = Stage::left;
+        Index zero = -1;
+    };
+    std::vector<BlockState> state(static_cast<size_t>(blocks));
     Index done = 0;  // blocks factorised
     std::mutex m;
     std::condition_variable changed;
+    enum class Task { left, inner_solve, inner_band, right, solve, band };
+
+    // The ready task of block j, if any.
+    auto ready = [&](Index j, Task& task) {
+        const BlockState& b = state[static_cast<size_t>(j)];
+        if (b.stage == Stage::factorised) return false;
+        const Index k = b.applied;
+        if (k == j) {
+            switch (b.stage) {
+                case Stage::left: task = Task::left; return !b.busy;
+                case Stage::inner_solve: task = Task::inner_solve; return !b.busy;
+                case Stage::inner_bands:
+                    task = Task::inner_band;
+                    return b.bands_started < w.bands_below(w.first(j) + w.half(j));
+                case Stage::right: task = Task::right; return !b.busy;
+                case Stage::factorised: return false;
+            }
+        }
+        if (state[static_cast<size_t>(k)].stage != Stage::factorised) return false;
+        if (!b.solved) {
+            task = Task::solve;
+            return !b.busy;
+        }
+        task = Task::band;
+        return b.bands_started < w.bands_below(w.first(k) + w.width(k));
+    };
+
     auto worker = [&](long) {
         std::unique_lock<std::mutex> lock(m);
         while (done < blocks) {
             // The leftmost block with a ready task.
             Index j = 0;
-            for (; j < blocks; ++j) {
-                const size_t u = static_cast<size_t>(j);
-                if (busy[u] || factorised[u]) continue;
-                if (applied[u] == j || factorised[static_cast<size_t>(applied[u])]) break;
-            }
+            Task task = Task::left;
+            while (j < blocks && !ready(j, task)) ++j;
             if (j == blocks) {
                 changed.wait(lock);
                 continue;
             }
-            const size_t u = static_cast<size_t>(j);
-            const Index k = applied[u];
-            busy[u] = 1;
-            lock.unlock();
-            lapack_int result = 0;
-            if (k == j) {
-                result = w.factorise(j);
+            BlockState& b = state[static_cast<size_t>(j)];
+            const Index k = b.applied;
+            const Index band = b.bands_started;
+            const bool banded = task == Task::band || task == Task::inner_band;
+            if (banded) {
+                ++b.bands_started;
             } else {
-                w.update(k, j);
+                b.busy = true;
+            }
+            lock.unlock();
+            const Index c = w.first(j), h = w.half(j);
+            Index zero = -1;
+            switch (task) {
+                case Task::left:
+                    if (const lapack_int info = w.getrf(c, h); info > 0) zero = c + info - 1;
+                    break;
+                case Task::inner_solve: w.exchange_and_solve(c, h, c + h, w.width(j) - h); break;
+                case Task::inner_band: w.schur_band(c, h, c + h, w.width(j) - h, band); break;
+                case Task::right:
+                    if (const lapack_int info = w.getrf(c + h, w.width(j) - h); info > 0) zero = c + h + info - 1;
+                    w.exchange_left(j);
+                    break;
+                case Task::solve: w.exchange_and_solve(w.first(k), w.width(k), c, w.width(j)); break;
+                case Task::band: w.schur_band(w.first(k), w.width(k), c, w.width(j), band); break;
             }
             lock.lock();
-            busy[u] = 0;
-            if (k == j) {
-                factorised[u] = 1;
-                info[u] = result;
-                ++done;
-            } else {
-                ++applied[u];
+            if (!banded) b.busy = false;
+            if (b.zero < 0) b.zero = zero;
+            bool next_ready = true;
+            switch (task) {
+                case Task::left: b.stage = h < w.width(j) ? Stage::inner_solve : Stage::factorised; break;
+                case Task::inner_solve: b.stage = Stage::inner_bands; break;
+                case Task::right: b.stage = Stage::factorised; break;
+                case Task::solve: b.solved = true; break;
+                case Task::inner_band:
+                case Task::band: {
+                    const Index total = task == Task::band ? w.bands_below(w.first(k) + w.width(k))
+                                                           : w.bands_below(c + h);
+                    next_ready = ++b.bands_done == total;
+                    if (next_ready) {
+                        b.bands_started = b.bands_done = 0;
+                        if (task == Task::band) {
+                            ++b.applied;
+                            b.solved = false;
+                        } else {
+                            b.stage = Stage::right;
+                        }
+                    }
+                    break;
+                }
             }
-            changed.notify_all();
+            if (b.stage == Stage::factorised && next_ready && (task == Task::left || task == Task::right)) ++done;
+            if (next_ready) changed.notify_all();
         }
     };
-    // No more threads than blocks: a small system is factorised on the
-    // calling thread, without starting any.
-    const int threads = static_cast<int>(std::min<Index>(std::max(1, workers), blocks));
+    // No more threads than there is work for: a small system is factorised on
+    // the calling thread, without starting any.
+    const Index pieces = blocks * std::max<Index>(1, w.bands_below(0));
+    const int threads = static_cast<int>(std::min<Index>(std::max(1, workers), pieces));
     parallel_for(threads, worker, threads);
     Index zero = -1;
-    for (Index p = 0; p < blocks && zero < 0; ++p) {
-        if (info[static_cast<size_t>(p)] > 0) zero = p * LU_BLOCK + info[static_cast<size_t>(p)] - 1;
-    }
+    for (Index p = 0; p < blocks && zero < 0; ++p) zero = state[static_cast<size_t>(p)].zero;
     // The row exchanges of every later panel on the columns of L before it.
     parallel_for(
         blocks - 1,
         [&](long p) {
-            const Index c0 = p * LU_BLOCK;
+            const Index c0 = w.first(p);
             LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(LU_BLOCK), w.at(0, c0), as_lapack(w.ld),
                                 as_lapack(c0 + LU_BLOCK + 1), as_lapack(w.n), w.piv, 1);
         },
@@ -196,7 +294,7 @@ DenseLu::DenseLu(Eigen::Ref<Eigen::MatrixXd> a, int workers)
     if (n_ == 0) return;
     norm1_ = a.cwiseAbs().colwise().sum().maxCoeff();
     const BlasThreads one(1);
-    zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data()}, workers > 0 ? workers : max_workers());
+    zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data(), lu_band(n_)}, workers > 0 ? workers : max_workers());
 }
 
 double DenseLu::rcond() const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
@@ -26,6 +27,23 @@ constexpr double AILERON_ETA = 0.62;
 // largest count as zero.
 Eigen::MatrixXd pseudo_inverse(const Eigen::MatrixXd& a, double cutoff) {
     return least_squares(a, Eigen::MatrixXd::Identity(a.rows(), a.rows()), cutoff).x;
+}
+
+// interp() of two tables on one abscissa at once, the bracket found once for
+// both: the same ends held, the same NaN passed through and the same
+// arithmetic, so each value is the one interp() gives.
+std::pair<double, double> interp_two(double x, const Eigen::VectorXd& xp, const Eigen::VectorXd& f,
+                                     const Eigen::VectorXd& g) {
+    const Eigen::Index n = xp.size();
+    if (std::isnan(x)) return {x, x};
+    if (x < xp[0]) return {f[0], g[0]};
+    if (x >= xp[n - 1]) return {f[n - 1], g[n - 1]};
+    // Last j with xp[j] <= x: the right-most bracket when abscissae repeat.
+    const double* begin = xp.data();
+    const Eigen::Index j = static_cast<Eigen::Index>(std::upper_bound(begin, begin + n, x) - begin) - 1;
+    const double dx = xp[j + 1] - xp[j];
+    const double t = x - xp[j];
+    return {(f[j + 1] - f[j]) / dx * t + f[j], (g[j + 1] - g[j]) / dx * t + g[j]};
 }
 
 }  // namespace
@@ -92,6 +110,7 @@ DovuzeradoduWingModel::DovuzeradoduWingModel(const aircraft::AircraftSpec& airfr
         for (int j = 0; j < m; ++j) _sine(i, j) = std::sin(_theta[i] * _harmonics[j]);
     }
     _sine_inverse = pseudo_inverse(_sine, 1e-8);
+    _sin_theta = _theta.array().sin().max(1e-5);
 
     last_effective_alpha_deg.setZero(n);
     last_cl.setZero(n);
@@ -114,13 +133,14 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> DovuzeradoduWingModel::_coefficients
     Eigen::VectorXd cl(n), cd(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const StripPolar& own = polar_of(_case_index[i]);
-        cl[i] = interp(alpha_deg[i], own.alpha_deg, own.cl);
-        cd[i] = interp(alpha_deg[i], own.alpha_deg, own.cd);
+        std::tie(cl[i], cd[i]) = interp_two(alpha_deg[i], own.alpha_deg, own.cl, own.cd);
         if (_blend_previous[i] >= 0) {
             const StripPolar& previous = polar_of(_blend_previous[i]);
+            const auto [previous_cl, previous_cd] =
+                interp_two(alpha_deg[i], previous.alpha_deg, previous.cl, previous.cd);
             const double f = _blend_factor[i];
-            cl[i] = (1 - f) * interp(alpha_deg[i], previous.alpha_deg, previous.cl) + f * cl[i];
-            cd[i] = (1 - f) * interp(alpha_deg[i], previous.alpha_deg, previous.cd) + f * cd[i];
+            cl[i] = (1 - f) * previous_cl + f * cl[i];
+            cd[i] = (1 - f) * previous_cd + f * cd[i];
         }
     }
     return {cl, cd};
@@ -129,7 +149,7 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> DovuzeradoduWingModel::_coefficients
 Eigen::VectorXd DovuzeradoduWingModel::_induced_angle(const Eigen::VectorXd& gamma, double speed) const {
     const Eigen::VectorXd a = _sine_inverse * (gamma / (2.0 * span * std::max(speed, 0.5)));
     const Eigen::VectorXd numerator = _sine * _harmonics.cwiseProduct(a);
-    return numerator.array() / _theta.array().sin().max(1e-5);
+    return numerator.array() / _sin_theta.array();
 }
 
 StripWingLoads DovuzeradoduWingModel::evaluate(double u_air, double w_air, double roll_rate, double aileron,

@@ -85,6 +85,7 @@ protected:
     Eigen::VectorXd _blend_factor;    // weight of the own polar (1 without blend)
     Eigen::VectorXd _harmonics;       // 1 ... M
     Eigen::VectorXd _theta;           // Glauert angle of each strip centre
+    Eigen::VectorXd _sin_theta;       // its sine, at least 1e-5
     Eigen::MatrixXd _sine;            // N x M: sin(theta_i n_j)
     Eigen::MatrixXd _sine_inverse;    // M x N pseudo-inverse
     bool _warm = false;               // the two arrays below hold a previous call

@@ -36,7 +36,7 @@ MatrixXd permuted(MatrixXd a, const std::vector<Index>& piv) {
     return a;
 }
 
-// Sizes on both sides of the factorisation's panel and band widths.
+// Sizes on both sides of the factorisation's block, half-block and band widths.
 class DenseLuSizes : public ::testing::TestWithParam<Index> {};
 
 TEST_P(DenseLuSizes, FactorsReproduceTheMatrixAndSolve) {
@@ -60,21 +60,23 @@ TEST_P(DenseLuSizes, FactorsReproduceTheMatrixAndSolve) {
     EXPECT_LT((X - MatrixXd::Ones(n, 40)).cwiseAbs().maxCoeff(), 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 127, 128, 129, 385, 600));
+INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 64, 65, 127, 128, 129, 200, 385, 600));
 
 TEST(DenseLu, BitIdenticalForAnyThreadCount) {
-    const Index n = 700;
-    const MatrixXd a = test_matrix(n, 11);
-    const VectorXd b = VectorXd::LinSpaced(n, 1.0, -3.0);
-    MatrixXd f1 = a;
-    const DenseLu lu1(f1, 1);
-    const VectorXd x1 = lu1.solve(b);
-    for (int workers : {2, 3, 8, 16}) {
-        MatrixXd f = a;
-        const DenseLu lu(f, workers);
-        EXPECT_TRUE(same_bits(f, f1)) << workers;
-        EXPECT_EQ(lu.pivots(), lu1.pivots()) << workers;
-        EXPECT_TRUE(same_bits(lu.solve(b), x1)) << workers;
+    // Sizes with the small and the medium bands of the Schur updates.
+    for (const Index n : {Index(700), Index(1700)}) {
+        const MatrixXd a = test_matrix(n, 11);
+        const VectorXd b = VectorXd::LinSpaced(n, 1.0, -3.0);
+        MatrixXd f1 = a;
+        const DenseLu lu1(f1, 1);
+        const VectorXd x1 = lu1.solve(b);
+        for (int workers : {2, 3, 8, 16}) {
+            MatrixXd f = a;
+            const DenseLu lu(f, workers);
+            EXPECT_TRUE(same_bits(f, f1)) << n << " " << workers;
+            EXPECT_EQ(lu.pivots(), lu1.pivots()) << n << " " << workers;
+            EXPECT_TRUE(same_bits(lu.solve(b), x1)) << n << " " << workers;
+        }
     }
 }
 
@@ -101,8 +103,8 @@ TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
 
 TEST(DenseLu, ReportsSingularity) {
     // An exactly zero column: the first zero pivot is reported where it is,
-    // also in a later panel; the solve is refused.
-    for (Index col : {Index(0), Index(5), Index(300)}) {
+    // also in either half of a block and in a later block; the solve is refused.
+    for (Index col : {Index(0), Index(5), Index(100), Index(300), Index(330)}) {
         MatrixXd a = test_matrix(400);
         a.col(col).setZero();
         a.col(col + 3).setZero();

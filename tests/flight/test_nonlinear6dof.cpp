@@ -5,6 +5,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/numeric.h"
 #include "flight/engine_fixtures.h"
 #include "flight/nonlinear6dof.h"
 
@@ -167,6 +168,87 @@ TEST(StripWing, WarmStartAndGuards) {
     const StripWingLoads none = odd.evaluate(10.0, 0.0, 0.0, 0.0, 1.2);
     EXPECT_EXACT(none.drag, 0.0);
     EXPECT_EXACT(none.cd, 0.0);
+}
+
+// The strip wing with its section lookup and induced angles written out
+// plainly: every value by interp(), one table at a time, and the sines of the
+// Glauert angles taken afresh on every pass.
+class PlainStripWing : public DovuzeradoduWingModel {
+public:
+    using DovuzeradoduWingModel::DovuzeradoduWingModel;
+
+protected:
+    std::pair<VectorXd, VectorXd> _coefficients(const VectorXd& alpha_deg) const override {
+        VectorXd cl(alpha_deg.size()), cd(alpha_deg.size());
+        for (Eigen::Index i = 0; i < alpha_deg.size(); ++i) {
+            const StripPolar& own = *cases[static_cast<size_t>(_case_index[i])].polar;
+            cl[i] = interp(alpha_deg[i], own.alpha_deg, own.cl);
+            cd[i] = interp(alpha_deg[i], own.alpha_deg, own.cd);
+            if (_blend_previous[i] >= 0) {
+                const StripPolar& previous = *cases[static_cast<size_t>(_blend_previous[i])].polar;
+                const double f = _blend_factor[i];
+                cl[i] = (1 - f) * interp(alpha_deg[i], previous.alpha_deg, previous.cl) + f * cl[i];
+                cd[i] = (1 - f) * interp(alpha_deg[i], previous.alpha_deg, previous.cd) + f * cd[i];
+            }
+        }
+        return {cl, cd};
+    }
+    VectorXd _induced_angle(const VectorXd& gamma, double speed) const override {
+        const VectorXd a = _sine_inverse * (gamma / (2.0 * span * std::max(speed, 0.5)));
+        const VectorXd numerator = _sine * _harmonics.cwiseProduct(a);
+        return numerator.array() / _theta.array().sin().max(1e-5);
+    }
+};
+
+TEST(StripWing, LookupsGiveThePlainInterpolation) {
+    // Two panels with a transition, on polars whose angles differ; angles at
+    // the knots, between them, beyond both ends, and not a number.
+    aircraft::AircraftSpec a = aircraft::glider_airframe();
+    a.airfoil_blend_m = 1.5;
+    StripPolar outer = linear_polar(5.5, 0.01, 0.02, 15.0);
+    outer.alpha_deg.array() += 0.25;
+    const std::vector<StripSection> panels{{0.0, 0.55, glider_polar()}, {0.55, 1.0, outer}};
+    const DovuzeradoduWingModel fast(a, panels, 28);
+    const PlainStripWing plain(a, panels, 28);
+    ASSERT_GT(EngineTestAccess::blend_previous(fast).maxCoeff(), -1);
+    for (double alpha : {-30.0, -12.0, -11.5, -3.0, 0.0, 0.25, 4.7, 12.0, 15.25, 20.0, 35.0, std::nan("")}) {
+        const VectorXd angles = VectorXd::LinSpaced(28, alpha, alpha + 0.9);
+        const auto [cl, cd] = EngineTestAccess::coefficients(fast, angles);
+        const auto [cl_plain, cd_plain] = EngineTestAccess::coefficients(plain, angles);
+        for (int i = 0; i < 28; ++i) {
+            if (std::isnan(alpha)) {
+                EXPECT_TRUE(std::isnan(cl[i]) && std::isnan(cd[i])) << i;
+                continue;
+            }
+            // The same operations in the same order: no rounding apart.
+            EXPECT_EXACT(cl[i], cl_plain[i]) << alpha << " " << i;
+            EXPECT_EXACT(cd[i], cd_plain[i]) << alpha << " " << i;
+        }
+    }
+}
+
+TEST(StripWing, FlightOfEvaluationsMatchesThePlainWing) {
+    // A varying flow, roll rate and aileron over many warm-started calls, as
+    // a flight gives them: the loads of the two wings agree to rounding.
+    aircraft::AircraftSpec a = aircraft::glider_airframe();
+    a.airfoil_blend_m = 1.0;
+    StripPolar outer = glider_polar();
+    outer.cl *= 0.9;
+    const std::vector<StripSection> panels{{0.0, 0.6, glider_polar()}, {0.6, 1.0, outer}};
+    DovuzeradoduWingModel fast(a, panels, 28);
+    PlainStripWing plain(a, panels, 28);
+    for (int k = 0; k < 400; ++k) {
+        const double t = 0.02 * k;
+        const double u = 9.0 + 2.0 * std::sin(0.7 * t), w = 0.8 + 0.6 * std::sin(1.3 * t);
+        const double p = 0.4 * std::sin(2.1 * t), aileron = 0.5 * std::cos(0.9 * t);
+        const StripWingLoads x = fast.evaluate(u, w, p, aileron, 1.2);
+        const StripWingLoads y = plain.evaluate(u, w, p, aileron, 1.2);
+        ASSERT_EQ(x.iterations, y.iterations) << k;
+        EXPECT_NEAR(x.lift, y.lift, 1e-12 * std::abs(y.lift)) << k;
+        EXPECT_NEAR(x.drag, y.drag, 1e-12 * std::abs(y.drag)) << k;
+        EXPECT_NEAR(x.roll_moment, y.roll_moment, 1e-12 * std::abs(y.lift) * a.span_m) << k;
+        EXPECT_NEAR(x.effective_alpha_deg, y.effective_alpha_deg, 1e-12) << k;
+    }
 }
 
 // ------------------------------------------------------- the 6-DOF engine
