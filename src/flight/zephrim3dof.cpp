@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/runge_kutta.h"
 
 namespace halvane::flight {
 
@@ -165,20 +166,17 @@ Eigen::Vector3d velocities(const Eigen::Vector3d& position, const Eigen::Vector3
 std::pair<Eigen::Vector3d, Eigen::Vector3d> rk4_step(const ZephrimParams& params, const Eigen::Vector3d& position,
                                                      const Eigen::Vector3d& velocity, double dt,
                                                      double tail_angle_deg, double delayed_downwash) {
-    std::array<Eigen::Vector3d, 5> acc, rate;
-    acc[0].setZero();
-    rate[0].setZero();
-    const std::array<double, 4> stage_dt{0.0, dt / 2.0, dt / 2.0, dt};
-    for (size_t k = 0; k < 4; ++k) {
-        const Eigen::Vector3d stage_position = position + rate[k] * stage_dt[k];
-        const Eigen::Vector3d stage_velocity = velocity + acc[k] * stage_dt[k];
-        acc[k + 1] =
-            accelerations(params, stage_position, stage_velocity, tail_angle_deg, delayed_downwash).acceleration;
-        rate[k + 1] = velocities(stage_position, stage_velocity);
-    }
-    const Eigen::Vector3d acceleration = (acc[1] + 2.0 * (acc[2] + acc[3]) + acc[4]) / 6.0;
-    const Eigen::Vector3d position_rate = (rate[1] + 2.0 * (rate[2] + rate[3]) + rate[4]) / 6.0;
-    return {position + position_rate * dt, velocity + acceleration * dt};
+    using State = Eigen::Matrix<double, 6, 1>;  // position, then velocity
+    const auto slope = [&](double, const State& s) {
+        State rates;
+        rates << velocities(s.head<3>(), s.tail<3>()),
+            accelerations(params, s.head<3>(), s.tail<3>(), tail_angle_deg, delayed_downwash).acceleration;
+        return rates;
+    };
+    State y;
+    y << position, velocity;
+    const State next = runge_kutta4(slope, 0.0, y, dt, Rk4Sum::mean_slope_times_step);
+    return {next.head<3>(), next.tail<3>()};
 }
 
 // ------------------------------------------------------------ the state

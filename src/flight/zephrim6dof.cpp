@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/runge_kutta.h"
+
 namespace halvane::flight {
 
 namespace {
@@ -251,12 +253,8 @@ Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vec
         downwash_history.push(2 * wing_cl / (PI * lon.waspect()));
         const double speed = std::max(air.norm(), 0.5);
         const double delayed = downwash_history.delayed(std::abs(lon.ltdash()) / speed / h);
-        const StateVector13 y = _state_vector();
-        const StateVector13 k1 = _derivative(y, wind, thrust, delayed).first;
-        const StateVector13 k2 = _derivative(y + 0.5 * h * k1, wind, thrust, delayed).first;
-        const StateVector13 k3 = _derivative(y + 0.5 * h * k2, wind, thrust, delayed).first;
-        const StateVector13 k4 = _derivative(y + h * k3, wind, thrust, delayed).first;
-        _set_state_vector(y + h * (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0);
+        const auto slope = [&](double, const StateVector13& y) { return _derivative(y, wind, thrust, delayed).first; };
+        _set_state_vector(runge_kutta4(slope, 0.0, _state_vector(), h, Rk4Sum::step_times_sum_over_six));
         last = _forces_and_moments(_state_vector(), wind, thrust, delayed).telemetry;
         time_s += h;
     }

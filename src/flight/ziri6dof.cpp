@@ -6,6 +6,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/runge_kutta.h"
 
 namespace halvane::flight {
 
@@ -312,12 +313,8 @@ Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector
     const SubSteps steps = sub_steps(dt, 0.01);
     const double h = steps.length;
     for (long long i = 0; i < steps.count; ++i) {
-        const ZiriStateVector s = state;
-        const ZiriStateVector k1 = _derivative(s).first;
-        const ZiriStateVector k2 = _derivative(s + (0.5 * h) * k1).first;
-        const ZiriStateVector k3 = _derivative(s + (0.5 * h) * k2).first;
-        const ZiriStateVector k4 = _derivative(s + h * k3).first;
-        state = s + h * (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+        const auto slope = [this](double, const ZiriStateVector& s) { return _derivative(s).first; };
+        state = runge_kutta4(slope, 0.0, state, h, Rk4Sum::step_times_sum_over_six);
         state[12] = clip(state[12], -params.elevator_max_deg, params.elevator_max_deg);
         state[13] = clip(state[13], -params.rudder_max_deg, params.rudder_max_deg);
         last = _derivative(state).second;
