@@ -6,8 +6,16 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/runge_kutta.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// Forward speed (m/s) at or below which the tail's angle from the pitch rate
+// is taken as zero: the arctangent of q lt / u has no meaning there.
+constexpr double PITCH_RATE_SPEED_LIMIT = 1e-9;
+// Air speed (m/s) at least this large when the downwash lag is counted: at
+// rest the lag is long but finite.
+constexpr double SMALLEST_LAG_SPEED = 1e-6;
 
 namespace {
 
@@ -53,8 +61,8 @@ constexpr std::array<Field, 30> FIELDS{{
 
 }  // namespace
 
-double ZephrimParams::waspect() const { return wspan / std::max(wchord, 1e-6); }
-double ZephrimParams::taspect() const { return tspan / std::max(tchord, 1e-6); }
+double ZephrimParams::waspect() const { return wspan / std::max(wchord, SMALLEST_DIVISOR); }
+double ZephrimParams::taspect() const { return tspan / std::max(tchord, SMALLEST_DIVISOR); }
 
 ZephrimParams vr36_params() { return ZephrimParams{}; }
 
@@ -120,7 +128,7 @@ TailForces tail_forces(const ZephrimParams& p, double u, double w, double q, dou
                        double delayed_downwash) {
     if (!p.horizontal_tail_enabled) return {};
     const double vel2 = u * u + w * w;
-    const double pitch_alpha = std::abs(u) > 1e-9 ? std::atan(p.lt() * q / u) : 0.0;
+    const double pitch_alpha = std::abs(u) > PITCH_RATE_SPEED_LIMIT ? std::atan(p.lt() * q / u) : 0.0;
     const double effective_alpha =
         alpha - p.tzerolift * D2R - tail_angle_deg * D2R - delayed_downwash - pitch_alpha;
     const double taspect = p.taspect();
@@ -207,7 +215,7 @@ std::pair<double, double> ZephrimState::step(double dt, double thrust) {
         const double alpha = std::atan2(w, u);
         const double wing_cl = wing_forces(params, u, w, alpha).lift_coefficient;
         downwash_history.push(2.0 * wing_cl / (PI * params.waspect()));
-        const double lag = std::abs(params.ltdash()) / std::max(std::hypot(u, w), 1e-6) / steps.length;
+        const double lag = std::abs(params.ltdash()) / std::max(std::hypot(u, w), SMALLEST_LAG_SPEED) / steps.length;
         const double delayed = downwash_history.delayed(lag);
         std::tie(position, velocity) = rk4_step(params, position, velocity, steps.length, tail_angle_deg, delayed);
         last = accelerations(params, position, velocity, tail_angle_deg, delayed).diagnostics;

@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "common/runge_kutta.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// Quaternion norm below which no attitude is left to normalise: the identity
+// stands in for it.
+constexpr double SMALLEST_QUATERNION_NORM = 1e-12;
 
 namespace {
 
@@ -23,7 +28,7 @@ Eigen::Quaterniond quat_multiply(const Eigen::Quaterniond& left, const Eigen::Qu
 
 Eigen::Quaterniond quat_normalize(const Eigen::Quaterniond& q) {
     const double n = q.norm();
-    if (n < 1e-12) return Eigen::Quaterniond::Identity();
+    if (n < SMALLEST_QUATERNION_NORM) return Eigen::Quaterniond::Identity();
     return {q.w() / n, q.x() / n, q.y() / n, q.z() / n};
 }
 
@@ -157,7 +162,7 @@ BodyLoads Zephrim6DOFState::_forces_and_moments(const StateVector13& state, cons
     const Eigen::Vector3d air = velocity - rotation.transpose() * wind_ned;
     const double u_air = air[0], v_air = air[1], w_air = air[2];
     const double speed = std::max(air.norm(), 0.5);
-    const double alpha = std::atan2(w_air, std::max(u_air, 1e-6));
+    const double alpha = std::atan2(w_air, std::max(u_air, SMALLEST_FORWARD_SPEED));
     const double beta = std::asin(clip(v_air / speed, -1.0, 1.0));
 
     WingForces wing = wing_forces(lon, u_air, w_air, alpha);
@@ -165,7 +170,7 @@ BodyLoads Zephrim6DOFState::_forces_and_moments(const StateVector13& state, cons
     const double abs_alpha = std::abs(wing.alpha_deg);
     if (abs_alpha > params.stall_start_deg) {
         const double fade = clip((params.stall_zero_deg - abs_alpha) /
-                                           std::max(params.stall_zero_deg - params.stall_start_deg, 1e-6),
+                                           std::max(params.stall_zero_deg - params.stall_start_deg, SMALLEST_DIVISOR),
                                        0.0, 1.0);
         wing.lift *= fade;
         wing.lift_coefficient *= fade;
@@ -235,7 +240,7 @@ Eigen::Vector3d Zephrim6DOFState::take_inputs(const std::optional<Eigen::Vector3
 }
 
 double Zephrim6DOFState::_downwash_wing_cl(const Eigen::Vector3d& air_velocity) {
-    const double alpha = std::atan2(air_velocity[2], std::max(air_velocity[0], 1e-6));
+    const double alpha = std::atan2(air_velocity[2], std::max(air_velocity[0], SMALLEST_FORWARD_SPEED));
     return wing_forces(params.longitudinal, air_velocity[0], air_velocity[2], alpha).lift_coefficient;
 }
 
