@@ -472,6 +472,17 @@ public:
     void Psipi(VecIn, VecIn, MatOut) const override {}
 };
 
+// Solves the regulator from the straight-line guess x = 1 - τ, u₁ = -1.
+void solve_from_line(Regulator& s) {
+    const auto N = s.tau.size() - 1;
+    Mat x(1, N + 1);
+    x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
+    Mat u = Mat::Zero(2, N + 1);
+    u.row(0).setConstant(-1.0);
+    s.set_initial_guess(x, u, Vec());
+    s.solve();
+}
+
 }  // namespace
 
 TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
@@ -515,12 +526,7 @@ TEST(ScgraSolve, RegulatorConvergesToCothOneUnderRefinement) {
     double previous = HUGE_VAL;
     for (const int N : {20, 40, 80}) {
         Regulator s(N);
-        Mat x(1, N + 1);
-        x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
-        Mat u = Mat::Zero(2, N + 1);
-        u.row(0).setConstant(-1.0);
-        s.set_initial_guess(x, u, Vec());
-        s.solve();
+        solve_from_line(s);
         EXPECT_LE(s.con_err(), s.e1);
         const double error = std::abs(s.eval_func() - exact);
         EXPECT_LT(error, 1e-4) << N;
@@ -570,14 +576,8 @@ TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
 // shots step the adjoint with one Runge-Kutta step per interval; the solver
 // must give the same solution within 4 ULPs.
 TEST(ScgraSolve, RegulatorMatchesTheCapturedScheme) {
-    const int N = 20;
-    Regulator s(N);
-    Mat x(1, N + 1);
-    x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
-    Mat u = Mat::Zero(2, N + 1);
-    u.row(0).setConstant(-1.0);
-    s.set_initial_guess(x, u, Vec());
-    s.solve();
+    Regulator s(20);
+    solve_from_line(s);
     std::vector<double> solved{s.eval_func(), static_cast<double>(s.iter_cnt)};
     solved.insert(solved.end(), s.x.data(), s.x.data() + s.x.size());
     solved.insert(solved.end(), s.u.data(), s.u.data() + s.u.size());
