@@ -184,6 +184,14 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
     // attached range.
     constexpr double H_ALPHA = 0.5 * D2R, H_TAIL = 0.5;
     constexpr double MAX_ALPHA_STEP = 5.0 * D2R, MAX_TAIL_STEP = 5.0;
+    // Lift-coefficient and moment-coefficient residual that counts as balanced.
+    constexpr double TRIM_RESIDUAL = 1e-7;
+    // Jacobian determinant below which the tail no longer moves the balance:
+    // there is no trim to find.
+    constexpr double TRIM_SINGULAR_DETERMINANT = 1e-14;
+    // Newton steps below these (tail in degrees, angle of attack in radians)
+    // leave nothing a pilot could set.
+    constexpr double TRIM_SETTLED_TAIL_STEP_DEG = 1e-6, TRIM_SETTLED_ALPHA_STEP_RAD = 1e-8;
     auto residual = [&](double alpha, double tail) {
         const LongitudinalCoefficients c = coefficients(alpha, tail);
         return Eigen::Vector2d(c.lift - cl, c.moment);
@@ -192,12 +200,12 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
     for (int iteration = 0; iteration < 40; ++iteration) {
         const Eigen::Vector2d r = residual(alpha, tail);
         if (!r.allFinite()) return std::nullopt;
-        if (r.cwiseAbs().maxCoeff() < 1e-7) return tail;
+        if (r.cwiseAbs().maxCoeff() < TRIM_RESIDUAL) return tail;
         const Eigen::Vector2d d_alpha =
             (residual(alpha + H_ALPHA, tail) - residual(alpha - H_ALPHA, tail)) / (2.0 * H_ALPHA);
         const Eigen::Vector2d d_tail = (residual(alpha, tail + H_TAIL) - residual(alpha, tail - H_TAIL)) / (2.0 * H_TAIL);
         const double det = d_alpha[0] * d_tail[1] - d_tail[0] * d_alpha[1];
-        if (!std::isfinite(det) || std::abs(det) < 1e-14) return std::nullopt;
+        if (!std::isfinite(det) || std::abs(det) < TRIM_SINGULAR_DETERMINANT) return std::nullopt;
         // The 2 x 2 Newton step by Cramer's rule.
         double step_alpha = (-r[0] * d_tail[1] + r[1] * d_tail[0]) / det;
         double step_tail = (-r[1] * d_alpha[0] + r[0] * d_alpha[1]) / det;
@@ -209,7 +217,9 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
         tail += step_tail;
         // A balance held within the loads' own tolerance: the step has
         // become smaller than anything a pilot could set.
-        if (!limited && std::abs(step_tail) < 1e-6 && std::abs(step_alpha) < 1e-8) return tail;
+        if (!limited && std::abs(step_tail) < TRIM_SETTLED_TAIL_STEP_DEG &&
+            std::abs(step_alpha) < TRIM_SETTLED_ALPHA_STEP_RAD)
+            return tail;
     }
     return std::nullopt;
 }

@@ -6,8 +6,16 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/numeric.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// Vector length below which an element's direction is undefined and taken as
+// zero (an element at rest in the air, a zero-length axis).
+constexpr double SMALLEST_DIRECTION_NORM = 1e-9;
+// Wing area (m^2, or dynamic pressure times area) at least this large in the
+// wing's mean coefficients: an airframe with no wing element reports zeros.
+constexpr double SMALLEST_WING_AREA = 1e-9;
 
 namespace {
 
@@ -30,7 +38,7 @@ Zephrim6DOFParams params_from_airframe_game6dof(const aircraft::AircraftSpec& ai
 
 Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& v) {
     const double n = v.norm();
-    if (n < 1e-9) return Eigen::Vector3d::Zero();
+    if (n < SMALLEST_DIRECTION_NORM) return Eigen::Vector3d::Zero();
     return v / n;
 }
 
@@ -147,7 +155,7 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
     Eigen::Vector3d force = Eigen::Vector3d::Zero(), moment = Eigen::Vector3d::Zero();
     double wing_lift = 0.0, wing_area = 0.0, wing_angle_area = 0.0;
     bool stalled = false;
-    const double tail_input = clip(tail_angle_deg / std::max(lon.tang_limit, 1e-6), -1.0, 1.0);
+    const double tail_input = clip(tail_angle_deg / std::max(lon.tang_limit, SMALLEST_DIVISOR), -1.0, 1.0);
 
     for (const GameAeroElement& e : elements) {
         if (e.kind == "elevator" && !horizontal_tail_enabled) continue;
@@ -190,12 +198,12 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
     force[0] += std::max(thrust, 0.0);
     const double airspeed = std::max(va.norm(), 0.5);
     const double q = 0.5 * rho * airspeed * airspeed;
-    const double wing_cl = wing_lift / std::max(q * wing_area, 1e-9);
+    const double wing_cl = wing_lift / std::max(q * wing_area, SMALLEST_WING_AREA);
     moment += external_moment_body;
 
-    Diagnostics info{{"alpha_deg", std::atan2(va[2], std::max(va[0], 1e-6)) * R2D},
+    Diagnostics info{{"alpha_deg", std::atan2(va[2], std::max(va[0], SMALLEST_FORWARD_SPEED)) * R2D},
                      {"beta_deg", std::asin(clip(va[1] / airspeed, -1.0, 1.0)) * R2D},
-                     {"wing_alpha_deg", wing_angle_area / std::max(wing_area, 1e-9)},
+                     {"wing_alpha_deg", wing_angle_area / std::max(wing_area, SMALLEST_WING_AREA)},
                      {"wing_cl", wing_cl},
                      {"airspeed", airspeed},
                      {"roll_rate_deg_s", rates[0] * R2D},

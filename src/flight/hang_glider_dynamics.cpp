@@ -5,8 +5,13 @@
 #include <numbers>
 
 #include "flight/engine_support.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// A stick input of at most this size counts as none: the weight shift
+// returns toward neutral.
+constexpr double INPUT_DEAD_BAND = 1e-6;
 
 namespace {
 
@@ -16,8 +21,8 @@ constexpr double WING_SHARE = 0.29906542056074764;
 
 // One angle: moved by the input at its rate, or returned toward zero without input.
 double advance(double angle, double input, double rate, double return_s, double dt) {
-    if (std::abs(input) > 1e-6) return angle + input * rate * dt;
-    return angle + (0.0 - angle) * std::min(1.0, dt / std::max(return_s, 1e-6));
+    if (std::abs(input) > INPUT_DEAD_BAND) return angle + input * rate * dt;
+    return angle + (0.0 - angle) * std::min(1.0, dt / std::max(return_s, SMALLEST_DIVISOR));
 }
 
 }  // namespace
@@ -48,17 +53,17 @@ Eigen::Vector3d HangGliderWeightShift::cg_shift_body_m() const {
     const double theta = longitudinal_deg * PI / 180.0;
     const double phi = lateral_deg * PI / 180.0;
     const double l = strap_length_m;
-    const double r = wing_mass_kg / std::max(total_mass_kg(), 1e-6);
+    const double r = wing_mass_kg / std::max(total_mass_kg(), SMALLEST_DIVISOR);
     return {-r * l * std::sin(theta), r * l * std::cos(theta) * std::sin(phi),
             r * l * (1 - std::cos(theta) * std::cos(phi))};
 }
 
 double HangGliderWeightShift::pitch_command() const {
-    return clip(longitudinal_deg / std::max(longitudinal_limit_deg, 1e-6), -1.0, 1.0);
+    return clip(longitudinal_deg / std::max(longitudinal_limit_deg, SMALLEST_DIVISOR), -1.0, 1.0);
 }
 
 double HangGliderWeightShift::roll_command() const {
-    return clip(lateral_deg / std::max(lateral_limit_deg, 1e-6), -1.0, 1.0);
+    return clip(lateral_deg / std::max(lateral_limit_deg, SMALLEST_DIVISOR), -1.0, 1.0);
 }
 
 double HangGliderWeightShift::equivalent_tail_angle(double neutral_deg, double limit_deg) const {
@@ -70,8 +75,8 @@ Eigen::Vector3d HangGliderWeightShift::aerodynamic_moment_body(double airspeed, 
     const Eigen::Vector3d s = cg_shift_body_m();
     const double v = std::max(airspeed, 0.5);
     const double q = 0.5 * rho * (v * v);
-    const double cm = (-0.85 * s[0]) / std::max(chord, 1e-6);
-    const double cl = (0.85 * s[1]) / std::max(span, 1e-6);
+    const double cm = (-0.85 * s[0]) / std::max(chord, SMALLEST_DIVISOR);
+    const double cl = (0.85 * s[1]) / std::max(span, SMALLEST_DIVISOR);
     return {q * wing_area * span * cl, q * wing_area * chord * cm, 0.0};
 }
 

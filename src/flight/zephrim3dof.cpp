@@ -5,8 +5,17 @@
 #include <cmath>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/runge_kutta.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// Forward speed (m/s) at or below which the tail's angle from the pitch rate
+// is taken as zero: the arctangent of q lt / u has no meaning there.
+constexpr double PITCH_RATE_SPEED_LIMIT = 1e-9;
+// Air speed (m/s) at least this large when the downwash lag is counted: at
+// rest the lag is long but finite.
+constexpr double SMALLEST_LAG_SPEED = 1e-6;
 
 namespace {
 
@@ -52,8 +61,8 @@ constexpr std::array<Field, 30> FIELDS{{
 
 }  // namespace
 
-double ZephrimParams::waspect() const { return wspan / std::max(wchord, 1e-6); }
-double ZephrimParams::taspect() const { return tspan / std::max(tchord, 1e-6); }
+double ZephrimParams::waspect() const { return wspan / std::max(wchord, SMALLEST_DIVISOR); }
+double ZephrimParams::taspect() const { return tspan / std::max(tchord, SMALLEST_DIVISOR); }
 
 ZephrimParams vr36_params() { return ZephrimParams{}; }
 
@@ -119,7 +128,7 @@ TailForces tail_forces(const ZephrimParams& p, double u, double w, double q, dou
                        double delayed_downwash) {
     if (!p.horizontal_tail_enabled) return {};
     const double vel2 = u * u + w * w;
-    const double pitch_alpha = std::abs(u) > 1e-9 ? std::atan(p.lt() * q / u) : 0.0;
+    const double pitch_alpha = std::abs(u) > PITCH_RATE_SPEED_LIMIT ? std::atan(p.lt() * q / u) : 0.0;
     const double effective_alpha =
         alpha - p.tzerolift * D2R - tail_angle_deg * D2R - delayed_downwash - pitch_alpha;
     const double taspect = p.taspect();
@@ -165,20 +174,17 @@ Eigen::Vector3d velocities(const Eigen::Vector3d& position, const Eigen::Vector3
 std::pair<Eigen::Vector3d, Eigen::Vector3d> rk4_step(const ZephrimParams& params, const Eigen::Vector3d& position,
                                                      const Eigen::Vector3d& velocity, double dt,
                                                      double tail_angle_deg, double delayed_downwash) {
-    std::array<Eigen::Vector3d, 5> acc, rate;
-    acc[0].setZero();
-    rate[0].setZero();
-    const std::array<double, 4> stage_dt{0.0, dt / 2.0, dt / 2.0, dt};
-    for (size_t k = 0; k < 4; ++k) {
-        const Eigen::Vector3d stage_position = position + rate[k] * stage_dt[k];
-        const Eigen::Vector3d stage_velocity = velocity + acc[k] * stage_dt[k];
-        acc[k + 1] =
-            accelerations(params, stage_position, stage_velocity, tail_angle_deg, delayed_downwash).acceleration;
-        rate[k + 1] = velocities(stage_position, stage_velocity);
-    }
-    const Eigen::Vector3d acceleration = (acc[1] + 2.0 * (acc[2] + acc[3]) + acc[4]) / 6.0;
-    const Eigen::Vector3d position_rate = (rate[1] + 2.0 * (rate[2] + rate[3]) + rate[4]) / 6.0;
-    return {position + position_rate * dt, velocity + acceleration * dt};
+    using State = Eigen::Matrix<double, 6, 1>;  // position, then velocity
+    const auto slope = [&](double, const State& s) {
+        State rates;
+        rates << velocities(s.head<3>(), s.tail<3>()),
+            accelerations(params, s.head<3>(), s.tail<3>(), tail_angle_deg, delayed_downwash).acceleration;
+        return rates;
+    };
+    State y;
+    y << position, velocity;
+    const State next = runge_kutta4(slope, 0.0, y, dt, Rk4Sum::mean_slope_times_step);
+    return {next.head<3>(), next.tail<3>()};
 }
 
 // ------------------------------------------------------------ the state
@@ -209,7 +215,7 @@ std::pair<double, double> ZephrimState::step(double dt, double thrust) {
         const double alpha = std::atan2(w, u);
         const double wing_cl = wing_forces(params, u, w, alpha).lift_coefficient;
         downwash_history.push(2.0 * wing_cl / (PI * params.waspect()));
-        const double lag = std::abs(params.ltdash()) / std::max(std::hypot(u, w), 1e-6) / steps.length;
+        const double lag = std::abs(params.ltdash()) / std::max(std::hypot(u, w), SMALLEST_LAG_SPEED) / steps.length;
         const double delayed = downwash_history.delayed(lag);
         std::tie(position, velocity) = rk4_step(params, position, velocity, steps.length, tail_angle_deg, delayed);
         last = accelerations(params, position, velocity, tail_angle_deg, delayed).diagnostics;

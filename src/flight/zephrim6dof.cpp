@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/runge_kutta.h"
+#include "flight/engine_tolerances.h"
+
 namespace halvane::flight {
+
+// Quaternion norm below which no attitude is left to normalise: the identity
+// stands in for it.
+constexpr double SMALLEST_QUATERNION_NORM = 1e-12;
 
 namespace {
 
@@ -21,7 +28,7 @@ Eigen::Quaterniond quat_multiply(const Eigen::Quaterniond& left, const Eigen::Qu
 
 Eigen::Quaterniond quat_normalize(const Eigen::Quaterniond& q) {
     const double n = q.norm();
-    if (n < 1e-12) return Eigen::Quaterniond::Identity();
+    if (n < SMALLEST_QUATERNION_NORM) return Eigen::Quaterniond::Identity();
     return {q.w() / n, q.x() / n, q.y() / n, q.z() / n};
 }
 
@@ -155,7 +162,7 @@ BodyLoads Zephrim6DOFState::_forces_and_moments(const StateVector13& state, cons
     const Eigen::Vector3d air = velocity - rotation.transpose() * wind_ned;
     const double u_air = air[0], v_air = air[1], w_air = air[2];
     const double speed = std::max(air.norm(), 0.5);
-    const double alpha = std::atan2(w_air, std::max(u_air, 1e-6));
+    const double alpha = std::atan2(w_air, std::max(u_air, SMALLEST_FORWARD_SPEED));
     const double beta = std::asin(clip(v_air / speed, -1.0, 1.0));
 
     WingForces wing = wing_forces(lon, u_air, w_air, alpha);
@@ -163,7 +170,7 @@ BodyLoads Zephrim6DOFState::_forces_and_moments(const StateVector13& state, cons
     const double abs_alpha = std::abs(wing.alpha_deg);
     if (abs_alpha > params.stall_start_deg) {
         const double fade = clip((params.stall_zero_deg - abs_alpha) /
-                                           std::max(params.stall_zero_deg - params.stall_start_deg, 1e-6),
+                                           std::max(params.stall_zero_deg - params.stall_start_deg, SMALLEST_DIVISOR),
                                        0.0, 1.0);
         wing.lift *= fade;
         wing.lift_coefficient *= fade;
@@ -233,7 +240,7 @@ Eigen::Vector3d Zephrim6DOFState::take_inputs(const std::optional<Eigen::Vector3
 }
 
 double Zephrim6DOFState::_downwash_wing_cl(const Eigen::Vector3d& air_velocity) {
-    const double alpha = std::atan2(air_velocity[2], std::max(air_velocity[0], 1e-6));
+    const double alpha = std::atan2(air_velocity[2], std::max(air_velocity[0], SMALLEST_FORWARD_SPEED));
     return wing_forces(params.longitudinal, air_velocity[0], air_velocity[2], alpha).lift_coefficient;
 }
 
@@ -251,12 +258,8 @@ Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vec
         downwash_history.push(2 * wing_cl / (PI * lon.waspect()));
         const double speed = std::max(air.norm(), 0.5);
         const double delayed = downwash_history.delayed(std::abs(lon.ltdash()) / speed / h);
-        const StateVector13 y = _state_vector();
-        const StateVector13 k1 = _derivative(y, wind, thrust, delayed).first;
-        const StateVector13 k2 = _derivative(y + 0.5 * h * k1, wind, thrust, delayed).first;
-        const StateVector13 k3 = _derivative(y + 0.5 * h * k2, wind, thrust, delayed).first;
-        const StateVector13 k4 = _derivative(y + h * k3, wind, thrust, delayed).first;
-        _set_state_vector(y + h * (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0);
+        const auto slope = [&](double, const StateVector13& y) { return _derivative(y, wind, thrust, delayed).first; };
+        _set_state_vector(runge_kutta4(slope, 0.0, _state_vector(), h, Rk4Sum::step_times_sum_over_six));
         last = _forces_and_moments(_state_vector(), wind, thrust, delayed).telemetry;
         time_s += h;
     }

@@ -6,8 +6,14 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/runge_kutta.h"
+#include "flight/engine_tolerances.h"
 
 namespace halvane::flight {
+
+// |cos(pitch)| at least this large in the yaw rate: at a vertical attitude
+// the Euler angles are singular and the rate would be infinite.
+constexpr double SMALLEST_PITCH_COSINE = 1e-5;
 
 namespace {
 
@@ -30,9 +36,11 @@ void check_flyable(const ZIRI6DOFParams& p) {
 
 }  // namespace
 
-double ZIRI6DOFParams::aspect_ratio() const { return wing_span * wing_span / std::max(wing_area, 1e-6); }
+double ZIRI6DOFParams::aspect_ratio() const { return wing_span * wing_span / std::max(wing_area, SMALLEST_DIVISOR); }
 
-double ZIRI6DOFParams::tail_volume() const { return (tail_area * tail_arm) / std::max(wing_area * mac, 1e-6); }
+double ZIRI6DOFParams::tail_volume() const {
+    return (tail_area * tail_arm) / std::max(wing_area * mac, SMALLEST_DIVISOR);
+}
 
 namespace {
 
@@ -192,7 +200,7 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
 
     // 3. Air data.
     const double speed = std::max(air.norm(), 0.2);
-    const double alpha = std::atan2(wa, std::max(ua, 1e-6)) * R2D;
+    const double alpha = std::atan2(wa, std::max(ua, SMALLEST_FORWARD_SPEED)) * R2D;
     const double beta = std::asin(clip(va / speed, -1.0, 1.0)) * R2D;
 
     // 4. Ground effect.
@@ -203,10 +211,12 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     // 5. Trim point of the reference airspeed.
     const double aspect = p.aspect_ratio();
     const double tail_volume = p.tail_volume();
-    const double cl_trim = p.mass * p.gravity / std::max(0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area, 1e-6);
+    const double cl_trim =
+        p.mass * p.gravity / std::max(0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area, SMALLEST_DIVISOR);
     const double tr = horizontal_tail_enabled ? p.tail_area / p.wing_area : 0.0;
     const double clt0 = horizontal_tail_enabled
-                            ? (p.cmw0 + cl_trim * p.cg_offset) / std::max(tail_volume + tr * p.cg_offset, 1e-6)
+                            ? (p.cmw0 + cl_trim * p.cg_offset) /
+                                  std::max(tail_volume + tr * p.cg_offset, SMALLEST_DIVISOR)
                             : 0.0;
     const double clw0 = cl_trim - tr * clt0;
     const double eps0 = p.downwash ? cl_trim / (PI * p.efficiency * aspect) * R2D : p.epsilon0;
@@ -214,7 +224,8 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     // 6-9. Wing and tail lift, limits, stall.
     double clw = clw0 + p.wing_lift_slope * (alpha - p.alpha0);
     double clt = horizontal_tail_enabled
-                     ? clt0 + p.tail_lift_slope * ((alpha - p.alpha0) + (1.0 - ge * clw / std::max(clw0, 1e-6)) * eps0 +
+                     ? clt0 + p.tail_lift_slope * ((alpha - p.alpha0) +
+                                                   (1.0 - ge * clw / std::max(clw0, SMALLEST_DIVISOR)) * eps0 +
                                                    p.elevator_efficiency * de + (p.tail_arm / speed) * qr)
                      : 0.0;
     clw = clip(clw, -p.clmax, p.clmax);
@@ -267,7 +278,7 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     const double phr = phi * D2R, thr = theta * D2R;
     const double cf = std::cos(phr), sf = std::sin(phr);
     const double cos_t = std::cos(thr);
-    const double cos_tg = std::max(std::abs(cos_t), 1e-5) * (cos_t >= 0.0 ? 1.0 : -1.0);
+    const double cos_tg = std::max(std::abs(cos_t), SMALLEST_PITCH_COSINE) * (cos_t >= 0.0 ? 1.0 : -1.0);
     const double dphi = pr + (rr * cf + qr * sf) * std::tan(thr);
     const double dtheta = qr * cf - rr * sf;
     const double dpsi = (rr * cf + qr * sf) / cos_tg;
@@ -278,7 +289,7 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     const double dw = -pr * D2R * v + qr * D2R * u + p.gravity * cos_t * cf + fz / p.mass;
 
     // 17. Angular accelerations.
-    const double d = std::max(1.0 - p.ixz * p.ixz / (p.izz * p.ixx), 1e-6);
+    const double d = std::max(1.0 - p.ixz * p.ixz / (p.izz * p.ixx), SMALLEST_DIVISOR);
     const double dp = (lx / p.ixx + (p.ixz / p.ixx) * (nz / p.izz)) / d;
     const double dq = my / p.iyy;
     const double drate = (nz / p.izz + (p.ixz / p.izz) * (lx / p.ixx)) / d;
@@ -312,12 +323,8 @@ Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector
     const SubSteps steps = sub_steps(dt, 0.01);
     const double h = steps.length;
     for (long long i = 0; i < steps.count; ++i) {
-        const ZiriStateVector s = state;
-        const ZiriStateVector k1 = _derivative(s).first;
-        const ZiriStateVector k2 = _derivative(s + (0.5 * h) * k1).first;
-        const ZiriStateVector k3 = _derivative(s + (0.5 * h) * k2).first;
-        const ZiriStateVector k4 = _derivative(s + h * k3).first;
-        state = s + h * (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+        const auto slope = [this](double, const ZiriStateVector& s) { return _derivative(s).first; };
+        state = runge_kutta4(slope, 0.0, state, h, Rk4Sum::step_times_sum_over_six);
         state[12] = clip(state[12], -params.elevator_max_deg, params.elevator_max_deg);
         state[13] = clip(state[13], -params.rudder_max_deg, params.rudder_max_deg);
         last = _derivative(state).second;

@@ -8,6 +8,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/runge_kutta.h"
 #include "flight/engine_support.h"
 #include "flight/flight_model.h"
 #include "optimisation/multi_re_polar.h"
@@ -192,29 +193,22 @@ Triple Nonlinear3DOFModel::_velocities(const Triple& position, const Triple& vel
 
 std::pair<Triple, Triple> Nonlinear3DOFModel::rk4_step(const Triple& position, const Triple& velocity, double dt,
                                                        double tail_angle_deg, double delayed_downwash) {
-    // Hand-written so that the wing's warm start sees the stages in this
-    // order: each stage starts from the given state plus the previous
-    // stage's rates.
-    std::array<Triple, 5> accel{};
-    std::array<Triple, 5> rates{};
-    const double stage_dt[4] = {0.0, dt / 2.0, dt / 2.0, dt};
-    for (int k = 0; k < 4; ++k) {
-        Triple p{}, v{};
-        for (int i = 0; i < 3; ++i) {
-            p[i] = position[i] + rates[k][i] * stage_dt[k];
-            v[i] = velocity[i] + accel[k][i] * stage_dt[k];
-        }
-        accel[k + 1] = accelerations(p, v, tail_angle_deg, delayed_downwash).first;
-        rates[k + 1] = _velocities(p, v);
-    }
-    Triple new_position{}, new_velocity{};
-    for (int i = 0; i < 3; ++i) {
-        const double a = (accel[1][i] + 2.0 * (accel[2][i] + accel[3][i]) + accel[4][i]) / 6.0;
-        const double r = (rates[1][i] + 2.0 * (rates[2][i] + rates[3][i]) + rates[4][i]) / 6.0;
-        new_position[i] = position[i] + r * dt;
-        new_velocity[i] = velocity[i] + a * dt;
-    }
-    return {new_position, new_velocity};
+    // The stages run in turn, so the wing's warm start sees each one after
+    // the one before it.
+    using State = Eigen::Matrix<double, 6, 1>;  // position, then velocity
+    const auto triple = [](const State& s, int at) { return Triple{s[at], s[at + 1], s[at + 2]}; };
+    const auto slope = [&](double, const State& s) {
+        const Triple p = triple(s, 0), v = triple(s, 3);
+        const Triple a = accelerations(p, v, tail_angle_deg, delayed_downwash).first;
+        const Triple r = _velocities(p, v);
+        State rates;
+        rates << r[0], r[1], r[2], a[0], a[1], a[2];
+        return rates;
+    };
+    State y;
+    y << position[0], position[1], position[2], velocity[0], velocity[1], velocity[2];
+    const State next = runge_kutta4(slope, 0.0, y, dt, Rk4Sum::mean_slope_times_step);
+    return {triple(next, 0), triple(next, 3)};
 }
 
 // ------------------------------------------------------------------ result

@@ -18,6 +18,7 @@
 #include "common/convergence.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/runge_kutta.h"
 
 namespace halvane::scgra {
 
@@ -124,11 +125,7 @@ public:
     // One classical Runge–Kutta step of dy/dt = F(t, y).
     template <class F>
     static Vec rk4(F&& F_, double dt, double t, const Vec& y) {
-        const Vec k1 = F_(t, y);
-        const Vec k2 = F_(t + 0.5 * dt, (y + 0.5 * dt * k1).eval());
-        const Vec k3 = F_(t + 0.5 * dt, (y + 0.5 * dt * k2).eval());
-        const Vec k4 = F_(t + dt, (y + dt * k3).eval());
-        return y + (dt / 6.0) * (((k1 + 2.0 * k2) + 2.0 * k3) + k4);
+        return runge_kutta4(F_, t, y, dt, Rk4Sum::sixth_step_times_sum);
     }
     // Second-order derivative along the columns (one-sided at both ends).
     static Mat finite_diff(const Mat& f, double h);

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
 #include "flight/zephrim3dof.h"
+#include "support/ulp_distance.h"
 
 namespace halvane::flight {
 namespace {
@@ -381,6 +383,43 @@ TEST(ZephrimState, DefaultGliderSettlesIntoASteadyGlide) {
     EXPECT_GT(cl, 0.3);
     EXPECT_LT(cl, spec.cl_max);
     EXPECT_NEAR(glide_ratio, polar_ratio, 0.05 * polar_ratio);
+}
+
+}  // namespace
+}  // namespace halvane::flight
+
+namespace halvane::flight {
+namespace {
+
+// A flight with every input moving (thrust, tail, frames of one to three
+// sub-steps): the state after 600 frames, then the distance of a hands-off
+// glide of the reference aircraft down to 8 m below its launch point.
+std::vector<double> reference_flight() {
+    ZephrimState s(vr36_params());
+    for (int i = 0; i < 600; ++i) {
+        const double dt = i % 7 == 0 ? 0.05 : 1.0 / 60.0;
+        if (i % 50 == 25) s.adjust_tail_manual(i % 100 == 25 ? 0.7 : -0.9);
+        s.step(dt, i < 120 ? 40.0 : 0.0);
+    }
+    std::vector<double> out(s.position.data(), s.position.data() + 3);
+    out.insert(out.end(), s.velocity.data(), s.velocity.data() + 3);
+    out.push_back(s.tail_angle_deg);
+    out.push_back(s.last.number("tail_cl"));
+    ZephrimState glide(vr36_params());
+    while (glide.position[1] < 8.0 && glide.time_s < 300.0) glide.step(1.0 / 60.0);
+    out.push_back(glide.position[0]);
+    out.push_back(glide.time_s);
+    return out;
+}
+
+// Captured from the scheme before it was shared (every value printed with
+// %.17g); the stepping must give the same flight within 4 ULPs.
+TEST(ZephrimState, FlightMatchesTheCapturedScheme) {
+    static constexpr double captured[] = {
+        93.796973785972838, 4.6766353295651522, -0.0054036318029343638, 7.2166595468596473, 0.2822733371461334,
+        -0.018665501395951637, 2.6999999999999988, -0.19214697000994052, 146.13298964599488, 20.283333333333463};
+    const std::vector<double> flown = reference_flight();
+    EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
 }
 
 }  // namespace

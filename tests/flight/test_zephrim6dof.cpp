@@ -3,11 +3,13 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "flight/engine_fixtures.h"
 #include "flight/zephrim6dof.h"
+#include "support/ulp_distance.h"
 
 namespace halvane::flight {
 namespace {
@@ -353,6 +355,50 @@ TEST(Zephrim6DOFState, TrimTailAngleBalancesThePitch) {
     const double q = 0.5 * lon.rho * speed * speed * lon.warea() * lon.wchord;
     EXPECT_NEAR(rates_at(0.5 * (lo + hi)).acceleration[2] * lon.iyy() / q, 0.0, 1e-6);
     EXPECT_FALSE(s.trim_tail_angle(0.0).has_value());
+}
+
+}  // namespace
+}  // namespace halvane::flight
+
+namespace halvane::flight {
+namespace {
+
+// A flight with every input moving (gusting wind, thrust, aileron, rudder,
+// tail, outside moment; frames of one to five sub-steps): the state after 600
+// frames, then the distance over ground of a hands-off glide down to 8 m
+// below the launch point.
+std::vector<double> reference_flight() {
+    Zephrim6DOFState s(vr36_6dof_params(), 0.4);
+    for (int i = 0; i < 600; ++i) {
+        const double dt = i % 9 == 0 ? 0.05 : 1.0 / 60.0;
+        const double phase = 0.02 * i;
+        if (i % 60 == 30) s.adjust_tail_manual(i % 120 == 30 ? 0.6 : -0.8);
+        s.external_moment_body = Vector3d(0.5 * std::sin(phase), 0.0, -0.3);
+        s.step(dt, Vector3d(1.5 * std::cos(phase), 0.8, 0.2 * std::sin(3.0 * phase)), i < 100 ? 30.0 : 0.0,
+               0.4 * std::sin(phase), -0.3 * std::cos(0.5 * phase));
+    }
+    std::vector<double> out(s.position_ned.data(), s.position_ned.data() + 3);
+    out.insert(out.end(), s.velocity_body.data(), s.velocity_body.data() + 3);
+    out.insert(out.end(), s.quaternion.coeffs().data(), s.quaternion.coeffs().data() + 4);
+    out.insert(out.end(), s.rates.data(), s.rates.data() + 3);
+    out.push_back(s.last.number("airspeed"));
+    Zephrim6DOFState glide(vr36_6dof_params());
+    while (glide.position_ned[2] < 8.0 && glide.time_s < 300.0) glide.step(1.0 / 60.0);
+    out.push_back(glide.position_ned.head<2>().norm());
+    out.push_back(glide.time_s);
+    return out;
+}
+
+// Captured from the scheme before it was shared (every value printed with
+// %.17g); the stepping must give the same flight within 4 ULPs.
+TEST(Zephrim6DOFState, FlightMatchesTheCapturedScheme) {
+    static constexpr double captured[] = {
+        61.046107715548025, 79.930166437509257, 67.325721109016627, 20.365042045314173, 0.35942478230987729,
+        -2.6992137948437898, -0.093286795280502238, 0.0069117192423161361, 0.51419823005153809, 0.85255497311039974,
+        -0.17596737884461661, 0.57024760581060885, -0.17611451121224131, 19.252038646932672, 8.7861111405960788,
+        1.5666666666666635};
+    const std::vector<double> flown = reference_flight();
+    EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
 }
 
 }  // namespace

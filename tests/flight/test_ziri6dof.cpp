@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "flight/engine_fixtures.h"
 #include "flight/ziri6dof.h"
+#include "support/ulp_distance.h"
 
 namespace halvane::flight {
 namespace {
@@ -330,6 +332,46 @@ TEST(ZIRI6DOFState, StartsAtTheGivenSpeed) {
     EXPECT_NEAR(std::atan2(s.velocity_body()[2], s.velocity_body()[0]) * R2D, 1.45, 1e-12);
     EXPECT_NEAR(s.last.number("airspeed"), 7.6, 1e-12);
     EXPECT_NEAR(ZIRI6DOFState(ziri_default_params()).velocity_body().norm(), 10.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace halvane::flight
+
+namespace halvane::flight {
+namespace {
+
+// A flight with every input moving (gusting wind, thrust, elevator, rudder,
+// outside moment; frames of one to five sub-steps): the state after 600
+// frames, then the distance over ground of a hands-off glide down to 8 m
+// below the launch point.
+std::vector<double> reference_flight() {
+    ZIRI6DOFState s(ziri_default_params(), 30.0);
+    for (int i = 0; i < 600; ++i) {
+        const double dt = i % 9 == 0 ? 0.05 : 1.0 / 60.0;
+        const double phase = 0.02 * i;
+        s.external_moment_body = Vector3d(0.4 * std::sin(phase), 0.1, 0.0);
+        s.step(dt, Vector3d(-1.2 * std::cos(phase), 0.6, 0.1), i < 100 ? 20.0 : 0.0, 0.3 * std::sin(phase),
+               -0.4 * std::cos(0.7 * phase));
+    }
+    std::vector<double> out(s.state.data(), s.state.data() + s.state.size());
+    out.push_back(s.last.number("cl"));
+    ZIRI6DOFState glide(ziri_default_params());
+    while (glide.position_earth()[2] < 8.0 && glide.time_s < 300.0) glide.step(1.0 / 60.0);
+    out.push_back(glide.position_earth().head<2>().norm());
+    out.push_back(glide.time_s);
+    return out;
+}
+
+// Captured from the scheme before it was shared (every value printed with
+// %.17g); the stepping must give the same flight within 4 ULPs.
+TEST(ZIRI6DOFState, FlightMatchesTheCapturedScheme) {
+    static constexpr double captured[] = {
+        101.62955772161222, 58.015724102167923, -1.8871347896547961, 3.9137483614304149, 0.094726006284530845,
+        3.7424121836750723, 5.6520565972246537, 8.6731093389797582, 38.809820481320273, -3.1307038704838601,
+        -42.862461972769104, 3.2883680181057096, 2.0921913605175719, -0.32546722469684841, 0.0, 339.01533420947385,
+        33.766666666665394};
+    const std::vector<double> flown = reference_flight();
+    EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
@@ -14,6 +15,7 @@
 #include "optimisation/multi_re_polar.h"
 #include "optimisation/nonlinear3dof.h"
 #include "support/nonlinear3dof_model_access.h"
+#include "support/ulp_distance.h"
 
 using namespace halvane;
 using namespace halvane::optimisation;
@@ -426,4 +428,53 @@ TEST(GlideRun, NonFiniteStateAndUnsettledWingAreReported) {
     Nonlinear3DOFModel m(g.params, g.airframe, std::make_unique<UnsettledWing>(0.8, 0.04, g.params.warea()), {}, false);
     const Nonlinear3DOFResult r = simulate(m, s);
     EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), "⚠ 主翼の循環分布の反復が収束しなかった時刻があります。"), r.notes.end());
+}
+
+namespace {
+
+// A wing whose lift follows the angle of attack and stalls softly, with a
+// drag polar: enough for the glide to pitch, phugoid and flare.
+class SlopeWing : public GlideWing {
+public:
+    explicit SlopeWing(double area) : area_(area) {}
+    flight::StripWingLoads evaluate(double u_air, double w_air, double, double, double rho) override {
+        const double alpha = std::atan2(w_air, u_air);
+        const double qs = 0.5 * rho * (u_air * u_air + w_air * w_air) * area_;
+        flight::StripWingLoads l;
+        l.cl = 0.35 + 5.2 * alpha - 6.0 * alpha * alpha;
+        l.cd = 0.012 + 0.015 * l.cl * l.cl;
+        l.lift = l.cl * qs;
+        l.drag = l.cd * qs;
+        l.section_cl_max = l.cl;
+        l.converged = true;
+        return l;
+    }
+
+private:
+    double area_;
+};
+
+}  // namespace
+
+// Captured from the scheme before it was shared (every value printed with
+// %.17g): a glide of the reference record with its tail from 12 m to the
+// water; the stepping must give the same glide within 4 ULPs.
+TEST(GlideRun, GlideMatchesTheCapturedScheme) {
+    flight::ZephrimParams params = flight::vr36_params();
+    params.theta_deg0 = 2.0;
+    params.vel0 = 7.5;
+    Nonlinear3DOFModel m(params, flat_airframe(), std::make_unique<SlopeWing>(params.warea()), {}, false);
+    GlideSettings s;
+    s.launch_height_m = 12.0;
+    s.max_time_s = 120.0;
+    const Nonlinear3DOFResult r = simulate(m, s);
+    ASSERT_TRUE(r.touchdown);
+    const std::size_t last = r.x_m.size() - 1;
+    const std::vector<double> flown{r.distance_m,     r.duration_s,     r.x_m[last],  r.z_m[last],
+                                    r.pitch_deg[last], r.speed_mps[last], r.alpha_deg[last / 2], r.tail_cl[last / 2],
+                                    static_cast<double>(r.x_m.size())};
+    static constexpr double captured[] = {
+        204.81202932324308, 26.159999999999531, 204.81202932324308, -0.093900308511811234, -0.87981654839267398,
+        7.862617379905295, 2.4362242436228962, -0.19742233759576266, 1309.0};
+    EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
 }

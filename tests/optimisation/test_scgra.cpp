@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "common/dense_solver.h"
 #include "optimisation/scgra.h"
 #include "support/log_capture.h"
+#include "support/ulp_distance.h"
 
 using namespace halvane::scgra;
 
@@ -470,6 +472,17 @@ public:
     void Psipi(VecIn, VecIn, MatOut) const override {}
 };
 
+// Solves the regulator from the straight-line guess x = 1 - τ, u₁ = -1.
+void solve_from_line(Regulator& s) {
+    const auto N = s.tau.size() - 1;
+    Mat x(1, N + 1);
+    x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
+    Mat u = Mat::Zero(2, N + 1);
+    u.row(0).setConstant(-1.0);
+    s.set_initial_guess(x, u, Vec());
+    s.solve();
+}
+
 }  // namespace
 
 TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
@@ -513,12 +526,7 @@ TEST(ScgraSolve, RegulatorConvergesToCothOneUnderRefinement) {
     double previous = HUGE_VAL;
     for (const int N : {20, 40, 80}) {
         Regulator s(N);
-        Mat x(1, N + 1);
-        x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
-        Mat u = Mat::Zero(2, N + 1);
-        u.row(0).setConstant(-1.0);
-        s.set_initial_guess(x, u, Vec());
-        s.solve();
+        solve_from_line(s);
         EXPECT_LE(s.con_err(), s.e1);
         const double error = std::abs(s.eval_func() - exact);
         EXPECT_LT(error, 1e-4) << N;
@@ -561,4 +569,33 @@ TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
     EXPECT_FALSE(s.solve());
     EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_NE(s.convergence.message().find("発散しました"), std::string::npos);
+}
+
+// Captured from the scheme before it was shared (every value printed with
+// %.17g): the regulator's solution on 20 intervals, whose boundary-value
+// shots step the adjoint with one Runge-Kutta step per interval; the solver
+// must give the same solution within 4 ULPs.
+TEST(ScgraSolve, RegulatorMatchesTheCapturedScheme) {
+    Regulator s(20);
+    solve_from_line(s);
+    std::vector<double> solved{s.eval_func(), static_cast<double>(s.iter_cnt)};
+    solved.insert(solved.end(), s.x.data(), s.x.data() + s.x.size());
+    solved.insert(solved.end(), s.u.data(), s.u.data() + s.u.size());
+    solved.insert(solved.end(), s.lam_g.data(), s.lam_g.data() + s.lam_g.size());
+    static constexpr double captured[] = {
+        1.3130694494420776, 2.0, 1.0, 0.93563998910263613, 0.8735829552204476, 0.81368301875718352,
+        0.75579830078152344, 0.69979070076791527, 0.64552567433741181, 0.59287201099850817, 0.54170161188797916,
+        0.49188926751171635, 0.44331243548556498, 0.39585101827616143, 0.34938714094177026, 0.30380492887312149,
+        0.25899028553424785, 0.21483067020332169, 0.17121487571349214, 0.1280328061937227, 0.085175254809628065,
+        0.042533681504311471, 0.0, -1.3112197746951537, 0.0, -1.2636738412497499, 0.0, -1.2190869881064277, 0.0,
+        -1.1773769793749449, 0.0, -1.1384660243483096, 0.0, -1.1022807775027925, 0.0, -1.068752338497919, 0.0,
+        -1.0378162521764691, 0.0, -1.0094125085644812, 0.0, -0.98348554287124956, 0.0, -0.95998423548932488, 0.0,
+        -0.93886191199451396, 0.0, -0.92007634314588094, 0.0, -0.90358974488574617, 0.0, -0.88936877833968331, 0.0,
+        -0.87738454981653102, 0.0, -0.86761261080837426, 0.0, -0.8600329579905609, 0.0, -0.85463003322169184, 0.0,
+        -0.85139272354362661, 0.0, -0.85031436118148163, 0.0, -2.6266081217761759, -2.5298261223210439,
+        -2.4393649751048891, -2.3550016764060082, -2.2765276104290724, -2.2037481603516009, -2.1364823415963343,
+        -2.0745624573295385, -2.0178337761852139, -1.9661542322152297, -1.9193941470653662, -1.8774359743772795,
+        -1.8401740664163828, -1.8075144629256386, -1.7793747022052693, -1.7556836544183909, -1.7363813771225498,
+        -1.7214189930271897, -1.7107585899770217, -1.7043731431613254, -1.7022464590861097};
+    EXPECT_LE(halvane::testing::max_ulp_distance(solved, captured), 4u);
 }
