@@ -1,6 +1,9 @@
 // The panel method's costly steps at 1,000, 3,000, 6,000 and 10,000 panels:
 // the assembly of the N² influence pairs, the dense solve, and a closed body
-// solved end to end; the default glider through the aircraft adapter at the
+// of 10,000 panels solved end to end at 8 threads against one dgetrf of its
+// matrix; GMRES against the LU of the same system on a lifting wing and on
+// the glider lofted to about 10,000 panels (iterations, CL and Cp
+// differences); the default glider through the aircraft adapter at the
 // tabs' default loft (wing only, about 2,200 panels, and all parts, about
 // 3,300, at 0 and 3 wake updates); and the tab's preview rebuild on the GUI
 // thread.
