@@ -137,6 +137,7 @@ std::vector<std::vector<Index>> strip_blocks(const suscap::PanelSet& surface, co
     struct Strip {
         Index lower, upper;
         suscap::Vec3 mid, span;
+        double length;
     };
     std::vector<Strip> strips;
     std::vector<std::pair<Index, Index>> pairs;
@@ -146,7 +147,7 @@ std::vector<std::vector<Index>> strip_blocks(const suscap::PanelSet& surface, co
             const suscap::Vec3 a = w.lines.node(s, 0), b = w.lines.node(s + 1, 0);
             const double length = (b - a).norm();
             strips.push_back(Strip{w.lower[s], w.upper[s], 0.5 * (a + b),
-                                   length > 0.0 ? suscap::Vec3((b - a) / length) : suscap::Vec3::Zero()});
+                                   length > 0.0 ? suscap::Vec3((b - a) / length) : suscap::Vec3::Zero(), length});
             pairs.emplace_back(w.lower[s], w.upper[s]);
         }
     }
@@ -171,6 +172,16 @@ std::vector<std::vector<Index>> strip_blocks(const suscap::PanelSet& surface, co
                     best = spread;
                     ring = std::move(path);
                 }
+            }
+            if (!ring.empty() || !(strip.length > 0.0)) return ring;
+            // No walk round the section (panels that share no sides, as a
+            // part mesh may have): the strip is the slab of the trailing-edge
+            // panel's patch over the strip's stretch of the span.
+            const std::int64_t patch = surface.patch()[lo];
+            for (Index p = 0; p < n; ++p) {
+                if (surface.patch()[p] != patch) continue;
+                const double along = (suscap::row3(surface.centroid(), p) - strip.mid).dot(strip.span);
+                if (std::fabs(along) <= 0.5 * strip.length) ring.push_back(p);
             }
             return ring;
         },
