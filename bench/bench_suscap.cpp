@@ -1,6 +1,9 @@
 // The panel method's costly steps at 1,000, 3,000, 6,000 and 10,000 panels:
 // the assembly of the N² influence pairs, the dense solve, and a closed body
-// solved end to end; the default glider through the aircraft adapter at the
+// of 10,000 panels solved end to end at 8 threads against one dgetrf of its
+// matrix; GMRES against the LU of the same system on a lifting wing and on
+// the glider lofted to about 10,000 panels (iterations, CL and Cp
+// differences); the default glider through the aircraft adapter at the
 // tabs' default loft (wing only, about 2,200 panels, and all parts, about
 // 3,300, at 0 and 3 wake updates); and the tab's preview rebuild on the GUI
 // thread.
@@ -28,12 +31,14 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/dense_solver.h"
 #include "common/memory_info.h"
 #include "common/processors.h"
+#include "bench_run.h"
 #include "aircraft/aircraft_geometry.h"
 #include "panel/panel_method.h"
 #include "panel/ui/panel_method_view.h"
@@ -165,17 +170,145 @@ void BM_SuscapSolve(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
-// A closed body solved end to end (assembly, solve, velocities, pressures,
-// forces and the boundary-condition residual), as a user's run does it.
+// One LAPACKE_dgetrf of a copy of A0 on `workers` threads.
+double dgetrf_seconds(const Eigen::MatrixXd& A0, int workers) {
+    Eigen::MatrixXd A = A0;
+    const Index N = A0.rows();
+    std::vector<lapack_int> piv(static_cast<size_t>(N));
+    const int previous = openblas_get_num_threads();
+    openblas_set_num_threads(workers);
+    const auto t0 = std::chrono::steady_clock::now();
+    LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
+                        static_cast<lapack_int>(N), piv.data());
+    const double t = seconds_since(t0);
+    openblas_set_num_threads(previous);
+    return t;
+}
+
+// The thread count of the paired measurements below.
+constexpr int THREADS = 8;
+
+SuscapOptions threads_options() {
+    SuscapOptions o;
+    o.workers = THREADS;
+    return o;
+}
+
+// A closed body solved end to end at 8 threads (assembly, solve, surface
+// speeds; then run() as a user's run does it, with pressures, forces and the
+// boundary-condition residual), against one dgetrf of its system matrix on
+// as many threads: `ratio_dgetrf` is the figure to watch (goal ≤ 0.3).
 void BM_SuscapClosedBody(benchmark::State& state) {
     reset_peak_memory();
-    Model m = sphere_of(state.range(0));
+    Model m = sphere_of(halvane::bench::smoke_or(400L, state.range(0)));
+    const Freestream fs{3.0, 0.0, 0.0, 1.0};
+    double assembly_s = 0, solve_s = 0, speeds_s = 0, run_s = 0;
+    int iterations = 0;
+    Eigen::MatrixXd A0;
     for (auto _ : state) {
-        Suscap s(m, Freestream{}, "gradient", false);
+        {
+            Suscap s(m, fs, "gradient", false, threads_options());
+            auto t0 = std::chrono::steady_clock::now();
+            s.assemble_body();
+            assembly_s = seconds_since(t0);
+            t0 = std::chrono::steady_clock::now();
+            const WakeInfluence W = s.assemble_wake(false);
+            const auto [phi, un] = s.solve_potential(W);
+            solve_s = seconds_since(t0);
+            iterations = s.linear_solve().record ? s.linear_solve().record->iterations() : 0;
+            t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(s.physical_velocity(s.surface_velocity(phi, un, W)).data());
+            speeds_s = seconds_since(t0);
+            A0 = -*s.C();
+        }
+        Suscap s(m, fs, "gradient", false, threads_options());
+        const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(s.run()->CL);
+        run_s = seconds_since(t0);
     }
+    const double peak = peak_mib();
+    A0.diagonal().array() += 1.0;
+    const double lapack_s = dgetrf_seconds(A0, THREADS);
+    const double phases_s = assembly_s + solve_s + speeds_s;
     state.counters["panels"] = static_cast<double>(m.n_panels());
-    state.counters["workers"] = halvane::max_workers();
+    state.counters["workers"] = THREADS;
+    state.counters["assembly_s"] = assembly_s;
+    state.counters["solve_s"] = solve_s;
+    state.counters["speeds_s"] = speeds_s;
+    state.counters["gmres_iterations"] = iterations;
+    state.counters["end_to_end_s"] = phases_s;
+    state.counters["run_s"] = run_s;
+    state.counters["dgetrf_s"] = lapack_s;
+    state.counters["ratio_dgetrf"] = phases_s / lapack_s;
+    state.counters["ratio_dgetrf_run"] = run_s / lapack_s;
+    state.counters["peak_MB"] = peak;
+}
+
+// One potential solve of a model and what it gives.
+struct Solved {
+    double solve_s = 0.0;
+    double CL = 0.0;
+    VectorXd cp;
+    int iterations = 0;
+    bool converged = false;
+};
+
+Solved solve_once(Model m, const Freestream& fs, SuscapOptions options) {
+    options.workers = THREADS;
+    Suscap s(m, fs, "gradient", false, options);
+    s.assemble_body();
+    const WakeInfluence W = s.assemble_wake(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto [phi, un] = s.solve_potential(W);
+    Solved out;
+    out.solve_s = seconds_since(t0);
+    out.cp = s.pressure(s.physical_velocity(s.surface_velocity(phi, un, W)));
+    out.CL = s.wind_axes(s.forces(out.cp).first)[0];
+    if (s.linear_solve().record) {
+        out.iterations = s.linear_solve().record->iterations();
+        out.converged = s.linear_solve().record->converged() && !s.linear_solve().fell_back;
+    }
+    return out;
+}
+
+// A lifting model of about 10,000 panels (arg 0: a rectangular wing with its
+// wake; 1: the default glider, every part, lofted finer) solved by GMRES and
+// by the dense LU of the same system at 8 threads: `speedup` is the LU's
+// time over GMRES's (goal ≥ 4), with the differences of CL (goal ≤ 1e-6)
+// and of Cp (goal ≤ 1e-4) between the two answers.
+void BM_SuscapKrylovVsLu(benchmark::State& state) {
+    reset_peak_memory();
+    const bool smoke = halvane::bench::smoke_run();
+    Model model = [&] {
+        if (state.range(0) == 0) {
+            const auto w = halvane::suscap::testing::rectangular_wing(6.0, smoke ? 6 : 50, smoke ? 8 : 100);
+            return Model(w.surface, {w.wake}, 6.0, 1.0, 6.0, Vec3(0.25, 0, 0), "wing");
+        }
+        namespace pm = halvane::panel_method;
+        const halvane::aircraft::AircraftSpec spec = halvane::aircraft::glider_airframe();
+        const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+        const pm::PanelLoft loft = smoke ? pm::PanelLoft{8, 4} : pm::PanelLoft{56, 30};
+        return pm::build_model(pm::panel_loft(parts, spec, loft), spec, pm::PartSwitches{true, true, true, true}, 8)
+            .model;
+    }();
+    const Freestream fs = state.range(0) == 0 ? Freestream{5.0, 0.0, 0.0, 1.0} : Freestream{4.0, 0.0, 0.035, 12.0};
+    SuscapOptions krylov, lu;
+    krylov.krylov_min_panels = 1;
+    lu.krylov_min_panels = std::numeric_limits<Index>::max();
+    Solved it, direct;
+    for (auto _ : state) {
+        it = solve_once(model, fs, krylov);
+        direct = solve_once(model, fs, lu);
+    }
+    state.counters["panels"] = static_cast<double>(model.n_panels());
+    state.counters["workers"] = THREADS;
+    state.counters["gmres_s"] = it.solve_s;
+    state.counters["lu_s"] = direct.solve_s;
+    state.counters["speedup"] = direct.solve_s / it.solve_s;
+    state.counters["iterations"] = it.iterations;
+    state.counters["converged"] = it.converged ? 1 : 0;
+    state.counters["dCL"] = std::fabs(it.CL - direct.CL);
+    state.counters["dCp_max"] = (it.cp - direct.cp).cwiseAbs().maxCoeff();
     state.counters["peak_MB"] = peak_mib();
 }
 
@@ -253,6 +386,7 @@ void BM_PanelPreviewRebuild(benchmark::State& state) {
 BENCHMARK(BM_SuscapAssembly)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapSolve)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapClosedBody)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SuscapKrylovVsLu)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GliderPanelAnalysis)
     ->Args({0, 0})
     ->Args({0, 3})

@@ -2831,6 +2831,15 @@ constexpr TranslationEntry PHRASES[] = {
     {"循環の連立方程式が解けません", "the circulation's linear system cannot be solved"},
     {"循環の反復で残差が下がりません", "the residual of the circulation iteration does not fall"},
     {"後流の形が定まりませんでした", "the shape of the wake did not settle"},
+    // The panel methods' iterative solve: its reasons and its line in the results.
+    {"GMRES の残差が再始動の間に十分に減りません", "the GMRES residual does not fall enough between restarts"},
+    {"反復の残差は許容値に達しましたが、解の残差が許容値を超えています",
+     "the iteration's residual reached the tolerance but the solution's residual exceeds it"},
+    {"連立方程式: LU 分解", "Linear system: LU factorisation"},
+    {"連立方程式: GMRES 反復 ", "Linear system: GMRES, iterations "},
+    {"連立方程式: GMRES ", "Linear system: GMRES "},
+    {" 回、相対残差 ", ", relative residual "},
+    {" — LU 分解で解きました", " — solved by LU factorisation"},
     // The iterative wing solvers' own reasons and the texts around their records.
     {"許容値を下回る反復が", "the residual was below the tolerance in fewer than "},
     {"回続きませんでした", " passes in a row"},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 #include <set>
 
 #include "common/dense_solver.h"
@@ -12,6 +13,7 @@
 #include "common/memory_info.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "panel/panel_krylov.h"
 #include "panel/suscap_solver.h"
 #include "panel/panel_method.h"
 
@@ -505,9 +507,38 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
     return out;
 }
 
+namespace {
+
+// The panels from `lower` round the section to `upper` through the front and
+// back neighbours (the trailing-edge link is cut in the tables, so the walk
+// can only go round); nothing when it ends elsewhere.
+std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
+    const Index n = nb[0].size();
+    std::vector<Index> ring{lower};
+    Index prev = -1, p = lower;
+    while (static_cast<Index>(ring.size()) <= n) {
+        Index next = -1;
+        for (int slot = 0; slot < 2; ++slot) {
+            const Index q = nb[static_cast<size_t>(slot)][p];
+            if (q >= 0 && q != prev && q != p) {
+                if (next >= 0 && q != next) return {};  // a branch: not a ring
+                next = q;
+            }
+        }
+        if (next < 0 || next == lower) return {};
+        ring.push_back(next);
+        if (next == upper) return ring;
+        prev = p;
+        p = next;
+    }
+    return {};
+}
+
+}  // namespace
+
 KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
                       const KatzProgress& progress, const KatzCancel& is_cancelled, int workers,
-                      std::optional<std::uint64_t> memory_limit) {
+                      std::optional<std::uint64_t> memory_limit, Index krylov_min_panels) {
     const auto t0 = std::chrono::steady_clock::now();
     const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
     const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
@@ -521,8 +552,9 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     };
     VectorXd sigma(n);
     for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
-    // Memory first: the matrix and its factorised copy.
-    const std::uint64_t need = 2ull * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    // Memory first: the matrix, and its factorised copy where the LU solves.
+    const std::uint64_t copies = n >= std::max<Index>(krylov_min_panels, 1) ? 1 : 2;
+    const std::uint64_t need = copies * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     if (!memory_limit) {
         if (const auto available = available_memory_bytes()) memory_limit = *available / 10 * 9;
     }
@@ -584,13 +616,49 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     report(80, "連立方程式を解いています…");
     KatzPanelResult res;
     VectorXd mu;
-    {
+    if (n >= std::max<Index>(krylov_min_panels, 1) && A.allFinite() && r.allFinite()) {
+        std::vector<std::pair<Index, Index>> strips;
+        for (Index s = 0; s < std::min(model.strip_upper.size(), model.strip_lower.size()); ++s) {
+            strips.emplace_back(model.strip_lower[s], model.strip_upper[s]);
+        }
+        const auto blocks = panel_krylov::strip_blocks(n, strips, [&](size_t, Index lo, Index up) {
+            return chordwise_ring(model.neighbours, lo, up);
+        });
+        const panel_krylov::BlockJacobi M(
+            blocks,
+            [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
+                const Index m = static_cast<Index>(rows.size());
+                for (Index j = 0; j < m; ++j) {
+                    for (Index i = 0; i < m; ++i) out(i, j) = A(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
+                }
+            },
+            n, workers);
+        panel_krylov::Solution sol = panel_krylov::gmres(
+            [&](const VectorXd& x, VectorXd& y) { panel_krylov::dense_product(A, x, y, workers); }, &M, r,
+            suscap::KRYLOV_CONTROL);
+        res.linear.iterative = true;
+        res.linear.residual = sol.residual;
+        const bool converged = sol.record.converged() && sol.x.allFinite();
+        res.linear.record = std::move(sol.record);
+        res.linear.fell_back = !converged;
+        if (converged) {
+            mu = std::move(sol.x);
+            res.condition_number = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    if (mu.size() != n) {
         // The LU with its 1-norm estimate decides; the singular values are
         // computed only when that estimate puts the 2-norm condition within
         // a factor n of 1e12, so the limit at 1e12 stays exact. A system past
         // it has no solution worth showing (overlapping or degenerate panels):
         // a minimum-norm answer would look like a result and be none.
-        Eigen::MatrixXd factors = A;
+        Eigen::MatrixXd factors;
+        try {
+            factors = A;
+        } catch (const std::bad_alloc&) {
+            throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
+                                        " の連立方程式を確保できません。パネル数を減らしてください");
+        }
         const DenseLu lu(factors, workers);
         const double kappa1 = lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
         res.condition_number = kappa1;
@@ -604,7 +672,9 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
         }
         mu = n == 0 ? VectorXd(0) : lu.solve(r);
     }
-    res.residual = (A * mu - r).norm();
+    VectorXd Amu;
+    panel_krylov::dense_product(A, mu, Amu, workers);
+    res.residual = (Amu - r).norm();
     if (!std::isfinite(res.residual)) {
         throw SingularSystem("パネル法(Katz)の解が有限になりません: パネルの形状を確かめてください");
     }

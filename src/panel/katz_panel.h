@@ -187,8 +187,11 @@ struct KatzPanelResult {
     long wake_panels = 0;
     // The 2-norm condition number when the solve needed it (the 1-norm
     // estimate put it within a factor n of 1e12), else the 1-norm estimate.
+    // NaN when GMRES solved the system (no factorisation to estimate it).
     double condition_number = 0.0;
     double residual = 0.0;
+    // How the system was solved.
+    suscap::LinearSolve linear;
     std::vector<std::string> excluded;
     long buried = 0;
     VectorXd circulation;
@@ -211,9 +214,12 @@ using KatzCancel = std::function<bool()>;
 // max_workers().
 // Memory is checked before the matrices are made: more than `memory_limit`
 // (default: what the system has available) fails with ModelTooLarge.
+// From `krylov_min_panels` surface panels the system is solved by GMRES
+// (panel_krylov.h), with the LU when it does not converge.
 KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
                       double rho = 1.225, const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {},
-                      int workers = 0, std::optional<std::uint64_t> memory_limit = std::nullopt);
+                      int workers = 0, std::optional<std::uint64_t> memory_limit = std::nullopt,
+                      Index krylov_min_panels = suscap::KRYLOV_MIN_PANELS);
 
 // ---------------------------------------------------------------- entry
 

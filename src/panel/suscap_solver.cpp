@@ -12,6 +12,7 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/text.h"
+#include "panel/panel_krylov.h"
 
 namespace halvane::suscap {
 
@@ -67,6 +68,13 @@ std::string Result::report(const std::optional<std::vector<std::string>>& /*patc
         text += lines[i];
     }
     return text;
+}
+
+std::string LinearSolve::summary() const {
+    if (!iterative || !record) return "連立方程式: LU 分解";
+    if (fell_back) return "連立方程式: GMRES " + record->message() + " — LU 分解で解きました";
+    return "連立方程式: GMRES 反復 " + std::to_string(record->iterations()) + " 回、相対残差 " +
+           cformat("%.1e", residual.value_or(record->last_residual()));
 }
 
 // ---------------------------------------------------------------- dense solve
@@ -145,8 +153,10 @@ const VectorXd& Suscap::stored_phi() const {
 std::uint64_t Suscap::required_memory_bytes() const {
     const std::uint64_t n = static_cast<std::uint64_t>(surf().n());
     // C, B and the system matrix; Cg and Bg (three components each) for the
-    // influence method.
-    const std::uint64_t square = velocity_method_ == "influence" ? 9 : 3;
+    // influence method. Where GMRES solves with the gradient method, C alone:
+    // the sources enter as B·un summed during the assembly, and the system
+    // matrix is made only when the LU has to step in.
+    const std::uint64_t square = velocity_method_ == "influence" ? 9 : (streams_sources() ? 1 : 3);
     std::uint64_t te_columns = 0;
     for (const Wake& w : wakes()) te_columns += 2 * static_cast<std::uint64_t>(std::max<Index>(w.n_strips(), 0));
     te_columns = std::min(te_columns, n);
@@ -179,6 +189,11 @@ void Suscap::assemble_body() {
     const double t0 = wall_seconds();
     const bool need_grad = velocity_method_ == "influence";
     check_memory();
+    if (streams_sources()) {
+        assemble_doublets_and_sources();
+        log("influence coefficients c_hk, b_hk.un : " + cformat("%.2f", wall_seconds() - t0) + " s");
+        return;
+    }
     try {
         check_stop();
         InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers(),
@@ -206,14 +221,69 @@ void Suscap::assemble_body() {
     log("influence coefficients c_hk, b_hk : " + cformat("%.2f", wall_seconds() - t0) + " s");
 }
 
+bool Suscap::streams_sources() const {
+    return velocity_method_ != "influence" && surf().n() >= std::max<Index>(options_.krylov_min_panels, 1);
+}
+
+void Suscap::assemble_doublets_and_sources() {
+    const Index N = surf().n();
+    const VectorXd un = onset_normal();
+    try {
+        check_stop();
+        RowMatrix C(N, N);
+        VectorXd bun(N);
+        const InfluenceRows rows(surf());
+        const Points& centroid = surf().centroid();
+        for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+            check_stop();
+            std::vector<double> b(static_cast<size_t>(N));
+            InfluenceRows::Out out;
+            out.b = b.data();
+            for (Index h = i0; h < i1; ++h) {
+                out.c = C.row(h).data();
+                rows.eval(row3(centroid, h), out);
+                double sum = 0.0;
+                for (Index k = 0; k < N; ++k) sum += b[static_cast<size_t>(k)] * un[k];
+                bun[h] = sum;
+            }
+        });
+        C_ = std::move(C);
+        bun_ = std::move(bun);
+    } catch (const std::bad_alloc&) {
+        C_.reset();
+        bun_.reset();
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(N) +
+                            " の影響係数行列を確保できません。パネル数を減らしてください");
+    }
+}
+
 WakeInfluence Suscap::assemble_wake(bool need_grad) const {
     return wake_influence(surf().centroid(), wakes(), surf().n(), need_grad, 256, workers());
 }
 
 std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
-    if (!C_ || !B_) assemble_body();
+    if (!C_ || (!B_ && !bun_)) assemble_body();
     const Index N = surf().n();
     VectorXd un = onset_normal();
+    const RowMatrix& C = *C_;
+    // B·un in fixed blocks of rows: each row's sum is formed the same way
+    // whatever the thread count.
+    VectorXd rhs(N);
+    if (bun_) {
+        rhs = *bun_;
+    } else {
+        for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+            rhs.segment(i0, i1 - i0).noalias() = B_->middleRows(i0, i1 - i0) * un;
+        });
+    }
+    linear_ = LinearSolve{};
+    if (N >= std::max<Index>(options_.krylov_min_panels, 1) && rhs.allFinite() && W.W.allFinite() && C.allFinite()) {
+        if (gmres_potential(W, rhs)) return {std::move(*phi_gmres_), std::move(un)};
+        // GMRES stalled or blew up: the dense LU solves the same system
+        // (and refuses a singular one).
+        linear_.fell_back = true;
+        log("GMRES did not converge: solving by LU");
+    }
     try {
         if (A_.rows() != N || A_.cols() != N) A_.resize(N, N);
     } catch (const std::bad_alloc&) {
@@ -222,7 +292,6 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
     }
     // A = I − C − W, written tile by tile from the row-major C into the
     // column-major buffer; each task owns a band of columns.
-    const RowMatrix& C = *C_;
     constexpr Index T = 64;
     parallel_for(
         (N + T - 1) / T,
@@ -241,14 +310,55 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
         const Index k = W.columns[j];
         for (Index i = 0; i < N; ++i) A_(i, k) = A_(i, k) - W.W(i, static_cast<Index>(j));
     }
-    // B·un in fixed blocks of rows: each row's sum is formed the same way
-    // whatever the thread count.
-    VectorXd rhs(N);
-    for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
-        rhs.segment(i0, i1 - i0).noalias() = B_->middleRows(i0, i1 - i0) * un;
-    });
     VectorXd phi = solve_dense(A_, rhs, workers());
+    // Where GMRES is the rule the matrix was only the fallback's: give it back.
+    if (linear_.fell_back) A_ = Eigen::MatrixXd();
     return {std::move(phi), std::move(un)};
+}
+
+bool Suscap::gmres_potential(const WakeInfluence& W, const VectorXd& rhs) {
+    const Index N = surf().n();
+    const RowMatrix& C = *C_;
+    // The wake's column of every body panel, or −1.
+    std::vector<Index> wake_column(static_cast<size_t>(N), -1);
+    for (size_t j = 0; j < W.columns.size(); ++j) wake_column[static_cast<size_t>(W.columns[j])] = static_cast<Index>(j);
+    if (!strips_) strips_ = panel_krylov::strip_blocks(surf(), wakes());
+    const panel_krylov::BlockJacobi M(
+        *strips_,
+        [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
+            const Index m = static_cast<Index>(rows.size());
+            for (Index j = 0; j < m; ++j) {
+                const Index k = rows[static_cast<size_t>(j)];
+                const Index w = wake_column[static_cast<size_t>(k)];
+                for (Index i = 0; i < m; ++i) {
+                    const Index h = rows[static_cast<size_t>(i)];
+                    out(i, j) = (h == k ? 1.0 : 0.0) - C(h, k) - (w >= 0 ? W.W(h, w) : 0.0);
+                }
+            }
+        },
+        N, workers());
+    // (I − C − W)·x from C (row-major, read in bands of rows) and the wake's
+    // columns, without forming the system matrix.
+    const Index n_wake = static_cast<Index>(W.columns.size());
+    const auto product = [&](const VectorXd& x, VectorXd& y) {
+        y.resize(N);
+        VectorXd xw(n_wake);
+        for (Index j = 0; j < n_wake; ++j) xw[j] = x[W.columns[static_cast<size_t>(j)]];
+        for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+            const Index m = i1 - i0;
+            y.segment(i0, m).noalias() = x.segment(i0, m) - C.middleRows(i0, m) * x;
+            if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
+        });
+    };
+    panel_krylov::Solution s = panel_krylov::gmres(product, &M, rhs, options_.krylov);
+    linear_.iterative = true;
+    linear_.residual = s.residual;
+    log("GMRES : " + std::to_string(s.record.iterations()) + " iterations, relative residual " +
+        cformat("%.2e", s.residual));
+    const bool converged = s.record.converged() && s.x.allFinite();
+    linear_.record = std::move(s.record);
+    if (converged) phi_gmres_ = std::move(s.x);
+    return converged;
 }
 
 Points Suscap::surface_velocity(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W) const {
@@ -562,6 +672,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         r.bc_residual = resid;
         r.patch_forces = std::move(patches);
         r.wake_iter = static_cast<int>(it);
+        r.linear = linear_;
         r.seconds = wall_seconds() - t0;
         log("iter " + std::to_string(it) + ": CL=" + cformat("% .5f", r.CL) + " CD=" + cformat("% .5f", r.CD) +
             " Cl=" + cformat("% .6f", r.cm[0]) + " |V.n|max=" + cformat("%.2e", resid));

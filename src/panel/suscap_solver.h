@@ -49,6 +49,23 @@ struct PatchForces {
     Vec3 cm = Vec3::Zero();
 };
 
+// How one potential solve went. GMRES's record holds its relative residual
+// per iteration; when it did not converge the dense LU solved the system
+// instead (`fell_back`) and the answer is the LU's.
+struct LinearSolve {
+    bool iterative = false;
+    bool fell_back = false;
+    std::optional<ConvergenceRecord> record;
+    // The relative residual ‖b − A·φ‖/‖b‖ of the answer GMRES gave; absent
+    // for the LU.
+    std::optional<double> residual;
+
+    // The line a window shows: "連立方程式: LU 分解",
+    // "連立方程式: GMRES 反復 32 回、相対残差 3.1e-09", or GMRES's message
+    // followed by " — LU 分解で解きました" when it fell back.
+    std::string summary() const;
+};
+
 // The solution of one pass.
 struct Result {
     VectorXd phi;       // perturbation potential per panel (computational space)
@@ -70,6 +87,8 @@ struct Result {
     // WAKE_TOLERANCE. A pass whose wake or CL is not finite diverges and ends
     // the run with the last pass's result.
     std::optional<ConvergenceRecord> wake_convergence;
+    // How the last pass solved its system.
+    LinearSolve linear;
 
     // The summary text (six lines, and a block of patch lines when there are
     // patch forces). `patch_names` does not change it. Fails for an empty cp.
@@ -90,7 +109,19 @@ public:
     using InvalidValue::InvalidValue;
 };
 
-// Choices that do not change any number of the solution.
+// Body panels from which the potential is solved by GMRES instead of the
+// dense LU: below a few thousand panels the LU's N³/3 is cheap next to the
+// assembly and GMRES gains little (measured: nothing at 1,850 panels, 2–2.8 ×
+// at 4,000, 4–6 × at 10,000).
+inline constexpr Index KRYLOV_MIN_PANELS = 3000;
+
+// The limits of GMRES on the potential: 1e-8 in the relative residual keeps
+// local Cp within about 5e-5 of the exact solve (1e-6 leaves it 1e-2 off);
+// four restarts of 100 are far beyond what a regular model needs.
+inline constexpr SolverControl KRYLOV_CONTROL{400, 1e-8};
+
+// Choices that do not change any number of the solution beyond the
+// tolerance of the iterative solve.
 struct SuscapOptions {
     // Threads of the influence assembly and the factorisation; max_workers()
     // when 0. Results are the same for every count.
@@ -104,6 +135,10 @@ struct SuscapOptions {
     std::function<bool()> cancel;
     // Told the fraction done (0 to 1) and a short text at the same points.
     std::function<void(double, const std::string&)> progress;
+    // From this many body panels the potential is solved by GMRES (with the
+    // dense LU when it does not converge), below by the LU.
+    Index krylov_min_panels = KRYLOV_MIN_PANELS;
+    SolverControl krylov = KRYLOV_CONTROL;
 };
 
 // Solves A·x = rhs in place by LU factorisation with partial pivoting (the
@@ -200,11 +235,15 @@ public:
     std::uint64_t required_memory_bytes() const;
     void check_memory() const;
     // Body influence matrices C and B (and Cg, Bg for "influence"), once.
+    // Where GMRES solves with the gradient method only C is kept: B·un, all
+    // the system needs of B, is summed row by row as it is evaluated (B()
+    // stays empty).
     void assemble_body();
     // Wake influence on the body centroids for the current wake shapes.
     WakeInfluence assemble_wake(bool need_grad) const;
-    // (I − C − W)·φ = B·un: returns (φ, un).
+    // (I − C − W)·φ = B·un: returns (φ, un); linear_solve() tells how.
     std::pair<VectorXd, VectorXd> solve_potential(const WakeInfluence& W);
+    const LinearSolve& linear_solve() const { return linear_; }
     // Total surface velocity in the computational space.
     Points surface_velocity(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W) const;
     // max |V·n|/U with V induced at the centroids by the strengths φ, un and
@@ -245,6 +284,13 @@ private:
     void report(double fraction, const std::string& text) const;
     int workers() const;
     const VectorXd& stored_phi() const;
+    // True where GMRES is the rule and the velocities come from the surface
+    // gradient: B is then never stored.
+    bool streams_sources() const;
+    void assemble_doublets_and_sources();
+    // GMRES on (I − C − W)·φ = rhs with the strips' preconditioner; true with
+    // the answer in phi_gmres_ when it converged.
+    bool gmres_potential(const WakeInfluence& W, const VectorXd& rhs);
 
     Model& model_;
     Freestream fs_;
@@ -261,11 +307,18 @@ private:
     std::optional<RowMatrix> B_;
     std::optional<Grad3> Cg_;
     std::optional<Grad3> Bg_;
-    // The system matrix, filled and factorised in place on every pass.
+    // B·un, where B is not stored.
+    std::optional<VectorXd> bun_;
+    std::optional<VectorXd> phi_gmres_;
+    // The system matrix of the LU, filled and factorised in place on every
+    // pass it solves.
     Eigen::MatrixXd A_;
 
     mutable std::optional<std::map<Index, std::set<Index>>> cut_;
     mutable std::optional<std::vector<IndexArray>> sten_;
+    // The preconditioner's groups of panels (spanwise strips), once.
+    std::optional<std::vector<std::vector<Index>>> strips_;
+    LinearSolve linear_;
     std::optional<VectorXd> phi_;
     std::optional<Result> result_;
 };

@@ -187,9 +187,9 @@ QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
         "CDi Trefftz " + f11(r.CDi, 7) + "   CD 圧力積分 " + f11(r.CD, 6) + "\n"
         "Cm " + f11(r.Cm, 6) + "   Cl " + f11(r.Cl, 6) + "   Cn " + f11(r.Cn, 6) + "   CY " + f11(r.CY, 6) + "\n"
         "揚力 " + f11(r.lift_newton, 2) + " N   Cp " + fixed(cp_min, 4) + " 〜 " + fixed(cp_max, 4) + "   μ " +
-        fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4) + "\n"
-        "条件数 " + format_real(r.condition_number, 3, 'e') + "   残差 " + format_real(r.residual, 3, 'e') +
-        "   解析除外: " + excluded + "\n"
+        fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4) + "\n" +
+        (r.linear.iterative && !r.linear.fell_back ? std::string() : "条件数 " + format_real(r.condition_number, 3, 'e') + "   ") +
+        "残差 " + format_real(r.residual, 3, 'e') + "   解析除外: " + excluded + "\n" + r.linear.summary() + "\n"
         "注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。";
     return q(text);
 }

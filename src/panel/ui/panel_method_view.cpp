@@ -199,7 +199,7 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
         "  他部品に埋もれて除外 " + group_thousands(o.buried_panels) + "  計算時間 " + fixed(o.result.seconds, 2) +
         " s\n" + coefficients +
         "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  境界条件残差 " +
-        format_real(o.result.bc_residual, 3, 'e') + "\n"
+        format_real(o.result.bc_residual, 3, 'e') + "\n" + o.result.linear.summary() + "\n"
         "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
         "注: 揚力 N は後流循環の値です。";
     return q(text);

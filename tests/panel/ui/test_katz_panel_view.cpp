@@ -150,13 +150,21 @@ TEST(KatzTab, RunShowsPublishesAndExports) {
     ASSERT_GT(n, 1000);
 
     const auto lines = lines_of(tab.result_text->toPlainText().toStdString());
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "Katz & Plotkin PROGRAM No.14 / 一定強さ 吹き出し＋二重吹き出し");
     EXPECT_EQ(lines[1].rfind("物体パネル " + group_thousands(n) + "  後流パネル " + group_thousands(r.wake_panels), 0), 0u);
     EXPECT_EQ(lines[2], "CL 圧力積分 " + cformat("%11.6f", r.CL) + "   CL 循環(Kutta-Joukowski) " +
                             cformat("%11.6f", r.CL_circulation));
-    EXPECT_EQ(lines[6].rfind("条件数 " + cformat("%.3e", r.condition_number), 0), 0u);
+    // A system solved by GMRES has no condition estimate to show.
+    const std::string residual = "残差 " + cformat("%.3e", r.residual);
+    EXPECT_EQ(lines[6].rfind(r.linear.iterative && !r.linear.fell_back
+                                 ? residual
+                                 : "条件数 " + cformat("%.3e", r.condition_number) + "   " + residual,
+                             0),
+              0u)
+        << lines[6];
     EXPECT_NE(lines[6].find("   解析除外: fuselage、"), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[7], r.linear.summary());
     EXPECT_GT(r.CL_circulation, 0.2);  // a lifting glider at 4°
     EXPECT_EQ(tab.progress_bar->value(), 100);
     EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("完了 100 %"));

@@ -135,10 +135,12 @@ TEST(PanelMethodTab, RunShowsPublishesAndExports) {
     const panel_method::PanelAnalysisResult& out = *tab.last_output();
 
     const auto lines = lines_of(tab.result_text->toPlainText().toStdString());
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "SUSCAP / Morino型 四辺形一定要素パネル法");
     EXPECT_EQ(lines[2].substr(0, std::string("CL 循環（主値） ").size()), "CL 循環（主値） ");
-    EXPECT_NE(lines[6].find("   解析除外: fuselage"), std::string::npos);
+    EXPECT_EQ(lines[6], out.result.linear.summary());
+    EXPECT_EQ(lines[6].rfind("連立方程式: ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[7].find("   解析除外: fuselage"), std::string::npos);
     EXPECT_EQ(tab.progress_bar->value(), 100);
     EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("完了 100 %"));
     EXPECT_EQ(tab.progress_label->text(), QStringLiteral("パネル法解析完了"));
@@ -207,7 +209,7 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     out.result.wake_convergence = record;
     const std::string text = PanelMethodPanel::result_summary(out).toStdString();
     const auto lines = lines_of(text);
-    ASSERT_EQ(lines.size(), 6u) << text;
+    ASSERT_EQ(lines.size(), 7u) << text;
     EXPECT_EQ(lines[2], "後流緩和: " + record.message());
     EXPECT_EQ(text.find("CL 循環"), std::string::npos);
     EXPECT_EQ(PanelMethodPanel::make_overlay(out).summary, "後流緩和: " + record.message());
@@ -215,7 +217,7 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     ConvergenceRecord settled(SolverControl{2, suscap::WAKE_TOLERANCE});
     settled.add(0.001);
     out.result.wake_convergence = settled;
-    EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 8u);
+    EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 9u);
 }
 
 TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {

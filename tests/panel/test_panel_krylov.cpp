@@ -1,0 +1,252 @@
+// The iterative solve of the panel systems: GMRES on its own against exact
+// solutions and its honest failures, the spanwise strips of the
+// preconditioner, and whole panel solves by GMRES against the dense LU of the
+// same system on a closed body, a lifting wing with its wake and a small
+// glider.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "aircraft/aircraft_geometry.h"
+#include "common/errors.h"
+#include "panel/katz_panel.h"
+#include "panel/panel_krylov.h"
+#include "panel/panel_method.h"
+#include "panel/suscap_solver.h"
+#include "panel/suscap_test_bodies.h"
+
+namespace halvane::panel_krylov {
+namespace {
+
+using suscap::Model;
+using suscap::Result;
+using suscap::Suscap;
+using suscap::SuscapOptions;
+
+Product dense(const Eigen::MatrixXd& A) {
+    return [&A](const VectorXd& x, VectorXd& y) { dense_product(A, x, y, 3); };
+}
+
+// ---------------------------------------------------------------- GMRES alone
+
+TEST(Gmres, SolvesANonSymmetricSystemToItsTolerance) {
+    // A second-kind matrix like the panel systems' (identity plus a smaller,
+    // non-symmetric part), with a known solution.
+    const Index n = 300;
+    Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n);
+    for (Index i = 0; i < n; ++i) {
+        for (Index j = 0; j < n; ++j) A(i, j) += 0.4 * std::sin(0.37 * i + 1.3 * j) / std::sqrt(double(n));
+    }
+    const VectorXd want = VectorXd::LinSpaced(n, -1.0, 2.0);
+    const VectorXd b = A * want;
+    for (int restart : {100, 5}) {
+        const Solution s = gmres(dense(A), nullptr, b, SolverControl{400, 1e-10}, restart);
+        EXPECT_TRUE(s.record.converged()) << s.record.message();
+        EXPECT_LE(s.residual, 1e-10);
+        EXPECT_LT((s.x - want).cwiseAbs().maxCoeff(), 1e-8);
+    }
+    // A zero right-hand side has the zero solution at once.
+    const Solution zero = gmres(dense(A), nullptr, VectorXd::Zero(n), SolverControl{});
+    EXPECT_TRUE(zero.record.converged());
+    EXPECT_EXACT(zero.x.cwiseAbs().maxCoeff(), 0.0);
+}
+
+TEST(Gmres, StallsAndNonFiniteValuesAreReported) {
+    // The cyclic shift: with a restart shorter than the cycle GMRES makes no
+    // progress at all from e₁.
+    const Index n = 12;
+    Eigen::MatrixXd P = Eigen::MatrixXd::Zero(n, n);
+    for (Index i = 0; i < n; ++i) P((i + 1) % n, i) = 1.0;
+    const VectorXd e1 = VectorXd::Unit(n, 0);
+    const Solution stalled = gmres(dense(P), nullptr, e1, SolverControl{100, 1e-8}, 4);
+    EXPECT_EQ(stalled.record.state(), ConvergenceState::not_converged);
+    EXPECT_LT(stalled.record.iterations(), 100);
+    EXPECT_EQ(stalled.record.message().rfind("収束しませんでした", 0), 0u) << stalled.record.message();
+    // The iteration limit: not converged either.
+    const Solution short_run = gmres(dense(P), nullptr, e1, SolverControl{3, 1e-8}, 100);
+    EXPECT_FALSE(short_run.record.converged());
+    EXPECT_EQ(short_run.record.iterations(), 3);
+
+    Eigen::MatrixXd nan = Eigen::MatrixXd::Identity(n, n);
+    nan(3, 5) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(gmres(dense(nan), nullptr, e1, SolverControl{}).record.state(), ConvergenceState::diverged);
+    VectorXd bad = e1;
+    bad[2] = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(gmres(dense(P), nullptr, bad, SolverControl{}).record.state(), ConvergenceState::diverged);
+    // A zero matrix: the breakdown leaves no finite answer.
+    const Eigen::MatrixXd zero = Eigen::MatrixXd::Zero(n, n);
+    EXPECT_FALSE(gmres(dense(zero), nullptr, e1, SolverControl{}).record.converged());
+}
+
+// ---------------------------------------------------------------- strips
+
+TEST(StripBlocks, RingsOfTheWingAndAPreconditionerThatPaysOff) {
+    const auto mesh = suscap::testing::rectangular_wing(6.0, 8, 10);
+    const auto blocks = strip_blocks(mesh.surface, {mesh.wake});
+    // Every panel in exactly one group.
+    std::set<Index> seen;
+    for (const auto& b : blocks) {
+        for (Index p : b) EXPECT_TRUE(seen.insert(p).second) << p;
+    }
+    EXPECT_EQ(static_cast<Index>(seen.size()), mesh.surface.n());
+    // Each strip's group is its ring of 2·nc panels, from its lower to its
+    // upper trailing-edge panel.
+    ASSERT_GE(blocks.size(), static_cast<size_t>(mesh.wake.n_strips()));
+    for (Index s = 0; s < mesh.wake.n_strips(); ++s) {
+        const auto& ring = blocks[static_cast<size_t>(s)];
+        EXPECT_EQ(ring.size(), static_cast<size_t>(2 * mesh.nc));
+        EXPECT_EQ(ring.front(), mesh.wake.lower[s]);
+        EXPECT_EQ(ring.back(), mesh.wake.upper[s]);
+    }
+
+    // The wing's own system: with the strips' LU GMRES needs no more
+    // iterations than without (the gain grows with the panel count; on a
+    // model this small it is a step or two), to the same answer.
+    Model m(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0);
+    Suscap s(m, suscap::Freestream{5.0, 0, 0, 1.0}, "gradient", false);
+    s.assemble_body();
+    const suscap::WakeInfluence W = s.assemble_wake(false);
+    Eigen::MatrixXd A = -(*s.C()) - W.dense();
+    A.diagonal().array() += 1.0;
+    const VectorXd b = (*s.B()) * VectorXd::Ones(A.rows());
+    const BlockJacobi M(
+        blocks,
+        [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
+            for (size_t j = 0; j < rows.size(); ++j) {
+                for (size_t i = 0; i < rows.size(); ++i) out(Index(i), Index(j)) = A(rows[i], rows[j]);
+            }
+        },
+        A.rows(), 2);
+    EXPECT_TRUE(M.regular());
+    const Solution plain = gmres(dense(A), nullptr, b, SolverControl{400, 1e-8});
+    const Solution pre = gmres(dense(A), &M, b, SolverControl{400, 1e-8});
+    ASSERT_TRUE(pre.record.converged()) << pre.record.message();
+    EXPECT_LE(pre.record.iterations(), plain.record.iterations());
+    const VectorXd exact = A.partialPivLu().solve(b);
+    EXPECT_LT((pre.x - exact).cwiseAbs().maxCoeff(), 1e-6 * exact.cwiseAbs().maxCoeff());
+}
+
+// ---------------------------------------------------------------- whole solves
+
+SuscapOptions lu_only() {
+    SuscapOptions o;
+    o.krylov_min_panels = std::numeric_limits<Index>::max();
+    return o;
+}
+
+SuscapOptions krylov_always(int workers = 0) {
+    SuscapOptions o;
+    o.krylov_min_panels = 1;
+    o.workers = workers;
+    return o;
+}
+
+Model glider_model() {
+    namespace pm = panel_method;
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    return pm::build_model(pm::panel_loft(parts, spec, pm::PanelLoft{10, 6}), spec,
+                           pm::PartSwitches{true, true, false, false}, 6)
+        .model;
+}
+
+TEST(KrylovSolve, SameAnswerAsTheLuOnABodyAWingAndAGlider) {
+    struct Case {
+        std::string name;
+        std::function<Model()> model;
+        suscap::Freestream fs;
+    };
+    const auto mesh = suscap::testing::rectangular_wing(6.0, 10, 10);
+    const std::vector<Case> cases{
+        {"sphere", [] { return Model(suscap::testing::sphere(12, 24)); }, {3.0, 1.0, 0.0, 1.0}},
+        {"wing", [&] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
+        {"glider", glider_model, {4.0, 0.0, 0.035, 12.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model a = c.model(), b = c.model();
+        const Result lu = *Suscap(a, c.fs, "gradient", false, lu_only()).run();
+        const Result it = *Suscap(b, c.fs, "gradient", false, krylov_always()).run();
+        EXPECT_FALSE(lu.linear.iterative);
+        ASSERT_TRUE(it.linear.iterative);
+        ASSERT_TRUE(it.linear.record);
+        EXPECT_TRUE(it.linear.record->converged()) << it.linear.record->message();
+        EXPECT_FALSE(it.linear.fell_back);
+        EXPECT_LE(*it.linear.residual, 1e-8);
+        EXPECT_NEAR(it.CL, lu.CL, 1e-6);
+        EXPECT_LT((it.cp - lu.cp).cwiseAbs().maxCoeff(), 1e-4);
+    }
+}
+
+TEST(KrylovSolve, SameBitsWhateverTheThreadCount) {
+    const auto mesh = suscap::testing::rectangular_wing(4.0, 6, 6);
+    std::vector<Result> results;
+    for (int workers : {1, 5}) {
+        Model m(mesh.surface, {mesh.wake}, 4.0, 1.0, 4.0);
+        results.push_back(*Suscap(m, suscap::Freestream{4.0, 1.0, 0.0, 1.0}, "gradient", false,
+                                  krylov_always(workers))
+                               .run());
+    }
+    EXPECT_EXACT(results[1].phi, results[0].phi);
+    EXPECT_EXACT(results[1].CL, results[0].CL);
+}
+
+TEST(KrylovSolve, AStalledSolveFallsBackToTheLuAndASingularOneIsRefused) {
+    const auto mesh = suscap::testing::rectangular_wing(6.0, 8, 8);
+    Model a(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0), b = a;
+    const suscap::Freestream fs{5.0, 0.0, 0.0, 1.0};
+    SuscapOptions starved = krylov_always();
+    starved.krylov = SolverControl{2, 1e-8};
+    const Result lu = *Suscap(a, fs, "gradient", false, lu_only()).run();
+    const Result back = *Suscap(b, fs, "gradient", false, starved).run();
+    ASSERT_TRUE(back.linear.record);
+    EXPECT_FALSE(back.linear.record->converged());
+    EXPECT_FALSE(back.linear.record->message().empty());
+    EXPECT_TRUE(back.linear.fell_back);
+    EXPECT_NEAR(back.CL, lu.CL, 1e-12);
+
+    // A system that is singular: GMRES cannot solve it, and the LU behind it
+    // refuses it by its condition estimate.
+    Model s(suscap::testing::sphere(4, 8));
+    Suscap solver(s, suscap::Freestream{}, "gradient", false, krylov_always());
+    solver.assemble_body();
+    suscap::WakeInfluence W;
+    W.n_body = s.n_panels();
+    for (Index k = 0; k < s.n_panels(); ++k) W.columns.push_back(k);
+    W.W = suscap::RowMatrix::Identity(s.n_panels(), s.n_panels()) - *solver.C();
+    EXPECT_THROW(solver.solve_potential(W), SingularSystem);
+    ASSERT_TRUE(solver.linear_solve().record);
+    EXPECT_FALSE(solver.linear_solve().record->converged());
+    EXPECT_TRUE(solver.linear_solve().fell_back);
+}
+
+TEST(KrylovSolve, KatzSameAnswerAsTheLuOnAWingAndAGlider) {
+    namespace pm = panel_method;
+    const auto mesh = suscap::testing::rectangular_wing(6.0, 10, 10);
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = pm::panel_loft(aircraft::build_aircraft(spec), spec, pm::PanelLoft{10, 6});
+    const std::vector<std::pair<std::string, katz::KatzModel>> cases{
+        {"wing", katz::model_from_suscap(Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0))},
+        {"glider", katz::build_model(parts, spec, true, true, false, false, 4)},
+    };
+    constexpr Index never = std::numeric_limits<Index>::max();
+    for (const auto& [name, model] : cases) {
+        SCOPED_TRACE(name);
+        const katz::KatzPanelResult lu = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, std::nullopt, never);
+        const katz::KatzPanelResult it = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, std::nullopt, 1);
+        EXPECT_FALSE(lu.linear.iterative);
+        ASSERT_TRUE(it.linear.iterative);
+        ASSERT_TRUE(it.linear.record);
+        EXPECT_TRUE(it.linear.record->converged()) << it.linear.record->message();
+        EXPECT_FALSE(it.linear.fell_back);
+        EXPECT_NEAR(it.CL, lu.CL, 1e-6);
+        EXPECT_NEAR(it.CL_circulation, lu.CL_circulation, 1e-6);
+        EXPECT_LT((it.cp - lu.cp).cwiseAbs().maxCoeff(), 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace halvane::panel_krylov
