@@ -85,7 +85,9 @@ std::chrono::milliseconds xfoil_case_timeout(const Json& settings) {
     return std::chrono::milliseconds(static_cast<long long>(CASE_TIMEOUT_S * hundreds * 1000.0));
 }
 
-BatchCatalogue BatchCatalogue::standard(const xfoil::SessionOptions& options) {
+BatchCatalogue BatchCatalogue::standard() { return standard_with({}); }
+
+BatchCatalogue BatchCatalogue::standard_with(const xfoil::SessionOptions& options) {
     BatchCatalogue c;
     c.all_airfoils = [](const Path& db) { return database::all_airfoils(db); };
     c.coordinates = [](const Path& db, int64_t id) { return database::get_airfoil(db, id).second; };

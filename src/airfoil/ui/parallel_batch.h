@@ -73,8 +73,9 @@ struct BatchCatalogue {
     // `paths`; null while the application has installed none.
     std::function<std::unique_ptr<JobPool>(int processes, const std::vector<std::string>& paths)> make_pool;
 
-    // `options`: the XFOIL sessions' time-outs and display.
-    static BatchCatalogue standard(const xfoil::SessionOptions& options = {});
+    static BatchCatalogue standard();
+    // standard() with these XFOIL session options (time-outs, display).
+    static BatchCatalogue standard_with(const xfoil::SessionOptions& options);
 };
 
 // The pool factory of standard(): the application installs the pool of its

@@ -188,7 +188,7 @@ TEST_F(ParallelBatch, StopEndsTheProgramThatAWrapperScriptStarted) {
     options.private_display = false;
     options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
     BatchCatalogue catalogue = fake.facade();
-    catalogue.run_xfoil = BatchCatalogue::standard(options).run_xfoil;
+    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
     ParallelBatchRunner runner(catalogue, "db", "xfoil", xfoil_settings({1e5}), wrapper.string(), 1);
     std::vector<BatchSummary> summaries;
     QObject::connect(&runner, &ParallelBatchRunner::finished, [&](const BatchSummary& s) { summaries.push_back(s); });
