@@ -1,11 +1,13 @@
 // The parallel batch of all airfoils on real catalogue airfoils: an XFOIL
-// batch of the first 40 data files but one x 2 Reynolds numbers x 10 angles
-// at 1, 4, 8 and 16 workers, held against XFOIL driven by hand on the same
-// cases in the same run (each case one xfoil process fed its command lines,
-// as many at a time as the batch has workers). Counters: "vs_hand", the by-
-// hand time over the batch time at the same worker count, and "per_worker",
-// the by-hand time at one worker over workers x the batch time (the goal is
-// at least 0.8 up to the physical cores). BE5045FVNC2t.dat, on which XFOIL
+// batch of those of the first 40 data files on which xfoil by hand converges
+// at every angle x 2 Reynolds numbers x 10 angles at 1, 4 and 8 workers and
+// the physical core count (none beyond it), each
+// held against XFOIL driven by hand on the same cases right before it (each
+// case one xfoil process fed its command lines, as many at a time as the
+// batch has workers). Counters: "vs_hand", the by-hand time over the batch
+// time at the same worker count, and "per_worker", the by-hand time at one
+// worker over workers x the batch time (the goal is at least 0.8 up to the
+// physical cores). BE5045FVNC2t.dat, on which XFOIL
 // makes no progress at Re 2e5, is left out of those and run on its own
 // ("per_case" seconds; the stalled case must be stored as failed). Then a pass over 1,600
 // airfoils whose cases are all stored already (skip test only), and a
@@ -21,9 +23,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/worker_pool.h"
 #include "common/data_location.h"
+#include "common/processors.h"
 
 using namespace halvane;
 using namespace halvane::airfoil_view;
@@ -148,42 +154,57 @@ std::vector<HandCase> hand_cases(const std::filesystem::path& db) {
     return made[db] = out;
 }
 
-// Seconds of the by-hand runs of a catalogue at each worker count, measured
-// by BM_XfoilByHand.
-std::map<int, double>& hand_seconds() {
-    static std::map<int, double> seconds;
-    return seconds;
+// Runs xfoil by hand on every case, `workers` processes at a time; `each`
+// (from several threads) gets each case's index and the polar it wrote.
+// Returns the seconds taken.
+double by_hand(const std::vector<HandCase>& cases, int workers,
+               const std::function<void(size_t, const xfoil::PolarFile&)>& each = {}) {
+    std::atomic<size_t> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < cases.size(); i = next++) {
+                const auto polar = halvane::testing::xfoil_by_hand(cases[i].folder, cases[i].lines);
+                if (each) each(i, polar);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_XfoilByHand(benchmark::State& state) {
-    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
-    app();
-    if (!xfoil::find_xfoil_exe()) {
-        halvane::bench::skip(state, "xfoil is not installed");
-        return;
+// The airfoils of catalogue_of(BATCH_FILES, true) on which xfoil by hand
+// converges at every angle of both Reynolds numbers, as a catalogue of their
+// own, made once (by hand, `workers` processes at a time). On them the batch
+// does the work xfoil by hand does; elsewhere it solves a point that failed
+// once more from a fresh boundary layer, which by hand does not.
+std::filesystem::path converging_catalogue(int workers) {
+    static std::optional<std::filesystem::path> made;
+    if (made) return *made;
+    const auto base = catalogue_of(BATCH_FILES, true);
+    const auto cases = hand_cases(base);
+    const Json s = xfoil_settings();
+    const size_t angles = static_cast<size_t>(
+        std::llround((s.at("alpha_end").get<double>() - s.at("alpha_start").get<double>()) / s.at("alpha_step").get<double>()) + 1);
+    std::vector<char> converged(cases.size(), 0);
+    by_hand(cases, workers, [&](size_t i, const xfoil::PolarFile& polar) {
+        converged[i] = halvane::testing::polar_angles(polar).size() == angles ? 1 : 0;
+    });
+    const std::filesystem::path folder = make_temp_folder("halvane-bench-batch-");
+    const auto files = folder / "files";
+    std::filesystem::create_directories(files);
+    const auto rows = database::all_airfoils(base);
+    const size_t per_airfoil = s.at("reynolds_values").size();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        bool all = true;
+        for (size_t k = 0; k < per_airfoil; ++k) all = all && converged[r * per_airfoil + k] != 0;
+        if (all) std::filesystem::copy_file(DATA / rows[r].filename, files / rows[r].filename);
     }
-    const int workers = static_cast<int>(state.range(0));
-    const auto cases = hand_cases(catalogue_of(BATCH_FILES, true));
-    double seconds = 0.0;
-    for (auto _ : state) {
-        std::atomic<size_t> next{0};
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (int w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (size_t i = next++; i < cases.size(); i = next++) {
-                    halvane::testing::xfoil_by_hand(cases[i].folder, cases[i].lines);
-                }
-            });
-        }
-        for (auto& t : threads) t.join();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    seconds /= static_cast<double>(state.iterations());
-    hand_seconds()[workers] = seconds;
-    state.counters["cases"] = static_cast<double>(cases.size());
+    const auto db = folder / "airfoils.sqlite3";
+    database::import_directory(db, files, {}, false);
+    return *(made = db);
 }
-BENCHMARK(BM_XfoilByHand)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One XFOIL batch over a fresh copy of the catalogue `base` with `workers`
 // workers: its seconds, its summary and the copy it stored into.
@@ -206,7 +227,18 @@ TimedBatch timed_batch(benchmark::State& state, const std::filesystem::path& bas
     return out;
 }
 
-void BM_ParallelXfoilBatch(benchmark::State& state) {
+// The by-hand seconds at one worker, for "per_worker".
+double& hand_seconds_one() {
+    static double seconds = 0.0;
+    return seconds;
+}
+
+// The batch and xfoil by hand on the same cases with the same number of
+// processes at a time, one right after the other, so that the machine's load
+// falls on both alike. "vs_hand" is the by-hand time over the batch time (the
+// batch's efficiency per worker against by hand), "per_worker" the by-hand
+// time at one process over workers x the batch time.
+void BM_XfoilBatchAgainstHand(benchmark::State& state) {
     if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto exe = xfoil::find_solver();
@@ -215,21 +247,34 @@ void BM_ParallelXfoilBatch(benchmark::State& state) {
         return;
     }
     const int workers = static_cast<int>(state.range(0));
-    const auto base = catalogue_of(BATCH_FILES, true);
-    const int cases = static_cast<int>(hand_cases(base).size());
-    double seconds = 0.0;
+    const auto base = converging_catalogue(physical_core_count().value_or(cpu_count()));
+    const auto cases = hand_cases(base);
+    double hand = 0.0, batch = 0.0;
     for (auto _ : state) {
+        state.PauseTiming();
+        hand += by_hand(cases, workers);
+        state.ResumeTiming();
         const TimedBatch run = timed_batch(state, base, *exe, workers);
-        seconds += run.seconds;
-        if (run.summary.done != cases) state.SkipWithError("not every case ran");
+        batch += run.seconds;
+        if (run.summary.done != static_cast<int>(cases.size())) state.SkipWithError("not every case ran");
     }
-    seconds /= static_cast<double>(state.iterations());
-    const auto& hand = hand_seconds();
-    if (auto it = hand.find(workers); it != hand.end()) state.counters["vs_hand"] = it->second / seconds;
-    if (auto it = hand.find(1); it != hand.end()) state.counters["per_worker"] = it->second / (workers * seconds);
-    state.counters["cases"] = cases;
+    hand /= static_cast<double>(state.iterations());
+    batch /= static_cast<double>(state.iterations());
+    if (workers == 1) hand_seconds_one() = hand;
+    state.counters["hand_s"] = hand;
+    state.counters["vs_hand"] = hand / batch;
+    if (hand_seconds_one() > 0.0) state.counters["per_worker"] = hand_seconds_one() / (workers * batch);
+    state.counters["cases"] = static_cast<double>(cases.size());
 }
-BENCHMARK(BM_ParallelXfoilBatch)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void worker_counts(benchmark::internal::Benchmark* b) {
+    const int physical = physical_core_count().value_or(cpu_count());
+    for (const int n : {1, 4, 8}) {
+        if (n <= physical) b->Arg(n);
+    }
+    if (physical > 8) b->Arg(physical);
+}
+BENCHMARK(BM_XfoilBatchAgainstHand)->Apply(worker_counts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The stalling airfoil's two cases on one worker: each ends within seconds,
 // not at the read time-out, and the one that stalls is stored as failed.

@@ -1,8 +1,11 @@
 // The automatic search's evaluations: a seeded search of 48 designs over 10
 // generations on a library of 8 airfoils at 3 Reynolds numbers (synthetic
 // polars of the tests' fixture; no XFOIL runs), at 1, 2, 4, ... worker
-// processes up to the physical core count. "speedup_per_worker" is the one-worker time over the n-worker
-// time divided by n (goal at least 0.8); "overhead" is the time of one
+// processes up to the physical core count (none beyond it). The designs of
+// the next generation join the pool's queue while the last ones of a
+// generation still fly. "speedup_per_worker" is the one-worker time (the
+// search on the calling thread, measured in the same run) over the n-worker
+// time divided by n (goal at least 0.8 at 8); "overhead" is the time of one
 // evaluation as the search makes it over that of the bare glide of the same
 // design, less 1 (goal at most 0.10).
 #include <benchmark/benchmark.h>

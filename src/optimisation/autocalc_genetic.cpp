@@ -34,42 +34,22 @@ GeneticSearch::GeneticSearch(SearchSpec spec_, PolarLibrary library_, PoolFactor
 
 std::optional<EvaluationRecord> GeneticSearch::run(const ProgressFn& progress, const CancelFn& is_cancelled,
                                                    const GenerationFn& on_generation) {
-    std::vector<Genome> population;
-    for (int i = 0; i < spec.population; ++i) population.push_back(random_genome(spec, library, *rng));
-
     const int workers = spec.workers == 0 ? max_workers() : spec.workers;
+    Stream stream;
     std::unique_ptr<JobPool> pool;
     try {
         pool_workers_ = workers;
         if (workers > 1 && pool_factory_) pool = _make_pool(workers);
-        for (int g = 1; g <= spec.generations; ++g) {
-            if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
-            std::vector<EvaluationRecord> scored = _evaluate_population(population, g, progress, is_cancelled, pool);
-            if (scored.empty()) break;
-            std::stable_sort(scored.begin(), scored.end(),
-                             [](const EvaluationRecord& a, const EvaluationRecord& b) { return a.fitness > b.fitness; });
-            evaluated.insert(evaluated.end(), scored.begin(), scored.end());
-            if (!best || scored.front().fitness > best->fitness) best = scored.front();
-            GenerationRecord info;
-            info.generation = g;
-            info.best = scored.front();
-            info.best_distance = scored.front().distance_or_zero();
-            double sum = 0.0;
-            for (const auto& record : scored) sum += record.distance_or_zero();
-            info.mean_distance = sum / static_cast<double>(scored.size());
-            history.push_back(info);
-            if (on_generation) on_generation(history.back(), scored);
-            if (g >= spec.generations) break;
-
-            std::vector<Genome> next;
-            const size_t elite = std::min(static_cast<size_t>(std::max(1, spec.elite)), scored.size());
-            for (size_t i = 0; i < elite; ++i) next.push_back(scored[i].genome);
-            while (next.size() < static_cast<size_t>(spec.population)) {
-                const Genome a = _select(scored);
-                const Genome b = _select(scored);
-                next.push_back(_mutate(_crossover(a, b)));
+        _breed_ready(stream);
+        if (pool) {
+            _evaluate_in_pool(stream, progress, is_cancelled, on_generation, pool);
+        } else {
+            // In design order every design's genome is known when it is reached.
+            for (size_t n = 0; n < stream.designs.size(); ++n) {
+                if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
+                _resolve(stream, n, evaluator(spec, *stream.designs[n], library), progress, on_generation, false);
+                _breed_ready(stream);
             }
-            population = std::move(next);
         }
     } catch (const Cancelled&) {
         _shutdown_pool(pool, true);
@@ -82,69 +62,125 @@ std::optional<EvaluationRecord> GeneticSearch::run(const ProgressFn& progress, c
     return best;
 }
 
-std::vector<EvaluationRecord> GeneticSearch::_evaluate_population(const std::vector<Genome>& population,
-                                                                  int generation, const ProgressFn& progress,
-                                                                  const CancelFn& is_cancelled,
-                                                                  std::unique_ptr<JobPool>& pool) {
-    if (pool) return _evaluate_in_pool(population, generation, progress, is_cancelled, pool);
-    const int total = static_cast<int>(population.size());
-    std::vector<EvaluationRecord> records;
-    for (int i = 1; i <= total; ++i) {
-        if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
-        records.push_back(evaluator(spec, population[static_cast<size_t>(i - 1)], library));
-        if (progress) {
-            progress(i, total,
-                     "第" + std::to_string(generation) + "世代 " + std::to_string(i) + "/" + std::to_string(total));
+size_t GeneticSearch::breeding_lag(size_t population) { return population / 2; }
+
+void GeneticSearch::_breed_ready(Stream& stream) {
+    const size_t size = static_cast<size_t>(std::max(0, spec.population));
+    if (size == 0) return;
+    const size_t lag = breeding_lag(size);
+    const size_t elite = std::min(static_cast<size_t>(std::max(1, spec.elite)), size);
+    while (stream.bred < spec.generations) {
+        if (stream.bred == 0) {
+            for (size_t i = 0; i < size; ++i) stream.designs.emplace_back(random_genome(spec, library, *rng));
+        } else {
+            // The children's parents: the `size` designs that end `lag`
+            // designs before this generation begins, every one of them scored.
+            const size_t end = static_cast<size_t>(stream.bred) * size - lag;
+            if (stream.known < end) break;
+            std::vector<EvaluationRecord> parents;
+            for (size_t i = end > size ? end - size : 0; i < end; ++i) parents.push_back(*stream.records[i]);
+            std::stable_sort(parents.begin(), parents.end(), [](const EvaluationRecord& a, const EvaluationRecord& b) {
+                return a.fitness > b.fitness;
+            });
+            // The elite's places stay open until the generation before is
+            // complete (they carry its fittest designs over).
+            stream.designs.resize(stream.designs.size() + elite);
+            for (size_t i = elite; i < size; ++i) {
+                const Genome a = _select(parents);
+                const Genome b = _select(parents);
+                stream.designs.emplace_back(_mutate(_crossover(a, b)));
+            }
         }
+        ++stream.bred;
+        stream.records.resize(stream.designs.size());
+        stream.done.push_back(0);
     }
-    return records;
+    // Generation g's elite: the first designs of generation g - 1 as ranked
+    // (evaluated holds every complete generation ranked, in order).
+    while (stream.elites_filled + 1 < stream.bred && stream.elites_filled + 1 <= static_cast<int>(history.size())) {
+        const size_t ranked = static_cast<size_t>(stream.elites_filled) * size;
+        const size_t first = ranked + size;
+        for (size_t i = 0; i < elite; ++i) stream.designs[first + i] = evaluated[ranked + i].genome;
+        ++stream.elites_filled;
+    }
 }
 
-std::vector<EvaluationRecord> GeneticSearch::_evaluate_in_pool(const std::vector<Genome>& population, int generation,
-                                                               const ProgressFn& progress,
-                                                               const CancelFn& is_cancelled,
-                                                               std::unique_ptr<JobPool>& pool) {
-    const size_t total = population.size();
+void GeneticSearch::_resolve(Stream& stream, size_t n, EvaluationRecord record, const ProgressFn& progress,
+                             const GenerationFn& on_generation, bool pooled) {
+    const size_t size = static_cast<size_t>(spec.population);
+    stream.records[n] = std::move(record);
+    const size_t g = n / size;
+    const int done = ++stream.done[g];
+    if (progress) {
+        progress(done, spec.population,
+                 "第" + std::to_string(g + 1) + "世代 " + std::to_string(done) + "/" + std::to_string(size) +
+                     (pooled ? " を評価" : ""));
+    }
+    while (stream.known < stream.records.size() && stream.records[stream.known]) ++stream.known;
+    // Generations are reported in order, each once all its designs are scored.
+    while (static_cast<int>(history.size()) < stream.bred && stream.known >= (history.size() + 1) * size) {
+        const size_t first = history.size() * size;
+        std::vector<EvaluationRecord> scored;
+        for (size_t i = first; i < first + size; ++i) scored.push_back(*stream.records[i]);
+        std::stable_sort(scored.begin(), scored.end(),
+                         [](const EvaluationRecord& a, const EvaluationRecord& b) { return a.fitness > b.fitness; });
+        evaluated.insert(evaluated.end(), scored.begin(), scored.end());
+        if (!best || scored.front().fitness > best->fitness) best = scored.front();
+        GenerationRecord info;
+        info.generation = static_cast<int>(history.size()) + 1;
+        info.best = scored.front();
+        info.best_distance = scored.front().distance_or_zero();
+        double sum = 0.0;
+        for (const auto& r : scored) sum += r.distance_or_zero();
+        info.mean_distance = sum / static_cast<double>(scored.size());
+        history.push_back(info);
+        if (on_generation) on_generation(history.back(), scored);
+    }
+}
+
+void GeneticSearch::_evaluate_in_pool(Stream& stream, const ProgressFn& progress, const CancelFn& is_cancelled,
+                                      const GenerationFn& on_generation, std::unique_ptr<JobPool>& pool) {
     const Json spec_json = to_json(spec);
-    std::vector<std::optional<EvaluationRecord>> records(total);
-    std::vector<int> failures(total, 0);
     std::map<JobPool::Ticket, size_t> index_of;
     std::vector<JobPool::Ticket> pending;
+    std::map<size_t, int> failures;
+    std::vector<bool> submitted;
+    size_t unsubmitted = 0;  // no design below it waits to be submitted
 
     const auto submit = [&](size_t i) {
-        const auto ticket = pool->submit(EVALUATE_JOB, Json{{"spec", spec_json}, {"genome", to_json(population[i])}},
-                                         std::chrono::milliseconds(0));
+        const auto ticket = pool->submit(
+            EVALUATE_JOB, Json{{"spec", spec_json}, {"genome", to_json(*stream.designs[i])}}, std::chrono::milliseconds(0));
         index_of[ticket] = i;
         pending.push_back(ticket);
     };
-    // Hands every design without a record to a fresh pool, in place of one
-    // that broke when a worker died.
+    // Hands every submitted design without a record to a fresh pool, in place
+    // of one that broke when a worker died.
     const auto replace_pool = [&] {
         _shutdown_pool(pool, true);
         pool = _make_pool(pool_workers_);
         index_of.clear();
         pending.clear();
-        for (size_t i = 0; i < total; ++i) {
-            if (!records[i]) submit(i);
+        for (size_t i = 0; i < submitted.size(); ++i) {
+            if (submitted[i] && !stream.records[i]) submit(i);
         }
     };
-    // Runs one design again. True when the pool had to be replaced.
-    const auto resubmit = [&](size_t i) {
-        try {
-            submit(i);
-            return false;
-        } catch (const PoolClosed&) {
-            replace_pool();
-            return true;
+    // Every design whose genome is known goes into the pool's queue at once:
+    // the pool scores them as its workers free up, across generations.
+    const auto submit_known = [&] {
+        submitted.resize(stream.designs.size(), false);
+        while (unsubmitted < submitted.size() && submitted[unsubmitted]) ++unsubmitted;
+        for (size_t i = unsubmitted; i < submitted.size(); ++i) {
+            if (submitted[i] || !stream.designs[i]) continue;
+            submitted[i] = true;
+            try {
+                submit(i);
+            } catch (const PoolClosed&) {
+                replace_pool();
+            }
         }
     };
 
-    try {
-        for (size_t i = 0; i < total; ++i) submit(i);
-    } catch (const PoolClosed&) {
-        replace_pool();
-    }
-    int done = 0;
+    submit_known();
     while (!pending.empty()) {
         for (const auto& outcome : pool->wait_any(pending, POLL_INTERVAL)) {
             const auto found = index_of.find(outcome.ticket);
@@ -152,28 +188,29 @@ std::vector<EvaluationRecord> GeneticSearch::_evaluate_in_pool(const std::vector
             const size_t i = found->second;
             index_of.erase(found);
             pending.erase(std::find(pending.begin(), pending.end(), outcome.ticket));
+            EvaluationRecord record;
             if (outcome.result) {
-                records[i] = evaluation_record_from_json(*outcome.result);
+                record = evaluation_record_from_json(*outcome.result);
             } else if (++failures[i] < 2) {
-                if (resubmit(i)) break;  // the outcomes in hand belong to the old pool
-                continue;
+                // Runs the design again; a pool that broke is replaced, and the
+                // outcomes in hand belong to the old one.
+                try {
+                    submit(i);
+                    continue;
+                } catch (const PoolClosed&) {
+                    replace_pool();
+                    break;
+                }
             } else {
-                records[i] = EvaluationRecord::failure(population[i], "WorkerError: " + outcome.failure);
+                record = EvaluationRecord::failure(*stream.designs[i], "WorkerError: " + outcome.failure);
             }
-            ++done;
             if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
-            if (progress) {
-                progress(done, static_cast<int>(total),
-                         "第" + std::to_string(generation) + "世代 " + std::to_string(done) + "/" +
-                             std::to_string(total) + " を評価");
-            }
+            _resolve(stream, i, std::move(record), progress, on_generation, true);
         }
         if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
+        _breed_ready(stream);
+        submit_known();
     }
-    std::vector<EvaluationRecord> out;
-    out.reserve(total);
-    for (auto& record : records) out.push_back(std::move(*record));
-    return out;
 }
 
 std::unique_ptr<JobPool> GeneticSearch::_make_pool(int workers) const {

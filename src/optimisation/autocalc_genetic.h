@@ -36,9 +36,15 @@ using GenerationFn = std::function<void(const GenerationRecord& info, const std:
 
 // 飛行距離を最大化する遺伝的アルゴリズム(評価はプロセス並列)。
 //
-// A generation's records are kept at their population index whatever order
-// the workers finish in, so a seeded search gives the same history, records
-// and ranking with any number of workers.
+// There is no barrier between generations: the children of generation g + 1
+// are bred as soon as the designs they breed from are scored, and join the
+// pool's queue while the last designs of generation g still fly, so the
+// workers stay busy; its elite (the fittest designs of generation g, carried
+// over) follows once generation g is complete. The children's parents are a
+// fixed set of designs (the population that ends breeding_lag() designs
+// before the generation begins) and every record is kept at its design's
+// index whatever order the workers finish in, so a seeded search gives the
+// same history, records and ranking with any number of workers.
 class GeneticSearch {
 public:
     // InvalidValue "使える翼型が1つもありません(XFOILが全て失敗しました)" for an
@@ -47,12 +53,14 @@ public:
     GeneticSearch(SearchSpec spec, PolarLibrary library, PoolFactory pool_factory = {});
 
     // Runs every generation and returns the fittest record seen (none when no
-    // generation ran). Throws Cancelled "探索を停止しました" at the start of a
-    // generation, before each evaluation without a pool, and every 0.2 s
-    // while waiting on the pool, leaving the stopped generation out of every
-    // record. A worker that dies runs its design once more; a second failure
-    // gives the design the failure form and the search goes on. The pool is
-    // shut down however the run ends (at once on a stop).
+    // generation ran). Generations are reported (history, `on_generation`) in
+    // order, each once all its designs are scored. Throws Cancelled
+    // "探索を停止しました" before each evaluation without a pool, and after each
+    // result and every 0.2 s while waiting on the pool, leaving every
+    // generation not yet complete out of every record. A worker that dies
+    // runs its design once more; a second failure gives the design the
+    // failure form and the search goes on. The pool is shut down however the
+    // run ends (at once on a stop).
     std::optional<EvaluationRecord> run(const ProgressFn& progress = {}, const CancelFn& is_cancelled = {},
                                         const GenerationFn& on_generation = {});
 
@@ -69,6 +77,13 @@ public:
     // The scoring of the serial path (tests put a stand-in here).
     Evaluator evaluator = &evaluate_genome;
 
+    // Designs of one generation that may still be in flight when the next
+    // generation's children are bred: their parents are the `population`
+    // designs that end this many designs before it begins. It depends on the
+    // population alone, so a seeded search is the same with any number of
+    // workers.
+    static size_t breeding_lag(size_t population);
+
 private:
     friend struct GeneticSearchTestAccess;
 
@@ -80,12 +95,26 @@ private:
     // Each gene mutates with probability mutation_rate.
     Genome _mutate(const Genome& genome);
 
-    std::vector<EvaluationRecord> _evaluate_population(const std::vector<Genome>& population, int generation,
-                                                       const ProgressFn& progress, const CancelFn& is_cancelled,
-                                                       std::unique_ptr<JobPool>& pool);
-    std::vector<EvaluationRecord> _evaluate_in_pool(const std::vector<Genome>& population, int generation,
-                                                    const ProgressFn& progress, const CancelFn& is_cancelled,
-                                                    std::unique_ptr<JobPool>& pool);
+    // Every design bred so far, in breeding order (generation g holds the
+    // indices (g - 1) P ... g P - 1), with the records known so far.
+    struct Stream {
+        // Absent: an elite's place whose design is not chosen yet.
+        std::vector<std::optional<Genome>> designs;
+        std::vector<std::optional<EvaluationRecord>> records;
+        std::vector<int> done;  // records known, by generation
+        size_t known = 0;       // every design below this index has its record
+        int bred = 0;           // generations bred
+        int elites_filled = 0;  // generations after the first whose elite is chosen
+    };
+    // Breeds every generation whose parents are all scored, and fills the
+    // elite of every generation whose generation before is complete.
+    void _breed_ready(Stream& stream);
+    // Files the record of design n, reports progress and every generation
+    // that is now complete.
+    void _resolve(Stream& stream, size_t n, EvaluationRecord record, const ProgressFn& progress,
+                  const GenerationFn& on_generation, bool pooled);
+    void _evaluate_in_pool(Stream& stream, const ProgressFn& progress, const CancelFn& is_cancelled,
+                           const GenerationFn& on_generation, std::unique_ptr<JobPool>& pool);
     std::unique_ptr<JobPool> _make_pool(int workers) const;
     static void _shutdown_pool(std::unique_ptr<JobPool>& pool, bool force = false);
 

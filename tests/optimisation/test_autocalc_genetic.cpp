@@ -91,8 +91,8 @@ TEST(AutocalcGenetic, FindsTheSurrogateOptimumWhereRandomSearchDoesNot) {
 }
 
 // A pool run on the calling thread that finishes the jobs of each wait in
-// reverse order of submission; it can lose the worker of chosen designs and
-// break on such a loss.
+// reverse order of submission (all of them, or only the `per_wait` oldest);
+// it can lose the worker of chosen designs and break on such a loss.
 class ReversePool : public JobPool {
 public:
     struct Shared {
@@ -102,6 +102,8 @@ public:
         std::map<double, int> deaths;
         bool break_on_death = false;
         std::string initializer;
+        size_t per_wait = 0;    // 0: every queued job
+        size_t max_queued = 0;  // the longest the queue grew
     };
     explicit ReversePool(Shared& shared) : shared_(shared) {}
 
@@ -110,14 +112,24 @@ public:
         if (closed_) throw PoolClosed("pool closed");
         EXPECT_EQ(job, EVALUATE_JOB);
         queue_.emplace_back(next_, input);
+        shared_.max_queued = std::max(shared_.max_queued, queue_.size());
         return next_++;
     }
     std::vector<Outcome> wait_any(const std::vector<Ticket>&, std::chrono::milliseconds) override {
         std::vector<Outcome> out = std::move(dropped_);
         dropped_.clear();
-        while (!queue_.empty()) {
-            const auto [ticket, input] = queue_.back();
-            queue_.pop_back();
+        std::deque<std::pair<Ticket, Json>> batch;
+        if (shared_.per_wait == 0) {
+            batch.swap(queue_);
+        } else {
+            while (!queue_.empty() && batch.size() < shared_.per_wait) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        while (!batch.empty()) {
+            const auto [ticket, input] = batch.back();
+            batch.pop_back();
             const Genome genome = genome_from_json(input.at("genome"));
             int& deaths = shared_.deaths[genome.wsetang_deg];
             if (deaths > 0) {
@@ -196,6 +208,28 @@ TEST(AutocalcGenetic, RecordsKeepTheirPopulationIndexWhateverOrderWorkersFinish)
 
     // Unseeded searches differ.
     EXPECT_NE(search_with(surrogate_spec(0, 12, 2)).evaluated, search_with(surrogate_spec(0, 12, 2)).evaluated);
+}
+
+// Without a barrier between generations: the next generation joins the
+// queue while designs of the last one still wait, and the search is the same
+// as on one worker, its best never falling from one generation to the next.
+TEST(AutocalcGenetic, GenerationsOverlapInThePoolWithTheSameResults) {
+    const SearchSpec serial = surrogate_spec(42, 12, 6);
+    SearchSpec pooled = serial;
+    pooled.workers = 4;
+    ReversePool::Shared shared;
+    shared.per_wait = 3;
+    const Outcome one = search_with(serial), four = search_with(pooled, reverse_pools(shared));
+    EXPECT_GT(shared.max_queued, 12u);
+    ASSERT_EQ(four.history.size(), 6u);
+    EXPECT_EQ(one.history, four.history);
+    EXPECT_EQ(one.evaluated, four.evaluated);
+    EXPECT_EQ(one.ranking, four.ranking);
+    EXPECT_EQ(four.messages.size(), 72u);
+    for (size_t g = 1; g < four.history.size(); ++g) {
+        EXPECT_EQ(four.history[g].generation, static_cast<int>(g) + 1);
+        EXPECT_GE(four.history[g].best.fitness, four.history[g - 1].best.fitness);
+    }
 }
 
 TEST(AutocalcGenetic, DeadWorkersRunTheirDesignOnceMore) {

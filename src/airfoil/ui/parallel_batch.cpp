@@ -85,7 +85,9 @@ std::chrono::milliseconds xfoil_case_timeout(const Json& settings) {
     return std::chrono::milliseconds(static_cast<long long>(CASE_TIMEOUT_S * hundreds * 1000.0));
 }
 
-BatchCatalogue BatchCatalogue::standard() {
+BatchCatalogue BatchCatalogue::standard() { return standard_with({}); }
+
+BatchCatalogue BatchCatalogue::standard_with(const xfoil::SessionOptions& options) {
     BatchCatalogue c;
     c.all_airfoils = [](const Path& db) { return database::all_airfoils(db); };
     c.coordinates = [](const Path& db, int64_t id) { return database::get_airfoil(db, id).second; };
@@ -97,9 +99,9 @@ BatchCatalogue BatchCatalogue::standard() {
         std::lock_guard lock(database::WRITE_LOCK);
         outcome.save(db, id);
     };
-    c.run_xfoil = [](const std::string& exe, const std::string& name, const Eigen::MatrixX2d& coords,
-                     const Json& settings, const CancelFn& cancelled, ActiveCase& active) {
-        const ActiveCase::Held analysis = active.open(exe, {});
+    c.run_xfoil = [options](const std::string& exe, const std::string& name, const Eigen::MatrixX2d& coords,
+                            const Json& settings, const CancelFn& cancelled, ActiveCase& active) {
+        const ActiveCase::Held analysis = active.open(exe, options);
         auto [cfg, result] = analysis->run(name, coords, settings, {}, cancelled);
         return AnalysisOutcome{run_settings_of(cfg), std::move(result), exe, xfoil::SOLVER_NAME,
                                xfoil::SOLVER_VERSION};

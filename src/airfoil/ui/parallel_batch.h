@@ -74,6 +74,8 @@ struct BatchCatalogue {
     std::function<std::unique_ptr<JobPool>(int processes, const std::vector<std::string>& paths)> make_pool;
 
     static BatchCatalogue standard();
+    // standard() with these XFOIL session options (time-outs, display).
+    static BatchCatalogue standard_with(const xfoil::SessionOptions& options);
 };
 
 // The pool factory of standard(): the application installs the pool of its

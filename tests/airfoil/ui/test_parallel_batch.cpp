@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +15,7 @@
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "inline_pool.h"
+#include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/condition_wait.h"
 
@@ -170,6 +172,35 @@ TEST_F(ParallelBatch, StopEndsRunningCasesWithoutReportAndFinishesStopped) {
     EXPECT_LT(summaries[0].done, summaries[0].total);
     EXPECT_EQ(summaries[0].saved, 0);
     EXPECT_FALSE(runner.running());
+}
+
+// A wrapper script configured as XFOIL runs the program as a child of its
+// own: stopping the batch ends that child too, not only the script.
+TEST_F(ParallelBatch, StopEndsTheProgramThatAWrapperScriptStarted) {
+    const halvane::testing::TempDir dir;
+    const auto pid_file = dir / "program.pid";
+    const auto wrapper = dir / "xfoil-wrapper.sh";
+    // The program says nothing, so the session waits on its first prompt.
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                           << "sh -c 'echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec sleep 600' '"
+                           << pid_file.string() << "'\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    xfoil::SessionOptions options;
+    options.private_display = false;
+    options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
+    BatchCatalogue catalogue = fake.facade();
+    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+    ParallelBatchRunner runner(catalogue, "db", "xfoil", xfoil_settings({1e5}), wrapper.string(), 1);
+    std::vector<BatchSummary> summaries;
+    QObject::connect(&runner, &ParallelBatchRunner::finished, [&](const BatchSummary& s) { summaries.push_back(s); });
+    runner.start();
+    long program = 0;
+    ASSERT_TRUE(pump_until([&] { return std::ifstream(pid_file) >> program && program > 0; }));
+    runner.stop();
+    ASSERT_TRUE(pump_until([&] { return !summaries.empty(); }));
+    runner.wait();
+    EXPECT_TRUE(summaries[0].stopped);
+    EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
 }
 
 TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
