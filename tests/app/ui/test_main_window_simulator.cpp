@@ -38,6 +38,7 @@ protected:
         airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
         register_application_windows();
         window = std::make_unique<Window>();
+        window->build_view(AppMode::Glider);
         sim = window->sim_widget.simulator;
         ASSERT_NE(sim, nullptr);
         panel = window->sim_db_dock.flight_records;
