@@ -64,6 +64,7 @@ struct SvgElement {
 std::vector<SvgElement> parse_svg(const QByteArray& svg) {
     std::vector<SvgElement> elements;
     QXmlStreamReader reader(svg);
+    bool in_text = false;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
@@ -71,7 +72,10 @@ std::vector<SvgElement> parse_svg(const QByteArray& svg) {
             e.name = reader.name().toString();
             for (const QXmlStreamAttribute& a : reader.attributes()) e.attributes[a.qualifiedName().toString()] = a.value().toString();
             elements.push_back(e);
-        } else if (reader.isCharacters() && !elements.empty() && elements.back().name == QLatin1String("text")) {
+            in_text = e.name == QLatin1String("text");
+        } else if (reader.isEndElement()) {
+            in_text = false;
+        } else if (reader.isCharacters() && in_text) {
             elements.back().text += reader.text().toString();
         }
     }
