@@ -63,20 +63,27 @@ TEST(PolarPlot, AxesCarryTitlesUnitsAndTicks) {
     const QStringList texts = texts_of(plot);
     EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("迎角 α [°]"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("揚力係数 CL [-]"))) << texts.join('|').toStdString();
-    // α from -4° to 10° and CL from -0.19 to 1.35: ticks on whole steps
-    // covering both ranges, at least four on each axis.
+    // α from -4° to 10° and CL from -0.19 to 1.35: the x ticks, then the
+    // y ticks, each rising in equal steps over the whole data range.
     const std::vector<double> ticks = numbers_of(texts);
-    int alpha_ticks = 0;
-    bool covers_low = false;
-    bool covers_high = false;
-    for (double v : ticks) {
-        if (std::abs(v - std::round(v / 2.0) * 2.0) < 1e-9 && v >= -4.0 && v <= 10.0) ++alpha_ticks;
-        covers_low = covers_low || v <= -0.19;
-        covers_high = covers_high || v >= 1.35;
-    }
-    EXPECT_GE(alpha_ticks, 4) << texts.join('|').toStdString();
-    EXPECT_TRUE(covers_low && covers_high) << texts.join('|').toStdString();
-    EXPECT_GE(ticks.size(), 8u) << texts.join('|').toStdString();
+    size_t split = 1;
+    while (split < ticks.size() && ticks[split] > ticks[split - 1]) ++split;
+    const std::vector<double> xs(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(split));
+    const std::vector<double> ys(ticks.begin() + static_cast<std::ptrdiff_t>(split), ticks.end());
+    auto even = [](const std::vector<double>& t) {
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (std::abs((t[i] - t[i - 1]) - (t[1] - t[0])) > 1e-9 * std::abs(t[1] - t[0])) return false;
+        }
+        return t.size() >= 3;
+    };
+    EXPECT_TRUE(even(xs)) << texts.join('|').toStdString();
+    EXPECT_TRUE(even(ys)) << texts.join('|').toStdString();
+    ASSERT_FALSE(xs.empty());
+    ASSERT_FALSE(ys.empty());
+    EXPECT_LE(xs.front(), -4.0);
+    EXPECT_GE(xs.back(), 10.0);
+    EXPECT_LE(ys.front(), -0.19);
+    EXPECT_GE(ys.back(), 1.35);
 
     plot.set_data("e387", points, 1);
     const QString drag = texts_of(plot).join(QString());
