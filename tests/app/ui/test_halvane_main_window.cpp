@@ -171,19 +171,6 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     EXPECT_EQ(window->glider_model, nullptr);
     EXPECT_EQ(window->hpa_model, nullptr);
     EXPECT_EQ(window->sim_widget.widget, nullptr);
-    for (AppMode m : {AppMode::Walk, AppMode::HpaModel, AppMode::Airfoil, AppMode::GliderModel, AppMode::Propeller}) {
-        window->set_mode(m);
-    }
-    EXPECT_EQ(window->stack->count(), 5);
-    EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
-    EXPECT_EQ(window->stack->widget(1), window->glwidget);
-    EXPECT_EQ(window->stack->widget(2), window->glider_model);
-    EXPECT_EQ(window->stack->widget(3), window->hpa_model);
-    EXPECT_EQ(window->stack->widget(4), window->sim_widget.widget);
-    for (AppMode m : SCENE_MODES) EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(m), window->sim_widget.widget);
-    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Airfoil), window->airfoil_page.widget);
-    EXPECT_EQ(window->glider_model->objectName(), "glider");
-    EXPECT_EQ(window->hpa_model->objectName(), "hpa");
     EXPECT_EQ(entry_texts(window->menu_mode).first(), "airfoil解析 (2D翼型データベース / XFOIL)");
     EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Airfoil)->shortcut(), QKeySequence("Ctrl+1"));
     EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Walk)->shortcut(), QKeySequence("Ctrl+7"));
@@ -202,6 +189,21 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     ASSERT_NE(window->batch_status, nullptr);
     EXPECT_TRUE(window->batch_status->isHidden());
     EXPECT_EQ(window->statusBar()->findChildren<QWidget*>().contains(window->search_status), true);
+
+    // Each view built on its mode's first visit, in its place of the stack.
+    for (AppMode m : {AppMode::Walk, AppMode::HpaModel, AppMode::Airfoil, AppMode::GliderModel, AppMode::Propeller}) {
+        window->set_mode(m);
+    }
+    EXPECT_EQ(window->stack->count(), 5);
+    EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
+    EXPECT_EQ(window->stack->widget(1), window->glwidget);
+    EXPECT_EQ(window->stack->widget(2), window->glider_model);
+    EXPECT_EQ(window->stack->widget(3), window->hpa_model);
+    EXPECT_EQ(window->stack->widget(4), window->sim_widget.widget);
+    for (AppMode m : SCENE_MODES) EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(m), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Airfoil), window->airfoil_page.widget);
+    EXPECT_EQ(window->glider_model->objectName(), "glider");
+    EXPECT_EQ(window->hpa_model->objectName(), "hpa");
 }
 
 TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
