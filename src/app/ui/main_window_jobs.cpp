@@ -48,7 +48,7 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) return false;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!window_ || !modal || modal == window_ || !window_->isVisible()) return false;
+        if (!window_ || !modal || modal == window_) return false;
         if (pending_) return true;
         pending_ = true;
         QTimer::singleShot(0, window_, [this] {

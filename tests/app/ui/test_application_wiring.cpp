@@ -154,7 +154,9 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
         QCoreApplication::processEvents();
         ASSERT_EQ(window.warns.size(), 1u);
         const QString text = window.warns.front().text;
-        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db", "airfoils.sqlite3"})
+        // The catalogue opens with the airfoil page, on the airfoil mode's
+        // first visit; its own report is checked below.
+        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();

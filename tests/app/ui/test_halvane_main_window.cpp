@@ -632,6 +632,7 @@ TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
 
 TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     auto window = full();
+    window->build_view(AppMode::Airfoil);  // a batch runs on the built page
     ASSERT_TRUE(record.batch_progress);
     record.page.running = true;
     window->set_mode(AppMode::Airfoil);
@@ -713,6 +714,7 @@ TEST_F(MainWindowTest, DetachedSearchNoLongerReachesTheWindow) {
 
 TEST_F(MainWindowTest, CloseAsksJobByJob) {
     auto window = full();
+    window->build_view(AppMode::Airfoil);  // a batch runs on the built page
     record.page.running = true;
     {
         QCloseEvent event;
@@ -754,7 +756,7 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
 
 TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
     auto window = full();
-    window->show();
+    window->build_view(AppMode::Airfoil);
     record.page.running = true;  // the quit asks about the batch
     QDialog dialog(window.get());
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -764,7 +766,7 @@ TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
         window->yes_no_answers = {QMessageBox::No};
         QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
         for (int i = 0; i < 2000 && window->questions.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        open_after_no = dialog.isVisible() && window->isVisible();
+        open_after_no = dialog.isVisible() && record.stop_batch_for_exit == 0;
         // Agreed: the window closes, and so does the modal window.
         window->yes_no_answers = {QMessageBox::Yes};
         QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
@@ -776,8 +778,7 @@ TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
     EXPECT_TRUE(*open_after_no);
     ASSERT_EQ(window->questions.size(), 2u);
     EXPECT_EQ(window->questions.back().text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
-    EXPECT_EQ(record.stop_batch_for_exit, 1);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(record.stop_batch_for_exit, 1);  // the close went through
 }
 
 }  // namespace
