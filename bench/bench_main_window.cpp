@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QWindow>
 
@@ -99,17 +100,39 @@ void BM_BareOpenGLWindowStart(benchmark::State& state) {
 }
 BENCHMARK(BM_BareOpenGLWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The application's main window from construction to its first frame.
+// The application's main window from construction to its first frame; each
+// iteration also starts the bare OpenGL window, untimed by the framework, so
+// that the ratio of the two (counter "ratio_to_bare_gl") is measured side by
+// side on this shared machine.
 void BM_MainWindowStart(benchmark::State& state) {
     if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
+    double window_ms = 0.0;
+    double bare_ms = 0.0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
         show_and_settle(*window);
+        window_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         window.reset();
         QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        clock.restart();
+        auto bare = std::make_unique<BareGLWindow>();
+        bare->resize(1280, 860);
+        show_and_settle(*bare);
+        bare_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        bare.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["window_ms"] = window_ms / n;
+    state.counters["bare_gl_ms"] = bare_ms / n;
+    state.counters["ratio_to_bare_gl"] = bare_ms > 0.0 ? window_ms / bare_ms : 0.0;
 }
 BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -129,14 +152,18 @@ void BM_MainWindowPiece(benchmark::State& state) {
             case 1: registry.aircraft_view(aircraft::AircraftKind::Hpa, &host); break;
             case 2: registry.flight_view(&host); break;
             case 3: registry.airfoil_page(&host); break;
+            case 4: registry.aircraft_dock(&host); break;
+            case 5: registry.propeller_dock(&host); break;
+            case 6: registry.flight_record_dock(&host); break;
             default: break;
         }
         show_and_settle(host);
     }
-    static const char* const NAMES[] = {"glider view", "human-powered view", "simulator", "airfoil page"};
+    static const char* const NAMES[] = {"glider view",   "human-powered view", "simulator",         "airfoil page",
+                                        "aircraft dock", "propeller dock",     "flight-record dock"};
     state.SetLabel(NAMES[state.range(0)]);
 }
-BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every mode visited once and back to the propeller: the resident set then
 // against the one of the freshly shown window.

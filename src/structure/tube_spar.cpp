@@ -87,13 +87,26 @@ std::pair<ShellMesh, std::vector<int>> build_structural_model(const std::string&
     return {std::move(mesh), std::move(fixed)};
 }
 
-VortexRingWingboxExample vortex_ring_wingbox_example() {
+namespace {
+
+// The reference case with the lattice it was coupled on.
+std::pair<VortexRingWingboxExample, SteadyVortexRingVLM> reference_case() {
     VLMGeometry g;
     SteadyVortexRingVLM vlm = reference_lattice(g);
     auto [mesh, fixed] = build_structural_model("wingbox", g, reference_carbon());
     VortexRingWingboxExample ex{std::move(mesh), std::move(fixed), vlm.solve(), {}};
     ex.coupled = couple_vortex_ring_vlm_to_wingbox(ex.mesh, ex.fixed_nodes, vlm, 0.15, 5e-05, 20);
-    return ex;
+    return {std::move(ex), std::move(vlm)};
+}
+
+}  // namespace
+
+VortexRingWingboxExample vortex_ring_wingbox_example() { return reference_case().first; }
+
+VortexRingWingboxExampleRun vortex_ring_wingbox_example_v2(const std::filesystem::path& output_dir) {
+    auto [ex, vlm] = reference_case();
+    AeroelasticExport files = export_aeroelastic_csv(output_dir, ex.mesh, vlm, ex.rigid, ex.coupled);
+    return {std::move(ex), std::move(vlm), std::move(files)};
 }
 
 SelectedModelRun run_selected_model(const std::string& model_type, const std::filesystem::path& output_dir) {

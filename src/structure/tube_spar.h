@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "structure/aeroelastic_export.h"
 #include "structure/vortex_ring_coupling.h"
 
 namespace halvane::structure {
@@ -43,6 +44,16 @@ struct VortexRingWingboxExample {
     VortexRingCoupling coupled;
 };
 VortexRingWingboxExample vortex_ring_wingbox_example();
+
+// The reference case run again with its result files: the case, its lattice
+// left on the final (deformed) points, and the five files that
+// export_aeroelastic_csv writes to `output_dir`.
+struct VortexRingWingboxExampleRun {
+    VortexRingWingboxExample example;
+    SteadyVortexRingVLM lattice;
+    AeroelasticExport files;
+};
+VortexRingWingboxExampleRun vortex_ring_wingbox_example_v2(const std::filesystem::path& output_dir = "cfrp_vlm_results");
 
 struct SelectedModelRun {
     ShellMesh mesh;

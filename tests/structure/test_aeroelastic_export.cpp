@@ -105,3 +105,22 @@ TEST(AeroelasticExport, AFailedExportLeavesTheEarlierFilesWhole) {
     std::ofstream(dir / "plain") << "x";
     EXPECT_THROW(export_aeroelastic_csv(dir / "plain" / "sub", ex.mesh, vlm, ex.rigid, ex.coupled), halvane::Error);
 }
+
+TEST(AeroelasticExport, ExampleRunWritesItsFiveFiles) {
+    halvane::testing::TempDir dir;
+    const fs::path out_dir = dir / "cfrp_vlm_results";
+    const VortexRingWingboxExampleRun run = vortex_ring_wingbox_example_v2(out_dir);
+    for (const fs::path& file : {run.files.summary, run.files.iteration, run.files.aero, run.files.structure,
+                                 run.files.failure}) {
+        EXPECT_EQ(file.parent_path(), out_dir);
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+    // The same case as the example without files, and its history in the file.
+    const VortexRingWingboxExample& plain = coupled_case();
+    EXPECT_NEAR(run.example.rigid.CL, plain.rigid.CL, 1e-12);
+    EXPECT_NEAR(run.example.coupled.aero.CL, plain.coupled.aero.CL, 1e-9);
+    EXPECT_EQ(lines(read(run.files.iteration), "\n").size(), static_cast<std::size_t>(run.example.coupled.iterations) + 1);
+    // The lattice returned is the one left on the deformed points: its
+    // solution is the flexible wing's.
+    EXPECT_NEAR(run.lattice.solve().CL, run.example.coupled.aero.CL, 1e-6 * std::abs(run.example.coupled.aero.CL));
+}

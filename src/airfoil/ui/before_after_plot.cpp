@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/ui/plot_export.h"
+
 namespace halvane {
 
 namespace {
@@ -27,6 +29,7 @@ QPolygonF polyline(const Eigen::MatrixX2d& points, const std::function<QPointF(d
 }  // namespace
 
 BeforeAfterPlot::BeforeAfterPlot(QWidget* parent) : QWidget(parent), before(0, 2), after(0, 2) {
+    install_plot_export(this, QStringLiteral("before_after"));
     setMinimumSize(520, 260);
 }
 

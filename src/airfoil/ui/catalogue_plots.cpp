@@ -1,5 +1,6 @@
 #include "airfoil/ui/catalogue_plots.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -7,6 +8,8 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/plot_scale.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::airfoil_database_main {
@@ -32,12 +35,22 @@ std::optional<double> point_value(const database::PointSummary& p, const std::st
     return std::nullopt;
 }
 
+// The title of the axis that shows the value `key`, with its unit.
+std::string axis_title(const std::string& key) {
+    if (key == "alpha") return "迎角 α [°]";
+    if (key == "cl") return "揚力係数 CL [-]";
+    if (key == "cd") return "抗力係数 CD [-]";
+    if (key == "cm") return "モーメント係数 CM [-]";
+    return "揚抗比 CL/CD [-]";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ outline
 
 AirfoilPlot::AirfoilPlot() {
     setMinimumSize(420, 300);
+    install_plot_export(this, QStringLiteral("airfoil"));
     setAutoFillBackground(false);
 }
 
@@ -95,7 +108,10 @@ void AirfoilPlot::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------ polar
 
-PolarPlot::PolarPlot() { setMinimumSize(420, 300); }
+PolarPlot::PolarPlot() {
+    setMinimumSize(420, 300);
+    install_plot_export(this, QStringLiteral("polar"));
+}
 
 void PolarPlot::set_data(const std::string& title_, std::vector<database::PointSummary> points_,
                          std::optional<int> mode_) {
@@ -115,7 +131,7 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     font.setPointSize(11);
     p.setFont(font);
     p.drawText(QPointF(16, 25), translated(title));
-    const QRect area = rect().adjusted(58, 45, -24, -45);
+    const QRect area = rect().adjusted(70, 45, -24, -45);
     p.setPen(QPen(FRAME, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area);
@@ -139,32 +155,38 @@ void PolarPlot::paintEvent(QPaintEvent*) {
         ymin = std::min(ymin, y);
         ymax = std::max(ymax, y);
     }
-    if (xmax == xmin) {
-        xmin -= 1.0;
-        xmax += 1.0;
-    }
-    if (ymax == ymin) {
-        ymin -= 1.0;
-        ymax += 1.0;
-    }
-    const double dx = (xmax - xmin) * 0.08;
-    const double dy = (ymax - ymin) * 0.12;
-    xmin -= dx;
-    xmax += dx;
-    ymin -= dy;
-    ymax += dy;
+    // Both axes widened to whole steps, with a labelled tick at every step.
+    const NiceRange xr = nice_range(xmin, xmax, 5);
+    const NiceRange yr = nice_range(ymin, ymax, 5);
     const double left = area.left(), top = area.top(), width = area.width(), height = area.height();
     const double bottom = area.bottom();
     const auto pt = [&](double x, double y) {
-        return QPointF(left + (x - xmin) / (xmax - xmin) * width, bottom - (y - ymin) / (ymax - ymin) * height);
+        return QPointF(left + (x - xr.lo) / (xr.hi - xr.lo) * width, bottom - (y - yr.lo) / (yr.hi - yr.lo) * height);
     };
-    p.setPen(QPen(QColor(65, 75, 96), 1, Qt::DotLine));
-    for (int i = 1; i <= 4; ++i) {
-        const double y = top + height * i / 5.0;
-        p.drawLine(QPointF(left, y), QPointF(area.right(), y));
-        const double x = left + width * i / 5.0;
-        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    font.setBold(false);
+    font.setPointSize(9);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QPen grid(QColor(65, 75, 96), 1, Qt::DotLine);
+    const QColor tick_colour(190, 200, 220);
+    for (double x : range_ticks(xr)) {
+        const double px = pt(x, yr.lo).x();
+        p.setPen(grid);
+        p.drawLine(QPointF(px, top), QPointF(px, bottom));
+        p.setPen(tick_colour);
+        p.drawText(QRectF(px - 40, bottom + 3, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::fromStdString(tick_label(x, xr.step)));
     }
+    for (double y : range_ticks(yr)) {
+        const double py = pt(xr.lo, y).y();
+        p.setPen(grid);
+        p.drawLine(QPointF(left, py), QPointF(area.right(), py));
+        p.setPen(tick_colour);
+        p.drawText(QRectF(left - 46, py - metrics.height() / 2.0, 42, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(tick_label(y, yr.step)));
+    }
+    p.save();
+    p.setClipRect(area);
     QPolygonF curve;
     for (const auto& [x, y] : pairs) curve << pt(x, y);
     p.setPen(QPen(CURVE, 2));
@@ -172,17 +194,18 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     p.setBrush(MARKER);
     p.setPen(Qt::NoPen);
     for (const QPointF& q : curve) p.drawEllipse(q, 3, 3);
+    p.restore();
 
-    p.setPen(QColor(190, 200, 220));
-    font.setBold(false);
-    font.setPointSize(9);
-    p.setFont(font);
-    const auto label = [](double v) { return QString::fromStdString(format_g(v, 3)); };
-    p.drawText(QPointF(left, bottom + 22), label(xmin));
-    p.drawText(QPointF(area.right() - 55, bottom + 22), label(xmax));
-    p.drawText(QPointF(6, top + 5), label(ymax));
-    p.drawText(QPointF(6, bottom), label(ymin));
-    p.drawText(QRectF(left, bottom + 24, width, 18), Qt::AlignCenter, QString::fromUtf8(view.caption));
+    // The axis titles with their units.
+    p.setPen(tick_colour);
+    p.drawText(QRectF(left, bottom + 4 + metrics.height(), width, metrics.height() + 4), Qt::AlignCenter,
+               translated(axis_title(view.x_key)));
+    p.save();
+    p.translate(12, top + height / 2.0);
+    p.rotate(-90);
+    p.drawText(QRectF(-height / 2.0, -metrics.height() / 2.0, height, metrics.height() + 2), Qt::AlignCenter,
+               translated(axis_title(view.y_key)));
+    p.restore();
 }
 
 }  // namespace halvane::airfoil_database_main

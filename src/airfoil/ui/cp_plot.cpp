@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::cp_plot {
@@ -32,7 +33,7 @@ std::string number(std::optional<double> value, int digits, const std::string& s
     return format_fixed(*value, digits) + suffix;
 }
 
-CpPlot::CpPlot(QWidget* parent) : QWidget(parent) { setMinimumSize(460, 340); }
+CpPlot::CpPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("cp")); setMinimumSize(460, 340); }
 
 void CpPlot::set_data(const CpPlotInfo& info, std::optional<Table> rows, std::optional<Table> inviscid,
                       std::optional<Table> bl) {

@@ -39,8 +39,11 @@
 #include "common/atomic_file.h"
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 
 namespace halvane::inverse_design_view {
@@ -125,7 +128,10 @@ const std::map<QString, QString>& METHOD_HEADERS() {
 
 // ------------------------------------------------------------------ plot
 
-InverseDesignPlot::InverseDesignPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(280); }
+InverseDesignPlot::InverseDesignPlot(QWidget* parent) : QWidget(parent) {
+    install_plot_export(this, QStringLiteral("inverse_design"));
+    setMinimumHeight(280);
+}
 
 void InverseDesignPlot::set_curves(const Eigen::MatrixX2d& coordinates, const std::vector<Curve>& curves,
                                    const QString& bottom_title, const QString& top_title) {
@@ -184,8 +190,10 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
     p.drawRect(U);
     p.drawRect(L);
     p.setPen(PLOT_TEXT);
-    p.drawText(QPointF(14, 23), top_title_);
-    p.drawText(QPointF(14, static_cast<int>(0.53 * H) - 8), bottom_title_);
+    // Titles and legends in the language on screen (titles with numbers or
+    // names are composed in it when set).
+    p.drawText(QPointF(14, 23), halvane::tr(top_title_));
+    p.drawText(QPointF(14, static_cast<int>(0.53 * H) - 8), halvane::tr(bottom_title_));
 
     // A polyline broken at points that cannot be drawn.
     const auto polyline = [&](const QPolygonF& points) {
@@ -218,8 +226,9 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
         p.setPen(QPen(c.colour, 2.0));
         polyline(_map_points(c.x, c.y, L, false, bounds));
         if (!c.legend.isEmpty()) {
-            legend_x -= static_cast<int>(metrics.horizontalAdvance(c.legend) + 10);
-            p.drawText(QPointF(legend_x, static_cast<int>(L.top()) + 14), c.legend);
+            const QString legend = halvane::tr(c.legend);
+            legend_x -= static_cast<int>(metrics.horizontalAdvance(legend) + 10);
+            p.drawText(QPointF(legend_x, static_cast<int>(L.top()) + 14), legend);
         }
     }
     p.setPen(PLOT_RANGE);
@@ -903,10 +912,14 @@ void InverseDesignWidget::calculate_sato() {
                 }
                 const satou::Array minus = -r->cp_contour;
                 curves.push_back(Curve{xs, {minus.begin(), minus.end()}, QColor(255, 178, 72), QStringLiteral("設計翼型")});
+                const char* pressure_title =
+                    is_english() ? "Pressure distribution -C_p (suction upwards)  design angle of attack α = %.2f° "
+                                   "(from the zero-lift axis) / %.2f° (from the reference chord line)"
+                                 : "圧力分布 -C_p（縦軸上向きが負圧）  設計迎角 α = %.2f°（無揚力軸から）/ %.2f°（基準弦長線から）";
                 plot->set_curves(points, curves,
-                                 qs(cformat("圧力分布 -C_p（縦軸上向きが負圧）  設計迎角 α = %.2f°（無揚力軸から）/ %.2f°（基準弦長線から）",
-                                            r->design_alpha_deg, r->design_alpha_geom_deg)),
-                                 qs(r->label) + QStringLiteral(" 逆設計翼型形状"));
+                                 qs(cformat(pressure_title, r->design_alpha_deg, r->design_alpha_geom_deg)),
+                                 qs(r->label) + (is_english() ? QStringLiteral(" inverse-designed airfoil shape")
+                                                              : QStringLiteral(" 逆設計翼型形状")));
                 _show_design([&] { sato_result = *r; }, std::move(points), _sato_summary(*r));
             };
         },
@@ -939,7 +952,8 @@ void InverseDesignWidget::calculate_lighthill() {
                 cl.push_back(e.CL);
             }
             plot->set_curves(points, {Curve{alpha, cl, QColor(255, 178, 72), QStringLiteral("C_L")}},
-                             qs(cformat("C_L–α（式9）  α = %.2f° で C_L=%.4f", r->design_alpha_deg, r->CL)),
+                             qs(cformat(is_english() ? "C_L–α (eq. 9)  at α = %.2f°: C_L=%.4f" : "C_L–α（式9）  α = %.2f° で C_L=%.4f",
+                                        r->design_alpha_deg, r->CL)),
                              QStringLiteral("Lighthill 逆設計翼型形状"));
             _show_design([&] { lighthill_result = *r; }, std::move(points), _lighthill_summary(*r));
         };

@@ -104,6 +104,10 @@ const std::map<AppMode, QString>& HalvaneMainWindow::_slow_mode_labels() {
     static const std::map<AppMode, QString> labels = {
         {AppMode::GliderModel, QStringLiteral("グライダー モデリングを準備しています…")},
         {AppMode::HpaModel, QStringLiteral("人力飛行機 モデリングを準備しています…")},
+        {AppMode::Glider, QStringLiteral("シミュレータ画面を準備しています…")},
+        {AppMode::Hpa, QStringLiteral("シミュレータ画面を準備しています…")},
+        {AppMode::Walk, QStringLiteral("シミュレータ画面を準備しています…")},
+        {AppMode::Airfoil, QStringLiteral("翼型解析を準備しています…")},
     };
     return labels;
 }
@@ -115,30 +119,6 @@ void HalvaneMainWindow::construct() {
     act_spec_info = spec_actions.isEmpty() ? nullptr : spec_actions.first();
 
     const StatusCallback status = [this](const QString& text) { _show_status_message(text); };
-
-    if (registry_.flight_view) {
-        sim_widget = registry_.flight_view(this);
-        if (sim_widget.simulator) {
-            if (!sim_widget.commands.reload_airframe) sim_widget.commands.reload_airframe = [this] { _reload_airframe(); };
-            if (!sim_widget.commands.clear_records) sim_widget.commands.clear_records = [this] { _clear_records(); };
-        }
-        if (sim_widget.set_status_callback) sim_widget.set_status_callback(status);
-        if (sim_widget.set_flight_record_callback) {
-            sim_widget.set_flight_record_callback(
-                [this](const QString& attempt) { return _store_sim_flight(attempt); });
-        }
-    }
-
-    if (registry_.aircraft_view) {
-        glider_model = registry_.aircraft_view(aircraft::AircraftKind::Glider, this);
-        glider_model->status_callback = status;
-        hpa_model = registry_.aircraft_view(aircraft::AircraftKind::Hpa, this);
-        hpa_model->status_callback = status;
-        for (PropellerGLWidget* view : {glider_model, hpa_model}) {
-            view->planform_callback = [this](bool on, DrawingView drawing) { _on_planform_changed(on, drawing); };
-            view->model_changed_callback = [this] { _refresh_ui_state(); };
-        }
-    }
 
     glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
     glwidget->model_changed_callback = [this] { _refresh_ui_state(); };
@@ -189,41 +169,32 @@ void HalvaneMainWindow::construct() {
         dock.dock->hide();
     }
 
-    // The airfoil page, when the catalogue component can be used.
-    try {
-        if (registry_.airfoil_page && registry_.airfoil_available && registry_.airfoil_available()) {
-            airfoil_page = registry_.airfoil_page(this);
-            if (airfoil_page.set_status_callback) airfoil_page.set_status_callback(status);
-        }
-    } catch (const std::exception& e) {
-        const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromUtf8(e.what());
-        qCWarning(lc_app).noquote() << message;
-        store_problems << message;
-        if (airfoil_page.widget) airfoil_page.widget->deleteLater();
-        airfoil_page = AirfoilPageHandle{};
-    }
     store_problems.removeDuplicates();
 
     // The central stack. The propeller view leaves the central place
-    // without being deleted, then becomes a page.
+    // without being deleted, then becomes a page. The views of the other
+    // modes are built on their first use (build_view): until then an empty
+    // stand-in page holds their place.
     stack = new QStackedWidget(this);
     takeCentralWidget();
-    if (airfoil_page.widget) stack->addWidget(airfoil_page.widget);
+    OrderedMap<AppMode, QWidget*> widgets;
+    auto stand_in = [this, &widgets](const std::vector<AppMode>& modes) {
+        auto* page = new QWidget(stack);
+        stack->addWidget(page);
+        for (AppMode m : modes) widgets.insert_or_assign(m, page);
+    };
+    if (registry_.airfoil_page && registry_.airfoil_available && registry_.airfoil_available()) {
+        stand_in({AppMode::Airfoil});
+    }
     stack->addWidget(glwidget);
-    if (glider_model) stack->addWidget(glider_model);
-    if (hpa_model) stack->addWidget(hpa_model);
-    if (sim_widget.widget) stack->addWidget(sim_widget.widget);
+    widgets.insert_or_assign(AppMode::Propeller, glwidget);
+    if (registry_.aircraft_view) {
+        stand_in({AppMode::GliderModel});
+        stand_in({AppMode::HpaModel});
+    }
+    if (registry_.flight_view) stand_in(std::vector<AppMode>(SCENE_MODES.begin(), SCENE_MODES.end()));
     stack->setMinimumWidth(520);
     setCentralWidget(stack);
-
-    OrderedMap<AppMode, QWidget*> widgets;
-    widgets.insert_or_assign(AppMode::Propeller, glwidget);
-    if (glider_model) widgets.insert_or_assign(AppMode::GliderModel, glider_model);
-    if (hpa_model) widgets.insert_or_assign(AppMode::HpaModel, hpa_model);
-    if (sim_widget.widget) {
-        for (AppMode m : SCENE_MODES) widgets.insert_or_assign(m, sim_widget.widget);
-    }
-    if (airfoil_page.widget) widgets.insert_or_assign(AppMode::Airfoil, airfoil_page.widget);
     _mode_widgets = std::move(widgets);
 
     _build_panel_display_action();
@@ -241,14 +212,15 @@ void HalvaneMainWindow::construct() {
     _rename_help_items();
 
     set_mode(AppMode::Propeller);
+    _quit_through_modal_windows();
     _build_search_status();
     _resize_within_screen(1280, 860);
-    if (airfoil_page.widget) {
+    if (_mode_widgets->contains(AppMode::Airfoil)) {
         _show_status_message(QString::fromStdString(parallel_info()));
         _build_batch_status();
     }
-    // The models as built are the defaults the stores start from.
-    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) _mark_stored(view);
+    // The model as built is the default the store starts from.
+    _mark_stored(glwidget);
     // Told once the window is on screen; nothing waits for the answer.
     if (!store_problems.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
@@ -256,6 +228,110 @@ void HalvaneMainWindow::construct() {
                   store_problems.join(QStringLiteral("\n\n")) +
                       QStringLiteral("\n\nこのデータベースを使わない機能は、そのまま使えます。"));
         });
+    }
+}
+
+// ------------------------------------------------- views built on first use
+
+void HalvaneMainWindow::build_view(AppMode for_mode) {
+    if (!_mode_widgets || !_mode_widgets->contains(for_mode)) return;
+    switch (for_mode) {
+        case AppMode::Airfoil: _build_airfoil_page(); break;
+        case AppMode::GliderModel: _aircraft_view(aircraft::AircraftKind::Glider); break;
+        case AppMode::HpaModel: _aircraft_view(aircraft::AircraftKind::Hpa); break;
+        case AppMode::Glider:
+        case AppMode::Hpa:
+        case AppMode::Walk: _build_flight_view(); break;
+        case AppMode::Propeller: break;
+    }
+}
+
+void HalvaneMainWindow::_place_view(AppMode for_mode, QWidget* view) {
+    QWidget* stand_in = _mode_widgets->at(for_mode);
+    if (stand_in == view) return;
+    stack->insertWidget(stack->indexOf(stand_in), view);
+    for (auto& [m, widget] : *_mode_widgets) {
+        if (widget == stand_in) widget = view;
+    }
+    stack->removeWidget(stand_in);
+    delete stand_in;
+}
+
+void HalvaneMainWindow::_drop_mode(AppMode for_mode) {
+    QWidget* stand_in = _mode_widgets->at(for_mode);
+    for (AppMode m : _mode_widgets->keys()) {
+        if (_mode_widgets->at(m) != stand_in) continue;
+        _mode_widgets->erase(m);
+        if (const auto it = _mode_actions.find(m); it != _mode_actions.end()) {
+            _mark_unavailable(it->second);
+            set_checked_quietly(it->second, false);
+        }
+    }
+    stack->removeWidget(stand_in);
+    delete stand_in;
+}
+
+PropellerGLWidget* HalvaneMainWindow::_aircraft_view(aircraft::AircraftKind kind) {
+    const bool hpa = kind == aircraft::AircraftKind::Hpa;
+    PropellerGLWidget*& view = hpa ? hpa_model : glider_model;
+    if (view || !registry_.aircraft_view) return view;
+    PropellerGLWidget* built = registry_.aircraft_view(kind, this);
+    built->status_callback = [this](const QString& text) { _show_status_message(text); };
+    built->planform_callback = [this](bool on, DrawingView drawing) { _on_planform_changed(on, drawing); };
+    built->model_changed_callback = [this] { _refresh_ui_state(); };
+    built->set_frame_timer(false);
+    view = built;
+    _place_view(hpa ? AppMode::HpaModel : AppMode::GliderModel, built);
+    // The model as built is the default the store starts from.
+    _mark_stored(built);
+    return built;
+}
+
+void HalvaneMainWindow::_build_flight_view() {
+    if (sim_widget.widget || !registry_.flight_view) return;
+    FlightViewHandle built = registry_.flight_view(this);
+    if (!built.widget) {
+        _drop_mode(AppMode::Glider);
+        throw Error("フライトシミュレータを使えません。");
+    }
+    sim_widget = std::move(built);
+    if (sim_widget.simulator) {
+        if (!sim_widget.commands.reload_airframe) sim_widget.commands.reload_airframe = [this] { _reload_airframe(); };
+        if (!sim_widget.commands.clear_records) sim_widget.commands.clear_records = [this] { _clear_records(); };
+    }
+    if (sim_widget.set_status_callback) {
+        sim_widget.set_status_callback([this](const QString& text) { _show_status_message(text); });
+    }
+    if (sim_widget.set_flight_record_callback) {
+        sim_widget.set_flight_record_callback([this](const QString& attempt) { return _store_sim_flight(attempt); });
+    }
+    if (sim_widget.set_frame_timer) sim_widget.set_frame_timer(false);
+    _place_view(AppMode::Glider, sim_widget.widget);
+    // The simulator menu's entries whose command this view lacks.
+    for (const auto& [action, present] : _flight_command_entries) _require(action, present());
+    _build_flight_engine_status();
+    _connect_flight_records();
+}
+
+void HalvaneMainWindow::_build_airfoil_page() {
+    if (airfoil_page.widget || !registry_.airfoil_page) return;
+    try {
+        airfoil_page = registry_.airfoil_page(this);
+    } catch (const std::exception& e) {
+        const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromUtf8(e.what());
+        qCWarning(lc_app).noquote() << message;
+        airfoil_page = AirfoilPageHandle{};
+        _drop_mode(AppMode::Airfoil);
+        throw Error(message.toStdString());
+    }
+    if (airfoil_page.set_status_callback) {
+        airfoil_page.set_status_callback([this](const QString& text) { _show_status_message(text); });
+    }
+    _place_view(AppMode::Airfoil, airfoil_page.widget);
+    if (airfoil_page.connect_batch) {
+        airfoil_page.connect_batch(
+            [this](int done, int total, const QString& message) { _on_batch_progress(done, total, message); },
+            [this](const BatchSummary& summary) { _on_batch_finished(summary); });
     }
 }
 
@@ -291,7 +367,15 @@ PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
 }
 
 void HalvaneMainWindow::set_mode(AppMode new_mode) {
-    // A mode without a view is refused before anything changes.
+    // A mode without a view is refused before anything changes; so is one
+    // whose view cannot be built on this first visit.
+    static_cast<void>(_mode_widgets->at(new_mode));
+    try {
+        build_view(new_mode);
+    } catch (const std::exception&) {
+        for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == mode);
+        throw;
+    }
     QWidget* target = _mode_widgets->at(new_mode);
     const AppMode previous = mode;
     try {
@@ -321,7 +405,7 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
     }
     if (mode_in(new_mode, SIM_MODES) && sim_widget.set_aircraft && operations.airframe) {
         const bool hpa = new_mode == AppMode::Hpa;
-        PropellerGLWidget* source = hpa ? hpa_model : glider_model;
+        PropellerGLWidget* source = _aircraft_view(hpa ? aircraft::AircraftKind::Hpa : aircraft::AircraftKind::Glider);
         const aircraft::AircraftSpec* airframe = source ? operations.airframe(*source) : nullptr;
         if (airframe) {
             sim_widget.set_aircraft(hpa ? QStringLiteral("prop") : QStringLiteral("glider"), glwidget->spec, *airframe);
@@ -385,7 +469,11 @@ void HalvaneMainWindow::_request_mode(AppMode new_mode) {
     // before the switch blocks the event loop.
     std::unique_ptr<QProgressDialog> busy;
     const auto& labels = _slow_mode_labels();
-    if (const auto it = labels.find(new_mode); it != labels.end()) {
+    // The modelling modes are slow on every switch, the others when their
+    // view is built on the first visit.
+    const bool first_visit = _mode_widgets->contains(new_mode) && !mode_in(new_mode, MODEL_MODES) &&
+                             (new_mode == AppMode::Airfoil ? !airfoil_page.widget : !sim_widget.widget);
+    if (const auto it = labels.find(new_mode); it != labels.end() && (is_aircraft_mode(new_mode) || first_visit)) {
         busy = std::make_unique<QProgressDialog>(it->second, QString(), 0, 0, this);
         busy->setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
         busy->setWindowModality(Qt::WindowModal);
@@ -691,7 +779,7 @@ QString HalvaneMainWindow::about_text() const {
     std::optional<FlightAboutFacts> facts;
     if (sim_widget.about_facts) facts = sim_widget.about_facts();
     AboutFeatures features;
-    features.airfoil_catalogue = airfoil_page.widget != nullptr;
+    features.airfoil_catalogue = _mode_widgets->contains(AppMode::Airfoil);
     features.simulator = sim_widget.widget != nullptr;
     features.nonlinear_glide = registry_.has_window(window_keys::NONLINEAR_3DOF);
     features.airfoil_search = registry_.has_window(window_keys::AUTOCALC_SEARCH);
@@ -701,6 +789,8 @@ QString HalvaneMainWindow::about_text() const {
 }
 
 void HalvaneMainWindow::_show_about() {
+    // The box tells the simulator's scene and airframe.
+    build_view(AppMode::Glider);
     _about_box(qstring(APP_NAME) + QStringLiteral(" について"), about_text());
 }
 

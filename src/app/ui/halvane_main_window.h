@@ -64,10 +64,18 @@ public:
     QString about_text() const;
 
     // ---- modes
-    // Switches to the mode; a mode without a view throws std::out_of_range.
-    // All or nothing: when a step fails, the previous mode is restored in
-    // full and the error passes on.
+    // Switches to the mode, building its view first when it is the first
+    // visit; a mode without a view throws std::out_of_range. All or
+    // nothing: when a step fails, the previous mode is restored in full and
+    // the error passes on (a view that cannot be built leaves its mode out).
     virtual void set_mode(AppMode mode);
+    // Builds the view of the mode (with what hangs on it: callbacks, the
+    // engine selector, the flight records' wiring) unless it is built or not
+    // registered. The window starts with the propeller view only; the other
+    // views, the simulator and the airfoil page are built when first used,
+    // so that the window shows quickly. A view that cannot be built throws;
+    // its mode is then left out.
+    void build_view(AppMode mode);
     // The view of the current mode (the propeller view during construction).
     QWidget* active_view() const;
     // The active view when it is a modelling view, else null.
@@ -86,6 +94,8 @@ public:
     // ---- state
     AppMode mode = AppMode::Propeller;
     QAction* act_spec_info = nullptr;
+    // The simulator, the aircraft views and the airfoil page: empty until
+    // built (build_view).
     FlightViewHandle sim_widget;
     PropellerGLWidget* glider_model = nullptr;
     PropellerGLWidget* hpa_model = nullptr;
@@ -253,6 +263,21 @@ private:
 
     void construct();
 
+    // ---- views built on first use (halvane_main_window.cpp)
+    // The aircraft modelling view of a kind, built if need be; null when
+    // none is registered.
+    PropellerGLWidget* _aircraft_view(aircraft::AircraftKind kind);
+    void _build_flight_view();
+    void _build_airfoil_page();
+    // Puts a built view in the place of the stand-in page of the mode (and
+    // of the modes that share it).
+    void _place_view(AppMode mode, QWidget* view);
+    // Leaves a mode whose view could not be built out of the window.
+    void _drop_mode(AppMode mode);
+    // The simulator menu's entries with the command each runs; an entry
+    // whose command the built flight view lacks is marked unavailable.
+    std::vector<std::pair<QAction*, std::function<bool()>>> _flight_command_entries;
+
     // ---- unsaved models (main_window_jobs.cpp)
     // A modelling view's propeller and airframe as the stores hold them.
     struct ModelSnapshot {
@@ -271,6 +296,8 @@ private:
     // Before a quit: asks to save, discard or cancel when a model has
     // unsaved changes; false when the quit is cancelled.
     bool _settle_unsaved_models();
+    // Lets Ctrl+Q quit also while a modal window is open.
+    void _quit_through_modal_windows();
 
     // ---- model exports
     void _export_panel_coordinates();
@@ -401,7 +428,7 @@ private:
     // the glider view elsewhere for the glide, sweep and pilot windows, no
     // view for the search and the optimisation; nothing where it does not
     // open (or the aircraft view lacks an airframe).
-    std::optional<QWidget*> _launcher_target(const std::string& key) const;
+    std::optional<QWidget*> _launcher_target(const std::string& key);
     // Whether every wing section of the view's airframe has an airfoil;
     // tells the user which have none otherwise.
     bool _glide_airfoils_assigned(QWidget* view);

@@ -70,7 +70,7 @@ void HalvaneMainWindow::_update_airfoil_menu(AppMode /*for_mode*/) {
     for (const char* key : {"prop", "wing", "tail"}) _airfoil_actions.at(key)->setEnabled(has(key));
     const AirfoilPickers& pickers = registry_.airfoil_pickers;
     _airfoil_actions.at("use")->setEnabled(!targets.empty() && pickers.available && pickers.available() &&
-                                           airfoil_page.widget);
+                                           _mode_widgets->contains(AppMode::Airfoil));
     _airfoil_actions.at("reset")->setEnabled(!targets.empty());
     if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_entries(mode).airfoil_menu);
 }

@@ -2,8 +2,13 @@
 // all airfoils and the automatic-calculation search) and the close of the
 // main window, which offers to save edited models and stops running jobs
 // only after asking.
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,7 +34,50 @@ namespace {
 
 constexpr int CLOSE_WAIT_MS = 20000;
 
+// Ctrl+Q typed in a modal window over the main window, where the window's
+// own quit entry cannot be reached: the window is closed as from its menu
+// (asking as usual); once it has closed, the modal windows are closed too,
+// so that their event loops end and the application quits.
+class QuitFromModalWindows : public QObject {
+public:
+    explicit QuitFromModalWindows(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) return false;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!window_ || !modal || modal == window_) return false;
+        if (pending_) return true;
+        pending_ = true;
+        QTimer::singleShot(0, window_, [this] {
+            // Ctrl+Q in the quit's own questions does nothing more.
+            const bool closed = window_ && window_->close();
+            pending_ = false;
+            if (!closed) return;
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(open)) {
+                    dialog->reject();
+                } else {
+                    open->close();
+                }
+                if (QApplication::activeModalWidget() == open) break;
+            }
+        });
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool pending_ = false;
+};
+
 }  // namespace
+
+void HalvaneMainWindow::_quit_through_modal_windows() {
+    qApp->installEventFilter(new QuitFromModalWindows(this));
+}
 
 QWidget* HalvaneMainWindow::_job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop,
                                        const QString& label_style, const QString& stop_tooltip) {
@@ -58,11 +106,6 @@ void HalvaneMainWindow::_build_batch_status() {
                               QStringLiteral("color: #b33; font-weight: bold;"),
                               QStringLiteral("実行中の翼型バッチ解析を止めます"));
     connect(batch_status_stop, &QPushButton::clicked, this, [this] { _stop_airfoil_batch(); });
-    if (airfoil_page.connect_batch) {
-        airfoil_page.connect_batch(
-            [this](int done, int total, const QString& message) { _on_batch_progress(done, total, message); },
-            [this](const BatchSummary& summary) { _on_batch_finished(summary); });
-    }
 }
 
 BatchJobPage* HalvaneMainWindow::airfoil_view() const { return airfoil_page.widget ? airfoil_page.jobs : nullptr; }

@@ -8,7 +8,7 @@
 
 namespace halvane {
 
-std::optional<QWidget*> HalvaneMainWindow::_launcher_target(const std::string& key) const {
+std::optional<QWidget*> HalvaneMainWindow::_launcher_target(const std::string& key) {
     using namespace window_keys;
     const std::string_view k = key;
     if (k == ROTOR_LMT || k == MORIYA_PROPELLER) {
@@ -24,7 +24,7 @@ std::optional<QWidget*> HalvaneMainWindow::_launcher_target(const std::string& k
         return view;
     }
     if (k == LIFTING_LINE_SWEEP || k == NONLINEAR_3DOF || k == ZIRI6_GA) {
-        return mode == AppMode::HpaModel ? hpa_model : glider_model;
+        return _aircraft_view(mode == AppMode::HpaModel ? aircraft::AircraftKind::Hpa : aircraft::AircraftKind::Glider);
     }
     // The search and the optimisation choose their own data.
     return static_cast<QWidget*>(nullptr);
@@ -68,6 +68,7 @@ void HalvaneMainWindow::_apply_optimization_path(const QString& kind, const Opti
     const bool glider = kind == QLatin1String("glider");
     const QString label = (path.method.isEmpty() ? QStringLiteral("最適化") : path.method) +
                           (glider ? QStringLiteral("グライダー") : QStringLiteral("人力機")) + QStringLiteral("最適化経路");
+    build_view(AppMode::Glider);
     if (!sim_widget.set_optimized_track) return;
     sim_widget.set_optimized_track(path, label);
     set_mode(glider ? AppMode::Glider : AppMode::Hpa);

@@ -183,7 +183,7 @@ void HalvaneMainWindow::_build_panel_display_action() {
         }
     }
     act_panel_display->setVisible(false);
-    _require(act_panel_display, bool(registry_.aircraft_view_operations.set_panel_display) && glider_model);
+    _require(act_panel_display, bool(registry_.aircraft_view_operations.set_panel_display) && registry_.aircraft_view);
 }
 
 void HalvaneMainWindow::_build_panel_export_action() {
@@ -206,7 +206,7 @@ void HalvaneMainWindow::_build_panel_export_action() {
         file_menu->insertAction(before, act_export_stl);
         file_menu->setToolTipsVisible(true);
     }
-    const bool views = glider_model && hpa_model;
+    const bool views = bool(registry_.aircraft_view);
     _require(act_export_panel, views && bool(registry_.write_panel_csv));
     _require(act_export_stl, views && bool(registry_.write_stl));
 }
@@ -240,7 +240,7 @@ void HalvaneMainWindow::_build_mode_menu() {
             menu->addSeparator();
             continue;
         }
-        if (row.mode == AppMode::Airfoil && !airfoil_page.widget) continue;
+        if (row.mode == AppMode::Airfoil && !_mode_widgets->contains(AppMode::Airfoil)) continue;
         QAction* action = make_action(QString::fromUtf8(row.text), this);
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
@@ -261,7 +261,7 @@ void HalvaneMainWindow::_build_mode_menu() {
 void HalvaneMainWindow::_build_model_menu() {
     QMenu* menu = make_menu(QStringLiteral("機体(&A)"), this);
     menu->setToolTipsVisible(true);
-    const bool aircraft_views = glider_model && hpa_model;
+    const bool aircraft_views = bool(registry_.aircraft_view);
     const AircraftViewOperations& operations = registry_.aircraft_view_operations;
 
     QAction* edit_airframe = make_action(QStringLiteral("機体諸元を編集..."), this);
@@ -400,6 +400,11 @@ void HalvaneMainWindow::_build_db_menu() {
 }
 
 void HalvaneMainWindow::_data_archive(AirfoilPageHandle::Command command) {
+    try {
+        build_view(AppMode::Airfoil);
+    } catch (const std::exception&) {
+        // Logged; the page is missing, as told below.
+    }
     if (!airfoil_page.widget) {
         _inform(QStringLiteral("データの一括保存"),
                 QStringLiteral("翼型データベースが読み込めていないため、この機能は使えません。"));
@@ -493,7 +498,7 @@ void HalvaneMainWindow::_build_design_menu() {
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     connect(act_wing_analysis, &QAction::triggered, this,
             [this] { _open_window(window_keys::WING_ANALYSIS); });
-    _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
+    _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && registry_.aircraft_view);
 
     _insert_menu_before_help(menu);
     menu_design = menu;
@@ -503,7 +508,7 @@ void HalvaneMainWindow::_build_design_menu() {
 void HalvaneMainWindow::_build_analysis_methods_menu() {
     QMenu* menu = menu_design;
     menu->addSeparator();
-    const bool aircraft_views = glider_model && hpa_model;
+    const bool aircraft_views = bool(registry_.aircraft_view);
 
     act_surface_fairing = make_action(QStringLiteral("胴体設計　機体表面整形法..."), this);
     act_surface_fairing->setToolTip(
@@ -550,7 +555,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
 void HalvaneMainWindow::_build_coupled_analysis_menu() {
     QMenu* menu = make_menu(QStringLiteral("連成解析(&C)"), this);
     menu->setToolTipsVisible(true);
-    const bool aircraft_views = glider_model && hpa_model;
+    const bool aircraft_views = bool(registry_.aircraft_view);
     const struct {
         QAction** member;
         const char* text;
@@ -584,9 +589,13 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
 void HalvaneMainWindow::_build_sim_menu() {
     QMenu* menu = make_menu(QStringLiteral("シミュレータ(&L)"), this);
     menu->setToolTipsVisible(true);
-    const FlightCommands& commands = sim_widget.commands;
-    // An entry is there when the flight view and its command are.
-    auto available = [this](bool command) { return sim_widget.widget && command; };
+    // An entry is there when the flight view and its command are; the view
+    // is built on first use, and then tells which commands it has.
+    _flight_command_entries.clear();
+    auto require_command = [this](QAction* action, auto command) {
+        _require(action, bool(registry_.flight_view));
+        _flight_command_entries.emplace_back(action, [this, command] { return bool(sim_widget.commands.*command); });
+    };
     using Command = std::function<void()> FlightCommands::*;
     auto add = [&](QMenu* target, const char* text, const char* shortcut, Command command) {
         QAction* action = make_action(QString::fromUtf8(text), this);
@@ -595,7 +604,7 @@ void HalvaneMainWindow::_build_sim_menu() {
             if (const auto& run = sim_widget.commands.*command) run();
         });
         target->addAction(action);
-        _require(action, available(bool(commands.*command)));
+        require_command(action, command);
         return action;
     };
     act_launch = add(menu, "発進", "Space", &FlightCommands::launch);
@@ -624,7 +633,7 @@ void HalvaneMainWindow::_build_sim_menu() {
         cam_group->addAction(action);
         cameras->addAction(action);
         _cam_actions[key] = action;
-        _require(action, available(bool(commands.set_camera_mode)));
+        require_command(action, &FlightCommands::set_camera_mode);
     }
     menu->addSeparator();
     QMenu* hud = make_menu(QStringLiteral("HUD 表示"), this);
@@ -647,7 +656,7 @@ void HalvaneMainWindow::_build_sim_menu() {
         });
         hud->addAction(action);
         _hud_actions[flag] = action;
-        _require(action, available(bool(commands.set_hud_flag)));
+        require_command(action, &FlightCommands::set_hud_flag);
     }
     menu->addSeparator();
     add(menu, "シミュレータ設定 (風・高台・機体)...", "Ctrl+I", &FlightCommands::open_settings);

@@ -1,3 +1,4 @@
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_widget.h"
 
 #include <QFont>
@@ -109,6 +110,7 @@ void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel
 
 PlotWidget::PlotWidget(const QString& xlabel_, const QString& ylabel_, QWidget* parent)
     : QWidget(parent), xlabel(xlabel_), ylabel(ylabel_) {
+    install_plot_export(this, QStringLiteral("plot"));
     setMinimumHeight(150);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAutoFillBackground(true);

@@ -10,6 +10,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/interface_font.h"
+#include "common/ui/plot_export.h"
 #include "optimisation/nonlinear3dof.h"
 
 namespace halvane::optimisation::ui {
@@ -63,7 +64,7 @@ void draw_curve(QPainter& painter, const std::vector<double>& xs, const std::vec
 
 }  // namespace
 
-GlidePlotBase::GlidePlotBase(QWidget* parent) : QWidget(parent) { setMinimumSize(300, 210); }
+GlidePlotBase::GlidePlotBase(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("glide")); setMinimumSize(300, 210); }
 
 void GlidePlotBase::set_result(std::shared_ptr<const Nonlinear3DOFResult> result) {
     result_ = std::move(result);

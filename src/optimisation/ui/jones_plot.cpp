@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 
 namespace halvane::jones {
 
@@ -59,6 +60,7 @@ std::optional<std::pair<double, double>> finite_range(const std::vector<JonesPlo
 
 JonesPlot::JonesPlot(QString kind, QString title, QString y_label, QWidget* parent)
     : QWidget(parent), kind_(std::move(kind)), title_(std::move(title)), y_label_(std::move(y_label)) {
+    install_plot_export(this, QStringLiteral("jones"));
     setMinimumHeight(235);
 }
 

@@ -21,14 +21,15 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
-#include "common/ui/qt_number_text.h"
-#include "common/ui/spin_boxes.h"
 
 namespace halvane::optimisation {
 
@@ -190,7 +191,7 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
 
 // ------------------------------------------------------------------------------------------ plot
 
-OptimizationPlot::OptimizationPlot(QWidget* parent) : QWidget(parent) { setMinimumSize(620, 360); }
+OptimizationPlot::OptimizationPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("optimization")); setMinimumSize(620, 360); }
 
 void OptimizationPlot::set_result(ResultPtr r) {
     result = std::move(r);

@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::pilot_ga {
 
 ConvergencePlot::ConvergencePlot(QWidget* parent) : QWidget(parent) {
+    install_plot_export(this, QStringLiteral("convergence"));
     setMinimumHeight(200);
     setAutoFillBackground(true);
 }

@@ -7,10 +7,11 @@
 
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "common/ui/plot_export.h"
 
 namespace halvane::panel_ui {
 
-CpDistributionPlot::CpDistributionPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(245); }
+CpDistributionPlot::CpDistributionPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("cp_distribution")); setMinimumHeight(245); }
 
 void CpDistributionPlot::set_output(OutputPtr output) {
     output_ = std::move(output);

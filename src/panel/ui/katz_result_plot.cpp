@@ -8,10 +8,11 @@
 #include <numeric>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 
 namespace halvane::panel_ui {
 
-KatzResultPlot::KatzResultPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(230); }
+KatzResultPlot::KatzResultPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("katz")); setMinimumHeight(230); }
 
 void KatzResultPlot::set_result(KatzResultPtr result) {
     result_ = std::move(result);

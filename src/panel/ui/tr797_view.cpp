@@ -21,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "panel/ui/tr797_figures.h"
@@ -41,6 +42,7 @@ std::string fixed(double v, int decimals) { return format_fixed(v, decimals); }
 
 TR797Plot::TR797Plot(QString kind_, QString title_, QString y_label_, QWidget* parent)
     : QWidget(parent), kind(std::move(kind_)), title(std::move(title_)), y_label(std::move(y_label_)) {
+    install_plot_export(this, QStringLiteral("tr797"));
     setMinimumHeight(235);
 }
 

@@ -15,6 +15,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/window_utils.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -33,7 +34,7 @@ WorkerCollection& quick_analysis_workers() {
 
 const QString DistributionPlot::DEFAULT_TITLE = QStringLiteral("半径方向の循環分布");
 
-DistributionPlot::DistributionPlot(QWidget* parent) : QWidget(parent), title(DEFAULT_TITLE) { setMinimumHeight(170); }
+DistributionPlot::DistributionPlot(QWidget* parent) : QWidget(parent), title(DEFAULT_TITLE) { install_plot_export(this, QStringLiteral("propeller_distribution")); setMinimumHeight(170); }
 
 void DistributionPlot::set_data(std::vector<double> xs, std::vector<double> ys, const QString& heading) {
     x = std::move(xs);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::structure {
@@ -28,6 +29,7 @@ const char* const StructurePlot::COLORS[10] = {"#d62728", "#1f77b4", "#2ca02c", 
 
 StructurePlot::StructurePlot(ResultField field, const QString& title, const QString& unit, QWidget* parent)
     : QWidget(parent), field_(field), title_(title), unit_(unit) {
+    install_plot_export(this, QStringLiteral("structure"));
     setMinimumSize(430, 260);
 }
 

@@ -24,6 +24,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -45,6 +46,7 @@ const QString ANALYSIS = QStringLiteral("空力弾性解析");
 
 AeroelasticPlot::AeroelasticPlot(const QString& title_, const QString& y_label_, QWidget* parent)
     : QWidget(parent), title(title_), y_label(y_label_) {
+    install_plot_export(this, QStringLiteral("aeroelastic"));
     setMinimumHeight(270);
 }
 

@@ -26,9 +26,10 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
-#include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::structure {
 
@@ -55,6 +56,7 @@ const std::array<const char*, 8> LinePlot::SERIES_COLORS = {"#d62728", "#1f77b4"
 
 LinePlot::LinePlot(const QString& title_, const QString& unit_, QWidget* parent)
     : QWidget(parent), title(title_), unit(unit_) {
+    install_plot_export(this, QStringLiteral("wood_spar"));
     setMinimumHeight(180);
 }
 

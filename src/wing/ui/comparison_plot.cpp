@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
 
@@ -20,6 +21,7 @@ const std::array<QColor, 12> ComparisonPlot::SERIES_COLORS{
 
 ComparisonPlot::ComparisonPlot(std::string field, QString title, QString y_label, QWidget* parent)
     : QWidget(parent), _field(std::move(field)), _title(std::move(title)), _y_label(std::move(y_label)) {
+    install_plot_export(this, QStringLiteral("comparison"));
     setMinimumSize(420, 260);
 }
 

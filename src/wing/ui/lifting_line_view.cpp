@@ -25,6 +25,7 @@
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/logging.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
@@ -64,7 +65,7 @@ const QString ERROR_HEAD = QStringLiteral("解析エラー:\n");
 
 // ---------------------------------------------------------------- the plot
 
-DistributionPlot::DistributionPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(230); }
+DistributionPlot::DistributionPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("lifting_line")); setMinimumHeight(230); }
 
 void DistributionPlot::set_loads(WingLoadsPtr loads) {
     loads_ = std::move(loads);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::wing {
@@ -22,6 +23,7 @@ QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 }  // namespace
 
 LocalCirculationFigure::LocalCirculationFigure(QWidget* parent) : QWidget(parent) {
+    install_plot_export(this, QStringLiteral("local_circulation"));
     setFixedSize(BASE_WIDTH, BASE_HEIGHT);
     setToolTip(halvane::tr(QStringLiteral("局所循環法: 後退翼を楕円翼の重ね合わせで表す")));
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
 
@@ -60,6 +61,7 @@ void draw_bars(QPainter& painter, const QRectF& plot, const std::vector<PlotBar>
 
 SpanLoadingPlot::SpanLoadingPlot(std::string kind_, std::string title_, PlotLook look_, QWidget* parent)
     : QWidget(parent), kind(std::move(kind_)), title(std::move(title_)), look(look_) {
+    install_plot_export(this, QStringLiteral("span_loading"));
     setMinimumHeight(look.minimum_height);
 }
 

@@ -343,12 +343,16 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     const auto& modes = HalvaneMainWindowTestAccess::mode_widgets(window);
     ASSERT_TRUE(modes.has_value());
     ASSERT_EQ(modes->size(), 7u);
-    auto* catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
-    ASSERT_NE(catalogue, nullptr);
+    // The airfoil page is built on the mode's first visit.
+    airfoil_database_main::MainWindow* catalogue = nullptr;
     QStringList clipped;
-    for (const auto& [mode, widget] : *modes) {
+    for (AppMode mode : modes->keys()) {
         window.set_mode(mode);
-        if (mode == AppMode::Airfoil) catalogue->results->selectRow(0);  // as a user would, before its entries
+        if (mode == AppMode::Airfoil) {
+            catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
+            ASSERT_NE(catalogue, nullptr);
+            catalogue->results->selectRow(0);  // as a user would, before its entries
+        }
         QCoreApplication::processEvents();
         const QString where = QString::fromLatin1(mode_key(mode));
         walk.texts.window(&window, where);

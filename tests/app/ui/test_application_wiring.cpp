@@ -121,6 +121,8 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailab
     // The airfoil page's inverse-design tab and archive entries and the
     // propeller dock's quick analyses included.
     testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    // Every view built, as after a visit of each mode.
+    for (AppMode m : ALL_MODES) window.build_view(m);
     ASSERT_NE(window.airfoil_page.widget, nullptr);
     ASSERT_NE(window.prop_dock.dock, nullptr);
     EXPECT_EQ(not_available(window), std::vector<std::string>{});
@@ -152,7 +154,9 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
         QCoreApplication::processEvents();
         ASSERT_EQ(window.warns.size(), 1u);
         const QString text = window.warns.front().text;
-        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db", "airfoils.sqlite3"})
+        // The catalogue opens with the airfoil page, on the airfoil mode's
+        // first visit; its own report is checked below.
+        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();
@@ -211,6 +215,7 @@ TEST_F(ApplicationWiring, CtrlShiftFHandsTheSelectedCatalogueAirfoilToTheModel) 
     catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 20));
     const int64_t chosen = catalogue.add_airfoil("NACA 4415", testing::naca4(4, 4, 15, 20));
     testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::Airfoil);
     auto* page = qobject_cast<airfoil_view::AirfoilAnalysisView*>(window.airfoil_page.widget);
     ASSERT_NE(page, nullptr);
     const auto row = page->results_model->row_of(chosen);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -19,11 +20,13 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/halvane_main.h"
@@ -160,14 +163,15 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     auto window = full();
     EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
     EXPECT_EQ(window->stack->count(), 5);
-    EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
     EXPECT_EQ(window->stack->widget(1), window->glwidget);
     EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
     EXPECT_EQ(WindowAccess::mode_widgets(*window)->size(), 7u);
-    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Glider), window->sim_widget.widget);
-    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Walk), window->sim_widget.widget);
-    EXPECT_EQ(window->glider_model->objectName(), "glider");
-    EXPECT_EQ(window->hpa_model->objectName(), "hpa");
+    // Only the propeller view is built at start; each other view is built
+    // on its mode's first visit, in its place of the stack.
+    EXPECT_EQ(window->airfoil_page.widget, nullptr);
+    EXPECT_EQ(window->glider_model, nullptr);
+    EXPECT_EQ(window->hpa_model, nullptr);
+    EXPECT_EQ(window->sim_widget.widget, nullptr);
     EXPECT_EQ(entry_texts(window->menu_mode).first(), "airfoil解析 (2D翼型データベース / XFOIL)");
     EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Airfoil)->shortcut(), QKeySequence("Ctrl+1"));
     EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Walk)->shortcut(), QKeySequence("Ctrl+7"));
@@ -186,6 +190,21 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     ASSERT_NE(window->batch_status, nullptr);
     EXPECT_TRUE(window->batch_status->isHidden());
     EXPECT_EQ(window->statusBar()->findChildren<QWidget*>().contains(window->search_status), true);
+
+    // Each view built on its mode's first visit, in its place of the stack.
+    for (AppMode m : {AppMode::Walk, AppMode::HpaModel, AppMode::Airfoil, AppMode::GliderModel, AppMode::Propeller}) {
+        window->set_mode(m);
+    }
+    EXPECT_EQ(window->stack->count(), 5);
+    EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
+    EXPECT_EQ(window->stack->widget(1), window->glwidget);
+    EXPECT_EQ(window->stack->widget(2), window->glider_model);
+    EXPECT_EQ(window->stack->widget(3), window->hpa_model);
+    EXPECT_EQ(window->stack->widget(4), window->sim_widget.widget);
+    for (AppMode m : SCENE_MODES) EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(m), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Airfoil), window->airfoil_page.widget);
+    EXPECT_EQ(window->glider_model->objectName(), "glider");
+    EXPECT_EQ(window->hpa_model->objectName(), "hpa");
 }
 
 TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
@@ -194,12 +213,17 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     registry.airfoil_page = [](QWidget*) -> AirfoilPageHandle { throw Error("catalogue broken"); };
     halvane::testing::QtMessageCapture messages;
     Window window(registry);
+    // The page is built on the first visit: its failure refuses the switch
+    // and leaves the mode out from then on.
+    EXPECT_THROW(window.set_mode(AppMode::Airfoil), Error);
     const std::string out = messages.take();
     EXPECT_NE(out.find("halvane.app: 翼型解析モードを使えません。catalogue broken"), std::string::npos);
+    EXPECT_EQ(window.mode, AppMode::Propeller);
+    EXPECT_EQ(window.stack->currentWidget(), window.glwidget);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
-    EXPECT_EQ(window.batch_status, nullptr);
     EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(AppMode::Airfoil));
-    EXPECT_EQ(WindowAccess::mode_actions(window).count(AppMode::Airfoil), 0u);
+    EXPECT_FALSE(WindowAccess::mode_actions(window).at(AppMode::Airfoil)->isEnabled());
+    EXPECT_THROW(window.set_mode(AppMode::Airfoil), std::out_of_range);
 }
 
 TEST(MainWindowGeometry, FitsTheAvailableArea) {
@@ -609,6 +633,7 @@ TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
 
 TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     auto window = full();
+    window->build_view(AppMode::Airfoil);  // a batch runs on the built page
     ASSERT_TRUE(record.batch_progress);
     record.page.running = true;
     window->set_mode(AppMode::Airfoil);
@@ -684,6 +709,7 @@ TEST_F(MainWindowTest, DetachedSearchNoLongerReachesTheWindow) {
 
 TEST_F(MainWindowTest, CloseAsksJobByJob) {
     auto window = full();
+    window->build_view(AppMode::Airfoil);  // a batch runs on the built page
     record.page.running = true;
     {
         QCloseEvent event;
@@ -721,6 +747,33 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
     }
     active_searches().clear();
     active_optimization_runs().clear();
+}
+
+TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
+    auto window = full();
+    window->build_view(AppMode::Airfoil);
+    record.page.running = true;  // the quit asks about the batch
+    QDialog dialog(window.get());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    std::optional<bool> open_after_no;
+    QTimer::singleShot(0, &dialog, [&] {
+        // Refused: the modal window and the main window stay.
+        window->yes_no_answers = {QMessageBox::No};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        for (int i = 0; i < 2000 && window->questions.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        open_after_no = dialog.isVisible() && record.stop_batch_for_exit == 0;
+        // Agreed: the window closes, and so does the modal window.
+        window->yes_no_answers = {QMessageBox::Yes};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(120000, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ASSERT_TRUE(open_after_no.has_value());
+    EXPECT_TRUE(*open_after_no);
+    ASSERT_EQ(window->questions.size(), 2u);
+    EXPECT_EQ(window->questions.back().text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
+    EXPECT_EQ(record.stop_batch_for_exit, 1);  // the close went through
 }
 
 }  // namespace

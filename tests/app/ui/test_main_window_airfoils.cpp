@@ -64,7 +64,9 @@ protected:
     QAction* entry_text(const char* text) const { return find_entry(window->menu_airfoil, QString::fromUtf8(text)); }
     // The airframe on screen in the fake aircraft view.
     aircraft::AircraftSpec& airframe(const char* name) {
-        PropellerGLWidget* view = QString(name) == "hpa" ? window->hpa_model : window->glider_model;
+        const bool hpa = QString(name) == "hpa";
+        window->build_view(hpa ? AppMode::HpaModel : AppMode::GliderModel);
+        PropellerGLWidget* view = hpa ? window->hpa_model : window->glider_model;
         return *window->registry().aircraft_view_operations.airframe(*view);
     }
 
@@ -110,7 +112,10 @@ TEST_F(AirfoilMenuTest, TakeOverFromTheAirfoilPage) {
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "翼型の適用");
 
+    // An airfoil selected on the page (built on the airfoil mode's visit).
     // The propeller mode has one part: no question.
+    window->set_mode(AppMode::Airfoil);
+    window->set_mode(AppMode::Propeller);
     record.selected_airfoil = CatalogueAirfoil{7, "AF7"};
     window->glwidget->spec.airfoil_scale = false;
     entry("use")->trigger();

@@ -85,6 +85,7 @@ TEST(WingSections, WithoutAirfoil) {
 TEST_F(LauncherTest, GlideWindowNeedsAnAirfoilInEverySection) {
     auto window = make(full_registry(record));
     window->set_mode(AppMode::Walk);
+    window->build_view(AppMode::GliderModel);
     aircraft::AircraftSpec& glider = *window->registry().aircraft_view_operations.airframe(*window->glider_model);
     glider.wing_airfoil_id = 0;
     glider.set_planform_sections({{0.0, 1.0, 0}, {0.4, 0.9, 7}, {0.8, 0.7, 0}, {1.0, 0.5, 0}});

@@ -100,6 +100,8 @@ TEST_F(ModeTest, EveryPairOfModesInBothLanguages) {
     // in both aircraft modes, whatever the switches.
     WindowAccess::set_db_dock_hidden_by_user(*window, true);
 
+    // Every view built first (each is built on its first visit otherwise).
+    for (AppMode m : ALL_MODES) window->build_view(m);
     for (const char* language : {"ja", "en"}) {
         manager->set_language(QString::fromLatin1(language), false);
         for (AppMode from : ALL_MODES) {

@@ -40,6 +40,8 @@ protected:
         airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
         register_application_windows();
         window = std::make_unique<Window>();
+        // The simulator and the modelling views it flies.
+        for (AppMode m : {AppMode::Glider, AppMode::GliderModel, AppMode::HpaModel}) window->build_view(m);
         sim = window->sim_widget.simulator;
         ASSERT_NE(sim, nullptr);
         panel = window->sim_db_dock.flight_records;

@@ -1,0 +1,95 @@
+// The catalogue's polar plot read as its exported picture: axis titles with
+// their units and a labelled tick at every step of both axes.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <vector>
+
+#include "airfoil/database.h"
+#include "airfoil/ui/catalogue_plots.h"
+#include "common/ui/plot_export.h"
+
+namespace halvane::airfoil_database_main {
+namespace {
+
+QStringList texts_of(QWidget& plot) {
+    QStringList texts;
+    QXmlStreamReader reader(plot_svg(plot));
+    bool in_text = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("text")) {
+            in_text = true;
+            texts << QString();
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("text")) {
+            in_text = false;
+        } else if (in_text && reader.isCharacters()) {
+            texts.back() += reader.text().toString();
+        }
+    }
+    EXPECT_FALSE(reader.hasError());
+    return texts;
+}
+
+// The numbers among the texts.
+std::vector<double> numbers_of(const QStringList& texts) {
+    std::vector<double> numbers;
+    for (const QString& t : texts) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok) numbers.push_back(v);
+    }
+    return numbers;
+}
+
+TEST(PolarPlot, AxesCarryTitlesUnitsAndTicks) {
+    std::vector<database::PointSummary> points;
+    for (int a = -4; a <= 10; ++a) {
+        database::PointSummary p;
+        p.alpha = a;
+        p.cl = 0.25 + 0.11 * a;
+        p.cd = 0.008 + 0.0004 * a * a;
+        p.cm = -0.05;
+        points.push_back(p);
+    }
+    PolarPlot plot;
+    plot.resize(520, 380);
+    plot.set_data("e387", points, 0);
+    // A text may reach the picture in pieces (one per font it needs), one
+    // after the other.
+    const QStringList texts = texts_of(plot);
+    EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("迎角 α [°]"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("揚力係数 CL [-]"))) << texts.join('|').toStdString();
+    // α from -4° to 10° and CL from -0.19 to 1.35: the x ticks, then the
+    // y ticks, each rising in equal steps over the whole data range.
+    const std::vector<double> ticks = numbers_of(texts);
+    size_t split = 1;
+    while (split < ticks.size() && ticks[split] > ticks[split - 1]) ++split;
+    const std::vector<double> xs(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(split));
+    const std::vector<double> ys(ticks.begin() + static_cast<std::ptrdiff_t>(split), ticks.end());
+    auto even = [](const std::vector<double>& t) {
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (std::abs((t[i] - t[i - 1]) - (t[1] - t[0])) > 1e-9 * std::abs(t[1] - t[0])) return false;
+        }
+        return t.size() >= 3;
+    };
+    EXPECT_TRUE(even(xs)) << texts.join('|').toStdString();
+    EXPECT_TRUE(even(ys)) << texts.join('|').toStdString();
+    ASSERT_FALSE(xs.empty());
+    ASSERT_FALSE(ys.empty());
+    EXPECT_LE(xs.front(), -4.0);
+    EXPECT_GE(xs.back(), 10.0);
+    EXPECT_LE(ys.front(), -0.19);
+    EXPECT_GE(ys.back(), 1.35);
+
+    plot.set_data("e387", points, 1);
+    const QString drag = texts_of(plot).join(QString());
+    EXPECT_TRUE(drag.contains(QStringLiteral("抗力係数 CD [-]")));
+    EXPECT_TRUE(drag.contains(QStringLiteral("揚力係数 CL [-]")));
+}
+
+}  // namespace
+}  // namespace halvane::airfoil_database_main
