@@ -139,17 +139,17 @@ SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up,
 // takes them (satou_aerofoil.h); an engine adds its trailing edge.
 struct SharedKernels {
     static Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
-        return closure_coefficients(theta, log_g, h);
+        return satou::closure_coefficients(theta, log_g, h);
     }
     static Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
-        return chi0(theta, log_g, tau_over_pi, B);
+        return satou::chi0(theta, log_g, tau_over_pi, B);
     }
     static Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
                          const Array& g) {
         return satou::q_alpha(theta, alpha, tau_over_pi, A, B, g);
     }
     static Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
-        return safe_divide_and_fill(numerator, denominator, theta);
+        return satou::safe_divide_and_fill(numerator, denominator, theta);
     }
 };
 

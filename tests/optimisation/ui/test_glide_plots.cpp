@@ -66,7 +66,7 @@ TEST(GlidePlots, FlightPathFromTenMetres) {
     TrajectoryPlot plot;
     plot.set_result(straight_glide());
     const QImage image = draw(plot);
-    const QRect area = plot._frame();
+    const QRect area = GlidePlotBaseTestAccess::frame(plot);
     EXPECT_EQ(area, QRect(QPoint(64, 34), QPoint(600 - 1 - 22, 400 - 1 - 46)));
     const auto track = colour_hits(image, GlidePlotBase::TRACK_COLOR, 30);
     ASSERT_GT(track.count, 0);
@@ -92,7 +92,7 @@ TEST(GlidePlots, PitchAndSpeedShareAScaleOverMinusTenToTen) {
     PitchSpeedPlot plot;
     plot.set_result(straight_glide());
     QImage image = draw(plot);
-    const QRect area = plot._frame();
+    const QRect area = GlidePlotBaseTestAccess::frame(plot);
     const auto y_of = [&](double v, double low, double span) {
         return static_cast<int>(area.bottom() - (v - low) / span * area.height());
     };
@@ -120,7 +120,7 @@ TEST(GlidePlots, SamplesThatAreNotNumbersAreLeftOut) {
     TrajectoryPlot trajectory;
     trajectory.set_result(broken);
     const QImage path = draw(trajectory);
-    const QRect area = trajectory._frame();
+    const QRect area = GlidePlotBaseTestAccess::frame(trajectory);
     const auto track = colour_hits(path, GlidePlotBase::TRACK_COLOR, 30);
     EXPECT_NEAR(track.box.top(), area.top(), 2);
     EXPECT_NEAR(track.box.bottom(), area.top() + area.height(), 2);
