@@ -18,17 +18,8 @@ import os
 import re
 import sys
 
-# Files other work is rewriting at the moment; the lead empties this list
-# once those branches are merged.
-EXCLUDED = [
-    "flight/ui/flight_sim_widget.h",
-    "flight/ui/flight_sim_*.cpp",
-    "airfoil_theory/eppler*",
-    "flight/zephrim3dof.*",
-    "flight/zephrim6dof.*",
-    "flight/ziri6dof.*",
-    "optimisation/scgra*",
-]
+# Files left out of the check (none: every header keeps the rule).
+EXCLUDED = []
 
 # Reserved names the compiler, the C++ library or the platform define and
 # the code may use.

@@ -590,7 +590,7 @@ double dia(const RealArray& X, const RealArray& Y, int NP) {
 // ---------------------------------------------------------------------------
 // Table lookup
 
-std::pair<double, double> _deriv(const RealArray& X, const RealArray& Y, int NP, int ISTART) {
+std::pair<double, double> table_derivatives(const RealArray& X, const RealArray& Y, int NP, int ISTART) {
     int FIRST = ISTART - 1;
     bool ENDP = false;
     if (FIRST < 1) {
@@ -645,7 +645,7 @@ double ftlup(double x, const RealArray& VARI, const RealArray& VARD, int N) {
 
     const double SLOPE = fdiv(VARD(ULIMIT) - VARD(LLIMIT), VARI(ULIMIT) - VARI(LLIMIT));
     const double YZERO = VARD(LLIMIT) + SLOPE * (x - VARI(LLIMIT));
-    const auto [yp1, yp2] = _deriv(VARI, VARD, N, LLIMIT);
+    const auto [yp1, yp2] = table_derivatives(VARI, VARD, N, LLIMIT);
     const double DELTAY1 = (VARD(LLIMIT) + yp1 * (x - VARI(LLIMIT))) - YZERO;
     const double DELTAY2 = (VARD(ULIMIT) + yp2 * (x - VARI(ULIMIT))) - YZERO;
     const double TEST = DELTAY1 * DELTAY2;

@@ -89,6 +89,6 @@ double ftlup(double x, const RealArray& VARI, const RealArray& VARD, int N);
 
 // Slopes of the table at X(ISTART) and X(ISTART + 1), each from a parabola
 // through three neighbouring entries (the helper of ftlup).
-std::pair<double, double> _deriv(const RealArray& X, const RealArray& Y, int NP, int ISTART);
+std::pair<double, double> table_derivatives(const RealArray& X, const RealArray& Y, int NP, int ISTART);
 
 }  // namespace halvane::eppler

@@ -102,7 +102,7 @@ ProfileMap profile_dict(const ZephrimParams& params) {
     return out;
 }
 
-double _finite_wing_slope(double aspect, double sweep_deg) {
+double finite_wing_slope(double aspect, double sweep_deg) {
     const double sweep_factor = std::max(std::cos(sweep_deg * D2R), 0.25);
     const double section_slope = LIFT_SLOPE * sweep_factor;
     return section_slope / (1 + section_slope / (PI * std::max(aspect, 0.1)));
@@ -112,7 +112,7 @@ WingForces wing_forces(const ZephrimParams& p, double u, double w, double alpha)
     const double vel2 = u * u + w * w;
     const double effective_alpha = alpha - p.wzerolift * D2R + p.wsetang * D2R;
     const double waspect = p.waspect();
-    double lift_coefficient = effective_alpha * _finite_wing_slope(waspect, p.wsweep_deg);
+    double lift_coefficient = effective_alpha * finite_wing_slope(waspect, p.wsweep_deg);
     const double induced_drag = lift_coefficient * lift_coefficient / (PI * waspect * p.oswald);
     if (lift_coefficient > p.clmax) {
         lift_coefficient = 0.5;
@@ -132,7 +132,7 @@ TailForces tail_forces(const ZephrimParams& p, double u, double w, double q, dou
     const double effective_alpha =
         alpha - p.tzerolift * D2R - tail_angle_deg * D2R - delayed_downwash - pitch_alpha;
     const double taspect = p.taspect();
-    double lift_coefficient = effective_alpha * _finite_wing_slope(taspect);
+    double lift_coefficient = effective_alpha * finite_wing_slope(taspect);
     const double induced_drag = lift_coefficient * lift_coefficient / (PI * taspect);
     if (lift_coefficient > 1.3) {
         lift_coefficient = 0.4;

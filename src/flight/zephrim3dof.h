@@ -97,7 +97,7 @@ ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const
 ProfileMap profile_dict(const ZephrimParams& params = vr36_params());
 
 // Lift slope per radian of a finite wing of this aspect ratio and sweep.
-double _finite_wing_slope(double aspect, double sweep_deg = 0.0);
+double finite_wing_slope(double aspect, double sweep_deg = 0.0);
 
 struct WingForces {
     double lift = 0.0;              // N, perpendicular to the relative wind, up

@@ -79,7 +79,7 @@ ProfileMap Zephrim6DOFParams::profile_dict() const {
     return out;
 }
 
-std::pair<double, double> _inertia_estimates(const ZephrimParams& longitudinal) {
+std::pair<double, double> inertia_estimates(const ZephrimParams& longitudinal) {
     const double mass = longitudinal.mass;
     const double span = longitudinal.wspan;
     const double length = std::max(std::abs(longitudinal.lnwt), 2.0);
@@ -93,7 +93,7 @@ std::pair<double, double> _inertia_estimates(const ZephrimParams& longitudinal) 
 Zephrim6DOFParams vr36_6dof_params() {
     Zephrim6DOFParams out;
     out.longitudinal = vr36_params();
-    std::tie(out.ixx, out.izz) = _inertia_estimates(out.longitudinal);
+    std::tie(out.ixx, out.izz) = inertia_estimates(out.longitudinal);
     return out;
 }
 
@@ -101,7 +101,7 @@ Zephrim6DOFParams params_from_airframe_6dof(const aircraft::AircraftSpec& airfra
                                             const EngineFlightSpec& flight_spec, std::string_view kind) {
     Zephrim6DOFParams out;
     out.longitudinal = params_from_airframe(airframe, flight_spec, kind);
-    std::tie(out.ixx, out.izz) = _inertia_estimates(out.longitudinal);
+    std::tie(out.ixx, out.izz) = inertia_estimates(out.longitudinal);
     return out;
 }
 

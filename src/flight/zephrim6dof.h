@@ -75,7 +75,7 @@ struct Zephrim6DOFParams {
 
 // (ixx, izz) of a longitudinal record: a wing-span roll inertia and a yaw
 // inertia at least 1 kg m^2 above the pitch inertia.
-std::pair<double, double> _inertia_estimates(const ZephrimParams& longitudinal);
+std::pair<double, double> inertia_estimates(const ZephrimParams& longitudinal);
 
 Zephrim6DOFParams vr36_6dof_params();
 Zephrim6DOFParams params_from_airframe_6dof(const aircraft::AircraftSpec& airframe,

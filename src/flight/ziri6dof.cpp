@@ -143,7 +143,7 @@ ZIRI6DOFParams params_from_airframe_ziri(const aircraft::AircraftSpec& airframe,
     return p;
 }
 
-Eigen::Matrix3d _body_to_earth(double roll_deg, double pitch_deg, double yaw_deg) {
+Eigen::Matrix3d body_to_earth(double roll_deg, double pitch_deg, double yaw_deg) {
     const double cf = std::cos(roll_deg * D2R), sf = std::sin(roll_deg * D2R);
     const double ct = std::cos(pitch_deg * D2R), st = std::sin(pitch_deg * D2R);
     const double cp = std::cos(yaw_deg * D2R), sp = std::sin(yaw_deg * D2R);
@@ -191,7 +191,7 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     const double de = s[12], dr = s[13];
 
     // 1-2. Rotation, ground velocity, height and wind gradient.
-    const Eigen::Matrix3d rot = _body_to_earth(phi, theta, psi);
+    const Eigen::Matrix3d rot = body_to_earth(phi, theta, psi);
     const Eigen::Vector3d ground = rot * Eigen::Vector3d(u, v, w);
     const double h = std::max(p.launch_height_m - z, 0.001);
     const double fw = std::pow(h / 10.0, 1.0 / 7.0);
@@ -334,7 +334,7 @@ Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector
 }
 
 std::array<Eigen::Vector3d, 3> ZIRI6DOFState::body_axes_earth() const {
-    const Eigen::Matrix3d r = _body_to_earth(state[6], state[7], state[8]);
+    const Eigen::Matrix3d r = body_to_earth(state[6], state[7], state[8]);
     return {r.col(0), r.col(1), -r.col(2)};
 }
 

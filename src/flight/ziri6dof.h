@@ -94,7 +94,7 @@ ZIRI6DOFParams params_from_airframe_ziri(const aircraft::AircraftSpec& airframe,
 
 // Body-to-earth rotation of Euler angles in degrees: columns nose, right
 // wing and body down in earth axes.
-Eigen::Matrix3d _body_to_earth(double roll_deg, double pitch_deg, double yaw_deg);
+Eigen::Matrix3d body_to_earth(double roll_deg, double pitch_deg, double yaw_deg);
 
 // x, y, z (m, NED), u, v, w (m/s, body, over ground), roll, pitch, yaw (deg),
 // p, q, r (deg/s), elevator and rudder deflections (deg).

@@ -105,7 +105,7 @@ std::array<double, 4> tail_forces_ground(const flight::ZephrimParams& params, do
     const double tail_alpha = alpha - params.tzerolift * flight::D2R - tail_angle_deg * flight::D2R -
                               delayed_downwash - pitch_rate_angle;
     const double aspect = params.taspect() / std::max(ground_factor, 0.001);
-    double cl = tail_alpha * flight::_finite_wing_slope(aspect);
+    double cl = tail_alpha * flight::finite_wing_slope(aspect);
     const double cdi = cl * cl / (std::numbers::pi * aspect);
     if (cl > 1.3) {
         cl = 0.4;

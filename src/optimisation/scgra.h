@@ -137,8 +137,6 @@ public:
     Vec interp(double t, const Mat& f) const;
 
     // ---- Error measures and objectives --------------------------------------------------------
-    Mat _phi_nodes(const Mat& x, const Mat& u, const Vec& pi) const;  // Φ at every node
-    Mat _s_nodes(const Mat& x, const Mat& u, const Vec& pi) const;    // S at every node
     // e(τ) = x(τ) − x(0) − ∫₀^τ Φ dτ′ at the nodes.
     Mat state_defect(const Mat& x, const Mat& u, const Vec& pi) const;
     // P = ∫‖e‖² + ∫‖S‖² + ‖ψ‖²; BIG for an inadmissible or non-finite point. Without arguments: the
@@ -194,8 +192,6 @@ public:
                            const Mat& rho) const;
     void update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
                 const Mat& rho);
-    double _grad_norm(const Mat& B, const Vec& C) const;
-    double _grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const;
     struct GradientStep {
         Correction direction;  // the combined direction and the gradient-phase multipliers
         double alpha = 0.0;
@@ -304,6 +300,11 @@ protected:
     bool _damped_restoration(double& P, double& mu, int max_trials);
 
 private:
+    Mat _phi_nodes(const Mat& x, const Mat& u, const Vec& pi) const;  // Φ at every node
+    Mat _s_nodes(const Mat& x, const Mat& u, const Vec& pi) const;    // S at every node
+    // The gradient-phase norm of (B, C) and the inner product of two such pairs.
+    double _grad_norm(const Mat& B, const Vec& C) const;
+    double _grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const;
     void log_line(const std::string& line) const;
     void check_stop() const;
 };

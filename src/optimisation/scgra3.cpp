@@ -81,7 +81,7 @@ TheoreticalValues theoretical_values(double aspect_ratio) {
     return {cl_opt, cl_opt / (2.0 * CD0), std::sqrt(2.0 * MASS_KG * G / (RHO * WING_AREA_M2 * cl_opt))};
 }
 
-std::pair<vizizi::OCP, PaperGliderModel> _problem(double aspect_ratio, double initial_speed, bool ground_effect) {
+std::pair<vizizi::OCP, PaperGliderModel> paper_glider_problem(double aspect_ratio, double initial_speed, bool ground_effect) {
     const PaperGliderModel model{aspect_ratio, ground_effect};
     const double v_opt = theoretical_values(aspect_ratio).v_opt;
     const double dh = std::max(0.0, (initial_speed * initial_speed - v_opt * v_opt) / (2.0 * G));
@@ -107,7 +107,7 @@ std::pair<vizizi::OCP, PaperGliderModel> _problem(double aspect_ratio, double in
     return {ocp, model};
 }
 
-Vector _initial_guess(const vizizi::Transcription& tr, double aspect_ratio, double initial_speed) {
+Vector paper_glider_initial_guess(const vizizi::Transcription& tr, double aspect_ratio, double initial_speed) {
     const int N = tr.n_seg;
     const double V0 = initial_speed;
     const TheoreticalValues th = theoretical_values(aspect_ratio);
@@ -133,10 +133,10 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     if (initial_speed != 20.0 && initial_speed != 25.0 && initial_speed != 27.5)
         throw InvalidValue("初期速度は論文条件の20、25、27.5 m/sから選択してください");
     if (initial_speed == 27.5 && aspect_ratio != 22.5) throw InvalidValue("論文の27.5 m/s条件はAR=22.5のみです");
-    const auto [ocp, model] = _problem(aspect_ratio, initial_speed, ground_effect);
+    const auto [ocp, model] = paper_glider_problem(aspect_ratio, initial_speed, ground_effect);
     PaperTranscription tr(ocp, n_seg, "dcnlp", true);
     tr.stop_requested = stop;
-    const Vector z0 = _initial_guess(tr, aspect_ratio, initial_speed);
+    const Vector z0 = paper_glider_initial_guess(tr, aspect_ratio, initial_speed);
     const vizizi::TranscriptionResult sol = tr.solve(z0, "SLSQP", maxiter, 1e-11);
     const Column t = tr.times_of(sol.x);
     const TheoreticalValues th = theoretical_values(aspect_ratio);

@@ -71,8 +71,8 @@ struct TheoreticalValues {
 };
 TheoreticalValues theoretical_values(double aspect_ratio);
 
-std::pair<vizizi::OCP, PaperGliderModel> _problem(double aspect_ratio, double initial_speed, bool ground_effect);
-vizizi::Vector _initial_guess(const vizizi::Transcription& transcription, double aspect_ratio, double initial_speed);
+std::pair<vizizi::OCP, PaperGliderModel> paper_glider_problem(double aspect_ratio, double initial_speed, bool ground_effect);
+vizizi::Vector paper_glider_initial_guess(const vizizi::Transcription& transcription, double aspect_ratio, double initial_speed);
 
 // One paper case. Refuses conditions the study did not fly (InvalidValue). stop, asked once per
 // solver iteration, ends the solve with Cancelled.

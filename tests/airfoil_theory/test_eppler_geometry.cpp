@@ -432,13 +432,13 @@ TEST(EpplerFtlup, QuadraticTablesAreExact) {
     for (const Case& c : {Case{0.5, 0.25}, Case{2.0, 4.0}, Case{3.0, 9.0}, Case{4.0, 16.0}}) {
         EXPECT_NEAR(ep::ftlup(c.x, x3, y3, 3), c.y, 1e-12) << c.x;
     }
-    auto [a, b] = ep::_deriv(x3, y3, 3, 1);
+    auto [a, b] = ep::table_derivatives(x3, y3, 3, 1);
     EXPECT_NEAR(a, 0.0, 1e-14);
     EXPECT_NEAR(b, 2.0, 1e-14);
-    std::tie(a, b) = ep::_deriv(x3, y3, 3, 2);
+    std::tie(a, b) = ep::table_derivatives(x3, y3, 3, 2);
     EXPECT_NEAR(a, 2.0, 1e-14);
     EXPECT_NEAR(b, 6.0, 1e-14);
-    std::tie(a, b) = ep::_deriv(xi, yd, 5, 4);
+    std::tie(a, b) = ep::table_derivatives(xi, yd, 5, 4);
     EXPECT_NEAR(a, 6.0, 1e-13);
     EXPECT_NEAR(b, 8.0, 1e-13);
 }

@@ -127,15 +127,15 @@ TEST(ZephrimParams, BuilderKeepsTheNegativeStallApartFromTheMinimumLift) {
     const double alpha = (1.0 + p.wzerolift - p.wsetang) * D2R;
     const WingForces w = wing_forces(p, 6.0, 0.0, alpha);
     EXPECT_NEAR(w.alpha_deg, 1.0, 1e-12);
-    EXPECT_NEAR(w.lift_coefficient, D2R * _finite_wing_slope(p.waspect(), p.wsweep_deg), 1e-12);
+    EXPECT_NEAR(w.lift_coefficient, D2R * finite_wing_slope(p.waspect(), p.wsweep_deg), 1e-12);
     EXPECT_GT(w.lift, 0.0);
 }
 
 TEST(LongitudinalForces, FiniteWingSlope) {
-    EXPECT_DOUBLE_EQ(_finite_wing_slope(0.0), 0.29718414660037756);
-    EXPECT_DOUBLE_EQ(_finite_wing_slope(24.0, 80.0), 1.3503739010917557);
-    EXPECT_DOUBLE_EQ(_finite_wing_slope(24.316326530612244, 30.0), 4.4835825406602705);
-    EXPECT_DOUBLE_EQ(_finite_wing_slope(24.316326530612244), 5.130611016180137);
+    EXPECT_DOUBLE_EQ(finite_wing_slope(0.0), 0.29718414660037756);
+    EXPECT_DOUBLE_EQ(finite_wing_slope(24.0, 80.0), 1.3503739010917557);
+    EXPECT_DOUBLE_EQ(finite_wing_slope(24.316326530612244, 30.0), 4.4835825406602705);
+    EXPECT_DOUBLE_EQ(finite_wing_slope(24.316326530612244), 5.130611016180137);
 }
 
 TEST(LongitudinalForces, WingOfTheReferenceAircraft) {

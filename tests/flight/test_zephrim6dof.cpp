@@ -124,7 +124,7 @@ TEST(Zephrim6DOFParams, InertiaEstimateFloors) {
         lon.wspan = c.span;
         lon.lnwt = c.lnwt;
         lon.ryy = c.ryy;
-        const auto [ixx, izz] = _inertia_estimates(lon);
+        const auto [ixx, izz] = inertia_estimates(lon);
         EXPECT_DOUBLE_EQ(ixx, c.ixx);
         EXPECT_NEAR(izz, c.izz, 1e-12);
     }
@@ -193,7 +193,7 @@ TEST(Zephrim6DOFState, StallFadeOfTheWingLift) {
         return EngineTestAccess::forces(s, x, Vector3d::Zero(), 0.0, 0.0).telemetry;
     };
     s.params.longitudinal.clmax = 10.0;  // no stall jump of the linear wing
-    const double slope = _finite_wing_slope(p.longitudinal.waspect());
+    const double slope = finite_wing_slope(p.longitudinal.waspect());
     EXPECT_NEAR(wing_at(17.0).number("wing_cl"), 17.0 * D2R * slope, 1e-12);
     EXPECT_NEAR(wing_at(20.0).number("wing_cl"), 0.5 * 20.0 * D2R * slope, 1e-12);
     EXPECT_NEAR(wing_at(23.0).number("wing_cl"), 0.0, 1e-12);

@@ -118,7 +118,7 @@ TEST(ZIRI6DOFDynamics, WindGradientAndAirData) {
     s.wind_earth = Vector3d(3.0, 0.0, 0.0);  // a 3 m/s wind from the north at 10 m
     ZiriStateVector x = s.state;
     const Vector3d body(x[3], x[4], x[5]);
-    const Eigen::Matrix3d r = _body_to_earth(x[6], x[7], x[8]);
+    const Eigen::Matrix3d r = body_to_earth(x[6], x[7], x[8]);
     EXPECT_NEAR(derivative(s, x).second.number("airspeed"), (body + r.transpose() * s.wind_earth).norm(), 1e-12);
     x[2] = 10.0;  // on the water: 1 mm height
     const double fw = std::pow(1e-4, 1.0 / 7.0);
@@ -273,7 +273,7 @@ TEST(ZIRI6DOFState, TorqueFreeBodyConservesAngularMomentumAndEnergy) {
     inertia << p.ixx, 0, -p.ixz, 0, p.iyy, 0, -p.ixz, 0, p.izz;
     auto momentum = [&] {
         const Vector3d w = s.rates_deg_s() * D2R;
-        return Vector3d(_body_to_earth(s.state[6], s.state[7], s.state[8]) * inertia * w);
+        return Vector3d(body_to_earth(s.state[6], s.state[7], s.state[8]) * inertia * w);
     };
     auto energy = [&] {
         const Vector3d w = s.rates_deg_s() * D2R;
@@ -291,7 +291,7 @@ TEST(ZIRI6DOFState, BallisticFlightWithoutAirMatchesTheClosedForm) {
     ZIRI6DOFParams p = ziri_default_params();
     p.rho = 0.0;
     ZIRI6DOFState s(p, 30.0);
-    const Vector3d v0 = _body_to_earth(0.0, -3.5, 30.0) * s.velocity_body();
+    const Vector3d v0 = body_to_earth(0.0, -3.5, 30.0) * s.velocity_body();
     Vector3d sum = Vector3d::Zero();
     for (int i = 0; i < 100; ++i) sum += s.step(0.1);
     const double t = s.time_s;

@@ -182,7 +182,7 @@ TEST(TailForces, SlopeStallAndSwitch) {
     EXPECT_NEAR(shifted[2], (0.1 - 2.0 * PI / 180.0 - 0.01 - std::atan(p.lt() * 0.2 / 10.0)) * 180.0 / PI, 1e-12);
     EXPECT_DOUBLE_EQ(tail_forces_ground(p, 0.0, 3.0, 0.5, 0.1, 0.0, 0.0)[2], 0.1 * 180.0 / PI);
     // Stall drops the lift to 0.4 but keeps the induced drag of the unstalled cl.
-    const double slope = flight::_finite_wing_slope(aspect);
+    const double slope = flight::finite_wing_slope(aspect);
     const auto stalled = tail_forces_ground(p, 10.0, 0.0, 0.0, 1.5 / slope, 0.0, 0.0);
     EXPECT_DOUBLE_EQ(stalled[3], 0.4);
     EXPECT_NEAR(stalled[1], (p.tcd0 + 2.25 / (PI * aspect)) * 0.5 * p.rho * 100.0 * p.tarea(), 1e-12);

@@ -56,14 +56,14 @@ TEST(PaperModel, EquationsOfMotion) {
 }
 
 TEST(PaperModel, ProblemGuessAndTranscription) {
-    EXPECT_NEAR(_problem(22.5, 20.0, false).first.x_bounds->second[3], 21.0, 1e-12);
-    EXPECT_NEAR(_problem(22.5, 25.0, false).first.x_bounds->second[3], 25.4769, 1e-4);
-    EXPECT_NEAR(_problem(22.5, 27.5, false).first.x_bounds->second[3], 29.8264, 1e-4);
+    EXPECT_NEAR(paper_glider_problem(22.5, 20.0, false).first.x_bounds->second[3], 21.0, 1e-12);
+    EXPECT_NEAR(paper_glider_problem(22.5, 25.0, false).first.x_bounds->second[3], 25.4769, 1e-4);
+    EXPECT_NEAR(paper_glider_problem(22.5, 27.5, false).first.x_bounds->second[3], 29.8264, 1e-4);
 
-    const auto [ocp, model] = _problem(22.5, 25.0, false);
+    const auto [ocp, model] = paper_glider_problem(22.5, 25.0, false);
     const PaperTranscription tr(ocp, 28, "dcnlp", true);
     EXPECT_EQ(tr.n_var, 146);
-    const vizizi::Vector z = _initial_guess(tr, 22.5, 25.0);
+    const vizizi::Vector z = paper_glider_initial_guess(tr, 22.5, 25.0);
     EXPECT_EQ(tr.equality(z).size(), 28 * 4 + 5);
     EXPECT_NEAR(tr.tf_of(z), 907.5546 / 22.5, 1e-3);
     vizizi::Pieces p = tr.unpack(z);
