@@ -32,8 +32,8 @@ inline QPointF project_scene_point(const FlightSimWidget& view, const Vec3& p) {
     const CameraPlacement c = view.camera_placement();
     const double w = view.width(), h = view.height();
     const double near = near_plane(view.walk_mode, view.camera().mode());
-    const Eigen::Matrix4d m = _perspective_matrix(FIELD_OF_VIEW_DEG, w / std::max(h, 1.0), near, FAR_PLANE_M) *
-                              _look_at_matrix(c.eye, c.target, c.up);
+    const Eigen::Matrix4d m = perspective_matrix(FIELD_OF_VIEW_DEG, w / std::max(h, 1.0), near, FAR_PLANE_M) *
+                              look_at_matrix(c.eye, c.target, c.up);
     Eigen::Vector4d clip = m * Eigen::Vector4d(p.x(), p.y(), p.z(), 1.0);
     clip /= clip[3];
     return QPointF((clip[0] + 1.0) / 2.0 * w, (1.0 - clip[1]) / 2.0 * h);
