@@ -338,7 +338,9 @@ void AircraftGLWidget::_frame_values(FrameValues& values) const {
     values.push_back(hover_part ? hash(*hover_part) + 1 : 0);
     values.push_back(reinterpret_cast<std::uintptr_t>(analysis_overlay.get()));
     values.push_back(static_cast<std::uint64_t>(_panel_serial));
-    values.push_back(static_cast<std::uint64_t>(_panel_cache_serial));
+    // The prefetched panel meshes change the picture only while the panel
+    // display is on; their arrival in the background draws nothing otherwise.
+    values.push_back(panel_display ? static_cast<std::uint64_t>(_panel_cache_serial) : 0);
     for (double v : {overlay_scale, pilot_offset_z_m, pilot_offset_y_m}) _add_frame_value(values, v);
     for (const auto& [key, on] : overlay_visible) values.push_back(hash(key) ^ static_cast<std::uint64_t>(on));
     for (const std::string& name : hidden_parts) values.push_back(hash(name));

@@ -137,7 +137,7 @@ void AircraftGLWidget::_panel_prefetch_done(int serial, PanelSurfaceMapPtr surfa
 void AircraftGLWidget::_compile_cached_panel_lists() {
     if (!_panel_cache || _panel_cache_serial != _panel_serial) return;
     if (_compile_panel_lists(*_panel_cache)) {
-        update();
+        if (panel_display) update();
         return;
     }
     if (isVisible()) {
