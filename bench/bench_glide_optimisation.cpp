@@ -7,10 +7,12 @@
 // converged and the largest error against the published ranges (m and per cent).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <cmath>
 
+#include "bench_run.h"
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
@@ -81,7 +83,10 @@ void BM_PaperCases(benchmark::State& state) {
     for (auto _ : state) {
         converged = 0;
         worst_m = worst_percent = 0.0;
-        for (const auto& [condition, published] : table) {
+        // The smoke run only checks that the cases run: one is enough.
+        const auto end = bench::smoke_run() ? std::next(table.begin()) : table.end();
+        for (auto it = table.begin(); it != end; ++it) {
+            const auto& [condition, published] = *it;
             const optimisation::OptimizationResult r = scgra3::solve(condition.first, condition.second, ground, scgra3::DEFAULT_SEGMENTS);
             converged += r.converged() ? 1 : 0;
             worst_m = std::max(worst_m, std::abs(*r.paper->paper_error));

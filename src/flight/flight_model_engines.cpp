@@ -58,18 +58,12 @@ SectionCaseList stated_section_cases(const aircraft::AircraftSpec& airframe, con
         polar->cl[i] = beyond > 0.0 ? spec.cl_max - 0.05 * beyond : slope * (a - spec.alpha0_deg);
         polar->cd[i] = profile + 0.02 * beyond;
     }
-    const auto stations = airframe.planform_stations();
-    SectionCaseList cases;
-    for (size_t i = 0; i + 1 < stations.size(); ++i) {
-        wing::SectionCase c;
-        c.panel = static_cast<int>(i) + 1;
-        c.eta_start = stations[i].s;
-        c.eta_end = stations[i + 1].s;
-        c.eta_mid = 0.5 * (c.eta_start + c.eta_end);
-        c.chord_m = airframe.chord_at(c.eta_mid);
+    // The stated polar stands for every panel's section: no catalogue airfoil.
+    SectionCaseList cases = wing::section_panels(airframe);
+    for (wing::SectionCase& c : cases) {
+        c.airfoil_id = 0;
         c.airfoil_name = STATED_POLAR_NAME;
         c.polar = polar;
-        cases.push_back(std::move(c));
     }
     return cases;
 }

@@ -265,16 +265,8 @@ aircraft::AircraftSpec build_airframe(const SearchSpec& spec, const Genome& geno
 std::vector<wing::SectionCase> section_cases_from_library(const SearchSpec& spec,
                                                            const aircraft::AircraftSpec& airframe,
                                                            const PolarLibrary& library) {
-    const auto stations = airframe.planform_stations();
-    std::vector<wing::SectionCase> cases;
-    for (size_t i = 0; i + 1 < stations.size(); ++i) {
-        wing::SectionCase c;
-        c.panel = static_cast<int>(i) + 1;
-        c.eta_start = stations[i].s;
-        c.eta_end = stations[i + 1].s;
-        c.eta_mid = 0.5 * (c.eta_start + c.eta_end);
-        c.chord_m = airframe.chord_at(c.eta_mid);
-        c.airfoil_id = stations[i].airfoil_id != 0 ? stations[i].airfoil_id : airframe.wing_airfoil_id;
+    std::vector<wing::SectionCase> cases = wing::section_panels(airframe);
+    for (wing::SectionCase& c : cases) {
         const auto polar = library.polars.find(c.airfoil_id);
         if (polar == library.polars.end()) {
             throw MissingPolar("翼型 #" + std::to_string(c.airfoil_id) + " のポーラがありません");
@@ -282,7 +274,6 @@ std::vector<wing::SectionCase> section_cases_from_library(const SearchSpec& spec
         c.airfoil_name = library.name_of(c.airfoil_id);
         c.reynolds = std::max(spec.launch_speed_mps * c.chord_m / spec.viscosity, 1000.0);
         c.multi_re_polar = std::make_shared<const optimisation::MultiRePolar>(polar->second);
-        cases.push_back(std::move(c));
     }
     return cases;
 }

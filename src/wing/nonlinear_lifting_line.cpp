@@ -42,10 +42,8 @@ std::pair<ArrayXd, ArrayXd> XfoilPolar::coefficients(const ArrayXd& a) const {
             interp(a.matrix(), alpha_deg.matrix(), cd.matrix()).array()};
 }
 
-std::vector<SectionCase> section_cases(const aircraft::AircraftSpec& airframe, double speed,
-                                       double kinematic_viscosity) {
+std::vector<SectionCase> section_panels(const aircraft::AircraftSpec& airframe) {
     const auto stations = airframe.planform_stations();
-    const int64_t wing_foil = airframe.wing_airfoil_id;
     std::vector<SectionCase> cases;
     for (size_t i = 0; i + 1 < stations.size(); ++i) {
         SectionCase c;
@@ -54,14 +52,22 @@ std::vector<SectionCase> section_cases(const aircraft::AircraftSpec& airframe, d
         c.eta_end = stations[i + 1].s;
         c.eta_mid = 0.5 * (c.eta_start + c.eta_end);
         c.chord_m = airframe.chord_at(c.eta_mid);
-        c.airfoil_id = stations[i].airfoil_id != 0 ? stations[i].airfoil_id : wing_foil;
+        c.airfoil_id = stations[i].airfoil_id != 0 ? stations[i].airfoil_id : airframe.wing_airfoil_id;
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+std::vector<SectionCase> section_cases(const aircraft::AircraftSpec& airframe, double speed,
+                                       double kinematic_viscosity) {
+    std::vector<SectionCase> cases = section_panels(airframe);
+    for (SectionCase& c : cases) {
         if (c.airfoil_id == 0) {
             throw InvalidValue("主翼の第" + std::to_string(c.panel) + "区間に翼型が選択されていません。\n" +
                                "平面図またはモデリングツリーで翼型DBの翼型を選択してください。");
         }
         c.airfoil_name = airfoil_source::name_of(c.airfoil_id, "翼型 #" + std::to_string(c.airfoil_id));
         c.reynolds = std::max(speed * c.chord_m / std::max(kinematic_viscosity, 1e-12), 1000.0);
-        cases.push_back(std::move(c));
     }
     return cases;
 }

@@ -73,6 +73,12 @@ struct SectionCase {
     std::shared_ptr<const optimisation::MultiRePolar> multi_re_polar;
 };
 
+// One case per pair of neighbouring planform stations, root first, with only
+// the panel's place filled in: its number, span fractions, the chord at
+// mid-panel and the inner station's airfoil (else the wing's; 0 when neither
+// names one). Name, Reynolds number and polar are for the caller to set.
+std::vector<SectionCase> section_panels(const aircraft::AircraftSpec& airframe);
+
 // One case per pair of neighbouring planform stations, root first: the chord
 // at mid-panel, the inner station's airfoil (else the wing's), its catalogue
 // name ("翼型 #<id>" when the catalogue has none), and
