@@ -259,10 +259,8 @@ template <bool WantCg, bool WantB, bool WantBg>
                 const double py = dx * v.m[0][p] + dy * v.m[1][p] + dz * v.m[2][p];
                 const double pz = dx * v.nrm[0][p] + dy * v.nrm[1][p] + dz * v.nrm[2][p];
                 const double az = std::abs(pz);
-                // Distances to the four corners: an edge's end is the next
-                // edge's start.
-                // and their reciprocals (0 at a corner itself), each
-                // shared by the corner's two edges.
+                // Distances to the four corners and their reciprocals (0 at
+                // a corner itself): an edge's end is the next edge's start.
                 double ax[4], ay[4], rc[4], ir[4];
                 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
