@@ -1,6 +1,7 @@
 #include "panel/panel_krylov.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -87,6 +88,18 @@ std::vector<Index> walk(const EdgeMap& edges, Index a, int out, Index b, Index l
 }
 
 }  // namespace
+
+bool all_finite(const double* data, Index count, int workers) {
+    constexpr Index STRETCH = Index{1} << 16;
+    std::atomic<bool> finite{true};
+    suscap::for_row_blocks(count, STRETCH, workers, [&](Index i0, Index i1) {
+        // x·0 is 0 for a finite x and NaN for an infinite or NaN one.
+        double sum = 0.0;
+        for (Index i = i0; i < i1; ++i) sum += data[i] * 0.0;
+        if (!(sum == 0.0)) finite.store(false, std::memory_order_relaxed);
+    });
+    return finite.load();
+}
 
 void dense_product(const Eigen::MatrixXd& A, const VectorXd& x, VectorXd& y, int workers) {
     const Index n = A.rows();
@@ -250,9 +263,29 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         }
         return r.norm();
     };
+    // With a preconditioner the answer must also pass on the preconditioned
+    // residual ‖M⁻¹r‖/‖M⁻¹b‖: the strips' inverse turns the residual into
+    // nearly the error, which on a lifting system hides in the trailing-edge
+    // rows (a true residual of 1e-8 there can leave Cp 1e-4 off). While it
+    // fails, the next cycle aims the true residual as much lower.
+    double pb = 0.0;
+    if (M) {
+        M->apply(b, z);
+        pb = z.norm();
+    }
+    double target = control.tolerance;
+    auto finished = [&] {
+        if (!(out.residual <= control.tolerance)) return false;
+        if (!M || !(pb > 0.0)) return true;
+        M->apply(r, z);
+        const double preconditioned = z.norm() / pb;
+        if (preconditioned <= control.tolerance) return true;
+        target = std::min(target, 0.5 * out.residual * control.tolerance / preconditioned);
+        return false;
+    };
     double beta = residual_of(out.x);
     out.residual = beta / bnorm;
-    if (!(out.residual > control.tolerance)) {
+    if (!std::isfinite(out.residual) || finished()) {
         out.record.add(out.residual);
         return out;
     }
@@ -293,7 +326,8 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             g[j + 1] = -sn[j] * g[j];
             g[j] = cs[j] * g[j];
             const double estimate = std::fabs(g[j + 1]) / bnorm;
-            const bool done = out.record.add(estimate);
+            out.record.add(estimate);
+            const bool done = estimate <= target;
             if (out.record.state() == ConvergenceState::diverged) return out;
             if (done || out.record.exhausted() || breakdown || !(hn > 1e-300)) {
                 ++j;
@@ -315,7 +349,7 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             out.record.add(out.residual);
             return out;
         }
-        if (!(out.residual > control.tolerance)) return out;
+        if (finished()) return out;
         if (out.record.exhausted()) {
             if (out.record.converged()) {
                 out.record.mark_not_converged("反復の残差は許容値に達しましたが、解の残差が許容値を超えています");

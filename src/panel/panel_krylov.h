@@ -39,6 +39,12 @@ inline constexpr int RESTART = 100;
 // at the start of the cycle counts as a stall: the solver gives up and says so.
 inline constexpr double STALL_FACTOR = 0.5;
 
+// True when each of the `count` values from `data` is finite; on `workers`
+// threads over fixed stretches of memory. (Eigen's allFinite on the
+// row-major doublet matrix of 10,000 panels took 3 to 5 s, longer than the
+// whole GMRES solve.)
+bool all_finite(const double* data, Index count, int workers);
+
 // y = A·x on `workers` threads, over fixed blocks of rows, so that each
 // entry of y is summed the same way whatever the thread count.
 void dense_product(const Eigen::MatrixXd& A, const VectorXd& x, VectorXd& y, int workers);
@@ -95,7 +101,8 @@ struct Solution {
 
 // Right-preconditioned restarted GMRES(restart) for A·x = b from x = 0 (or
 // `x0`), with modified Gram-Schmidt and Givens rotations; stops when the
-// relative residual is at most control.tolerance or after
+// relative residual is at most control.tolerance (and, with a
+// preconditioner M, so is ‖M⁻¹r‖/‖M⁻¹b‖, nearly the relative error) or after
 // control.max_iterations products. Written here rather than taken from
 // Eigen's GMRES because that one preconditions on the left (its residual is
 // not the system's) and runs its products through a sparse-matrix interface.

@@ -94,7 +94,7 @@ namespace {
 // equal arctangents, and half the work.
 [[gnu::always_inline]] inline double atan_difference(double a, double b) {
     const double den = 1.0 + a * b;
-    const double t = detail::atan_inline((a - b) / den);
+    const double t = detail::atan_ratio(a - b, den);
     constexpr double PI = 3.14159265358979323846;
     return den < 0.0 ? (a > 0.0 ? t + PI : t - PI) : t;
 }
@@ -259,14 +259,15 @@ template <bool WantCg, bool WantB, bool WantBg>
                 const double py = dx * v.m[0][p] + dy * v.m[1][p] + dz * v.m[2][p];
                 const double pz = dx * v.nrm[0][p] + dy * v.nrm[1][p] + dz * v.nrm[2][p];
                 const double az = std::abs(pz);
-                // Distances to the four corners: an edge's end is the next
-                // edge's start.
-                double ax[4], ay[4], rc[4];
+                // Distances to the four corners and their reciprocals (0 at
+                // a corner itself): an edge's end is the next edge's start.
+                double ax[4], ay[4], rc[4], ir[4];
                 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
                     ax[j] = v.xl[j][p] - px;
                     ay[j] = v.yl[j][p] - py;
                     rc[j] = std::sqrt(ax[j] * ax[j] + ay[j] * ay[j] + pz * pz);
+                    ir[j] = rc[j] == 0.0 ? 0.0 : 1.0 / rc[j];
                 }
                 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
@@ -283,12 +284,13 @@ template <bool WantCg, bool WantB, bool WantBg>
                         const double s1 = ax[j] * tx + ay[j] * ty;
                         const double s2 = ax[j1] * tx + ay[j1] * ty;
                         const double Ds = std::abs(D) < 1e-10 ? 1e-10 : D;
+                        const double iD = 1.0 / Ds;
                         // At a corner in the panel's own plane (r = 0, so pz =
                         // 0) the ratio is 0/0: that end adds nothing.
-                        const double q2 = r2 == 0.0 ? 0.0 : pz * s2 / (Ds * r2);
-                        const double q1 = r1 == 0.0 ? 0.0 : pz * s1 / (Ds * r1);
+                        const double q2 = pz * s2 * iD * ir[j1];
+                        const double q1 = pz * s1 * iD * ir[j];
                         tmid[j][i] = pz * atan_difference(q2, q1);
-                        tend[j][i] = -az * atan_difference(s2 / Ds, s1 / Ds);
+                        tend[j][i] = -az * atan_difference(s2 * iD, s1 * iD);
                     }
                 }
             }

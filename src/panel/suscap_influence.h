@@ -112,7 +112,10 @@ namespace detail {
 // the Cephes reduction ([0, 0.66] directly, up to tan 3π/8 through
 // (x − 1)/(x + 1), beyond through −1/x) and a rational approximation on the
 // reduced range; within a few units in the last place of std::atan.
-[[gnu::always_inline]] inline double atan_inline(double x) {
+// atan_ratio(y, x) is atan(y/x) with the reduction applied to |y| and |x|
+// themselves, so that the reduced argument costs one division instead of two
+// (the kernels take their arctangents of ratios).
+[[gnu::always_inline]] inline double atan_ratio(double y, double x) {
     constexpr double P0 = -8.750608600031904122785e-01, P1 = -1.615753718733365076637e+01,
                      P2 = -7.500855792314704667340e+01, P3 = -1.228866684490136173410e+02,
                      P4 = -6.485021904942025371773e+01;
@@ -123,11 +126,13 @@ namespace detail {
     constexpr double PIO2 = 1.57079632679489661923;
     constexpr double PIO4 = 7.85398163397448309616e-01;
     constexpr double T3P8 = 2.41421356237309504880;  // tan 3π/8
+    const double ay = y < 0.0 ? -y : y;
     const double ax = x < 0.0 ? -x : x;
-    const bool big = ax > T3P8;
-    const bool mid = ax > 0.66;
-    const double num = big ? -1.0 : (mid ? ax - 1.0 : ax);
-    const double den = big ? ax : (mid ? ax + 1.0 : 1.0);
+    // |y/x| > tan 3π/8 and > 0.66, without the quotient (x = 0 is "big").
+    const bool big = ay > T3P8 * ax;
+    const bool mid = ay > 0.66 * ax;
+    const double num = big ? -ax : (mid ? ay - ax : ay);
+    const double den = big ? ay : (mid ? ay + ax : ax);
     const double t = num / den;
     const double base = big ? PIO2 : (mid ? PIO4 : 0.0);
     const double extra = big ? MOREBITS : (mid ? 0.5 * MOREBITS : 0.0);
@@ -135,13 +140,17 @@ namespace detail {
     const double p = (((P0 * z + P1) * z + P2) * z + P3) * z + P4;
     const double q = ((((z + Q0) * z + Q1) * z + Q2) * z + Q3) * z + Q4;
     const double r = t * (z * p / q) + t;
-    const double y = base + (r + extra);
-    return x < 0.0 ? -y : y;
+    const double a = base + (r + extra);
+    // a ≥ 0 takes the sign of the quotient y/x (zeros included) as a bit.
+    const std::uint64_t sign = (std::bit_cast<std::uint64_t>(y) ^ std::bit_cast<std::uint64_t>(x)) & 0x8000000000000000ull;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) ^ sign);
 }
 
-// Two-argument arctangent in (−π, π] from atan_inline.
+[[gnu::always_inline]] inline double atan_inline(double x) { return atan_ratio(x, 1.0); }
+
+// Two-argument arctangent in (−π, π] from atan_ratio.
 [[gnu::always_inline]] inline double atan2_inline(double y, double x) {
-    const double a = atan_inline(y / x);
+    const double a = atan_ratio(y, x);
     constexpr double PI = 3.14159265358979323846;
     return x < 0.0 ? (y >= 0.0 ? a + PI : a - PI) : a;
 }

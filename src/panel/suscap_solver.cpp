@@ -27,6 +27,13 @@ std::string gigabytes(std::uint64_t bytes) { return cformat("%.1f", static_cast<
 // Rows of points per parallel task in the streamed evaluations.
 constexpr Index ROW_BLOCK = 32;
 
+// max |v_i|, NaN when any value is not finite (a residual that is not
+// finite must not read as small).
+double largest_magnitude(const VectorXd& v) {
+    if (!v.allFinite()) return std::numeric_limits<double>::quiet_NaN();
+    return v.size() == 0 ? 0.0 : v.cwiseAbs().maxCoeff();
+}
+
 // cos 55°: neighbours whose normals are turned further lie across an edge.
 // Not a round angle, so that no regular polygon's step (45°, 60°) sits on
 // it and mirrored panels fall on the same side of it.
@@ -83,7 +90,8 @@ VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int wor
     const Index n = A.rows();
     if (A.cols() != n || rhs.size() != n) throw InvalidValue("連立方程式の大きさが一致しません");
     if (n == 0) return VectorXd(0);
-    if (!A.allFinite() || !rhs.allFinite()) {
+    const bool finite = A.outerStride() == n ? panel_krylov::all_finite(A.data(), A.size(), workers) : A.allFinite();
+    if (!finite || !rhs.allFinite()) {
         throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
     }
     const DenseLu lu(A, workers);
@@ -266,18 +274,11 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
     const Index N = surf().n();
     VectorXd un = onset_normal();
     const RowMatrix& C = *C_;
-    // B·un in fixed blocks of rows: each row's sum is formed the same way
-    // whatever the thread count.
-    VectorXd rhs(N);
-    if (bun_) {
-        rhs = *bun_;
-    } else {
-        for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
-            rhs.segment(i0, i1 - i0).noalias() = B_->middleRows(i0, i1 - i0) * un;
-        });
-    }
+    const VectorXd rhs = source_rhs(un);
     linear_ = LinearSolve{};
-    if (N >= std::max<Index>(options_.krylov_min_panels, 1) && rhs.allFinite() && W.W.allFinite() && C.allFinite()) {
+    if (N >= std::max<Index>(options_.krylov_min_panels, 1) && rhs.allFinite() &&
+        panel_krylov::all_finite(W.W.data(), W.W.size(), workers()) &&
+        panel_krylov::all_finite(C.data(), C.size(), workers())) {
         if (gmres_potential(W, rhs)) return {std::move(*phi_gmres_), std::move(un)};
         // GMRES stalled or blew up: the dense LU solves the same system
         // (and refuses a singular one).
@@ -337,19 +338,8 @@ bool Suscap::gmres_potential(const WakeInfluence& W, const VectorXd& rhs) {
             }
         },
         N, workers());
-    // (I − C − W)·x from C (row-major, read in bands of rows) and the wake's
-    // columns, without forming the system matrix.
-    const Index n_wake = static_cast<Index>(W.columns.size());
-    const auto product = [&](const VectorXd& x, VectorXd& y) {
-        y.resize(N);
-        VectorXd xw(n_wake);
-        for (Index j = 0; j < n_wake; ++j) xw[j] = x[W.columns[static_cast<size_t>(j)]];
-        for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
-            const Index m = i1 - i0;
-            y.segment(i0, m).noalias() = x.segment(i0, m) - C.middleRows(i0, m) * x;
-            if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
-        });
-    };
+    // (I − C − W)·x without forming the system matrix.
+    const auto product = [&](const VectorXd& x, VectorXd& y) { y = system_product(W, x); };
     panel_krylov::Solution s = panel_krylov::gmres(product, &M, rhs, options_.krylov);
     linear_.iterative = true;
     linear_.residual = s.residual;
@@ -393,29 +383,51 @@ Points Suscap::surface_velocity(const VectorXd& phi, const VectorXd& un, const W
 double Suscap::boundary_residual(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W,
                                  const Points* influence_velocity) const {
     const Index N = surf().n();
-    const Points& nrm = surf().normal();
-    VectorXd vn(N);
+    if (N == 0) return 0.0;
     if (influence_velocity) {
+        const Points& nrm = surf().normal();
+        VectorXd vn(N);
         for (Index h = 0; h < N; ++h) vn[h] = dot3(row3(*influence_velocity, h), row3(nrm, h));
-    } else {
-        // The velocity that the solved strengths induce at each centroid, on
-        // the flow side, streamed row by row without storing the gradient
-        // matrices.
-        if (!W.Wg) throw InvalidValue("後流の影響係数の勾配がありません");
-        const Points body = body_velocity(surf().centroid(), phi, un, true);
-        for (Index h = 0; h < N; ++h) {
-            Vec3 v;
-            for (int d = 0; d < 3; ++d) {
-                double w = 0.0;
-                for (size_t j = 0; j < W.columns.size(); ++j) {
-                    w += (*W.Wg)[d](h, static_cast<Index>(j)) * phi[W.columns[j]];
-                }
-                v[d] = u_comp_[d] + (body(h, d) + 0.5 * w);
-            }
-            vn[h] = dot3(v, row3(nrm, h));
-        }
+        return largest_magnitude(vn) / fs_.speed;
     }
-    return (N == 0 ? 0.0 : vn.cwiseAbs().maxCoeff()) / fs_.speed;
+    // The surface-gradient velocity is tangential by construction: what can
+    // fail is the solve of the interior condition that fixes the potential.
+    // Its residual comes from the stored doublet matrix and the right-hand
+    // side the solve used, one product and no new influence coefficients.
+    const VectorXd b = source_rhs(un);
+    const VectorXd r = b - system_product(W, phi);
+    const double scale = largest_magnitude(b);
+    const double worst = largest_magnitude(r);
+    return scale > 0.0 ? worst / scale : worst;
+}
+
+VectorXd Suscap::source_rhs(const VectorXd& un) const {
+    if (bun_) return *bun_;
+    if (!B_) throw Error("まだ影響係数を計算していません");
+    const Index N = surf().n();
+    VectorXd rhs(N);
+    // In fixed blocks of rows: each row's sum is formed the same way
+    // whatever the thread count.
+    for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+        rhs.segment(i0, i1 - i0).noalias() = B_->middleRows(i0, i1 - i0) * un;
+    });
+    return rhs;
+}
+
+VectorXd Suscap::system_product(const WakeInfluence& W, const VectorXd& x) const {
+    const Index N = surf().n();
+    const RowMatrix& C = *C_;
+    const Index n_wake = static_cast<Index>(W.columns.size());
+    VectorXd xw(n_wake);
+    for (Index j = 0; j < n_wake; ++j) xw[j] = x[W.columns[static_cast<size_t>(j)]];
+    VectorXd y(N);
+    // C is row-major: each band of rows is one pass over its memory.
+    for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+        const Index m = i1 - i0;
+        y.segment(i0, m).noalias() = x.segment(i0, m) - C.middleRows(i0, m) * x;
+        if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
+    });
+    return y;
 }
 
 // ---------------------------------------------------------------- surface gradient
@@ -557,13 +569,12 @@ Vec3 Suscap::wind_axes(const Vec3& cf) const {
 
 // ---------------------------------------------------------------- field velocities
 
-Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const {
+Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un) const {
     const Index M = points.rows();
     const Index N = surf().n();
     Points v = Points::Zero(M, 3);
     if (N == 0) return v;
     const InfluenceRows rows(surf());
-    const Points& nrm = surf().normal();
     for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
         std::vector<double> buf(static_cast<size_t>(6 * N));
         InfluenceRows::Out out;
@@ -574,7 +585,6 @@ Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const Ve
         for (Index h = h0; h < h1; ++h) {
             rows.eval(row3(points, h), out);
             for (int d = 0; d < 3; ++d) {
-                if (own_side) out.bg[d][h] = out.bg[d][h] - nrm(h, d);
                 double a = 0.0, b = 0.0;
                 for (Index k = 0; k < N; ++k) a += out.cg[d][k] * phi[k];
                 for (Index k = 0; k < N; ++k) b += out.bg[d][k] * un[k];
@@ -586,7 +596,7 @@ Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const Ve
 }
 
 Points Suscap::induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const {
-    return body_velocity(points, phi, un, false) + wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
+    return body_velocity(points, phi, un) + wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
 }
 
 Points Suscap::velocity_at(const Points& points, const std::optional<VectorXd>& phi) const {
@@ -636,8 +646,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
     for (long it = 0; it <= wake_iterations; ++it) {
         check_stop();
         report((0.5 + 0.5 * static_cast<double>(it) / passes), "連立方程式 " + std::to_string(it + 1));
-        // The residual needs the wake's gradient whichever velocity method.
-        const WakeInfluence W = assemble_wake(true);
+        const WakeInfluence W = assemble_wake(need_grad);
         check_stop();
         auto [phi, un] = solve_potential(W);
         const Points V = surface_velocity(phi, un, W);

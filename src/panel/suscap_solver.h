@@ -76,8 +76,13 @@ struct Result {
     double CL = 0.0;
     double CD = 0.0;
     double CY = 0.0;
-    // Largest |V·n|/U over the panels, V the velocity that the solved source
-    // and doublet strengths induce at the panel centroids.
+    // How far the solved potential misses the boundary condition. With the
+    // velocity-influence method the largest |V·n|/U over the panels, V the
+    // surface velocity. With the surface-gradient method, whose velocity is
+    // tangential by construction, the largest residual of the interior
+    // condition the potential is solved from, |b − (I − C − W)·φ|, relative
+    // to the largest |b|: at rounding level for a sound solve, of order one
+    // for a potential that is not the solution.
     double bc_residual = 0.0;
     OrderedMap<std::string, PatchForces> patch_forces;
     int wake_iter = 0;
@@ -246,9 +251,10 @@ public:
     const LinearSolve& linear_solve() const { return linear_; }
     // Total surface velocity in the computational space.
     Points surface_velocity(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W) const;
-    // max |V·n|/U with V induced at the centroids by the strengths φ, un and
-    // the wake (the normal-side limit); `V` is the surface velocity of the
-    // influence method, used as it is, or absent for the gradient method.
+    // The residual `bc_residual` of Result for the potential φ: from `V`, the
+    // surface velocity of the influence method, used as it is; or, when it
+    // is absent (the gradient method), from the potential equations with the
+    // stored C, the wake columns W and the sources' right-hand side.
     double boundary_residual(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W,
                              const Points* influence_velocity) const;
 
@@ -272,10 +278,14 @@ public:
     Points induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const;
 
 private:
-    // 0.5·(Σ cg·φ + Σ bg·un) of the body panels at the points; with
-    // `own_side` the points are the panel centroids and each panel's own
-    // source is taken on the flow side.
-    Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const;
+    // 0.5·(Σ cg·φ + Σ bg·un) of the body panels at points off the body.
+    Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un) const;
+    // B·un, the right-hand side of the potential equations.
+    VectorXd source_rhs(const VectorXd& un) const;
+    // (I − C − W)·x from the row-major C and the wake's columns, without
+    // forming the system matrix; on the solver's threads, in fixed bands of
+    // rows.
+    VectorXd system_product(const WakeInfluence& W, const VectorXd& x) const;
     // n·U of the onset flow at every panel (computational space).
     VectorXd onset_normal() const;
     void log(const std::string& msg) const;

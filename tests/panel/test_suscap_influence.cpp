@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include "common/errors.h"
 #include "panel/suscap_influence.h"
@@ -208,6 +210,61 @@ TEST(PanelInfluence, SameNumbersWhateverTheThreadCount) {
         for (int d = 0; d < 3; ++d) {
             EXPECT_EXACT((*many.cg)[d], (*one_thread.cg)[d]);
             EXPECT_EXACT((*many.bg)[d], (*one_thread.bg)[d]);
+        }
+    }
+}
+
+// The doublet and source coefficients of flat quadrilaterals from the
+// textbook closed forms with the library's atan2 and log, one pair at a
+// time: the solid angle as two Van Oosterom-Strackee triangles (0 in the
+// panel's plane), and ∬ 1/R dS = Σ d_j ln((r_j + r_j+1 + l_j)/(r_j + r_j+1 − l_j))
+// − |z|·|Ω| over the edges (d_j the in-plane distance to edge j, positive
+// inside).
+std::pair<double, double> textbook_pair(const PanelSet& s, Index k, const Vec3& P) {
+    std::array<Vec3, 4> a;
+    for (int j = 0; j < 4; ++j) a[static_cast<size_t>(j)] = corner_of(s.flat_corners(), k, j) - P;
+    auto triangle = [](const Vec3& x, const Vec3& y, const Vec3& z) {
+        const double rx = x.norm(), ry = y.norm(), rz = z.norm();
+        const double num = x.dot(y.cross(z));
+        if (std::abs(num) <= 1e-13 * rx * ry * rz) return 0.0;
+        return 2.0 * std::atan2(num, rx * ry * rz + x.dot(y) * rz + x.dot(z) * ry + y.dot(z) * rx);
+    };
+    const double omega = -(triangle(a[0], a[1], a[2]) + triangle(a[0], a[2], a[3]));
+    const Vec3 c = row3(s.centroid(), k), l = row3(s.lvec(), k), m = row3(s.mvec(), k), n = row3(s.normal(), k);
+    const double px = (P - c).dot(l), py = (P - c).dot(m), pz = (P - c).dot(n);
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j) {
+        const int j1 = (j + 1) % 4;
+        const Eigen::Vector2d c1(s.xl()(k, j) - px, s.yl()(k, j) - py), c2(s.xl()(k, j1) - px, s.yl()(k, j1) - py);
+        const Eigen::Vector2d e = c2 - c1;
+        const double len = e.norm();
+        if (len <= 1e-10) continue;
+        const double d = (c1[0] * e[1] - c1[1] * e[0]) / len;
+        const double r1 = std::sqrt(c1.squaredNorm() + pz * pz), r2 = std::sqrt(c2.squaredNorm() + pz * pz);
+        if (r1 + r2 - len > 1e-14) sum += d * std::log((r1 + r2 + len) / (r1 + r2 - len));
+    }
+    return {omega / TWO_PI, (sum - std::abs(pz) * std::abs(omega)) / TWO_PI};
+}
+
+// The assembled rows against the textbook forms, on a sphere, a box and a
+// thin wing (own panels, neighbours across sharp edges, far panels, points
+// off the body): c to 1e-12 of each row's largest coefficient; b to 1e-9,
+// since the kernel holds the in-plane distance of a point on an edge's line
+// at 1e-10 (its arctangent terms divide by it), which moves b by up to 1e-10
+// of the row's scale where a centroid lies on another panel's edge line.
+TEST(PanelInfluence, RowsMatchTheTextbookForms) {
+    const PanelSet wing = testing::rectangular_wing(4.0, 10, 6).surface;
+    for (const PanelSet& s : {testing::sphere(6, 12), testing::box(2, 2.0, 1.0, 0.5), wing}) {
+        Points p(s.n() + 2, 3);
+        p.topRows(s.n()) = s.centroid();
+        p.row(s.n()) << 0.3, 0.05, 0.2;
+        p.row(s.n() + 1) << 7.0, -4.0, 3.0;
+        const InfluenceMatrices r = panel_influence(p, s, true, 256, false, 1);
+        for (Index h = 0; h < p.rows(); ++h) {
+            VectorXd c(s.n()), b(s.n());
+            for (Index k = 0; k < s.n(); ++k) std::tie(c[k], b[k]) = textbook_pair(s, k, row3(p, h));
+            EXPECT_LE((r.c.row(h).transpose() - c).cwiseAbs().maxCoeff(), 1e-12 * c.cwiseAbs().maxCoeff()) << h;
+            EXPECT_LE((r.b->row(h).transpose() - b).cwiseAbs().maxCoeff(), 1e-9 * b.cwiseAbs().maxCoeff()) << h;
         }
     }
 }

@@ -216,24 +216,43 @@ TEST(Sphere, FieldVelocitiesAndSymmetry) {
     EXPECT_EQ(r.patch_forces.begin()->first, "body");
 }
 
-// The reported residual evaluates the boundary condition from the solved
-// strengths (the normal velocity they induce at the centroids): small for the
-// solution, several times larger for potentials that are not the solution.
+// The reported residual: with the gradient method that of the equations the
+// potential is solved from (rounding level for the solution, of order one
+// for potentials that are not the solution), by LU and by GMRES alike; with
+// the influence method the normal component of its surface velocity, which
+// the discretisation leaves small but not zero.
 TEST(Sphere, ResidualShowsAFailedSolution) {
     Model m = sphere_model(8);
     Suscap s(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
     const Result r = *s.run();
-    EXPECT_GT(r.bc_residual, 0.0);
-    EXPECT_LT(r.bc_residual, 0.15);
-    const WakeInfluence W = s.assemble_wake(true);
+    EXPECT_LT(r.bc_residual, 1e-10);
+    const WakeInfluence W = s.assemble_wake(false);
     const auto [phi, un] = s.solve_potential(W);
-    EXPECT_DOUBLE_EQ(s.boundary_residual(phi, un, W, nullptr), r.bc_residual);
-    EXPECT_GT(s.boundary_residual(VectorXd::Zero(phi.size()), un, W, nullptr), 3 * r.bc_residual);
-    EXPECT_GT(s.boundary_residual(-phi, un, W, nullptr), 4 * r.bc_residual);
-    // The velocity-influence method reports the same quantity.
+    EXPECT_NEAR(s.boundary_residual(phi, un, W, nullptr), r.bc_residual, 1e-12);
+    EXPECT_NEAR(s.boundary_residual(VectorXd::Zero(phi.size()), un, W, nullptr), 1.0, 1e-12);
+    EXPECT_GT(s.boundary_residual(-phi, un, W, nullptr), 1.0);
+    VectorXd off = phi;
+    off[3] += 0.01;
+    EXPECT_GT(s.boundary_residual(off, un, W, nullptr), 1e-3);
+    VectorXd broken = phi;
+    broken[0] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(s.boundary_residual(broken, un, W, nullptr)));
+
+    // GMRES stops at its tolerance on the relative 2-norm residual, which
+    // bounds the largest row relative to the largest |b| by √N times it.
+    SuscapOptions krylov;
+    krylov.krylov_min_panels = 1;
+    Model mk = sphere_model(8);
+    Suscap k(mk, Freestream{0, 0, 0, 1.0}, "gradient", false, krylov);
+    const Result rk = *k.run();
+    ASSERT_TRUE(rk.linear.iterative && !rk.linear.fell_back);
+    EXPECT_LT(rk.bc_residual, std::sqrt(static_cast<double>(mk.n_panels())) * KRYLOV_CONTROL.tolerance);
+
     Model m2 = sphere_model(8);
     Suscap t(m2, Freestream{0, 0, 0, 1.0}, "influence", false);
-    EXPECT_NEAR(t.run()->bc_residual, r.bc_residual, 1e-12);
+    const double influence = t.run()->bc_residual;
+    EXPECT_GT(influence, 1e-6);
+    EXPECT_LT(influence, 0.15);
 }
 
 TEST(Suscap, SingularSystemIsRefused) {
