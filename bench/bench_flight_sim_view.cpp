@@ -8,11 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
+#include "process_cpu.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,7 +81,13 @@ void frames(benchmark::State& state, const char* camera, int width = 1280, int h
     view->model.pos = Vec3(0.0, 8.0, L.z() - 60.0);
     view->model.vel = Vec3(0.0, -0.8, -8.0);
     view->frame();
+    // Beside the wall time, the processor time of the whole process a frame
+    // (the driver's rasterising threads too): on a shared machine it varies
+    // far less with the load than the wall time does.
+    const double cpu_before = halvane::bench::process_cpu_seconds();
     for (auto _ : state) view->frame();
+    const double cpu_s = halvane::bench::process_cpu_seconds() - cpu_before;
+    state.counters["process_cpu_ms"] = 1000.0 * cpu_s / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["frame_budget_ms"] = budget_ms;
     state.counters["pixels"] = static_cast<double>(view->width()) * view->height();
     std::size_t triangles = view->water.indices().size() / 3;

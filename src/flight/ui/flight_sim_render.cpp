@@ -99,8 +99,9 @@ void FlightSimWidget::paintGL() {
     QPainter painter(this);
     bool native = false;
     try {
-        painter.fillRect(rect(), _background_brush());
-        if (QOpenGLFunctions_2_1* f = _gl_cache.gl()) {
+        QOpenGLFunctions_2_1* f = _gl_cache.gl();
+        if (!f) painter.fillRect(rect(), _background_brush());
+        if (f) {
             painter.beginNativePainting();
             native = true;
             // The painter may leave its program, buffers and generic vertex
@@ -117,7 +118,7 @@ void FlightSimWidget::paintGL() {
             const double ratio = devicePixelRatioF();
             f->glViewport(0, 0, device_pixels(width(), ratio), device_pixels(height(), ratio));
 
-            f->glClear(GL_DEPTH_BUFFER_BIT);
+            _draw_background();
             _gl_cache.drop_stale_lists();
             f->glEnable(GL_DEPTH_TEST);
             f->glDepthFunc(GL_LESS);
@@ -201,6 +202,42 @@ void FlightSimWidget::_setup_view() {
     const GLfloat fill[] = {-0.4f, 0.55f, -0.72f, 0.0f};
     f->glLightfv(GL_LIGHT0, GL_POSITION, key);
     f->glLightfv(GL_LIGHT1, GL_POSITION, fill);
+}
+
+// ------------------------------------------------- background, haze, water
+
+void FlightSimWidget::_draw_background() {
+    // The same picture as the painter's fill with _background_brush(), drawn
+    // by OpenGL itself: a software rasteriser fills a cleared colour or two
+    // colours interpolated down the frame several times faster than the
+    // painter's gradient program with its colour table.
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
+    const bool gradient = _sky_visible && bg_gradient_enabled;
+    const QColor solid = _sky_visible ? bg_color : QColor(0, 0, 0);
+    f->glClearColor(static_cast<GLfloat>(solid.redF()), static_cast<GLfloat>(solid.greenF()),
+                    static_cast<GLfloat>(solid.blueF()), 1.0f);
+    f->glClear(gradient ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!gradient) return;
+    f->glDisable(GL_LIGHTING);
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDisable(GL_BLEND);
+    f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    f->glMatrixMode(GL_PROJECTION);
+    f->glLoadIdentity();
+    f->glMatrixMode(GL_MODELVIEW);
+    f->glLoadIdentity();
+    // Top colour at the top edge, bottom colour at the bottom edge, linear
+    // between (the painter's two-stop vertical gradient).
+    f->glBegin(GL_QUADS);
+    f->glColor4f(static_cast<GLfloat>(bg_gradient_bottom.redF()), static_cast<GLfloat>(bg_gradient_bottom.greenF()),
+                 static_cast<GLfloat>(bg_gradient_bottom.blueF()), 1.0f);
+    f->glVertex2f(-1.0f, -1.0f);
+    f->glVertex2f(1.0f, -1.0f);
+    f->glColor4f(static_cast<GLfloat>(bg_gradient_top.redF()), static_cast<GLfloat>(bg_gradient_top.greenF()),
+                 static_cast<GLfloat>(bg_gradient_top.blueF()), 1.0f);
+    f->glVertex2f(1.0f, 1.0f);
+    f->glVertex2f(-1.0f, 1.0f);
+    f->glEnd();
 }
 
 // --------------------------------------------------------------- haze, water

@@ -381,6 +381,9 @@ private:
     // ---- frame
     void _setup_projection();
     void _setup_view();
+    // Clears the frame to the background (the sky's colour or gradient,
+    // black with the sky hidden) and the depth buffer.
+    void _draw_background();
     void _draw_sky_haze();
     void _draw_water();
     void _draw_glider();

@@ -3,11 +3,15 @@
 // painted instruments, and the scene again after Qt has replaced the view's
 // OpenGL context.
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "flight/scene_signs.h"
 #include "flight/sim_hud_layout.h"
@@ -235,6 +239,59 @@ TEST_F(SimRenderTest, WireframeAndHiddenSky) {
     const QImage dark = frame();
     view->set_visible("sky", true);
     EXPECT_TRUE(near_colour(QColor(dark.pixel(320, 1)), QColor(0, 0, 0), 6)) << QColor(dark.pixel(320, 1)).name().toStdString();
+}
+
+// The background is drawn by OpenGL itself: the same picture as the
+// painter's two-stop vertical gradient (painted here into an image for
+// reference) or its solid colour, and black with the sky hidden. Only the
+// background shows with every part, the water, the aircraft and the
+// instruments hidden, and the camera looking steeply up, away from the haze
+// band over the horizon.
+TEST_F(SimRenderTest, BackgroundMatchesThePaintersGradient) {
+    std::vector<std::string> names;
+    for (const auto& [name, part] : view->parts) names.push_back(name);
+    for (const auto& name : names) view->set_visible(name, false);
+    view->set_visible("water", false);
+    view->glider_visible = false;
+    view->show_hud = false;
+    view->camera().set_mode("free");
+    view->camera().set_target(Vec3(0.0, 8.0, -10.0));
+    view->camera().set_pitch(80.0);
+    view->camera().set_distance(30.0);
+    const QColor top = view->bg_gradient_top, bottom = view->bg_gradient_bottom, solid = view->bg_color;
+    auto upper_rows_differing = [](const QImage& drawn, const QImage& reference) {
+        return changed_pixels(drawn, reference, {}, 3);
+    };
+
+    view->set_background_gradient(QColor(20, 60, 200), QColor(240, 180, 90));
+    QImage painted(view->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&painted);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(0, view->height()));
+        gradient.setColorAt(0.0, QColor(20, 60, 200));
+        gradient.setColorAt(1.0, QColor(240, 180, 90));
+        p.fillRect(painted.rect(), gradient);
+    }
+    const QImage gradient_frame = frame();
+    save_frame(gradient_frame, "background_gradient");
+    EXPECT_EQ(upper_rows_differing(gradient_frame, painted), 0);
+    // The colours do change down the frame.
+    EXPECT_FALSE(near_colour(QColor(gradient_frame.pixel(320, 0)), QColor(gradient_frame.pixel(320, 99)), 12));
+
+    view->set_background_solid(QColor(90, 30, 160));
+    QImage flat(view->size(), QImage::Format_RGB32);
+    flat.fill(QColor(90, 30, 160));
+    EXPECT_EQ(upper_rows_differing(frame(), flat), 0);
+
+    view->set_visible("sky", false);
+    flat.fill(QColor(0, 0, 0));
+    EXPECT_EQ(upper_rows_differing(frame(), flat), 0);
+    view->set_visible("sky", true);
+
+    view->set_background_solid(solid);
+    view->set_background_gradient(top, bottom);
+    view->camera().set_pitch(-7.0);
+    for (const auto& name : names) view->set_visible(name, true);
 }
 
 TEST_F(SimRenderTest, PictureBoardsCarryTheirTextures) {
