@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -43,12 +45,12 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(rect(), BACKGROUND);
-    const QRect area = rect().adjusted(28, 22, -28, -22);
+    const QRectF area = QRectF(rect()).adjusted(60, 22, -20, -46);
     p.setPen(QPen(CENTRE_LINE, 1));
-    p.drawLine(QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y()));
+    p.drawRect(area);
     if (before.rows() == 0 && after.rows() == 0) {
         p.setPen(MESSAGE);
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("翼型を選んでください"));
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("翼型を選んでください")));
         return;
     }
 
@@ -60,10 +62,18 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
     const double y_span = std::max(y_max - y_min, 0.2);
     const double scale = std::min(area.width() / x_span, area.height() / y_span);
     const double cx = (x_min + x_max) / 2.0, cy = (y_min + y_max) / 2.0;
-    const QPoint centre = area.center();
+    const QPointF centre = area.center();
     const auto place = [&](double x, double y) {
         return QPointF(centre.x() + (x - cx) * scale, centre.y() - (y - cy) * scale);
     };
+    // One scale on both axes: the axes show what the area holds at it.
+    const double half_w = area.width() / 2.0 / scale, half_h = area.height() / 2.0 / scale;
+    AxesLook look;
+    look.text = MESSAGE;
+    look.tick = CENTRE_LINE;
+    look.grid = CENTRE_LINE;
+    draw_axes(p, plot_axes(area, p.font(), cx - half_w, cx + half_w, cy - half_h, cy + half_h),
+              halvane::tr(QStringLiteral("翼弦位置 x/c [-]")), halvane::tr(QStringLiteral("厚さ方向 y/c [-]")), look);
 
     if (before.rows() > 0) {
         p.setPen(QPen(BEFORE, 1.4, Qt::DashLine));
@@ -78,9 +88,12 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
         for (const QPointF& node : line) p.drawEllipse(node, 2.0, 2.0);
     }
     p.setPen(BEFORE);
-    p.drawText(QPointF(area.left(), area.top() + 12), QStringLiteral("― ― 直す前"));
+    const QString before_text = halvane::tr(QStringLiteral("― ― 直す前"));
+    const QPointF legend(area.left() + 6, area.top() + 14);
+    p.drawText(legend, before_text);
     p.setPen(AFTER);
-    p.drawText(QPointF(area.left() + 92, area.top() + 12), QStringLiteral("―― 直した後（●＝節点）"));
+    p.drawText(legend + QPointF(p.fontMetrics().horizontalAdvance(before_text) + 16, 0),
+               halvane::tr(QStringLiteral("―― 直した後（●＝節点）")));
 }
 
 }  // namespace halvane

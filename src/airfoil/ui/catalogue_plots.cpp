@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
-#include "common/plot_scale.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
@@ -20,6 +20,7 @@ const QColor BACKGROUND(10, 15, 31);
 const QColor FRAME(70, 82, 110);
 const QColor CURVE(92, 210, 255);
 const QColor MARKER(255, 178, 72);
+const QColor TICK_TEXT(190, 200, 220);
 
 QString translated(const std::string& s) { return halvane::tr(QString::fromStdString(s)); }
 
@@ -65,16 +66,10 @@ void AirfoilPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), BACKGROUND);
-    const QRect frame = rect().adjusted(42, 42, -42, -42);
+    const QRect frame = rect().adjusted(60, 42, -30, -48);
     p.setPen(QPen(FRAME, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(frame);
-    const QPoint centre = frame.center();
-    p.drawLine(QPointF(frame.left(), centre.y()), QPointF(frame.right(), centre.y()));
-    for (int i = 1; i <= 4; ++i) {
-        const double x = frame.left() + frame.width() * i / 5.0;
-        p.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
-    }
     p.setPen(QColor(220, 228, 245));
     QFont font = p.font();
     font.setBold(true);
@@ -93,9 +88,21 @@ void AirfoilPlot::paintEvent(QPaintEvent*) {
     const double scale = std::min(frame.width() / w, frame.height() / h);
     const double cx = (xmin + xmax) / 2.0;
     const double cy = (ymin + ymax) / 2.0;
+    // One scale on both axes: the axes show what the frame holds at it.
+    font.setBold(false);
+    font.setPointSize(9);
+    p.setFont(font);
+    const double half_w = frame.width() / 2.0 / scale, half_h = frame.height() / 2.0 / scale;
+    AxesLook look;
+    look.text = TICK_TEXT;
+    look.tick = FRAME;
+    look.grid = FRAME;
+    draw_axes(p, plot_axes(QRectF(frame), font, cx - half_w, cx + half_w, cy - half_h, cy + half_h),
+              translated("翼弦位置 x/c [-]"), translated("厚さ方向 y/c [-]"), look);
     QPolygonF outline;
     for (Eigen::Index i = 0; i < c.rows(); ++i) {
-        outline << QPointF(centre.x() + (c(i, 0) - cx) * scale, centre.y() - (c(i, 1) - cy) * scale);
+        outline << QPointF(QRectF(frame).center().x() + (c(i, 0) - cx) * scale,
+                           QRectF(frame).center().y() - (c(i, 1) - cy) * scale);
     }
     p.setPen(QPen(CURVE, 2.2));
     p.drawPolyline(outline);
@@ -156,35 +163,16 @@ void PolarPlot::paintEvent(QPaintEvent*) {
         ymax = std::max(ymax, y);
     }
     // Both axes widened to whole steps, with a labelled tick at every step.
-    const NiceRange xr = nice_range(xmin, xmax, 5);
-    const NiceRange yr = nice_range(ymin, ymax, 5);
-    const double left = area.left(), top = area.top(), width = area.width(), height = area.height();
-    const double bottom = area.bottom();
-    const auto pt = [&](double x, double y) {
-        return QPointF(left + (x - xr.lo) / (xr.hi - xr.lo) * width, bottom - (y - yr.lo) / (yr.hi - yr.lo) * height);
-    };
     font.setBold(false);
     font.setPointSize(9);
     p.setFont(font);
-    const QFontMetrics metrics(font);
-    const QPen grid(QColor(65, 75, 96), 1, Qt::DotLine);
-    const QColor tick_colour(190, 200, 220);
-    for (double x : range_ticks(xr)) {
-        const double px = pt(x, yr.lo).x();
-        p.setPen(grid);
-        p.drawLine(QPointF(px, top), QPointF(px, bottom));
-        p.setPen(tick_colour);
-        p.drawText(QRectF(px - 40, bottom + 3, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::fromStdString(tick_label(x, xr.step)));
-    }
-    for (double y : range_ticks(yr)) {
-        const double py = pt(xr.lo, y).y();
-        p.setPen(grid);
-        p.drawLine(QPointF(left, py), QPointF(area.right(), py));
-        p.setPen(tick_colour);
-        p.drawText(QRectF(left - 46, py - metrics.height() / 2.0, 42, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromStdString(tick_label(y, yr.step)));
-    }
+    const PlotAxes axes = plot_axes(QRectF(area), font, xmin, xmax, ymin, ymax, RangeRule::Widened, RangeRule::Widened);
+    const auto pt = [&](double x, double y) { return axes.to_pixel(x, y); };
+    AxesLook look;
+    look.text = TICK_TEXT;
+    look.tick = FRAME;
+    look.grid = QColor(65, 75, 96);
+    draw_axes(p, axes, translated(axis_title(view.x_key)), translated(axis_title(view.y_key)), look);
     p.save();
     p.setClipRect(area);
     QPolygonF curve;
@@ -194,17 +182,6 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     p.setBrush(MARKER);
     p.setPen(Qt::NoPen);
     for (const QPointF& q : curve) p.drawEllipse(q, 3, 3);
-    p.restore();
-
-    // The axis titles with their units.
-    p.setPen(tick_colour);
-    p.drawText(QRectF(left, bottom + 4 + metrics.height(), width, metrics.height() + 4), Qt::AlignCenter,
-               translated(axis_title(view.x_key)));
-    p.save();
-    p.translate(12, top + height / 2.0);
-    p.rotate(-90);
-    p.drawText(QRectF(-height / 2.0, -metrics.height() / 2.0, height, metrics.height() + 2), Qt::AlignCenter,
-               translated(axis_title(view.y_key)));
     p.restore();
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
@@ -64,8 +65,9 @@ void CpPlot::paintEvent(QPaintEvent*) {
         return;
     }
     const Surfaces surfaces = split_surfaces(cols.xs, cols.ys, cols.cps);
-    const QRectF plot_area(58, 26, info_left - 78, (h - 58) * 0.7);
-    const QRectF shape_area(plot_area.left(), plot_area.bottom() + 26, plot_area.width(), (h - 58) * 0.26);
+    // The shape strip sits below the Cp axis's labels and title.
+    const QRectF plot_area(58, 26, info_left - 78, (h - 72) * 0.7);
+    const QRectF shape_area(plot_area.left(), plot_area.bottom() + 40, plot_area.width(), (h - 72) * 0.26);
     _draw_cp(painter, plot_area, surfaces.upper, surfaces.lower, values);
     _draw_shape(painter, shape_area, surfaces.upper, surfaces.lower);
 }
@@ -150,10 +152,12 @@ void CpPlot::_draw_cp(QPainter& painter, const QRectF& area, const std::vector<S
     low -= margin;
     high += margin;
 
-    const auto point = [&](double x, double cp) {
-        return QPointF(area.left() + area.width() * std::min(std::max(x, 0.0), 1.0),
-                       area.top() + area.height() * (cp - low) / (high - low));
-    };
+    QFont font;
+    font.setPixelSize(10);
+    // Cp grows downward, as pressure plots are read: suction at the top.
+    PlotAxes axes = plot_axes(area, font, 0.0, 1.0, low, high);
+    axes.y_down = true;
+    const auto point = [&](double x, double cp) { return axes.to_pixel(std::min(std::max(x, 0.0), 1.0), cp); };
     const auto lines = [&](const std::vector<SurfacePoint>& part) {
         std::vector<std::vector<QPointF>> runs;
         std::vector<QPointF> run;
@@ -168,22 +172,9 @@ void CpPlot::_draw_cp(QPainter& painter, const QRectF& area, const std::vector<S
         if (run.size() >= 2) runs.push_back(std::move(run));
         return runs;
     };
-    const double step = high - low < 6.0 ? 0.5 : 1.0;
-    std::vector<double> ticks;
-    for (double v = round_half_even(low / step) * step; v <= high; v += step) {
-        if (v < low) continue;
-        ticks.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
-    }
-
     painter.setPen(QPen(GRID, 1, Qt::DotLine));
-    for (double v : ticks) {
-        const double y = point(0.0, v).y();
-        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-    }
-    for (int i = 1; i <= 4; ++i) {
-        const double x = area.left() + area.width() * i / 5.0;
-        painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    }
+    for (double v : axes.y.values) painter.drawLine(QPointF(area.left(), axes.py(v)), QPointF(area.right(), axes.py(v)));
+    for (double v : axes.x.values) painter.drawLine(QPointF(axes.px(v), area.top()), QPointF(axes.px(v), area.bottom()));
     painter.setPen(QPen(FRAME, 1));
     painter.drawRect(area);
     if (low < 0.0 && 0.0 < high) {
@@ -192,25 +183,11 @@ void CpPlot::_draw_cp(QPainter& painter, const QRectF& area, const std::vector<S
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
 
-    QFont font;
-    font.setPixelSize(10);
     painter.setFont(font);
-    painter.setPen(SUB_TEXT);
-    for (double v : ticks) {
-        const double y = point(0.0, v).y();
-        painter.drawText(QRectF(area.left() - 52, y - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         qtext(cformat("%+.1f", v)));
-    }
-    for (int i = 0; i <= 5; ++i) {
-        const double x = area.left() + area.width() * i / 5.0;
-        painter.drawText(QRectF(x - 18, area.bottom() + 2, 36, 14), Qt::AlignCenter,
-                         qtext(cformat("%.1f", i / 5.0)));
-    }
-    painter.setPen(TEXT);
-    painter.drawText(QRectF(area.left() - 52, area.top() - 20, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Cp"));
-    painter.drawText(QRectF(area.left(), area.bottom() + 14, area.width(), 16), Qt::AlignCenter,
-                     QStringLiteral("x/c"));
+    AxesLook look;
+    look.text = SUB_TEXT;
+    look.tick = FRAME;
+    draw_axes(painter, axes, translated("翼弦位置 x/c [-]"), translated("圧力係数 Cp [-]"), look);
     if (range.clipped != 0) {
         painter.setPen(SUB_TEXT);
         const double smallest = *std::min_element(cps.begin(), cps.end());

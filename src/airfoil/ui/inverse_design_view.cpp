@@ -41,6 +41,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -134,8 +135,10 @@ InverseDesignPlot::InverseDesignPlot(QWidget* parent) : QWidget(parent) {
 }
 
 void InverseDesignPlot::set_curves(const Eigen::MatrixX2d& coordinates, const std::vector<Curve>& curves,
-                                   const QString& bottom_title, const QString& top_title) {
+                                   const QString& bottom_title, const QString& top_title,
+                                   const std::array<QString, 2>& axis_titles) {
     coordinates_ = coordinates;
+    axis_titles_ = axis_titles;
     curves_.clear();
     for (const Curve& c : curves)
         if (c.x.size() >= 2) curves_.push_back(c);
@@ -146,7 +149,8 @@ void InverseDesignPlot::set_curves(const Eigen::MatrixX2d& coordinates, const st
 
 void InverseDesignPlot::set_result(const Eigen::MatrixX2d& coordinates, const std::vector<double>& nu,
                                    const std::vector<double>& alpha_star) {
-    set_curves(coordinates, {Curve{nu, alpha_star, ALPHA_STAR, QStringLiteral("α*")}}, DEFAULT_BOTTOM);
+    set_curves(coordinates, {Curve{nu, alpha_star, ALPHA_STAR, QStringLiteral("α*")}}, DEFAULT_BOTTOM,
+               QStringLiteral("逆設計翼型形状"), {QStringLiteral("円周角 ν [°]"), QStringLiteral("設計迎角 α* [°]")});
 }
 
 QPolygonF InverseDesignPlot::_map_points(const std::vector<double>& x, const std::vector<double>& y,
@@ -220,6 +224,11 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
     }
     if (!rx.valid() || !ry.valid()) return;
     const std::array<double, 4> bounds{rx.low, rx.high, ry.low, ry.high};
+    AxesLook look;
+    look.text = PLOT_RANGE;
+    look.tick = PLOT_FRAME;
+    draw_axes(p, plot_axes(L, p.font(), rx.low, rx.high, ry.low, ry.high), halvane::tr(axis_titles_[0]),
+              halvane::tr(axis_titles_[1]), look);
     int legend_x = static_cast<int>(L.right()) - 8;
     const QFontMetricsF metrics = p.fontMetrics();
     for (const Curve& c : curves_) {
@@ -231,12 +240,6 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
             p.drawText(QPointF(legend_x, static_cast<int>(L.top()) + 14), legend);
         }
     }
-    p.setPen(PLOT_RANGE);
-    const int bottom = static_cast<int>(L.bottom());
-    p.drawText(QPointF(static_cast<int>(L.left()), bottom + 14), qs(format_g(rx.low, 4)));
-    p.drawText(QPointF(static_cast<int>(L.right()) - 40, bottom + 14), qs(format_g(rx.high, 4)));
-    p.drawText(QPointF(6, static_cast<int>(L.top()) + 10), qs(format_g(ry.high, 3)));
-    p.drawText(QPointF(6, bottom), qs(format_g(ry.low, 3)));
 }
 
 // ------------------------------------------------------------------ page
@@ -919,7 +922,8 @@ void InverseDesignWidget::calculate_sato() {
                 plot->set_curves(points, curves,
                                  qs(cformat(pressure_title, r->design_alpha_deg, r->design_alpha_geom_deg)),
                                  qs(r->label) + (is_english() ? QStringLiteral(" inverse-designed airfoil shape")
-                                                              : QStringLiteral(" 逆設計翼型形状")));
+                                                              : QStringLiteral(" 逆設計翼型形状")),
+                                 {QStringLiteral("翼弦位置 x/c [-]"), QStringLiteral("負の圧力係数 -Cp [-]")});
                 _show_design([&] { sato_result = *r; }, std::move(points), _sato_summary(*r));
             };
         },
@@ -954,7 +958,8 @@ void InverseDesignWidget::calculate_lighthill() {
             plot->set_curves(points, {Curve{alpha, cl, QColor(255, 178, 72), QStringLiteral("C_L")}},
                              qs(cformat(is_english() ? "C_L–α (eq. 9)  at α = %.2f°: C_L=%.4f" : "C_L–α（式9）  α = %.2f° で C_L=%.4f",
                                         r->design_alpha_deg, r->CL)),
-                             QStringLiteral("Lighthill 逆設計翼型形状"));
+                             QStringLiteral("Lighthill 逆設計翼型形状"),
+                             {QStringLiteral("迎角 α [°]"), QStringLiteral("揚力係数 CL [-]")});
             _show_design([&] { lighthill_result = *r; }, std::move(points), _lighthill_summary(*r));
         };
     });

@@ -73,9 +73,11 @@ class InverseDesignPlot : public QWidget {
 public:
     explicit InverseDesignPlot(QWidget* parent = nullptr);
 
-    // Curves of fewer than two x values are dropped.
+    // Curves of fewer than two x values are dropped. The lower frame's axes
+    // carry the titles `axis_titles` (x, then y; Japanese, shown through tr).
     void set_curves(const Eigen::MatrixX2d& coordinates, const std::vector<Curve>& curves,
-                    const QString& bottom_title, const QString& top_title = QStringLiteral("逆設計翼型形状"));
+                    const QString& bottom_title, const QString& top_title = QStringLiteral("逆設計翼型形状"),
+                    const std::array<QString, 2>& axis_titles = {});
     // An Eppler design: the contour and alpha* over nu.
     void set_result(const Eigen::MatrixX2d& coordinates, const std::vector<double>& nu,
                     const std::vector<double>& alpha_star);
@@ -103,6 +105,7 @@ private:
     std::vector<Curve> curves_;
     QString top_title_ = QStringLiteral("逆設計翼型形状");
     QString bottom_title_ = QStringLiteral("設計迎角 α* 分布");
+    std::array<QString, 2> axis_titles_;
 };
 
 class InverseDesignWidget : public airfoil_database_main::InverseDesignPage {

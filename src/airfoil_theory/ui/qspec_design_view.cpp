@@ -30,7 +30,10 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::qspec_design_view {
 
@@ -93,6 +96,7 @@ std::pair<double, double> speed_range(const Samples& origin, const Samples& targ
 }
 
 QspecCanvas::QspecCanvas(QspecDesignDialog* owner) : QWidget(nullptr), dlg_(owner) {
+    install_plot_export(this, QStringLiteral("qspec"));
     setMinimumSize(620, 460);
     setMouseTracking(true);
 }
@@ -116,9 +120,6 @@ void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
     QFont font;
     font.setPixelSize(11);
     p.setFont(font);
-    p.setPen(TEXT);
-    p.drawText(QRectF(area.left() - 52, area.top() - 20, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Q/V  (表面速度)"));
 
     const Samples& xs = s.q_x();
     const Samples& now = s.q_now();
@@ -138,25 +139,16 @@ void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
         lower[i] = !in_mask(s.upper_mask(), i) && in_mask(s.usable(), i);
     }
 
-    const QPen grid(GRID, 1, Qt::DotLine);
-    p.setPen(grid);
     if (std::isfinite(low) && std::isfinite(high) && high > low) {
-        // Whole steps of 0.5 from the first not below `low`; ceil may give
-        // -0.0, and adding +0.0 makes it +0.0.
-        const double k0 = std::ceil(low / 0.5) + 0.0;
-        for (int k = 0; k < 400 && 0.5 * (k0 + k) <= high; ++k) {
-            const double v = 0.5 * (k0 + k);
-            const double y = point(0.0, v).y();
-            p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-            p.setPen(SUB_TEXT);
-            p.drawText(QRectF(area.left() - 52, y - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       qs(cformat("%+.1f", v)));
-            p.setPen(grid);
-        }
-    }
-    for (int k = 1; k <= 4; ++k) {
-        const double x = area.left() + area.width() * k / 5.0;
-        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        const PlotAxes axes = plot_axes(area, font, 0.0, 1.0, low, high);
+        p.setPen(QPen(GRID, 1, Qt::DotLine));
+        for (double v : axes.y.values) p.drawLine(QPointF(area.left(), axes.py(v)), QPointF(area.right(), axes.py(v)));
+        for (double v : axes.x.values) p.drawLine(QPointF(axes.px(v), area.top()), QPointF(axes.px(v), area.bottom()));
+        AxesLook look;
+        look.text = SUB_TEXT;
+        look.tick = FRAME;
+        draw_axes(p, axes, halvane::tr(QStringLiteral("翼弦位置 x/c [-]")),
+                  halvane::tr(QStringLiteral("表面速度 Q/V [-]")), look);
     }
 
     p.save();
@@ -183,12 +175,6 @@ void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
     }
     p.restore();
 
-    p.setPen(SUB_TEXT);
-    for (int k = 0; k <= 5; ++k) {
-        const double x = area.left() + area.width() * k / 5.0;
-        p.drawText(QRectF(x - 18, area.bottom() + 2, 36, 14), Qt::AlignCenter, qs(cformat("%.1f", k / 5.0)));
-    }
-
     struct Entry {
         QColor colour;
         QString text;
@@ -207,8 +193,9 @@ void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
         p.setPen(QPen(e.colour, 2.0, e.style));
         p.drawLine(QPointF(lx, ly - 4), QPointF(lx + 20, ly - 4));
         p.setPen(SUB_TEXT);
-        p.drawText(QPointF(lx + 26, ly), e.text);
-        lx += 34 + metrics.horizontalAdvance(e.text);
+        const QString text = halvane::tr(e.text);
+        p.drawText(QPointF(lx + 26, ly), text);
+        lx += 34 + metrics.horizontalAdvance(text);
     }
 }
 

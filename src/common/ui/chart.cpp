@@ -12,6 +12,7 @@
 #include "common/number_text.h"
 #include "common/plot_scale.h"
 #include "common/ui/image_file.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_grid.h"
 
 namespace halvane::chart {
@@ -276,20 +277,34 @@ Extremes extremes(const Axes& ax, bool x_axis) {
     return e;
 }
 
+// The widened scale of one axis `length` pixels long through the plots' one
+// tick routine, its labels measured in the tick style.
+Scale widened_scale(const Axes& ax, bool x_axis, double length, const TextStyle& tick) {
+    const Extremes e = extremes(ax, x_axis);
+    const std::optional<double>& fixed_lo = x_axis ? ax.xmin : ax.ymin;
+    const std::optional<double>& fixed_hi = x_axis ? ax.xmax : ax.ymax;
+    // A non-finite value leaves an open end undefined: the axis falls back
+    // to 0..1.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double lo = fixed_lo ? *fixed_lo : e.all_finite ? e.lo : nan;
+    const double hi = fixed_hi ? *fixed_hi : e.all_finite ? e.hi : nan;
+    const auto extent = [&](const QString& label) {
+        const QSizeF size = text_size(label.toStdString(), tick);
+        return x_axis ? size.width() : size.height();
+    };
+    const AxisTicks t = axis_ticks(lo, hi, length, extent, RangeRule::Widened, x_axis ? 8.0 : 4.0);
+    Scale s{t.lo, t.hi, t.values, multiples_within(t.lo, t.hi, t.step / 5.0), {}};
+    for (const QString& label : t.labels) s.labels.push_back(label.toStdString());
+    return s;
+}
+
 Scale axis_scale(const Axes& ax, bool x_axis) {
     const Extremes e = extremes(ax, x_axis);
     const std::optional<double>& fixed_lo = x_axis ? ax.xmin : ax.ymin;
     const std::optional<double>& fixed_hi = x_axis ? ax.xmax : ax.ymax;
     if (ax.look.tick_rule == TickRule::Widened) {
-        // A non-finite value leaves an open end undefined: the axis falls
-        // back to 0..1.
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        const double lo = fixed_lo ? *fixed_lo : e.all_finite ? e.lo : nan;
-        const double hi = fixed_hi ? *fixed_hi : e.all_finite ? e.hi : nan;
-        const NiceRange r = nice_range(lo, hi);
-        Scale s{r.lo, r.hi, range_ticks(r), multiples_within(r.lo, r.hi, r.step / 5.0), {}};
-        for (const double v : s.ticks) s.labels.push_back(tick_label(v, r.step));
-        return s;
+        // Before the layout is known: an axis of a common plot's size.
+        return widened_scale(ax, x_axis, 400.0, {font_of(ax.look.font, ax.look.tick_font_size, 1.0), false});
     }
     Range r = e.lo <= e.hi ? Range{e.lo, e.hi} : Range{0.0, 1.0};
     const double margin = 0.05 * (r.hi - r.lo);
@@ -648,6 +663,11 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
     const Layout lay = layout_of(frame, ax, ys, f, scale);
     const QRectF plot = lay.plot;
     if (plot.isEmpty()) return;
+    if (look.tick_rule == TickRule::Widened) {
+        // As many ticks as the plot area's size leaves readable.
+        xs = widened_scale(ax, true, plot.width(), f.tick);
+        ys = widened_scale(ax, false, plot.height(), f.tick);
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);

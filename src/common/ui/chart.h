@@ -83,9 +83,10 @@ enum class TickRule {
     // of the span; fixed-point labels with the decimals the step needs.
     Multiples,
     // The data's extremes (or the fixed ends) widened to whole steps of 1, 2
-    // or 5 times a power of ten near a fifth of the span (nice_range); an
-    // axis with a non-finite value shows 0 to 1. Ticks from the lower end
-    // on, labels by tick_label.
+    // or 5 times a power of ten, the finest step whose labels stay apart on
+    // the painted axis (axis_ticks, plot_axes.h; the limits x_range and
+    // y_range report are those of a 400-pixel axis); an axis with a
+    // non-finite value shows 0 to 1. Ticks from end to end.
     Widened,
 };
 

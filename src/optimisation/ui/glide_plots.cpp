@@ -10,7 +10,9 @@
 
 #include "common/number_text.h"
 #include "common/ui/interface_font.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/qt_tr.h"
 #include "optimisation/nonlinear3dof.h"
 
 namespace halvane::optimisation::ui {
@@ -23,9 +25,6 @@ const QColor GlidePlotBase::PITCH_COLOR{"#1f2f8f"};
 const QColor GlidePlotBase::SPEED_COLOR{"#e83fc8"};
 
 namespace {
-
-// An axis value: no fraction digits, ties to even ("-0" for a small negative).
-QString axis_value(double value) { return QString::fromStdString(format_fixed(value, 0)); }
 
 double largest(const std::vector<double>& values, double floor) {
     double out = floor;
@@ -101,20 +100,19 @@ QRect GlidePlotBase::_draw_frame(QPainter& painter, int rows) const {
     font.setPointSize(10);
     painter.setFont(font);
     painter.setPen(AXIS);
-    painter.drawText(area.left() + area.width() / 2 - 40, 22, title);
-    painter.drawText(area.left() + area.width() / 2 - 32, height() - 12, x_label);
+    painter.drawText(area.left() + area.width() / 2 - 40, 22, halvane::tr(title));
     return area;
 }
 
 void GlidePlotBase::_no_data(QPainter& painter, const QRect& area) {
     painter.setPen(QColor("#68788a"));
-    painter.drawText(area, Qt::AlignCenter, QStringLiteral("計算するとグラフを表示します"));
+    painter.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算するとグラフを表示します")));
     painter.end();
 }
 
 TrajectoryPlot::TrajectoryPlot(QWidget* parent) : GlidePlotBase(parent) {
     title = QStringLiteral("飛行軌跡");
-    y_label = QStringLiteral("z 座標(m)");
+    y_label = QStringLiteral("z 座標 [m]");
 }
 
 void TrajectoryPlot::_draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& r,
@@ -122,22 +120,19 @@ void TrajectoryPlot::_draw_curves(QPainter& painter, const QRect& area, const No
     double zmin = smallest(r.z_m, std::numeric_limits<double>::infinity());
     if (!std::isfinite(zmin)) zmin = 0.0;
     const double span = std::max(0.0 - zmin, 1.0);
+    // z grows downward: the highest point of the flight at the top.
+    PlotAxes axes = plot_axes(area, painter.font(), 0.0, xmax, zmin, zmin + span);
+    axes.y_down = true;
+    draw_axes(painter, axes, halvane::tr(x_label), halvane::tr(y_label));
     painter.setPen(QPen(TRACK_COLOR, 2.6));
     draw_curve(painter, r.x_m, r.z_m, [&](double x, double z) {
-        return QPoint(static_cast<int>(area.left() + x / xmax * area.width()),
-                      static_cast<int>(area.top() + (z - zmin) / span * area.height()));
+        return QPoint(static_cast<int>(axes.px(x)), static_cast<int>(axes.py(z)));
     });
-    painter.setPen(AXIS);
-    painter.drawText(6, area.top() + 24, y_label);
-    painter.drawText(area.left() - 44, area.top() + 6, axis_value(zmin));
-    painter.drawText(area.left() - 34, area.bottom() + 4, QStringLiteral("0"));
-    painter.drawText(area.left() - 6, area.bottom() + 20, QStringLiteral("0"));
-    painter.drawText(area.right() - 34, area.bottom() + 20, axis_value(xmax));
 }
 
 PitchSpeedPlot::PitchSpeedPlot(QWidget* parent) : GlidePlotBase(parent) {
     title = QStringLiteral("ピッチ角・合成速度");
-    y_label = QStringLiteral("ピッチ角  合成速度");
+    y_label = QStringLiteral("ピッチ角 [deg]・合成速度 [m/s]");
 }
 
 void PitchSpeedPlot::_draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& r,
@@ -145,24 +140,20 @@ void PitchSpeedPlot::_draw_curves(QPainter& painter, const QRect& area, const No
     const double low = std::min(smallest(r.pitch_deg, -10.0), smallest(r.speed_mps, -10.0));
     const double high = std::max(largest(r.pitch_deg, 10.0), largest(r.speed_mps, 10.0));
     const double span = std::max(high - low, 1.0);
+    const PlotAxes axes = plot_axes(area, painter.font(), 0.0, xmax, low, low + span);
+    draw_axes(painter, axes, halvane::tr(x_label), halvane::tr(y_label));
     const auto draw = [&](const std::vector<double>& values, const QColor& color, double width) {
         painter.setPen(QPen(color, width));
         draw_curve(painter, r.x_m, values, [&](double x, double v) {
-            return QPoint(static_cast<int>(area.left() + x / xmax * area.width()),
-                          static_cast<int>(area.bottom() - (v - low) / span * area.height()));
+            return QPoint(static_cast<int>(axes.px(x)), static_cast<int>(axes.py(v)));
         });
     };
     draw(r.speed_mps, SPEED_COLOR, 2.8);
     draw(r.pitch_deg, PITCH_COLOR, 2.6);
-    painter.setPen(AXIS);
-    painter.drawText(6, area.top() + 24, y_label);
-    painter.drawText(area.left() - 44, area.top() + 6, axis_value(high));
-    painter.drawText(area.left() - 44, area.bottom() + 4, axis_value(low));
-    painter.drawText(area.right() - 34, area.bottom() + 20, axis_value(xmax));
     painter.setPen(PITCH_COLOR);
-    painter.drawText(area.right() - 150, area.top() + 16, QStringLiteral("── ピッチ角 [deg]"));
+    painter.drawText(area.right() - 150, area.top() + 16, halvane::tr(QStringLiteral("── ピッチ角 [deg]")));
     painter.setPen(SPEED_COLOR);
-    painter.drawText(area.right() - 150, area.top() + 32, QStringLiteral("── 合成速度 [m/s]"));
+    painter.drawText(area.right() - 150, area.top() + 32, halvane::tr(QStringLiteral("── 合成速度 [m/s]")));
 }
 
 }  // namespace halvane::optimisation::ui

@@ -44,7 +44,7 @@ protected:
                               double xmax) = 0;
 
     QString title;
-    QString x_label = QStringLiteral("x 距離(m)");
+    QString x_label = QStringLiteral("水平距離 x [m]");
     QString y_label;
 
 private:

@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::jones {
 
@@ -19,8 +21,8 @@ const std::vector<JonesPlotSpec> JONES_PLOTS = {
     {"downwash", "吹き下ろし", "吹き下ろし w(y)", "w [m/s]"},
     {"drag", "局所誘導抵抗", "局所誘導抵抗 ρwΓ", "dDᵢ/dy [N/m]"},
     {"chord", "コード分布", "コード分布 c(y)", "c [m]"},
-    {"cl", "局所Cl", "局所揚力係数 Cl(y)", "Cl"},
-    {"reynolds", "Reynolds数", "Reynolds 数", "Re"},
+    {"cl", "局所Cl", "局所揚力係数 Cl(y)", "Cl [-]"},
+    {"reynolds", "Reynolds数", "Reynolds 数", "Re [-]"},
 };
 
 namespace {
@@ -112,9 +114,7 @@ void JonesPlot::paintEvent(QPaintEvent*) {
     p.drawRect(plot);
 
     p.setPen(INK);
-    p.drawText(QRectF(0, 4, W, 20), Qt::AlignCenter, title_);
-    p.drawText(QRectF(plot.left(), plot.bottom() + 8, plot.width(), 20), Qt::AlignCenter,
-               QStringLiteral("翼幅位置 y [m]"));
+    p.drawText(QRectF(0, 4, W, 20), Qt::AlignCenter, halvane::tr(title_));
 
     const QString text = message();
     if (!text.isEmpty()) {
@@ -130,9 +130,12 @@ void JonesPlot::paintEvent(QPaintEvent*) {
     const double pad = std::max(0.08 * (y_max - y_min), 1e-9);
     y_min -= pad;
     y_max += pad;
-    const double x_span = std::max(x_max - x_min, 1e-12), y_span = std::max(y_max - y_min, 1e-12);
-    auto px = [&](double v) { return plot.left() + (v - x_min) / x_span * plot.width(); };
-    auto py = [&](double v) { return plot.bottom() - (v - y_min) / y_span * plot.height(); };
+    const PlotAxes axes = plot_axes(plot, p.font(), x_min, x_max, y_min, y_max);
+    AxesLook look;
+    look.text = look.tick = LABEL_INK;
+    draw_axes(p, axes, halvane::tr(QStringLiteral("翼幅位置 y [m]")), halvane::tr(y_label_), look);
+    auto px = [&](double v) { return axes.px(v); };
+    auto py = [&](double v) { return axes.py(v); };
 
     const double zero = py(0.0);
     if (zero >= plot.top() && zero <= plot.bottom()) {
@@ -163,15 +166,8 @@ void JonesPlot::paintEvent(QPaintEvent*) {
             p.drawPath(path);
         }
         p.setPen(c.colour);
-        p.drawText(QPoint(int(plot.left() + 8 + 118 * double(i)), int(plot.top() + 18)), c.legend);
+        p.drawText(QPoint(int(plot.left() + 8 + 118 * double(i)), int(plot.top() + 18)), halvane::tr(c.legend));
     }
-
-    p.setPen(LABEL_INK);
-    p.drawText(QRectF(2, plot.top(), 52, plot.height()), Qt::AlignRight | Qt::AlignVCenter, y_label_);
-    p.drawText(QRectF(plot.left(), plot.bottom() + 8, 60, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromStdString(format_real(x_min, 2)));
-    p.drawText(QRectF(plot.right() - 60, plot.bottom() + 8, 60, 18), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromStdString(format_real(x_max, 2)));
 }
 
 }  // namespace halvane::jones

@@ -21,6 +21,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
@@ -212,8 +213,7 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.bottomLeft(), r.topLeft());
     painter.setFont(QFont(QStringLiteral("Meiryo"), 10));
-    painter.drawText(8, 24, halvane::tr(QStringLiteral("最適飛行経路  高度 h [m]")));
-    painter.drawText(r.left() + r.width() / 2 - 35, height() - 14, halvane::tr(QStringLiteral("水平距離 x [m]")));
+    painter.drawText(8, 20, halvane::tr(QStringLiteral("最適飛行経路")));
     // A record without a path has nothing to scale: it shows the hint as well.
     if (!result || result->x.empty() || result->h.empty()) {
         painter.setPen(QPen(QColor(QStringLiteral("#68788a")), 1));
@@ -225,17 +225,16 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     const double xmax = std::max(*std::max_element(x.begin(), x.end()), 1.0);
     const double hmax = std::max(*std::max_element(h.begin(), h.end()), 1.0);
     const size_t n = std::min(x.size(), h.size());
+    const PlotAxes axes = plot_axes(r, painter.font(), 0.0, xmax, 0.0, hmax);
+    AxesLook look;
+    look.text = look.tick = QColor(QStringLiteral("#34495e"));
+    draw_axes(painter, axes, halvane::tr(QStringLiteral("水平距離 x [m]")), halvane::tr(QStringLiteral("高度 h [m]")),
+              look);
     std::vector<QPoint> points;
     points.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        points.emplace_back(static_cast<int>(r.left() + x[i] / xmax * r.width()),
-                            static_cast<int>(r.bottom() - h[i] / hmax * r.height()));
+    for (size_t i = 0; i < n; ++i) points.emplace_back(static_cast<int>(axes.px(x[i])), static_cast<int>(axes.py(h[i])));
     painter.setPen(QPen(QColor(QStringLiteral("#df2b2b")), 3));
     for (size_t i = 1; i < points.size(); ++i) painter.drawLine(points[i - 1], points[i]);
-    painter.setPen(QPen(QColor(QStringLiteral("#34495e")), 1));
-    painter.drawText(r.left() - 48, r.bottom() + 4, QStringLiteral("0"));
-    painter.drawText(r.right() - 32, r.bottom() + 20, QString::fromStdString(cformat("%.0f", xmax)));
-    painter.drawText(r.left() - 42, r.top() + 5, QString::fromStdString(cformat("%.0f", hmax)));
 }
 
 // ---------------------------------------------------------------------------------------- dialog

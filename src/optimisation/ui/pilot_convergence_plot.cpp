@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
@@ -54,15 +55,10 @@ void ConvergencePlot::paintEvent(QPaintEvent*) {
         return QPoint(static_cast<int>(x), static_cast<int>(y));
     };
 
-    p.setPen(QColor(150, 150, 160));
-    for (int i = 0; i < 5; ++i) {
-        const double value = low + span * i / 4.0;
-        const int y = to_point(0, value).y();
-        p.drawLine(r.left() - 4, y, r.left(), y);
-        p.drawText(QPoint(2, y + 4), QString::fromStdString(cformat("%8.1f", value)));
-    }
-    p.drawText(QPoint(r.left(), r.bottom() + 18), halvane::tr(QStringLiteral("世代")));
-    p.drawText(QPoint(2, 12), halvane::tr(QStringLiteral("最良飛距離 [m]")));
+    AxesLook look;
+    look.text = look.tick = QColor(150, 150, 160);
+    draw_axes(p, plot_axes(r, p.font(), 0.0, n, low, high), halvane::tr(QStringLiteral("世代 [-]")),
+              halvane::tr(QStringLiteral("最良飛距離 [m]")), look);
 
     if (_baseline) {
         const int y = to_point(0, *_baseline).y();

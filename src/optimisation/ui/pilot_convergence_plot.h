@@ -25,7 +25,7 @@ public:
     std::optional<double> baseline() const { return _baseline; }
 
     // The inner frame of a widget of the given size.
-    static QRect plot_rect(const QRect& widget_rect) { return widget_rect.adjusted(52, 14, -14, -30); }
+    static QRect plot_rect(const QRect& widget_rect) { return widget_rect.adjusted(56, 14, -14, -38); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

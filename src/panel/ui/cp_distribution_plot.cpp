@@ -7,7 +7,9 @@
 
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::panel_ui {
 
@@ -20,7 +22,7 @@ void CpDistributionPlot::set_output(OutputPtr output) {
 
 const CpScatterStyle& CpDistributionPlot::style() {
     static const CpScatterStyle style{2.0,  99.0, -8.0, 2.0, 350, {COLORS[0], COLORS[1], COLORS[2], COLORS[3], COLORS[4], COLORS[5]},
-                                      7.0,  16.0, 15.0, 4.0, 4.0, 14.0, "#c0c8d0"};
+                                      7.0,  16.0, 15.0, "#c0c8d0"};
     return style;
 }
 
@@ -38,7 +40,7 @@ std::pair<double, double> cp_range(const std::vector<double>& finite_cp, const C
 
 void paint_cp_scatter(QPainter& painter, const QRectF& plot, const Eigen::VectorXd& xv, const Eigen::VectorXd& cp,
                       const suscap::IndexArray& patch, const std::vector<std::string>& names,
-                      const CpScatterStyle& style, const QString& no_data) {
+                      const CpScatterStyle& style, const QString& no_data, const QString& x_title) {
     const Eigen::Index n = std::min({xv.size(), cp.size(), patch.size()});
     std::vector<bool> finite(static_cast<size_t>(n));
     std::vector<double> xs, cps;
@@ -56,8 +58,12 @@ void paint_cp_scatter(QPainter& painter, const QRectF& plot, const Eigen::Vector
     const double x_min = *std::min_element(xs.begin(), xs.end());
     const double x_max = *std::max_element(xs.begin(), xs.end());
     const auto [cp_low, cp_high] = cp_range(cps, style);
-    auto px = [&](double v) { return plot.left() + (v - x_min) / std::max(x_max - x_min, 1e-09) * plot.width(); };
-    auto py = [&, lo = cp_low, hi = cp_high](double c) { return plot.bottom() - (c - lo) / (hi - lo) * plot.height(); };
+    const PlotAxes axes = plot_axes(plot, painter.font(), x_min, x_max, cp_low, cp_high);
+    AxesLook look;
+    look.text = look.tick = QColor("#40556c");
+    draw_axes(painter, axes, x_title, halvane::tr(QStringLiteral("圧力係数 Cp [-]")), look);
+    auto px = [&](double v) { return axes.px(v); };
+    auto py = [&](double c) { return axes.py(c); };
     const double zero_y = py(0.0);
     if (plot.top() <= zero_y && zero_y <= plot.bottom()) {
         painter.setPen(QPen(QColor(style.zero_line), 1, Qt::DashLine));
@@ -79,11 +85,6 @@ void paint_cp_scatter(QPainter& painter, const QRectF& plot, const Eigen::Vector
                                 static_cast<int>(plot.top() + style.legend_dy + style.legend_step * static_cast<double>(k))),
                          QString::fromStdString(names[k]));
     }
-    painter.setPen(QColor("#40556c"));
-    painter.drawText(QPoint(static_cast<int>(plot.left() + style.label_dx), static_cast<int>(plot.top() - style.label_above)),
-                     QString::fromStdString("Cp " + format_fixed(cp_high, 2)));
-    painter.drawText(QPoint(static_cast<int>(plot.left() + style.label_dx), static_cast<int>(plot.bottom() + style.label_below)),
-                     QString::fromStdString("Cp " + format_fixed(cp_low, 2)));
 }
 
 void CpDistributionPlot::paintEvent(QPaintEvent*) {
@@ -97,16 +98,15 @@ void CpDistributionPlot::paintEvent(QPaintEvent*) {
     painter.drawRect(plot);
     const QColor ink("#25384d");
     painter.setPen(ink);
-    painter.drawText(QRectF(0, 5, W, 20), Qt::AlignCenter, QStringLiteral("表面圧力分布  Cp ― 流れ方向位置"));
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 8, plot.width(), 20), Qt::AlignCenter,
-                     QStringLiteral("流れ方向 x [m]（機首 → 尾部）"));
+    painter.drawText(QRectF(0, 5, W, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("表面圧力分布  Cp ― 流れ方向位置")));
     if (!output_) {
-        painter.drawText(plot, Qt::AlignCenter, QString::fromUtf8(WAITING));
+        painter.drawText(plot, Qt::AlignCenter, halvane::tr(QString::fromUtf8(WAITING)));
         return;
     }
     const suscap::PanelSet& surface = output_->model.surface;
     paint_cp_scatter(painter, plot, surface.centroid().col(0), output_->result.cp, surface.patch(),
-                     surface.patch_names(), style(), QString::fromUtf8(NO_DATA));
+                     surface.patch_names(), style(), halvane::tr(QString::fromUtf8(NO_DATA)),
+                     halvane::tr(QStringLiteral("流れ方向 x [m]（機首 → 尾部）")));
 }
 
 }  // namespace halvane::panel_ui

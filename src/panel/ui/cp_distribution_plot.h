@@ -15,7 +15,7 @@ namespace halvane::panel_ui {
 using OutputPtr = std::shared_ptr<const panel_method::PanelAnalysisResult>;
 
 // How a Cp scatter is drawn in a box: the percentiles and bounds of the Cp
-// range, the thinning count, the part colours, the legend and label offsets.
+// range, the thinning count, the part colours and the legend offsets.
 struct CpScatterStyle {
     double low_percentile = 2.0;
     double high_percentile = 99.0;
@@ -24,7 +24,6 @@ struct CpScatterStyle {
     size_t thin = 350;  // parts with n points draw every max(1, n div thin)-th
     std::vector<const char*> colors;
     double legend_dx = 7.0, legend_dy = 16.0, legend_step = 15.0;
-    double label_dx = 4.0, label_above = 4.0, label_below = 14.0;
     const char* zero_line = "#c0c8d0";
 };
 
@@ -33,11 +32,11 @@ struct CpScatterStyle {
 std::pair<double, double> cp_range(const std::vector<double>& finite_cp, const CpScatterStyle& style);
 
 // Cp of every panel against x in `box` (Cp up), one colour per part, with
-// the legend, the dashed zero line and the bound labels; `no_data` in the box
-// when no panel has a finite x and Cp.
+// the legend, the dashed zero line and the axes (x titled `x_title`); `no_data`
+// in the box when no panel has a finite x and Cp.
 void paint_cp_scatter(QPainter& painter, const QRectF& box, const Eigen::VectorXd& x, const Eigen::VectorXd& cp,
                       const suscap::IndexArray& patch, const std::vector<std::string>& names,
-                      const CpScatterStyle& style, const QString& no_data);
+                      const CpScatterStyle& style, const QString& no_data, const QString& x_title);
 
 class CpDistributionPlot : public QWidget {
     Q_OBJECT

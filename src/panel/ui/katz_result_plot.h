@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void frame(QPainter& painter, const QRectF& box, const QString& title, const QString& footer) const;
+    void frame(QPainter& painter, const QRectF& box, const QString& title) const;
     void draw_pressure(QPainter& painter, const QRectF& box) const;
     void draw_circulation(QPainter& painter, const QRectF& box) const;
 

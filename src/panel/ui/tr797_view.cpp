@@ -21,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -103,7 +104,6 @@ void TR797Plot::paintEvent(QPaintEvent*) {
 
     p.setPen(QColor(QStringLiteral("#25384d")));
     p.drawText(QRect(0, 4, w, 20), Qt::AlignCenter, halvane::tr(title));
-    p.drawText(QRectF(left, bottom + 8, pw, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼幅位置 y [m]")));
     if (!result_) {
         p.drawText(plot, Qt::AlignCenter, halvane::tr(QStringLiteral("計算実行後に表示します")));
         return;
@@ -125,10 +125,12 @@ void TR797Plot::paintEvent(QPaintEvent*) {
     const double margin = std::max((y_max - y_min) * 0.08, 1e-9);
     y_min -= margin;
     y_max += margin;
-    const double x_span = std::max(x_max - x_min, 1e-12);
-    const double y_span = std::max(y_max - y_min, 1e-12);
+    const PlotAxes axes = plot_axes(plot, p.font(), x_min, x_max, y_min, y_max);
+    AxesLook look;
+    look.text = look.tick = QColor(QStringLiteral("#40556c"));
+    draw_axes(p, axes, halvane::tr(QStringLiteral("翼幅位置 y [m]")), halvane::tr(y_label), look);
 
-    const double zero_y = bottom - (0.0 - y_min) / y_span * ph;
+    const double zero_y = axes.py(0.0);
     if (top <= zero_y && zero_y <= bottom) {
         p.setPen(QPen(QColor(QStringLiteral("#8d99a6")), 1));
         p.drawLine(QPointF(left, zero_y), QPointF(right, zero_y));
@@ -139,7 +141,7 @@ void TR797Plot::paintEvent(QPaintEvent*) {
         if (n > 0) {
             QPainterPath path;
             for (Eigen::Index i = 0; i < n; ++i) {
-                const QPointF point(left + (x[i] - x_min) / x_span * pw, bottom - (c.values[i] - y_min) / y_span * ph);
+                const QPointF point = axes.to_pixel(x[i], c.values[i]);
                 if (i == 0) {
                     path.moveTo(point);
                 } else {
@@ -153,8 +155,6 @@ void TR797Plot::paintEvent(QPaintEvent*) {
         p.drawText(QPoint(static_cast<int>(left + 8 + 82.0 * static_cast<double>(k)), static_cast<int>(top + 18)),
                    halvane::tr(c.name));
     }
-    p.setPen(QColor(QStringLiteral("#40556c")));
-    p.drawText(QRectF(2, top, 50, ph), Qt::AlignRight | Qt::AlignVCenter, halvane::tr(y_label));
 }
 
 // ---------------------------------------------------------------- worker

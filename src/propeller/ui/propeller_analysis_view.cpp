@@ -15,7 +15,9 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -71,33 +73,29 @@ std::optional<DistributionPlot::Ranges> DistributionPlot::ranges(const std::vect
     return r;
 }
 
-QString DistributionPlot::range_label(double value) { return QString::fromStdString(format_g(value, 3)); }
-
 void DistributionPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(250, 252, 255));
     p.setPen(QColor(38, 57, 84));
-    p.drawText(QPointF(8, 18), title);
-    const QRect area = rect().adjusted(38, 28, -12, -28);
+    p.drawText(QPointF(8, 18), halvane::tr(title));
+    const QRect area = rect().adjusted(58, 28, -12, -40);
     p.setPen(QPen(QColor(175, 185, 200), 1));
     p.drawRect(area);
     if (x.size() < 2 || y.size() != x.size()) {
         p.setPen(QColor(120, 130, 145));
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("計算後に分布を表示します"));
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算後に分布を表示します")));
         return;
     }
     const auto r = ranges(x, y);
     if (!r) return;
-    auto point = [&](double xv, double yv) {
-        return QPointF(area.left() + (xv - r->xmin) / (r->xmax - r->xmin) * area.width(),
-                       area.bottom() - (yv - r->ymin) / (r->ymax - r->ymin) * area.height());
-    };
-    p.setPen(QPen(QColor(215, 222, 232), 1, Qt::DotLine));
-    for (int i = 1; i <= 3; ++i) {
-        const int gy = area.top() + area.height() * i / 4;
-        p.drawLine(area.left(), gy, area.right(), gy);
-    }
+    const PlotAxes axes = plot_axes(area, p.font(), r->xmin, r->xmax, r->ymin, r->ymax);
+    AxesLook look;
+    look.text = look.tick = QColor(70, 80, 95);
+    look.grid = QColor(215, 222, 232);
+    draw_axes(p, axes, halvane::tr(QStringLiteral("半径位置 r/R [-]")), halvane::tr(QStringLiteral("循環 Γ [m²/s]")),
+              look);
+    auto point = [&](double xv, double yv) { return axes.to_pixel(xv, yv); };
     QPolygonF curve;
     for (size_t i = 0; i < x.size(); ++i) {
         if (std::isfinite(x[i]) && std::isfinite(y[i])) curve << point(x[i], y[i]);
@@ -107,10 +105,6 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(245, 139, 35));
     p.setPen(Qt::NoPen);
     for (const QPointF& c : curve) p.drawEllipse(c, 2.3, 2.3);
-    p.setPen(QColor(70, 80, 95));
-    p.drawText(QRectF(area.left(), area.bottom() + 5, area.width(), 18), Qt::AlignCenter, QStringLiteral("r/R"));
-    p.drawText(QPointF(2, area.top() + 8), range_label(r->ymax));
-    p.drawText(QPointF(2, area.bottom()), range_label(r->ymin));
 }
 
 // ------------------------------------------------------------------ worker

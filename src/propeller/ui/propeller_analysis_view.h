@@ -56,8 +56,6 @@ public:
         double xmin, xmax, ymin, ymax;
     };
     static std::optional<Ranges> ranges(const std::vector<double>& xs, const std::vector<double>& ys);
-    // A range value as printf "%.3g" writes it ("10.8", "-0.116", "1.09e+03").
-    static QString range_label(double value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

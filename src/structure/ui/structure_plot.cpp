@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
 
@@ -48,7 +49,7 @@ int StructurePlot::grid_columns(const QRect& area) {
 void StructurePlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int W = width(), H = height();
+    const int W = width();
     p.fillRect(rect(), BACKGROUND);
     const QRect area = plot_area(size());
     const int left = area.left(), top = area.top(), right = area.right(), bottom = area.bottom();
@@ -69,8 +70,8 @@ void StructurePlot::paintEvent(QPaintEvent*) {
     p.drawLine(area.bottomLeft(), area.bottomRight());
     p.drawLine(area.bottomLeft(), area.topLeft());
     p.drawText(10, 20, halvane::tr(title_));
-    p.drawText(8, top - 5, halvane::tr(unit_));
-    p.drawText(area.center().x() - 40, H - 10, halvane::tr(QStringLiteral("翼幅方向 y [m]")));
+    const QString x_title = halvane::tr(QStringLiteral("翼幅方向 y [m]"));
+    const QString y_title = halvane::tr(unit_);
 
     if (cases_.empty()) {
         p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("LLT荷重を選び「構造計算」を押してください")));
@@ -95,8 +96,8 @@ void StructurePlot::paintEvent(QPaintEvent*) {
     if (!(x_min <= x_max)) x_min = x_max = 0.0;
     if (!(y_min <= y_max)) y_min = y_max = 0.0;
     if (field_ == &StructureResult::bending_moment || field_ == &StructureResult::shear) y_min = std::min(0.0, y_min);
-    const double span_x = std::max(x_max - x_min, 1e-9);
-    const double span_y = std::max(y_max - y_min, 1e-9);
+    const PlotAxes axes = plot_axes(area, p.font(), x_min, x_max, y_min, y_max);
+    draw_axes(p, axes, x_title, y_title);
 
     int legend_y = top + 12;
     const QFontMetrics metrics = p.fontMetrics();
@@ -114,7 +115,7 @@ void StructurePlot::paintEvent(QPaintEvent*) {
                 have_previous = false;
                 continue;
             }
-            const QPoint point(pixel(left + (y[j] - x_min) / span_x * aw), pixel(bottom - (v[j] - y_min) / span_y * ah));
+            const QPoint point(pixel(axes.px(y[j])), pixel(axes.py(v[j])));
             if (have_previous) p.drawLine(previous, point);
             previous = point;
             have_previous = true;
@@ -125,9 +126,6 @@ void StructurePlot::paintEvent(QPaintEvent*) {
         p.drawText(right + 35, legend_y + 4, label);
         legend_y += 17;
     }
-    p.setPen(QPen(AXIS, 1));
-    p.drawText(left - 58, top + 5, QString::fromStdString(format_g(y_max, 4)));
-    p.drawText(left - 58, bottom + 4, QString::fromStdString(format_g(y_min, 4)));
 }
 
 }  // namespace halvane::structure

@@ -24,6 +24,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/prompts.h"
@@ -71,9 +72,6 @@ void AeroelasticPlot::paintEvent(QPaintEvent*) {
     p.drawRect(area);
     p.setPen(QPen(QColor("#25384d"), 1));
     p.drawText(QRectF(0, 5, W, 22), Qt::AlignCenter, halvane::tr(title));
-    p.drawText(QRectF(area.left(), area.bottom() + 8, area.width(), 20), Qt::AlignCenter,
-               halvane::tr(QStringLiteral("翼幅方向 y [m]")));
-    p.drawText(QPointF(5, static_cast<int>(area.top() + 12)), halvane::tr(y_label));
     if (curves.empty()) {
         p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算実行後に表示します")));
         return;
@@ -91,14 +89,18 @@ void AeroelasticPlot::paintEvent(QPaintEvent*) {
     const double pad = 0.05 * std::max(ymax - ymin, 1e-9);
     ymin -= pad;
     ymax += pad;
+    const PlotAxes axes = plot_axes(area, p.font(), xmin, xmax, ymin, ymax);
+    AxesLook look;
+    look.text = QColor("#40556c");
+    look.tick = QColor("#7f90a3");
+    draw_axes(p, axes, halvane::tr(QStringLiteral("翼幅方向 y [m]")), halvane::tr(y_label), look);
     for (size_t i = 0; i < curves.size(); ++i) {
         const auto& c = curves[i];
         const size_t n = std::min(c.x.size(), c.y.size());
         if (n > 0) {
             QPainterPath path;
             for (size_t k = 0; k < n; ++k) {
-                const QPointF point(area.left() + (c.x[k] - xmin) / std::max(xmax - xmin, 1e-9) * area.width(),
-                                    area.bottom() - (c.y[k] - ymin) / std::max(ymax - ymin, 1e-9) * area.height());
+                const QPointF point = axes.to_pixel(c.x[k], c.y[k]);
                 if (k == 0)
                     path.moveTo(point);
                 else
@@ -112,9 +114,6 @@ void AeroelasticPlot::paintEvent(QPaintEvent*) {
                            static_cast<int>(area.top() + 18)),
                    halvane::tr(c.name));
     }
-    p.setPen(QPen(QColor("#40556c"), 1));
-    p.drawText(QPointF(8, static_cast<int>(area.top() + 11)), q(format_g(ymax, 4)));
-    p.drawText(QPointF(8, static_cast<int>(area.bottom())), q(format_g(ymin, 4)));
 }
 
 // ---- Worker ------------------------------------------------------------------------
@@ -295,7 +294,7 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     plots = new QTabWidget;
     const std::pair<const char*, const char*> tabs[] = {{"荷重", "パネル荷重 [N]"}, {"内力", "M・T [N·m]"},
                                                         {"たわみ", "w [m]"},      {"ねじれ", "角度 [deg]"},
-                                                        {"迎角", "角度 [deg]"},    {"局所Cl", "Cl"}};
+                                                        {"迎角", "角度 [deg]"},    {"局所Cl", "局所揚力係数 Cl [-]"}};
     for (const auto& [title, label] : tabs) {
         auto* plot = new AeroelasticPlot(QString::fromUtf8(title), QString::fromUtf8(label));
         plot_widgets[QString::fromUtf8(title)] = plot;

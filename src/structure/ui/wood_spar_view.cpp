@@ -26,6 +26,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
@@ -68,7 +69,7 @@ void LinePlot::set_series(const std::vector<PlotSeries>& new_series, const QStri
 
 QRectF LinePlot::plot_area(double width, double height) {
     constexpr double legend_width = 150.0;
-    return QRectF(62.0, 26.0, std::max(width - 80.0 - legend_width, 60.0), std::max(height - 58.0, 40.0));
+    return QRectF(62.0, 26.0, std::max(width - 80.0 - legend_width, 60.0), std::max(height - 70.0, 40.0));
 }
 
 int LinePlot::grid_columns(const QRectF& area) {
@@ -84,8 +85,7 @@ void LinePlot::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), BACKGROUND);
 
     p.setPen(TEXT);
-    p.drawText(QRectF(8, 4, W - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               halvane::tr(title) + QStringLiteral("  ") + halvane::tr(unit));
+    p.drawText(QRectF(8, 4, W - 16, 18), Qt::AlignLeft | Qt::AlignVCenter, halvane::tr(title));
 
     const QRectF area = plot_area(W, H);
     constexpr int grid_rows = 4;
@@ -136,10 +136,12 @@ void LinePlot::paintEvent(QPaintEvent*) {
     }
     if (x_high - x_low < 1e-9) x_high = x_low + 1.0;
 
-    const auto point = [&](double x, double y) {
-        return QPointF(area.left() + area.width() * (x - x_low) / (x_high - x_low),
-                       area.bottom() - area.height() * (y - low) / (high - low));
-    };
+    const PlotAxes axes = plot_axes(area, p.font(), x_low, x_high, low, high);
+    AxesLook look;
+    look.text = TEXT;
+    look.tick = FRAME;
+    draw_axes(p, axes, halvane::tr(x_label), halvane::tr(unit), look);
+    const auto point = [&](double x, double y) { return axes.to_pixel(x, y); };
 
     if (low < 0.0 && 0.0 < high) {
         p.setPen(QPen(FRAME, 1));
@@ -147,13 +149,6 @@ void LinePlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(area.left(), y0), QPointF(area.right(), y0));
     }
 
-    p.setPen(TEXT);
-    for (int i = 0; i <= 4; ++i) {
-        const double y = area.top() + area.height() * i / 4.0;
-        const double value = high - (high - low) * i / 4.0;
-        p.drawText(QRectF(area.left() - 58, y - 8, 52, 16), Qt::AlignRight | Qt::AlignVCenter, q(format_g(value, 3)));
-    }
-    p.drawText(QRectF(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter, halvane::tr(x_label));
 
     for (size_t k = 0; k < series.size(); ++k) {
         const auto& s = series[k];
@@ -328,8 +323,8 @@ QWidget* WoodSparPanel::_results_widget() {
     plot_envelope->x_label = QStringLiteral("速度 V [m/s]");
     plot_load = chart("SFD/BMD", "N軸 SFD・BMD", "F [kgf] / M [kgf·m]");
     plot_torque = chart("TMD", "捩りモーメント TMD", "Q [kgf·m]");
-    plot_flange = chart("フランジ", "フランジ厚み", "[mm]");
-    plot_box = chart("ボックス", "ボックス幅・板厚", "[mm]");
+    plot_flange = chart("フランジ", "フランジ厚み", "フランジ厚み [mm]");
+    plot_box = chart("ボックス", "ボックス幅・板厚", "ボックス幅・板厚 [mm]");
     plot_deflection = chart("たわみ", "たわみ", "ω [mm]");
     plot_twist = chart("捩れ角", "捩れ角", "θ [°]");
     layout->addWidget(tabs, 3);

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
@@ -66,8 +67,8 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
     p.setPen(AXIS);
     // Painted texts are translated each time they are drawn.
     p.drawText(10, 20, halvane::tr(_title));
-    p.drawText(area.left() + area.width() / 2 - 40, height() - 12, halvane::tr(QStringLiteral("翼幅方向 y [m]")));
-    p.drawText(10, area.top() - 8, halvane::tr(_y_label));
+    const QString x_title = halvane::tr(QStringLiteral("翼幅方向 y [m]"));
+    const QString y_title = halvane::tr(_y_label);
 
     std::vector<const MethodResult*> drawn;
     std::vector<MethodResult> succeeded;
@@ -98,8 +99,8 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
         }
     }
     if (low > 0.0) low = 0.0;
-    const double x_span = std::max(right - left, 1e-9);
-    const double v_span = std::max(high - low, 1e-9);
+    const PlotAxes axes = plot_axes(area, font, left, right, low, high);
+    draw_axes(p, axes, x_title, y_title);
 
     int entry = area.top() + 12;
     const int room = width() - (area.right() + 40);
@@ -117,8 +118,7 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
                 previous.reset();
                 continue;
             }
-            const QPoint point(static_cast<int>(area.left() + (m->y[i] - left) / x_span * area.width()),
-                               static_cast<int>(area.bottom() - (v[i] - low) / v_span * area.height()));
+            const QPoint point = axes.to_pixel(m->y[i], v[i]).toPoint();
             if (previous) p.drawLine(*previous, point);
             previous = point;
         }
@@ -128,11 +128,6 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
         p.drawText(area.right() + 36, entry + 4, label);
         entry += 16;
     }
-    p.setPen(AXIS);
-    p.drawText(area.left() - 62, area.top() + 6, QString::fromStdString(format_g(high, 4)));
-    p.drawText(area.left() - 62, area.bottom() + 4, QString::fromStdString(format_g(low, 4)));
-    p.drawText(area.left() - 10, area.bottom() + 20, QString::fromStdString(format_fixed(left, 1)));
-    p.drawText(area.right() - 24, area.bottom() + 20, QString::fromStdString(format_fixed(right, 1)));
 }
 
 }  // namespace halvane::wing

@@ -52,13 +52,13 @@ OutcomePtr present(FalknerResult r, double semispan) {
                    format_real(f.condition_number, 3, 'e');
     out->pages.insert_or_assign(
         "loads", curve_page(f.y, {curve(f.circulation, "循環 Γ", BLUE), curve(f.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                            SPAN_AXIS));
+                            SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
     out->pages.insert_or_assign(
         "angles", curve_page(f.y, {curve(f.induced_angle_deg, "誘導迎角", PURPLE), curve(f.local_cl, "局所 CL", TEAL)},
-                             SPAN_AXIS));
+                             SPAN_AXIS, "誘導迎角 [°]・局所 CL [-]"));
     const Eigen::VectorXd lines = Eigen::Map<const Eigen::VectorXd>(CHORDWISE_VORTEX_FRACTIONS.data(), 4);
     out->pages.insert_or_assign(
-        "chord", curve_page(lines, {curve(f.chordwise_lift_n, "コード列別揚力", ORANGE)}, "荷重線位置 x/c"));
+        "chord", curve_page(lines, {curve(f.chordwise_lift_n, "コード列別揚力", ORANGE)}, "荷重線位置 x/c", "コード列別揚力 [N]"));
     out->csv_rows = csv_columns({{"y_m", &f.y},
                                  {"eta", &f.eta},
                                  {"chord_m", &f.chord},

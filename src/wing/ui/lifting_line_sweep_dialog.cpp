@@ -91,7 +91,7 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     right_layout->setContentsMargins(0, 0, 0, 0);
     _tabs = new QTabWidget(right);
     _lift_plot = new ComparisonPlot("lift_per_length", QStringLiteral("揚力分布 dA/dx の比較"), QStringLiteral("dA/dx [N/m]"));
-    _cl_plot = new ComparisonPlot("local_cl", QStringLiteral("局所揚力係数 C_l の比較"), QStringLiteral("C_l"));
+    _cl_plot = new ComparisonPlot("local_cl", QStringLiteral("局所揚力係数 C_l の比較"), QStringLiteral("局所揚力係数 C_l [-]"));
     _tabs->addTab(_lift_plot, t("揚力分布 dA/dx"));
     _tabs->addTab(_cl_plot, t("局所揚力係数 C_l"));
     right_layout->addWidget(_tabs, 3);

@@ -25,6 +25,7 @@
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/logging.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
@@ -101,11 +102,21 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()));
     p.setPen(QColor(QStringLiteral("#25384d")));
     p.drawText(QRectF(0, 4, width(), 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼幅方向分布  ― 循環 Γ   ― 単位幅揚力")));
-    p.drawText(QRectF(area.left(), area.bottom() + 7, area.width(), 20), Qt::AlignCenter,
-               halvane::tr(QStringLiteral("翼幅位置 y [m]")));
     if (!loads_) {
         p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("解析実行後に分布を表示します")));
         return;
+    }
+    // Each curve is drawn to its own largest magnitude (points()), so the
+    // y axis reads as the fraction of it: 0 to 1, or -1 to 1 with negatives.
+    const Eigen::ArrayXd& y = loads_->y;
+    const Eigen::ArrayXd& gamma = loads_->circulation;
+    if (y.size() >= 2 && gamma.size() >= 2) {
+        const bool negative = gamma.minCoeff() < 0.0;
+        const bool positive = gamma.maxCoeff() > 0.0 || !negative;
+        AxesLook look;
+        look.text = look.tick = QColor(QStringLiteral("#40556c"));
+        draw_axes(p, plot_axes(area, p.font(), y.minCoeff(), y.maxCoeff(), negative ? -1.0 : 0.0, positive ? 1.0 : 0.0),
+                  halvane::tr(QStringLiteral("翼幅位置 y [m]")), halvane::tr(QStringLiteral("最大値に対する比 [-]")), look);
     }
     const std::pair<const Eigen::ArrayXd*, const char*> series[] = {{&loads_->circulation, "#1565c0"},
                                                                    {&loads_->lift_per_length, "#d84315"}};

@@ -74,18 +74,18 @@ OutcomePtr present(LippischResult r) {
     for (size_t k = 0; k < l.stage_loadings.size(); ++k) {
         stages.push_back(curve(l.stage_loadings[k], "第" + std::to_string(k + 1) + "近似", STAGE_COLORS[k % 8]));
     }
-    out->pages.insert_or_assign("stages", curve_page(l.y, std::move(stages), SPAN_AXIS));
+    out->pages.insert_or_assign("stages", curve_page(l.y, std::move(stages), SPAN_AXIS, "荷重 c_a t/(b/2) [-]"));
     out->pages.insert_or_assign("loads", curve_page(l.y, {curve(l.lift_per_length, "揚力 N/m", ORANGE_RED),
                                                           curve(l.local_cl, "局所CL", BLUE)},
-                                                    SPAN_AXIS));
+                                                    SPAN_AXIS, "揚力 [N/m]・局所CL [-]"));
     out->pages.insert_or_assign("angles", curve_page(l.y, {curve(l.alpha_geometric_deg, "幾何迎角", BLUE),
                                                            curve(l.alpha_effective_deg, "有効迎角", GREEN),
                                                            curve(l.induced_angle_deg, "誘導角", ORANGE_RED)},
-                                                     SPAN_AXIS));
+                                                     SPAN_AXIS, "迎角 [°]"));
     Eigen::VectorXd orders(static_cast<Eigen::Index>(l.harmonic_orders.size()));
     for (size_t k = 0; k < l.harmonic_orders.size(); ++k) orders[static_cast<Eigen::Index>(k)] = l.harmonic_orders[k];
     out->pages.insert_or_assign("coefficients",
-                                curve_page(orders, {curve(l.harmonic_coefficients, "A_n", PURPLE)}, "Fourier次数 n"));
+                                curve_page(orders, {curve(l.harmonic_coefficients, "A_n", PURPLE)}, "Fourier次数 n", "係数 A_n [-]"));
 
     std::vector<CsvColumn> columns{{"y_m", &l.y},
                                    {"eta", &l.eta},

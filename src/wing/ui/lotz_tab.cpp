@@ -62,16 +62,16 @@ OutcomePtr present(LotzResult r, double semispan) {
                    format_real(l.residual_rms, 3, 'e') + "   行列条件数 " + format_real(l.condition_number, 3, 'e');
     out->pages.insert_or_assign(
         "loads", curve_page(l.y, {curve(l.circulation, "循環 Γ", BLUE), curve(l.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                            SPAN_AXIS));
+                            SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
     out->pages.insert_or_assign(
         "angles", curve_page(l.y, {curve(l.alpha_geometric_deg, "幾何迎角", BLUE),
                                    curve(l.alpha_effective_deg, "有効迎角", GREEN),
                                    curve(l.induced_angle_deg, "誘導角", ORANGE_RED)},
-                             SPAN_AXIS));
+                             SPAN_AXIS, "迎角 [°]"));
     const Eigen::VectorXd orders = Eigen::VectorXd::LinSpaced(l.coefficients.size(), 1.0,
                                                              static_cast<double>(l.coefficients.size()));
     out->pages.insert_or_assign("coefficients",
-                                curve_page(orders, {curve(l.coefficients, "αe,n", PURPLE)}, "Fourier次数 n"));
+                                curve_page(orders, {curve(l.coefficients, "αe,n", PURPLE)}, "Fourier次数 n", "係数 αe,n [rad]"));
     out->csv_rows = csv_columns({{"y_m", &l.y},
                                  {"eta", &l.eta},
                                  {"chord_m", &l.chord},

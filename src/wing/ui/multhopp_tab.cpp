@@ -59,20 +59,20 @@ OutcomePtr present(MulthoppResult r, double semispan) {
 
     out->pages.insert_or_assign(
         "loads", curve_page(m.y, {curve(m.circulation, "循環 Γ", BLUE), curve(m.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                            SPAN_AXIS));
+                            SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
     out->pages.insert_or_assign(
         "angles", curve_page(m.y, {curve(m.alpha_geometric_deg, "幾何迎角", BLUE),
                                    curve(m.alpha_effective_deg, "有効迎角", GREEN),
                                    curve(m.induced_angle_deg, "誘導角", ORANGE_RED)},
-                             SPAN_AXIS));
+                             SPAN_AXIS, "迎角 [°]"));
     out->pages.insert_or_assign("local_cl",
-                                curve_page(m.y, {curve(m.local_cl, "局所揚力係数", PURPLE)}, SPAN_AXIS));
+                                curve_page(m.y, {curve(m.local_cl, "局所揚力係数", PURPLE)}, SPAN_AXIS, "局所揚力係数 [-]"));
     // The stations run from the +y tip; the page joins them from the left.
     out->pages.insert_or_assign(
         "stations", curve_page(m.station_y.reverse(),
                                {curve(m.station_gamma_over_bv.reverse(), "選点 Γ/(bV)", CYAN),
                                 curve(m.station_induced_angle_deg.reverse(), "選点 誘導角[deg]", ORANGE)},
-                               SPAN_AXIS));
+                               SPAN_AXIS, "Γ/(bV) [-]・誘導角 [deg]"));
     out->csv_rows = csv_columns({{"y_m", &m.y},
                                  {"eta", &m.eta},
                                  {"chord_m", &m.chord},

@@ -73,9 +73,9 @@ OutcomePtr present(MutterperlResult r, double semispan) {
 
     out->pages.insert_or_assign("load", curve_page(m.y, {curve(m.normalized_load, "無次元荷重", BLUE),
                                                          curve(m.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                                                   SPAN_AXIS));
+                                                   SPAN_AXIS, "無次元荷重 [-]・揚力 [N/m]"));
     out->pages.insert_or_assign("circulation",
-                                curve_page(m.y, {curve(m.circulation, "循環 Γ [m²/s]", GREEN)}, SPAN_AXIS));
+                                curve_page(m.y, {curve(m.circulation, "循環 Γ [m²/s]", GREEN)}, SPAN_AXIS, "循環 Γ [m²/s]"));
     auto bars = std::make_shared<PlotData>();
     for (size_t k = 0; k < ODD_MODES.size(); ++k) {
         bars->bars.push_back({"a" + std::to_string(ODD_MODES[k]), m.coefficients[static_cast<Eigen::Index>(k)]});

@@ -67,18 +67,18 @@ OutcomePtr present(PrandtlResult r, double semispan) {
     out->pages.insert_or_assign(
         "loads", curve_page(p.y, {curve(p.circulation, "循環 Γ [m²/s]", BLUE),
                                   curve(normalised_lift, "揚力分布（正規化）", ORANGE_RED)},
-                            SPAN_AXIS));
+                            SPAN_AXIS, "循環 Γ [m²/s]・正規化揚力 [-]"));
     out->pages.insert_or_assign(
         "angles", curve_page(p.y, {curve(p.alpha_geometric_deg, "幾何迎角", BLUE),
                                    curve(p.alpha_effective_deg, "有効迎角", GREEN),
                                    curve(p.induced_angle_deg, "誘導迎角", ORANGE_RED)},
-                             SPAN_AXIS));
+                             SPAN_AXIS, "迎角 [°]"));
     out->pages.insert_or_assign(
-        "sections", curve_page(p.y, {curve(p.local_cl, "局所CL", PURPLE), curve(p.chord, "翼弦 [m]", CYAN)}, SPAN_AXIS));
+        "sections", curve_page(p.y, {curve(p.local_cl, "局所CL", PURPLE), curve(p.chord, "翼弦 [m]", CYAN)}, SPAN_AXIS, "局所CL [-]・翼弦 [m]"));
     Eigen::VectorXd harmonics(static_cast<Eigen::Index>(p.harmonic_n.size()));
     for (size_t j = 0; j < p.harmonic_n.size(); ++j) harmonics[static_cast<Eigen::Index>(j)] = p.harmonic_n[j];
     out->pages.insert_or_assign("harmonics",
-                                curve_page(harmonics, {curve(p.fourier_a, "Fourier係数 aₙ", MAGENTA)}, "奇数調波 n"));
+                                curve_page(harmonics, {curve(p.fourier_a, "Fourier係数 aₙ", MAGENTA)}, "奇数調波 n", "Fourier係数 aₙ [-]"));
 
     out->csv_rows = csv_columns({{"y_m", &p.y},
                                  {"eta", &p.eta},

@@ -20,7 +20,6 @@ constexpr double KAPPA_AUTOMATIC_BELOW = -0.5;
 PlotLook schrenk_look() {
     PlotLook look;
     look.legend_step = 118.0;
-    look.range_values = true;
     return look;
 }
 
@@ -74,19 +73,21 @@ OutcomePtr present(SchrenkResult r, const SchrenkSettings& settings, double semi
         marker_lines.push_back(s.stations[i].s * half);
         marker_lines.push_back(-s.stations[i].s * half);
     }
-    auto page = [&](std::vector<PlotCurve> curves) {
-        auto data = std::make_shared<PlotData>(*curve_page(s.y, std::move(curves), SPAN_AXIS));
+    auto page = [&](std::vector<PlotCurve> curves, std::string ylabel) {
+        auto data = std::make_shared<PlotData>(*curve_page(s.y, std::move(curves), SPAN_AXIS, std::move(ylabel)));
         data->marker_lines = marker_lines;
         return std::shared_ptr<const PlotData>(std::move(data));
     };
     out->pages.insert_or_assign("chord", page({curve(s.chord, "平面形 t(x)", BLUE),
                                                curve(s.elliptic_chord, "同面積の半楕円", GREEN),
-                                               curve(s.schrenk_chord, "シュレンク平均", ORANGE_RED)}));
+                                               curve(s.schrenk_chord, "シュレンク平均", ORANGE_RED)},
+                                              "翼弦 [m]"));
     out->pages.insert_or_assign("lift", page({curve(s.lift_additional, "迎角ぶん", BLUE),
                                               curve(s.lift_basic, "ねじりぶん", GREEN),
-                                              curve(s.lift_per_length, "合計 dA/dx", ORANGE_RED)}));
-    out->pages.insert_or_assign("local_cl", page({curve(s.local_cl, "局所揚力係数 c_a", PURPLE)}));
-    out->pages.insert_or_assign("circulation", page({curve(s.circulation, "循環 Γ", CYAN)}));
+                                              curve(s.lift_per_length, "合計 dA/dx", ORANGE_RED)},
+                                             "揚力 dA/dx [N/m]"));
+    out->pages.insert_or_assign("local_cl", page({curve(s.local_cl, "局所揚力係数 c_a", PURPLE)}, "局所揚力係数 c_a [-]"));
+    out->pages.insert_or_assign("circulation", page({curve(s.circulation, "循環 Γ", CYAN)}, "循環 Γ [m²/s]"));
     out->csv_rows = csv_columns({{"y_m", &s.y},
                                  {"eta", &s.eta},
                                  {"chord_m", &s.chord},

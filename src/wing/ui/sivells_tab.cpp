@@ -71,23 +71,23 @@ OutcomePtr present(SivellsResult r) {
 
     out->pages.insert_or_assign("loads", curve_page(s.y, {curve(s.circulation, "循環 Γ", BLUE),
                                                           curve(s.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                                                    SPAN_AXIS));
+                                                    SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
     out->pages.insert_or_assign("angles", curve_page(s.y, {curve(s.alpha_geometric_deg, "幾何迎角", BLUE),
                                                            curve(s.alpha_effective_deg, "有効迎角", GREEN),
                                                            curve(s.induced_angle_deg, "誘導角", ORANGE_RED)},
-                                                     SPAN_AXIS));
+                                                     SPAN_AXIS, "迎角 [°]"));
     out->pages.insert_or_assign("coefficients", curve_page(s.y, {curve(s.local_cl, "局所 CL", PURPLE),
                                                                  curve(s.local_cd, "局所 CD", CYAN)},
-                                                           SPAN_AXIS));
+                                                           SPAN_AXIS, "局所 CL・CD [-]"));
     out->pages.insert_or_assign("geometry", curve_page(s.y, {curve(s.chord, "翼弦長 m", BLUE),
                                                              curve(s.z, "上反角高さ m", ORANGE)},
-                                                       SPAN_AXIS));
+                                                       SPAN_AXIS, "長さ [m]"));
     const Eigen::VectorXd steps = Eigen::Map<const Eigen::VectorXd>(
         s.convergence.residuals().data(), static_cast<Eigen::Index>(s.convergence.residuals().size()));
     const Eigen::VectorXd pass = Eigen::VectorXd::LinSpaced(steps.size(), 1.0, static_cast<double>(steps.size()));
     const Eigen::VectorXd log_error = steps.unaryExpr([](double e) { return std::log10(std::max(e, 1e-12)); });
     out->pages.insert_or_assign("convergence",
-                                curve_page(pass, {curve(log_error, "log10 最大CL更新量", CYAN)}, "逐次近似回数"));
+                                curve_page(pass, {curve(log_error, "log10 最大CL更新量", CYAN)}, "逐次近似回数", "log10 最大CL更新量 [-]"));
 
     out->csv_rows = csv_columns({{"y_m", &s.y},
                                  {"eta", &s.eta},

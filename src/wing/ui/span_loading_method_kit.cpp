@@ -66,7 +66,6 @@ PlotLook lattice_look() {
     PlotLook look;
     look.curve_width = 2.2;
     look.zero_line = true;
-    look.range_values = true;
     return look;
 }
 
@@ -95,11 +94,12 @@ PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& 
 }
 
 std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
-                                           std::string xlabel) {
+                                           std::string xlabel, std::string ylabel) {
     auto page = std::make_shared<PlotData>();
     page->x = values_of(x);
     page->curves = std::move(curves);
     page->xlabel = std::move(xlabel);
+    page->ylabel = std::move(ylabel);
     return page;
 }
 

@@ -62,9 +62,9 @@ std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& 
 
 std::vector<double> values_of(const Eigen::VectorXd& v);
 PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& color);
-// A page of curves over x.
+// A page of curves over x, its axes titled `xlabel` and `ylabel`.
 std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
-                                           std::string xlabel);
+                                           std::string xlabel, std::string ylabel);
 
 // The overlay of a result over the whole span, with the label and the
 // summary "CL <cl with 4 decimals>".

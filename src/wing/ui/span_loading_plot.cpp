@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
@@ -133,8 +134,18 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
     for (double v : data->x) x.add(v);
     if (x.empty()) x.lo = x.hi = 0.0;
     if (std::abs(x.hi - x.lo) < 1e-12) x.hi = x.lo + 1.0;
-    auto px = [&](double v) { return plot.left() + (v - x.lo) / (x.hi - x.lo) * plot.width(); };
-    auto py = [&](double v) { return plot.bottom() - (v - y.lo) / std::max(y.hi - y.lo, 1e-12) * plot.height(); };
+    PlotAxes axes = plot_axes(plot, painter.font(), x.lo, x.hi, y.lo, y.hi);
+    if (data->log_scale) {
+        // The ticks are powers of ten: labelled with the values they stand for.
+        for (size_t i = 0; i < axes.y.values.size(); ++i)
+            axes.y.labels[i] = QString::fromStdString(format_g(std::pow(10.0, axes.y.values[i]), 3));
+    }
+    AxesLook axes_look;
+    axes_look.text = PLOT_CAPTION;
+    axes_look.tick = PLOT_FRAME;
+    draw_axes(painter, axes, text(data->xlabel), text(data->ylabel), axes_look);
+    auto px = [&](double v) { return axes.px(v); };
+    auto py = [&](double v) { return axes.py(v); };
 
     painter.setPen(pen(PLOT_MARKER_LINE, 1.0, Qt::DashLine));
     for (double at : data->marker_lines) {
@@ -174,14 +185,6 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
         painter.drawText(QPointF(std::trunc(plot.left() + 8.0 + static_cast<double>(column) * look.legend_step),
                                  std::trunc(plot.top() + 18.0 + static_cast<double>(row) * 17.0)),
                          text(curve.label));
-    }
-    painter.setPen(pen(PLOT_CAPTION));
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 8.0, plot.width(), 20.0), Qt::AlignCenter, text(data->xlabel));
-    if (look.range_values) {
-        painter.drawText(QPointF(std::trunc(plot.left() - 56.0), std::trunc(plot.top() + 10.0)),
-                         QString::fromStdString(format_g(y.hi, 3)));
-        painter.drawText(QPointF(std::trunc(plot.left() - 56.0), std::trunc(plot.bottom())),
-                         QString::fromStdString(format_g(y.lo, 3)));
     }
     painter.restore();
 }

@@ -49,6 +49,7 @@ struct PlotData {
     std::vector<double> x;
     std::vector<PlotCurve> curves;
     std::string xlabel;
+    std::string ylabel;
     bool log_scale = false;             // values <= 0 drawn at the smallest positive value
     std::vector<double> marker_lines;   // x of dashed vertical lines
     std::vector<PlotBar> bars;          // a bar chart instead of the curves when not empty
@@ -74,7 +75,6 @@ struct PlotLook {
     int legend_columns = 0;     // legend texts to a row, rows 17 apart (0: one row)
     double curve_width = 2.1;
     bool zero_line = false;     // a line at zero over the grid
-    bool range_values = false;  // the scale's ends written left of the plot (".3g")
 };
 
 class SpanLoadingPlot : public QWidget, public ResultPlot {

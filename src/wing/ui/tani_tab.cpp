@@ -60,19 +60,19 @@ OutcomePtr present(TaniResult r, double semispan) {
                    format_real(t.aspect_ratio, 3) + "\n" + stations;
     out->pages.insert_or_assign(
         "loads", curve_page(t.y, {curve(t.circulation, "循環 Γ", BLUE), curve(t.lift_per_length, "揚力 N/m", ORANGE_RED)},
-                            SPAN_AXIS));
+                            SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
     out->pages.insert_or_assign(
         "angles", curve_page(t.y, {curve(t.alpha_geometric_deg, "幾何迎角", BLUE),
                                    curve(t.alpha_effective_deg, "有効迎角", GREEN),
                                    curve(t.induced_angle_deg, "誘導角", ORANGE_RED)},
-                             SPAN_AXIS));
+                             SPAN_AXIS, "迎角 [°]"));
     out->pages.insert_or_assign("local_cl",
-                                curve_page(t.y, {curve(t.local_cl, "局所揚力係数 cz*", PURPLE)}, SPAN_AXIS));
+                                curve_page(t.y, {curve(t.local_cl, "局所揚力係数 cz*", PURPLE)}, SPAN_AXIS, "局所揚力係数 cz* [-]"));
     const Eigen::VectorXd changes = Eigen::Map<const Eigen::VectorXd>(
         t.convergence.residuals().data(), static_cast<Eigen::Index>(t.convergence.residuals().size()));
     auto history = std::make_shared<PlotData>(*curve_page(
         Eigen::VectorXd::LinSpaced(changes.size(), 1.0, static_cast<double>(changes.size())),
-        {curve(changes, "最大更新量", CYAN)}, "逐次近似回数"));
+        {curve(changes, "最大更新量", CYAN)}, "逐次近似回数", "最大更新量 [-]"));
     history->log_scale = true;
     out->pages.insert_or_assign("convergence", std::move(history));
     out->csv_rows = csv_columns({{"y_m", &t.y},

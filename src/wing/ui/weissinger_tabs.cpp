@@ -36,7 +36,6 @@ PlotLook weissinger_look() {
     look.minimum_height = 220;
     look.curve_width = 2.2;
     look.zero_line = true;
-    look.range_values = true;
     return look;
 }
 
@@ -83,11 +82,11 @@ std::string data_of(const QComboBox* box) { return box->currentData().toString()
 void add_pages(SpanLoadingOutcome& out, const Eigen::VectorXd& eta, std::vector<PlotCurve> loads,
                const Eigen::VectorXd& effective, const Eigen::VectorXd& induced, const Eigen::VectorXd& cl) {
     using namespace plot_colors;
-    out.pages.insert_or_assign("loads", curve_page(eta, std::move(loads), ETA_AXIS));
+    out.pages.insert_or_assign("loads", curve_page(eta, std::move(loads), ETA_AXIS, "循環 Γ [m²/s]・c·cl [m]"));
     out.pages.insert_or_assign(
         "angles", curve_page(eta, {curve(effective, "有効迎角 [°]", BLUE), curve(induced, "誘導角 [°]", ORANGE_RED)},
-                             ETA_AXIS));
-    out.pages.insert_or_assign("local_cl", curve_page(eta, {curve(cl, "局所揚力係数 cl", BLUE)}, ETA_AXIS));
+                             ETA_AXIS, "迎角 [°]"));
+    out.pages.insert_or_assign("local_cl", curve_page(eta, {curve(cl, "局所揚力係数 cl", BLUE)}, ETA_AXIS, "局所揚力係数 cl [-]"));
 }
 
 // ------------------------------------------------------------ linear method

@@ -54,8 +54,8 @@ TEST(BeforeAfterPlot, EmptyBeforeOnlyAndBoth) {
     plot.resize(520, 260);
     QImage empty = plot.grab().toImage();
     EXPECT_EQ(empty.pixelColor(2, 2), BACKGROUND);
-    // The centre line, half a pixel on either side of row 129.
-    EXPECT_NE(empty.pixelColor(260, 129), BACKGROUND);
+    // The plot area's frame: its lower edge on row 214, nothing inside.
+    EXPECT_NE(empty.pixelColor(260, 214), BACKGROUND);
     EXPECT_EQ(empty.pixelColor(260, 100), BACKGROUND);
     EXPECT_GT(colour_hits(empty, MESSAGE, 60).count, 0);
     EXPECT_EQ(colour_hits(empty, AFTER).count, 0);  // no legend either
@@ -67,14 +67,15 @@ TEST(BeforeAfterPlot, EmptyBeforeOnlyAndBoth) {
     EXPECT_EQ(colour_hits(before_only, NODE).count, 0);
     EXPECT_GT(colour_hits(before_only, AFTER).count, 0);  // its legend entry
 
-    // Chord 1 fills the 464-pixel width of the plot area; each node a dot.
+    // Chord 1 fills the 440-pixel width of the plot area (60 to 500, rows 22
+    // to 214); each node a dot.
     plot.set_curves(foil, foil);
     const QImage both = plot.grab().toImage();
     const auto nodes = colour_hits(both, NODE);
     EXPECT_GT(nodes.count, 61 * 4);
-    EXPECT_NEAR(nodes.box.left(), 28, 3);
-    EXPECT_NEAR(nodes.box.right(), 520 - 28, 3);
-    EXPECT_NEAR((nodes.box.top() + nodes.box.bottom()) / 2.0, 130, 3);
+    EXPECT_NEAR(nodes.box.left(), 60, 3);
+    EXPECT_NEAR(nodes.box.right(), 500, 3);
+    EXPECT_NEAR((nodes.box.top() + nodes.box.bottom()) / 2.0, 118, 3);
 }
 
 // ------------------------------------------------------------------ dialog

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "airfoil_theory/theodorsen_naca.h"
+#include "common/ui/plot_export.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/qspec_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -173,28 +174,19 @@ TEST(QspecCanvas, PaintsFramesCurvesAndHoverMarker) {
     EXPECT_TRUE(painted_near(img, w.speed_point(s.q_x()[last], s.qspec()[last]) - QPointF(4, 0), GRAB_COLOR, 1));
 }
 
-TEST(QspecCanvas, FirstGridLabelAtZeroReadsPlusZero) {
+TEST(QspecCanvas, TickAtZeroReadsZero) {
     Window w;
-    // A range from -0.42: ceil(-0.84) is -0.0, the label must still read +0.0.
+    // A range from -0.42: the speed axis steps by 0.2 through zero, labelled
+    // "0" (never "-0"), with its titles on both axes.
     Access::set_axis_lock(w.canvas(), std::pair{-0.42, 1.32});
-    const QImage img = w.paint();
+    const QString svg = QString::fromUtf8(plot_svg(w.canvas()));
     EXPECT_EXACT(Access::q_range(w.canvas()), (std::pair{-0.42, 1.32}));
-    const double y = 266.0 - 242.0 * 0.42 / 1.74;
-    auto label = [&](const QString& text) {
-        QImage ref(img.size(), QImage::Format_RGB32);
-        ref.fill(BACKGROUND);
-        QPainter p(&ref);
-        p.setRenderHint(QPainter::Antialiasing);
-        QFont font;
-        font.setPixelSize(11);
-        p.setFont(font);
-        p.setPen(SUB_TEXT);
-        p.drawText(QRectF(6, y - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter, text);
-        return ref;
-    };
-    const QRect box(0, int(y) - 9, 56, 19);
-    EXPECT_EQ(img.copy(box), label("+0.0").copy(box));
-    EXPECT_NE(img.copy(box), label("-0.0").copy(box));
+    for (const char* label : {">-0.4<", ">-0.2<", ">0<", ">0.2<", ">1.2<"}) {
+        EXPECT_TRUE(svg.contains(label)) << label;
+    }
+    EXPECT_FALSE(svg.contains(">-0<"));
+    EXPECT_TRUE(svg.contains("Q/V [-]"));
+    EXPECT_TRUE(svg.contains("x/c [-]"));
 }
 
 TEST(QspecCanvas, DraggingATargetPointMovesOnlyItsSurface) {

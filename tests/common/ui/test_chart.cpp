@@ -118,13 +118,14 @@ TEST(Chart, WidenedTickRuleRanges) {
     s.x = {0.1, 0.45};
     s.y = {-0.37, 1.2};
     ax.plot(s);
-    // Extremes widened to whole steps, no margin; a fixed end is widened too.
+    // Extremes widened to whole steps (on a 400-pixel axis: 0.05 for x, 0.2
+    // for y), no margin; a fixed end is widened too.
     EXPECT_NEAR(ax.x_range().lo, 0.1, 1e-12);
-    EXPECT_NEAR(ax.x_range().hi, 0.5, 1e-12);
+    EXPECT_NEAR(ax.x_range().hi, 0.45, 1e-12);
     ax.xmin = 0.0;
     EXPECT_EXACT(ax.x_range().lo, 0.0);
-    EXPECT_NEAR(ax.y_range().lo, -0.5, 1e-12);
-    EXPECT_NEAR(ax.y_range().hi, 1.5, 1e-12);
+    EXPECT_NEAR(ax.y_range().lo, -0.4, 1e-12);
+    EXPECT_NEAR(ax.y_range().hi, 1.2, 1e-12);
     // The y axis reaches down to zero, never up to it.
     ax.series[0].y = {3.0, 3.0};
     ax.y_reaches_zero = true;

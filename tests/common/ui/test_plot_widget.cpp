@@ -144,22 +144,25 @@ TEST(PlotWidget, TickLabelsFollowTheNiceRanges) {
     LinePlot plot;
     plot.series = {line("a", {0.1, 0.2, 0.45}, {0, 30000, 65000})};
     QStringList t = texts_of(plot);
-    for (const char* label : {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0", "2e+04", "4e+04", "6e+04", "8e+04"}) {
+    // As many 1-2-5 steps as the labels leave room for, each label exact.
+    for (const char* label : {"0", "0.05", "0.10", "0.20", "0.45", "10000", "40000", "70000"}) {
         EXPECT_TRUE(t.contains(label)) << label << " in " << t.join(" | ").toStdString();
     }
-    EXPECT_FALSE(t.contains("0.6"));
+    EXPECT_FALSE(t.contains("0.50"));
+    EXPECT_FALSE(t.contains("8e+04"));
 
     plot.x_from_zero = false;
     plot.series = {line("a", {-7.5, 0, 7.5}, {3, 3, 3})};
     t = texts_of(plot);
-    for (const char* label : {"-10", "-5", "0", "5", "10", "1", "2", "3"}) {
+    for (const char* label : {"-8", "-4", "0", "4", "8", "0.5", "1.0", "3.0"}) {
         EXPECT_TRUE(t.contains(label)) << label << " in " << t.join(" | ").toStdString();
     }
-    EXPECT_FALSE(t.contains("4"));
+    EXPECT_FALSE(t.contains("3.5"));
 
     plot.series = {line("a", {1, 2}, {0, 0})};
     t = texts_of(plot);
-    for (const char* label : {"0.00", "0.02", "0.04", "0.06", "0.08", "0.10"}) {
+    // A flat zero opens to -1 .. 1.
+    for (const char* label : {"1.0", "1.5", "2.0", "-1.0", "0", "0.4"}) {
         EXPECT_TRUE(t.contains(label)) << label << " in " << t.join(" | ").toStdString();
     }
 }
@@ -191,9 +194,10 @@ TEST(PlotWidget, DrawsFrameGridCurvesAndLegendSwatches) {
     // frame (1.2 wide) covers 0.6 of each, a grid line (1 wide) 0.5.
     // The frame along the left edge:
     EXPECT_GT(count_pixels(one, QRect(65, 30, 2, 200), tone(QColor(120, 125, 140), 0.6), 20), 380);
-    // The grid line at the x tick 1 of 0..4 (step 1): x = 66 + 80.
+    // The grid line at the x tick 1 of 0..4 (step 0.5): x = 66 + 80; white
+    // beside it above the y grid line at 3.5 (y = 12 + 31.5).
     EXPECT_GT(count_pixels(one, QRect(145, 20, 2, 80), tone(QColor(225, 228, 235), 0.5), 6), 150);
-    EXPECT_EQ(count_pixels(one, QRect(150, 20, 2, 50), Qt::white, 0), 100);
+    EXPECT_EQ(count_pixels(one, QRect(150, 20, 2, 20), Qt::white, 0), 40);
     // The diagonal curve passes through the middle of the area.
     EXPECT_GT(count_pixels(one, QRect(216, 128, 20, 20), QColor(220, 0, 0), 80), 5);
     // No legend swatch with a single series.
@@ -210,8 +214,8 @@ TEST(PlotWidget, NonFiniteValuesNeverBreakPainting) {
     LinePlot plot;
     plot.series = {line("a", {0, 1, NaN, 3, 4}, {0, 1, 2, 3, 4}, QColor(220, 0, 0))};
     QStringList t = texts_of(plot);
-    // The x axis falls back to 0..1 with step 0.5; y is unaffected.
-    for (const char* label : {"0.0", "0.5", "1.0", "0", "1", "4"}) {
+    // The x axis falls back to 0..1; y is unaffected.
+    for (const char* label : {"0", "0.5", "1.0", "4.0"}) {
         EXPECT_TRUE(t.contains(label)) << label << " in " << t.join(" | ").toStdString();
     }
     QImage image = image_of(plot);
@@ -227,11 +231,11 @@ TEST(PlotWidget, NonFiniteValuesNeverBreakPainting) {
         odd.x_from_zero = false;
         image_of(odd);
     }
-    // All x values negative from zero: range 0 .. 0.1, curves left of the
-    // area, unclipped.
+    // All x values negative from zero: the axis runs from the largest (-1)
+    // to zero, the curve beyond it unclipped.
     LinePlot left;
     left.series = {line("a", {-5, -1}, {0, 1}, QColor(220, 0, 0))};
-    EXPECT_TRUE(texts_of(left).contains("0.10"));
+    EXPECT_TRUE(texts_of(left).contains("-1.0"));
 }
 
 TEST(PlotWidget, SetSeriesColoursByPositionAndClears) {

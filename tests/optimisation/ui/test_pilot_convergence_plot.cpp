@@ -38,33 +38,33 @@ int count(const QImage& image, bool (*test)(QColor)) {
 TEST(PilotConvergencePlot, EmptyStateShowsOnlyTheFrameAndText) {
     const QImage image = painted({}, 120.0);
     const QRect r = ConvergencePlot::plot_rect(image.rect());
-    EXPECT_EQ(r, QRect(QPoint(52, 14), QPoint(385, 269)));
+    EXPECT_EQ(r, QRect(QPoint(56, 14), QPoint(385, 261)));
     EXPECT_EQ(image.pixelColor(395, 290), BACKGROUND);
     EXPECT_EQ(image.pixelColor(60, 20), BACKGROUND);
     // The frame lies on the left edge of R (antialiased across two columns).
-    EXPECT_FALSE(near(image.pixelColor(51, 100), BACKGROUND, 3) && near(image.pixelColor(52, 100), BACKGROUND, 3));
+    EXPECT_FALSE(near(image.pixelColor(55, 100), BACKGROUND, 3) && near(image.pixelColor(56, 100), BACKGROUND, 3));
     EXPECT_EQ(count(image, bluish), 0);
     EXPECT_EQ(count(image, orangish), 0) << "no baseline in the empty state";
 }
 
 TEST(PilotConvergencePlot, HistoryLineDotAndDashedBaselineSitAtTheirMappedPoints) {
-    // low 100, high 120 over a plot 334 x 256 pixels: 104 maps to row
-    // 269 - 0.2 x 256 = 217.8 -> 217, the baseline 112 to 115.4 -> 115; the
-    // five entries at x = 52, 135, 219, 302, 386.
+    // low 100, high 120 over a plot 330 x 248 pixels: 104 maps to row
+    // 261 - 0.2 x 248 = 211.4 -> 211, the baseline 112 to 112.2 -> 112; the
+    // five entries at x = 56, 138, 221, 303, 386.
     const QImage image = painted({100.0, 104.0, 104.0, 120.0, 120.0}, 112.0);
     EXPECT_EQ(image.pixelColor(395, 290), BACKGROUND);
     // The flat segment from entry 1 to 2, two pixels thick.
-    for (int x : {140, 177, 214}) {
-        EXPECT_TRUE(near(image.pixelColor(x, 216), LINE)) << x;
-        EXPECT_TRUE(near(image.pixelColor(x, 217), LINE)) << x;
-        EXPECT_EQ(image.pixelColor(x, 222), BACKGROUND) << x;
+    for (int x : {145, 180, 214}) {
+        EXPECT_TRUE(near(image.pixelColor(x, 210), LINE)) << x;
+        EXPECT_TRUE(near(image.pixelColor(x, 211), LINE)) << x;
+        EXPECT_EQ(image.pixelColor(x, 216), BACKGROUND) << x;
     }
     // The dot on the latest point (386, 13), which sits one pixel right of R.
     EXPECT_TRUE(near(image.pixelColor(386, 13), LINE, 40));
-    // The baseline: orange pixels on rows 114/115 with gaps between dashes.
+    // The baseline: orange pixels on rows 111/112 with gaps between dashes.
     int dash = 0, gap = 0;
     for (int x = 60; x < 200; ++x) {
-        const bool on = orangish(image.pixelColor(x, 114)) || orangish(image.pixelColor(x, 115));
+        const bool on = orangish(image.pixelColor(x, 111)) || orangish(image.pixelColor(x, 112));
         (on ? dash : gap) += 1;
     }
     EXPECT_GT(dash, 40);
@@ -76,9 +76,9 @@ TEST(PilotConvergencePlot, HistoryLineDotAndDashedBaselineSitAtTheirMappedPoints
 }
 
 TEST(PilotConvergencePlot, OneGenerationSitsAtTheLeftEdgeAtMidHeight) {
-    // v - 1 .. v + 1: the dot at (52, 269 - 128 = 141), no segment.
+    // v - 1 .. v + 1: the dot at (56, 261 - 124 = 137), no segment.
     const QImage image = painted({50.0}, std::nullopt);
-    EXPECT_TRUE(near(image.pixelColor(52, 141), LINE, 40));
+    EXPECT_TRUE(near(image.pixelColor(56, 137), LINE, 40));
     EXPECT_LT(count(image, bluish), 60);
 }
 

@@ -205,17 +205,17 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
 TEST(DistributionPlotRanges, WidenFlatDataAndKeepFinitePairs) {
     struct Case {
         std::vector<double> x, y;
-        const char* top;
-        const char* bottom;
+        double top, bottom;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{{0, 0.5, 1}, {5, 5, 5}, "5.58", "4.42"}, Case{{0, 1}, {0, 0}, "0.116", "-0.116"},
-                          Case{{0, 1}, {-3, -3}, "-2.65", "-3.35"}, Case{{0, 1}, {0, 10}, "10.8", "-0.8"},
-                          Case{{0, nan, 1}, {0, 3, 10}, "10.8", "-0.8"}}) {
+    // Flat data opened by a tenth of its value (at least 0.1) each way, then 8 % of the span added.
+    for (const Case& c : {Case{{0, 0.5, 1}, {5, 5, 5}, 5.58, 4.42}, Case{{0, 1}, {0, 0}, 0.116, -0.116},
+                          Case{{0, 1}, {-3, -3}, -2.652, -3.348}, Case{{0, 1}, {0, 10}, 10.8, -0.8},
+                          Case{{0, nan, 1}, {0, 3, 10}, 10.8, -0.8}}) {
         const auto r = DistributionPlot::ranges(c.x, c.y);
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(DistributionPlot::range_label(r->ymax), c.top);
-        EXPECT_EQ(DistributionPlot::range_label(r->ymin), c.bottom);
+        EXPECT_NEAR(r->ymax, c.top, 1e-12);
+        EXPECT_NEAR(r->ymin, c.bottom, 1e-12);
     }
     const auto flat_x = DistributionPlot::ranges({0.5, 0.5}, {1, 2});
     EXPECT_EXACT(flat_x->xmin, 0.5);
@@ -223,9 +223,6 @@ TEST(DistributionPlotRanges, WidenFlatDataAndKeepFinitePairs) {
     EXPECT_FALSE(DistributionPlot::ranges({0, 1, 2}, {0, 1}).has_value());
     EXPECT_FALSE(DistributionPlot::ranges({0}, {0}).has_value());
     EXPECT_FALSE(DistributionPlot::ranges({0, nan, 2}, {0, 1, std::numeric_limits<double>::infinity()}).has_value());
-    EXPECT_EQ(DistributionPlot::range_label(999.5), "1e+03");
-    EXPECT_EQ(DistributionPlot::range_label(-0.0), "-0");
-    EXPECT_EQ(DistributionPlot::range_label(0.00208), "0.00208");
 }
 
 TEST(DistributionPlotRanges, ANewPlotPaintsItsEmptyState) {
@@ -235,7 +232,7 @@ TEST(DistributionPlotRanges, ANewPlotPaintsItsEmptyState) {
     QImage image(300, 170, QImage::Format_ARGB32);
     plot.render(&image);
     EXPECT_EQ(image.pixelColor(2, 100), QColor(250, 252, 255));
-    EXPECT_LT(image.pixelColor(38, 100).red(), 240);  // the frame's left edge
+    EXPECT_LT(image.pixelColor(58, 100).red(), 240);  // the frame's left edge
     plot.set_data({0, 0.5, 1.0}, {1, 2, 1}, "題");
     EXPECT_EQ(plot.title, "題");
     plot.set_data({0, 1}, {1, 2});

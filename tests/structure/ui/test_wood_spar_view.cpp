@@ -237,8 +237,8 @@ TEST(WoodSparPanel, WritesTheStoredResultAsCsv) {
 
 TEST(LinePlot, LayoutGridAndBrokenLines) {
     const QRectF area = LinePlot::plot_area(900, 300);
-    EXPECT_EQ(area, QRectF(62, 26, 670, 242));
-    EXPECT_EQ(LinePlot::grid_columns(area), 11);
+    EXPECT_EQ(area, QRectF(62, 26, 670, 230));
+    EXPECT_EQ(LinePlot::grid_columns(area), 12);
     EXPECT_EXACT(LinePlot::plot_area(200, 100).width(), 60.0);
 
     LinePlot plot("T", "u");
@@ -261,13 +261,13 @@ TEST(LinePlot, LayoutGridAndBrokenLines) {
     EXPECT_GT(red_between(2, 3), 0);    // the one segment with finite ends
     EXPECT_EQ(red_between(0, 2), 0);    // isolated points are not drawn
     EXPECT_EQ(red_between(3.1, 5), 0);
-    // Grid lines at the eleven column positions, background between them.
+    // Grid lines at the twelve column positions, background between them.
     const int y = qRound(area.top() + 30);
-    for (int j = 1; j < 11; ++j) {
-        const double x = area.left() + area.width() * j / 11;
+    for (int j = 1; j < 12; ++j) {
+        const double x = area.left() + area.width() * j / 12;
         int darkest = 255;
         for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, image.pixelColor(qRound(x) + dx, y).red());
         EXPECT_LT(darkest, LinePlot::BACKGROUND.red() - 8) << j;
-        EXPECT_EQ(image.pixelColor(qRound(x + area.width() / 22), y), LinePlot::BACKGROUND) << j;
+        EXPECT_EQ(image.pixelColor(qRound(x + area.width() / 24), y), LinePlot::BACKGROUND) << j;
     }
 }

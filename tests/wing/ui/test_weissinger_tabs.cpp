@@ -264,6 +264,7 @@ TEST(WeissingerTabs, EveryTextHasItsEnglishForm) {
             english(tab.overlays.at(0)->label);
             for (const auto& [page, data] : tab.last_result()->pages) {
                 english(data->xlabel);
+                english(data->ylabel);
                 for (const PlotCurve& c : data->curves) english(c.label);
             }
         }
