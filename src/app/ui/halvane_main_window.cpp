@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -98,7 +100,16 @@ HalvaneMainWindow::HalvaneMainWindow() : HalvaneMainWindow(main_window_registry(
 
 HalvaneMainWindow::HalvaneMainWindow(const MainWindowRegistry& registry) : registry_(registry) { construct(); }
 
-HalvaneMainWindow::~HalvaneMainWindow() { _disconnect_search_worker(); }
+HalvaneMainWindow::~HalvaneMainWindow() {
+    _disconnect_search_worker();
+    // The docks are hidden while the base destroys them: nothing of this
+    // window may follow them any more.
+    for (LibraryDockHandle* dock : {&db_dock, &prop_dock, &sim_db_dock}) {
+        if (!dock->dock) continue;
+        dock->dock->disconnect(this);
+        dock->dock->toggleViewAction()->disconnect(this);
+    }
+}
 
 const std::map<AppMode, QString>& HalvaneMainWindow::_slow_mode_labels() {
     static const std::map<AppMode, QString> labels = {
@@ -118,58 +129,11 @@ void HalvaneMainWindow::construct() {
     const QList<QAction*> spec_actions = _actions_starting_with({QStringLiteral("現在の諸元情報を表示")});
     act_spec_info = spec_actions.isEmpty() ? nullptr : spec_actions.first();
 
-    const StatusCallback status = [this](const QString& text) { _show_status_message(text); };
-
     glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
     glwidget->model_changed_callback = [this] { _refresh_ui_state(); };
 
-    // The three library docks: each is shown in its own modes unless the
-    // user hid it there.
-    struct DockSlot {
-        const std::function<LibraryDockHandle(QWidget*)>* factory;
-        LibraryDockHandle* handle;
-        bool* hidden_by_user;
-        std::vector<AppMode> modes;
-    };
-    const DockSlot docks[] = {
-        {&registry_.aircraft_dock, &db_dock, &_db_dock_hidden_by_user, {AppMode::GliderModel, AppMode::HpaModel}},
-        {&registry_.propeller_dock, &prop_dock, &_prop_dock_hidden_by_user, {AppMode::Propeller}},
-        {&registry_.flight_record_dock, &sim_db_dock, &_sim_dock_hidden_by_user, {AppMode::Glider, AppMode::Hpa}},
-    };
-    for (const DockSlot& slot : docks) {
-        if (!*slot.factory) continue;
-        *slot.handle = (*slot.factory)(this);
-        LibraryDockHandle& dock = *slot.handle;
-        store_problems << dock.store_problems;
-        if (dock.set_status_callback) dock.set_status_callback(status);
-        if (dock.set_stored_callback) {
-            // The aircraft dock stores the model of the mode it is aimed at.
-            dock.set_stored_callback([this, &dock] {
-                if (&dock == &prop_dock) _mark_stored(glwidget);
-                if (&dock == &db_dock) _mark_stored(_db_dock_target == AppMode::HpaModel ? hpa_model : glider_model);
-            });
-        }
-        if (&dock == &prop_dock && dock.set_target) {
-            dock.set_target(glwidget);
-            _prop_dock_aimed = true;
-        }
-        if (dock.connect_window) dock.connect_window(*this);
-        addDockWidget(Qt::RightDockWidgetArea, dock.dock);
-        bool* flag = slot.hidden_by_user;
-        const std::vector<AppMode> modes = slot.modes;
-        connect(dock.dock, &QDockWidget::visibilityChanged, this, [this, flag, modes](bool visible) {
-            if (!isVisible()) return;
-            for (AppMode m : modes) {
-                if (mode == m) {
-                    *flag = !visible;
-                    return;
-                }
-            }
-        });
-        dock.dock->hide();
-    }
-
-    store_problems.removeDuplicates();
+    // The library docks are built with their modes (build_view): the
+    // propeller dock by the first set_mode below, the other two on first use.
 
     // The central stack. The propeller view leaves the central place
     // without being deleted, then becomes a page. The views of the other
@@ -208,7 +172,6 @@ void HalvaneMainWindow::construct() {
     _move_settings_next_to_help();
     _build_sim_toolbar();
     _build_flight_engine_status();
-    _connect_flight_records();
     _rename_help_items();
 
     set_mode(AppMode::Propeller);
@@ -221,20 +184,90 @@ void HalvaneMainWindow::construct() {
     }
     // The model as built is the default the store starts from.
     _mark_stored(glwidget);
-    // Told once the window is on screen; nothing waits for the answer.
-    if (!store_problems.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            _warn(QStringLiteral("データベースを開けません"),
-                  store_problems.join(QStringLiteral("\n\n")) +
-                      QStringLiteral("\n\nこのデータベースを使わない機能は、そのまま使えます。"));
+}
+
+// ------------------------------------------------- docks built on first use
+
+HalvaneMainWindow::DockSlot HalvaneMainWindow::_dock_slot(const LibraryDockHandle& dock) {
+    if (&dock == &db_dock) {
+        return {&registry_.aircraft_dock, &_db_dock_hidden_by_user, {AppMode::GliderModel, AppMode::HpaModel}};
+    }
+    if (&dock == &prop_dock) return {&registry_.propeller_dock, &_prop_dock_hidden_by_user, {AppMode::Propeller}};
+    return {&registry_.flight_record_dock, &_sim_dock_hidden_by_user, {AppMode::Glider, AppMode::Hpa}};
+}
+
+LibraryDockHandle* HalvaneMainWindow::_dock_of_mode(AppMode for_mode) {
+    if (is_aircraft_mode(for_mode)) return &db_dock;
+    if (for_mode == AppMode::Propeller) return &prop_dock;
+    if (mode_in(for_mode, SIM_MODES)) return &sim_db_dock;
+    return nullptr;
+}
+
+bool HalvaneMainWindow::build_dock(LibraryDockHandle& dock) {
+    if (dock.dock) return true;
+    const DockSlot slot = _dock_slot(dock);
+    if (!*slot.factory) return false;
+    dock = (*slot.factory)(this);
+    if (!dock.dock) return false;
+    if (dock.set_status_callback) {
+        dock.set_status_callback([this](const QString& text) { _show_status_message(text); });
+    }
+    if (dock.set_stored_callback) {
+        // The aircraft dock stores the model of the mode it is aimed at.
+        dock.set_stored_callback([this, &dock] {
+            if (&dock == &prop_dock) _mark_stored(glwidget);
+            if (&dock == &db_dock) _mark_stored(_db_dock_target == AppMode::HpaModel ? hpa_model : glider_model);
         });
     }
+    if (&dock == &prop_dock && dock.set_target) {
+        dock.set_target(glwidget);
+        _prop_dock_aimed = true;
+    }
+    if (dock.connect_window) dock.connect_window(*this);
+    addDockWidget(Qt::RightDockWidgetArea, dock.dock);
+    bool* flag = slot.hidden_by_user;
+    connect(dock.dock, &QDockWidget::visibilityChanged, this, [this, flag, modes = slot.modes](bool visible) {
+        if (!isVisible()) return;
+        if (std::find(modes.begin(), modes.end(), mode) != modes.end()) *flag = !visible;
+    });
+    dock.dock->hide();
+    // The menu entries follow the dock also when the user closes it.
+    connect(dock.dock->toggleViewAction(), &QAction::toggled, this, [this] { _sync_dock_entries(); });
+    if (&dock == &sim_db_dock) _connect_flight_records();
+    // Told once the window is back in its event loop (on screen, at start);
+    // nothing waits for the answer.
+    store_problems << dock.store_problems;
+    store_problems.removeDuplicates();
+    if (store_problems.size() > _store_problems_told && !_store_warning_pending) {
+        _store_warning_pending = true;
+        QTimer::singleShot(0, this, [this] { _report_store_problems(); });
+    }
+    return true;
+}
+
+void HalvaneMainWindow::_sync_dock_entries() {
+    const std::pair<QAction*, const LibraryDockHandle*> entries[] = {
+        {act_db_panel, &db_dock}, {act_prop_panel, &prop_dock}, {act_sim_db_panel, &sim_db_dock}};
+    for (const auto& [entry, dock] : entries) {
+        if (entry) set_checked_quietly(entry, dock->dock && !dock->dock->isHidden());
+    }
+}
+
+void HalvaneMainWindow::_report_store_problems() {
+    _store_warning_pending = false;
+    if (store_problems.size() <= _store_problems_told) return;
+    const QString text = store_problems.mid(_store_problems_told).join(QStringLiteral("\n\n"));
+    _store_problems_told = store_problems.size();
+    _warn(QStringLiteral("データベースを開けません"),
+          text + QStringLiteral("\n\nこのデータベースを使わない機能は、そのまま使えます。"));
 }
 
 // ------------------------------------------------- views built on first use
 
 void HalvaneMainWindow::build_view(AppMode for_mode) {
     if (!_mode_widgets || !_mode_widgets->contains(for_mode)) return;
+    // The mode's dock first: the simulator's records come from its stores.
+    if (LibraryDockHandle* dock = _dock_of_mode(for_mode)) build_dock(*dock);
     switch (for_mode) {
         case AppMode::Airfoil: _build_airfoil_page(); break;
         case AppMode::GliderModel: _aircraft_view(aircraft::AircraftKind::Glider); break;
@@ -369,7 +402,7 @@ PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
 void HalvaneMainWindow::set_mode(AppMode new_mode) {
     // A mode without a view is refused before anything changes; so is one
     // whose view cannot be built on this first visit.
-    static_cast<void>(_mode_widgets->at(new_mode));
+    QWidget* const before = _mode_widgets->at(new_mode);
     try {
         build_view(new_mode);
     } catch (const std::exception&) {
@@ -392,6 +425,10 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
         }
         throw;
     }
+    // A first visit built a view (and its dock): the temporaries of the
+    // building, freed on the heaps of this and the worker threads, go back
+    // to the system instead of staying in the process.
+    if (target != before) ::malloc_trim(0);
 }
 
 void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
@@ -543,6 +580,7 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         if (!dock->dock) continue;
         dock->dock->setVisible(shown_here && !hidden_by_user);
     }
+    _sync_dock_entries();
     // A dock re-aimed while on screen refilled its texts in Japanese; the
     // language manager treats a dock only when it is shown.
     if (reaimed_on_screen && is_english()) {
@@ -715,14 +753,14 @@ void HalvaneMainWindow::_clear_propeller_design() {
 }
 
 void HalvaneMainWindow::_save_airframe_to_db() {
-    if (!is_aircraft_mode(mode) || !db_dock.dock) return;
+    if (!is_aircraft_mode(mode) || !build_dock(db_dock)) return;
     _db_dock_hidden_by_user = false;
     db_dock.dock->show();
     if (db_dock.save_as) db_dock.save_as();
 }
 
 void HalvaneMainWindow::_save_propeller_to_db() {
-    if (mode != AppMode::Propeller || !prop_dock.dock) return;
+    if (mode != AppMode::Propeller || !build_dock(prop_dock)) return;
     _prop_dock_hidden_by_user = false;
     prop_dock.dock->show();
     if (prop_dock.save_as) prop_dock.save_as();

@@ -76,6 +76,13 @@ public:
     // so that the window shows quickly. A view that cannot be built throws;
     // its mode is then left out.
     void build_view(AppMode mode);
+    // Builds a library dock (db_dock, prop_dock or sim_db_dock) unless it is
+    // built or not registered; true when it is there. The window starts with
+    // the propeller dock only; the aircraft dock is built with the first
+    // aircraft modelling mode and the flight-record dock with the first
+    // flight mode (build_view), or when an entry first needs it. Its stores
+    // are opened then, and a store it cannot open is told in a warning.
+    bool build_dock(LibraryDockHandle& dock);
     // The view of the current mode (the propeller view during construction).
     QWidget* active_view() const;
     // The active view when it is a modelling view, else null.
@@ -104,9 +111,10 @@ public:
     LibraryDockHandle sim_db_dock;
     AirfoilPageHandle airfoil_page;
     QStackedWidget* stack = nullptr;
-    // The store files that could not be opened at start (one message each,
-    // naming the file and what the user can do); shown once the window is
-    // up, in one warning. The windows that need them work without them.
+    // The store files that the docks built so far could not open (one
+    // message each, naming the file and what the user can do). Those a dock
+    // adds are told in one warning once the window is back in its event
+    // loop; the windows that need them work without them.
     QStringList store_problems;
 
     QMenu* menu_settings = nullptr;
@@ -262,6 +270,25 @@ private:
     static QString _autocalc_parallel_info();
 
     void construct();
+
+    // ---- library docks built on first use (halvane_main_window.cpp)
+    // A dock's factory, hidden-by-user flag and the modes that show it.
+    struct DockSlot {
+        const std::function<LibraryDockHandle(QWidget*)>* factory;
+        bool* hidden_by_user;
+        std::vector<AppMode> modes;
+    };
+    DockSlot _dock_slot(const LibraryDockHandle& dock);
+    // The dock a mode shows; null for a mode without one.
+    LibraryDockHandle* _dock_of_mode(AppMode mode);
+    // Checks each dock's menu entry while the dock is shown.
+    void _sync_dock_entries();
+    // Warns once about the store problems collected so far.
+    void _report_store_problems();
+    // Whether a warning about store problems is already scheduled, and how
+    // many of them were told.
+    bool _store_warning_pending = false;
+    qsizetype _store_problems_told = 0;
 
     // ---- views built on first use (halvane_main_window.cpp)
     // The aircraft modelling view of a kind, built if need be; null when
@@ -465,7 +492,9 @@ private:
     // The aircraft view and file stem of an export; nothing (after telling
     // the user to switch modes) outside the aircraft modelling modes.
     std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
-    QAction* _dock_action(const LibraryDockHandle& dock, const QString& text);
+    // The window's entry that shows and hides a dock, building it on its
+    // first use; checked while the dock is shown.
+    QAction* _dock_action(LibraryDockHandle& dock, const QString& text);
     // An entry opening the registered window of `key`, with `argument` when
     // it is not null.
     struct WindowEntry {

@@ -254,7 +254,8 @@ std::vector<PropellerGLWidget*> HalvaneMainWindow::_edited_models() {
 
 bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
     const bool propeller = view == glwidget;
-    if (propeller ? !prop_dock.save_as : !db_dock.save_as) return false;
+    LibraryDockHandle& dock = propeller ? prop_dock : db_dock;
+    if (!build_dock(dock) || !dock.save_as) return false;
     // The docks save the model of the mode on screen.
     set_mode(propeller ? AppMode::Propeller : view == hpa_model ? AppMode::HpaModel : AppMode::GliderModel);
     if (propeller) {

@@ -348,11 +348,26 @@ void HalvaneMainWindow::_build_model_menu() {
 
 // ------------------------------------------------------- database menu
 
-QAction* HalvaneMainWindow::_dock_action(const LibraryDockHandle& dock, const QString& text) {
-    QAction* action = dock.dock ? dock.dock->toggleViewAction() : new QAction(this);
-    action->setProperty(ORIGINAL_TEXT_PROPERTY, text);
-    action->setText(text);
-    if (!dock.dock) _mark_unavailable(action);
+QAction* HalvaneMainWindow::_dock_action(LibraryDockHandle& dock, const QString& text) {
+    QAction* action = make_action(text, this);
+    action->setCheckable(true);
+    if (!*_dock_slot(dock).factory) {
+        _mark_unavailable(action);
+        return action;
+    }
+    // What the dock's own toggle does, once the dock is built (the entry
+    // follows the dock: _sync_dock_entries).
+    connect(action, &QAction::triggered, this, [this, &dock](bool on) {
+        if (!build_dock(dock)) return;
+        if (on == dock.dock->isHidden()) {
+            if (on) {
+                dock.dock->show();
+            } else {
+                dock.dock->close();
+            }
+        }
+        _sync_dock_entries();
+    });
     return action;
 }
 
@@ -367,7 +382,7 @@ void HalvaneMainWindow::_build_db_menu() {
     _act_db_save->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     connect(_act_db_save, &QAction::triggered, this, [this] { _save_airframe_to_db(); });
     menu->addAction(_act_db_save);
-    _require(_act_db_save, db_dock.dock && bool(db_dock.save_as));
+    _require(_act_db_save, bool(registry_.aircraft_dock));
     menu->addSeparator();
 
     act_prop_panel = _dock_action(prop_dock, QStringLiteral("プロペラデータベースのパネル (propeller.db)"));
@@ -376,7 +391,7 @@ void HalvaneMainWindow::_build_db_menu() {
     _act_prop_save = make_action(QStringLiteral("いまのプロペラをデータベースに保存..."), this);
     connect(_act_prop_save, &QAction::triggered, this, [this] { _save_propeller_to_db(); });
     menu->addAction(_act_prop_save);
-    _require(_act_prop_save, prop_dock.dock && bool(prop_dock.save_as));
+    _require(_act_prop_save, bool(registry_.propeller_dock));
     menu->addSeparator();
 
     act_sim_db_panel =

@@ -1,6 +1,7 @@
 // The application's window on screen, with its own views and library docks:
 // each modelling mode reached from the mode menu and from its shortcut shows
-// its view and its dock, and a dock the user closed stays closed until the
+// its view and its dock (the aircraft and flight-record docks built on their
+// modes' first visits), and a dock the user closed stays closed until the
 // user opens it again.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <set>
 
 #include "app/halvane_main.h"
@@ -72,12 +74,13 @@ TEST_F(ModesOnScreen, EachModellingModeShowsItsViewAndDock) {
     struct Row {
         AppMode mode;
         const char* shortcut;
-        QDockWidget* dock;
+        // The aircraft dock is built on the first aircraft mode's visit.
+        LibraryDockHandle* handle;
     };
     const Row rows[] = {
-        {AppMode::GliderModel, "Ctrl+3", window->db_dock.dock},
-        {AppMode::Propeller, "Ctrl+2", window->prop_dock.dock},
-        {AppMode::HpaModel, "Ctrl+4", window->db_dock.dock},
+        {AppMode::GliderModel, "Ctrl+3", &window->db_dock},
+        {AppMode::Propeller, "Ctrl+2", &window->prop_dock},
+        {AppMode::HpaModel, "Ctrl+4", &window->db_dock},
     };
     for (bool by_shortcut : {false, true}) {
         for (const Row& row : rows) {
@@ -93,21 +96,48 @@ TEST_F(ModesOnScreen, EachModellingModeShowsItsViewAndDock) {
             } else {
                 WindowAccess::mode_actions(*window).at(row.mode)->trigger();
             }
-            (void)QTest::qWaitFor([&] { return window->mode == row.mode && row.dock->isVisible(); });
+            (void)QTest::qWaitFor(
+                [&] { return window->mode == row.mode && row.handle->dock && row.handle->dock->isVisible(); });
             ASSERT_EQ(window->mode, row.mode);
+            QDockWidget* const dock = row.handle->dock;
+            ASSERT_NE(dock, nullptr);
             QWidget* view = WindowAccess::mode_widgets(*window)->at(row.mode);
             EXPECT_EQ(window->stack->currentWidget(), view);
-            EXPECT_EQ(shown_dock(), row.dock);
+            EXPECT_EQ(shown_dock(), dock);
 
             // The window's picture holds the drawn view and the dock's list.
             const QImage shot = window->grab().toImage();
             const QRect view_rect(view->mapTo(window.get(), QPoint(0, 0)), view->size());
-            const QRect dock_rect(row.dock->mapTo(window.get(), QPoint(0, 0)), row.dock->size());
+            const QRect dock_rect(dock->mapTo(window.get(), QPoint(0, 0)), dock->size());
             EXPECT_GT(colours_in(shot, view_rect), 8u);
             EXPECT_GT(colours_in(shot, dock_rect), 4u);
             EXPECT_FALSE(view_rect.intersects(dock_rect));
         }
     }
+}
+
+// The window is on screen with the propeller dock alone: the aircraft and
+// flight-record docks, and their stores, come with their modes' first visits.
+TEST_F(ModesOnScreen, TheWindowShowsBeforeTheAircraftAndFlightRecordDocksAreBuilt) {
+    EXPECT_EQ(shown_dock(), window->prop_dock.dock);
+    EXPECT_EQ(window->db_dock.dock, nullptr);
+    EXPECT_EQ(window->sim_db_dock.dock, nullptr);
+    for (const char* file : {"glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db"}) {
+        EXPECT_FALSE(std::filesystem::exists(stores / file)) << file;
+    }
+    window->set_mode(AppMode::HpaModel);
+    ASSERT_NE(window->db_dock.dock, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->db_dock.dock->isVisible(); }));
+    EXPECT_TRUE(std::filesystem::exists(stores / "hpa.db"));
+    window->set_mode(AppMode::Hpa);
+    ASSERT_NE(window->sim_db_dock.dock, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->sim_db_dock.dock->isVisible(); }));
+    EXPECT_EQ(shown_dock(), window->sim_db_dock.dock);
+    EXPECT_TRUE(std::filesystem::exists(stores / "hpaSIM.db"));
+    // Its menu entry follows it when the user closes it.
+    EXPECT_TRUE(window->act_sim_db_panel->isChecked());
+    window->sim_db_dock.dock->close();
+    EXPECT_FALSE(window->act_sim_db_panel->isChecked());
 }
 
 TEST_F(ModesOnScreen, ClosedDockStaysClosedUntilOpenedAgain) {

@@ -133,8 +133,9 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailab
 
 // A start with every store file replaced by noise: the main window and the
 // stand-alone catalogue start and say, once they are up, which files are
-// damaged and what the user can do; the rest of the windows are there, and
-// no file has changed.
+// damaged and what the user can do; each store is opened, and told about,
+// on its dock's first use, once; the rest of the windows are there, and no
+// file has changed.
 TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) {
     const std::vector<std::string> files = {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db",
                                             "hpaSIM.db",    "autocalc.db", "airfoils.sqlite3"};
@@ -150,18 +151,33 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
     airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
     {
         testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.warns.empty(); }));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(window.warns.size(), 1u);
-        const QString text = window.warns.front().text;
         // The catalogue opens with the airfoil page, on the airfoil mode's
         // first visit; its own report is checked below.
-        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db"})
-            EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();
+        const std::vector<std::pair<AppMode, std::vector<const char*>>> visits = {
+            {AppMode::Propeller, {"propeller.db"}},
+            {AppMode::GliderModel, {"glider.db", "hpa.db"}},
+            {AppMode::Glider, {"gliderSIM.db", "hpaSIM.db"}},
+        };
+        for (const auto& [visit, named] : visits) {
+            SCOPED_TRACE(std::string(mode_key(visit)));
+            window.set_mode(visit);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.warns.empty(); }));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window.warns.size(), 1u);
+            const QString text = window.warns.front().text;
+            for (const char* file : named)
+                EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();
+            window.warns.clear();
+        }
         EXPECT_NE(window.prop_dock.dock, nullptr) << "the docks are there without their stores";
+        EXPECT_NE(window.db_dock.dock, nullptr);
         EXPECT_NE(window.sim_db_dock.dock, nullptr);
+        // Told once: the next visits warn no more.
+        for (AppMode again : {AppMode::HpaModel, AppMode::Hpa, AppMode::Propeller}) window.set_mode(again);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.warns.empty());
     }
     {
         airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");

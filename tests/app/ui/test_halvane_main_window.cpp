@@ -177,12 +177,10 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Walk)->shortcut(), QKeySequence("Ctrl+7"));
     for (const auto& [key, action] : WindowAccess::mode_actions(*window)) EXPECT_TRUE(action->isEnabled()) << mode_key(key);
 
-    // The propeller dock shows in the propeller mode, the others are hidden.
+    // The propeller dock shows in the propeller mode; the other two are
+    // built with their modes (DocksAreBuiltOnFirstUse).
     EXPECT_FALSE(window->prop_dock.dock->isHidden());
-    EXPECT_TRUE(window->db_dock.dock->isHidden());
-    EXPECT_TRUE(window->sim_db_dock.dock->isHidden());
-    EXPECT_EQ(window->dockWidgetArea(window->db_dock.dock), Qt::RightDockWidgetArea);
-    EXPECT_EQ(window->act_db_panel, window->db_dock.dock->toggleViewAction());
+    EXPECT_EQ(window->dockWidgetArea(window->prop_dock.dock), Qt::RightDockWidgetArea);
     EXPECT_EQ(original_text(window->act_db_panel), "機体データベースのパネル (glider.db / hpa.db)");
 
     // With the airfoil page: the processor summary and the batch panel.
@@ -552,7 +550,12 @@ TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
     EXPECT_EQ(record.refreshes, 0);
     find_entry(with_page->menu_db, "データを一括読み込み...（*.b2c）")->trigger();
     EXPECT_EQ(record.imports, 1);
-    EXPECT_EQ(record.refreshes, 3);
+    // The docks built so far re-read their stores; the others read them when built.
+    EXPECT_EQ(record.refreshes, 1);
+    with_page->set_mode(AppMode::GliderModel);
+    with_page->set_mode(AppMode::Glider);
+    find_entry(with_page->menu_db, "データを一括読み込み...（*.b2c）")->trigger();
+    EXPECT_EQ(record.refreshes, 4);
 }
 
 TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
@@ -566,6 +569,54 @@ TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
     WindowAccess::act_db_save(*window)->trigger();  // disabled here: nothing
     WindowAccess::save_airframe_to_db(*window);   // and the command guards itself
     EXPECT_EQ(record.save_as, 1);
+}
+
+// The window shows with the propeller dock alone; the aircraft and
+// flight-record docks are built by their modes' first visits or by the first
+// entry that needs them, and then behave as if built at start.
+TEST_F(MainWindowTest, DocksAreBuiltOnFirstUse) {
+    auto window = full();
+    EXPECT_EQ(window->db_dock.dock, nullptr);
+    EXPECT_EQ(window->sim_db_dock.dock, nullptr);
+    EXPECT_EQ(window->findChildren<QDockWidget*>().size(), 1);
+    for (QAction* entry : {window->act_db_panel, window->act_sim_db_panel}) {
+        EXPECT_NE(entry->toolTip(), NA) << original_text(entry).toStdString();
+        EXPECT_FALSE(entry->isEnabled()) << original_text(entry).toStdString();
+    }
+    EXPECT_TRUE(window->act_prop_panel->isChecked());
+
+    // The walk builds the simulator but shows no dock.
+    window->set_mode(AppMode::Walk);
+    EXPECT_EQ(window->sim_db_dock.dock, nullptr);
+
+    // Quitting with the glider flown in the simulator edited (its modelling
+    // view exists, its dock not yet): the save builds the dock in its mode.
+    window->set_mode(AppMode::Glider);
+    ASSERT_NE(window->glider_model, nullptr);
+    EXPECT_EQ(window->db_dock.dock, nullptr);
+    ASSERT_NE(window->sim_db_dock.dock, nullptr);
+    EXPECT_FALSE(window->sim_db_dock.dock->isHidden());
+    EXPECT_TRUE(window->act_sim_db_panel->isChecked());
+    EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), "飛行記録 kind glider"), record.steps.end());
+    record.airframes.at("glider").span_m += 1.5;
+    window->save_answers_on_quit = {QMessageBox::Save};
+    window->close();  // the fake dock's save does not report the model stored: the window stays
+    EXPECT_EQ(record.save_as, 1);
+    ASSERT_NE(window->db_dock.dock, nullptr);
+    EXPECT_EQ(window->mode, AppMode::GliderModel);
+    EXPECT_FALSE(window->db_dock.dock->isHidden());
+    EXPECT_TRUE(window->sim_db_dock.dock->isHidden());
+    EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), "機体 target glider glider"), record.steps.end());
+
+    // The menu entry shows and hides the dock built later, and follows it.
+    EXPECT_TRUE(window->act_db_panel->isChecked());
+    window->act_db_panel->trigger();
+    EXPECT_TRUE(window->db_dock.dock->isHidden());
+    EXPECT_FALSE(window->act_db_panel->isChecked());
+    window->act_db_panel->trigger();
+    EXPECT_FALSE(window->db_dock.dock->isHidden());
+    EXPECT_TRUE(window->act_db_panel->isChecked());
+    EXPECT_EQ(window->findChildren<QDockWidget*>().size(), 3);
 }
 
 // ----------------------------------------------------------------- exports
