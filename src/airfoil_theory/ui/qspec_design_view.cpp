@@ -31,6 +31,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::qspec_design_view {
 
@@ -346,6 +347,7 @@ QspecDesignDialog::QspecDesignDialog(const QString& name, Opening opening, const
     state_ = std::make_unique<QspecDesignState>(name.toStdString(), std::move(opening),
                                                 db_path.toStdString(), std::move(engines));
     _build_ui();
+    keep_layout_room(this);
     refresh();
 }
 
