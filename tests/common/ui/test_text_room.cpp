@@ -80,5 +80,23 @@ TEST(TextRoom, LayoutRoomHoldsTheLayoutsMinimumAndTheWrappedLinesAboveTheFloor) 
     EXPECT_LT(dialog.minimumWidth(), least.width());
 }
 
+TEST(TextRoom, AnElidedLineKeepsItsWholeTextAndAsksForNoMoreThanAnEllipsis) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new ElidedLabel;
+    const QString whole = QStringLiteral("Glider    Platform: 10.0 m    Calculation: 3DOF Point Mass    Wind: 2.0 m/s");
+    line->setText(whole);
+    layout->addWidget(line);
+    EXPECT_LT(line->minimumSizeHint().width(), line->fontMetrics().horizontalAdvance(whole) / 4);
+    window.resize(line->fontMetrics().horizontalAdvance(whole) / 2, 60);
+    window.show();
+    settle();
+    EXPECT_TRUE(line->elided());
+    EXPECT_EQ(line->text(), whole);
+    window.resize(line->fontMetrics().horizontalAdvance(whole) + 60, 60);
+    settle();
+    EXPECT_FALSE(line->elided());
+}
+
 }  // namespace
 }  // namespace halvane
