@@ -373,12 +373,14 @@ void MainWindow::_build_ui() {
     runs_layout->addWidget(run_log);
     detail_tabs->addTab(runs_page, QStringLiteral("解析履歴"));
     side_layout->addWidget(detail_tabs, 2);
-    // A window made narrower than the side pane needs scrolls it instead of
-    // squeezing its captions.
+    // A window too low for the side pane scrolls it instead of squeezing
+    // its captions; it keeps the width they need.
     auto* side_scroll = new QScrollArea;
     side_scroll->setWidgetResizable(true);
     side_scroll->setFrameShape(QFrame::NoFrame);
+    side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     side_scroll->setWidget(side);
+    keep_scrolled_width(side_scroll);
     outer->addWidget(side_scroll);
     outer->setSizes({std::max(230, filter_width), 680, 370});
     setCentralWidget(outer);

@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
 #include <QWidget>
@@ -103,7 +105,34 @@ private:
     const QSize at_least_;
 };
 
+// Follows the minimum width of a scroll area's widget.
+class ScrolledWidth : public QObject {
+public:
+    explicit ScrolledWidth(QScrollArea* area) : QObject(area), area_(area) {
+        if (area->widget()) area->widget()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const QWidget* inner = area_->widget();
+        if (!inner) return;
+        const int width = inner->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() +
+                          2 * area_->frameWidth();
+        if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
+    }
+
+    QScrollArea* area_;
+};
+
 }  // namespace
+
+void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
 
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
 

@@ -8,6 +8,7 @@
 #include <QSize>
 
 class QHeaderView;
+class QScrollArea;
 
 namespace halvane {
 
@@ -21,6 +22,11 @@ void keep_header_titles_whole(QHeaderView* header);
 // up to date whenever the layout changes (a translated text, a new row). An
 // explicit minimum size of its own would let the layout squeeze its texts.
 void keep_layout_room(QWidget* window, QSize at_least = {});
+
+// Keeps the scroll area at least as wide as its widget's minimum (and its
+// vertical scroll bar), following the widget's layout: the pane scrolls up
+// and down but never cuts its captions at the side.
+void keep_scrolled_width(QScrollArea* area);
 
 // A one-line label for a live data line (a status line rewritten as the view
 // changes) in a place narrower than the line can be: it shows as much as
