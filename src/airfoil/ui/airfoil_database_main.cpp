@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,6 +51,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -290,7 +293,6 @@ void MainWindow::_build_ui() {
     outer->addWidget(middle);
 
     auto* side = new QWidget;
-    side->setMinimumWidth(350);
     auto* side_layout = new QVBoxLayout(side);
     solver_panel = new SolverPanel;
     connect(solver_panel, &SolverPanel::singleRequested, this, [this] { _start_analysis(); });
@@ -305,7 +307,14 @@ void MainWindow::_build_ui() {
     info = new QLabel(QStringLiteral("翼型を選択してください"));
     info->setTextInteractionFlags(Qt::TextSelectableByMouse);
     info->setWordWrap(true);
-    side_layout->addWidget(info);
+    info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A long description (the coordinate repairs) scrolls instead of being cut.
+    auto* info_scroll = new QScrollArea;
+    info_scroll->setWidgetResizable(true);
+    info_scroll->setFrameShape(QFrame::NoFrame);
+    info_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info_scroll->setWidget(info);
+    side_layout->addWidget(info_scroll, 1);
 
     detail_tabs = new QTabWidget;
     auto* coords_page = new QWidget;
@@ -320,7 +329,7 @@ void MainWindow::_build_ui() {
 
     auto* runs_page = new QWidget;
     auto* runs_layout = new QVBoxLayout(runs_page);
-    auto* run_buttons = new QHBoxLayout;
+    auto* run_buttons = new QGridLayout;
     const auto button = [](const char* label, const char* tip, bool enabled) {
         auto* b = new QPushButton(QString::fromUtf8(label));
         b->setToolTip(QString::fromUtf8(tip));
@@ -341,9 +350,11 @@ void MainWindow::_build_ui() {
                                     "現在の翼型に保存されている解析結果をすべて削除します。\n削除前に確認画面を表示します。",
                                     false);
     connect(delete_all_runs_button, &QPushButton::clicked, this, [this] { _delete_all_runs_for_airfoil(); });
-    for (QPushButton* b : {run_button, export_csv_button, delete_run_button, delete_all_runs_button}) {
-        run_buttons->addWidget(b);
-    }
+    // Two rows of two, so that the captions keep their room in the side pane.
+    run_buttons->addWidget(run_button, 0, 0);
+    run_buttons->addWidget(export_csv_button, 0, 1);
+    run_buttons->addWidget(delete_run_button, 1, 0);
+    run_buttons->addWidget(delete_all_runs_button, 1, 1);
     runs_layout->addLayout(run_buttons);
     runs_table = new QTableWidget(0, 4);
     runs_table->setHorizontalHeaderLabels(
@@ -352,6 +363,7 @@ void MainWindow::_build_ui() {
     runs_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     runs_table->verticalHeader()->hide();
     runs_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(runs_table->horizontalHeader());
     connect(runs_table, &QTableWidget::itemSelectionChanged, this, [this] { _run_selected(); });
     runs_layout->addWidget(runs_table);
     run_log = new QTextEdit;
@@ -360,8 +372,16 @@ void MainWindow::_build_ui() {
     run_log->setProperty(LanguageManager::KEEP_TEXT_PROPERTY, true);
     runs_layout->addWidget(run_log);
     detail_tabs->addTab(runs_page, QStringLiteral("解析履歴"));
-    side_layout->addWidget(detail_tabs);
-    outer->addWidget(side);
+    side_layout->addWidget(detail_tabs, 2);
+    // A window too low for the side pane scrolls it instead of squeezing
+    // its captions; it keeps the width they need.
+    auto* side_scroll = new QScrollArea;
+    side_scroll->setWidgetResizable(true);
+    side_scroll->setFrameShape(QFrame::NoFrame);
+    side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side_scroll->setWidget(side);
+    keep_scrolled_width(side_scroll);
+    outer->addWidget(side_scroll);
     outer->setSizes({std::max(230, filter_width), 680, 370});
     setCentralWidget(outer);
 

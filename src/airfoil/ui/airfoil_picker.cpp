@@ -21,6 +21,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane {
 
@@ -99,6 +100,7 @@ AirfoilPickerDialog::AirfoilPickerDialog(const QString& title, int64_t current_i
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setStretchLastSection(true);
+    keep_header_titles_whole(table->horizontalHeader());
     // Only a user's selection reaches this: refills select with signals blocked.
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { accept(); });

@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -423,6 +424,7 @@ EngineDialog* make_engine_dialog(const std::string& key, const std::string& airf
 BatchDialog::BatchDialog(int airfoil_count, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("全翼型 XFOIL自動解析"));
     auto* form = new QFormLayout(this);
+    keep_layout_room(this);
     auto* target = new QLabel(text(halvane::tr("対象: データベース内の全 ") + group_thousands(airfoil_count) + halvane::tr(" 翼型") +
                                    "\n" + halvane::tr("完了済みの同一条件は自動的にスキップされます。")),
                               this);

@@ -17,6 +17,7 @@
 #include "airfoil/database.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -97,6 +98,7 @@ DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWi
     setWindowTitle(QStringLiteral("データベース管理 — 解析結果の削除・容量圧縮"));
     resize(560, 200);
     auto* layout = new QVBoxLayout(this);
+    keep_layout_room(this);
     auto* explanation = new QLabel(QStringLiteral(
         "翼型の座標データ自体は消さずに、XFOIL/理論解析の結果(ログ・ポーラ・Cp分布など)だけをまとめて削除できます。"
         "SQLiteはDELETEしただけではファイルサイズが縮まないため、削除後は「VACUUM実行」でファイルサイズを実際に減らしてください。"));
@@ -185,6 +187,7 @@ ArchiveExportDialog::ArchiveExportDialog(const std::map<std::string, long long>&
     setWindowTitle(QStringLiteral("データを一括保存 (*.b2c)"));
     resize(580, 330);
     auto* layout = new QVBoxLayout(this);
+    keep_layout_room(this);
     std::string note = halvane::tr(
         "これまでのデータを 1 つのファイル(*.b2c)にまとめます。新しい版では「データを一括読み込み」で、まだ無いものだけ"
         "が入ります。同じファイルを二度読み込んでも増えません。");

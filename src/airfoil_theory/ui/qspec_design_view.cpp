@@ -34,6 +34,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::qspec_design_view {
 
@@ -333,6 +334,7 @@ QspecDesignDialog::QspecDesignDialog(const QString& name, Opening opening, const
     state_ = std::make_unique<QspecDesignState>(name.toStdString(), std::move(opening),
                                                 db_path.toStdString(), std::move(engines));
     _build_ui();
+    keep_layout_room(this);
     refresh();
 }
 

@@ -30,6 +30,7 @@
 #include "common/ui/interface_font.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
@@ -212,7 +213,8 @@ void MainWindow::_build_toolbar() {
 void MainWindow::_build_status_bar() {
     // An ordinary (not permanent) field: the status bar hides it while a
     // temporary message shows, so the message has the whole width.
-    stats_label = new QLabel(QString(), this);
+    // A live data line: in a narrow window it is cut with an ellipsis, whole in its tool tip.
+    stats_label = new ElidedLabel(this);
     stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(stats_label, 1);
     statusBar()->showMessage(QStringLiteral("準備完了"), 3000);

@@ -22,6 +22,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/logging.h"
+#include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane {
@@ -100,6 +101,7 @@ void setup_record_table(QTableWidget* table, const QStringList& columns, QAbstra
     table->setAlternatingRowColors(alternating);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    keep_header_titles_whole(table->horizontalHeader());
 }
 
 void narrow_all(QWidget* widget) {

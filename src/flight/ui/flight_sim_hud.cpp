@@ -76,6 +76,12 @@ void FlightSimWidget::_layout_tree() {
     if (!_hud) return;
     _hud->help_label()->setVisible(show_hud);
     _hud->layout(W, H);
+    // In a narrow view the tree gives up width (its rows scroll) rather than
+    // lie under the key help.
+    const QRect help = _hud->help_label()->geometry();
+    if (show_hud && help.intersects(scene_tree->geometry())) {
+        scene_tree->resize(std::max(0, help.left() - HUD_GAP - scene_tree->x()), scene_tree->height());
+    }
 }
 
 void FlightSimWidget::_update_help_label() {

@@ -34,6 +34,7 @@
 #include "common/processors.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
 #include "common/ui/qt_number_text.h"
@@ -50,10 +51,9 @@ namespace {
 
 AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&Prompts::standard()) {
     setWindowTitle(QStringLiteral("翼型自動選定＋最大飛距離 探索(GA) — 非線形3DOF"));
-    setMinimumSize(820, 460);
-    fit_to_screen(this, 1150, 800);
-
     auto* layout = new QVBoxLayout(this);
+    keep_layout_room(this, QSize(820, 460));
+    fit_to_screen(this, 1150, 800);
     auto* intro = new QLabel(QStringLiteral(
         "翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで迎角範囲×レイノルズ範囲を事前解析してから、"
         "遺伝的アルゴリズムで4段平面形の翼型・取付角・コード長・上反角を振りながら滑空距離を並列計算し、飛距離順にランク付けします。\n"
@@ -72,6 +72,7 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
                                         QStringLiteral("AR"), QStringLiteral("取付角 主/尾 [°]"),
                                         QStringLiteral("4段の翼型")});
     ranking->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(ranking->horizontalHeader());
     ranking->verticalHeader()->setVisible(false);
     right_layout->addWidget(ranking, 3);
     lower_tabs = new QTabWidget;

@@ -19,6 +19,7 @@
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
+#include "common/ui/text_room.h"
 
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_csv.h"
@@ -610,13 +611,13 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     if (QGroupBox* group = wing::take_conditions_group(panel)) {
-        group->setMinimumWidth(290);
         group->setMaximumWidth(360);
+        keep_layout_room(group, QSize(290, 0));
         top->addWidget(group, 0);
     }
     panel->layout()->removeWidget(panel->nonlinear_box);
-    panel->nonlinear_box->setMinimumWidth(290);
     panel->nonlinear_box->setMaximumWidth(380);
+    keep_layout_room(panel->nonlinear_box, QSize(290, 0));
     top->addWidget(panel->nonlinear_box, 0);
     top->addWidget(geometry, 1);
     layout->addLayout(top);

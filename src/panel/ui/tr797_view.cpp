@@ -25,6 +25,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "panel/ui/tr797_figures.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -432,8 +433,8 @@ TR797DetailPanel::TR797DetailPanel(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     if (QGroupBox* group = wing::take_conditions_group(panel)) {
-        group->setMinimumWidth(280);
         group->setMaximumWidth(390);
+        keep_layout_room(group, QSize(280, 0));
         top->addWidget(group, 0);
     }
     top->addWidget(geometry, 1);

@@ -17,6 +17,7 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
+#include "common/ui/text_room.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -85,6 +86,7 @@ QSpinBox* design_int_spin(int lo, int hi, int step, const QString& suffix) {
 
 QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs) {
     auto* root = new QVBoxLayout(dialog);
+    keep_layout_room(dialog);
     auto* body = new QHBoxLayout;
     body->addWidget(inputs, 0);
     body->addWidget(outputs, 1);

@@ -17,7 +17,9 @@ ModelTreeWidget::ModelTreeWidget(PropellerGLWidget* view, QWidget* parent) : Mod
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row longer than the overlay is wide scrolls sideways instead of
+    // being cut at its edge.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);

@@ -30,6 +30,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "structure/ui/structure_plot.h"
 #include "structure/ui/wood_spar_view.h"
@@ -237,6 +238,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
                                       QStringLiteral("翼端ねじり [°]"), QStringLiteral("最大応力 [MPa]"),
                                       QStringLiteral("安全率")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(table->horizontalHeader());
     table->verticalHeader()->setVisible(false);
     results_layout->addWidget(table, 2);
     splitter->addWidget(results);
@@ -514,7 +516,7 @@ std::function<QWidget*()>& spar_panel_factory() {
     return factory;
 }
 
-StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent) {
+StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent, Squeeze squeeze) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs = new QTabWidget;
@@ -529,6 +531,7 @@ StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent
         qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
     }
     layout->addWidget(tabs);
+    if (squeeze == Squeeze::No) return;
     // A narrow dock may squeeze the page far below its natural width.
     setMinimumWidth(1);
     for (QWidget* child : findChildren<QWidget*>()) child->setMinimumWidth(1);
@@ -545,7 +548,7 @@ StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target
     setWindowTitle(QStringLiteral("強度計算と構造法の実際 — 主翼構造解析"));
     resize(1380, 850);
     auto* layout = new QVBoxLayout(this);
-    group = new StructuralAnalysisTabs(this);
+    group = new StructuralAnalysisTabs(this, StructuralAnalysisTabs::Squeeze::No);
     group->set_target(target);
     panel = group->beam;
     wood_panel = group->spar;

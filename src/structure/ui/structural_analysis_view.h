@@ -157,12 +157,14 @@ private:
 // failing one in its place: the tab set then holds the beam tab alone).
 std::function<QWidget*()>& spar_panel_factory();
 
-// The beam analysis and the wooden box-spar sizing side by side; every
-// widget may be squeezed down to 1 px wide for a narrow dock.
+// The beam analysis and the wooden box-spar sizing side by side. For a
+// narrow dock every widget may be squeezed down to 1 px wide; in a window of
+// their own (`Squeeze::No`) the layouts keep each text its room.
 class StructuralAnalysisTabs : public QWidget {
     Q_OBJECT
 public:
-    explicit StructuralAnalysisTabs(QWidget* parent = nullptr);
+    enum class Squeeze { ToDock, No };
+    explicit StructuralAnalysisTabs(QWidget* parent = nullptr, Squeeze squeeze = Squeeze::ToDock);
 
     void set_target(const wing::TargetPtr& target);
     StructureWorker* worker() const { return beam->worker(); }

@@ -29,6 +29,7 @@
 #include "common/ui/plot_grid.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::structure {
 
@@ -288,6 +289,7 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     summary = new QTableWidget(0, 2);
     summary->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("計算結果")});
     summary->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(summary->horizontalHeader());
     summary->verticalHeader()->setVisible(false);
     summary->setMaximumHeight(190);
     layout->addWidget(summary);
@@ -305,6 +307,7 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     station_table->setHorizontalHeaderLabels({"y [m]", "コード [m]", "αeff [°]", "Cl", "Re", "dL [N]", "M [N·m]",
                                               "たわみ [m]", "ねじれ [°]"});
     station_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(station_table->horizontalHeader());
     station_table->verticalHeader()->setVisible(false);
     station_table->setMinimumHeight(180);
     layout->addWidget(station_table);

@@ -158,7 +158,12 @@ void apply_overlay_tree_look(QTreeWidget* tree) {
     tree->viewport()->setAutoFillBackground(false);
     tree->viewport()->setAttribute(Qt::WA_TranslucentBackground, true);
     tree->setAutoFillBackground(false);
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row longer than the overlay is wide (most often in English) scrolls
+    // sideways instead of being cut at the overlay's edge.
+    tree->setTextElideMode(Qt::ElideNone);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setUniformRowHeights(true);

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/text_room.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "wing/ui/wing_coefficients_view.h"
 
@@ -24,8 +25,8 @@ QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, boo
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
         if (QGroupBox* conditions = take_conditions_group(widget)) {
-            conditions->setMinimumWidth(280);
             conditions->setMaximumWidth(390);
+            keep_layout_room(conditions, QSize(280, 0));
             row->addWidget(conditions, 0);
             if (WingCoefficientTable* table = attach_coefficient_table(conditions, editor, alpha))
                 panel.coefficient_table = table;

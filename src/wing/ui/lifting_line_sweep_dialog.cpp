@@ -23,6 +23,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
 namespace halvane::wing {
@@ -101,6 +102,7 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     _table->setHorizontalHeaderLabels(headers);
     _table->horizontalHeaderItem(3)->setToolTip(t("機体の有害抗力係数 CD0 を含む揚抗比 C_L / (CD0 + C_Di)"));
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keep_header_titles_whole(_table->horizontalHeader());
     _table->verticalHeader()->setVisible(false);
     right_layout->addWidget(_table, 2);
     splitter->addWidget(right);

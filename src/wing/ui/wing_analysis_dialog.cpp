@@ -24,6 +24,7 @@
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/prompts.h"
+#include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/local_circulation_figure.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -123,8 +124,8 @@ QDoubleSpinBox* condition_spin(double value, double lo, double hi, const QString
 
 QGroupBox* WingAnalysisDialog::_build_input_panel() {
     auto* box = new QGroupBox(QStringLiteral("解析の条件"));
-    box->setMinimumWidth(300);
     box->setMaximumWidth(330);
+    keep_layout_room(box, QSize(300, 0));
     auto* form = new QFormLayout(box);
     method = new QComboBox;
     method->addItem(QStringLiteral("局所運動量理論 (NAL TR-657)"), QStringLiteral("lmt"));
@@ -157,8 +158,8 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
 
 QGroupBox* WingAnalysisDialog::_build_figure_box() {
     auto* box = new QGroupBox(QStringLiteral("局所循環法の考え方"));
-    box->setMinimumWidth(360);
     box->setMaximumWidth(430);
+    keep_layout_room(box, QSize(360, 0));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* scroll = new QScrollArea;

@@ -83,7 +83,10 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     p.setPen(solid(TITLE));
     const QString title = mode == Mode::Lattice ? QStringLiteral("渦格子(パネル)配置　平面図 (コード方向は強調)")
                                                 : QStringLiteral("揚力線のパネル(翼幅分割)配置　平面図 (コード方向は強調)");
-    p.drawText(QRectF(0, 4, width(), 18), Qt::AlignCenter, halvane::tr(title));
+    // Two lines above the plan: a heading longer than the preview is wide
+    // wraps instead of running past both edges.
+    p.drawText(QRectF(4, 2, std::max(width() - 8, 1), 36), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               halvane::tr(title));
     if (rows.size() < 2) {
         p.drawText(QRectF(rect()), Qt::AlignCenter, halvane::tr(NO_DATA));
         return;

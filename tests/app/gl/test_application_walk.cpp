@@ -6,9 +6,11 @@
 // window an entry opens is read and closed and must then be gone. The walk
 // fails on an exception that reaches the application's backstop, a warning or
 // critical message box, an entry or text saying that something is not
-// available yet, Japanese left in the English interface, a text of the main
-// window in any mode wider than the label or button that shows it, and a
-// window that cannot be closed.
+// available yet, Japanese left in the English interface, a window that cannot
+// be closed, and a text that does not fit its room or lies over another text
+// in any window the walk meets (the main window in every mode, each window
+// and dialog an entry opens), both as the window opens on the 1920×1080
+// screen of the walk and at the smallest size the window allows.
 //
 // With HALVANE_TOUR_DIR set, the English walk also saves screenshots of the
 // modes and of a few analysis windows in that folder.
@@ -34,6 +36,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -145,6 +148,7 @@ public:
     }
 
     TextCollector texts;
+    testing::LayoutCheck layout;
     QStringList faults;
     int triggered = 0;
 
@@ -244,6 +248,7 @@ private:
         check_box(shown, where);
         press_pending_button(shown, where);
         take_pending_shot(shown);
+        check_layout(shown, where);
         if (auto* dialog = qobject_cast<QDialog*>(shown)) {
             dialog->reject();
         } else {
@@ -263,6 +268,13 @@ private:
             QCoreApplication::processEvents();
         }, [&](QWidget* inner) { answer(inner, where); });
         texts.window(shown, where + " / calculated");
+        check_layout(shown, where + " / calculated");
+    }
+
+    // Qt's own file dialog and the menus are not this application's layout.
+    void check_layout(QWidget* shown, const QString& where) {
+        if (qobject_cast<QFileDialog*>(shown) || qobject_cast<QMenu*>(shown)) return;
+        layout.window_at_both_sizes(shown, where);
     }
 
     // The screenshot of the entry's window, when it is one of the tour.
@@ -290,6 +302,7 @@ private:
             texts.window(w, where + " / window");
             press_pending_button(w, where);
             take_pending_shot(w);
+            check_layout(w, where + " / window");
             read_modal(texts, where + " / closing", [&] {
                 w->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -345,7 +358,6 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     ASSERT_EQ(modes->size(), 7u);
     // The airfoil page is built on the mode's first visit.
     airfoil_database_main::MainWindow* catalogue = nullptr;
-    QStringList clipped;
     for (AppMode mode : modes->keys()) {
         window.set_mode(mode);
         if (mode == AppMode::Airfoil) {
@@ -356,8 +368,8 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
         QCoreApplication::processEvents();
         const QString where = QString::fromLatin1(mode_key(mode));
         walk.texts.window(&window, where);
-        clipped << testing::clipped_texts(&window, where);
         walk.mode_screenshot(mode);
+        walk.layout.window_at_both_sizes(&window, where);
         walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
         if (window.mode != mode) window.set_mode(mode);
         if (mode == AppMode::Airfoil) walk.walk_menu_bar(*catalogue, where + " / catalogue");
@@ -386,8 +398,11 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
                      problems.join(", ");
     }
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
-    clipped.removeDuplicates();
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.size() << " clipped:\n" << clipped.join('\n').toStdString();
+    QStringList misfits = walk.layout.faults;
+    misfits.removeDuplicates();
+    std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts\n";
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts that do not fit or overlap:\n"
+                                   << misfits.join('\n').toStdString();
     EXPECT_GT(walk.triggered, 200);
 }
 

@@ -1,13 +1,16 @@
 #include "support/ui/text_collector.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,16 +20,21 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::testing {
 
@@ -80,47 +88,329 @@ QString kept(const QObject* object, const char* key) {
 
 }  // namespace
 
-QString clipped_text(const QWidget* w) {
-    if (!w->isVisible() || w->width() <= 0) return QString();
-    const QFontMetrics metrics = w->fontMetrics();
-    auto widest = [&metrics](const QString& text) {
-        int width = 0;
-        for (const QString& line : text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
-        return width;
-    };
-    if (auto* label = qobject_cast<const QLabel*>(w)) {
-        QString text = label->text();
-        if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text) || label->textFormat() == Qt::RichText) {
-            return QString();
-        }
-        // A label with a buddy shows its mnemonic as an underline.
-        if (label->buddy()) text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
-        return widest(text) > room + 1 ? text : QString();
-    }
-    if (auto* button = qobject_cast<const QPushButton*>(w)) {
-        const QString text = QString(button->text()).remove(QLatin1Char('&'));
-        if (text.isEmpty()) return QString();
-        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        // The style's frame and margins take about 4 px a side.
-        return widest(text) + icon > button->width() - 8 ? text : QString();
-    }
-    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
-        const auto* button = static_cast<const QAbstractButton*>(w);
-        if (button->text().isEmpty()) return QString();
-        return button->sizeHint().width() > button->width() + 1 ? button->text() : QString();
-    }
-    return QString();
+namespace {
+
+// The caption a button or tab shows: "&&" is an ampersand, "&x" an underlined x.
+QString shown_caption(const QString& text) {
+    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
+    return QString(text).replace(mnemonic, QStringLiteral("\\1"));
 }
 
-QStringList clipped_texts(QWidget* top, const QString& where) {
-    QStringList out;
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (const QString cut = clipped_text(w); !cut.isEmpty()) {
-            out << where + " / " + QString::fromLatin1(w->metaObject()->className()) + ": \"" + cut + "\"";
-        }
+int widest_line(const QFontMetrics& metrics, const QString& text) {
+    int width = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
+int lines_height(const QFontMetrics& metrics, const QString& text) {
+    return int(text.count(QLatin1Char('\n'))) * metrics.lineSpacing() + metrics.height();
+}
+
+// One text on screen: the widget that draws it, where (in its window's
+// coordinates, as far as its parents show it) and what it says.
+struct Placed {
+    const QWidget* owner;
+    QRect rect;
+    QString text;
+};
+
+// What one pass over a window found.
+struct Measured {
+    int texts = 0;
+    QStringList clipped;
+    std::vector<Placed> placed;
+};
+
+// The part of `local` (in the widget's coordinates) that the widget's
+// parents up to its window show, in the window's coordinates.
+QRect shown_rect(const QWidget* w, const QRect& local) {
+    const QWidget* top = w->window();
+    QRect out = local.translated(w->mapTo(top, QPoint(0, 0)));
+    for (const QWidget* p = w; p != top && p->parentWidget(); p = p->parentWidget()) {
+        const QWidget* parent = p->parentWidget();
+        out &= QRect(parent->mapTo(top, QPoint(0, 0)), parent->size());
     }
     return out;
+}
+
+class Measure {
+public:
+    explicit Measure(Measured& out) : out_(out) {}
+
+    void widget(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return this->label(label);
+        if (auto* button = qobject_cast<QPushButton*>(w)) return push_button(button);
+        if (auto* button = qobject_cast<QToolButton*>(w)) return tool_button(button);
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            return check_button(static_cast<QAbstractButton*>(w));
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(w)) return group_box(box);
+        if (auto* bar = qobject_cast<QTabBar*>(w)) return tab_bar(bar);
+        if (auto* header = qobject_cast<QHeaderView*>(w)) return this->header(header);
+        if (auto* tree = qobject_cast<QTreeView*>(w)) return tree_rows(tree);
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) return item_rows(view);
+    }
+
+private:
+    // Counts the text, and notes it when it does not fit its room (the
+    // widget, unless given).
+    void fits(const QWidget* w, const QString& kind, const QString& text, bool clipped, QSize room = {}) {
+        ++out_.texts;
+        if (!room.isValid()) room = w->size();
+        if (clipped) {
+            out_.clipped << QString::fromLatin1(w->metaObject()->className()) + " " + kind + " \"" + text + "\" (" +
+                                QString::number(room.width()) + "×" + QString::number(room.height()) + ")";
+        }
+    }
+    void place(const QWidget* w, const QRect& local, const QString& text) {
+        const QRect shown = shown_rect(w, local & w->rect());
+        if (shown.width() > 1 && shown.height() > 1) out_.placed.push_back({w, shown, text});
+    }
+
+    void label(QLabel* label) {
+        const QString text = label->text();
+        if (text.isEmpty()) return;
+        if (qobject_cast<ElidedLabel*>(label)) {
+            // Cut with an ellipsis by design, whole in its tool tip.
+            fits(label, "text", text, false);
+            place(label, label->contentsRect(), text);
+            return;
+        }
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (label->wordWrap()) {
+            // Wrapped lines need the height the label asks for at its width.
+            fits(label, "wrapped text", text, label->heightForWidth(label->width()) > label->height() + 1);
+            place(label, room, text);
+            return;
+        }
+        if (rich) {
+            const QSize wanted = label->sizeHint();
+            fits(label, "text", text, wanted.width() > label->width() + 1 || wanted.height() > label->height() + 1);
+            place(label, QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                             wanted.boundedTo(label->size()), label->rect()),
+                  text);
+            return;
+        }
+        // A label with a buddy shows its mnemonic as an underline.
+        const QString shown = label->buddy() ? shown_caption(text) : text;
+        const QFontMetrics metrics = label->fontMetrics();
+        const int indent = std::max(0, label->indent());
+        fits(label, "text", shown,
+             widest_line(metrics, shown) > room.width() - indent + 1 ||
+                 lines_height(metrics, shown) > room.height() + 2);
+        place(label, label->style()->itemTextRect(metrics, room, int(label->alignment()), label->isEnabled(), shown),
+              shown);
+    }
+
+    void push_button(QPushButton* button) {
+        const QString text = shown_caption(button->text());
+        if (text.isEmpty()) return;
+        const QFontMetrics metrics = button->fontMetrics();
+        int needed = widest_line(metrics, text);
+        if (!button->icon().isNull()) needed += button->iconSize().width() + 4;
+        if (button->menu()) needed += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+        // The style's frame and margins take about 4 px a side.
+        fits(button, "caption", text, needed > button->width() - 8 || lines_height(metrics, text) > button->height());
+        place(button, button->rect(), text);
+    }
+
+    void tool_button(QToolButton* button) {
+        const QString text = shown_caption(button->text());
+        if (text.isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+        const int text_width = widest_line(button->fontMetrics(), text);
+        const bool icon = !button->icon().isNull() && button->toolButtonStyle() != Qt::ToolButtonTextOnly;
+        const int icon_width = icon ? button->iconSize().width() : 0;
+        const int needed = button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon
+                               ? std::max(text_width, icon_width)
+                               : text_width + (icon ? icon_width + 4 : 0);
+        fits(button, "caption", text, needed > button->width() - 4);
+        place(button, button->rect(), text);
+    }
+
+    void check_button(QAbstractButton* button) {
+        if (button->text().isEmpty()) return;
+        fits(button, "caption", button->text(), button->sizeHint().width() > button->width() + 1);
+        place(button, button->rect(), button->text());
+    }
+
+    void group_box(QGroupBox* box) {
+        const QString title = shown_caption(box->title());
+        if (title.isEmpty()) return;
+        int needed = box->fontMetrics().horizontalAdvance(title) + 12;
+        if (box->isCheckable()) needed += box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) + 6;
+        fits(box, "title", title, needed > box->width());
+    }
+
+    // A tab is narrower than its text and padding only when the bar elides
+    // or squeezes it.
+    void tab_bar(QTabBar* bar) {
+        const QFontMetrics metrics = bar->fontMetrics();
+        const int padding = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                              bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = shown_caption(bar->tabText(i));
+            if (text.isEmpty() || !bar->isTabVisible(i)) continue;
+            int needed = metrics.horizontalAdvance(text) + padding;
+            if (!bar->tabIcon(i).isNull()) needed += bar->iconSize().width() + 4;
+            for (auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+                if (const QWidget* inside = bar->tabButton(i, side)) needed += inside->width();
+            }
+            const QRect rect = bar->tabRect(i);
+            fits(bar, "tab", text, needed > (vertical ? rect.height() : rect.width()) + 1, rect.size());
+            place(bar, rect, text);
+        }
+    }
+
+    void header(QHeaderView* header) {
+        const QAbstractItemModel* model = header->model();
+        if (!model) return;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i) || header->sectionSize(i) <= 0) continue;
+            const QString text = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant font = model->headerData(i, header->orientation(), Qt::FontRole);
+            const QFontMetrics metrics = font.isValid() ? QFontMetrics(font.value<QFont>()) : header->fontMetrics();
+            int needed = widest_line(metrics, text) + 2 * margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i) needed += mark + margin;
+            const bool across = header->orientation() == Qt::Horizontal;
+            const int room = across ? header->sectionSize(i) : header->width();
+            const int height_room = across ? header->height() : header->sectionSize(i);
+            fits(header, "section", text, needed > room + 1 || lines_height(metrics, text) > height_room,
+                 QSize(room, height_room));
+        }
+    }
+
+    // The width the cell's delegate asks for (its text with the icon and
+    // check box), against the cell's width.
+    void cell(QAbstractItemView* view, const QModelIndex& index) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QRect rect = view->visualRect(index);
+        // Without a horizontal scroll bar the viewport's edge cuts the row.
+        if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+            rect.setRight(std::min(rect.right(), view->viewport()->width() - 1));
+        }
+        if (text.isEmpty() || rect.width() <= 0) return;
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        option.decorationSize =
+            view->iconSize().isValid()
+                ? view->iconSize()
+                : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view),
+                        view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view));
+        option.rect = rect;
+        const int needed = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        fits(view, "row", text, needed > rect.width() + 1, rect.size());
+    }
+
+    // The rows a tree shows (those under expanded rows), each column; and
+    // where they lie, for texts drawn over them.
+    void tree_rows(QTreeView* tree) {
+        const QAbstractItemModel* model = tree->model();
+        if (!model) return;
+        constexpr int MAX_ROWS = 2000;
+        int rows = 0;
+        QRect covered;
+        std::vector<QModelIndex> parents{tree->rootIndex()};
+        while (!parents.empty() && rows < MAX_ROWS) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int r = 0; r < model->rowCount(parent) && rows < MAX_ROWS; ++r, ++rows) {
+                if (tree->isRowHidden(r, parent)) continue;
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    if (tree->isColumnHidden(c)) continue;
+                    const QModelIndex index = model->index(r, c, parent);
+                    cell(tree, index);
+                    covered |= tree->visualRect(index);
+                }
+                const QModelIndex first = model->index(r, 0, parent);
+                if (tree->isExpanded(first)) parents.push_back(first);
+            }
+        }
+        place(tree->viewport(), covered, QStringLiteral("(rows)"));
+    }
+
+    // A table's or list's rows only matter where a text lies on them.
+    void item_rows(QAbstractItemView* view) {
+        const QAbstractItemModel* model = view->model();
+        if (!model || model->rowCount(view->rootIndex()) == 0) return;
+        QRect covered;
+        const QModelIndex root = view->rootIndex();
+        for (const QModelIndex& corner : {model->index(0, 0, root),
+                                          model->index(model->rowCount(root) - 1,
+                                                       std::max(0, model->columnCount(root) - 1), root)}) {
+            covered |= view->visualRect(corner);
+        }
+        place(view->viewport(), covered, QStringLiteral("(rows)"));
+    }
+
+    Measured& out_;
+};
+
+QString described(const Placed& p) {
+    return QString::fromLatin1(p.owner->metaObject()->className()) + " \"" + p.text + "\"";
+}
+
+}  // namespace
+
+void LayoutCheck::window(QWidget* top, const QString& where) {
+    Measured found;
+    Measure measure(found);
+    std::vector<QWidget*> shown{top};
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->window() == top && w->width() > 0 && w->height() > 0) shown.push_back(w);
+    }
+    for (QWidget* w : shown) measure.widget(w);
+    ++windows;
+    texts += found.texts;
+    for (const QString& cut : found.clipped) faults << where + ": clipped " + cut;
+    for (std::size_t i = 0; i < found.placed.size(); ++i) {
+        for (std::size_t j = i + 1; j < found.placed.size(); ++j) {
+            const Placed& a = found.placed[i];
+            const Placed& b = found.placed[j];
+            // A widget drawn inside another (a cell's button in a table's
+            // rows) lies on it by design.
+            if (a.owner == b.owner || a.owner->isAncestorOf(b.owner) || b.owner->isAncestorOf(a.owner)) continue;
+            const QRect both = a.rect & b.rect;
+            if (both.width() > 1 && both.height() > 1) {
+                faults << where + ": overlapping " + described(a) + " and " + described(b);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Lets the layouts follow a new size, and a text that changed meanwhile (a
+// live status line) have its room before anything is measured.
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+}  // namespace
+
+void LayoutCheck::window_at_both_sizes(QWidget* top, const QString& where) {
+    settle();
+    window(top, where);
+    if (QLayout* layout = top->layout()) layout->activate();
+    const QSize before = top->size();
+    QSize smallest = top->minimumSize();
+    if (smallest.isEmpty()) smallest = top->minimumSizeHint();
+    if (!smallest.isValid() || smallest == before) return;
+    top->resize(smallest);
+    settle();
+    window(top, where + " (smallest, " + QString::number(top->width()) + "×" + QString::number(top->height()) + ")");
+    top->resize(before);
+    settle();
 }
 
 void TextCollector::add(const QString& where, const QString& shown, const QString& original) {

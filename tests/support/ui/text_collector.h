@@ -28,12 +28,24 @@ struct ShownText {
 // unknown Japanese); empty when nothing.
 QStringList problems_of(const ShownText& text);
 
-// Whether the widget's text is wider than the room it has: a plain label on
-// unwrapped lines, or a button's caption; empty when it fits.
-QString clipped_text(const QWidget* w);
-// "<where> / <class>: <text>" of every shown descendant of `top` whose text
-// it clips.
-QStringList clipped_texts(QWidget* top, const QString& where);
+// The texts of a window that do not fit their room or lie over one another,
+// measured with each widget's own font metrics: labels (plain and wrapped),
+// push, tool, check and radio buttons, group box titles, tabs, header sections
+// and the rows of tree views; two of them overlap when the rectangles their
+// texts are drawn in (as far as their parents show them) intersect, and a
+// text also overlaps the rows of an item view it lies on.
+class LayoutCheck {
+public:
+    int windows = 0;  // windows checked
+    int texts = 0;    // texts measured in them
+    QStringList faults;
+
+    // Checks the window at its size now.
+    void window(QWidget* top, const QString& where);
+    // Checks the window as it is and at the smallest size it allows, then
+    // gives it back its size.
+    void window_at_both_sizes(QWidget* top, const QString& where);
+};
 
 class TextCollector {
 public:

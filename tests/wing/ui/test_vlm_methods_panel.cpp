@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <future>
 
@@ -296,8 +298,11 @@ TEST(VLMMethodsPanel, DetailedFormMovesConditionsBesideTheWingTable) {
     for (const auto& [editor, page] : panel.method_pages) {
         ASSERT_NE(page->coefficient_table, nullptr);
         EXPECT_NE(page->conditions->parentWidget(), page);
-        EXPECT_EQ(page->conditions->minimumWidth(), 280);
-        EXPECT_EQ(page->conditions->maximumWidth(), 390);
+        // At least 280 px and never narrower than its rows need (up to 390 px
+        // unless they need more).
+        EXPECT_GE(page->conditions->minimumWidth(), 280);
+        EXPECT_GE(page->conditions->minimumWidth(), page->conditions->layout()->totalMinimumSize().width());
+        EXPECT_EQ(page->conditions->maximumWidth(), std::max(390, page->conditions->minimumWidth()));
         EXPECT_TRUE(page->conditions->isAncestorOf(page->coefficient_table));
         EXPECT_EQ(page->conditions->parentWidget(), editor->parentWidget());
     }

@@ -1,0 +1,177 @@
+#include "common/ui/text_room.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+int widest_title(const QHeaderView* header) {
+    const QAbstractItemModel* model = header->model();
+    if (!model) return 0;
+    const QFontMetrics metrics = header->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString title = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
+        for (const QString& line : title.split(QLatin1Char('\n'))) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+    }
+    return widest;
+}
+
+void fit_sections(QHeaderView* header, int least) {
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int room = widest_title(header) + 2 * margin;
+    if (header->isSortIndicatorShown()) room += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+    header->setMinimumSectionSize(std::max(least, room + 2));
+}
+
+// Follows the header's titles and font.
+class HeaderTitles : public QObject {
+public:
+    explicit HeaderTitles(QHeaderView* header)
+        : QObject(header), header_(header), least_(header->minimumSectionSize()) {
+        header->installEventFilter(this);
+        connect_model();
+        fit_sections(header, least_);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == header_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                                   event->type() == QEvent::Show)) {
+            connect_model();
+            fit_sections(header_, least_);
+        }
+        return false;
+    }
+
+private:
+    void connect_model() {
+        QAbstractItemModel* model = header_->model();
+        if (!model || model == model_) return;
+        if (model_) disconnect(model_, nullptr, this, nullptr);
+        model_ = model;
+        const auto refit = [this] { fit_sections(header_, least_); };
+        connect(model, &QAbstractItemModel::headerDataChanged, this, refit);
+        connect(model, &QAbstractItemModel::columnsInserted, this, refit);
+        connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+        connect(model, &QAbstractItemModel::modelReset, this, refit);
+    }
+
+    QHeaderView* header_;
+    const int least_;  // the style's own minimum
+    QPointer<QAbstractItemModel> model_;
+};
+
+class LayoutRoom : public QObject {
+public:
+    LayoutRoom(QWidget* window, QSize at_least) : QObject(window), window_(window), at_least_(at_least) {
+        window->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        QLayout* layout = window_->layout();
+        if (!layout) return;
+        const QSize least = layout->totalMinimumSize().expandedTo(at_least_);
+        QSize wanted = least;
+        if (layout->hasHeightForWidth()) wanted.setHeight(std::max(least.height(), layout->totalHeightForWidth(least.width())));
+        if (window_->maximumWidth() < wanted.width()) window_->setMaximumWidth(wanted.width());
+        if (window_->minimumSize() != wanted) window_->setMinimumSize(wanted);
+    }
+
+    QWidget* window_;
+    const QSize at_least_;
+};
+
+// Follows the minimum width of a scroll area's widget.
+class ScrolledWidth : public QObject {
+public:
+    explicit ScrolledWidth(QScrollArea* area) : QObject(area), area_(area) {
+        if (area->widget()) area->widget()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const QWidget* inner = area_->widget();
+        if (!inner) return;
+        const int width = inner->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() +
+                          2 * area_->frameWidth();
+        if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
+    }
+
+    QScrollArea* area_;
+};
+
+}  // namespace
+
+void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
+
+void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
+
+void keep_layout_room(QWidget* window, QSize at_least) { new LayoutRoom(window, at_least); }
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+QSize ElidedLabel::minimumSizeHint() const {
+    // Room for an ellipsis: the label may be narrower than its line.
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2 * margin(), QLabel::minimumSizeHint().height()};
+}
+
+bool ElidedLabel::elided() const {
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event) {
+    if (!elided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    // An elided line reads from its start.
+    style()->drawItemText(&painter, room, int(Qt::AlignLeft | (alignment() & Qt::AlignVertical_Mask)), palette(),
+                          isEnabled(), shown, foregroundRole());
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (elided()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+}  // namespace halvane

@@ -1,0 +1,49 @@
+// Room for the texts of a window in either language: the sections of a table
+// header and the lines of wrapped labels keep their whole text however small
+// the window is made, and a translation that is longer than the Japanese
+// text gets its room when it is applied.
+#pragma once
+
+#include <QLabel>
+#include <QSize>
+
+class QHeaderView;
+class QScrollArea;
+
+namespace halvane {
+
+// Keeps every section of the horizontal header at least as wide as its widest title with
+// the style's margins, now and whenever a title or the font changes; a view
+// narrower than its sections then scrolls instead of cutting the titles.
+void keep_header_titles_whole(QHeaderView* header);
+
+// Keeps the window at least as large as its layout needs, with the height
+// its wrapped labels take at that width, and never below `at_least`: brought
+// up to date whenever the layout changes (a translated text, a new row). An
+// explicit minimum size of its own would let the layout squeeze its texts.
+void keep_layout_room(QWidget* window, QSize at_least = {});
+
+// Keeps the scroll area at least as wide as its widget's minimum (and its
+// vertical scroll bar), following the widget's layout: the pane scrolls up
+// and down but never cuts its captions at the side.
+void keep_scrolled_width(QScrollArea* area);
+
+// A one-line label for a live data line (a status line rewritten as the view
+// changes) in a place narrower than the line can be: it shows as much as
+// fits with an ellipsis and the whole line as its tool tip; text() stays the
+// whole line.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+    // Whether the line is cut to the label's width now.
+    bool elided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+};
+
+}  // namespace halvane
