@@ -179,9 +179,13 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     for (const auto& [x, y] : pairs) curve << pt(x, y);
     p.setPen(QPen(CURVE, 2));
     p.drawPolyline(curve);
+    // A point on the frame (an end of the data on a whole step) keeps its
+    // whole marker.
+    constexpr int MARKER_RADIUS = 3;
+    p.setClipRect(area.adjusted(-MARKER_RADIUS, -MARKER_RADIUS, MARKER_RADIUS, MARKER_RADIUS));
     p.setBrush(MARKER);
     p.setPen(Qt::NoPen);
-    for (const QPointF& q : curve) p.drawEllipse(q, 3, 3);
+    for (const QPointF& q : curve) p.drawEllipse(q, MARKER_RADIUS, MARKER_RADIUS);
     p.restore();
 }
 
