@@ -399,9 +399,14 @@ void settle() {
 }  // namespace
 
 void LayoutCheck::window_at_both_sizes(QWidget* top, const QString& where) {
+    // A text set just before (a translation, a row shown) reaches the
+    // window's minimum through a chain of posted layout requests, one per
+    // level of nesting: the window's own layout is brought up to date before
+    // anything is measured, as the event loop would before it paints.
+    settle();
+    if (QLayout* layout = top->layout()) layout->activate();
     settle();
     window(top, where);
-    if (QLayout* layout = top->layout()) layout->activate();
     const QSize before = top->size();
     QSize smallest = top->minimumSize();
     if (smallest.isEmpty()) smallest = top->minimumSizeHint();
