@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/number_text.h"
-
 namespace halvane {
 
 namespace {
@@ -15,33 +13,6 @@ constexpr int MAX_TICKS = 1000;
 double decade_of(double raw) { return std::pow(10.0, std::floor(std::log10(raw))); }
 
 }  // namespace
-
-NiceRange nice_range(double lo, double hi, int target) {
-    if (!std::isfinite(lo) || !std::isfinite(hi)) return {0.0, 1.0, 0.5};
-    if (hi - lo < 1e-12) hi = lo + std::max(std::fabs(lo), 1.0) * 0.1;
-    const double raw = (hi - lo) / std::max(target, 1);
-    const double magnitude = decade_of(raw);
-    double step = 10.0 * magnitude;
-    // The first factor that reaches the raw step: an exact fit takes it.
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (raw <= factor * magnitude) {
-            step = factor * magnitude;
-            break;
-        }
-    }
-    return {std::floor(lo / step) * step, std::ceil(hi / step) * step, step};
-}
-
-std::vector<double> range_ticks(const NiceRange& r) {
-    const double n = std::nearbyint((r.hi - r.lo) / r.step);
-    const int count =
-        std::isfinite(n) ? static_cast<int>(std::clamp(n, 0.0, double(MAX_TICKS))) : 0;
-    std::vector<double> ticks;
-    ticks.reserve(static_cast<size_t>(count) + 1);
-    // Each value as computed from the lower end, not snapped to the step.
-    for (int i = 0; i <= count; ++i) ticks.push_back(r.lo + i * r.step);
-    return ticks;
-}
 
 double nice_step(double span, int target) {
     if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
@@ -73,12 +44,6 @@ int step_decimals(double step) {
     const double scaled = step * std::pow(10.0, decimals);
     if (std::fabs(std::round(scaled) - scaled) > 1e-6) ++decimals;
     return decimals;
-}
-
-std::string tick_label(double v, double step) {
-    const double a = std::fabs(v);
-    if (a >= 10000.0 || (v != 0.0 && a < 0.01)) return cformat("%.0e", v);
-    return cformat("%.*f", step_decimals(step), v);
 }
 
 }  // namespace halvane

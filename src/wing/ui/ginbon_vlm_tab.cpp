@@ -95,9 +95,9 @@ OutcomePtr present(GinbonResult r) {
                            {curve(g.cl_strip.tail(right), "断面cl", BLUE),
                             curve(g.ccl.tail(right) / std::max(g.mac, 1e-9), "c·cl/MAC", GREEN),
                             curve(g.alpha_ind.tail(right) * (180.0 / std::numbers::pi), "誘導角[°]", ORANGE_RED)},
-                           "無次元スパン位置 2y/b", "cl・c·cl/MAC [-]・誘導角 [°]"));
+                           "無次元スパン位置 2y/b [-]", "cl・c·cl/MAC [-]・誘導角 [°]"));
     out->pages.insert_or_assign(
-        "gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)}, "無次元スパン位置 2y/b", "循環 Γ [m²/s]"));
+        "gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)}, "無次元スパン位置 2y/b [-]", "循環 Γ [m²/s]"));
 
     out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, ginbon_texts().table_headers,
                                out->table_rows);

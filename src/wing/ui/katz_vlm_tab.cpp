@@ -107,7 +107,7 @@ OutcomePtr present(KatzVLMResult r) {
         "span", curve_page(eta,
                            {curve(k.cl_strip.tail(right), "断面cl", BLUE), curve(ccl_mac, "c·cl/MAC", GREEN),
                             curve(angle, "誘導角[°]", ORANGE_RED)},
-                           "無次元スパン位置 2y/b", "cl・c·cl/MAC [-]・誘導角 [°]"));
+                           "無次元スパン位置 2y/b [-]", "cl・c·cl/MAC [-]・誘導角 [°]"));
     if (k.unsteady.size() > 1) {
         Eigen::VectorXd travel(static_cast<Eigen::Index>(k.unsteady.size())), cl(travel.size());
         for (size_t i = 0; i < k.unsteady.size(); ++i) {

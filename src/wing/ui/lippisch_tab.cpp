@@ -85,7 +85,7 @@ OutcomePtr present(LippischResult r) {
     Eigen::VectorXd orders(static_cast<Eigen::Index>(l.harmonic_orders.size()));
     for (size_t k = 0; k < l.harmonic_orders.size(); ++k) orders[static_cast<Eigen::Index>(k)] = l.harmonic_orders[k];
     out->pages.insert_or_assign("coefficients",
-                                curve_page(orders, {curve(l.harmonic_coefficients, "A_n", PURPLE)}, "Fourier次数 n", "係数 A_n [-]"));
+                                curve_page(orders, {curve(l.harmonic_coefficients, "A_n", PURPLE)}, "Fourier次数 n [-]", "係数 A_n [-]"));
 
     std::vector<CsvColumn> columns{{"y_m", &l.y},
                                    {"eta", &l.eta},

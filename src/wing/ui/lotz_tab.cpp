@@ -71,7 +71,7 @@ OutcomePtr present(LotzResult r, double semispan) {
     const Eigen::VectorXd orders = Eigen::VectorXd::LinSpaced(l.coefficients.size(), 1.0,
                                                              static_cast<double>(l.coefficients.size()));
     out->pages.insert_or_assign("coefficients",
-                                curve_page(orders, {curve(l.coefficients, "αe,n", PURPLE)}, "Fourier次数 n", "係数 αe,n [rad]"));
+                                curve_page(orders, {curve(l.coefficients, "αe,n", PURPLE)}, "Fourier次数 n [-]", "係数 αe,n [rad]"));
     out->csv_rows = csv_columns({{"y_m", &l.y},
                                  {"eta", &l.eta},
                                  {"chord_m", &l.chord},

@@ -77,7 +77,7 @@ OutcomePtr present(qvlm::Wing3DResult r) {
     out->pages.insert_or_assign("span", curve_page(eta,
                                                    {curve(by_peak(q.cl), "断面CL", BLUE),
                                                     curve(by_peak(q.cdi), "断面CDi", ORANGE_RED)},
-                                                   "無次元スパン位置 2y/b", "最大値に対する比 [-]"));
+                                                   "無次元スパン位置 2y/b [-]", "最大値に対する比 [-]"));
     out->csv_rows = titled_csv("QVLM（Lan 1974 準連続渦格子法）解析結果", out->summary, qvlm_texts().table_headers,
                                out->table_rows);
     ResultFields fields;

@@ -87,7 +87,7 @@ OutcomePtr present(SivellsResult r) {
     const Eigen::VectorXd pass = Eigen::VectorXd::LinSpaced(steps.size(), 1.0, static_cast<double>(steps.size()));
     const Eigen::VectorXd log_error = steps.unaryExpr([](double e) { return std::log10(std::max(e, 1e-12)); });
     out->pages.insert_or_assign("convergence",
-                                curve_page(pass, {curve(log_error, "log10 最大CL更新量", CYAN)}, "逐次近似回数", "log10 最大CL更新量 [-]"));
+                                curve_page(pass, {curve(log_error, "log10 最大CL更新量", CYAN)}, "逐次近似回数 [-]", "log10 最大CL更新量 [-]"));
 
     out->csv_rows = csv_columns({{"y_m", &s.y},
                                  {"eta", &s.eta},

@@ -72,7 +72,7 @@ OutcomePtr present(TaniResult r, double semispan) {
         t.convergence.residuals().data(), static_cast<Eigen::Index>(t.convergence.residuals().size()));
     auto history = std::make_shared<PlotData>(*curve_page(
         Eigen::VectorXd::LinSpaced(changes.size(), 1.0, static_cast<double>(changes.size())),
-        {curve(changes, "最大更新量", CYAN)}, "逐次近似回数", "最大更新量 [-]"));
+        {curve(changes, "最大更新量", CYAN)}, "逐次近似回数 [-]", "最大更新量 [-]"));
     history->log_scale = true;
     out->pages.insert_or_assign("convergence", std::move(history));
     out->csv_rows = csv_columns({{"y_m", &t.y},

@@ -25,7 +25,7 @@ namespace {
 namespace ll = weissinger_lifting_line;
 namespace lm = weissinger_l_method;
 
-constexpr const char* ETA_AXIS = "無次元スパン位置 2y/b";
+constexpr const char* ETA_AXIS = "無次元スパン位置 2y/b [-]";
 
 PlotLook weissinger_look() {
     PlotLook look;

@@ -256,8 +256,6 @@ TEST(PlotWidget, SetSeriesColoursByPositionAndClears) {
     EXPECT_TRUE(widget.series.empty());
     widget.set_series({});
     EXPECT_TRUE(widget.series.empty());
-    EXPECT_EQ(tick_label(20000, 20000), "2e+04");
-    EXPECT_NEAR(nice_range(0, 7.3).step, 2.0, 1e-12);
 }
 
 // Positions along one line of pixels where runs of the grid colour start.
