@@ -403,7 +403,7 @@ void LibraryPanelBase::delete_selected() {
         const auto row = db->get(*id);
         if (!row) return;
         name = q(row->text("name"));
-        const QString refused = QStringLiteral("「%1」は組み込みの既定機体なので削除できません。").arg(name);
+        const QString refused = halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(name);
         if (db->is_protected(*id)) {
             prompts->inform(this, QStringLiteral("削除できません"), refused);
             return;
@@ -435,7 +435,7 @@ void LibraryPanelBase::export_db() {
         _report_failure(QStringLiteral("書き出しに失敗しました"), e);
         return;
     }
-    _notify(q(db->filename()) + QStringLiteral(" を書き出しました → ") + path);
+    _notify(halvane::tr(QStringLiteral("%1 を書き出しました → %2")).arg(q(db->filename()), path));
 }
 
 void LibraryPanelBase::import_db() {

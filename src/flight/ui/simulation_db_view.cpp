@@ -19,9 +19,11 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -123,7 +125,14 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     table->horizontalHeader()->setMinimumSectionSize(10);
 }
 
-void StoreSelector::finish_construction() { refresh(); }
+void StoreSelector::finish_construction() {
+    refresh();
+    // The header is composed from a translated sentence: it is composed
+    // again in the language the user switches to.
+    if (LanguageManager* manager = LanguageManager::of_application()) {
+        connect(manager, &LanguageManager::language_changed, this, [this] { refresh(); });
+    }
+}
 
 std::optional<int64_t> StoreSelector::selected_id() const {
     const auto items = table->selectedItems();
@@ -183,8 +192,8 @@ void StoreSelector::delete_selected() {
             return;
         }
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
-                                 QStringLiteral("「") + name + QStringLiteral("」を ") + q(store()->filename()) +
-                                     QStringLiteral(" から削除しますか?\nこの操作は元に戻せません。"))) {
+                                 halvane::tr(QStringLiteral("「%1」を %2 から削除しますか?\nこの操作は元に戻せません。"))
+                                     .arg(name, q(store()->filename())))) {
             return;
         }
         store()->delete_row(id);
@@ -214,7 +223,10 @@ AircraftSelector::AircraftSelector(const QString& aircraft_kind, QWidget* parent
 QString AircraftSelector::header_text(size_t n) const {
     const QString label = kind == QLatin1String(aircraft_db::KIND_GLIDER) ? QStringLiteral("グライダー")
                                                                            : QStringLiteral("人力飛行機");
-    return label + QStringLiteral("機体データベース　登録 %1 機 (").arg(n) + q(db->filename()) + QStringLiteral(")");
+    return halvane::tr(QStringLiteral("%1機体データベース　登録 %2 機 (%3)"))
+        .arg(halvane::tr(label))
+        .arg(n)
+        .arg(q(db->filename()));
 }
 
 QStringList AircraftSelector::cells(const sqlite::Row& row) const {
@@ -235,7 +247,7 @@ QString AircraftSelector::detail_text(const sqlite::Row& row) const {
 }
 
 QString AircraftSelector::protected_text(const QString& name) const {
-    return QStringLiteral("「") + name + QStringLiteral("」は組み込みの既定機体なので削除できません。");
+    return halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(name);
 }
 
 void AircraftSelector::apply_selected() {
@@ -244,7 +256,7 @@ void AircraftSelector::apply_selected() {
     const QString name = q(row->text("name"));
     try {
         LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
-                                  QStringLiteral("「") + name + QStringLiteral("」をGUI機体へ読み込んでいます"));
+                                  halvane::tr(QStringLiteral("「%1」をGUI機体へ読み込んでいます")).arg(name));
         auto progress = [&dialog](double percent, const QString& message) {
             dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
         };
@@ -271,7 +283,7 @@ PropellerSelector::PropellerSelector(QWidget* parent)
 }
 
 QString PropellerSelector::header_text(size_t n) const {
-    return QStringLiteral("プロペラデータベース　登録 %1 本 (").arg(n) + q(db->filename()) + QStringLiteral(")");
+    return halvane::tr(QStringLiteral("プロペラデータベース　登録 %1 本 (%2)")).arg(n).arg(q(db->filename()));
 }
 
 QStringList PropellerSelector::cells(const sqlite::Row& row) const {
@@ -291,7 +303,7 @@ QString PropellerSelector::detail_text(const sqlite::Row& row) const {
 }
 
 QString PropellerSelector::protected_text(const QString& name) const {
-    return QStringLiteral("「") + name + QStringLiteral("」は組み込みの既定プロペラなので削除できません。");
+    return halvane::tr(QStringLiteral("「%1」は組み込みの既定プロペラなので削除できません。")).arg(name);
 }
 
 void PropellerSelector::apply_selected() {
@@ -361,6 +373,11 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     profile_table->horizontalHeader()->setMinimumSectionSize(10);
     _sync_selector_tabs();
     refresh();
+    // The header is composed from a translated sentence: it is composed
+    // again in the language the user switches to.
+    if (LanguageManager* manager = LanguageManager::of_application()) {
+        connect(manager, &LanguageManager::language_changed, this, [this] { refresh(); });
+    }
 }
 
 SimulationLibraryPanel::~SimulationLibraryPanel() {
@@ -484,12 +501,15 @@ void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
             std::erase_if(rows, [&](const simulation_db::FlightSummary& r) { return r.result_status != status; });
         }
         const int64_t total = db->count();
-        header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　%1 件 / 全 %2 件　(").arg(rows.size()).arg(total) +
-                        q(db->filename()) + QStringLiteral(")"));
+        header->setText(halvane::tr(QStringLiteral("%1 飛行記録　%2 件 / 全 %3 件　(%4)"))
+                            .arg(halvane::tr(kind_label(kind)))
+                            .arg(rows.size())
+                            .arg(total)
+                            .arg(q(db->filename())));
     } else {
-        header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　(") +
-                        q(simulation_db::default_path(kind.toStdString()).filename().string()) +
-                        QStringLiteral(" を開けません)"));
+        header->setText(halvane::tr(QStringLiteral("%1 飛行記録　(%2 を開けません)"))
+                            .arg(halvane::tr(kind_label(kind)))
+                            .arg(q(simulation_db::default_path(kind.toStdString()).filename().string())));
     }
 
     table->setSortingEnabled(false);
@@ -644,7 +664,7 @@ void SimulationLibraryPanel::_on_selection() {
                                              QStringLiteral(" Hz / %1 サンプル").arg(samples)
                                        : QStringLiteral("再生用時系列: なし（旧形式の記録）");
     const QStringList lines{
-        QStringLiteral("第") + _rank_for(*id) + QStringLiteral("位  #%1  ").arg(*id) + text("attempt_name"),
+        halvane::tr(QStringLiteral("第%1位  #%2  ")).arg(_rank_for(*id)).arg(*id) + text("attempt_name"),
         QStringLiteral("飛距離: ") + real("distance_m", 2) + QStringLiteral(" m   飛行時間: ") + real("flight_time_s", 1) +
             QStringLiteral(" s"),
         result,
@@ -738,11 +758,12 @@ void SimulationLibraryPanel::delete_selected() {
         const size_t n = found.size();
         QString question;
         if (n == 1) {
-            question = QStringLiteral("「") + found[0].second + QStringLiteral("」の飛行記録を削除しますか?");
+            question = halvane::tr(QStringLiteral("「%1」の飛行記録を削除しますか?")).arg(found[0].second);
         } else {
             QStringList names;
             for (size_t i = 0; i < n && i < 8; ++i) names << QStringLiteral("・") + found[i].second;
-            question = QStringLiteral("選択した %1 件の飛行記録をまとめて削除しますか?\n\n").arg(n) + names.join('\n');
+            question = halvane::tr(QStringLiteral("選択した %1 件の飛行記録をまとめて削除しますか?\n\n")).arg(n) +
+                       names.join('\n');
             if (n > 8) question += QStringLiteral("\nほか %1 件").arg(n - 8);
         }
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"), question)) return;
@@ -761,7 +782,8 @@ bool SimulationLibraryPanel::clear_all() {
     if (db == nullptr) return false;
     if (db->count() == 0) return true;
     if (!prompts->ask_yes_no(this, QStringLiteral("記録をクリア"),
-                             kind_label(kind) + QStringLiteral("の飛行記録をすべて削除しますか?\n対象: ") + q(db->filename()))) {
+                             halvane::tr(QStringLiteral("%1の飛行記録をすべて削除しますか?\n対象: %2"))
+                                 .arg(halvane::tr(kind_label(kind)), q(db->filename())))) {
         return false;
     }
     db->clear();
@@ -781,7 +803,7 @@ void SimulationLibraryPanel::export_db() {
         _report_failure(QStringLiteral("書き出しに失敗しました"), e);
         return;
     }
-    _notify(q(db->filename()) + QStringLiteral(" を書き出しました → ") + path);
+    _notify(halvane::tr(QStringLiteral("%1 を書き出しました → %2")).arg(q(db->filename()), path));
 }
 
 void SimulationLibraryPanel::vacuum_db() {
@@ -821,7 +843,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     }
     if (tab == analysis.aerodynamic.get()) {
         tab->apply_target(_analysis_target, kind, window(),
-                          QStringLiteral("「") + q(airframe->label) + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+                          halvane::tr(QStringLiteral("「%1」を空力解析タブへ取り込んでいます…")).arg(q(airframe->label)));
     } else {
         tab->set_target(_analysis_target, kind);
     }

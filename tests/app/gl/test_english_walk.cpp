@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
@@ -111,6 +113,17 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
         QCoreApplication::processEvents();
         const QString where = QString::fromLatin1(mode_key(mode));
         WindowAccess::refresh_ui_state(window);
+        // The mode's library dock open and pinned, whatever state an earlier
+        // mode or the pointer left it in, so its texts are read in every run.
+        LibraryDockHandle* dock = mode == AppMode::Propeller                            ? &window.prop_dock
+                                  : mode == AppMode::GliderModel || mode == AppMode::HpaModel ? &window.db_dock
+                                  : mode == AppMode::Glider || mode == AppMode::Hpa          ? &window.sim_db_dock
+                                                                                             : nullptr;
+        if (dock && window.build_dock(*dock)) {
+            dock->dock->show();
+            if (auto* folding = qobject_cast<CollapsibleDBDock*>(dock->dock)) folding->expand(true);
+        }
+        QCoreApplication::processEvents();
         texts.window(&window, where);
         texts.add(where + " summary", window.stats_label->text());
 
