@@ -20,6 +20,7 @@
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
 #include "common/ui/text_room.h"
+#include "common/ui/qt_tr.h"
 
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_csv.h"
@@ -436,13 +437,13 @@ void JonesPanel::set_target(wing::TargetPtr target) {
     xfoil_button->setEnabled(airframe && !xfoil_worker);
     if (polar_family) _clear_polars();
     if (!airframe) {
-        airframe_label->setText(QStringLiteral("機体未選択"));
+        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
         return;
     }
     const auto stations = planform_stations(*airframe).first;
-    airframe_label->setText(QString::fromStdString(
-        airframe->label + cformat("  b=%.2f m  S=%.2f m²  AR=%.1f  多段 %d 段", airframe->span_m, airframe->wing_area(),
-                                  airframe->aspect_ratio(), int(stations.size()) - 1)));
+    airframe_label->setText(halvane::tr(QString::fromStdString(
+        airframe->label + cformat("  b=%.2f m  S=%.2f m²  AR=%.1f  多段=%d", airframe->span_m, airframe->wing_area(),
+                                  airframe->aspect_ratio(), int(stations.size()) - 1))));
     const double s = 0.5 * airframe->span_m;
     semi_span->setValue(s);
     k_reference->setValue(s);

@@ -21,6 +21,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
 #include "wing/ui/span_loading_method_kit.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::panel_ui {
 
@@ -158,7 +159,7 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     const aircraft::AircraftSpec* airframe = target_airframe();
     run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
     if (!airframe) {
-        airframe_label->setText(QStringLiteral("機体未選択"));
+        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
         refresh_preview();
         return;
     }
@@ -171,7 +172,7 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
         include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
     }
     const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
-    airframe_label->setText(QString::fromStdString(kind + "  " + wing::airframe_line(*airframe)));
+    airframe_label->setText(halvane::tr(QString::fromStdString(kind + "  " + wing::airframe_line(*airframe))));
     refresh_preview();
 }
 

@@ -25,6 +25,7 @@
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/qt_tr.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_export.h"
 #include "structure/ui/structural_analysis_view.h"
@@ -239,7 +240,7 @@ void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
         ++target_serial_;
         clear_results();
     }
-    status->setText(QStringLiteral("解析対象: ") + airframe_name(target_, QStringLiteral("機体")));
+    status->setText(halvane::tr(QStringLiteral("解析対象: ") + airframe_name(target_, QStringLiteral("機体"))));
 }
 
 CFRPSettings CFRPAeroelasticPanel::settings() const {

@@ -32,6 +32,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "common/ui/qt_tr.h"
 #include "structure/ui/structure_plot.h"
 #include "structure/ui/wood_spar_view.h"
 
@@ -314,8 +315,8 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
         const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
         zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
     }
-    status_->setText(QStringLiteral("解析対象: ") + label +
-                     QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）"));
+    status_->setText(halvane::tr(QStringLiteral("解析対象: ") + label +
+                                 QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）")));
     if (progress) progress(1, 1, TITLE);
     return true;
 }

@@ -327,8 +327,8 @@ void WingAeroelasticPanel::set_target(wing::TargetPtr target) {
         spin("cl_max")->setValue(c);
         spin("wing_mass")->setValue(std::max(0.0, 0.2 * airframe->flight_mass_kg));
     }
-    status->setText(QStringLiteral("解析対象: ") +
-                    (airframe && !airframe->label.empty() ? q(airframe->label) : QStringLiteral("機体")));
+    status->setText(halvane::tr(QStringLiteral("解析対象: ") +
+                                (airframe && !airframe->label.empty() ? q(airframe->label) : QStringLiteral("機体"))));
 }
 
 AeroelasticSettings WingAeroelasticPanel::settings() const {

@@ -135,7 +135,7 @@ std::optional<int64_t> AnalysisAircraftPicker::selected_id() const {
 }
 
 void AnalysisAircraftPicker::set_status(const QString& text, bool from_database) {
-    status->setText(QStringLiteral("解析対象: ") + text);
+    status->setText(halvane::tr(QStringLiteral("解析対象: ") + text));
     restore_button->setEnabled(from_database);
 }
 

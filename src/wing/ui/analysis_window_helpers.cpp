@@ -12,6 +12,7 @@
 
 #include "common/csv.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_tr.h"
 #include "wing/ui/analysis_target.h"
 
 namespace halvane::wing {
@@ -60,10 +61,10 @@ void clear_analysis_results(AnalysisPanel& panel, const QString& message) {
 QString target_changed_message(const AnalysisTarget* target) {
     const aircraft::AircraftSpec* airframe = target ? target->airframe() : nullptr;
     if (airframe && !airframe->label.empty()) {
-        return QStringLiteral("解析する機体が「") + QString::fromStdString(airframe->label) +
-               QStringLiteral("」に変わりました。もう一度計算してください。");
+        return halvane::tr(QStringLiteral("解析する機体が「%1」に変わりました。もう一度計算してください。"))
+            .arg(halvane::tr(QString::fromStdString(airframe->label)));
     }
-    return QStringLiteral("解析する機体が変わりました。もう一度計算してください。");
+    return halvane::tr(QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
 }
 
 QScrollArea* scroll_page(QWidget* page) {

@@ -160,10 +160,10 @@ void SpanLoadingTab::set_target(TargetPtr target) {
         const aircraft::AircraftSpec* airframe = target_airframe();
         run_button->setEnabled(airframe && !worker_);
         if (!airframe) {
-            airframe_label->setText(QStringLiteral("機体未選択"));
+            airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
         } else {
             const std::string tail = method_->take_target(*airframe);
-            airframe_label->setText(qtext(airframe_line(*airframe) + tail));
+            airframe_label->setText(halvane::tr(qtext(airframe_line(*airframe) + tail)));
         }
         update_notice();
     });

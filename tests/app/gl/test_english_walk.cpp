@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -122,6 +123,17 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
         if (dock && window.build_dock(*dock)) {
             dock->dock->show();
             if (auto* folding = qobject_cast<CollapsibleDBDock*>(dock->dock)) folding->expand(true);
+            // Every tab of the dock, the hidden ones too.
+            for (QTabWidget* tabs : dock->dock->findChildren<QTabWidget*>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    // Texts a page sets as it is shown are translated on
+                    // its next layout pass.
+                    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+                    texts.window(dock->dock, where + " dock tab");
+                }
+                tabs->setCurrentIndex(0);
+            }
         }
         QCoreApplication::processEvents();
         texts.window(&window, where);

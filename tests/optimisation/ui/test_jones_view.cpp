@@ -179,7 +179,7 @@ TEST(JonesPanel, TargetsNameTheAirframeAndSetTheSpans) {
     const aircraft::AircraftSpec& a = *first->airframe();
     const auto stages = planform_stations(a).first.size() - 1;
     EXPECT_EQ(panel.airframe_label->text(),
-              QString("A  b=13.40 m  S=%1 m²  AR=%2  多段 %3 段")
+              QString("A  b=13.40 m  S=%1 m²  AR=%2  多段=%3")
                   .arg(QString::fromStdString(cformat("%.2f", a.wing_area())))
                   .arg(QString::fromStdString(cformat("%.1f", a.aspect_ratio())))
                   .arg(stages));
