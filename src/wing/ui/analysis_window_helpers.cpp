@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "common/csv.h"
@@ -19,14 +20,16 @@ namespace halvane::wing {
 
 namespace {
 
-// Puts the message into a plain or rich text view; false for another widget.
+// Puts the message into a plain or rich text view that holds a text (a
+// result or an earlier note); an empty view stays empty, since there is
+// nothing to calculate again. False for another widget.
 bool show_text(QWidget* widget, const QString& message) {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        plain->setPlainText(message);
+        if (!plain->document()->isEmpty()) plain->setPlainText(message);
         return true;
     }
     if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-        rich->setPlainText(message);
+        if (!rich->document()->isEmpty()) rich->setPlainText(message);
         return true;
     }
     return false;

@@ -62,11 +62,13 @@ public:
     virtual AnalysisPanelMembers analysis_members() = 0;
 };
 
-// Shows `message` in the result text, empties the table (columns and headers
-// stay), clears every plot (a ResultPlot through clear_result, else a
-// PlotWidget through set_series with no series; a plot reachable twice is
-// cleared twice), forgets stored results (a text view among them shows the
-// message) and disables the CSV button.
+// Shows `message` in the result text where it held a text, empties the
+// table (columns and headers stay), clears every plot (a ResultPlot through
+// clear_result, else a PlotWidget through set_series with no series; a plot
+// reachable twice is cleared twice), forgets stored results (a text view
+// among them that held a text shows the message) and disables the CSV
+// button. A view that was empty stays empty: before any calculation there
+// is nothing to calculate again.
 void clear_analysis_results(AnalysisPanel& panel, const QString& message);
 
 // "解析する機体が「<label>」に変わりました。もう一度計算してください。", or

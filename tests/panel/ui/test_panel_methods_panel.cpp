@@ -151,6 +151,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     auto* panels = dynamic_cast<PanelMethodsPanel*>(page.panel_method);
     ASSERT_TRUE(panels);
     EXPECT_TRUE(page.tabs->isTabEnabled(page.tabs->indexOf(page.panel_method_scroll)));
+    panels->katz->result_text->setPlainText(QStringLiteral("結果"));
     page.set_target(stored, QStringLiteral("glider"));
     EXPECT_TRUE(targeted(panels->katz->airframe_label));
     EXPECT_EQ(panels->katz->result_text->toPlainText(), wing::target_changed_message(stored.get()));

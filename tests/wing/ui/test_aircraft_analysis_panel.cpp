@@ -114,6 +114,10 @@ TEST(AircraftAnalysisPanel, PageWideProgressClearingAndOverlays) {
 
     std::vector<std::pair<int, QString>> calls;
     const TargetPtr target = glider();
+    // Panels that hold a result are told the target changed; the others
+    // stay empty.
+    fakes.local->panels[0]->result_text->setPlainText(QStringLiteral("結果"));
+    fakes.nonplanar->panels[0]->result_text->setPlainText(QStringLiteral("結果"));
     page.set_target(target, "glider", [&](int done, int total, const QString& name) {
         EXPECT_EQ(total, 20);
         calls.emplace_back(done, name);
@@ -132,6 +136,7 @@ TEST(AircraftAnalysisPanel, PageWideProgressClearingAndOverlays) {
     EXPECT_EQ(fakes.local->panels[0]->result_text->toPlainText(),
               QStringLiteral("解析する機体が「試験機」に変わりました。もう一度計算してください。"));
     EXPECT_TRUE(fakes.structural->panels[0]->result_text->toPlainText().isEmpty());  // never cleared
+    EXPECT_TRUE(fakes.panel->panels[0]->result_text->toPlainText().isEmpty());       // nothing calculated
 
     // Another kind: no target anywhere.
     page.set_target(target, "propeller");

@@ -66,13 +66,17 @@ TEST(AnalysisWindowHelpers, ClearingResultsTouchesOnlyTheMembersThere) {
     both->setParent(&panel);
     both->set_series({{"s", {0.0, 1.0}, {1.0, 2.0}, std::nullopt}});
     auto* result_view = new QPlainTextEdit(&panel);
+    text->setPlainText("CL = 0.8");
+    result_view->setPlainText("CDi = 0.01");
+    auto* never_run = new QPlainTextEdit(&panel);
     auto* button_result = new QPushButton("keep", &panel);
     auto* export_button = new QPushButton("CSV", &panel);
     bool dropped = false;
     panel.members.result_text = text;
     panel.members.table = table;
     panel.members.plots = {line_plot, nullptr, both, both};
-    panel.members.results = {{nullptr, [&] { dropped = true; }}, {result_view, {}}, {button_result, {}}};
+    panel.members.results = {
+        {nullptr, [&] { dropped = true; }}, {result_view, {}}, {never_run, {}}, {button_result, {}}};
     panel.members.export_button = export_button;
 
     clear_analysis_results(panel, "変わりました");
@@ -85,6 +89,8 @@ TEST(AnalysisWindowHelpers, ClearingResultsTouchesOnlyTheMembersThere) {
     EXPECT_FALSE(both->series.empty());
     EXPECT_TRUE(dropped);
     EXPECT_EQ(result_view->toPlainText(), "変わりました");
+    // Nothing was calculated there: no note to calculate again.
+    EXPECT_TRUE(never_run->toPlainText().isEmpty());
     EXPECT_EQ(button_result->text(), "keep");
     EXPECT_FALSE(export_button->isEnabled());
 }

@@ -293,6 +293,9 @@ TEST(LiftingLineMethodsPanel, PagesRoutingAndProgress) {
 
     std::vector<std::pair<int, QString>> calls;
     auto a = target_of(rectangle());
+    // Tabs with a result are told the target changed.
+    panel.lippisch->result_text->setPlainText(QStringLiteral("結果"));
+    panel.wickenheiser->result->setPlainText(QStringLiteral("結果"));
     EXPECT_FALSE(panel.set_target(a, [&](int done, int total, const QString& name) {
         EXPECT_EQ(total, 12);
         calls.emplace_back(done, name);

@@ -309,6 +309,7 @@ TEST(VLMMethodsPanel, DetailedFormMovesConditionsBesideTheWingTable) {
     aircraft::AircraftSpec airframe;
     airframe.label = "新機体";
     std::vector<QString> titles;
+    panel.qvlm->result_text->setPlainText(QStringLiteral("結果"));
     EXPECT_TRUE(panel.set_target(target_of(airframe), [&](int done, int total, const QString& title) {
         EXPECT_EQ(total, 3);
         EXPECT_EQ(done, static_cast<int>(titles.size()) + 1);
