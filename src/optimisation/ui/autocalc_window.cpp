@@ -38,6 +38,7 @@
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::optimisation::ui {
 
@@ -676,8 +677,8 @@ void AutoSearchDialog::refresh_saved_runs() {
     }
     QString summary;
     if (total > static_cast<int64_t>(runs.size()))
-        summary = QStringLiteral("上位 %1 件を表示 / ").arg(grouped_text(static_cast<long long>(runs.size())));
-    saved_summary->setText(summary + QStringLiteral("autocalc.db の保存済み計算 %1 件").arg(grouped_text(total)));
+        summary = halvane::tr(QStringLiteral("上位 %1 件を表示 / ")).arg(grouped_text(static_cast<long long>(runs.size())));
+    saved_summary->setText(summary + halvane::tr(QStringLiteral("autocalc.db の保存済み計算 %1 件")).arg(grouped_text(total)));
 }
 
 QString AutoSearchDialog::_human_bytes(double size) {
@@ -702,7 +703,8 @@ void AutoSearchDialog::_delete_database_records() {
         return;
     }
     if (!prompts->ask_yes_no(this, QStringLiteral("自動計算DBを全削除"),
-                             QStringLiteral("autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。")
+                             halvane::tr(QStringLiteral(
+                                             "autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。"))
                                  .arg(grouped_text(count))))
         return;
     try {

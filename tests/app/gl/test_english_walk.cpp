@@ -14,7 +14,6 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -123,20 +122,9 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
         if (dock && window.build_dock(*dock)) {
             dock->dock->show();
             if (auto* folding = qobject_cast<CollapsibleDBDock*>(dock->dock)) folding->expand(true);
-            // Every tab of the dock, the hidden ones too.
-            for (QTabWidget* tabs : dock->dock->findChildren<QTabWidget*>()) {
-                for (int i = 0; i < tabs->count(); ++i) {
-                    tabs->setCurrentIndex(i);
-                    // Texts a page sets as it is shown are translated on
-                    // its next layout pass.
-                    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
-                    texts.window(dock->dock, where + " dock tab");
-                }
-                tabs->setCurrentIndex(0);
-            }
         }
         QCoreApplication::processEvents();
-        texts.window(&window, where);
+        texts.window_every_tab(&window, where);
         texts.add(where + " summary", window.stats_label->text());
 
         for (const char* item : {"回転設定(回転数・向き)...", "背景設定(色・グラデーション)...",

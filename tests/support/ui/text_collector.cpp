@@ -512,6 +512,49 @@ void TextCollector::window(QWidget* top, const QString& where) {
     }
 }
 
+namespace {
+
+// The tab widgets on show in `top` that no other tab widget below `top`
+// holds.
+std::vector<QTabWidget*> outer_tab_widgets(QWidget* top) {
+    std::vector<QTabWidget*> out;
+    for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible()) continue;
+        bool nested = false;
+        for (QWidget* up = tabs->parentWidget(); up && up != top; up = up->parentWidget()) {
+            if (qobject_cast<QTabWidget*>(up)) nested = true;
+        }
+        if (!nested) out.push_back(tabs);
+    }
+    return out;
+}
+
+}  // namespace
+
+void TextCollector::window_every_tab(QWidget* top, const QString& where) {
+    window(top, where);
+    _pages_behind(top, where);
+}
+
+void TextCollector::_pages_behind(QWidget* top, const QString& where) {
+    for (QTabWidget* tabs : outer_tab_widgets(top)) {
+        const int front = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i)) continue;
+            const QString page = where + " / " + tabs->tabText(i);
+            if (i != front) {
+                tabs->setCurrentIndex(i);
+                // Texts a page sets as it is shown are translated on its
+                // next layout pass.
+                for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+                window(tabs->widget(i), page);
+            }
+            _pages_behind(tabs->widget(i), page);
+        }
+        tabs->setCurrentIndex(front);
+    }
+}
+
 bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
                 const std::function<void(QWidget*)>& answer) {
     int shown_count = 0;
@@ -524,7 +567,7 @@ bool read_modal(TextCollector& collector, const QString& where, const std::funct
         if (!shown || shown == last) return;
         last = shown;
         ++shown_count;
-        collector.window(shown, where);
+        collector.window_every_tab(shown, where);
         if (auto* menu = qobject_cast<QMenu*>(shown)) {
             std::set<QAction*> actions;
             for (QAction* a : menu->actions()) collector.action(a, where, actions);

@@ -58,6 +58,13 @@ public:
     void widget(QWidget* w, const QString& where);
     // A window with its shown descendants and every action it holds.
     void window(QWidget* top, const QString& where);
+    // The same with every page of every tab widget on show in it, nested
+    // ones too, each brought to the front in turn (the first page is put
+    // back in front afterwards).
+    void window_every_tab(QWidget* top, const QString& where);
+
+private:
+    void _pages_behind(QWidget* top, const QString& where);
 };
 
 // Runs `open`, which shows modal dialogs or popup menus one after another;
