@@ -301,6 +301,12 @@ private:
     void _place_view(AppMode mode, QWidget* view);
     // Leaves a mode whose view could not be built out of the window.
     void _drop_mode(AppMode mode);
+    // The OpenGL view of a left mode lets its context go, with the
+    // framebuffers, display lists and textures held in it; it stays in its
+    // place of the stack, keeps its own state (model, camera, selections)
+    // and builds its context afresh when it is shown again. False for a
+    // view that is not an OpenGL view.
+    bool _release_view_resources(QWidget* view);
     // The simulator menu's entries with the command each runs; an entry
     // whose command the built flight view lacks is marked unavailable.
     std::vector<std::pair<QAction*, std::function<bool()>>> _flight_command_entries;
