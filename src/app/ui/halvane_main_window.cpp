@@ -443,10 +443,20 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
     // when it is shown again). That, or a first visit that built a view
     // (and its dock) with temporaries freed on the heaps of this and the
     // worker threads: the freed memory goes back to the system instead of
-    // staying in the process.
+    // staying in the process (blocks freed inside the heap stay resident
+    // until it is trimmed).
     QWidget* const left = previous != new_mode ? _mode_widgets->at(previous) : nullptr;
     const bool released = left && left != target && _release_view_resources(left);
-    if (released || target != before) ::malloc_trim(0);
+    if (released || target != before) {
+        ::malloc_trim(0);
+        // The shown OpenGL view's first frame in a new context compiles its
+        // shaders and lists, with large temporaries: those go back as well.
+        QObject::disconnect(_trim_after_frame);
+        if (auto* shown = qobject_cast<QOpenGLWidget*>(target)) {
+            _trim_after_frame = connect(shown, &QOpenGLWidget::frameSwapped, this, [] { ::malloc_trim(0); },
+                                        Qt::SingleShotConnection);
+        }
+    }
 }
 
 void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {

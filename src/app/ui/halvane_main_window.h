@@ -528,6 +528,9 @@ private:
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
     std::optional<OrderedMap<AppMode, QWidget*>> _mode_widgets;
+    // Gives the freed heap back after the next frame of the view shown by
+    // set_mode (one at a time).
+    QMetaObject::Connection _trim_after_frame;
     std::map<const PropellerGLWidget*, ModelSnapshot> _stored_models;
     std::map<std::pair<std::string, AppMode>, QPointer<QWidget>> _wing_method_windows;
     // Windows opened non-modally from other entries, one per entry,
