@@ -469,7 +469,8 @@ private:
     void _after_surface_fairing(QWidget* view);
     // Shows an optimised glide path in the simulator of its flight mode.
     void _apply_optimization_path(const QString& kind, const OptimizedPath& path);
-    // Shows a non-modal window, deleted when closed, and keeps it in holder.
+    // Shows a non-modal window, deleted when closed (the heap it freed then
+    // goes back to the system), and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
     // ---- drawing entries (main_window_dimensions.cpp)
     // The aircraft drawing entries with their drawings: plan, front, side.
