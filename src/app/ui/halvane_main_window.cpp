@@ -696,7 +696,7 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     // Closed, the window is deleted; once it is gone, the heap it freed
     // goes back to the system.
-    connect(window, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [] { ::malloc_trim(0); }); });
+    connect(window, &QObject::destroyed, this, [] { QTimer::singleShot(0, [] { ::malloc_trim(0); }); });
     holder = window;
     present(window);
 }

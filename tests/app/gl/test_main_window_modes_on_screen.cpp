@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <set>
 
+#include "aircraft/ui/aircraft_view.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
-#include "aircraft/ui/aircraft_view.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "flight/ui/flight_sim_widget.h"
