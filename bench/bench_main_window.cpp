@@ -5,7 +5,9 @@
 // with its first events served, against the reference of a bare Qt OpenGL
 // window measured the same way in the same run (the ratio is the figure; the
 // machine is shared). Memory: the resident set after visiting every mode and
-// coming back, against that of the freshly shown window. Run under Xvfb
+// coming back, against that of the freshly shown window (the views of left
+// modes let their OpenGL resources go), and the time of coming back to
+// modes already visited. Run under Xvfb
 // (tools/with-xvfb.sh) for a real OpenGL surface; without a display every
 // case is skipped.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QWindow>
+
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -166,29 +170,58 @@ void BM_MainWindowPiece(benchmark::State& state) {
 BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every mode visited once and back to the propeller: the resident set then
-// against the one of the freshly shown window.
+// against the one of the freshly shown window. The counters also give the
+// resident set after each mode of the visit ("rss_<mode>_MB", what a mode
+// adds while shown and keeps once left), the heap's share at the end
+// ("heap_in_use_MB": allocated blocks, "heap_free_MB": freed but kept by the
+// allocator), and the time of a second visit of every mode against the first
+// ("reentry_ratio": what was released when a mode was left is rebuilt on the
+// return).
 void BM_MainWindowModesMemory(benchmark::State& state) {
     if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
+    constexpr AppMode VISIT[] = {AppMode::Airfoil, AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider,
+                                 AppMode::Hpa,     AppMode::Walk,        AppMode::Propeller};
     double start = 0.0;
     double after = 0.0;
+    double first_ms = 0.0;
+    double again_ms = 0.0;
     for (auto _ : state) {
         auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
         show_and_settle(*window);
+        // What earlier cases of this run freed is not the window's.
+        ::malloc_trim(0);
         start = resident_mb();
-        for (AppMode mode : {AppMode::Airfoil, AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider, AppMode::Hpa,
-                             AppMode::Walk, AppMode::Propeller}) {
+        QElapsedTimer clock;
+        clock.start();
+        for (AppMode mode : VISIT) {
+            window->set_mode(mode);
+            QCoreApplication::processEvents();
+            state.counters["rss_" + std::string(mode_key(mode)) + "_MB"] = resident_mb();
+        }
+        first_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        after = resident_mb();
+        const struct mallinfo2 heap = ::mallinfo2();
+        state.counters["heap_in_use_MB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        state.counters["heap_free_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+        state.PauseTiming();
+        clock.restart();
+        for (AppMode mode : VISIT) {
             window->set_mode(mode);
             QCoreApplication::processEvents();
         }
-        after = resident_mb();
+        again_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         window.reset();
         QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     state.counters["rss_start_MB"] = start;
     state.counters["rss_after_modes_MB"] = after;
     state.counters["rss_ratio"] = start > 0.0 ? after / start : 0.0;
+    state.counters["first_visit_ms"] = first_ms;
+    state.counters["reentry_ms"] = again_ms;
+    state.counters["reentry_ratio"] = first_ms > 0.0 ? again_ms / first_ms : 0.0;
 }
 BENCHMARK(BM_MainWindowModesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLWidget>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
@@ -304,6 +305,19 @@ void HalvaneMainWindow::_drop_mode(AppMode for_mode) {
     delete stand_in;
 }
 
+bool HalvaneMainWindow::_release_view_resources(QWidget* view) {
+    if (!qobject_cast<QOpenGLWidget*>(view)) return false;
+    // A QOpenGLWidget moved to another top-level window destroys its
+    // context (the view's aboutToBeDestroyed handler deletes its lists and
+    // textures first); hidden, it makes no new one until it is shown. The
+    // move out of the window and straight back is that change of window,
+    // with the view in the same place of the stack.
+    const int place = stack->indexOf(view);
+    view->setParent(nullptr);
+    stack->insertWidget(place, view);
+    return true;
+}
+
 PropellerGLWidget* HalvaneMainWindow::_aircraft_view(aircraft::AircraftKind kind) {
     const bool hpa = kind == aircraft::AircraftKind::Hpa;
     PropellerGLWidget*& view = hpa ? hpa_model : glider_model;
@@ -425,10 +439,24 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
         }
         throw;
     }
-    // A first visit built a view (and its dock): the temporaries of the
-    // building, freed on the heaps of this and the worker threads, go back
-    // to the system instead of staying in the process.
-    if (target != before) ::malloc_trim(0);
+    // The view left behind lets its OpenGL resources go (they are rebuilt
+    // when it is shown again). That, or a first visit that built a view
+    // (and its dock) with temporaries freed on the heaps of this and the
+    // worker threads: the freed memory goes back to the system instead of
+    // staying in the process (blocks freed inside the heap stay resident
+    // until it is trimmed).
+    QWidget* const left = previous != new_mode ? _mode_widgets->at(previous) : nullptr;
+    const bool released = left && left != target && _release_view_resources(left);
+    if (released || target != before) {
+        ::malloc_trim(0);
+        // The shown OpenGL view's first frame in a new context compiles its
+        // shaders and lists, with large temporaries: those go back as well.
+        QObject::disconnect(_trim_after_frame);
+        if (auto* shown = qobject_cast<QOpenGLWidget*>(target)) {
+            _trim_after_frame = connect(shown, &QOpenGLWidget::frameSwapped, this, [] { ::malloc_trim(0); },
+                                        Qt::SingleShotConnection);
+        }
+    }
 }
 
 void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
@@ -666,6 +694,9 @@ void present(QWidget* window) {
 void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window) {
     if (!window) return;
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // Closed, the window is deleted; once it is gone, the heap it freed
+    // goes back to the system.
+    connect(window, &QObject::destroyed, this, [] { QTimer::singleShot(0, [] { ::malloc_trim(0); }); });
     holder = window;
     present(window);
 }

@@ -301,6 +301,12 @@ private:
     void _place_view(AppMode mode, QWidget* view);
     // Leaves a mode whose view could not be built out of the window.
     void _drop_mode(AppMode mode);
+    // The OpenGL view of a left mode lets its context go, with the
+    // framebuffers, display lists and textures held in it; it stays in its
+    // place of the stack, keeps its own state (model, camera, selections)
+    // and builds its context afresh when it is shown again. False for a
+    // view that is not an OpenGL view.
+    bool _release_view_resources(QWidget* view);
     // The simulator menu's entries with the command each runs; an entry
     // whose command the built flight view lacks is marked unavailable.
     std::vector<std::pair<QAction*, std::function<bool()>>> _flight_command_entries;
@@ -463,7 +469,8 @@ private:
     void _after_surface_fairing(QWidget* view);
     // Shows an optimised glide path in the simulator of its flight mode.
     void _apply_optimization_path(const QString& kind, const OptimizedPath& path);
-    // Shows a non-modal window, deleted when closed, and keeps it in holder.
+    // Shows a non-modal window, deleted when closed (the heap it freed then
+    // goes back to the system), and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
     // ---- drawing entries (main_window_dimensions.cpp)
     // The aircraft drawing entries with their drawings: plan, front, side.
@@ -522,6 +529,9 @@ private:
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
     std::optional<OrderedMap<AppMode, QWidget*>> _mode_widgets;
+    // Gives the freed heap back after the next frame of the view shown by
+    // set_mode (one at a time).
+    QMetaObject::Connection _trim_after_frame;
     std::map<const PropellerGLWidget*, ModelSnapshot> _stored_models;
     std::map<std::pair<std::string, AppMode>, QPointer<QWidget>> _wing_method_windows;
     // Windows opened non-modally from other entries, one per entry,

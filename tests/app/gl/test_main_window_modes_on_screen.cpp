@@ -1,8 +1,9 @@
 // The application's window on screen, with its own views and library docks:
 // each modelling mode reached from the mode menu and from its shortcut shows
 // its view and its dock (the aircraft and flight-record docks built on their
-// modes' first visits), and a dock the user closed stays closed until the
-// user opens it again.
+// modes' first visits), a dock the user closed stays closed until the
+// user opens it again, and a left mode's OpenGL view lets its context go and
+// comes back with its model and camera.
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
@@ -10,13 +11,16 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "aircraft/ui/aircraft_view.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
@@ -156,6 +160,50 @@ TEST_F(ModesOnScreen, ClosedDockStaysClosedUntilOpenedAgain) {
     window->set_mode(AppMode::Propeller);
     window->set_mode(AppMode::HpaModel);
     EXPECT_EQ(shown_dock(), window->db_dock.dock);
+}
+
+// A left mode's OpenGL view lets its context go (with the framebuffers,
+// display lists and textures in it) and stays in its place of the stack;
+// shown again, it builds a new context and draws the model as it was: the
+// edit, the camera and the unsaved-change state survive the round trip.
+TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
+    window->set_mode(AppMode::GliderModel);
+    auto* glider = dynamic_cast<AircraftGLWidget*>(window->glider_model);
+    ASSERT_NE(glider, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glider->context() != nullptr; }));
+    aircraft::AircraftSpec edited = glider->airframe;
+    edited.span_m = 15.0;
+    glider->load_airframe(edited);
+    glider->zoom = 2.5;
+    glider->pan_x = 0.3;
+    const int place = window->stack->indexOf(glider);
+
+    window->set_mode(AppMode::Glider);
+    auto* sim = window->sim_widget.simulator;
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(glider->context(), nullptr);
+    EXPECT_EQ(window->stack->indexOf(glider), place);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->context() != nullptr; }));
+    sim->set_camera_mode(QStringLiteral("chase"));
+
+    window->set_mode(AppMode::Propeller);
+    EXPECT_EQ(sim->context(), nullptr);
+    window->set_mode(AppMode::GliderModel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glider->context() != nullptr; }));
+    EXPECT_EXACT(glider->airframe.span_m, 15.0);
+    EXPECT_EXACT(glider->zoom, 2.5);
+    EXPECT_EXACT(glider->pan_x, 0.3);
+    const std::vector<PropellerGLWidget*> unsaved = WindowAccess::edited_models(*window);
+    EXPECT_NE(std::find(unsaved.begin(), unsaved.end(), glider), unsaved.end());
+    // The lists of the new context are built and drawn.
+    const QRect view_rect(glider->mapTo(window.get(), QPoint(0, 0)), glider->size());
+    EXPECT_GT(colours_in(window->grab().toImage(), view_rect), 8u);
+
+    window->set_mode(AppMode::Glider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->context() != nullptr; }));
+    EXPECT_EQ(sim->camera().mode(), "chase");
+    const QRect scene_rect(sim->mapTo(window.get(), QPoint(0, 0)), sim->size());
+    EXPECT_GT(colours_in(window->grab().toImage(), scene_rect), 8u);
 }
 
 }  // namespace
