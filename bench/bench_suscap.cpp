@@ -363,6 +363,7 @@ void BM_GliderPanelAnalysis(benchmark::State& state) {
 void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
     const bool smoke = halvane::bench::smoke_run();
     const bool sphere = state.range(0) == 0;
+    const auto built_at = std::chrono::steady_clock::now();
     Model model = [&] {
         if (sphere) return sphere_of(smoke ? 400L : 80000L);
         namespace pm = halvane::panel_method;
@@ -372,6 +373,9 @@ void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
         return pm::build_model(pm::panel_loft(parts, spec, loft), spec, pm::PartSwitches{true, true, true, true}, 8)
             .model;
     }();
+    // The model (for the glider: the loft and the adapter, as the tab's
+    // preview builds it on the GUI thread).
+    const double model_s = seconds_since(built_at);
     const Freestream fs = sphere ? Freestream{0.0, 0.0, 0.0, 1.0} : Freestream{4.0, 0.0, 0.035, 12.0};
     SuscapOptions options = threads_options();
     if (smoke) options.storage = InfluenceStorage::on_the_fly;
@@ -404,6 +408,7 @@ void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
     state.counters["panels"] = n;
     state.counters["workers"] = THREADS;
     state.counters["on_the_fly"] = on_the_fly ? 1 : 0;
+    state.counters["model_s"] = model_s;
     state.counters["run_s"] = run_s;
     state.counters["product_s"] = product_s;
     state.counters["run_per_product"] = run_s / product_s;

@@ -50,7 +50,7 @@ PanelLoft default_loft();
 // with its products evaluated on the fly: its finest loft gives the default
 // glider about 80,000 panels with every part. The Katz method stores its
 // system matrix: its finest stays near 15,000 panels.
-inline constexpr PanelLoft FINEST_LOFT{160, 80};
+inline constexpr PanelLoft FINEST_LOFT{168, 90};
 inline constexpr PanelLoft FINEST_STORED_LOFT{64, 40};
 
 // A copy of the part mesh map whose wing halves, tail halves and fin (those

@@ -225,14 +225,9 @@ void Suscap::check_memory() const {
     }
     const std::uint64_t need = required_memory_bytes();
     if (need > *limit) {
-        if (on_the_fly_) {
-            throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) +
-                                " の計算には影響係数をその場で計算しても約 " + gigabytes(need) +
-                                " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
-                                " GB です。パネル数を減らしてください");
-        }
-        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) + " の計算には約 " +
-                            gigabytes(need) + " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
+        const std::string way = on_the_fly_ ? " の計算には影響係数をその場で計算しても約 " : " の計算には約 ";
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) + way + gigabytes(need) +
+                            " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
                             " GB です。パネル数を減らしてください");
     }
 }
