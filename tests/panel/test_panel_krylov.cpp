@@ -14,6 +14,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_krylov.h"
 #include "panel/panel_method.h"
@@ -269,6 +270,10 @@ TEST(OnTheFly, SameSolveAsTheStoredMatrixOnABodyAWingAndAGlider) {
         EXPECT_TRUE(it.linear.record->converged()) << it.linear.record->message();
         EXPECT_LE(*it.linear.residual, 1e-8);
         EXPECT_NE(it.linear.summary().find("その場で計算"), std::string::npos);
+        RecordProperty(c.name + "_panels", std::to_string(a.n_panels()));
+        RecordProperty(c.name + "_dphi_relative",
+                       cformat("%.2e", (it.phi - ref.phi).cwiseAbs().maxCoeff() / ref.phi.cwiseAbs().maxCoeff()));
+        RecordProperty(c.name + "_dCL", cformat("%.2e", std::fabs(it.CL - ref.CL)));
         EXPECT_LE((it.phi - ref.phi).cwiseAbs().maxCoeff(), 1e-8 * ref.phi.cwiseAbs().maxCoeff());
         EXPECT_LE((it.cp - ref.cp).cwiseAbs().maxCoeff(), 1e-8 * ref.cp.cwiseAbs().maxCoeff());
         EXPECT_NEAR(it.CL, ref.CL, 1e-9);
@@ -302,6 +307,8 @@ TEST(OnTheFly, RefinedSphereMatchesThePotentialFlow) {
         return e;
     };
     const Errors coarse = errors(20), fine = errors(40);
+    RecordProperty("cp_error_max", cformat("%.4f → %.4f", coarse.worst, fine.worst));
+    RecordProperty("cp_error_mean", cformat("%.5f → %.5f", coarse.mean, fine.mean));
     EXPECT_LT(fine.mean, coarse.mean / 3.0);
     EXPECT_LT(fine.worst, coarse.worst / 1.6);
     EXPECT_LT(fine.mean, 0.004);
