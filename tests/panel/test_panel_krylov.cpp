@@ -156,19 +156,26 @@ Model glider_model() {
         .model;
 }
 
-TEST(KrylovSolve, SameAnswerAsTheLuOnABodyAWingAndAGlider) {
-    struct Case {
-        std::string name;
-        std::function<Model()> model;
-        suscap::Freestream fs;
-    };
-    const auto mesh = suscap::testing::rectangular_wing(6.0, 10, 10);
-    const std::vector<Case> cases{
-        {"sphere", [] { return Model(suscap::testing::sphere(12, 24)); }, {3.0, 1.0, 0.0, 1.0}},
-        {"wing", [&] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
+// A closed sphere of `bands` latitude bands, a rectangular wing with its wake
+// (`chord` × `span` panels a side) and a small glider, each made afresh, with
+// its onset flow.
+struct ModelCase {
+    std::string name;
+    std::function<Model()> model;
+    suscap::Freestream fs;
+};
+
+std::vector<ModelCase> body_wing_glider(int bands, int chord, int span) {
+    const auto mesh = suscap::testing::rectangular_wing(6.0, chord, span);
+    return {
+        {"sphere", [bands] { return Model(suscap::testing::sphere(bands, 2 * bands)); }, {3.0, 1.0, 0.0, 1.0}},
+        {"wing", [mesh] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
         {"glider", glider_model, {4.0, 0.0, 0.035, 12.0}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(KrylovSolve, SameAnswerAsTheLuOnABodyAWingAndAGlider) {
+    for (const ModelCase& c : body_wing_glider(12, 10, 10)) {
         SCOPED_TRACE(c.name);
         Model a = c.model(), b = c.model();
         const Result lu = *Suscap(a, c.fs, "gradient", false, lu_only()).run();
@@ -243,18 +250,7 @@ SuscapOptions on_the_fly() {
 // The products evaluated from the kernels row by row reproduce the stored
 // matrix's GMRES solve to rounding: both iterate on the same numbers.
 TEST(OnTheFly, SameSolveAsTheStoredMatrixOnABodyAWingAndAGlider) {
-    struct Case {
-        std::string name;
-        std::function<Model()> model;
-        suscap::Freestream fs;
-    };
-    const auto mesh = suscap::testing::rectangular_wing(6.0, 14, 16);
-    const std::vector<Case> cases{
-        {"sphere", [] { return Model(suscap::testing::sphere(18, 36)); }, {3.0, 1.0, 0.0, 1.0}},
-        {"wing", [&] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
-        {"glider", glider_model, {4.0, 0.0, 0.035, 12.0}},
-    };
-    for (const Case& c : cases) {
+    for (const ModelCase& c : body_wing_glider(18, 14, 16)) {
         SCOPED_TRACE(c.name);
         Model a = c.model(), b = c.model();
         Suscap stored(a, c.fs, "gradient", false, stored_krylov());
