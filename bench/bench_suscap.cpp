@@ -3,7 +3,8 @@
 // of 10,000 panels solved end to end at 8 threads against one dgetrf of its
 // matrix; GMRES against the LU of the same system on a lifting wing and on
 // the glider lofted to about 10,000 panels (iterations, CL and Cp
-// differences); the default glider through the aircraft adapter at the
+// differences); a sphere and the glider of about 80,000 panels solved with
+// the products evaluated on the fly (peak memory, time, iterations); the default glider through the aircraft adapter at the
 // tabs' default loft (wing only, about 2,200 panels, and all parts, about
 // 3,300, at 0 and 3 wake updates); and the tab's preview rebuild on the GUI
 // thread.
@@ -349,6 +350,87 @@ void BM_GliderPanelAnalysis(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+// Past the dense limit (arg 0: a closed sphere of about 80,000 panels; 1:
+// the default glider, every part, at the SUSCAP tab's finest loft, about
+// 80,000): run() end to end at 8 threads with the influence coefficients
+// evaluated on the fly in every product, as the solver chooses where one N×N
+// matrix would not fit in half the machine's memory. `peak_MiB` is the figure to watch (goal ≤ 2048),
+// beside the time, the GMRES iterations and the relative residual;
+// `run_per_product` is the run's time over one product of the same system
+// measured in the same run, `dense_GiB` the one matrix it did without. The
+// sphere also gives its largest and mean Cp error against the exact flow,
+// 1 − 9/4 sin²ψ. The smoke run forces the same path at a few hundred panels.
+void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
+    const bool smoke = halvane::bench::smoke_run();
+    const bool sphere = state.range(0) == 0;
+    const auto built_at = std::chrono::steady_clock::now();
+    Model model = [&] {
+        if (sphere) return sphere_of(smoke ? 400L : 80000L);
+        namespace pm = halvane::panel_method;
+        const halvane::aircraft::AircraftSpec spec = halvane::aircraft::glider_airframe();
+        const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+        const pm::PanelLoft loft = smoke ? pm::PanelLoft{8, 4} : pm::FINEST_LOFT;
+        return pm::build_model(pm::panel_loft(parts, spec, loft), spec, pm::PartSwitches{true, true, true, true}, 8)
+            .model;
+    }();
+    // The model (for the glider: the loft and the adapter, as the tab's
+    // preview builds it on the GUI thread).
+    const double model_s = seconds_since(built_at);
+    const Freestream fs = sphere ? Freestream{0.0, 0.0, 0.0, 1.0} : Freestream{4.0, 0.0, 0.035, 12.0};
+    SuscapOptions options = threads_options();
+    if (smoke) options.storage = InfluenceStorage::on_the_fly;
+    reset_peak_memory();
+    Result r;
+    bool on_the_fly = false;
+    double run_s = 0.0;
+    for (auto _ : state) {
+        Model m = model;
+        Suscap s(m, fs, "gradient", false, options);
+        on_the_fly = s.on_the_fly();
+        const auto t0 = std::chrono::steady_clock::now();
+        r = *s.run();
+        run_s = seconds_since(t0);
+    }
+    const double peak = peak_mib();
+    // One product of the same system, for the ratio: the boundary residual
+    // of a fresh solver (its right-hand side already summed) is one product.
+    double product_s = 0.0;
+    {
+        Model m = model;
+        Suscap s(m, fs, "gradient", false, options);
+        s.assemble_body();
+        const WakeInfluence W = s.assemble_wake(false);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(s.boundary_residual(r.phi, VectorXd::Zero(model.n_panels()), W, nullptr));
+        product_s = seconds_since(t0);
+    }
+    const double n = static_cast<double>(model.n_panels());
+    state.counters["panels"] = n;
+    state.counters["workers"] = THREADS;
+    state.counters["on_the_fly"] = on_the_fly ? 1 : 0;
+    state.counters["model_s"] = model_s;
+    state.counters["run_s"] = run_s;
+    state.counters["product_s"] = product_s;
+    state.counters["run_per_product"] = run_s / product_s;
+    state.counters["iterations"] = r.linear.record ? r.linear.record->iterations() : 0;
+    state.counters["converged"] = r.linear.record && r.linear.record->converged() ? 1 : 0;
+    state.counters["residual"] = r.linear.residual.value_or(std::nan(""));
+    state.counters["CL"] = r.CL;
+    state.counters["peak_MiB"] = peak;
+    state.counters["dense_GiB"] = 8.0 * n * n / 1073741824.0;
+    if (sphere) {
+        double worst = 0.0, mean = 0.0;
+        for (Index i = 0; i < model.n_panels(); ++i) {
+            const Vec3 d = row3(model.surface.centroid(), i).normalized();
+            const double error = std::fabs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0])));
+            worst = std::max(worst, error);
+            mean += error / n;
+        }
+        state.counters["cp_error_max"] = worst;
+        state.counters["cp_error_mean"] = mean;
+    }
+}
+
 QApplication& app() { return halvane::bench::offscreen_app(); }
 
 // One rebuild of the tab's preview (all parts of the default glider) and its
@@ -387,6 +469,7 @@ BENCHMARK(BM_SuscapAssembly)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iteration
 BENCHMARK(BM_SuscapSolve)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapClosedBody)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapKrylovVsLu)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SuscapPastTheDenseLimit)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GliderPanelAnalysis)
     ->Args({0, 0})
     ->Args({0, 3})

@@ -2988,6 +2988,11 @@ constexpr TranslationEntry PHRASES[] = {
     {"連立方程式: GMRES ", "Linear system: GMRES "},
     {" 回、相対残差 ", ", relative residual "},
     {" — LU 分解で解きました", " — solved by LU factorisation"},
+    {"（影響係数は積ごとにその場で計算）", " (influence coefficients evaluated on the fly in every product)"},
+    {"パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): ",
+     "The panel method's linear system does not converge by GMRES (the influence coefficients are not stored, so it cannot switch to LU factorisation): "},
+    {"速度影響係数の表面速度は影響係数行列を記憶して解く場合にだけ使えます",
+     "Surface velocities from velocity influence coefficients are available only when the influence matrices are stored"},
     // The iterative wing solvers' own reasons and the texts around their records.
     {"許容値を下回る反復が", "the residual was below the tolerance in fewer than "},
     {"回続きませんでした", " passes in a row"},

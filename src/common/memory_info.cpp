@@ -1,6 +1,7 @@
 #include "common/memory_info.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,13 @@ std::optional<std::uint64_t> available_memory_bytes() {
     std::ostringstream text;
     text << in.rdbuf();
     return parse_mem_available(text.str());
+}
+
+std::optional<std::uint64_t> physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
 }
 
 std::uint64_t peak_memory_bytes() {

@@ -15,6 +15,10 @@ std::optional<std::uint64_t> available_memory_bytes();
 // Reads MemAvailable from a meminfo text (the format of /proc/meminfo).
 std::optional<std::uint64_t> parse_mem_available(const std::string& meminfo_text);
 
+// Physical memory of the machine in bytes (sysconf); absent where it cannot
+// be read.
+std::optional<std::uint64_t> physical_memory_bytes();
+
 // Peak resident set size of this process in bytes (getrusage ru_maxrss).
 std::uint64_t peak_memory_bytes();
 

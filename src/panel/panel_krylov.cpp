@@ -249,6 +249,7 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
     if (bnorm == 0.0) {
         out.x.setZero();
         out.residual = 0.0;
+        out.r = b;
         out.record.add(0.0);
         return out;
     }
@@ -274,6 +275,10 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         pb = z.norm();
     }
     double target = control.tolerance;
+    auto leave = [&] {
+        out.r = r;
+        return std::move(out);
+    };
     auto finished = [&] {
         if (!(out.residual <= control.tolerance)) return false;
         if (!M || !(pb > 0.0)) return true;
@@ -287,7 +292,7 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
     out.residual = beta / bnorm;
     if (!std::isfinite(out.residual) || finished()) {
         out.record.add(out.residual);
-        return out;
+        return leave();
     }
     Eigen::MatrixXd V(n, m + 1);
     Eigen::MatrixXd H = Eigen::MatrixXd::Zero(m + 1, m);
@@ -328,7 +333,7 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             const double estimate = std::fabs(g[j + 1]) / bnorm;
             out.record.add(estimate);
             const bool done = estimate <= target;
-            if (out.record.state() == ConvergenceState::diverged) return out;
+            if (out.record.state() == ConvergenceState::diverged) return leave();
             if (done || out.record.exhausted() || breakdown || !(hn > 1e-300)) {
                 ++j;
                 break;
@@ -347,18 +352,18 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         out.residual = beta / bnorm;
         if (!std::isfinite(out.residual)) {
             out.record.add(out.residual);
-            return out;
+            return leave();
         }
-        if (finished()) return out;
+        if (finished()) return leave();
         if (out.record.exhausted()) {
             if (out.record.converged()) {
                 out.record.mark_not_converged("反復の残差は許容値に達しましたが、解の残差が許容値を超えています");
             }
-            return out;
+            return leave();
         }
         if (out.residual > STALL_FACTOR * cycle_start) {
             out.record.mark_not_converged("GMRES の残差が再始動の間に十分に減りません");
-            return out;
+            return leave();
         }
     }
 }

@@ -97,6 +97,9 @@ struct Solution {
     ConvergenceRecord record;
     // The true relative residual of the returned x.
     double residual = 0.0;
+    // b − A·x for the returned x (empty when b is not finite), so that a
+    // caller needs no further product to inspect it.
+    VectorXd r;
 };
 
 // Right-preconditioned restarted GMRES(restart) for A·x = b from x = 0 (or

@@ -146,19 +146,25 @@ Vec3 biot_savart_segment(const Vec3& p, const Vec3& a, const Vec3& b, double gam
 
 // ---------------------------------------------------------------- rows
 
-InfluenceRows::InfluenceRows(const PanelSet& panels) : n_(panels.n()) {
+InfluenceRows::InfluenceRows(const PanelSet& panels) { gather(panels, nullptr); }
+
+InfluenceRows::InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset) { gather(panels, &subset); }
+
+void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pick) {
+    n_ = pick ? static_cast<Index>(pick->size()) : panels.n();
     const size_t n = static_cast<size_t>(n_);
+    auto row = [&](size_t p) { return pick ? (*pick)[p] : static_cast<Index>(p); };
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         for (int d = 0; d < 3; ++d) {
             f_[k][d].resize(n);
-            for (size_t p = 0; p < n; ++p) f_[k][d][p] = panels.flat_corners()(static_cast<Index>(p), 3 * k + d);
+            for (size_t p = 0; p < n; ++p) f_[k][d][p] = panels.flat_corners()(row(p), 3 * k + d);
         }
         xl_[k].resize(n);
         yl_[k].resize(n);
         for (size_t p = 0; p < n; ++p) {
-            xl_[k][p] = panels.xl()(static_cast<Index>(p), k);
-            yl_[k][p] = panels.yl()(static_cast<Index>(p), k);
+            xl_[k][p] = panels.xl()(row(p), k);
+            yl_[k][p] = panels.yl()(row(p), k);
         }
     }
     for (int d = 0; d < 3; ++d) {
@@ -167,7 +173,7 @@ InfluenceRows::InfluenceRows(const PanelSet& panels) : n_(panels.n()) {
         m_[d].resize(n);
         nrm_[d].resize(n);
         for (size_t p = 0; p < n; ++p) {
-            const Index i = static_cast<Index>(p);
+            const Index i = row(p);
             cen_[d][p] = panels.centroid()(i, d);
             l_[d][p] = panels.lvec()(i, d);
             m_[d][p] = panels.mvec()(i, d);

@@ -77,6 +77,10 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
 class InfluenceRows {
 public:
     explicit InfluenceRows(const PanelSet& panels);
+    // The panels `subset` of the set only, in that order: entry j of a row
+    // is the coefficient of panel subset[j], the same number as the full
+    // row's (each coefficient is computed from its own panel's data alone).
+    InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset);
     Index n() const { return n_; }
 
     // Destinations of one row; a null pointer means "not wanted".
@@ -89,6 +93,8 @@ public:
     void eval(const Vec3& P, const Out& out) const;
 
 private:
+    // Fills the arrays from the panels `pick` (all when null).
+    void gather(const PanelSet& panels, const std::vector<Index>* pick);
     // Per edge of every panel: length, unit tangent, outward in-plane normal
     // and whether the edge is long enough to count (1.0 or 0.0).
     struct Edge {

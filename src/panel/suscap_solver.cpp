@@ -81,7 +81,8 @@ std::string LinearSolve::summary() const {
     if (!iterative || !record) return "連立方程式: LU 分解";
     if (fell_back) return "連立方程式: GMRES " + record->message() + " — LU 分解で解きました";
     return "連立方程式: GMRES 反復 " + std::to_string(record->iterations()) + " 回、相対残差 " +
-           cformat("%.1e", residual.value_or(record->last_residual()));
+           cformat("%.1e", residual.value_or(record->last_residual())) +
+           (on_the_fly ? "（影響係数は積ごとにその場で計算）" : "");
 }
 
 // ---------------------------------------------------------------- dense solve
@@ -126,6 +127,10 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
     R_ = cm.R;
     u_comp_ = R_ ? Vec3(fs_.speed, 0.0, 0.0) : fs_.vector();
     for (Wake& w : cmodel_->wakes) w.orient_to(cmodel_->surface);
+    if (options_.storage == InfluenceStorage::on_the_fly && velocity_method_ == "influence") {
+        throw InvalidValue("速度影響係数の表面速度は影響係数行列を記憶して解く場合にだけ使えます");
+    }
+    on_the_fly_ = choose_on_the_fly();
     log("panels : body " + std::to_string(surf().n()) + ",  wake " + std::to_string(cmodel_->n_wake_panels()) +
         ",  beta=" + cformat("%.4f", beta_));
 }
@@ -159,6 +164,42 @@ const VectorXd& Suscap::stored_phi() const {
 }
 
 std::uint64_t Suscap::required_memory_bytes() const {
+    if (!on_the_fly_) return stored_memory_bytes();
+    const std::uint64_t n = static_cast<std::uint64_t>(surf().n());
+    std::uint64_t te_columns = 0;
+    for (const Wake& w : wakes()) te_columns += 2 * static_cast<std::uint64_t>(std::max<Index>(w.n_strips(), 0));
+    te_columns = std::min(te_columns, n);
+    // No N×N matrix: the wake's trailing-edge columns, GMRES's basis, the
+    // preconditioner's blocks (their squares, at most n times the largest),
+    // per-panel arrays and one row per worker.
+    std::uint64_t blocks = 128 * n;
+    if (strips_) {
+        blocks = 0;
+        for (const auto& b : *strips_) blocks += static_cast<std::uint64_t>(b.size()) * b.size();
+    }
+    const std::uint64_t basis = static_cast<std::uint64_t>(panel_krylov::RESTART + 1) * n;
+    return 8 * (n * te_columns + basis + blocks + 64 * n + 8 * n * static_cast<std::uint64_t>(workers()));
+}
+
+bool Suscap::choose_on_the_fly() const {
+    if (velocity_method_ == "influence" || options_.storage == InfluenceStorage::stored) return false;
+    if (options_.storage == InfluenceStorage::on_the_fly) return true;
+    const Index N = surf().n();
+    if (N < std::max<Index>(options_.krylov_min_panels, 1)) return false;
+    // One N×N matrix past half the machine's memory, or the stored
+    // matrices past what the solver may use: the products come from the
+    // kernels instead of refusing the model.
+    static const std::optional<std::uint64_t> physical = physical_memory_bytes();
+    const double square = 8.0 * static_cast<double>(N) * static_cast<double>(N);
+    if (physical && square > 0.5 * static_cast<double>(*physical)) return true;
+    std::optional<std::uint64_t> limit = options_.memory_limit_bytes;
+    if (!limit) {
+        if (const std::optional<std::uint64_t> available = available_memory_bytes()) limit = *available / 10 * 9;
+    }
+    return limit && stored_memory_bytes() > *limit;
+}
+
+std::uint64_t Suscap::stored_memory_bytes() const {
     const std::uint64_t n = static_cast<std::uint64_t>(surf().n());
     // C, B and the system matrix; Cg and Bg (three components each) for the
     // influence method. Where GMRES solves with the gradient method, C alone:
@@ -184,8 +225,9 @@ void Suscap::check_memory() const {
     }
     const std::uint64_t need = required_memory_bytes();
     if (need > *limit) {
-        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) + " の計算には約 " +
-                            gigabytes(need) + " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
+        const std::string way = on_the_fly_ ? " の計算には影響係数をその場で計算しても約 " : " の計算には約 ";
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) + way + gigabytes(need) +
+                            " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
                             " GB です。パネル数を減らしてください");
     }
 }
@@ -193,13 +235,15 @@ void Suscap::check_memory() const {
 // ---------------------------------------------------------------- assembly
 
 void Suscap::assemble_body() {
-    if (C_) return;
+    if (assembled()) return;
     const double t0 = wall_seconds();
     const bool need_grad = velocity_method_ == "influence";
+    if (on_the_fly_ && !strips_) strips_ = panel_krylov::strip_blocks(surf(), wakes());
     check_memory();
-    if (streams_sources()) {
+    if (on_the_fly_ || streams_sources()) {
         assemble_doublets_and_sources();
-        log("influence coefficients c_hk, b_hk.un : " + cformat("%.2f", wall_seconds() - t0) + " s");
+        log((on_the_fly_ ? "source right-hand side b_hk.un : " : "influence coefficients c_hk, b_hk.un : ") +
+            cformat("%.2f", wall_seconds() - t0) + " s");
         return;
     }
     try {
@@ -229,6 +273,8 @@ void Suscap::assemble_body() {
     log("influence coefficients c_hk, b_hk : " + cformat("%.2f", wall_seconds() - t0) + " s");
 }
 
+bool Suscap::assembled() const { return on_the_fly_ ? bun_.has_value() : C_ && (B_ || bun_); }
+
 bool Suscap::streams_sources() const {
     return velocity_method_ != "influence" && surf().n() >= std::max<Index>(options_.krylov_min_panels, 1);
 }
@@ -238,9 +284,10 @@ void Suscap::assemble_doublets_and_sources() {
     const VectorXd un = onset_normal();
     try {
         check_stop();
-        RowMatrix C(N, N);
+        RowMatrix C(on_the_fly_ ? 0 : N, on_the_fly_ ? 0 : N);
         VectorXd bun(N);
-        const InfluenceRows rows(surf());
+        if (!rows_) rows_.emplace(surf());
+        const InfluenceRows& rows = *rows_;
         const Points& centroid = surf().centroid();
         for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
             check_stop();
@@ -248,14 +295,14 @@ void Suscap::assemble_doublets_and_sources() {
             InfluenceRows::Out out;
             out.b = b.data();
             for (Index h = i0; h < i1; ++h) {
-                out.c = C.row(h).data();
+                if (!on_the_fly_) out.c = C.row(h).data();
                 rows.eval(row3(centroid, h), out);
                 double sum = 0.0;
                 for (Index k = 0; k < N; ++k) sum += b[static_cast<size_t>(k)] * un[k];
                 bun[h] = sum;
             }
         });
-        C_ = std::move(C);
+        if (!on_the_fly_) C_ = std::move(C);
         bun_ = std::move(bun);
     } catch (const std::bad_alloc&) {
         C_.reset();
@@ -270,12 +317,23 @@ WakeInfluence Suscap::assemble_wake(bool need_grad) const {
 }
 
 std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
-    if (!C_ || (!B_ && !bun_)) assemble_body();
+    if (!assembled()) assemble_body();
     const Index N = surf().n();
     VectorXd un = onset_normal();
-    const RowMatrix& C = *C_;
     const VectorXd rhs = source_rhs(un);
     linear_ = LinearSolve{};
+    gmres_residual_.reset();
+    if (on_the_fly_) {
+        // No stored matrix: a coefficient that is not finite shows as a
+        // residual that is not finite, and GMRES says so.
+        if (!rhs.allFinite() || !panel_krylov::all_finite(W.W.data(), W.W.size(), workers())) {
+            throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+        }
+        if (gmres_potential(W, rhs)) return {std::move(*phi_gmres_), std::move(un)};
+        throw SolveNotConverged("パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): " +
+                                linear_.record->message());
+    }
+    const RowMatrix& C = *C_;
     if (N >= std::max<Index>(options_.krylov_min_panels, 1) && rhs.allFinite() &&
         panel_krylov::all_finite(W.W.data(), W.W.size(), workers()) &&
         panel_krylov::all_finite(C.data(), C.size(), workers())) {
@@ -317,37 +375,63 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
     return {std::move(phi), std::move(un)};
 }
 
+void Suscap::fill_block(const WakeInfluence& W, const std::vector<Index>& wake_column, const std::vector<Index>& rows,
+                        Eigen::MatrixXd& out) const {
+    const Index m = static_cast<Index>(rows.size());
+    // The doublet coefficients of the block: read from C, or evaluated from
+    // the kernels over the block's own panels (the same numbers).
+    Eigen::MatrixXd c(m, m);
+    if (C_) {
+        for (Index i = 0; i < m; ++i) {
+            for (Index j = 0; j < m; ++j) c(i, j) = (*C_)(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
+        }
+    } else {
+        const InfluenceRows block(surf(), rows);
+        std::vector<double> row(static_cast<size_t>(m));
+        InfluenceRows::Out o;
+        o.c = row.data();
+        for (Index i = 0; i < m; ++i) {
+            block.eval(row3(surf().centroid(), rows[static_cast<size_t>(i)]), o);
+            for (Index j = 0; j < m; ++j) c(i, j) = row[static_cast<size_t>(j)];
+        }
+    }
+    for (Index j = 0; j < m; ++j) {
+        const Index k = rows[static_cast<size_t>(j)];
+        const Index w = wake_column[static_cast<size_t>(k)];
+        for (Index i = 0; i < m; ++i) {
+            const Index h = rows[static_cast<size_t>(i)];
+            out(i, j) = (h == k ? 1.0 : 0.0) - c(i, j) - (w >= 0 ? W.W(h, w) : 0.0);
+        }
+    }
+}
+
 bool Suscap::gmres_potential(const WakeInfluence& W, const VectorXd& rhs) {
     const Index N = surf().n();
-    const RowMatrix& C = *C_;
     // The wake's column of every body panel, or −1.
     std::vector<Index> wake_column(static_cast<size_t>(N), -1);
     for (size_t j = 0; j < W.columns.size(); ++j) wake_column[static_cast<size_t>(W.columns[j])] = static_cast<Index>(j);
     if (!strips_) strips_ = panel_krylov::strip_blocks(surf(), wakes());
     const panel_krylov::BlockJacobi M(
-        *strips_,
-        [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
-            const Index m = static_cast<Index>(rows.size());
-            for (Index j = 0; j < m; ++j) {
-                const Index k = rows[static_cast<size_t>(j)];
-                const Index w = wake_column[static_cast<size_t>(k)];
-                for (Index i = 0; i < m; ++i) {
-                    const Index h = rows[static_cast<size_t>(i)];
-                    out(i, j) = (h == k ? 1.0 : 0.0) - C(h, k) - (w >= 0 ? W.W(h, w) : 0.0);
-                }
-            }
-        },
+        *strips_, [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { fill_block(W, wake_column, rows, out); },
         N, workers());
-    // (I − C − W)·x without forming the system matrix.
-    const auto product = [&](const VectorXd& x, VectorXd& y) { y = system_product(W, x); };
+    // (I − C − W)·x without forming the system matrix; on the fly a product
+    // is a pass over all the kernels, so a cancel is heard between products.
+    const auto product = [&](const VectorXd& x, VectorXd& y) {
+        if (on_the_fly_) check_stop();
+        y = system_product(W, x);
+    };
     panel_krylov::Solution s = panel_krylov::gmres(product, &M, rhs, options_.krylov);
     linear_.iterative = true;
+    linear_.on_the_fly = on_the_fly_;
     linear_.residual = s.residual;
     log("GMRES : " + std::to_string(s.record.iterations()) + " iterations, relative residual " +
         cformat("%.2e", s.residual));
     const bool converged = s.record.converged() && s.x.allFinite();
     linear_.record = std::move(s.record);
-    if (converged) phi_gmres_ = std::move(s.x);
+    if (converged) {
+        if (on_the_fly_) gmres_residual_.emplace(s.x, std::move(s.r));
+        phi_gmres_ = std::move(s.x);
+    }
     return converged;
 }
 
@@ -395,7 +479,11 @@ double Suscap::boundary_residual(const VectorXd& phi, const VectorXd& un, const 
     // Its residual comes from the stored doublet matrix and the right-hand
     // side the solve used, one product and no new influence coefficients.
     const VectorXd b = source_rhs(un);
-    const VectorXd r = b - system_product(W, phi);
+    // On the fly the solve's own b − A·φ stands in for a new pass over the
+    // kernels (φ compared entry for entry: the very vector GMRES returned).
+    const bool solved = gmres_residual_ && gmres_residual_->first.size() == phi.size() &&
+                        (gmres_residual_->first.array() == phi.array()).all();
+    const VectorXd r = solved ? gmres_residual_->second : VectorXd(b - system_product(W, phi));
     const double scale = largest_magnitude(b);
     const double worst = largest_magnitude(r);
     return scale > 0.0 ? worst / scale : worst;
@@ -416,11 +504,29 @@ VectorXd Suscap::source_rhs(const VectorXd& un) const {
 
 VectorXd Suscap::system_product(const WakeInfluence& W, const VectorXd& x) const {
     const Index N = surf().n();
-    const RowMatrix& C = *C_;
     const Index n_wake = static_cast<Index>(W.columns.size());
     VectorXd xw(n_wake);
     for (Index j = 0; j < n_wake; ++j) xw[j] = x[W.columns[static_cast<size_t>(j)]];
     VectorXd y(N);
+    if (!C_) {
+        // Each row of C from the kernels, contracted with x and dropped.
+        const Points& centroid = surf().centroid();
+        for_row_blocks(N, ROW_BLOCK, workers(), [&](Index i0, Index i1) {
+            std::vector<double> c(static_cast<size_t>(N));
+            InfluenceRows::Out out;
+            out.c = c.data();
+            for (Index h = i0; h < i1; ++h) {
+                rows_->eval(row3(centroid, h), out);
+                double sum = 0.0;
+                for (Index k = 0; k < N; ++k) sum += c[static_cast<size_t>(k)] * x[k];
+                y[h] = x[h] - sum;
+            }
+            const Index m = i1 - i0;
+            if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
+        });
+        return y;
+    }
+    const RowMatrix& C = *C_;
     // C is row-major: each band of rows is one pass over its memory.
     for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
         const Index m = i1 - i0;

@@ -55,13 +55,17 @@ struct PatchForces {
 struct LinearSolve {
     bool iterative = false;
     bool fell_back = false;
+    // The products were evaluated from the kernels on the fly (no stored
+    // influence matrix).
+    bool on_the_fly = false;
     std::optional<ConvergenceRecord> record;
     // The relative residual ‖b − A·φ‖/‖b‖ of the answer GMRES gave; absent
     // for the LU.
     std::optional<double> residual;
 
     // The line a window shows: "連立方程式: LU 分解",
-    // "連立方程式: GMRES 反復 32 回、相対残差 3.1e-09", or GMRES's message
+    // "連立方程式: GMRES 反復 32 回、相対残差 3.1e-09" (followed by
+    // "（影響係数は積ごとにその場で計算）" when on the fly), or GMRES's message
     // followed by " — LU 分解で解きました" when it fell back.
     std::string summary() const;
 };
@@ -114,6 +118,25 @@ public:
     using InvalidValue::InvalidValue;
 };
 
+// GMRES on the fly did not converge, and without a stored matrix there is
+// no LU to fall back on: no numbers are returned.
+class SolveNotConverged : public Error {
+public:
+    using Error::Error;
+};
+
+// Where the influence coefficients of the potential solve live.
+enum class InfluenceStorage {
+    // Stored while one N×N matrix fits in half the physical memory (and the
+    // stored matrices in the memory the solver may use); on the fly beyond.
+    automatic,
+    stored,
+    // Every product of GMRES evaluates its rows from the kernels and drops
+    // them: memory O(N·strip) beyond the panels, no LU fallback. Only with
+    // the surface-gradient velocity.
+    on_the_fly,
+};
+
 // Body panels from which the potential is solved by GMRES instead of the
 // dense LU: below a few thousand panels the LU's N³/3 is cheap next to the
 // assembly and GMRES gains little (measured: nothing at 1,850 panels, 2–2.8 ×
@@ -144,6 +167,7 @@ struct SuscapOptions {
     // dense LU when it does not converge), below by the LU.
     Index krylov_min_panels = KRYLOV_MIN_PANELS;
     SolverControl krylov = KRYLOV_CONTROL;
+    InfluenceStorage storage = InfluenceStorage::automatic;
 };
 
 // Solves A·x = rhs in place by LU factorisation with partial pivoting (the
@@ -238,11 +262,14 @@ public:
     // Memory the solver's matrices need (bytes), and the check against the
     // limit; the check fails with ModelTooLarge.
     std::uint64_t required_memory_bytes() const;
+    // True when the potential is solved with products evaluated on the fly
+    // (InfluenceStorage), fixed when the solver is made.
+    bool on_the_fly() const { return on_the_fly_; }
     void check_memory() const;
     // Body influence matrices C and B (and Cg, Bg for "influence"), once.
     // Where GMRES solves with the gradient method only C is kept: B·un, all
     // the system needs of B, is summed row by row as it is evaluated (B()
-    // stays empty).
+    // stays empty). On the fly, B·un alone (C() stays empty too).
     void assemble_body();
     // Wake influence on the body centroids for the current wake shapes.
     WakeInfluence assemble_wake(bool need_grad) const;
@@ -297,7 +324,16 @@ private:
     // True where GMRES is the rule and the velocities come from the surface
     // gradient: B is then never stored.
     bool streams_sources() const;
+    // The choice of InfluenceStorage for this model.
+    bool choose_on_the_fly() const;
+    // Bytes of the matrices of the stored solve.
+    std::uint64_t stored_memory_bytes() const;
+    bool assembled() const;
+    // C (unless on the fly) and B·un, row by row.
     void assemble_doublets_and_sources();
+    // The entries (I − C − W)(rows[i], rows[j]) of one preconditioner block.
+    void fill_block(const WakeInfluence& W, const std::vector<Index>& wake_column, const std::vector<Index>& rows,
+                    Eigen::MatrixXd& out) const;
     // GMRES on (I − C − W)·φ = rhs with the strips' preconditioner; true with
     // the answer in phi_gmres_ when it converged.
     bool gmres_potential(const WakeInfluence& W, const VectorXd& rhs);
@@ -320,6 +356,12 @@ private:
     // B·un, where B is not stored.
     std::optional<VectorXd> bun_;
     std::optional<VectorXd> phi_gmres_;
+    bool on_the_fly_ = false;
+    // The body panels for the rows evaluated on the fly.
+    std::optional<InfluenceRows> rows_;
+    // b − A·φ of the last GMRES answer on the fly, with that answer: the
+    // boundary residual then needs no further product.
+    std::optional<std::pair<VectorXd, VectorXd>> gmres_residual_;
     // The system matrix of the LU, filled and factorised in place on every
     // pass it solves.
     Eigen::MatrixXd A_;

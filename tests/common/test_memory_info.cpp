@@ -21,6 +21,10 @@ TEST(MemoryInfo, MachineAndProcess) {
     const std::optional<std::uint64_t> available = available_memory_bytes();
     ASSERT_TRUE(available.has_value());  // Linux always has /proc/meminfo
     EXPECT_GT(*available, 0u);
+    // What is available never exceeds what the machine has.
+    const std::optional<std::uint64_t> physical = physical_memory_bytes();
+    ASSERT_TRUE(physical.has_value());
+    EXPECT_GE(*physical, *available);
     std::vector<char> block(32 << 20, 1);
     EXPECT_GE(peak_memory_bytes(), block.size());
 }

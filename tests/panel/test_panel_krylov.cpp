@@ -2,7 +2,9 @@
 // solutions and its honest failures, the spanwise strips of the
 // preconditioner, and whole panel solves by GMRES against the dense LU of the
 // same system on a closed body, a lifting wing with its wake and a small
-// glider.
+// glider; the same solves with the products evaluated on the fly from the
+// kernels against the stored matrix's, and a sphere so solved against the
+// exact flow.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_krylov.h"
 #include "panel/panel_method.h"
@@ -153,19 +156,26 @@ Model glider_model() {
         .model;
 }
 
-TEST(KrylovSolve, SameAnswerAsTheLuOnABodyAWingAndAGlider) {
-    struct Case {
-        std::string name;
-        std::function<Model()> model;
-        suscap::Freestream fs;
-    };
-    const auto mesh = suscap::testing::rectangular_wing(6.0, 10, 10);
-    const std::vector<Case> cases{
-        {"sphere", [] { return Model(suscap::testing::sphere(12, 24)); }, {3.0, 1.0, 0.0, 1.0}},
-        {"wing", [&] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
+// A closed sphere of `bands` latitude bands, a rectangular wing with its wake
+// (`chord` × `span` panels a side) and a small glider, each made afresh, with
+// its onset flow.
+struct ModelCase {
+    std::string name;
+    std::function<Model()> model;
+    suscap::Freestream fs;
+};
+
+std::vector<ModelCase> body_wing_glider(int bands, int chord, int span) {
+    const auto mesh = suscap::testing::rectangular_wing(6.0, chord, span);
+    return {
+        {"sphere", [bands] { return Model(suscap::testing::sphere(bands, 2 * bands)); }, {3.0, 1.0, 0.0, 1.0}},
+        {"wing", [mesh] { return Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0); }, {5.0, 0.0, 0.0, 1.0}},
         {"glider", glider_model, {4.0, 0.0, 0.035, 12.0}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(KrylovSolve, SameAnswerAsTheLuOnABodyAWingAndAGlider) {
+    for (const ModelCase& c : body_wing_glider(12, 10, 10)) {
         SCOPED_TRACE(c.name);
         Model a = c.model(), b = c.model();
         const Result lu = *Suscap(a, c.fs, "gradient", false, lu_only()).run();
@@ -221,6 +231,110 @@ TEST(KrylovSolve, AStalledSolveFallsBackToTheLuAndASingularOneIsRefused) {
     ASSERT_TRUE(solver.linear_solve().record);
     EXPECT_FALSE(solver.linear_solve().record->converged());
     EXPECT_TRUE(solver.linear_solve().fell_back);
+}
+
+// ---------------------------------------------------------------- products on the fly
+
+SuscapOptions stored_krylov() {
+    SuscapOptions o = krylov_always();
+    o.storage = suscap::InfluenceStorage::stored;
+    return o;
+}
+
+SuscapOptions on_the_fly() {
+    SuscapOptions o = krylov_always();
+    o.storage = suscap::InfluenceStorage::on_the_fly;
+    return o;
+}
+
+// The products evaluated from the kernels row by row reproduce the stored
+// matrix's GMRES solve to rounding: both iterate on the same numbers.
+TEST(OnTheFly, SameSolveAsTheStoredMatrixOnABodyAWingAndAGlider) {
+    for (const ModelCase& c : body_wing_glider(18, 14, 16)) {
+        SCOPED_TRACE(c.name);
+        Model a = c.model(), b = c.model();
+        Suscap stored(a, c.fs, "gradient", false, stored_krylov());
+        Suscap fly(b, c.fs, "gradient", false, on_the_fly());
+        EXPECT_FALSE(stored.on_the_fly());
+        ASSERT_TRUE(fly.on_the_fly());
+        const Result ref = *stored.run();
+        const Result it = *fly.run();
+        EXPECT_FALSE(fly.C());
+        EXPECT_FALSE(ref.linear.on_the_fly);
+        ASSERT_TRUE(it.linear.on_the_fly);
+        ASSERT_TRUE(it.linear.record);
+        EXPECT_TRUE(it.linear.record->converged()) << it.linear.record->message();
+        EXPECT_LE(*it.linear.residual, 1e-8);
+        EXPECT_NE(it.linear.summary().find("その場で計算"), std::string::npos);
+        RecordProperty(c.name + "_panels", std::to_string(a.n_panels()));
+        RecordProperty(c.name + "_dphi_relative",
+                       cformat("%.2e", (it.phi - ref.phi).cwiseAbs().maxCoeff() / ref.phi.cwiseAbs().maxCoeff()));
+        RecordProperty(c.name + "_dCL", cformat("%.2e", std::fabs(it.CL - ref.CL)));
+        EXPECT_LE((it.phi - ref.phi).cwiseAbs().maxCoeff(), 1e-8 * ref.phi.cwiseAbs().maxCoeff());
+        EXPECT_LE((it.cp - ref.cp).cwiseAbs().maxCoeff(), 1e-8 * ref.cp.cwiseAbs().maxCoeff());
+        EXPECT_NEAR(it.CL, ref.CL, 1e-9);
+        // The boundary residual from the solve's own b − A·φ is the one a
+        // fresh product gives.
+        EXPECT_NEAR(it.bc_residual, ref.bc_residual, 1e-9);
+    }
+}
+
+// A sphere solved on the fly against the exact flow, Cp = 1 − 9/4 sin²ψ (ψ
+// from the stream direction +x), at 800 and 3,200 panels: the mean error is
+// of second order in the panel size (0.012 → 0.0030), the largest, at the
+// polar triangles, of first order (0.070 → 0.038).
+TEST(OnTheFly, RefinedSphereMatchesThePotentialFlow) {
+    struct Errors {
+        double worst = 0.0, mean = 0.0;
+    };
+    auto errors = [](int nt) {
+        Model m(suscap::testing::sphere(nt, 2 * nt));
+        Suscap s(m, suscap::Freestream{0.0, 0.0, 0.0, 1.0}, "gradient", false, on_the_fly());
+        const Result r = *s.run();
+        EXPECT_TRUE(r.linear.on_the_fly);
+        EXPECT_TRUE(r.linear.record && r.linear.record->converged());
+        Errors e;
+        for (Index i = 0; i < m.n_panels(); ++i) {
+            const suscap::Vec3 d = suscap::row3(m.surface.centroid(), i).normalized();
+            const double error = std::fabs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0])));
+            e.worst = std::max(e.worst, error);
+            e.mean += error / static_cast<double>(m.n_panels());
+        }
+        return e;
+    };
+    const Errors coarse = errors(20), fine = errors(40);
+    RecordProperty("cp_error_max", cformat("%.4f → %.4f", coarse.worst, fine.worst));
+    RecordProperty("cp_error_mean", cformat("%.5f → %.5f", coarse.mean, fine.mean));
+    EXPECT_LT(fine.mean, coarse.mean / 3.0);
+    EXPECT_LT(fine.worst, coarse.worst / 1.6);
+    EXPECT_LT(fine.mean, 0.004);
+    EXPECT_LT(fine.worst, 0.045);
+}
+
+// Without a stored matrix there is no LU to fall back on: a solve that does
+// not converge is refused with its reason, a cancel is heard between
+// products, and the velocity-influence method is not offered on the fly.
+TEST(OnTheFly, NoConvergenceCancelAndTheInfluenceMethodAreRefused) {
+    const auto mesh = suscap::testing::rectangular_wing(6.0, 8, 8);
+    const suscap::Freestream fs{5.0, 0.0, 0.0, 1.0};
+    Model a(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0), b = a, c = a;
+    SuscapOptions starved = on_the_fly();
+    starved.krylov = SolverControl{2, 1e-8};
+    try {
+        Suscap(a, fs, "gradient", false, starved).run();
+        FAIL() << "no error";
+    } catch (const suscap::SolveNotConverged& e) {
+        EXPECT_NE(std::string(e.what()).find("LU 分解に切り替えられません"), std::string::npos) << e.what();
+    }
+
+    SuscapOptions cancelled = on_the_fly();
+    int products = 0;
+    // The assembly asks once per block of rows and once before the solve;
+    // the products ask from then on.
+    cancelled.cancel = [&] { return ++products > 6; };
+    EXPECT_THROW(Suscap(b, fs, "gradient", false, cancelled).run(), Cancelled);
+
+    EXPECT_THROW(Suscap(c, fs, "influence", false, on_the_fly()), InvalidValue);
 }
 
 TEST(KrylovSolve, KatzSameAnswerAsTheLuOnAWingAndAGlider) {

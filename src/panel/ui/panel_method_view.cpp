@@ -71,7 +71,7 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent)
     : PanelTabBase(parent,
                    {"SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…", "パネル法解析エラー:",
                     "パネル法解析を完了できませんでした"},
-                   8, 4, 16,
+                   8, 4, 16, panel_method::FINEST_LOFT,
                    {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("CX"), QStringLiteral("CZ"),
                     QStringLiteral("CL圧力"), QStringLiteral("Cm"), QStringLiteral("Cp最小")}) {
     qRegisterMetaType<OutputPtr>();

@@ -58,7 +58,7 @@ PanelTargetPtr panel_target(wing::TargetPtr target) {
 }
 
 PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
-                           const QStringList& table_headers)
+                           const panel_method::PanelLoft& finest, const QStringList& table_headers)
     : QWidget(parent), texts_(texts) {
     choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
         return QFileDialog::getSaveFileName(p, caption, proposed, filter);
@@ -71,10 +71,10 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
     wake_stations = wing::integer_box(wake_value, wake_minimum, wake_maximum, 1);
     const panel_method::PanelLoft defaults = panel_method::default_loft();
-    chord_points = wing::integer_box(defaults.chord_points, 8, 64, 2);
+    chord_points = wing::integer_box(defaults.chord_points, 8, finest.chord_points, 2);
     chord_points->setToolTip(
         QStringLiteral("主翼・尾翼の上面と下面それぞれの点数（前縁と後縁に集めた余弦分布）"));
-    span_panels = wing::integer_box(defaults.span_panels, 4, 40, 1);
+    span_panels = wing::integer_box(defaults.span_panels, 4, finest.span_panels, 1);
     span_panels->setToolTip(QStringLiteral(
         "主翼片翼のパネル数（翼根と翼端に集めた余弦分布）。尾翼と垂直尾翼は同じくらいの幅のパネルになります"));
     include_body = new QCheckBox(QStringLiteral("胴体"));

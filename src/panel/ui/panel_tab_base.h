@@ -129,10 +129,11 @@ protected:
         const char* failure_label;    // progress label after a failed run
     };
 
-    // Makes the shared widgets; the wake stations (value, range) and the
-    // part table's headers are the tab's own.
+    // Makes the shared widgets; the wake stations (value, range), the
+    // finest loft the boxes reach and the part table's headers are the tab's
+    // own.
     PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
-                 const QStringList& table_headers);
+                 const panel_method::PanelLoft& finest, const QStringList& table_headers);
     // Connects the part switches, the wake stations and the loft to the
     // preview and the buttons to their commands; called last by the tab's
     // constructor.
