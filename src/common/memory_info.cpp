@@ -1,8 +1,9 @@
 #include "common/memory_info.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -46,10 +47,9 @@ std::optional<std::uint64_t> available_memory_bytes() {
 }
 
 std::optional<std::uint64_t> physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return std::nullopt;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0 || info.totalram == 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.totalram) * std::max<std::uint64_t>(1, info.mem_unit);
 }
 
 std::uint64_t peak_memory_bytes() {

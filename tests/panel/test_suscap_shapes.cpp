@@ -193,7 +193,9 @@ TEST(AnalyticBodies, ClosedWeldedOutwardWithKnownVolumes) {
     expect_closed_manifold(c);
     for (Index p = 0; p < c.n(); ++p) {
         const double x = c.centroid()(p, 0);
-        if (std::abs(std::abs(x) - 10.0) < 1e-12) EXPECT_NEAR(c.normal()(p, 0), x > 0 ? 1.0 : -1.0, 1e-12);
+        if (std::abs(std::abs(x) - 10.0) < 1e-12) {
+            EXPECT_NEAR(c.normal()(p, 0), x > 0 ? 1.0 : -1.0, 1e-12);
+        }
     }
     const PanelSet tube = circular_cylinder(1.0, 20.0, 32, 40, false);
     EXPECT_EQ(tube.n(), 1280);
