@@ -255,6 +255,22 @@ std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double ti
     return tiles;
 }
 
+std::vector<TriangleTile> water_tiles(const lake_scene::WaterSurface& water, double tile_m) {
+    lake_scene::Part grid;
+    grid.verts = water.verts();
+    grid.indices = water.indices();
+    std::vector<TriangleTile> tiles = tile_triangles(grid, tile_m);
+    double reach = 0.0;
+    for (const lake_scene::Wave& w : lake_scene::WaterSurface::WAVES) reach += std::abs(w.amplitude);
+    for (TriangleTile& tile : tiles) {
+        tile.lo.y() = lake_scene::WATER_LEVEL - reach;
+        tile.hi.y() = lake_scene::WATER_LEVEL + reach;
+    }
+    return tiles;
+}
+
+bool is_height_field(std::string_view part_name) { return part_name == "terrain"; }
+
 FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std::array<float, 16>& modelview) {
     const Eigen::Matrix4d clip = Eigen::Map<const Eigen::Matrix4f>(projection.data()).cast<double>() *
                                  Eigen::Map<const Eigen::Matrix4f>(modelview.data()).cast<double>();

@@ -13,6 +13,8 @@
 #include "common/number_text.h"
 #include "flight/glider_spec.h"
 #include "flight/scene_queries.h"
+#include "flight/scene_terrain.h"
+#include "flight/scene_water.h"
 #include "flight/sim_aircraft_parts.h"
 #include "flight/sim_view_geometry.h"
 
@@ -349,6 +351,61 @@ TEST(SceneCulling, TilesHoldEveryTriangleOnce) {
     }
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(tile_triangles(lake_scene::Part{}).empty());
+}
+
+// The view culls the height fields' OpenGL front faces: that hides
+// nothing only while every triangle of the terrain and the water grid is
+// wound clockwise seen from above (its wound normal points down) and the
+// lit side, the vertex normals, faces up.
+TEST(SceneCulling, HeightFieldsAreWoundClockwiseFromAbove) {
+    lake_scene::WaterSurface water;
+    lake_scene::Part water_grid;
+    water_grid.name = "water";
+    water_grid.verts = water.verts();
+    water_grid.norms = water.norms();
+    water_grid.indices = water.indices();
+    const lake_scene::Part terrain = lake_scene::build_terrain(lake_scene::SceneConfig());
+    ASSERT_TRUE(is_height_field(terrain.name));
+    for (const char* other : {"trees", "signboard", "tolvere_hotel", "pier"}) EXPECT_FALSE(is_height_field(other));
+    for (const lake_scene::Part* part : {&terrain, static_cast<const lake_scene::Part*>(&water_grid)}) {
+        auto vertex = [&](std::uint32_t i) {
+            return Vec3(part->verts[3 * i], part->verts[3 * i + 1], part->verts[3 * i + 2]);
+        };
+        std::size_t upward = 0;
+        for (std::size_t t = 0; t + 2 < part->indices.size(); t += 3) {
+            const Vec3 a = vertex(part->indices[t]), b = vertex(part->indices[t + 1]), c = vertex(part->indices[t + 2]);
+            if ((b - a).cross(c - a).y() >= 0.0) ++upward;
+        }
+        EXPECT_EQ(upward, 0u) << part->name;
+        for (std::size_t v = 1; v < part->norms.size(); v += 3) ASSERT_GT(part->norms[v], 0.0f) << part->name;
+    }
+}
+
+// The water's tiles hold every triangle of the grid once, and their boxes
+// hold the vertices at any time of the waves (the boxes are made once).
+TEST(SceneCulling, WaterTilesHoldTheGridAtEveryWaveHeight) {
+    lake_scene::WaterSurface water;
+    const std::vector<TriangleTile> tiles = water_tiles(water);
+    ASSERT_GT(tiles.size(), 1u);
+    std::multiset<std::array<std::uint32_t, 3>> seen, expected;
+    const std::vector<std::uint32_t>& all = water.indices();
+    for (std::size_t t = 0; t < all.size(); t += 3) expected.insert({all[t], all[t + 1], all[t + 2]});
+    for (const TriangleTile& tile : tiles) {
+        for (std::size_t t = 0; t < tile.indices.size(); t += 3)
+            seen.insert({tile.indices[t], tile.indices[t + 1], tile.indices[t + 2]});
+    }
+    EXPECT_EQ(seen, expected);
+    for (double t : {0.0, 1.7, 4.25, 13.0, 600.0}) {
+        water.update(t);
+        std::size_t outside = 0;
+        for (const TriangleTile& tile : tiles) {
+            for (std::uint32_t v : tile.indices) {
+                const Vec3 p(water.verts()[3 * v], water.verts()[3 * v + 1], water.verts()[3 * v + 2]);
+                if (!((p.array() >= tile.lo.array()).all() && (p.array() <= tile.hi.array()).all())) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0u) << "t = " << t;
+    }
 }
 
 // The view volume of gluPerspective(90°, 1, 1, 100), written out: with

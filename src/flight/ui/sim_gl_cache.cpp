@@ -59,6 +59,18 @@ void SimGlCache::draw_arrays(const float* verts, const float* norms, const float
     f->glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void SimGlCache::draw_water(const lake_scene::WaterSurface& water) {
+    if (_water_tiles.empty()) _water_tiles = water_tiles(water);
+    _water_indices.clear();
+    for (const TriangleTile& tile : _water_tiles) {
+        if (!box_outside(_frustum, tile.lo, tile.hi))
+            _water_indices.insert(_water_indices.end(), tile.indices.begin(), tile.indices.end());
+    }
+    if (_water_indices.empty()) return;
+    draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), _water_indices.data(),
+                _water_indices.size(), 4);
+}
+
 void SimGlCache::draw_part(const lake_scene::Part& part, bool cull) {
     if (part.indices.empty()) return;
     QOpenGLFunctions_2_1* f = _gl;

@@ -50,6 +50,10 @@ public:
     // One indexed triangle mesh from client arrays (3 or 4 colour components).
     void draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
                      std::size_t index_count, int color_size = 3);
+    // The water from its client arrays, only the tiles that meet the view
+    // volume (the tiles are gathered on first use: the grid stays, its
+    // heights move).
+    void draw_water(const lake_scene::WaterSurface& water);
     // A part through its display lists, compiled on first use. With `cull`,
     // only the tiles that meet the view volume (the scene's parts, drawn in
     // the scene frame; not the aircraft or the walker, drawn under their
@@ -80,6 +84,8 @@ private:
     QOpenGLFunctions_2_1* _gl = nullptr;
     OrderedMap<std::string, std::vector<TileList>> _display_lists;
     FrustumPlanes _frustum{};
+    std::vector<TriangleTile> _water_tiles;
+    std::vector<std::uint32_t> _water_indices;  // the visible tiles' of one frame
     bool _lists_stale = false;
     std::array<std::optional<unsigned int>, 3> _textures;
 };
