@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -188,6 +189,9 @@ struct TriangleTile {
 inline constexpr double CULL_TILE_M = 500.0;
 // Tiles in order of first appearance; a part without triangles has none.
 std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double tile_m = CULL_TILE_M);
+// The same for some of its triangles (three indices into its vertices each).
+std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, std::span<const std::uint32_t> indices,
+                                         double tile_m = CULL_TILE_M);
 
 // The water grid's triangles by tile as tile_triangles gathers them, each
 // box reaching from the lowest trough to the highest crest the waves can

@@ -23,17 +23,6 @@ namespace {
 
 int device_pixels(int logical, double ratio) { return std::max(static_cast<int>(std::lround(logical * ratio)), 1); }
 
-// The height fields' undersides (OpenGL's front faces for their clockwise
-// winding) left out, or culling off again. The wireframe keeps every edge.
-void cull_undersides(QOpenGLFunctions_2_1* f, bool on) {
-    if (on) {
-        f->glCullFace(GL_FRONT);
-        f->glEnable(GL_CULL_FACE);
-    } else {
-        f->glDisable(GL_CULL_FACE);
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- context set-up
@@ -152,12 +141,9 @@ void FlightSimWidget::paintGL() {
             // and a software rasteriser would read every covered pixel back
             // for nothing), then what is see-through over it.
             f->glDisable(GL_BLEND);
+            _gl_cache.set_face_culling(!wireframe);
             for (const auto& [name, part] : parts) {
-                if (!part.visible) continue;
-                const bool height_field = is_height_field(name) && !wireframe;
-                if (height_field) cull_undersides(f, true);
-                _gl_cache.draw_part(part, true);
-                if (height_field) cull_undersides(f, false);
+                if (part.visible) _gl_cache.draw_part(part, true);
             }
             _draw_platform_advertisements();
             _draw_signboard_face();
@@ -309,9 +295,7 @@ void FlightSimWidget::_draw_water() {
     const GLfloat specular[] = {0.3f, 0.33f, 0.36f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
-    cull_undersides(f, !wireframe);
     _gl_cache.draw_water(water);
-    cull_undersides(f, false);
     const GLfloat frame_specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, frame_specular);
 }
