@@ -2,8 +2,9 @@
 // and at 1920 x 1080 from the launch and chase cameras (a frame of the 16 ms
 // loop; on software OpenGL a full-HD frame is to stay within 33 ms, two
 // frames of the loop: the time is recorded beside that budget, not
-// required), and one step of the water (the wave update) with and without
-// the frame that draws it. The drawing benchmarks need an X display: run
+// required), the full-HD launch frame with one pass left out at a time
+// (where the frame's time goes), and one step of the water (the wave
+// update) with and without the frame that draws it. The drawing benchmarks need an X display: run
 // this program under tools/with-xvfb.sh.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/scene_tree.h"
@@ -108,6 +111,37 @@ BENCHMARK(BM_PaintDefaultScene_FullHD_Launch)->Unit(benchmark::kMillisecond);
 
 void BM_PaintDefaultScene_FullHD_Chase(benchmark::State& state) { frames(state, "chase", 1920, 1080, 33.0); }
 BENCHMARK(BM_PaintDefaultScene_FullHD_Chase)->Unit(benchmark::kMillisecond);
+
+// Where a full-HD launch frame goes: the frame with one pass left out
+// (argument: its index in the list; "none" leaves nothing out), so that the
+// difference to the whole frame is that pass's share, vertex work and fill
+// together.
+void BM_PaintFullHD_Without(benchmark::State& state) {
+    BenchView* view = shown_view(1920, 1080);
+    if (!view) {
+        halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
+        return;
+    }
+    std::vector<std::string> keys{"none", "hud", "sky", "water", "glider"};
+    for (const auto& [name, part] : view->parts) keys.push_back(name);
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= keys.size()) {
+        halvane::bench::skip(state, "no such pass");
+        return;
+    }
+    const std::string& key = keys[index];
+    state.SetLabel(key);
+    auto leave_out = [&](bool out) {
+        if (key == "hud") view->show_hud = !out;
+        else if (key != "none") view->set_visible(key, !out);
+    };
+    leave_out(true);
+    frames(state, "launch", 1920, 1080, 33.0);
+    leave_out(false);
+    if (auto it = view->parts.find(key); it != view->parts.end())
+        state.counters["left_out_triangles"] = static_cast<double>(it->second.n_tris());
+}
+BENCHMARK(BM_PaintFullHD_Without)->DenseRange(0, 20)->Unit(benchmark::kMillisecond);
 
 void BM_WaterUpdate(benchmark::State& state) {
     lake_scene::WaterSurface water;

@@ -86,3 +86,20 @@ static void BM_WaterSurfaceConstruct(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WaterSurface());
 }
 BENCHMARK(BM_WaterSurfaceConstruct)->Unit(benchmark::kMillisecond);
+
+// What SceneBuildWorker adds to a venue's build to find the closed pieces
+// whose back faces the view culls: every part of the default venue.
+static void BM_ClosedPiecesOfTheVenue(benchmark::State& state) {
+    const PartMap parts = build_scene(SceneConfig());
+    std::size_t closed = 0, all = 0;
+    for (auto _ : state) {
+        closed = all = 0;
+        for (const auto& [name, part] : parts) {
+            for (bool c : closed_outward_triangles(part)) closed += c ? 1 : 0;
+            all += part.n_tris();
+        }
+    }
+    state.counters["closed_triangles"] = static_cast<double>(closed);
+    state.counters["triangles"] = static_cast<double>(all);
+}
+BENCHMARK(BM_ClosedPiecesOfTheVenue)->Unit(benchmark::kMillisecond);

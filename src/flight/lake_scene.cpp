@@ -107,6 +107,7 @@ void SceneBuildWorker::run() {
         lock.unlock();
         try {
             result.parts = build_scene(result.cfg);
+            for (auto& [name, part] : result.parts) part.closed_outward = closed_outward_triangles(part);
         } catch (const std::exception& e) {
             result.error = e.what();
         }

@@ -45,7 +45,7 @@ PartMap build_scene(const SceneConfig& cfg, const std::vector<SceneBuilder>& bui
 // The same with scene_builders().
 PartMap build_scene(const SceneConfig& cfg);
 
-// A venue built by SceneBuildWorker.
+// A venue built by SceneBuildWorker, its parts' closed pieces worked out.
 struct BuiltScene {
     SceneConfig cfg;
     PartMap parts;      // empty when the build failed

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "common/errors.h"
 #include "flight/scene_terrain.h"
@@ -225,6 +226,94 @@ Part::Part(std::string part_name, const Mesh& mesh, std::string part_label)
     norms = std::move(a.norms);
     cols = std::move(a.cols);
     indices = std::move(a.indices);
+}
+
+std::vector<bool> closed_outward_triangles(const Part& part) {
+    // Sorted arrays rather than hash maps: the view runs this on the frame
+    // thread for every part after each venue change.
+    const std::size_t n_tris = part.indices.size() / 3;
+    // Vertices joined by position (to 0.1 mm): the meshes repeat a corner
+    // for every normal it has.
+    using Key = std::array<long long, 3>;
+    std::vector<std::pair<Key, std::uint32_t>> by_position(part.n_verts());
+    for (std::size_t v = 0; v < by_position.size(); ++v) {
+        by_position[v] = {{std::llround(part.verts[3 * v] * 1e4), std::llround(part.verts[3 * v + 1] * 1e4),
+                           std::llround(part.verts[3 * v + 2] * 1e4)},
+                          static_cast<std::uint32_t>(v)};
+    }
+    std::sort(by_position.begin(), by_position.end());
+    std::vector<std::uint32_t> id(by_position.size());
+    std::uint32_t next_id = 0;
+    for (std::size_t k = 0; k < by_position.size(); ++k) {
+        if (k > 0 && by_position[k].first != by_position[k - 1].first) ++next_id;
+        id[by_position[k].second] = next_id;
+    }
+    auto corners = [&](std::size_t t) {
+        return std::array<std::uint32_t, 3>{id[part.indices[3 * t]], id[part.indices[3 * t + 1]],
+                                            id[part.indices[3 * t + 2]]};
+    };
+    // Each triangle's edges as undirected keys, with the triangle and the
+    // edge's direction in it (top bit): sorted, the triangles on one edge
+    // stand together.
+    constexpr std::uint32_t REVERSED = 1u << 31;
+    std::vector<char> edge_ok(n_tris, 1);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> edges;
+    edges.reserve(3 * n_tris);
+    for (std::size_t t = 0; t < n_tris; ++t) {
+        const auto c = corners(t);
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+            edge_ok[t] = 0;
+            continue;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t a = c[k], b = c[(k + 1) % 3];
+            const std::uint64_t key = static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+            edges.emplace_back(key, static_cast<std::uint32_t>(t) | (a > b ? REVERSED : 0u));
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<std::uint32_t> parent(n_tris);
+    for (std::size_t t = 0; t < n_tris; ++t) parent[t] = static_cast<std::uint32_t>(t);
+    auto root = [&](std::uint32_t t) {
+        while (parent[t] != t) t = parent[t] = parent[parent[t]];
+        return t;
+    };
+    // An edge of a closed, consistently wound surface has exactly two
+    // triangles, running it in opposite directions.
+    for (std::size_t k = 0; k < edges.size();) {
+        std::size_t end = k + 1;
+        while (end < edges.size() && edges[end].first == edges[k].first) ++end;
+        const bool paired = end - k == 2 && ((edges[k].second ^ edges[k + 1].second) & REVERSED) != 0;
+        for (std::size_t e = k; e < end; ++e) {
+            const std::uint32_t t = edges[e].second & ~REVERSED;
+            if (!paired) edge_ok[t] = 0;
+            if (e > k) parent[root(t)] = root(edges[k].second & ~REVERSED);
+        }
+        k = end;
+    }
+    // A piece is closed and consistent when all its edges are; outward
+    // when its volume is positive.
+    std::vector<char> piece_ok(n_tris, 1);
+    std::vector<double> piece_volume(n_tris, 0.0);
+    auto vertex = [&](std::uint32_t i) { return Vec3(part.verts[3 * i], part.verts[3 * i + 1], part.verts[3 * i + 2]); };
+    for (std::size_t t = 0; t < n_tris; ++t) {
+        const std::uint32_t r = root(static_cast<std::uint32_t>(t));
+        if (!edge_ok[t]) piece_ok[r] = 0;
+        // About a corner of the piece's root triangle: small pieces far
+        // from the origin keep their volume's digits.
+        const Vec3 o = vertex(part.indices[3 * r]);
+        const Vec3 a = vertex(part.indices[3 * t]) - o, b = vertex(part.indices[3 * t + 1]) - o,
+                   c2 = vertex(part.indices[3 * t + 2]) - o;
+        piece_volume[r] += a.dot(b.cross(c2)) / 6.0;
+    }
+    std::vector<bool> closed(n_tris, false);
+    for (std::size_t t = 0; t < n_tris; ++t) {
+        const std::uint32_t r = root(static_cast<std::uint32_t>(t));
+        // A flat pair of faces back to back (a two-sided board) encloses
+        // nothing and stays whole.
+        closed[t] = piece_ok[r] && piece_volume[r] > MIN_CLOSED_VOLUME_M3;
+    }
+    return closed;
 }
 
 }  // namespace halvane::lake_scene

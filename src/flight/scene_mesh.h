@@ -120,6 +120,10 @@ struct Part {
     std::vector<float> cols;
     std::vector<std::uint32_t> indices;
     bool visible = true;
+    // Per triangle, whether closed_outward_triangles finds it on a closed
+    // piece wound outward (the view culls those back faces); worked out by
+    // SceneBuildWorker off the frame thread, else empty.
+    std::vector<bool> closed_outward;
 
     Part() = default;
     // The label is the name when it is empty.
@@ -130,6 +134,16 @@ struct Part {
 
     bool operator==(const Part&) const = default;
 };
+
+// Which of a part's triangles lie on a closed surface wound counter-
+// clockwise seen from outside: a piece whose every edge (vertices joined
+// by position) is met by exactly one other triangle running it the other
+// way, and whose enclosed volume is positive. The view culls those
+// triangles' back faces, which no camera outside the piece can see; open
+// pieces (the two-sided boards and roofs), pieces wound the other way or
+// inconsistently are drawn whole.
+inline constexpr double MIN_CLOSED_VOLUME_M3 = 1e-6;
+std::vector<bool> closed_outward_triangles(const Part& part);
 
 // Parts by name in drawing order.
 using PartMap = OrderedMap<std::string, Part>;

@@ -233,20 +233,25 @@ std::array<PictureVertex, 4> deck_logo_vertices(const lake_scene::LogoQuad& quad
 // ------------------------------------------------------------------ culling
 
 std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double tile_m) {
+    return tile_triangles(part, part.indices, tile_m);
+}
+
+std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, std::span<const std::uint32_t> indices,
+                                         double tile_m) {
     std::vector<TriangleTile> tiles;
     std::map<std::pair<long, long>, std::size_t> tile_of_cell;
     auto vertex = [&](std::uint32_t i) {
         return Vec3(part.verts[3 * i], part.verts[3 * i + 1], part.verts[3 * i + 2]);
     };
-    for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3) {
-        const Vec3 a = vertex(part.indices[t]), b = vertex(part.indices[t + 1]), c = vertex(part.indices[t + 2]);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const Vec3 a = vertex(indices[t]), b = vertex(indices[t + 1]), c = vertex(indices[t + 2]);
         const Vec3 centroid = (a + b + c) / 3.0;
         const std::pair<long, long> cell{std::lround(std::floor(centroid.x() / tile_m)),
                                          std::lround(std::floor(centroid.z() / tile_m))};
         auto [it, fresh] = tile_of_cell.try_emplace(cell, tiles.size());
         if (fresh) tiles.push_back({{}, a, a});
         TriangleTile& tile = tiles[it->second];
-        for (std::size_t k = 0; k < 3; ++k) tile.indices.push_back(part.indices[t + k]);
+        for (std::size_t k = 0; k < 3; ++k) tile.indices.push_back(indices[t + k]);
         for (const Vec3& p : {a, b, c}) {
             tile.lo = tile.lo.cwiseMin(p);
             tile.hi = tile.hi.cwiseMax(p);
@@ -254,6 +259,22 @@ std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double ti
     }
     return tiles;
 }
+
+std::vector<TriangleTile> water_tiles(const lake_scene::WaterSurface& water, double tile_m) {
+    lake_scene::Part grid;
+    grid.verts = water.verts();
+    grid.indices = water.indices();
+    std::vector<TriangleTile> tiles = tile_triangles(grid, tile_m);
+    double reach = 0.0;
+    for (const lake_scene::Wave& w : lake_scene::WaterSurface::WAVES) reach += std::abs(w.amplitude);
+    for (TriangleTile& tile : tiles) {
+        tile.lo.y() = lake_scene::WATER_LEVEL - reach;
+        tile.hi.y() = lake_scene::WATER_LEVEL + reach;
+    }
+    return tiles;
+}
+
+bool is_height_field(std::string_view part_name) { return part_name == "terrain"; }
 
 FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std::array<float, 16>& modelview) {
     const Eigen::Matrix4d clip = Eigen::Map<const Eigen::Matrix4f>(projection.data()).cast<double>() *

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "flight/scene_config.h"
 #include "flight/scene_mesh.h"
 #include "flight/scene_signs.h"
+#include "flight/scene_water.h"
 #include "flight/walk_model.h"
 
 namespace halvane::flight {
@@ -187,6 +189,21 @@ struct TriangleTile {
 inline constexpr double CULL_TILE_M = 500.0;
 // Tiles in order of first appearance; a part without triangles has none.
 std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double tile_m = CULL_TILE_M);
+// The same for some of its triangles (three indices into its vertices each).
+std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, std::span<const std::uint32_t> indices,
+                                         double tile_m = CULL_TILE_M);
+
+// The water grid's triangles by tile as tile_triangles gathers them, each
+// box reaching from the lowest trough to the highest crest the waves can
+// make: the heights move every frame, the tiles and their boxes stay.
+std::vector<TriangleTile> water_tiles(const lake_scene::WaterSurface& water, double tile_m = CULL_TILE_M);
+
+// The height fields (the terrain grid, and the water grid drawn beside the
+// parts) are wound clockwise seen from above, the side every camera sees:
+// the view draws them with the faces OpenGL takes for front faces (their
+// undersides) culled, which hides nothing and spares the rasteriser the
+// slopes turned away behind every rise and wave.
+bool is_height_field(std::string_view part_name);
 
 // The six planes (a, b, c, d) of the view volume of the column-major
 // OpenGL matrices: a point is inside where a x + b y + c z + d >= 0 for

@@ -101,7 +101,9 @@ TEST(SceneAssembly, WorkerBuildsTheNewestRequest) {
     ASSERT_TRUE(built.has_value());
     EXPECT_TRUE(built->error.empty());
     EXPECT_EQ(built->cfg, last);
-    EXPECT_EQ(built->parts, build_scene(last));
+    PartMap expected = build_scene(last);
+    for (auto& [name, part] : expected) part.closed_outward = closed_outward_triangles(part);
+    EXPECT_EQ(built->parts, expected);
     EXPECT_FALSE(worker.take().has_value());  // given out once
 }
 

@@ -13,6 +13,8 @@
 #include "common/number_text.h"
 #include "flight/glider_spec.h"
 #include "flight/scene_queries.h"
+#include "flight/scene_terrain.h"
+#include "flight/scene_water.h"
 #include "flight/sim_aircraft_parts.h"
 #include "flight/sim_view_geometry.h"
 
@@ -349,6 +351,124 @@ TEST(SceneCulling, TilesHoldEveryTriangleOnce) {
     }
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(tile_triangles(lake_scene::Part{}).empty());
+}
+
+// The view culls the height fields' OpenGL front faces: that hides
+// nothing only while every triangle of the terrain and the water grid is
+// wound clockwise seen from above (its wound normal points down) and the
+// lit side, the vertex normals, faces up.
+TEST(SceneCulling, HeightFieldsAreWoundClockwiseFromAbove) {
+    lake_scene::WaterSurface water;
+    lake_scene::Part water_grid;
+    water_grid.name = "water";
+    water_grid.verts = water.verts();
+    water_grid.norms = water.norms();
+    water_grid.indices = water.indices();
+    const lake_scene::Part terrain = lake_scene::build_terrain(lake_scene::SceneConfig());
+    ASSERT_TRUE(is_height_field(terrain.name));
+    for (const char* other : {"trees", "signboard", "tolvere_hotel", "pier"}) EXPECT_FALSE(is_height_field(other));
+    for (const lake_scene::Part* part : {&terrain, static_cast<const lake_scene::Part*>(&water_grid)}) {
+        auto vertex = [&](std::uint32_t i) {
+            return Vec3(part->verts[3 * i], part->verts[3 * i + 1], part->verts[3 * i + 2]);
+        };
+        std::size_t upward = 0;
+        for (std::size_t t = 0; t + 2 < part->indices.size(); t += 3) {
+            const Vec3 a = vertex(part->indices[t]), b = vertex(part->indices[t + 1]), c = vertex(part->indices[t + 2]);
+            if ((b - a).cross(c - a).y() >= 0.0) ++upward;
+        }
+        EXPECT_EQ(upward, 0u) << part->name;
+        for (std::size_t v = 1; v < part->norms.size(); v += 3) ASSERT_GT(part->norms[v], 0.0f) << part->name;
+    }
+}
+
+// Which pieces the view may cull: closed and wound counter-clockwise seen
+// from outside, whether the corners are shared or repeated per face (flat
+// normals), wherever the piece stands; never an open, inward-wound or flat
+// two-sided piece.
+TEST(SceneCulling, ClosedOutwardPiecesOnly) {
+    // A box of side s at `at`: 8 corners, 6 faces of 2 triangles wound
+    // counter-clockwise seen from outside.
+    const std::array<std::array<int, 4>, 6> faces{{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
+    auto corner = [](int k, const Vec3& at, double side) -> Vec3 {
+        return at + side * Vec3(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+    };
+    struct Piece {
+        Vec3 at;
+        double side;
+        bool inward, repeat_corners, open, closed;
+    };
+    auto add_box = [&](lake_scene::Part& part, const Piece& b) {
+        const auto first = static_cast<std::uint32_t>(part.n_verts());
+        if (!b.repeat_corners) {
+            for (int k = 0; k < 8; ++k)
+                for (int i = 0; i < 3; ++i) part.verts.push_back(static_cast<float>(corner(k, b.at, b.side)[i]));
+        }
+        for (std::size_t f = 0; f < faces.size() - (b.open ? 1 : 0); ++f) {
+            std::array<std::uint32_t, 4> q{};
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (b.repeat_corners) {
+                    q[i] = static_cast<std::uint32_t>(part.n_verts());
+                    for (int c = 0; c < 3; ++c)
+                        part.verts.push_back(static_cast<float>(corner(faces[f][i], b.at, b.side)[c]));
+                } else {
+                    q[i] = first + static_cast<std::uint32_t>(faces[f][i]);
+                }
+            }
+            const std::array<std::uint32_t, 6> tri = b.inward ? std::array{q[0], q[2], q[1], q[0], q[3], q[2]}
+                                                               : std::array{q[0], q[1], q[2], q[0], q[2], q[3]};
+            part.indices.insert(part.indices.end(), tri.begin(), tri.end());
+        }
+    };
+    const Piece pieces[] = {
+        {{0, 0, 0}, 1.0, false, false, false, true},         // closed, shared corners
+        {{3, 0, 0}, 1.0, false, true, false, true},          // closed, corners repeated per face
+        {{5000, 8, -3000}, 0.05, false, true, false, true},  // small and far from the origin
+        {{6, 0, 0}, 1.0, true, false, false, false},         // wound inward
+        {{9, 0, 0}, 1.0, false, false, true, false},         // one face missing
+    };
+    lake_scene::Part part;
+    std::vector<bool> expected;
+    for (const Piece& b : pieces) {
+        const std::size_t before = part.n_tris();
+        add_box(part, b);
+        expected.insert(expected.end(), part.n_tris() - before, b.closed);
+    }
+    // A two-sided board: one quad twice, back to back.
+    const auto board = static_cast<std::uint32_t>(part.n_verts());
+    for (float v : {0.f, 5.f, 0.f, 1.f, 5.f, 0.f, 1.f, 6.f, 0.f, 0.f, 6.f, 0.f}) part.verts.push_back(v);
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u}) part.indices.push_back(board + i);
+    expected.insert(expected.end(), 4, false);
+    part.norms.assign(part.verts.size(), 0.0f);
+    part.cols.assign(part.verts.size(), 0.5f);
+    EXPECT_EQ(lake_scene::closed_outward_triangles(part), expected);
+}
+
+// The water's tiles hold every triangle of the grid once, and their boxes
+// hold the vertices at any time of the waves (the boxes are made once).
+TEST(SceneCulling, WaterTilesHoldTheGridAtEveryWaveHeight) {
+    lake_scene::WaterSurface water;
+    const std::vector<TriangleTile> tiles = water_tiles(water);
+    ASSERT_GT(tiles.size(), 1u);
+    std::multiset<std::array<std::uint32_t, 3>> seen, expected;
+    const std::vector<std::uint32_t>& all = water.indices();
+    for (std::size_t t = 0; t < all.size(); t += 3) expected.insert({all[t], all[t + 1], all[t + 2]});
+    for (const TriangleTile& tile : tiles) {
+        for (std::size_t t = 0; t < tile.indices.size(); t += 3)
+            seen.insert({tile.indices[t], tile.indices[t + 1], tile.indices[t + 2]});
+    }
+    EXPECT_EQ(seen, expected);
+    for (double t : {0.0, 1.7, 4.25, 13.0, 600.0}) {
+        water.update(t);
+        std::size_t outside = 0;
+        for (const TriangleTile& tile : tiles) {
+            for (std::uint32_t v : tile.indices) {
+                const Vec3 p(water.verts()[3 * v], water.verts()[3 * v + 1], water.verts()[3 * v + 2]);
+                if (!((p.array() >= tile.lo.array()).all() && (p.array() <= tile.hi.array()).all())) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0u) << "t = " << t;
+    }
 }
 
 // The view volume of gluPerspective(90°, 1, 1, 100), written out: with

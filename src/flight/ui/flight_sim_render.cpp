@@ -118,7 +118,7 @@ void FlightSimWidget::paintGL() {
             const double ratio = devicePixelRatioF();
             f->glViewport(0, 0, device_pixels(width(), ratio), device_pixels(height(), ratio));
 
-            _draw_background();
+            _clear_frame();
             _gl_cache.drop_stale_lists();
             f->glEnable(GL_DEPTH_TEST);
             f->glDepthFunc(GL_LESS);
@@ -134,7 +134,6 @@ void FlightSimWidget::paintGL() {
             f->glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
             f->glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
             _gl_cache.set_view_volume(projection, modelview);
-            if (_sky_visible) _draw_sky_haze();
             const GLfloat specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
             f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
             f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8.0f);
@@ -142,6 +141,7 @@ void FlightSimWidget::paintGL() {
             // and a software rasteriser would read every covered pixel back
             // for nothing), then what is see-through over it.
             f->glDisable(GL_BLEND);
+            _gl_cache.set_face_culling(!wireframe);
             for (const auto& [name, part] : parts) {
                 if (part.visible) _gl_cache.draw_part(part, true);
             }
@@ -149,6 +149,9 @@ void FlightSimWidget::paintGL() {
             _draw_signboard_face();
             if (glider_visible) _draw_glider();
             if (walk_mode && walk_view != "first") _draw_person();
+            // The sky behind the opaque scene, filled only where it shows:
+            // the half of the picture under the horizon is not shaded twice.
+            _draw_sky();
             f->glEnable(GL_BLEND);
             _draw_deck_logo();
             if (is_visible("water")) _draw_water();
@@ -206,25 +209,51 @@ void FlightSimWidget::_setup_view() {
 
 // ------------------------------------------------- background, haze, water
 
-void FlightSimWidget::_draw_background() {
-    // The same picture as the painter's fill with _background_brush(), drawn
-    // by OpenGL itself: a software rasteriser fills a cleared colour or two
-    // colours interpolated down the frame several times faster than the
-    // painter's gradient program with its colour table.
+void FlightSimWidget::_clear_frame() {
     QOpenGLFunctions_2_1* f = _gl_cache.gl();
-    const bool gradient = _sky_visible && bg_gradient_enabled;
     const QColor solid = _sky_visible ? bg_color : QColor(0, 0, 0);
     f->glClearColor(static_cast<GLfloat>(solid.redF()), static_cast<GLfloat>(solid.greenF()),
                     static_cast<GLfloat>(solid.blueF()), 1.0f);
-    f->glClear(gradient ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!gradient) return;
+    f->glClearDepth(1.0);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void FlightSimWidget::_draw_sky() {
+    if (!_sky_visible) return;
+    // Drawn after the opaque scene at the far end of the depth range and
+    // passed only where the depth is still the cleared far value: the same
+    // picture as the sky drawn first and covered, without shading the
+    // covered pixels.
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
+    f->glDepthRange(1.0, 1.0);
+    f->glDepthFunc(GL_LEQUAL);
+    f->glDepthMask(GL_FALSE);
     f->glDisable(GL_LIGHTING);
-    f->glDisable(GL_DEPTH_TEST);
-    f->glDisable(GL_BLEND);
     f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (bg_gradient_enabled) _draw_background_gradient();
+    f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    _draw_sky_haze();
+    f->glDisable(GL_BLEND);
+    f->glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    f->glEnable(GL_LIGHTING);
+    f->glDepthMask(GL_TRUE);
+    f->glDepthFunc(GL_LESS);
+    f->glDepthRange(0.0, 1.0);
+}
+
+void FlightSimWidget::_draw_background_gradient() {
+    // The same picture as the painter's fill with _background_brush(), drawn
+    // by OpenGL itself: a software rasteriser fills two colours interpolated
+    // down the frame several times faster than the painter's gradient
+    // program with its colour table.
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
+    f->glDisable(GL_BLEND);
     f->glMatrixMode(GL_PROJECTION);
+    f->glPushMatrix();
     f->glLoadIdentity();
     f->glMatrixMode(GL_MODELVIEW);
+    f->glPushMatrix();
     f->glLoadIdentity();
     // Top colour at the top edge, bottom colour at the bottom edge, linear
     // between (the painter's two-stop vertical gradient).
@@ -238,6 +267,10 @@ void FlightSimWidget::_draw_background() {
     f->glVertex2f(1.0f, 1.0f);
     f->glVertex2f(-1.0f, 1.0f);
     f->glEnd();
+    f->glPopMatrix();
+    f->glMatrixMode(GL_PROJECTION);
+    f->glPopMatrix();
+    f->glMatrixMode(GL_MODELVIEW);
 }
 
 // --------------------------------------------------------------- haze, water
@@ -246,9 +279,6 @@ void FlightSimWidget::_draw_sky_haze() {
     const std::optional<Vec3>& eye = _camera.last_eye();
     if (!eye) return;
     QOpenGLFunctions_2_1* f = _gl_cache.gl();
-    f->glDisable(GL_LIGHTING);
-    f->glDisable(GL_DEPTH_TEST);
-    f->glDepthMask(GL_FALSE);
     const auto [r, g, b] = sky_haze_color;
     f->glBegin(GL_QUAD_STRIP);
     for (const auto& [x, z] : haze_ring(*eye)) {
@@ -258,9 +288,6 @@ void FlightSimWidget::_draw_sky_haze() {
         f->glVertex3d(x, HAZE_TOP_M, z);
     }
     f->glEnd();
-    f->glDepthMask(GL_TRUE);
-    f->glEnable(GL_DEPTH_TEST);
-    f->glEnable(GL_LIGHTING);
 }
 
 void FlightSimWidget::_draw_water() {
@@ -268,8 +295,7 @@ void FlightSimWidget::_draw_water() {
     const GLfloat specular[] = {0.3f, 0.33f, 0.36f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
-    _gl_cache.draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), water.indices().data(),
-                          water.indices().size(), 4);
+    _gl_cache.draw_water(water);
     const GLfloat frame_specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, frame_specular);
 }

@@ -381,9 +381,13 @@ private:
     // ---- frame
     void _setup_projection();
     void _setup_view();
-    // Clears the frame to the background (the sky's colour or gradient,
-    // black with the sky hidden) and the depth buffer.
-    void _draw_background();
+    // Clears the frame to the sky's colour (black with the sky hidden) and
+    // the depth buffer.
+    void _clear_frame();
+    // The sky's gradient and haze where the opaque scene left the cleared
+    // depth (after the opaque parts, before what is see-through).
+    void _draw_sky();
+    void _draw_background_gradient();
     void _draw_sky_haze();
     void _draw_water();
     void _draw_glider();

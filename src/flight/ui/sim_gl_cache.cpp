@@ -59,25 +59,76 @@ void SimGlCache::draw_arrays(const float* verts, const float* norms, const float
     f->glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void SimGlCache::draw_water(const lake_scene::WaterSurface& water) {
+    if (_water_tiles.empty()) _water_tiles = water_tiles(water);
+    _water_indices.clear();
+    for (const TriangleTile& tile : _water_tiles) {
+        if (!box_outside(_frustum, tile.lo, tile.hi))
+            _water_indices.insert(_water_indices.end(), tile.indices.begin(), tile.indices.end());
+    }
+    if (_water_indices.empty()) return;
+    // A height field: its undersides culled as the terrain's.
+    if (_face_culling) _cull(GL_FRONT);
+    draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), _water_indices.data(),
+                _water_indices.size(), 4);
+    if (_face_culling) _cull(0);
+}
+
 void SimGlCache::draw_part(const lake_scene::Part& part, bool cull) {
     if (part.indices.empty()) return;
     QOpenGLFunctions_2_1* f = _gl;
     auto it = _display_lists.find(part.name);
     if (it == _display_lists.end()) {
+        // The faces no camera sees are culled: a height field's undersides
+        // (OpenGL's front faces for its clockwise winding), the back faces
+        // of closed pieces; the rest is drawn two-sided. Those lists come
+        // first so that a part changes the culling at most once.
+        std::vector<std::uint32_t> two_sided, culled;
+        unsigned int culled_face = GL_BACK;
+        if (is_height_field(part.name)) {
+            culled = part.indices;
+            culled_face = GL_FRONT;
+        } else {
+            const std::vector<bool> outward = part.closed_outward.size() == part.n_tris()
+                                                  ? part.closed_outward
+                                                  : lake_scene::closed_outward_triangles(part);
+            for (std::size_t t = 0; t < outward.size(); ++t) {
+                std::vector<std::uint32_t>& to = outward[t] ? culled : two_sided;
+                to.insert(to.end(), part.indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                          part.indices.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
+            }
+        }
         std::vector<TileList> compiled;
-        for (const TriangleTile& tile : tile_triangles(part)) {
-            const GLuint list = f->glGenLists(1);
-            f->glNewList(list, GL_COMPILE);
-            draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), tile.indices.data(),
-                        tile.indices.size());
-            f->glEndList();
-            compiled.push_back({list, tile.lo, tile.hi});
+        for (const auto& [indices, face] : {std::pair{&two_sided, 0u}, std::pair{&culled, culled_face}}) {
+            for (const TriangleTile& tile : tile_triangles(part, *indices)) {
+                const GLuint list = f->glGenLists(1);
+                f->glNewList(list, GL_COMPILE);
+                draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), tile.indices.data(),
+                            tile.indices.size());
+                f->glEndList();
+                compiled.push_back({list, tile.lo, tile.hi, face});
+            }
         }
         _display_lists.insert_or_assign(part.name, std::move(compiled));
         it = _display_lists.find(part.name);
     }
+    unsigned int culling = 0;
     for (const TileList& tile : it->second) {
-        if (!cull || !box_outside(_frustum, tile.lo, tile.hi)) f->glCallList(tile.list);
+        if (cull && box_outside(_frustum, tile.lo, tile.hi)) continue;
+        const unsigned int face = _face_culling ? tile.culled_face : 0u;
+        if (face != culling) _cull(face);
+        culling = face;
+        f->glCallList(tile.list);
+    }
+    if (culling) _cull(0);
+}
+
+void SimGlCache::_cull(unsigned int face) {
+    if (face) {
+        _gl->glCullFace(face);
+        _gl->glEnable(GL_CULL_FACE);
+    } else {
+        _gl->glDisable(GL_CULL_FACE);
     }
 }
 

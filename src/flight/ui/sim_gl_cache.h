@@ -50,11 +50,18 @@ public:
     // One indexed triangle mesh from client arrays (3 or 4 colour components).
     void draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
                      std::size_t index_count, int color_size = 3);
+    // The water from its client arrays, only the tiles that meet the view
+    // volume (the tiles are gathered on first use: the grid stays, its
+    // heights move), its undersides culled while face culling is on.
+    void draw_water(const lake_scene::WaterSurface& water);
     // A part through its display lists, compiled on first use. With `cull`,
     // only the tiles that meet the view volume (the scene's parts, drawn in
     // the scene frame; not the aircraft or the walker, drawn under their
-    // own motion).
+    // own motion). The faces no camera sees (a height field's undersides,
+    // closed pieces' back faces) are culled while face culling is on.
     void draw_part(const lake_scene::Part& part, bool cull = false);
+    // Face culling off draws every face (the wireframe shows every edge).
+    void set_face_culling(bool on) { _face_culling = on; }
 
     // Uploads a painted image as the board's texture, replacing the old one.
     void upload(Picture picture, const QImage& image);
@@ -71,16 +78,23 @@ private:
         unsigned int list = 0;
         Vec3 lo = Vec3::Zero();
         Vec3 hi = Vec3::Zero();
+        unsigned int culled_face = 0;  // GL_BACK, GL_FRONT or none
     };
 
     static std::size_t index(Picture picture) { return static_cast<std::size_t>(picture); }
     void _release_lists();
+    // Culls the faces OpenGL takes for `face` (GL_BACK or GL_FRONT), or
+    // nothing for 0.
+    void _cull(unsigned int face);
     void _delete_texture(std::optional<unsigned int>& texture);
 
     QOpenGLFunctions_2_1* _gl = nullptr;
     OrderedMap<std::string, std::vector<TileList>> _display_lists;
     FrustumPlanes _frustum{};
+    std::vector<TriangleTile> _water_tiles;
+    std::vector<std::uint32_t> _water_indices;  // the visible tiles' of one frame
     bool _lists_stale = false;
+    bool _face_culling = true;
     std::array<std::optional<unsigned int>, 3> _textures;
 };
 
