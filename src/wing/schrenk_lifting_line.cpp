@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/numeric.h"
@@ -32,6 +33,28 @@ VectorXd twist_profile(const aircraft::AircraftSpec& airframe, const VectorXd& e
     return interp(eta, xs, fs);
 }
 
+// The taper ratio of the straight-tapered wing whose half-wing area has its
+// spanwise centroid where the planform's has, from the chords at the break
+// points (straight between them): the tip-to-root chord ratio for a
+// straight-tapered wing, about 0.38 for an elliptic one. Figure 1 gives κ
+// for straight-tapered wings; this reads it for any planform, where the
+// tip-to-root ratio would give a nearly pointed ellipse the κ of a pointed
+// wing. A trapezoid of taper λ has its centroid at (1 + 2λ) / (3 (1 + λ)) of
+// the semispan. NaN when the planform has no area.
+double equivalent_taper(const std::vector<aircraft::PlanformStation>& stations) {
+    double area = 0.0, moment = 0.0;
+    for (size_t i = 1; i < stations.size(); ++i) {
+        const double e0 = stations[i - 1].s, e1 = stations[i].s;
+        const double c0 = std::max(stations[i - 1].chord_m, 0.0), c1 = std::max(stations[i].chord_m, 0.0);
+        const double width = e1 - e0;
+        area += 0.5 * (c0 + c1) * width;
+        moment += width / 6.0 * (c0 * (2.0 * e0 + e1) + c1 * (e0 + 2.0 * e1));
+    }
+    if (!(area > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    const double centroid = std::clamp(moment / area / std::max(stations.back().s, 1e-12), 1.0 / 3.0, 0.5);
+    return std::clamp((3.0 * centroid - 1.0) / (2.0 - 3.0 * centroid), 0.0, 1.0);
+}
+
 }  // namespace
 
 double kappa_for_taper(double taper_ratio) {
@@ -47,7 +70,8 @@ SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const Schr
     r.stations = airframe.planform_stations();
     const double root_chord = std::max(r.stations.front().chord_m, 1e-6);
     const double tip_chord = std::max(r.stations.back().chord_m, 0.0);
-    r.taper_ratio = std::clamp(tip_chord / root_chord, 0.0, 1.0);
+    const double equivalent = equivalent_taper(r.stations);
+    r.taper_ratio = std::isfinite(equivalent) ? equivalent : std::clamp(tip_chord / root_chord, 0.0, 1.0);
     r.kappa = settings.kappa.value_or(kappa_for_taper(r.taper_ratio));
     r.slope_2d_per_rad = std::max(settings.slope_2d_per_rad, 0.001);
     const double a_inf = r.slope_2d_per_rad;

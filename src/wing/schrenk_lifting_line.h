@@ -2,7 +2,8 @@
 // the planform chord and the semi-ellipse of equal area carries the loading
 // from the angle of attack, the twist measured from the mean aerodynamic twist
 // adds the basic loading, and the finite-wing lift slope is corrected by a
-// factor kappa read from the report's Figure 1 by the taper ratio:
+// factor kappa read from the report's Figure 1 by the taper ratio (of the
+// straight-tapered wing with the planform's spanwise centroid of area):
 //   (1) mean twist   d = integral(delta t dx) / integral(t dx)
 //   (2) dA/dx = q/2 a alpha (t + 4/pi t_mean sqrt(1 - (2x/b)^2)) + q/2 a_inf delta t
 //   (3) a = a_inf / (1 + a_inf F / (pi b^2) (1 + kappa))
@@ -60,6 +61,8 @@ struct SchrenkResult {
     double cl = 0.0;
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
+    // The straight taper with the half-wing's spanwise centroid of area (tip
+    // over root chord for a straight-tapered wing), by which κ is read.
     double taper_ratio = 0.0;
     double mean_chord_m = 0.0;
     double mean_twist_deg = 0.0;

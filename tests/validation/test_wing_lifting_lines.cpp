@@ -160,16 +160,8 @@ TEST(WingLiftingLines, EllipticWings) {
             const Figures r = m.run(flat(elliptic_wing(ar)), 0);
             const hv::Case c{"wing", m.name, "elliptic, aspect ratio " + ar_text(ar)};
             const double a = r.aspect_ratio;
-            if (m.name == "Schrenk") {
-                VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)"),
-                                  0.005,
-                                  "κ is read from the report's Figure 1 by the tip-to-root taper ratio, which is "
-                                  "made for straight-tapered wings: an elliptic planform (taper near 0) gets κ = 0.2 "
-                                  "where its own value is 0");
-            } else {
-                VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)"),
-                                  0.005);
-            }
+            VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)"),
+                              0.005);
             if (!std::isnan(r.cdi)) VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(1.0, "elliptic loading: e = 1"), 0.005);
         }
     }

@@ -76,5 +76,24 @@ TEST(Schrenk, SamplesTwistStationsAndKappa) {
     SchrenkSettings manual;
     manual.kappa = -0.5;
     EXPECT_EXACT(analyze_schrenk(wing, manual).kappa, -0.5);
-    EXPECT_DOUBLE_EQ(analyze_schrenk(wing).kappa, kappa_for_taper(0.5));
+    // The taper ratio goes through the planform's centroid of area: a few
+    // units of rounding.
+    EXPECT_NEAR(analyze_schrenk(wing).kappa, kappa_for_taper(0.5), 1e-12);
+}
+
+// κ is read by the taper of the straight-tapered wing with the same spanwise
+// centroid of area: the tip-to-root ratio for straight tapers; for an
+// ellipse, whose half has its centroid at 4/(3π) of the semispan, the taper
+// λ with (1 + 2λ) / (3 (1 + λ)) = 4/(3π), not the nearly pointed tip's 0.
+TEST(Schrenk, KappaIsReadByTheTaperWithTheSameCentroidOfArea) {
+    for (double taper : {0.0, 0.25, 0.6, 1.0}) {
+        EXPECT_NEAR(analyze_schrenk(tapered_wing(8.0, 1.0, taper)).taper_ratio, taper, 1e-12) << taper;
+    }
+    const double g = 4.0 / (3.0 * std::numbers::pi);
+    const double ellipse = (3.0 * g - 1.0) / (2.0 - 3.0 * g);
+    const SchrenkResult r = analyze_schrenk(halvane::testing::elliptic_wing(6.0));
+    // 120 straight segments stand for the ellipse.
+    EXPECT_NEAR(r.taper_ratio, ellipse, 2e-3);
+    EXPECT_NEAR(r.kappa, kappa_for_taper(r.taper_ratio), 1e-15);
+    EXPECT_LT(r.kappa, 0.01);
 }
