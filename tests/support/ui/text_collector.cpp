@@ -24,6 +24,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -396,6 +398,23 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// A window on screen takes a new size when the window system confirms it,
+// which on a busy machine comes some events later: waits (up to 5 s) until
+// the window has at least its minimum size, or exactly `wanted`, and its
+// layout has placed the children for it.
+void reach_size(QWidget* top, const std::optional<QSize>& wanted = std::nullopt) {
+    // A window that never gets there is measured as it stands, and what it
+    // clips is reported.
+    [[maybe_unused]] const bool reached = QTest::qWaitFor(
+        [&] {
+            settle();
+            const QSize least = wanted.value_or(top->minimumSize());
+            return wanted ? top->size() == least : top->width() >= least.width() && top->height() >= least.height();
+        },
+        5000);
+    settle();
+}
+
 }  // namespace
 
 void LayoutCheck::window_at_both_sizes(QWidget* top, const QString& where) {
@@ -405,17 +424,17 @@ void LayoutCheck::window_at_both_sizes(QWidget* top, const QString& where) {
     // anything is measured, as the event loop would before it paints.
     settle();
     if (QLayout* layout = top->layout()) layout->activate();
-    settle();
+    reach_size(top);
     window(top, where);
     const QSize before = top->size();
     QSize smallest = top->minimumSize();
     if (smallest.isEmpty()) smallest = top->minimumSizeHint();
     if (!smallest.isValid() || smallest == before) return;
     top->resize(smallest);
-    settle();
+    reach_size(top, smallest);
     window(top, where + " (smallest, " + QString::number(top->width()) + "×" + QString::number(top->height()) + ")");
     top->resize(before);
-    settle();
+    reach_size(top, before);
 }
 
 void TextCollector::add(const QString& where, const QString& shown, const QString& original) {
@@ -544,8 +563,9 @@ void TextCollector::_pages_behind(QWidget* top, const QString& where) {
             const QString page = where + " / " + tabs->tabText(i);
             if (i != front) {
                 tabs->setCurrentIndex(i);
-                // Texts a page sets as it is shown are translated on its
-                // next layout pass.
+                // What the page does as it comes to the front (a hand-over
+                // of the analysis target, the language manager's pass over
+                // it) runs in the event loop.
                 for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
                 window(tabs->widget(i), page);
             }
