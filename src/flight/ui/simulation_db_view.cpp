@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/number_text.h"
@@ -32,6 +33,14 @@ using propeller_db::PropellerDB;
 using simulation_db::SimulationDB;
 
 namespace {
+
+// A header composed from a translated sentence is composed again, by
+// `refresh`, in the language the user switches to.
+void refresh_on_language_change(QWidget* owner, const std::function<void()>& refresh) {
+    if (LanguageManager* manager = LanguageManager::of_application()) {
+        QObject::connect(manager, &LanguageManager::language_changed, owner, refresh);
+    }
+}
 
 const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
 
@@ -127,11 +136,7 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
 
 void StoreSelector::finish_construction() {
     refresh();
-    // The header is composed from a translated sentence: it is composed
-    // again in the language the user switches to.
-    if (LanguageManager* manager = LanguageManager::of_application()) {
-        connect(manager, &LanguageManager::language_changed, this, [this] { refresh(); });
-    }
+    refresh_on_language_change(this, [this] { refresh(); });
 }
 
 std::optional<int64_t> StoreSelector::selected_id() const {
@@ -373,11 +378,7 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     profile_table->horizontalHeader()->setMinimumSectionSize(10);
     _sync_selector_tabs();
     refresh();
-    // The header is composed from a translated sentence: it is composed
-    // again in the language the user switches to.
-    if (LanguageManager* manager = LanguageManager::of_application()) {
-        connect(manager, &LanguageManager::language_changed, this, [this] { refresh(); });
-    }
+    refresh_on_language_change(this, [this] { refresh(); });
 }
 
 SimulationLibraryPanel::~SimulationLibraryPanel() {
