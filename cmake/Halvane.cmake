@@ -88,9 +88,16 @@ endfunction()
 # the configure run. A definition that only some files need is set on those
 # files (set_source_files_properties in the folder's CMakeLists.txt).
 #
-# halvane_tests(<folder> [OWN_PROGRAM files...])
+# CTest starts the costliest tests first, by the times it recorded in the
+# build folder; a fresh build folder has none and would run the tests in the
+# order they are declared, leaving the longest -- the drawing tests of the
+# application, declared last -- to run nearly alone at the end. The programs
+# named under FIRST (by target name) have their tests started first there.
+#
+# halvane_tests(<folder> [OWN_PROGRAM files...] [FIRST programs...])
 function(halvane_tests folder)
-  cmake_parse_arguments(ARG "" "" "OWN_PROGRAM" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "OWN_PROGRAM;FIRST" ${ARGN})
+  set(first_programs ${ARG_FIRST})
   set(own "")
   foreach(file IN LISTS ARG_OWN_PROGRAM)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
@@ -144,15 +151,19 @@ function(_halvane_test_program target kind folder)
   # through ctest or directly. Discovery lists the tests when ctest starts; a
   # sanitised program on a loaded machine may take more than a few seconds.
   set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  set(cost 0)
+  if(target IN_LIST first_programs)
+    set(cost ${HALVANE_FIRST_TEST_COST})
+  endif()
   if(kind STREQUAL "model")
     target_link_libraries(${target} PRIVATE halvane_${folder} halvane_sanitizer_options GTest::gtest_main)
     halvane_test_headers(${target} model)
-    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS model)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS model COST ${cost})
   elseif(kind STREQUAL "ui")
     target_link_libraries(${target} PRIVATE halvane_${folder}_ui Qt6::Test halvane_sanitizer_options
                           halvane_test_support_ui)
     halvane_test_headers(${target} qt)
-    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS ui)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS ui COST ${cost})
   else()
     # The OpenGL driver is unloaded before the leak check runs, so its
     # process-wide allocations show up as leaks of an unknown module that no
@@ -164,9 +175,14 @@ function(_halvane_test_program target kind folder)
     # display number is chosen by the server itself, so parallel tests never
     # collide.
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
-    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS gl)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS gl COST ${cost})
   endif()
 endfunction()
+
+# Start-up costs of the tests named to run first in a fresh build folder
+# (halvane_tests FIRST, the benchmarks' smoke runs); the other tests have 0.
+set(HALVANE_FIRST_TEST_COST 1000)
+set(HALVANE_SMOKE_TEST_COST 100)
 
 # halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp, with
 # the benchmarks' main (bench/bench_main.cpp: the exit status says whether
@@ -190,7 +206,9 @@ function(halvane_benchmark name)
                        $<TARGET_FILE:${name}>)
     endif()
     # Memory errors and undefined behaviour end the run; leaks are the tests' concern.
-    set_tests_properties(${smoke_tests} PROPERTIES LABELS bench_smoke
+    # The smoke runs are declared after the tests and last several seconds
+    # each: started early, beside the drawing tests (see halvane_tests).
+    set_tests_properties(${smoke_tests} PROPERTIES LABELS bench_smoke COST ${HALVANE_SMOKE_TEST_COST}
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
 endfunction()
