@@ -384,24 +384,72 @@ TEST(LocalCirculationModel, EllipticWingAgreesWithHelmbold) {
     EXPECT_EQ(keys, (std::vector<std::string>{"gamma", "downwash", "condition_number", "residual_norm"}));
 }
 
-TEST(LocalCirculationModel, LiftSlopeSettlesAsTheBasisCountGrows) {
-    // Flat rectangular wings at 0.1 rad, unswept and swept 45 degrees: the
-    // lift coefficient at 6, 10 and 20 basis wings per side against 40.
-    // Evenly stepped basis wings with control points in the middle of their
-    // intervals drifted by 4 % between 10 and 40 on the swept wing.
-    struct Case {
-        double span, chord, sweep;
+namespace {
+
+// The lift slope (per rad) of a flat planar wing by the three-quarter-chord
+// lifting line the method discretises, written independently: n horseshoe
+// vortices on the swept quarter-chord line between cosine-spaced stations
+// (the root one of them), trailing legs straight downstream, flow tangency at
+// the middle station of each, half a chord behind the line.
+double horseshoe_lift_slope(double span, double sweep, const std::function<double(double)>& chord, double area,
+                            int n) {
+    using V = Eigen::Vector3d;
+    auto segment = [](const V& p, const V& a, const V& b) -> V {
+        const V r1 = p - a, r2 = p - b, c = r1.cross(r2);
+        return c / (4.0 * pi * c.squaredNorm()) * (b - a).dot(r1.normalized() - r2.normalized());
     };
-    for (const Case& c : {Case{12.0, 2.0, 0.0}, Case{10.0, 2.0, pi / 4}}) {
-        SCOPED_TRACE(c.sweep);
-        auto cl_at = [&](int m) {
-            auto model = LocalCirculationModel::from_default_collocation(WingGeometry(c.span, c.sweep, 0.0, m));
-            return lift_coefficient(model, model.solve_section_boundary(10.0, c.chord, 0.1), 1.225, 10.0,
-                                    c.span * c.chord);
-        };
-        const double fine = cl_at(40);
-        EXPECT_NEAR(cl_at(20) / fine, 1.0, 0.002);
-        EXPECT_NEAR(cl_at(10) / fine, 1.0, 0.005);
-        EXPECT_NEAR(cl_at(6) / fine, 1.0, 0.015);
+    auto on_line = [&](double y) { return V(std::abs(y) * std::tan(sweep), y, 0.0); };
+    const double far = 1e7;
+    VectorXd edge(n + 1);
+    for (int k = 0; k <= n; ++k) edge[k] = -0.5 * span * std::cos(pi * k / n);
+    MatrixXd a(n, n);
+    for (int i = 0; i < n; ++i) {
+        const double y = -0.5 * span * std::cos(pi * (i + 0.5) / n);
+        const V p = on_line(y) + V(0.5 * chord(y), 0.0, 0.0);
+        for (int j = 0; j < n; ++j) {
+            const V e0 = on_line(edge[j]), e1 = on_line(edge[j + 1]);
+            const V v = segment(p, e0 + V(far, 0, 0), e0) + segment(p, e0, e1) + segment(p, e1, e1 + V(far, 0, 0));
+            a(i, j) = -v.z();
+        }
+    }
+    const VectorXd gamma = a.partialPivLu().solve(VectorXd::Ones(n));  // V alpha = 1
+    double lift = 0.0;
+    for (int j = 0; j < n; ++j) lift += gamma[j] * (edge[j + 1] - edge[j]);
+    return 2.0 * lift / area;
+}
+
+}  // namespace
+
+TEST(LocalCirculationModel, ConvergesToTheThreeQuarterChordLiftingLine) {
+    // Flat wings at 0.1 rad: the rectangle of aspect ratio 6, unswept and
+    // (aspect ratio 5) swept 45 degrees, and the elliptic wing of aspect
+    // ratio 6, at 6, 20 and 40 basis wings per side. Evenly stepped basis
+    // wings with control points in the middle of their intervals were 1.9,
+    // 1.2 and 0.8 % low on the rectangle and 9.5, 3.8 and 2.3 % on the
+    // swept wing.
+    struct Case {
+        const char* name;
+        double span, sweep;
+        std::function<double(double)> chord;
+        double area;
+        double tolerance[3];
+    };
+    const double c0 = 4.0 * 12.0 / (pi * 6.0);
+    const auto ellipse = [c0](double y) { return c0 * std::sqrt(std::max(0.0, 1.0 - y * y / 36.0)); };
+    const Case cases[] = {
+        {"rectangle", 12.0, 0.0, [](double) { return 2.0; }, 24.0, {0.004, 0.001, 0.0005}},
+        {"swept rectangle", 10.0, pi / 4, [](double) { return 2.0; }, 20.0, {0.015, 0.003, 0.0015}},
+        {"ellipse", 12.0, 0.0, ellipse, pi * 12.0 * c0 / 4.0, {0.001, 0.001, 0.001}},
+    };
+    const int counts[] = {6, 20, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double reference = horseshoe_lift_slope(c.span, c.sweep, c.chord, c.area, 200);
+        const ScalarFunction chord([&c](const VectorXd& y) { return y.unaryExpr(c.chord).eval(); });
+        for (int k = 0; k < 3; ++k) {
+            auto model = LocalCirculationModel::from_default_collocation(WingGeometry(c.span, c.sweep, 0.0, counts[k]));
+            const double cl = lift_coefficient(model, model.solve_section_boundary(10.0, chord, 0.1), 1.225, 10.0, c.area);
+            EXPECT_NEAR(cl / 0.1 / reference, 1.0, c.tolerance[k]) << counts[k];
+        }
     }
 }
