@@ -72,7 +72,8 @@ std::pair<VectorXd, VectorXd> default_collocation(const WingGeometry& g, double 
     // middle point left the lift slope of a rectangular wing 2.7 % low at 6
     // basis wings per side and still 1.6 % at 40).
     for (int k = 1; k <= m; ++k) {
-        const double t = basis_inner_end(k + 1, m) - UPWASH_BALANCE * (basis_inner_end(k + 1, m) - basis_inner_end(k, m));
+        const double inner = basis_inner_end(k, m), outer = basis_inner_end(k + 1, m);
+        const double t = outer - UPWASH_BALANCE * (outer - inner);
         eta[k - 1] = -t * std::cos(left);
         eta[m + k - 1] = t * std::cos(right);
     }

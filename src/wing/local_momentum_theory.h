@@ -82,8 +82,9 @@ public:
     // `distribution_points` equal cells across the span (at least 2, else
     // InvalidValue); lift, drag and area are trapezoidal integrals over
     // these stations and both tips. With the upwash the induced drag pairs
-    // each wing's downwash with the lift of the wings inside it. Without the upwash the
-    // drag is too small (e about 1.25 on a rectangular wing of aspect ratio 6).
+    // each wing's downwash with the lift of the wings inside it. Without the
+    // upwash the drag is too small (e about 1.25 on a rectangular wing of
+    // aspect ratio 6).
     // SingularSystem for a singular matrix.
     FixedWingLMTResult solve(int distribution_points = 501) const;
 

@@ -166,7 +166,8 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
     // half, on the quarter-chord line moved 0.08 downstream.
     const auto [xi, eta] = default_collocation(WingGeometry(1, pi / 6, 0, 2));
     const double t1 = 0.598639, t2 = 0.924320, s30 = 0.5, c30 = std::sqrt(3.0) / 2;
-    const VectorXd xe = (VectorXd(5) << t1 * s30 + 0.08, t2 * s30 + 0.08, t1 * s30 + 0.08, t2 * s30 + 0.08, 0.08).finished();
+    const double xa = t1 * s30 + 0.08, xb = t2 * s30 + 0.08;
+    const VectorXd xe = (VectorXd(5) << xa, xb, xa, xb, 0.08).finished();
     const VectorXd ee = (VectorXd(5) << -t1 * c30, -t2 * c30, t1 * c30, t2 * c30, 0.0).finished();
     EXPECT_LT((xi - xe).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_LT((eta - ee).cwiseAbs().maxCoeff(), 1e-6);
@@ -448,7 +449,8 @@ TEST(LocalCirculationModel, ConvergesToTheThreeQuarterChordLiftingLine) {
         const ScalarFunction chord([&c](const VectorXd& y) { return y.unaryExpr(c.chord).eval(); });
         for (int k = 0; k < 3; ++k) {
             auto model = LocalCirculationModel::from_default_collocation(WingGeometry(c.span, c.sweep, 0.0, counts[k]));
-            const double cl = lift_coefficient(model, model.solve_section_boundary(10.0, chord, 0.1), 1.225, 10.0, c.area);
+            const LCMResult r = model.solve_section_boundary(10.0, chord, 0.1);
+            const double cl = lift_coefficient(model, r, 1.225, 10.0, c.area);
             EXPECT_NEAR(cl / 0.1 / reference, 1.0, c.tolerance[k]) << counts[k];
         }
     }

@@ -80,7 +80,8 @@ TEST(LocalMomentumTheory, RectangularWingWithUpwashConvergesToTheBenchmark) {
     // 1.3, 0.9 and 0.6 % in CL at 25, 50 and 100), and the coefficients
     // hardly depend on the number of distribution stations.
     const RectangularLiftingLine bench = rectangular_lifting_line(6.0, 0.1, 2.0 * pi, 200);
-    const double bench_e = bench.lift_coefficient * bench.lift_coefficient / (pi * 6.0 * bench.induced_drag_coefficient);
+    const double bench_cl = bench.lift_coefficient;
+    const double bench_e = bench_cl * bench_cl / (pi * 6.0 * bench.induced_drag_coefficient);
     SymmetricFixedWingLMT::Settings s;
     s.span = 6.0;
     s.chord = 1.0;
@@ -97,7 +98,7 @@ TEST(LocalMomentumTheory, RectangularWingWithUpwashConvergesToTheBenchmark) {
         const SymmetricFixedWingLMT lmt(s);
         const FixedWingLMTResult r = lmt.solve(2001);
         const double e = r.lift_coefficient * r.lift_coefficient / (pi * 6.0 * r.induced_drag_coefficient);
-        EXPECT_NEAR(r.lift_coefficient / bench.lift_coefficient, 1.0, l.cl_tolerance);
+        EXPECT_NEAR(r.lift_coefficient / bench_cl, 1.0, l.cl_tolerance);
         EXPECT_NEAR(e, bench_e, l.e_tolerance);
         // The tips' half cells belong to the area (without them CL was 0.5 %
         // high at 201 stations and 0.05 % at 2001).
