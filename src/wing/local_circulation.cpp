@@ -7,6 +7,7 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/gauss_legendre.h"
+#include "wing/elliptic_upwash.h"
 
 namespace halvane::wing::lcm {
 
@@ -27,6 +28,10 @@ bool positive(double v) { return std::isfinite(v) && v > 0.0; }
 std::vector<double> as_list(const VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
 }  // namespace
+
+double basis_inner_end(int j, int m) {
+    return 0.5 * (1.0 - std::cos(PI * static_cast<double>(j) / (m + 1)));
+}
 
 WingGeometry::WingGeometry(double span, double sweep, double sideslip, int m)
     : _span(span), _sweep(sweep), _sideslip(sideslip), _m(m) {
@@ -51,7 +56,7 @@ VectorXd basis_denominators(const WingGeometry& g) {
     const int m = g.m();
     VectorXd d(g.size());
     for (int j = 1; j <= m; ++j) {
-        const double side = (1.0 - static_cast<double>(j) / (m + 1)) * g.span() / (2.0 * std::cos(g.sweep()));
+        const double side = (1.0 - basis_inner_end(j, m)) * g.span() / (2.0 * std::cos(g.sweep()));
         d[j - 1] = side;
         d[m + j - 1] = side;
     }
@@ -63,8 +68,12 @@ std::pair<VectorXd, VectorXd> default_collocation(const WingGeometry& g, double 
     const int m = g.m();
     const double left = g.sweep() + g.sideslip(), right = g.sweep() - g.sideslip();
     VectorXd xi(g.size()), eta(g.size());
+    // The outboard basis wings' inner ends lie beyond each side point (a
+    // middle point left the lift slope of a rectangular wing 2.7 % low at 6
+    // basis wings per side and still 1.6 % at 40).
     for (int k = 1; k <= m; ++k) {
-        const double t = (k + 0.5) / (m + 1);
+        const double inner = basis_inner_end(k, m), outer = basis_inner_end(k + 1, m);
+        const double t = outer - UPWASH_BALANCE * (outer - inner);
         eta[k - 1] = -t * std::cos(left);
         eta[m + k - 1] = t * std::cos(right);
     }
@@ -107,11 +116,11 @@ std::tuple<double, double, double, double> basis_coordinates(double xi, double e
     const int k = column + 1;
     const double left = g.sweep() + g.sideslip(), right = g.sweep() - g.sideslip();
     if (k <= m) {
-        const double q = static_cast<double>(k) / (m + 1), a = (1.0 - q) / 2.0, c = (1.0 + q) / 2.0;
+        const double q = basis_inner_end(k, m), a = (1.0 - q) / 2.0, c = (1.0 + q) / 2.0;
         return {(xi - c * std::sin(left)) / a, (eta + c * std::cos(left)) / a, -left, left};
     }
     if (k <= 2 * m) {
-        const double q = static_cast<double>(k - m) / (m + 1), a = (1.0 - q) / 2.0, c = (1.0 + q) / 2.0;
+        const double q = basis_inner_end(k - m, m), a = (1.0 - q) / 2.0, c = (1.0 + q) / 2.0;
         return {(xi - c * std::sin(right)) / a, (eta - c * std::cos(right)) / a, right, -right};
     }
     return {xi, eta, right, left};
@@ -220,7 +229,7 @@ MatrixXd LocalCirculationModel::basis_values(const VectorXd& y) const {
     const double b = _geometry.span();
     VectorXd width(n), centre(n);
     for (int j = 1; j <= m; ++j) {
-        const double q = static_cast<double>(j) / (m + 1);
+        const double q = basis_inner_end(j, m);
         width[j - 1] = width[m + j - 1] = (1.0 - q) * b / 2.0;
         centre[j - 1] = -(1.0 + q) * b / 4.0;
         centre[m + j - 1] = (1.0 + q) * b / 4.0;

@@ -5,6 +5,15 @@
 // from the tip inwards along the swept quarter-chord line and one over the
 // whole span, their amplitudes solved with one control point each.
 //
+// The inner ends of the side basis wings are spaced by the cosine rule,
+// close together at the root and at the tip, where the loading of a swept
+// wing changes fastest (the root's kink and the tip); evenly spaced ends
+// left the lift slope of a rectangular wing of aspect ratio 5 swept 45
+// degrees 10 % low at 6 basis wings per side. Each control point sits where
+// the upwash of the outboard basis wings' inner ends is summed without the
+// error of order sqrt(spacing) that the middle of the interval leaves
+// (default_collocation).
+//
 // The non-dimensional planform frame: origin at the root of the quarter-chord
 // line, xi along the free stream (downstream positive), eta across it (right
 // half positive), unit length one half of the quarter-chord line. The right
@@ -60,14 +69,21 @@ struct LCMResult {
     Json as_dict() const;
 };
 
-// The side lengths (1 - j/(m+1)) b / (2 cos sweep), j = 1 .. m, for the left
-// and again for the right basis wings, then the span: the amplitudes over
-// these are the unknowns of the influence matrix.
+// The distance q_j = (1 - cos(pi j / (m + 1))) / 2 from the root, along its
+// half of the quarter-chord line (unit: the half's length), at which side
+// basis wing j = 1 .. m begins; 0 for j = 0 and 1 for j = m + 1.
+double basis_inner_end(int j, int m);
+
+// The side lengths (1 - q_j) b / (2 cos sweep), j = 1 .. m, for the left and
+// again for the right basis wings, then the span: the amplitudes over these
+// are the unknowns of the influence matrix.
 Eigen::VectorXd basis_denominators(const WingGeometry& geometry);
 
-// One control point in the middle of each interval between the inner ends
-// of the side basis wings, on the quarter-chord line moved `xi_offset`
-// downstream: m left (inboard first), m right, then the centre point.
+// One control point in each interval [q_k, q_k+1] between the inner ends of
+// the side basis wings, 0.3027 of its width inboard of q_k+1 (the zero of
+// the Hurwitz zeta function zeta(1/2, .)), on the quarter-chord line moved
+// `xi_offset` downstream: m left (inboard first), m right, then the centre
+// point.
 std::pair<Eigen::VectorXd, Eigen::VectorXd> default_collocation(const WingGeometry& geometry, double xi_offset = 0.08);
 
 // Internal pieces of the influence integral, exposed for their tests.

@@ -6,6 +6,7 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "wing/elliptic_upwash.h"
 
 namespace halvane::wing {
 
@@ -64,7 +65,10 @@ SymmetricFixedWingLMT::SymmetricFixedWingLMT(Settings settings) : _s(std::move(s
     _eta_control.resize(n);
     for (int j = 0; j < n; ++j) {
         _eta_tip[j] = 1.0 - static_cast<double>(j) / n;
-        _eta_control[j] = (j + 0.5) / n - 1.0;
+        // With the upwash, the smaller wings' tips lie inboard of the station
+        // (a middle station left the lift slope of a rectangular wing 1.4,
+        // 1.0 and 0.8 % high at 25, 50 and 100 divisions).
+        _eta_control[j] = (j + (_s.include_upwash ? 1.0 - UPWASH_BALANCE : 0.5)) / n - 1.0;
     }
     _basis_span = _s.span * _eta_tip;
 }
@@ -109,8 +113,21 @@ FixedWingLMTResult SymmetricFixedWingLMT::solve(int distribution_points) const {
         w[k] = wk;
         lift[k] = lk;
     }
-    const VectorXd y = eta * (0.5 * _s.span);
-    const VectorXd chord = _sample(_s.chord, eta);
+    // The span integrals run from tip to tip: the stations with both tips
+    // added, where every elliptical wing's circulation vanishes. Leaving out
+    // the half cells at the tips took c b / P off a rectangular wing's area
+    // but almost nothing off its lift (CL 0.2 % high at 501 stations). Lift
+    // and area share one rule, so a loading proportional to the chord (the
+    // elliptic wing) keeps its coefficients exact.
+    VectorXd eta_span(p + 2);
+    eta_span << -1.0, eta, 1.0;
+    const VectorXd y = eta_span * (0.5 * _s.span);
+    auto over_span = [&y](const VectorXd& at_stations) {
+        VectorXd with_tips(at_stations.size() + 2);
+        with_tips << 0.0, at_stations, 0.0;
+        return trapz(with_tips, y);
+    };
+    const VectorXd chord = _sample(_s.chord, eta_span);
 
     FixedWingLMTResult r;
     r.eta_control = _eta_control;
@@ -119,7 +136,7 @@ FixedWingLMTResult SymmetricFixedWingLMT::solve(int distribution_points) const {
     r.downwash = w;
     r.lift_per_span = lift;
     r.circulation = lift / (rho * v);
-    r.total_lift = trapz(lift, y);
+    r.total_lift = over_span(lift);
     if (_s.include_upwash) {
         // Wing j drives the downwash Δv_j over every wing of smaller span,
         // so by reciprocity the drag is ρ Σ_ij Δv_outer ∫Γ_inner dy, the
@@ -131,14 +148,14 @@ FixedWingLMTResult SymmetricFixedWingLMT::solve(int distribution_points) const {
         for (int j = 0; j < n; ++j) {
             VectorXd shape(p);
             for (int k = 0; k < p; ++k) shape[k] = elliptic_shape(eta[k] / _eta_tip[j]) * 2.0 * _basis_span[j] * dv[j];
-            integral[j] = trapz(shape, y);
+            integral[j] = over_span(shape);
         }
         double drag = 0.0;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) drag += dv[std::min(i, j)] * integral[std::max(i, j)];  // spans fall with the index
         r.induced_drag = rho * drag;
     } else {
-        r.induced_drag = trapz((lift.array() * w.array() / v).matrix(), y);
+        r.induced_drag = over_span((lift.array() * w.array() / v).matrix());
     }
     const double area = trapz(chord, y);
     const double q = 0.5 * rho * v * v;

@@ -6,7 +6,10 @@
 // The section condition at one control station per strip gives an N x N
 // linear system for the N induced velocities. The upwash that each
 // elliptical wing induces outside its span is either neglected (the report's
-// fast approximation) or retained (the complete linear solution).
+// fast approximation, control stations in the middle of the strips) or
+// retained (the complete linear solution, each control station 0.3027 of its
+// strip's width outboard of the strip's inner tip, where the inverse-square-
+// root upwashes of the smaller wings sum as their integral does).
 //
 // Beside it, the classical sine-series lifting line of an untwisted
 // rectangular wing by sine collocation, as a benchmark.
@@ -67,7 +70,8 @@ public:
     const Settings& settings() const { return _s; }
     const Eigen::VectorXd& eta_tip() const { return _eta_tip; }          // 1 .. 1/N
     const Eigen::VectorXd& basis_span() const { return _basis_span; }    // m
-    const Eigen::VectorXd& eta_control() const { return _eta_control; }  // -1 + 0.5/N .. -0.5/N
+    // -1 + 0.5/N .. -0.5/N without the upwash, -1 + 0.6973/N .. -0.3027/N with it
+    const Eigen::VectorXd& eta_control() const { return _eta_control; }
 
     // The N x N matrix and the right side of the section conditions at the
     // control stations. Throws InvalidValue "chord and lift-curve slope must
@@ -76,9 +80,11 @@ public:
 
     // Solves the system and evaluates the distributions at the midpoints of
     // `distribution_points` equal cells across the span (at least 2, else
-    // InvalidValue); with the upwash the induced drag pairs each wing's
-    // downwash with the lift of the wings inside it. Without the upwash the
-    // drag is too small (e about 1.25 on a rectangular wing of aspect ratio 6).
+    // InvalidValue); lift, drag and area are trapezoidal integrals over
+    // these stations and both tips. With the upwash the induced drag pairs
+    // each wing's downwash with the lift of the wings inside it. Without the
+    // upwash the drag is too small (e about 1.25 on a rectangular wing of
+    // aspect ratio 6).
     // SingularSystem for a singular matrix.
     FixedWingLMTResult solve(int distribution_points = 501) const;
 

@@ -121,10 +121,6 @@ std::vector<Method> methods() {
 
 std::string ar_text(double ar) { return halvane::format_g(ar, 3); }
 
-const std::string MOMENTUM_THEORY_TIPS =
-    "the nested elliptical wings step their spans evenly and resolve the tip loading slowly: CLα 1.5, 1.1 and "
-    "0.8 % high, e 0.008 and 0.005 low at 25, 50 and 100 divisions";
-
 // Glauert's series for a planar wing of chord c and section slope 2π: the
 // circulation Γ = 2bV Σ A_n sin nθ (odd n, y = −(b/2) cos θ) meets
 // Σ A_n sin nθ (n μ + sin θ) = μ α sin θ, μ = 2π c / (4b), at as many angles
@@ -175,13 +171,8 @@ TEST(WingLiftingLines, RectangularWingUnderRefinement) {
         for (int n : m.levels()) {
             const Figures r = m.run(wing, n);
             const hv::Case c{"wing", m.name, "rectangular, aspect ratio 6" + m.at(n)};
-            // The momentum theory's elliptical wings shrink their spans in
-            // even steps, which resolve the tip loading slowly.
-            const bool momentum = m.name.starts_with("local momentum theory");
-            const std::string slow = momentum ? MOMENTUM_THEORY_TIPS : "";
-            VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(reference.slope, source), 0.005, slow);
-            if (!std::isnan(r.cdi))
-                VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(reference.e, source), 0.005, momentum && n < 100 ? slow : "");
+            VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(reference.slope, source), 0.005);
+            if (!std::isnan(r.cdi)) VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(reference.e, source), 0.005);
         }
     }
 }

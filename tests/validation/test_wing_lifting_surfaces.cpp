@@ -166,10 +166,6 @@ TEST(WingLiftingSurfaces, RectangularWingUnderRefinement) {
 TEST(WingLiftingSurfaces, SweptWing) {
     const AircraftSpec wing = flat(rectangular_wing(5.0, 45.0));
     for (const Method& m : methods()) {
-        for (int n : m.levels()) {
-            const bool few = m.name == "local circulation method" && n == 6;
-            check(m, "rectangular, aspect ratio 5, swept 45°", wing, n, 0.05,
-                  few ? "the basis wings converge slowly in their count: 10 % low at 6, 4 % at 20, 3 % at 40" : "");
-        }
+        for (int n : m.levels()) check(m, "rectangular, aspect ratio 5, swept 45°", wing, n, 0.05);
     }
 }

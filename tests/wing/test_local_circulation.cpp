@@ -117,14 +117,20 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
     const double l = 0.4;
     const WingGeometry g1(3.0, l, 0.0, 1);
     const auto [xi1, eta1] = default_collocation(g1);
-    const auto [x0, y0, a0, b0] = basis_coordinates(xi1[0], eta1[0], 0, g1);
-    EXPECT_NEAR(x0, 0.32, 1e-12);
+    // A basis wing's frame puts its centre at the origin and its ends at
+    // s = -1 and +1 of its two branches: the left wing of m = 1 reaches
+    // from the left tip to the middle of the left half (q = 0.5).
+    const auto [x0, y0, a0, b0] = basis_coordinates(0.75 * std::sin(l), -0.75 * std::cos(l), 0, g1);
+    EXPECT_NEAR(x0, 0.0, 1e-12);
     EXPECT_NEAR(y0, 0.0, 1e-12);
     EXPECT_EXACT(a0, -l);
     EXPECT_EXACT(b0, l);
-    const auto [x1, y1, a1, b1] = basis_coordinates(xi1[1], eta1[1], 1, g1);
-    EXPECT_NEAR(x1, 0.32, 1e-12);
-    EXPECT_NEAR(y1, 0.0, 1e-12);
+    const auto [xt, yt, at, bt] = basis_coordinates(std::sin(l), -std::cos(l), 0, g1);  // left tip: s = -1 of branch 2
+    EXPECT_NEAR(xt, std::sin(l), 1e-12);
+    EXPECT_NEAR(yt, -std::cos(l), 1e-12);
+    const auto [x1, y1, a1, b1] = basis_coordinates(0.5 * std::sin(l), 0.5 * std::cos(l), 1, g1);  // inner end
+    EXPECT_NEAR(x1, -std::sin(l), 1e-12);
+    EXPECT_NEAR(y1, -std::cos(l), 1e-12);
     EXPECT_EXACT(a1, l);
     EXPECT_EXACT(b1, -l);
     const auto [xw, yw, aw, bw] = basis_coordinates(0.3, -0.2, 2, WingGeometry(3.0, l, 0.1, 1));
@@ -142,23 +148,43 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
         EXPECT_NEAR(yl, -yr, 1e-14);
     }
 
+    // The inner ends by the cosine rule: m = 2 begins its side wings at a
+    // quarter and three quarters of each half.
+    EXPECT_NEAR(basis_inner_end(1, 2), 0.25, 1e-15);
+    EXPECT_NEAR(basis_inner_end(2, 2), 0.75, 1e-15);
+    EXPECT_NEAR(basis_inner_end(3, 2), 1.0, 1e-15);
+    EXPECT_NEAR(basis_inner_end(0, 2), 0.0, 1e-15);
     const VectorXd d0 = basis_denominators(WingGeometry(10, 0, 0, 2));
-    EXPECT_TRUE(d0.isApprox((VectorXd(5) << 10.0 / 3, 5.0 / 3, 10.0 / 3, 5.0 / 3, 10).finished(), 1e-14));
+    EXPECT_TRUE(d0.isApprox((VectorXd(5) << 3.75, 1.25, 3.75, 1.25, 10).finished(), 1e-14));
     // Every denominator is the length of its basis wing along the swept
     // quarter-chord line, the whole-span wing's too.
     const VectorXd d60 = basis_denominators(WingGeometry(10, pi / 3, 0.2, 2));
-    EXPECT_TRUE(d60.isApprox((VectorXd(5) << 20.0 / 3, 10.0 / 3, 20.0 / 3, 10.0 / 3, 20).finished(), 1e-13));
+    EXPECT_TRUE(d60.isApprox((VectorXd(5) << 7.5, 2.5, 7.5, 2.5, 20).finished(), 1e-13));
 
+    // Each side point lies 0.302722 of its interval's width inboard of the
+    // interval's outer end: at 0.75 - 0.151361 and 1 - 0.0756805 of the
+    // half, on the quarter-chord line moved 0.08 downstream.
     const auto [xi, eta] = default_collocation(WingGeometry(1, pi / 6, 0, 2));
-    const VectorXd xe = (VectorXd(5) << 0.33, 0.496667, 0.33, 0.496667, 0.08).finished();
-    const VectorXd ee = (VectorXd(5) << -0.433013, -0.721688, 0.433013, 0.721688, 0.0).finished();
+    const double t1 = 0.598639, t2 = 0.924320, s30 = 0.5, c30 = std::sqrt(3.0) / 2;
+    const double xa = t1 * s30 + 0.08, xb = t2 * s30 + 0.08;
+    const VectorXd xe = (VectorXd(5) << xa, xb, xa, xb, 0.08).finished();
+    const VectorXd ee = (VectorXd(5) << -t1 * c30, -t2 * c30, t1 * c30, t2 * c30, 0.0).finished();
     EXPECT_LT((xi - xe).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_LT((eta - ee).cwiseAbs().maxCoeff(), 1e-6);
-    EXPECT_TRUE(eta1.isApprox((VectorXd(3) << -0.75 * std::cos(l), 0.75 * std::cos(l), 0).finished()));
+    EXPECT_TRUE(eta1.isApprox((VectorXd(3) << -0.848639 * std::cos(l), 0.848639 * std::cos(l), 0).finished(), 1e-6));
 }
 
+namespace {
+
+// The worked case's control points: the middle of each outer interval of
+// m = 1, 0.08 behind the unswept quarter-chord line.
+const VectorXd WORKED_XI = (VectorXd(3) << 0.08, 0.08, 0.08).finished();
+const VectorXd WORKED_ETA = (VectorXd(3) << -0.75, 0.75, 0.0).finished();
+
+}  // namespace
+
 TEST(LocalCirculationModel, WorkedInfluenceMatrixAndItsCache) {
-    auto model = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1));
+    LocalCirculationModel model(WingGeometry(2.0, 0.0, 0.0, 1), WORKED_XI, WORKED_ETA);
     EXPECT_EQ(model.quadrature_order(), 96);
     EXPECT_TRUE(model.physical_y().isApprox((VectorXd(3) << -0.75, 0.75, 0).finished()));
     MatrixXd a = model.influence_matrix();
@@ -171,8 +197,8 @@ TEST(LocalCirculationModel, WorkedInfluenceMatrixAndItsCache) {
     EXPECT_LT((model.influence_matrix() - expected).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_LT((model.influence_matrix(true) - expected).cwiseAbs().maxCoeff(), 1e-6);
 
-    auto neglect = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1), 0.08,
-                                                                   {.neglect_external_upwash = true});
+    LocalCirculationModel neglect(WingGeometry(2.0, 0.0, 0.0, 1), WORKED_XI, WORKED_ETA,
+                                  {.neglect_external_upwash = true});
     const MatrixXd an = neglect.influence_matrix();
     for (auto [i, j] : {std::pair{0, 1}, {1, 0}, {2, 0}, {2, 1}}) EXPECT_EXACT(an(i, j), 0.0);
     EXPECT_NEAR(an(0, 2), 3.263767, 1e-6);
@@ -193,7 +219,7 @@ TEST(LocalCirculationModel, WholeSpanColumnAgreesWithBiotSavart) {
     // Span 2, no sweep: frame and physical lengths coincide, and the
     // whole-span column per unit peak circulation is A / d = A / 2.
     const VectorXd xi = (VectorXd(5) << 0.5, 0.5, 0.3, 1.2, 0.08).finished();
-    const VectorXd eta = (VectorXd(5) << -0.75, 0.3, 0.0, 0.9, 1.4).finished();
+    const VectorXd eta = (VectorXd(5) << -0.7, 0.3, 0.0, 0.9, 1.4).finished();
     LocalCirculationModel model(WingGeometry(2.0, 0.0, 0.0, 2), xi, eta);
     const MatrixXd a = model.influence_matrix();
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(a(i, 4) / 2.0, elliptic_downwash(xi[i], eta[i]), 1e-6) << i;
@@ -261,7 +287,7 @@ TEST(LocalCirculationModel, EveryColumnAgreesWithBiotSavartOnSweptWings) {
             const Eigen::Vector3d p(xi[i], eta[i], 0.0);
             EXPECT_NEAR(a(i, 2 * m) / 2.0, polyline_downwash(p, left, root, right), 1e-4) << i;
             for (int j = 1; j <= m; ++j) {
-                const double q = static_cast<double>(j) / (m + 1);
+                const double q = basis_inner_end(j, m);
                 EXPECT_NEAR(a(i, j - 1) / (1.0 - q), polyline_downwash(p, left, left * q, left * q), 1e-4) << i << " L" << j;
                 EXPECT_NEAR(a(i, m + j - 1) / (1.0 - q), polyline_downwash(p, right * q, right * q, right), 1e-4)
                     << i << " R" << j;
@@ -280,7 +306,7 @@ TEST(LocalCirculationModel, QuadratureConverges) {
 
 TEST(LocalCirculationModel, BasisValuesAndPrescribedDownwashRoundTrip) {
     auto model = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1));
-    const MatrixXd e = model.basis_values(model.physical_y());
+    const MatrixXd e = model.basis_values(WORKED_ETA);
     const MatrixXd ee = (MatrixXd(3, 3) << 1, 0, 0.661438, 0, 1, 0.661438, 0, 0, 1).finished();
     EXPECT_LT((e - ee).cwiseAbs().maxCoeff(), 1e-6);
     const MatrixXd edges = model.basis_values((VectorXd(3) << -1.0, 1.0, 1.7).finished());
@@ -357,4 +383,75 @@ TEST(LocalCirculationModel, EllipticWingAgreesWithHelmbold) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : d.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"gamma", "downwash", "condition_number", "residual_norm"}));
+}
+
+namespace {
+
+// The lift slope (per rad) of a flat planar wing by the three-quarter-chord
+// lifting line the method discretises, written independently: n horseshoe
+// vortices on the swept quarter-chord line between cosine-spaced stations
+// (the root one of them), trailing legs straight downstream, flow tangency at
+// the middle station of each, half a chord behind the line.
+double horseshoe_lift_slope(double span, double sweep, const std::function<double(double)>& chord, double area,
+                            int n) {
+    using V = Eigen::Vector3d;
+    auto segment = [](const V& p, const V& a, const V& b) -> V {
+        const V r1 = p - a, r2 = p - b, c = r1.cross(r2);
+        return c / (4.0 * pi * c.squaredNorm()) * (b - a).dot(r1.normalized() - r2.normalized());
+    };
+    auto on_line = [&](double y) { return V(std::abs(y) * std::tan(sweep), y, 0.0); };
+    const double far = 1e7;
+    VectorXd edge(n + 1);
+    for (int k = 0; k <= n; ++k) edge[k] = -0.5 * span * std::cos(pi * k / n);
+    MatrixXd a(n, n);
+    for (int i = 0; i < n; ++i) {
+        const double y = -0.5 * span * std::cos(pi * (i + 0.5) / n);
+        const V p = on_line(y) + V(0.5 * chord(y), 0.0, 0.0);
+        for (int j = 0; j < n; ++j) {
+            const V e0 = on_line(edge[j]), e1 = on_line(edge[j + 1]);
+            const V v = segment(p, e0 + V(far, 0, 0), e0) + segment(p, e0, e1) + segment(p, e1, e1 + V(far, 0, 0));
+            a(i, j) = -v.z();
+        }
+    }
+    const VectorXd gamma = a.partialPivLu().solve(VectorXd::Ones(n));  // V alpha = 1
+    double lift = 0.0;
+    for (int j = 0; j < n; ++j) lift += gamma[j] * (edge[j + 1] - edge[j]);
+    return 2.0 * lift / area;
+}
+
+}  // namespace
+
+TEST(LocalCirculationModel, ConvergesToTheThreeQuarterChordLiftingLine) {
+    // Flat wings at 0.1 rad: the rectangle of aspect ratio 6, unswept and
+    // (aspect ratio 5) swept 45 degrees, and the elliptic wing of aspect
+    // ratio 6, at 6, 20 and 40 basis wings per side. Evenly stepped basis
+    // wings with control points in the middle of their intervals were 1.9,
+    // 1.2 and 0.8 % low on the rectangle and 9.5, 3.8 and 2.3 % on the
+    // swept wing.
+    struct Case {
+        const char* name;
+        double span, sweep;
+        std::function<double(double)> chord;
+        double area;
+        double tolerance[3];
+    };
+    const double c0 = 4.0 * 12.0 / (pi * 6.0);
+    const auto ellipse = [c0](double y) { return c0 * std::sqrt(std::max(0.0, 1.0 - y * y / 36.0)); };
+    const Case cases[] = {
+        {"rectangle", 12.0, 0.0, [](double) { return 2.0; }, 24.0, {0.004, 0.001, 0.0005}},
+        {"swept rectangle", 10.0, pi / 4, [](double) { return 2.0; }, 20.0, {0.015, 0.003, 0.0015}},
+        {"ellipse", 12.0, 0.0, ellipse, pi * 12.0 * c0 / 4.0, {0.001, 0.001, 0.001}},
+    };
+    const int counts[] = {6, 20, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double reference = horseshoe_lift_slope(c.span, c.sweep, c.chord, c.area, 200);
+        const ScalarFunction chord([&c](const VectorXd& y) { return y.unaryExpr(c.chord).eval(); });
+        for (int k = 0; k < 3; ++k) {
+            auto model = LocalCirculationModel::from_default_collocation(WingGeometry(c.span, c.sweep, 0.0, counts[k]));
+            const LCMResult r = model.solve_section_boundary(10.0, chord, 0.1);
+            const double cl = lift_coefficient(model, r, 1.225, 10.0, c.area);
+            EXPECT_NEAR(cl / 0.1 / reference, 1.0, c.tolerance[k]) << counts[k];
+        }
+    }
 }

@@ -74,6 +74,38 @@ TEST(LocalMomentumTheory, RectangularWingApproachesTheBenchmark) {
     EXPECT_TRUE(std::isfinite(full.condition_number));
 }
 
+TEST(LocalMomentumTheory, RectangularWingWithUpwashConvergesToTheBenchmark) {
+    // Aspect ratio 6 against the 200-term sine series: the error falls
+    // with the divisions (at stations in the middle of the strips it was
+    // 1.3, 0.9 and 0.6 % in CL at 25, 50 and 100), and the coefficients
+    // hardly depend on the number of distribution stations.
+    const RectangularLiftingLine bench = rectangular_lifting_line(6.0, 0.1, 2.0 * pi, 200);
+    const double bench_cl = bench.lift_coefficient;
+    const double bench_e = bench_cl * bench_cl / (pi * 6.0 * bench.induced_drag_coefficient);
+    SymmetricFixedWingLMT::Settings s;
+    s.span = 6.0;
+    s.chord = 1.0;
+    s.incidence = 0.1;
+    s.speed = 15.0;
+    s.include_upwash = true;
+    struct Level {
+        int divisions;
+        double cl_tolerance, e_tolerance;
+    };
+    for (const Level& l : {Level{25, 0.0008, 0.0012}, Level{50, 0.0003, 0.0004}, Level{100, 0.0001, 0.0001}}) {
+        SCOPED_TRACE(l.divisions);
+        s.divisions = l.divisions;
+        const SymmetricFixedWingLMT lmt(s);
+        const FixedWingLMTResult r = lmt.solve(2001);
+        const double e = r.lift_coefficient * r.lift_coefficient / (pi * 6.0 * r.induced_drag_coefficient);
+        EXPECT_NEAR(r.lift_coefficient / bench_cl, 1.0, l.cl_tolerance);
+        EXPECT_NEAR(e, bench_e, l.e_tolerance);
+        // The tips' half cells belong to the area (without them CL was 0.5 %
+        // high at 201 stations and 0.05 % at 2001).
+        EXPECT_NEAR(lmt.solve(201).lift_coefficient / r.lift_coefficient, 1.0, 0.0005);
+    }
+}
+
 TEST(LocalMomentumTheory, WorkedTwoDivisionCase) {
     const SymmetricFixedWingLMT lmt(worked());
     EXPECT_EXACT(lmt.eta_tip(), (VectorXd(2) << 1.0, 0.5).finished());
@@ -91,17 +123,23 @@ TEST(LocalMomentumTheory, WorkedTwoDivisionCase) {
     EXPECT_NEAR(res.delta_v[0], 0.542838, 1e-6);
     EXPECT_NEAR(res.delta_v[1], -0.136692, 1e-6);
     EXPECT_EXACT(res.eta, (VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
-    EXPECT_NEAR(res.total_lift, 31.65099, 1e-5);
-    EXPECT_NEAR(res.lift_coefficient, 0.344501, 1e-6);
-    EXPECT_NEAR(res.induced_drag, 1.405739, 1e-6);
-    EXPECT_NEAR(res.induced_drag_coefficient, 0.0153006, 1e-7);
+    // Trapezoidal integrals over the four stations and both tips; the
+    // reference area is the whole wing's, 2 m^2.
+    EXPECT_NEAR(res.total_lift, 36.049399, 1e-5);
+    EXPECT_NEAR(res.lift_coefficient, res.total_lift / (0.5 * 1.225 * 100.0 * 2.0), 1e-12);
+    EXPECT_NEAR(res.induced_drag, 1.644501, 1e-6);
+    EXPECT_NEAR(res.induced_drag_coefficient, 0.0134245, 1e-7);
     EXPECT_NEAR(res.circulation[1] * 1.225 * 10.0, res.lift_per_span[1], 1e-12);
 
+    // With the upwash each station stands 0.302722 of its strip's width
+    // outboard of the strip's inner tip.
     const SymmetricFixedWingLMT up(worked(true));
-    EXPECT_NEAR(up.system().first(0, 1), -1.073296, 1e-6);
+    EXPECT_NEAR(up.eta_control()[0], -0.651361, 1e-6);
+    EXPECT_NEAR(up.eta_control()[1], -0.151361, 1e-6);
+    EXPECT_NEAR(up.system().first(0, 1), -1.760245, 1e-6);
     const FixedWingLMTResult ru = up.solve(4);
-    EXPECT_NEAR(ru.delta_v[0], 0.522829, 1e-6);
-    EXPECT_NEAR(ru.delta_v[1], -0.107893, 1e-6);
+    EXPECT_NEAR(ru.delta_v[0], 0.489784, 1e-6);
+    EXPECT_NEAR(ru.delta_v[1], -0.066104, 1e-6);
 
     const Json d = res.as_dict();
     const std::vector<std::string> keys{"eta_control", "delta_v", "eta", "downwash", "lift_per_span", "circulation",

@@ -218,8 +218,8 @@ void LocalCirculationFigure::_draw_superposition(QPainter& p) const {
     _arrow(p, 150, 382, 248, 382, 4.0, true);
     _font(p, 7);
     p.setPen(INK);
-    _text(p, 52, 440, QStringLiteral("b cos(Λ+β)\n((n+2)cosΛ)"), Qt::AlignHCenter);
-    _text(p, 200, 368, QStringLiteral("b cos(Λ\u2212β)\n((n+2)cosΛ)"), Qt::AlignHCenter);
+    _text(p, 44, 440, QStringLiteral("(1\u2212q)b cos(Λ+β)\n/(2cosΛ)"), Qt::AlignHCenter);
+    _text(p, 200, 368, QStringLiteral("(1\u2212q)b cos(Λ\u2212β)\n/(2cosΛ)"), Qt::AlignHCenter);
     p.setPen(Qt::NoPen);
     p.setBrush(INK);
     for (double x : {92.0, 194.0})
@@ -232,7 +232,7 @@ void LocalCirculationFigure::_draw_superposition(QPainter& p) const {
     _font(p, 8);
     p.drawText(QRectF(6, BASE_HEIGHT - 46, BASE_WIDTH - 12, 40), Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("後退翼を、翼幅の異なる楕円翼(楕円型循環分布)を入れ子に重ね合わせて表す。"
-                              "各楕円翼の翼幅は b·cos(Λ±β)/((n+2)cosΛ)。"));
+                              "左右 k 番目の楕円翼の内端は q = (1\u2212cos(kπ/(m+1)))/2(翼根と翼端の近くで密)。"));
 }
 
 }  // namespace halvane::wing
