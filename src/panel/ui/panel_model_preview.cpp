@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::panel_ui {
 
@@ -36,6 +37,11 @@ void PanelModelPreview::set_model(ModelPtr model, std::optional<Eigen::VectorXd>
 void PanelModelPreview::clear(std::optional<QString> note) {
     drop_model();
     set_colours(std::nullopt, std::move(note));
+}
+
+void PanelModelPreview::set_note(const QString& note) {
+    note_ = note;
+    update();
 }
 
 void PanelModelPreview::set_colours(std::optional<Eigen::VectorXd> cp, std::optional<QString> note) {
@@ -132,7 +138,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     painter.setPen(TITLE_COLOR);
     painter.drawText(QRectF(0, 4, w, 18), Qt::AlignCenter, QString::fromUtf8(TITLE));
     if (!has_model()) {
-        painter.drawText(rect(), Qt::AlignCenter, note_);
+        painter.drawText(rect(), Qt::AlignCenter, halvane::tr(note_));
         return;
     }
     const Corners surface = surface_quads();
@@ -228,7 +234,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     for (const QPolygonF& poly : wake_polys) painter.drawPolygon(poly);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(NOTE_COLOR);
-    painter.drawText(QPointF(10, h - 10), note_);
+    painter.drawText(QPointF(10, h - 10), halvane::tr(note_));
 }
 
 }  // namespace halvane::panel_ui

@@ -1,7 +1,8 @@
 // The isometric (oblique) preview of a panel model: the body panels as a mesh
 // or, after a run, filled with their Cp colours, and the wake panels running
-// downstream from the trailing edges, with a title and a note line. It draws
-// what it is given and rebuilds the picture on every paint.
+// downstream from the trailing edges, with a title and a note line (in the
+// interface language). It draws what it is given and rebuilds the picture on
+// every paint.
 #pragma once
 
 #include <QColor>
@@ -39,6 +40,8 @@ public:
                    std::optional<QString> note = std::nullopt);
     // Shows nothing but the note.
     void clear(std::optional<QString> note = std::nullopt);
+    // Keeps the model and its colours on show under another note.
+    void set_note(const QString& note);
 
     const ModelPtr& model() const { return model_; }
     const std::optional<Eigen::VectorXd>& cp() const { return cp_; }
