@@ -10,8 +10,9 @@
 //   `stall_to_idle` the ratio. Argument 0: SUSCAP (FINEST_LOFT), 1: Katz
 //   (FINEST_STORED_LOFT).
 // - BM_PanelPreviewSteps: the steps of one preview at the SUSCAP tab's finest
-//   loft, each timed alone: the copy of the part meshes, the loft, the model,
-//   handing it to the preview (which lets the previous one go) and one paint.
+//   loft, each timed alone: on the worker the copy of the part meshes, the
+//   loft, the model and its picture; on the GUI thread handing them to the
+//   preview (which lets the previous ones go) and one paint.
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -188,7 +189,7 @@ void BM_PanelPreviewSteps(benchmark::State& state) {
     parts.include_body = parts.include_tail = parts.include_fin = true;
     ui::PanelModelPreview preview;
     preview.resize(560, 420);
-    double copy_s = 0.0, loft_s = 0.0, model_s = 0.0, swap_s = 0.0, paint_s = 0.0;
+    double copy_s = 0.0, loft_s = 0.0, model_s = 0.0, picture_s = 0.0, swap_s = 0.0, paint_s = 0.0;
     long panels = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -203,7 +204,10 @@ void BM_PanelPreviewSteps(benchmark::State& state) {
         model_s += seconds_since(t0);
         panels = model->n_panels();
         t0 = Clock::now();
-        preview.set_model(std::move(model));  // lets the previous model go
+        auto picture = ui::PanelModelPreview::picture_of(*model);
+        picture_s += seconds_since(t0);
+        t0 = Clock::now();
+        preview.set_model(std::move(model), std::nullopt, std::nullopt, std::move(picture));  // lets the previous go
         swap_s += seconds_since(t0);
         t0 = Clock::now();
         benchmark::DoNotOptimize(preview.grab());
@@ -213,6 +217,7 @@ void BM_PanelPreviewSteps(benchmark::State& state) {
     state.counters["copy_ms"] = copy_s * 1e3 / n;
     state.counters["loft_ms"] = loft_s * 1e3 / n;
     state.counters["model_ms"] = model_s * 1e3 / n;
+    state.counters["picture_ms"] = picture_s * 1e3 / n;
     state.counters["swap_ms"] = swap_s * 1e3 / n;
     state.counters["paint_ms"] = paint_s * 1e3 / n;
     state.counters["panels"] = static_cast<double>(panels);

@@ -158,7 +158,8 @@ PanelTabBase::PreviewJob KatzPanelPanel::preview_job() const {
         const QString note = q("物体パネル " + group_thousands(model->surface.size()) + " / 後流パネル " +
                                group_thousands(wake) + "\u3000(埋もれて除外 " + group_thousands(model->buried) +
                                "／後流ステーション " + std::to_string(std::lround(s.wake_station_count)) + ")");
-        return [shown_on, model, note] { shown_on->set_model(model, std::nullopt, note); };
+        auto picture = KatzModelPreview::picture_of(*model);
+        return [shown_on, model, note, picture] { shown_on->set_model(model, std::nullopt, note, picture); };
     };
 }
 

@@ -159,7 +159,8 @@ PanelTabBase::PreviewJob PanelMethodPanel::preview_job() const {
         const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
                                group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
                                std::to_string(s.wake_station_count) + ")");
-        return [shown_on, model, note] { shown_on->set_model(model, std::nullopt, note); };
+        auto picture = PanelModelPreview::picture_of(*model);
+        return [shown_on, model, note, picture] { shown_on->set_model(model, std::nullopt, note, picture); };
     };
 }
 

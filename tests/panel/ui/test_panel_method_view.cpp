@@ -411,7 +411,13 @@ TEST(PanelPictures, PreviewAndCpPlot) {
     for (Eigen::Index i = 0; i < cp.size(); ++i) cp[i] = i < cp.size() / 2 ? -1.0 : 1.0;
     preview.set_model(model, cp);
     auto red = [](QColor c) { return c.red() > 200 && c.green() < 120 && c.blue() < 110; };
-    EXPECT_GT(count_pixels(preview.grab().toImage(), red), 500);
+    const QImage coloured = preview.grab().toImage();
+    EXPECT_GT(count_pixels(coloured, red), 500);
+    // A picture worked out beforehand (as the tabs' workers do) draws the same.
+    PanelModelPreview prepared;
+    prepared.resize(400, 300);
+    prepared.set_model(model, cp, preview.note(), PanelModelPreview::picture_of(*model));
+    EXPECT_TRUE(prepared.grab().toImage() == coloured);
     preview.set_model(model, Eigen::VectorXd::Zero(3));  // wrong length: wire frame
     EXPECT_EQ(count_pixels(preview.grab().toImage(), red), 0);
 
