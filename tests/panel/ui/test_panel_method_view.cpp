@@ -206,6 +206,39 @@ TEST(PanelPreviewBuild, AResultOvertakenByANewerChangeIsNotShown) {
     EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
 }
 
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(PanelPreviewBuild, TheShownPreviewRepaintsOnceWhenTheModelArrivesAndThenRests) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    tab.show();
+    ASSERT_TRUE(wait_preview(tab));
+    PaintCount count;
+    tab.preview->installEventFilter(&count);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    count.paints = 0;
+    int at_arrival = -1;
+    QObject::connect(&tab, &PanelTabBase::preview_ready, &tab, [&] { at_arrival = count.paints; });
+    tab.span_panels->setValue(9);
+    ASSERT_TRUE(wait_preview(tab));
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return count.paints > at_arrival; }));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count.paints - at_arrival, 1);
+    for (const QTimer* timer : tab.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
+}
+
 TEST(PanelPreviewBuild, ATabDestroyedDuringABuildLetsItFinishAlone) {
     View view;
     BuildHolds holds;
