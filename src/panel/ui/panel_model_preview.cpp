@@ -25,9 +25,11 @@ const QColor TITLE_COLOR("#e8eefc");
 const QColor CP_EDGE(255, 255, 255, 90);
 const QColor NOTE_COLOR("#dfe7f7");
 
-// The projection of the preview: screen x, screen y (down) and depth of a
+// The projection of the preview: screen x and y (down), and depth, of a
 // solver-frame point.
-Eigen::Vector2d screen_of(double x, double y, double z) { return {0.46 * x + 0.92 * y + 0.0 * z, -0.4 * x + 0.26 * y - 1.0 * z}; }
+Eigen::Vector2d screen_of(double x, double y, double z) {
+    return {0.46 * x + 0.92 * y + 0.0 * z, -0.4 * x + 0.26 * y - 1.0 * z};
+}
 double depth_of(double x, double y, double z) { return -0.55 * x - 0.3 * y + 0.25 * z; }
 
 // Uniform scale and pixel offset that fit the bounds lo..hi into w × h.
@@ -79,16 +81,6 @@ void PanelModelPreview::set_colours(PicturePtr picture, std::optional<Eigen::Vec
     cp_ = std::move(cp);
     if (note) note_ = *note;
     update();
-}
-
-std::pair<Eigen::MatrixX2d, Eigen::VectorXd> PanelModelPreview::project(const suscap::Points& p) {
-    Eigen::MatrixX2d screen(p.rows(), 2);
-    Eigen::VectorXd depth(p.rows());
-    for (Eigen::Index i = 0; i < p.rows(); ++i) {
-        screen.row(i) = screen_of(p(i, 0), p(i, 1), p(i, 2)).transpose();
-        depth[i] = depth_of(p(i, 0), p(i, 1), p(i, 2));
-    }
-    return {screen, depth};
 }
 
 std::pair<double, Eigen::Vector2d> PanelModelPreview::fit(const Eigen::MatrixX2d& screen, double w, double h) {

@@ -66,8 +66,6 @@ public:
     const std::optional<Eigen::VectorXd>& cp() const { return cp_; }
     const QString& note() const { return note_; }
 
-    // Screen points (model units, y down) and depth of solver-frame points.
-    static std::pair<Eigen::MatrixX2d, Eigen::VectorXd> project(const suscap::Points& points);
     // Uniform scale and pixel offset that fit the screen points into w × h.
     static std::pair<double, Eigen::Vector2d> fit(const Eigen::MatrixX2d& screen, double w, double h);
     // Blue – green-blue – red ramp over low..high (alpha 225); `value` finite.

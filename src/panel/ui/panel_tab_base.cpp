@@ -222,6 +222,8 @@ void PanelTabBase::start_preview_build() {
                                      request.airframe);
         } catch (const std::exception& e) {
             built.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            built.error = QStringLiteral("予期しないエラー");
         }
         return built;
     }));
