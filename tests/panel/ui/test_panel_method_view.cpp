@@ -194,7 +194,8 @@ TEST(PanelPreviewBuild, AResultOvertakenByANewerChangeIsNotShown) {
     holds.released = 2;
     ASSERT_TRUE(wait_preview(tab));
     ASSERT_TRUE(tab.preview->model());
-    EXPECT_EQ(tab.preview->model()->n_panels(), direct_panel_count(view, tab, {panel_method::default_loft().chord_points, 12}));
+    EXPECT_EQ(tab.preview->model()->n_panels(),
+              direct_panel_count(view, tab, {panel_method::default_loft().chord_points, 12}));
 
     // A target taken away while a build runs: its result is dropped too.
     tab.span_panels->setValue(7);
@@ -204,6 +205,25 @@ TEST(PanelPreviewBuild, AResultOvertakenByANewerChangeIsNotShown) {
     ASSERT_TRUE(wait_preview(tab));
     EXPECT_FALSE(tab.preview->model());
     EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
+}
+
+TEST(PanelPreviewBuild, ARunsResultOvertakesTheBuildUnderWay) {
+    PanelMethodPanel tab;
+    View view;
+    BuildHolds holds;
+    PanelTabBaseTestAccess::set_preview_hold(tab, holds.hold());
+    tab.set_target(view.target());
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return holds.entered.load() == 1; }));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_output());
+    ASSERT_TRUE(tab.preview->cp());
+    holds.released = 1;
+    ASSERT_TRUE(wait_preview(tab));
+    // The Cp colours of the run stay; the mesh built for the same choices
+    // does not replace them.
+    ASSERT_TRUE(tab.preview->cp());
+    EXPECT_EQ(tab.preview->model().get(), &tab.last_output()->model);
 }
 
 // Counts the paints of a widget.
