@@ -5,11 +5,11 @@
 // export through the saving helper with a warning on failure.
 //
 // The preview is built on a worker thread of the global pool from copies made
-// on the GUI thread: the loft and the model, which take seconds at the finest
-// lofts. One build runs at a time; a change while it runs leaves one request
+// on the GUI thread: the loft, the model (seconds at the finest lofts) and its
+// picture. One build runs at a time; a change while it runs leaves one request
 // waiting (a newer change replaces it), and a result that a newer change or
 // a run's result has overtaken is dropped. The GUI thread only hands the
-// finished model to the preview, which repaints once. A build still running
+// finished model and picture to the preview, which repaints once. A build still running
 // when the tab goes finishes on its own copies and its result is dropped.
 //
 // A run works on copies of the target's part mesh map and airframe made when
@@ -170,7 +170,8 @@ protected:
     using PreviewShow = std::function<void()>;
     // Builds, on a worker thread, the model that a run with the choices made
     // when the job was made would solve, from parts already lofted at
-    // loft(). It reads no widget; what it returns runs on the GUI thread.
+    // loft(), and its picture. It reads no widget; what it returns runs on
+    // the GUI thread.
     using PreviewJob = std::function<PreviewShow(const PartMeshMap& lofted, const aircraft::AircraftSpec& airframe)>;
 
     // Asks for the preview of the target with the current choices: the note
@@ -183,6 +184,7 @@ protected:
     void drop_preview_build();
     // The job of one preview with the tab's current choices (GUI thread).
     virtual PreviewJob preview_job() const = 0;
+    // The tab's preview.
     virtual PanelModelPreview* preview_widget() const = 0;
     // The worker of one run on copies of the inputs, parented to this tab,
     // its progress, result and failure connected; not yet started.
