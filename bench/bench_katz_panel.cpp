@@ -9,10 +9,12 @@
 // - the 1-norm condition estimate after the LU (dgecon) against the
 //   values-only SVD that the solver computes only near the switch, at about
 //   2,600 panels (`ratio_svd`: how many estimates one SVD costs);
-// - the tab's preview rebuild on the GUI thread (goal under 30 ms);
+// - the tab's preview rebuild, from the change until the model built on its
+//   worker is on show (goal under 30 ms);
 // - the stop latency: from the stop request during the assembly to the end
 //   of the worker thread (goal under 0.1 s).
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
 
@@ -144,7 +146,13 @@ void BM_KatzPreviewRebuild(benchmark::State& state) {
     for (auto _ : state) {
         stations = stations == 4 ? 5 : 4;
         const auto t0 = std::chrono::steady_clock::now();
-        tab.wake_stations->setValue(stations);
+        {
+            // The model is built on a worker; the loop ends when it is on show.
+            QEventLoop loop;
+            QObject::connect(&tab, &halvane::panel_ui::PanelTabBase::preview_ready, &loop, &QEventLoop::quit);
+            tab.wake_stations->setValue(stations);
+            if (tab.preview_building()) loop.exec();
+        }
         model_s += seconds_since(t0);
         benchmark::DoNotOptimize(tab.preview->grab());
     }

@@ -6,8 +6,8 @@
 // differences); a sphere and the glider of about 80,000 panels solved with
 // the products evaluated on the fly (peak memory, time, iterations); the default glider through the aircraft adapter at the
 // tabs' default loft (wing only, about 2,200 panels, and all parts, about
-// 3,300, at 0 and 3 wake updates); and the tab's preview rebuild on the GUI
-// thread.
+// 3,300, at 0 and 3 wake updates); and the tab's preview rebuild, from the
+// change until the model built on its worker is on show.
 //
 // The solve reports the factorisation's rate next to the machine's LAPACK
 // dgetrf (OpenBLAS) on the same matrix, in the same run, with the same number
@@ -19,6 +19,7 @@
 // during that case alone (the kernel's high-water mark, reset at its start).
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
 
@@ -434,7 +435,8 @@ void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
 QApplication& app() { return halvane::bench::offscreen_app(); }
 
 // One rebuild of the tab's preview (all parts of the default glider) and its
-// paint, as a change of the wake station count does it (goal: under 10 ms).
+// paint, as a change of the wake station count does it (goal: under 10 ms;
+// bench_panel_preview times how long the GUI thread is held).
 void BM_PanelPreviewRebuild(benchmark::State& state) {
     app();
     struct View : QObject {
@@ -453,7 +455,13 @@ void BM_PanelPreviewRebuild(benchmark::State& state) {
     for (auto _ : state) {
         stations = stations == 8 ? 9 : 8;
         const auto t0 = std::chrono::steady_clock::now();
-        tab.wake_stations->setValue(stations);
+        {
+            // The model is built on a worker; the loop ends when it is on show.
+            QEventLoop loop;
+            QObject::connect(&tab, &halvane::panel_ui::PanelTabBase::preview_ready, &loop, &QEventLoop::quit);
+            tab.wake_stations->setValue(stations);
+            if (tab.preview_building()) loop.exec();
+        }
         model_s += seconds_since(t0);
         benchmark::DoNotOptimize(tab.preview->grab());
     }

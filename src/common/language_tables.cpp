@@ -116,6 +116,7 @@ constexpr TranslationEntry EXACT[] = {
     {"停止 / エラー", "Stopped / Error"},
     {"パネル法（Katz）の結果をCSV保存", "Save the Panel Method (Katz) Results as CSV"},
     {"機体を選ぶと表示します", "Shown once an aircraft is chosen"},
+    {"表示モデルを作っています…", "Building the display model..."},
     {"+X (後方から)", "+X (Rear View)"},
     {"-X (前方から)", "-X (Front View)"},
     {"+Z (真横)", "+Z (Side View)"},

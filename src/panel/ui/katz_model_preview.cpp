@@ -4,16 +4,26 @@
 
 namespace halvane::panel_ui {
 
-void KatzModelPreview::set_model(KatzModelPtr model, std::optional<Eigen::VectorXd> cp, std::optional<QString> note) {
+void KatzModelPreview::set_model(KatzModelPtr model, std::optional<Eigen::VectorXd> cp, std::optional<QString> note,
+                                 PicturePtr picture) {
     katz_ = std::move(model);
-    set_colours(std::move(cp), std::move(note));
+    set_colours(std::move(picture), std::move(cp), std::move(note));
 }
 
 Corners KatzModelPreview::surface_quads() const { return katz_ ? katz_->surface.corners : Corners(0, 12); }
 
 Corners KatzModelPreview::wake_quads(double x_limit) const {
-    if (!katz_ || !katz_->wake || katz_->wake->size() == 0) return Corners(0, 12);
-    const Corners& all = katz_->wake->corners;
+    return katz_ ? wake_quads_of(*katz_, x_limit) : Corners(0, 12);
+}
+
+KatzModelPreview::PicturePtr KatzModelPreview::picture_of(const katz::KatzModel& model) {
+    return PanelModelPreview::picture_of(model.surface.corners,
+                                         [&model](double x_limit) { return wake_quads_of(model, x_limit); });
+}
+
+Corners KatzModelPreview::wake_quads_of(const katz::KatzModel& model, double x_limit) {
+    if (!model.wake || model.wake->size() == 0) return Corners(0, 12);
+    const Corners& all = model.wake->corners;
     std::vector<Eigen::Index> kept;
     for (Eigen::Index p = 0; p < all.rows(); ++p) {
         const double xmin = std::min({all(p, 0), all(p, 3), all(p, 6), all(p, 9)});

@@ -18,12 +18,17 @@ class KatzModelPreview : public PanelModelPreview {
 public:
     using PanelModelPreview::PanelModelPreview;
 
+    // As PanelModelPreview::set_model; `picture` is picture_of(*model).
     void set_model(KatzModelPtr model, std::optional<Eigen::VectorXd> cp = std::nullopt,
-                   std::optional<QString> note = std::nullopt);
+                   std::optional<QString> note = std::nullopt, PicturePtr picture = nullptr);
     const KatzModelPtr& katz_model() const { return katz_; }
 
+    // The picture of a source–doublet model; any thread.
+    static PicturePtr picture_of(const katz::KatzModel& model);
     // The wake panels with a corner before x_limit, corners beyond it moved
     // back to x = x_limit (a copy; the model stays as it is).
+    static Corners wake_quads_of(const katz::KatzModel& model, double x_limit);
+    // Those of the model on show.
     Corners wake_quads(double x_limit) const override;
 
 protected:

@@ -148,18 +148,20 @@ katz::KatzSettings KatzPanelPanel::settings() const {
     return s;
 }
 
-void KatzPanelPanel::show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+PanelTabBase::PreviewJob KatzPanelPanel::preview_job() const {
     const katz::KatzSettings s = settings();
-    auto model = std::make_shared<const katz::KatzModel>(katz::build_model(
-        parts, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin, s.wake_station_count));
-    const long wake = model->wake ? static_cast<long>(model->wake->size()) : 0;
-    const QString note = q("物体パネル " + group_thousands(model->surface.size()) + " / 後流パネル " +
-                           group_thousands(wake) + "\u3000(埋もれて除外 " + group_thousands(model->buried) +
-                           "／後流ステーション " + std::to_string(wake_stations->value()) + ")");
-    preview->set_model(std::move(model), std::nullopt, note);
+    KatzModelPreview* shown_on = preview;
+    return [s, shown_on](const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) -> PreviewShow {
+        auto model = std::make_shared<const katz::KatzModel>(katz::build_model(
+            parts, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin, s.wake_station_count));
+        const long wake = model->wake ? static_cast<long>(model->wake->size()) : 0;
+        const QString note = q("物体パネル " + group_thousands(model->surface.size()) + " / 後流パネル " +
+                               group_thousands(wake) + "\u3000(埋もれて除外 " + group_thousands(model->buried) +
+                               "／後流ステーション " + std::to_string(std::lround(s.wake_station_count)) + ")");
+        auto picture = KatzModelPreview::picture_of(*model);
+        return [shown_on, model, note, picture] { shown_on->set_model(model, std::nullopt, note, picture); };
+    };
 }
-
-void KatzPanelPanel::clear_preview(const QString& note) { preview->clear(note); }
 
 QThread* KatzPanelPanel::make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
     auto* thread = new KatzThread(parts, airframe, settings(), this);
@@ -204,6 +206,7 @@ void KatzPanelPanel::completed(KatzModelPtr model, KatzResultPtr result) {
     populate_patches(*model, *result);
     plot->set_result(result);
     if (current) {
+        drop_preview_build();
         preview->set_model(model, result->cp,
                            q("Cp 分布 — 物体パネル " + group_thousands(result->surface_panels) + " / 後流パネル " +
                              group_thousands(result->wake_panels)));

@@ -74,8 +74,8 @@ public:
     KatzResultPlot* plot = nullptr;
 
 private:
-    void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
-    void clear_preview(const QString& note) override;
+    PreviewJob preview_job() const override;
+    PanelModelPreview* preview_widget() const override { return preview; }
     QThread* make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
     void drop_result() override;
     void completed(KatzModelPtr model, KatzResultPtr result);

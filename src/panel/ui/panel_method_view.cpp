@@ -150,17 +150,19 @@ panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
     return s;
 }
 
-void PanelMethodPanel::show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+PanelTabBase::PreviewJob PanelMethodPanel::preview_job() const {
     const panel_method::PanelAnalysisSettings s = settings();
-    auto built = panel_method::build_model(parts, airframe, s.parts, s.wake_station_count);
-    auto model = std::make_shared<const suscap::Model>(std::move(built.model));
-    const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
-                           group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
-                           std::to_string(s.wake_station_count) + ")");
-    preview->set_model(std::move(model), std::nullopt, note);
+    PanelModelPreview* shown_on = preview;
+    return [s, shown_on](const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) -> PreviewShow {
+        auto built = panel_method::build_model(parts, airframe, s.parts, s.wake_station_count);
+        auto model = std::make_shared<const suscap::Model>(std::move(built.model));
+        const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
+                               group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
+                               std::to_string(s.wake_station_count) + ")");
+        auto picture = PanelModelPreview::picture_of(*model);
+        return [shown_on, model, note, picture] { shown_on->set_model(model, std::nullopt, note, picture); };
+    };
 }
-
-void PanelMethodPanel::clear_preview(const QString& note) { preview->clear(note); }
 
 QThread* PanelMethodPanel::make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
     auto* thread = new PanelMethodThread(parts, airframe, settings(), this);
@@ -243,6 +245,7 @@ void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult&
 }
 
 void PanelMethodPanel::show_result_on_preview(const OutputPtr& output) {
+    drop_preview_build();
     ModelPtr model(output, &output->model);
     const QString note = q("Cp 分布 — 物体パネル " + group_thousands(output->model.n_panels()) + " / 後流パネル " +
                            group_thousands(wake_panel_count(output->model)));

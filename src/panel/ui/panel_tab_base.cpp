@@ -14,14 +14,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
-#include "wing/ui/span_loading_method_kit.h"
 #include "common/ui/qt_tr.h"
+#include "panel/ui/panel_model_preview.h"
+#include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
 
@@ -106,6 +108,8 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     for (int c = 1; c < patch_table->columnCount(); ++c) {
         patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     }
+    preview_watcher_ = new QFutureWatcher<PreviewBuilt>(this);
+    connect(preview_watcher_, &QFutureWatcherBase::finished, this, &PanelTabBase::preview_built);
 }
 
 void PanelTabBase::connect_inputs() {
@@ -145,6 +149,9 @@ QHBoxLayout* PanelTabBase::progress_row() {
 }
 
 PanelTabBase::~PanelTabBase() {
+    // A preview build under way ends on its own copies; nothing waits for
+    // its result.
+    preview_watcher_->disconnect(this);
     if (worker_) {
         // The thread must end before its object goes with this widget; its
         // result has nowhere to go.
@@ -177,17 +184,64 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
 }
 
 void PanelTabBase::refresh_preview() {
+    const long number = ++preview_request_;
+    preview_waiting_.reset();
+    PanelModelPreview* preview = preview_widget();
     try {
         const aircraft::AircraftSpec* airframe = target_airframe();
         const PartMeshMap* parts = target_parts();
         if (!airframe || !parts) {
-            clear_preview(QStringLiteral("機体を選ぶと表示します"));
+            preview->clear(QStringLiteral("機体を選ぶと表示します"));
             return;
         }
-        show_preview_model(panel_method::panel_loft(*parts, *airframe, loft()), *airframe);
+        preview_waiting_ = PreviewRequest{*parts, *airframe, loft(), preview_job(), number};
     } catch (const std::exception& e) {
-        clear_preview(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
+        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
+        return;
     }
+    preview->set_note(QString::fromUtf8(BUILDING_NOTE));
+    if (!preview_running_) start_preview_build();
+}
+
+void PanelTabBase::drop_preview_build() {
+    ++preview_request_;
+    preview_waiting_.reset();
+}
+
+void PanelTabBase::start_preview_build() {
+    PreviewRequest request = std::move(*preview_waiting_);
+    preview_waiting_.reset();
+    preview_running_ = true;
+    preview_watcher_->setFuture(QtConcurrent::run([request = std::move(request), hold = preview_hold_] {
+        PreviewBuilt built;
+        built.number = request.number;
+        built.built_on = QThread::currentThread();
+        try {
+            if (hold) hold();
+            built.show = request.job(panel_method::panel_loft(request.parts, request.airframe, request.loft),
+                                     request.airframe);
+        } catch (const std::exception& e) {
+            built.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            built.error = QStringLiteral("予期しないエラー");
+        }
+        return built;
+    }));
+}
+
+void PanelTabBase::preview_built() {
+    preview_running_ = false;
+    const PreviewBuilt built = preview_watcher_->result();
+    if (built.number == preview_request_) {
+        if (built.show) {
+            built.show();
+            preview_built_on_ = built.built_on;
+        } else {
+            preview_widget()->clear(QStringLiteral("表示モデルを作れません: ") + built.error);
+        }
+        emit preview_ready();
+    }
+    if (preview_waiting_) start_preview_build();
 }
 
 void PanelTabBase::run_analysis() {

@@ -4,12 +4,21 @@
 // (stop on request, stop and wait when the tab goes); stale results; the CSV
 // export through the saving helper with a warning on failure.
 //
+// The preview is built on a worker thread of the global pool from copies made
+// on the GUI thread: the loft, the model (seconds at the finest lofts) and its
+// picture. One build runs at a time; a change while it runs leaves one request
+// waiting (a newer change replaces it), and a result that a newer change or
+// a run's result has overtaken is dropped. The GUI thread only hands the
+// finished model and picture to the preview, which repaints once. A build still running
+// when the tab goes finishes on its own copies and its result is dropped.
+//
 // A run works on copies of the target's part mesh map and airframe made when
 // it starts. A result whose airframe no longer matches the target (another
 // airframe, or its main wing changed) is stale: shown with a note, but not
 // painted on the preview and not published as an overlay.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QThread>
 #include <QWidget>
 
@@ -41,6 +50,8 @@ class AircraftGLWidget;
 
 namespace halvane::panel_ui {
 
+class PanelModelPreview;
+
 // What a tab analyses: an airframe and its part mesh map, read on the GUI
 // thread; each is null when there is none (a view that is gone). Reading the
 // parts may fail (an airframe that cannot be built).
@@ -68,6 +79,8 @@ class PanelTabBase : public QWidget, public wing::MethodPanel {
 public:
     static constexpr const char* STALE_NOTE =
         "解析中に機体が変わりました。この結果は変更前の機体のものなので、表示モデルと3D表示には反映していません。";
+    // The preview's note while its model is being built.
+    static constexpr const char* BUILDING_NOTE = "表示モデルを作っています…";
 
     // Stops a running worker and waits for it.
     ~PanelTabBase() override;
@@ -80,6 +93,8 @@ public:
     void run_analysis();
     // Asks the running worker to stop.
     void cancel_analysis();
+    // Whether a preview build runs or waits.
+    bool preview_building() const { return preview_running_ || preview_waiting_.has_value(); }
 
     // ---- as a method tab of an analysis host
     QWidget* panel_widget() override { return this; }
@@ -121,6 +136,10 @@ public:
     QPlainTextEdit* result_text = nullptr;
     QTableWidget* patch_table = nullptr;
 
+signals:
+    // The preview shows the model (or the failure) of the newest request.
+    void preview_ready();
+
 protected:
     // The tab's own texts.
     struct Texts {
@@ -147,15 +166,26 @@ protected:
     QHBoxLayout* parts_row();
     QHBoxLayout* progress_row();
 
-    // Rebuilds the preview from the target: the note "機体を選ぶと表示します"
-    // without one, "表示モデルを作れません: " and the message when the
-    // model cannot be built.
+    // What the GUI thread does to show a finished preview model.
+    using PreviewShow = std::function<void()>;
+    // Builds, on a worker thread, the model that a run with the choices made
+    // when the job was made would solve, from parts already lofted at
+    // loft(), and its picture. It reads no widget; what it returns runs on
+    // the GUI thread.
+    using PreviewJob = std::function<PreviewShow(const PartMeshMap& lofted, const aircraft::AircraftSpec& airframe)>;
+
+    // Asks for the preview of the target with the current choices: the note
+    // "機体を選ぶと表示します" at once without one, else BUILDING_NOTE over
+    // the model on show until the new one comes, or "表示モデルを作れません: "
+    // and the message when it cannot be built.
     void refresh_preview();
-    // Shows the model that a run with the current choices would solve, from
-    // parts already lofted at loft().
-    virtual void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) = 0;
-    // Clears the preview, leaving `note`.
-    virtual void clear_preview(const QString& note) = 0;
+    // Drops the preview build under way or waiting: the caller puts
+    // something newer on the preview (a run's result).
+    void drop_preview_build();
+    // The job of one preview with the tab's current choices (GUI thread).
+    virtual PreviewJob preview_job() const = 0;
+    // The tab's preview.
+    virtual PanelModelPreview* preview_widget() const = 0;
     // The worker of one run on copies of the inputs, parented to this tab,
     // its progress, result and failure connected; not yet started.
     virtual QThread* make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) = 0;
@@ -181,12 +211,43 @@ protected:
                   const QString& saved_prefix);
 
 private:
+    friend struct PanelTabBaseTestAccess;
+
+    // One preview build: copies of its inputs and the number of the request.
+    struct PreviewRequest {
+        PartMeshMap parts;
+        aircraft::AircraftSpec airframe;
+        panel_method::PanelLoft loft;
+        PreviewJob job;
+        long number = 0;
+    };
+    // What a build hands back: how to show it or why it failed, and the
+    // thread that built it.
+    struct PreviewBuilt {
+        PreviewShow show;
+        QString error;
+        long number = 0;
+        QThread* built_on = nullptr;
+    };
+
     void finished();
+    void start_preview_build();
+    void preview_built();
 
     Texts texts_;
     PanelTargetPtr target_;
     QThread* worker_ = nullptr;
     std::optional<aircraft::AirframeSignature> run_signature_;
+    // The number of the newest preview request; a build of an older one is
+    // dropped.
+    long preview_request_ = 0;
+    bool preview_running_ = false;
+    std::optional<PreviewRequest> preview_waiting_;
+    QFutureWatcher<PreviewBuilt>* preview_watcher_ = nullptr;
+    // The thread that built the model on show.
+    QThread* preview_built_on_ = nullptr;
+    // Runs on the worker first in every build (a test holds builds with it).
+    std::function<void()> preview_hold_;
 };
 
 }  // namespace halvane::panel_ui

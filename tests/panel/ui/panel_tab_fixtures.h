@@ -1,5 +1,5 @@
 // What the panel-method tab tests share: a stand-in for the modelling view
-// and the wait for a tab's worker to finish.
+// and the waits for a tab's worker to finish and for its preview to come.
 #pragma once
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "panel/ui/panel_method_view.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane::panel_ui::tab_fixtures {
 
@@ -46,6 +47,12 @@ bool wait_idle(Tab& tab) {
     for (int i = 0; i < 10 && tab.worker(); ++i) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return tab.worker() == nullptr;
+}
+
+// Serves the event loop until the tab's preview shows what its newest
+// request asked for; false when a build is still under way.
+inline bool wait_preview(const PanelTabBase& tab) {
+    return halvane::testing::pump_until([&] { return !tab.preview_building(); });
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "panel/ui/panel_tab_fixtures.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
+#include "support/ui/panel_tab_base_access.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -29,6 +30,7 @@ using halvane::testing::TempDir;
 using tab_fixtures::lines_of;
 using tab_fixtures::View;
 using tab_fixtures::wait_idle;
+using tab_fixtures::wait_preview;
 
 std::string note_of(const KatzModelPreview& preview) { return preview.note().toStdString(); }
 
@@ -63,6 +65,7 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
 
     View view;
     tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
     const aircraft::AircraftSpec& a = view.airframe;
     EXPECT_EQ(tab.airframe_label->text().toStdString(),
               "グライダー  " + a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
@@ -83,11 +86,13 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     tab.rho->setValue(1.1);
     EXPECT_EQ(tab.preview->katz_model(), shown);
     tab.wake_stations->setValue(6);
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_NE(tab.preview->katz_model(), shown);
     EXPECT_NE(note_of(*tab.preview).find("／後流ステーション 6)"), std::string::npos);
     EXPECT_EQ(tab.preview->katz_model()->wake->size(), m.wake->size() / 4 * 6);
     const Eigen::Index with_body = tab.preview->katz_model()->surface.size();
     tab.include_body->setChecked(false);
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_LT(tab.preview->katz_model()->surface.size(), with_body);
     // So does the loft, which the runs take too.
     ASSERT_TRUE(tab.settings().loft);
@@ -95,6 +100,7 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     const Eigen::Index fine = tab.preview->katz_model()->surface.size();
     tab.span_panels->setValue(8);
     EXPECT_EQ(tab.settings().loft->span_panels, 8);
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_LT(tab.preview->katz_model()->surface.size(), fine);
 
     // The canopy box follows the airframe; a canopy comes back unchecked.
@@ -115,6 +121,7 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     // A hang glider has no wing halves: the note says why, the run button stays.
     View hang(aircraft::hang_glider_airframe(), true);
     tab.set_target(hang.target());
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_FALSE(tab.preview->katz_model());
     EXPECT_TRUE(tab.preview->note().startsWith(QStringLiteral("表示モデルを作れません: ")));
     EXPECT_TRUE(tab.run_button->isEnabled());
@@ -123,6 +130,31 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     EXPECT_EQ(tab.airframe_label->text(), QStringLiteral("機体未選択"));
     EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
     EXPECT_FALSE(tab.run_button->isEnabled());
+}
+
+TEST(KatzTab, ABurstOfChangesEndsWithTheLastOnesModelBuiltOffTheGuiThread) {
+    KatzPanelPanel tab;
+    wing_and_tail(tab);
+    View view;
+    tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
+    int ready = 0;
+    QObject::connect(&tab, &PanelTabBase::preview_ready, &tab, [&] { ++ready; });
+    for (int span : {6, 9, 11}) tab.span_panels->setValue(span);
+    tab.wake_stations->setValue(5);
+    EXPECT_EQ(note_of(*tab.preview), PanelTabBase::BUILDING_NOTE);
+    ASSERT_TRUE(wait_preview(tab));
+    ASSERT_TRUE(tab.preview->katz_model());
+    const katz::KatzSettings s = tab.settings();
+    const katz::KatzModel direct =
+        katz::build_model(panel_method::panel_loft(view.parts, view.airframe, {s.loft->chord_points, 11}), view.airframe,
+                          s.include_body, s.include_tail, s.include_canopy, s.include_fin, 5);
+    EXPECT_EQ(tab.preview->katz_model()->surface.size(), direct.surface.size());
+    EXPECT_EQ(tab.preview->katz_model()->wake->size(), direct.wake->size());
+    EXPECT_EQ(ready, 1);
+    QThread* built_on = PanelTabBaseTestAccess::preview_built_on(tab);
+    ASSERT_NE(built_on, nullptr);
+    EXPECT_NE(built_on, tab.thread());
 }
 
 TEST(KatzTab, RunShowsPublishesAndExports) {

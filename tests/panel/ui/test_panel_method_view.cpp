@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -25,8 +27,10 @@
 #include "common/number_text.h"
 #include "panel/suscap_shapes.h"
 #include "panel/ui/panel_method_view.h"
+#include "support/condition_wait.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
+#include "support/ui/panel_tab_base_access.h"
 #include "panel/ui/panel_tab_fixtures.h"
 
 namespace halvane::panel_ui {
@@ -38,6 +42,7 @@ using halvane::testing::TempDir;
 using tab_fixtures::lines_of;
 using tab_fixtures::View;
 using tab_fixtures::wait_idle;
+using tab_fixtures::wait_preview;
 
 TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     PanelMethodPanel tab;
@@ -63,6 +68,8 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
 
     View view;
     tab.set_target(view.target());
+    EXPECT_EQ(tab.preview->note().toStdString(), PanelTabBase::BUILDING_NOTE);
+    ASSERT_TRUE(wait_preview(tab));
     const aircraft::AircraftSpec& a = view.airframe;
     EXPECT_EQ(tab.airframe_label->text().toStdString(),
               "グライダー  " + a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
@@ -80,8 +87,10 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     tab.speed->setValue(20.0);
     EXPECT_EQ(tab.preview->note(), before);
     tab.wake_stations->setValue(9);
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_NE(tab.preview->note().toStdString().find("(後流ステーション 9)"), std::string::npos);
     tab.include_body->setChecked(true);
+    ASSERT_TRUE(wait_preview(tab));
     const long with_body = tab.preview->model()->n_panels();
     EXPECT_GT(with_body, n);
     // The preview and the runs follow the loft's boxes.
@@ -91,6 +100,7 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     tab.chord_points->setValue(16);
     tab.span_panels->setValue(8);
     EXPECT_EQ(tab.settings().loft->chord_points, 16);
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_LT(tab.preview->model()->n_panels(), with_body);
 
     // Canopy switching follows the airframe.
@@ -117,6 +127,150 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
     tab.run_analysis();  // no target: nothing happens
     EXPECT_FALSE(tab.worker());
+}
+
+// ---------------------------------------------------------------- preview builds
+
+// The body panels of the model built directly for one loft, with the tab's
+// parts and wake stations.
+long direct_panel_count(const View& view, const PanelMethodPanel& tab, const panel_method::PanelLoft& loft) {
+    const panel_method::PanelAnalysisSettings s = tab.settings();
+    return panel_method::build_model(panel_method::panel_loft(view.parts, view.airframe, loft), view.airframe, s.parts,
+                                     s.wake_station_count)
+        .model.n_panels();
+}
+
+// Holds the builds on their worker one by one: build k waits until k
+// releases have been given, and counts as entered once it waits.
+struct BuildHolds {
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    std::function<void()> hold() {
+        return [this] {
+            const int k = entered.fetch_add(1);
+            halvane::testing::hold_until([this, k] { return released.load() > k; });
+        };
+    }
+};
+
+TEST(PanelPreviewBuild, ABurstOfChangesEndsWithTheLastOnesModelBuiltOffTheGuiThread) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
+    int ready = 0;
+    QObject::connect(&tab, &PanelTabBase::preview_ready, &tab, [&] { ++ready; });
+    // Several steps in a row, no event served between them.
+    for (int span : {6, 7, 9, 10}) tab.span_panels->setValue(span);
+    tab.chord_points->setValue(20);
+    EXPECT_EQ(tab.preview->note().toStdString(), PanelTabBase::BUILDING_NOTE);
+    ASSERT_TRUE(wait_preview(tab));
+    ASSERT_TRUE(tab.preview->model());
+    EXPECT_EQ(tab.preview->model()->n_panels(), direct_panel_count(view, tab, {20, 10}));
+    EXPECT_EQ(ready, 1);  // the models of the earlier steps never reached the preview
+    EXPECT_NE(tab.preview->note().toStdString().find("物体パネル "), std::string::npos);
+    QThread* built_on = PanelTabBaseTestAccess::preview_built_on(tab);
+    ASSERT_NE(built_on, nullptr);
+    EXPECT_NE(built_on, QThread::currentThread());
+    EXPECT_NE(built_on, tab.thread());
+}
+
+TEST(PanelPreviewBuild, AResultOvertakenByANewerChangeIsNotShown) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
+    const ModelPtr first = tab.preview->model();
+    BuildHolds holds;
+    PanelTabBaseTestAccess::set_preview_hold(tab, holds.hold());
+    tab.span_panels->setValue(6);  // build 0 starts and is held
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return holds.entered.load() == 1; }));
+    tab.span_panels->setValue(12);  // waits for build 0
+    holds.released = 1;
+    // Build 1 starts only once build 0's result has come to the GUI thread.
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return holds.entered.load() == 2; }));
+    EXPECT_EQ(tab.preview->model(), first);
+    EXPECT_EQ(tab.preview->note().toStdString(), PanelTabBase::BUILDING_NOTE);
+    holds.released = 2;
+    ASSERT_TRUE(wait_preview(tab));
+    ASSERT_TRUE(tab.preview->model());
+    EXPECT_EQ(tab.preview->model()->n_panels(),
+              direct_panel_count(view, tab, {panel_method::default_loft().chord_points, 12}));
+
+    // A target taken away while a build runs: its result is dropped too.
+    tab.span_panels->setValue(7);
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return holds.entered.load() == 3; }));
+    tab.set_target(PanelTargetPtr{});
+    holds.released = 3;
+    ASSERT_TRUE(wait_preview(tab));
+    EXPECT_FALSE(tab.preview->model());
+    EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
+}
+
+TEST(PanelPreviewBuild, ARunsResultOvertakesTheBuildUnderWay) {
+    PanelMethodPanel tab;
+    View view;
+    BuildHolds holds;
+    PanelTabBaseTestAccess::set_preview_hold(tab, holds.hold());
+    tab.set_target(view.target());
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return holds.entered.load() == 1; }));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_output());
+    ASSERT_TRUE(tab.preview->cp());
+    holds.released = 1;
+    ASSERT_TRUE(wait_preview(tab));
+    // The Cp colours of the run stay; the mesh built for the same choices
+    // does not replace them.
+    ASSERT_TRUE(tab.preview->cp());
+    EXPECT_EQ(tab.preview->model().get(), &tab.last_output()->model);
+}
+
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(PanelPreviewBuild, TheShownPreviewRepaintsOnceWhenTheModelArrivesAndThenRests) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    tab.show();
+    ASSERT_TRUE(wait_preview(tab));
+    PaintCount count;
+    tab.preview->installEventFilter(&count);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    count.paints = 0;
+    int at_arrival = -1;
+    QObject::connect(&tab, &PanelTabBase::preview_ready, &tab, [&] { at_arrival = count.paints; });
+    tab.span_panels->setValue(9);
+    ASSERT_TRUE(wait_preview(tab));
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return count.paints > at_arrival; }));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count.paints - at_arrival, 1);
+    for (const QTimer* timer : tab.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
+}
+
+TEST(PanelPreviewBuild, ATabDestroyedDuringABuildLetsItFinishAlone) {
+    View view;
+    BuildHolds holds;
+    auto tab = std::make_unique<PanelMethodPanel>();
+    PanelTabBaseTestAccess::set_preview_hold(*tab, holds.hold());
+    tab->set_target(view.target());
+    ASSERT_TRUE(halvane::testing::wait_until([&] { return holds.entered.load() == 1; }));
+    tab.reset();
+    holds.released = 1;
+    // The build ends on its own copies; its result has nowhere to go.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 TEST(PanelMethodTab, RunShowsPublishesAndExports) {
@@ -225,6 +379,7 @@ TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {
     PanelMethodPanel tab;
     View hang(aircraft::hang_glider_airframe(), true);
     tab.set_target(hang.target());
+    ASSERT_TRUE(wait_preview(tab));
     EXPECT_TRUE(tab.preview->note().startsWith(QStringLiteral("表示モデルを作れません: ")));
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
@@ -309,7 +464,13 @@ TEST(PanelPictures, PreviewAndCpPlot) {
     for (Eigen::Index i = 0; i < cp.size(); ++i) cp[i] = i < cp.size() / 2 ? -1.0 : 1.0;
     preview.set_model(model, cp);
     auto red = [](QColor c) { return c.red() > 200 && c.green() < 120 && c.blue() < 110; };
-    EXPECT_GT(count_pixels(preview.grab().toImage(), red), 500);
+    const QImage coloured = preview.grab().toImage();
+    EXPECT_GT(count_pixels(coloured, red), 500);
+    // A picture worked out beforehand (as the tabs' workers do) draws the same.
+    PanelModelPreview prepared;
+    prepared.resize(400, 300);
+    prepared.set_model(model, cp, preview.note(), PanelModelPreview::picture_of(*model));
+    EXPECT_TRUE(prepared.grab().toImage() == coloured);
     preview.set_model(model, Eigen::VectorXd::Zero(3));  // wrong length: wire frame
     EXPECT_EQ(count_pixels(preview.grab().toImage(), red), 0);
 

@@ -105,6 +105,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     }));
     EXPECT_EQ(calls.size(), 2u);
     EXPECT_EQ(group.tab_count(), 2);
+    ASSERT_TRUE(tab_fixtures::wait_preview(*group.katz));
     ASSERT_TRUE(group.katz->preview->katz_model());
     const katz::KatzModel& built = *group.katz->preview->katz_model();
     View view;  // the view's parts, its pilot among them
@@ -131,6 +132,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     };
     group.set_target(std::make_shared<wing::WidgetTarget>(&view, access));
     EXPECT_GE(reads, 2);
+    ASSERT_TRUE(tab_fixtures::wait_preview(*group.katz));
     EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
     // A target with an airframe alone: its parts are built from it.
     struct Bare final : wing::AnalysisTarget {
@@ -138,6 +140,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
         const aircraft::AircraftSpec* airframe() const override { return &spec; }
     };
     group.set_target(std::make_shared<Bare>());
+    ASSERT_TRUE(tab_fixtures::wait_preview(*group.katz));
     ASSERT_TRUE(group.katz->preview->katz_model());
     EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
 

@@ -1,0 +1,16 @@
+// The tests' way to the panel-method tabs' preview builds: a hold run on the
+// worker first in every build, and the thread that built the model on show.
+#pragma once
+
+#include <functional>
+
+#include "panel/ui/panel_tab_base.h"
+
+namespace halvane::panel_ui {
+
+struct PanelTabBaseTestAccess {
+    static void set_preview_hold(PanelTabBase& tab, std::function<void()> hold) { tab.preview_hold_ = std::move(hold); }
+    static QThread* preview_built_on(const PanelTabBase& tab) { return tab.preview_built_on_; }
+};
+
+}  // namespace halvane::panel_ui
