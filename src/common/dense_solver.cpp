@@ -103,8 +103,9 @@ Index lu_block(Index n) { return n <= 3072 ? 128 : 256; }
 
 // Rows per band: small for small systems (there the panel's own update is
 // most of the work between two panels), larger for large ones, where there
-// are blocks enough for all threads and each task may stay long.
-Index lu_band(Index n) { return n <= 1536 ? 192 : (n <= 4096 ? 512 : 2048); }
+// are blocks enough for all threads and each task may stay long -- but not
+// so long that the update the next panel waits for holds up the others.
+Index lu_band(Index n) { return n <= 1536 ? 192 : (n <= 4096 ? 512 : 1024); }
 
 struct LuWork {
     double* a;

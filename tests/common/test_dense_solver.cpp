@@ -81,9 +81,10 @@ TEST(DenseLu, BitIdenticalForAnyThreadCount) {
 }
 
 TEST(DenseLu, WideBlocksOfLargeSystemsReproduceTheMatrixForAnyThreadCount) {
-    // Large systems are factorised in wider blocks; this size ends in a block
-    // whose right half is shorter than a half (200 = 128 + 72 columns).
-    const Index n = 3272;
+    // Large systems are factorised in wider blocks and taller bands; this
+    // size (16 blocks of 256 columns and one of 200) ends in a block whose
+    // right half is shorter than a half (72 of 128 columns).
+    const Index n = 4296;
     const MatrixXd a = test_matrix(n, 13);
     MatrixXd f1 = a;
     const DenseLu lu1(f1, 1);
