@@ -4,11 +4,13 @@
 #include <lapacke.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -206,6 +208,17 @@ struct LuWork {
     }
 };
 
+// Polls of a waiting thread before it sleeps (some tens of microseconds).
+constexpr int LU_SPIN = 2000;
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // Returns the first zero-pivot column (from 0), or −1.
 Index blocked_lu(const LuWork& w, int workers) {
     const Index blocks = (w.n + w.block - 1) / w.block;
@@ -227,6 +240,12 @@ Index blocked_lu(const LuWork& w, int workers) {
     Index done = 0;  // blocks factorised
     std::mutex m;
     std::condition_variable changed;
+    // Counts the changes that may make a task ready (written under m). A
+    // thread without work watches it for a moment before it sleeps: the next
+    // task on the critical path is often only microseconds away, and waking
+    // a sleeping thread costs more than that.
+    std::atomic<std::uint64_t> epoch{0};
+    int sleepers = 0;
     enum class Task { left, inner_solve, inner_band, right, solve, band };
 
     // The ready task of block j, if any.
@@ -262,7 +281,15 @@ Index blocked_lu(const LuWork& w, int workers) {
             Task task = Task::left;
             while (j < blocks && !ready(j, task)) ++j;
             if (j == blocks) {
-                changed.wait(lock);
+                const std::uint64_t seen = epoch.load(std::memory_order_relaxed);
+                lock.unlock();
+                for (int spin = 0; spin < LU_SPIN && epoch.load(std::memory_order_acquire) == seen; ++spin) {
+                    cpu_relax();
+                }
+                lock.lock();
+                ++sleepers;
+                changed.wait(lock, [&] { return epoch.load(std::memory_order_relaxed) != seen; });
+                --sleepers;
                 continue;
             }
             BlockState& b = state[static_cast<size_t>(j)];
@@ -317,7 +344,10 @@ Index blocked_lu(const LuWork& w, int workers) {
                 }
             }
             if (b.stage == Stage::factorised && next_ready && (task == Task::left || task == Task::right)) ++done;
-            if (next_ready) changed.notify_all();
+            if (next_ready) {
+                epoch.fetch_add(1, std::memory_order_release);
+                if (sleepers > 0) changed.notify_all();
+            }
         }
     };
     // No more threads than there is work for: a small system is factorised on
