@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "common/dense_solver.h"
@@ -86,6 +87,12 @@ static void BM_DenseLuAgainstDgetrf(benchmark::State& state) {
         for (int run = 0; run < 3; ++run) {
             lu_s = std::min(lu_s, timed(service));
             lapack_s = std::min(lapack_s, timed(lapack));
+            // OpenBLAS's threads keep polling for work for about a tenth of a
+            // second after a threaded call (measured on the loaded machine:
+            // three cores' worth for 100 ms after dgetrf); the service's next
+            // run would share the cores with them, which in use it seldom
+            // does. Let them fall asleep first.
+            if (threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     }
     const double flops = 2.0 / 3.0 * std::pow(static_cast<double>(n), 3);

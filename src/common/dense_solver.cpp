@@ -4,12 +4,15 @@
 #include <lapacke.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "common/processors.h"
 
@@ -67,65 +70,108 @@ void require_finite(const Eigen::MatrixXd& m) {
 
 // ---- the LU: blocked, right-looking, scheduled by its dependencies.
 //
-// The matrix is cut into blocks of LU_BLOCK columns. Block p is factorised
-// once the panels before it have been applied to it, in two halves of
-// LU_HALF columns: its left half (FL p), the left half's row exchanges and
-// unit-lower solve on the right half (TI p), the right half's Schur update
-// (GI p r) and the factorisation of the right half (FR p), which also
-// applies the right half's row exchanges to the left half. Panel k is then
-// applied to a block j > k in two steps: T k j (its row exchanges and U's
-// rows by a unit-lower solve), and the Schur update of the rows below (G k j
-// r). Every Schur update is cut into bands of `band` rows, each of which may
-// run on its own thread; the factorisations of the halves run on one.
+// The matrix is cut into blocks of `block` columns. Block p is factorised
+// once the panels before it have been applied to it, in two halves: its left
+// half (FL p), the left half's row exchanges and unit-lower solve on the
+// right half (TI p), the right half's Schur update (GI p r) and the
+// factorisation of the right half (FR p), which also applies the right
+// half's row exchanges to the left half. Panel k is then applied to a block
+// j > k in two steps: T k j (its row exchanges and U's rows by a unit-lower
+// solve), and the Schur update of the rows below (G k j r). Every Schur
+// update is cut into bands of `band` rows, each of which may run on its own
+// thread; the factorisations of the halves run on one.
 //
-// Every task is one single-threaded LAPACK or BLAS call on a piece whose
-// bounds depend on n alone, and each piece receives its updates in the order
-// of the panels, so every number is formed the same way whatever the thread
-// count and whatever the order in which the threads happen to run the tasks.
-// The threads take the ready task of the leftmost block first, which puts the
-// next panel ahead of the rest of the updates (a look-ahead) without any
-// barrier between the steps. The halves keep the work that runs on one
-// thread -- the critical path of a small system -- that of 64-column panels,
-// while the updates of the rest of the matrix keep the efficiency of
-// 128-column ones; the bands spread the updates that the next panel waits for
-// over all threads.
-constexpr Index LU_BLOCK = 128;
-constexpr Index LU_HALF = 64;
+// Every task runs on one thread as single-threaded LAPACK and BLAS calls on
+// pieces whose bounds depend on n alone, and each piece receives its updates
+// in the order of the panels, so every number is formed the same way
+// whatever the thread count and whatever the order in which the threads
+// happen to run the tasks. The threads take the ready task of the leftmost
+// block first, which puts the next panel ahead of the rest of the updates (a
+// look-ahead) without any barrier between the steps. The halves keep the
+// work that runs on one thread -- the critical path of a small system --
+// that of half-width panels, while the updates of the rest of the matrix keep
+// the efficiency of full-width ones; the bands spread the updates that the
+// next panel waits for over all threads.
+
+// The unit-lower solves go in steps of LU_STEP columns (every half starts on
+// a multiple of it), each by a product with the inverse of the step's
+// diagonal block, kept from the step's factorisation.
+constexpr Index LU_STEP = 64;
+
+// Columns per block: 128 (halves of 64) keeps the panels of small systems
+// short; past a few thousand unknowns 256 (halves of 128) gives the Schur
+// updates the depth at which dgemm runs at its full rate (a tenth faster
+// than at 128) while leaving blocks enough for all threads.
+Index lu_block(Index n) { return n <= 3072 ? 128 : 256; }
 
 // Rows per band: small for small systems (there the panel's own update is
 // most of the work between two panels), larger for large ones, where there
-// are blocks enough for all threads and each task may stay long.
-Index lu_band(Index n) { return n <= 1536 ? 192 : (n <= 4096 ? 512 : 2048); }
+// are blocks enough for all threads and each task may stay long -- but not
+// so long that the update the next panel waits for holds up the others.
+Index lu_band(Index n) { return n <= 1536 ? 192 : (n <= 4096 ? 512 : 1024); }
 
 struct LuWork {
     double* a;
     Index n, ld;
     lapack_int* piv;
     Index band;
+    Index block;
+    double* inv;  // LU_STEP × LU_STEP per step: the inverted diagonal blocks of L
 
     double* at(Index i, Index j) const { return a + i + j * ld; }
-    Index first(Index p) const { return p * LU_BLOCK; }
-    Index width(Index p) const { return std::min(LU_BLOCK, n - first(p)); }
-    Index half(Index p) const { return std::min(LU_HALF, width(p)); }
+    Index first(Index p) const { return p * block; }
+    Index width(Index p) const { return std::min(block, n - first(p)); }
+    Index half(Index p) const { return std::min(block / 2, width(p)); }
     Index bands_below(Index row) const { return (n - row + band - 1) / band; }
 
     // dgetrf of the rows from `row` of `cols` columns from `row`; the
-    // pivots made absolute. Returns LAPACK's info.
+    // pivots made absolute, and the inverses of the unit-lower diagonal
+    // steps in the piece kept for the solves. Returns LAPACK's info.
     lapack_int getrf(Index row, Index cols) const {
         const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - row), as_lapack(cols),
                                                     at(row, row), as_lapack(ld), piv + row);
         for (Index j = row; j < row + cols; ++j) piv[j] += static_cast<lapack_int>(row);
+        for (Index s0 = row; s0 < row + cols; s0 += LU_STEP) invert_step(s0);
         return info;
     }
 
+    // The step of L from column s0 (a multiple of LU_STEP): its unit-lower
+    // diagonal block inverted into `inv`.
+    double* step_inverse(Index s0) const { return inv + s0 * LU_STEP; }
+    Index step_width(Index s0) const { return std::min(LU_STEP, n - s0); }
+    void invert_step(Index s0) const {
+        const Index sw = step_width(s0);
+        double* d = step_inverse(s0);
+        for (Index j = 0; j < sw; ++j) {
+            for (Index i = 0; i < sw; ++i) d[i + j * LU_STEP] = i > j ? *at(s0 + i, s0 + j) : (i == j ? 1.0 : 0.0);
+        }
+        LAPACKE_dtrtri_work(LAPACK_COL_MAJOR, 'L', 'U', as_lapack(sw), d, as_lapack(LU_STEP));
+    }
+
     // The row exchanges of the `rows` pivots from `row` on `cols` columns
-    // from `c0`, then the unit-lower solve with their L for U's rows there.
+    // from `c0`, then the unit-lower solve with their L for U's rows there:
+    // step by step, each step's rows by a product with the step's inverse
+    // and the rows below it by a Schur update. OpenBLAS's dtrsm runs at a
+    // quarter to a third of dgemm's rate on triangles of 64 to 128 columns;
+    // the products with the inverted steps run near dgemm's full rate.
     void exchange_and_solve(Index row, Index rows, Index c0, Index cols) const {
         const lapack_int lda = as_lapack(ld);
-        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(cols), at(0, c0), lda, as_lapack(row + 1),
-                            as_lapack(row + rows), piv, 1);
-        cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, as_lapack(rows), as_lapack(cols),
-                    1.0, at(row, row), lda, at(row, c0), lda);
+        exchange_rows(row, row + rows, c0, cols);
+        thread_local std::vector<double> step_rows;
+        step_rows.resize(static_cast<size_t>(LU_STEP * cols));
+        for (Index s0 = row; s0 < row + rows; s0 += LU_STEP) {
+            const Index sw = step_width(s0);
+            for (Index j = 0; j < cols; ++j) {
+                std::copy_n(at(s0, c0 + j), sw, step_rows.data() + j * sw);
+            }
+            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, as_lapack(sw), as_lapack(cols), as_lapack(sw), 1.0,
+                        step_inverse(s0), as_lapack(LU_STEP), step_rows.data(), as_lapack(sw), 0.0, at(s0, c0), lda);
+            const Index below = row + rows - s0 - sw;
+            if (below > 0) {
+                cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, as_lapack(below), as_lapack(cols),
+                            as_lapack(sw), -1.0, at(s0 + sw, s0), lda, at(s0, c0), lda, 1.0, at(s0 + sw, c0), lda);
+            }
+        }
     }
 
     // Band r of the Schur update by the `rows` pivot columns from `row` of
@@ -141,14 +187,41 @@ struct LuWork {
     // The right half's row exchanges on the left half of block p.
     void exchange_left(Index p) const {
         const Index k = first(p), h = half(p);
-        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(h), at(0, k), as_lapack(ld), as_lapack(k + h + 1),
-                            as_lapack(k + width(p)), piv, 1);
+        exchange_rows(k + h, k + width(p), k, h);
+    }
+
+    // The row exchanges of the pivots of rows r0 to r1 (exclusive), in
+    // order, on `cols` columns from `c0` (what dlaswp does). Written out
+    // because dlaswp goes one column at a time, so that every exchange with
+    // a distant row waits for its own cache miss; eight columns per row pair
+    // let the misses overlap (a third less time on matrices past the cache).
+    void exchange_rows(Index r0, Index r1, Index c0, Index cols) const {
+        constexpr Index GROUP = 8;
+        for (Index j0 = c0; j0 < c0 + cols; j0 += GROUP) {
+            const Index j1 = std::min(j0 + GROUP, c0 + cols);
+            for (Index i = r0; i < r1; ++i) {
+                const Index p = piv[i] - 1;
+                if (p == i) continue;
+                for (Index j = j0; j < j1; ++j) std::swap(*at(i, j), *at(p, j));
+            }
+        }
     }
 };
 
+// Polls of a waiting thread before it sleeps (some tens of microseconds).
+constexpr int LU_SPIN = 2000;
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // Returns the first zero-pivot column (from 0), or −1.
 Index blocked_lu(const LuWork& w, int workers) {
-    const Index blocks = (w.n + LU_BLOCK - 1) / LU_BLOCK;
+    const Index blocks = (w.n + w.block - 1) / w.block;
     // Where a block stands: its own factorisation in its steps, then done.
     enum class Stage { left, inner_solve, inner_bands, right, factorised };
     // Per block: the panels applied to it in full so far; for the panel being
@@ -167,6 +240,12 @@ Index blocked_lu(const LuWork& w, int workers) {
     Index done = 0;  // blocks factorised
     std::mutex m;
     std::condition_variable changed;
+    // Counts the changes that may make a task ready (written under m). A
+    // thread without work watches it for a moment before it sleeps: the next
+    // task on the critical path is often only microseconds away, and waking
+    // a sleeping thread costs more than that.
+    std::atomic<std::uint64_t> epoch{0};
+    int sleepers = 0;
     enum class Task { left, inner_solve, inner_band, right, solve, band };
 
     // The ready task of block j, if any.
@@ -202,7 +281,15 @@ Index blocked_lu(const LuWork& w, int workers) {
             Task task = Task::left;
             while (j < blocks && !ready(j, task)) ++j;
             if (j == blocks) {
-                changed.wait(lock);
+                const std::uint64_t seen = epoch.load(std::memory_order_relaxed);
+                lock.unlock();
+                for (int spin = 0; spin < LU_SPIN && epoch.load(std::memory_order_acquire) == seen; ++spin) {
+                    cpu_relax();
+                }
+                lock.lock();
+                ++sleepers;
+                changed.wait(lock, [&] { return epoch.load(std::memory_order_relaxed) != seen; });
+                --sleepers;
                 continue;
             }
             BlockState& b = state[static_cast<size_t>(j)];
@@ -257,7 +344,10 @@ Index blocked_lu(const LuWork& w, int workers) {
                 }
             }
             if (b.stage == Stage::factorised && next_ready && (task == Task::left || task == Task::right)) ++done;
-            if (next_ready) changed.notify_all();
+            if (next_ready) {
+                epoch.fetch_add(1, std::memory_order_release);
+                if (sleepers > 0) changed.notify_all();
+            }
         }
     };
     // No more threads than there is work for: a small system is factorised on
@@ -272,8 +362,7 @@ Index blocked_lu(const LuWork& w, int workers) {
         blocks - 1,
         [&](long p) {
             const Index c0 = w.first(p);
-            LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(LU_BLOCK), w.at(0, c0), as_lapack(w.ld),
-                                as_lapack(c0 + LU_BLOCK + 1), as_lapack(w.n), w.piv, 1);
+            w.exchange_rows(c0 + w.block, w.n, c0, w.block);
         },
         workers);
     return zero;
@@ -294,7 +383,9 @@ DenseLu::DenseLu(Eigen::Ref<Eigen::MatrixXd> a, int workers)
     if (n_ == 0) return;
     norm1_ = a.cwiseAbs().colwise().sum().maxCoeff();
     const BlasThreads one(1);
-    zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data(), lu_band(n_)}, workers > 0 ? workers : max_workers());
+    std::vector<double> inverses(static_cast<size_t>((n_ + LU_STEP - 1) / LU_STEP * LU_STEP * LU_STEP));
+    zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data(), lu_band(n_), lu_block(n_), inverses.data()},
+                             workers > 0 ? workers : max_workers());
 }
 
 double DenseLu::rcond() const {

@@ -80,6 +80,32 @@ TEST(DenseLu, BitIdenticalForAnyThreadCount) {
     }
 }
 
+TEST(DenseLu, WideBlocksOfLargeSystemsReproduceTheMatrixForAnyThreadCount) {
+    // Large systems are factorised in wider blocks and taller bands; this
+    // size (16 blocks of 256 columns and one of 200) ends in a block whose
+    // right half is shorter than a half (72 of 128 columns).
+    const Index n = 4296;
+    const MatrixXd a = test_matrix(n, 13);
+    MatrixXd f1 = a;
+    const DenseLu lu1(f1, 1);
+    ASSERT_FALSE(lu1.singular());
+    // P·A·v against L·(U·v) for a fixed v: the factors reproduce the matrix
+    // (the full product would cost as much as the factorisation).
+    const VectorXd v = VectorXd::LinSpaced(n, -1.0, 1.0);
+    const VectorXd uv = f1.triangularView<Eigen::Upper>() * v;
+    const VectorXd luv = f1.triangularView<Eigen::UnitLower>() * uv;
+    EXPECT_LT((permuted(a, lu1.pivots()) * v - luv).cwiseAbs().maxCoeff(), 1e-13 * static_cast<double>(n));
+    EXPECT_LE(MatrixXd(f1.triangularView<Eigen::StrictlyLower>()).cwiseAbs().maxCoeff(), 1.0);
+    const VectorXd want = VectorXd::LinSpaced(n, -1.0, 2.0);
+    EXPECT_LT((lu1.solve(VectorXd(a * want)) - want).cwiseAbs().maxCoeff(), 1e-8);
+    for (int workers : {2, 8}) {
+        MatrixXd f = a;
+        const DenseLu lu(f, workers);
+        EXPECT_TRUE(same_bits(f, f1)) << workers;
+        EXPECT_EQ(lu.pivots(), lu1.pivots()) << workers;
+    }
+}
+
 TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
     const int before = openblas_get_num_threads();
     const MatrixXd a = test_matrix(500, 3);
