@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "common/json_scan.h"
 #include "common/number_text.h"
 
 namespace halvane {
@@ -148,10 +150,8 @@ bool mark_special_numbers(std::string_view text, std::string& out) {
     bool found = false;
     for (size_t i = 0; i < n;) {
         const char c = text[i];
-        if (c == '"') {  // pass over the string, its escapes included
-            for (++i; i < n && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            ++i;
+        if (c == '"') {
+            i = json_string_end(text, i + 1) + 1;
             continue;
         }
         const Mark* mark = nullptr;
@@ -188,6 +188,20 @@ void restore_special_numbers(Json& v) {
 }
 
 }  // namespace
+
+size_t json_string_end(std::string_view text, size_t from) {
+    // Long strings (stored tables) pass by memchr; escapes are rare.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + std::min(from, text.size()); p < end;) {
+        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+        if (quote == nullptr) break;
+        const auto* escape = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(quote - p)));
+        if (escape == nullptr) return static_cast<size_t>(quote - begin);
+        p = escape + 2;  // the escaped character, a quote perhaps, is passed over
+    }
+    return text.size();
+}
 
 std::string dump_json(const Json& value, const JsonStyle& style) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_scan.h"
 #include "common/json_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
@@ -54,6 +55,10 @@ TEST(JsonText, SpecialTokensOnlyOutsideStrings) {
     EXPECT_EXACT(v[4].get<double>(), std::numeric_limits<double>::infinity());
     EXPECT_EXACT(v[5].get<double>(), -1.5);
     EXPECT_EQ(parse_json(R"(["NaN", "-Infinity"])"), Json::array({"NaN", "-Infinity"}));
+    struct End { const char* text; size_t from, end; };
+    for (const End& e : {End{R"("ab\"c"x)", 1, 6}, End{R"("\\")", 1, 3}, End{R"("a\)", 1, 3}, End{R"(""x)", 1, 1},
+                         End{"\"abc", 1, 4}, End{"\"", 2, 1}})
+        EXPECT_EQ(json_string_end(e.text, e.from), e.end) << e.text;
     EXPECT_THROW(parse_json("[NaNa]"), Json::parse_error);
     EXPECT_TRUE(try_parse_json("[Infinity").is_discarded());
 }
