@@ -292,15 +292,22 @@ struct RecordStream::Reader {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return stop || ready.size() < batches_ahead(); });
         if (stop) return false;
+        const bool records = std::any_of(batch->lines.begin(), batch->lines.end(), [](const auto& l) { return l.record; });
+        std::promise<std::unique_ptr<Batch>> at_once;  // a batch with nothing to parse, or no thread to be had
         try {
-            ready.push_back(std::async(std::launch::async, [b = std::move(batch), this]() mutable {
-                b->parse(name);
-                return std::move(b);
-            }));
-        } catch (...) {  // no thread to be had: the caller gets the failure in the batch's place
-            std::promise<std::unique_ptr<Batch>> failed;
-            failed.set_exception(std::current_exception());
-            ready.push_back(failed.get_future());
+            if (records) {
+                ready.push_back(std::async(std::launch::async, [b = std::move(batch), this]() mutable {
+                    b->parse(name);
+                    return std::move(b);
+                }));
+            } else {
+                at_once.set_value(std::move(batch));
+                ready.push_back(at_once.get_future());
+            }
+        } catch (...) {  // the caller gets the failure in the batch's place
+            at_once = {};
+            at_once.set_exception(std::current_exception());
+            ready.push_back(at_once.get_future());
         }
         changed.notify_all();
         return true;
