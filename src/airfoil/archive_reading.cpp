@@ -272,7 +272,7 @@ struct RecordStream::Batch {
 // The helper that inflates the member, cuts its lines into batches and
 // starts each batch's parse, at most BATCHES_AHEAD ahead of the caller.
 struct RecordStream::Reader {
-    static constexpr size_t BATCH_BYTES = size_t{1} << 20;
+    static constexpr size_t BATCH_BYTES = size_t{1} << 19;
     static constexpr size_t BATCH_LINES = 4096;
 
     std::string name;
