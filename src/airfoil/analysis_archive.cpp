@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "airfoil/database.h"
@@ -503,8 +504,17 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     for (const char* key : {"runs", "points", "airfoils", "aircraft", "propellers", "flights", "flight_samples", "autocalc"})
         counts[key] = 0;
     std::vector<std::string> files;
+    // The records are made on the compression's helper thread while libzip
+    // asks for a cancel on this one: the caller's test is asked by one at a time.
+    std::mutex cancel_mutex;
+    data_archive::IsCancelled cancelled;
+    if (is_cancelled)
+        cancelled = [&] {
+            std::lock_guard lock(cancel_mutex);
+            return is_cancelled();
+        };
     auto check = [&] {
-        if (is_cancelled && is_cancelled()) throw Cancelled("");
+        if (cancelled && cancelled()) throw Cancelled("");
     };
     auto report = [&](const std::string& what, const std::string& name, int every) {
         ++done;
@@ -642,7 +652,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             out += dump_json(manifest(request, sections, files, counts), pretty);
             return false;
         });
-        zip.close(is_cancelled);
+        zip.close(cancelled);
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;

@@ -74,15 +74,15 @@ constexpr NumberRule NUMBER_RULES[] = {
 // for its kind and its bounds; `where` names the record for the message.
 // Null goes only where the column allows it; a real must be finite.
 Value stored(const Json& v, const Column& c, const std::string& where) {
-    const std::string field = where + " の " + c.name;
+    auto field = [&] { return where + " の " + c.name; };  // made only for a refusal
     auto refuse = [&](const std::string& why) {
-        damaged(field + " の値 " + dump_json(v, JsonStyle::compact()).substr(0, 80) + " は" + why);
+        damaged(field() + " の値 " + dump_json(v, JsonStyle::compact()).substr(0, 80) + " は" + why);
     };
     if (v.is_null()) {
-        if (c.not_null) damaged(field + " が空です");
+        if (c.not_null) damaged(field() + " が空です");
         return {};
     }
-    if (v.is_structured() || v.is_binary()) damaged(field + " の値が入れ子になっています");
+    if (v.is_structured() || v.is_binary()) damaged(field() + " の値が入れ子になっています");
     Value out;
     if (v.is_string()) {
         if (c.kind == Column::Integer || c.kind == Column::Real) refuse("数値ではありません");

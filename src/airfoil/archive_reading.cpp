@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "airfoil/analysis_archive.h"
 #include "common/errors.h"
+#include "common/json_scan.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -92,25 +99,22 @@ Json parse_archive_json(std::string_view text) {
     if (!is_valid_utf8(text)) throw InvalidValue("not UTF-8");
     // The nesting is measured before the parser builds anything.
     int depth = 0;
-    bool in_string = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
+        if (c == '"') {
+            i = json_string_end(text, i + 1);
         } else if (c == '[' || c == '{') {
             if (++depth > JSON_DEPTH_CAP) throw InvalidValue("JSON nested deeper than " + std::to_string(JSON_DEPTH_CAP));
         } else if (c == ']' || c == '}') {
             --depth;
         } else if ((c >= '0' && c <= '9') || c == '-') {
-            // An integer token beyond 64 bits would turn into a rounded real.
+            // An integer token beyond 64 bits would turn into a rounded real
+            // (18 digits always fit).
             size_t j = i + (c == '-' ? 1 : 0);
             size_t digits = 0;
             while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++digits;
             const bool integer = j >= text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
-            if (integer && digits > 0 &&
+            if (integer && digits > 18 &&
                 !parse_int(std::string(text.substr(i, j - i))).has_value())
                 throw InvalidValue("integer beyond 64 bits: " + std::string(text.substr(i, std::min<size_t>(j - i, 40))));
             i = j > i ? j - 1 : i;
@@ -232,72 +236,197 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection) {
     return d;
 }
 
-RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check)
-    : name_(name), check_(std::move(check)) {
-    if (!archive.has(name)) {
-        end_ = true;
-        return;
+// A run of a member's lines: each either a record (its text, then its
+// value once parsed) or a mark that the caller's cancel test is due (a
+// blank line, a block about to be inflated).
+struct RecordStream::Batch {
+    struct Line {
+        bool record = false;
+        long long number = 0;
+        std::string text;
+        Json value;
+    };
+    std::vector<Line> lines;
+    std::exception_ptr error;  // the reading stopped after the lines
+    bool last = false;         // nothing follows
+
+    // Parses the records; a line that is no JSON ends the batch with its error.
+    void parse(const std::string& member) {
+        for (size_t k = 0; k < lines.size(); ++k) {
+            Line& line = lines[k];
+            if (!line.record) continue;
+            try {
+                line.value = parse_archive_json(line.text);
+            } catch (const std::exception& e) {
+                error = std::make_exception_ptr(ArchiveError(std::string(UNREADABLE) + member + " の " +
+                                                             std::to_string(line.number) + " 行目: " + e.what()));
+                lines.resize(k);
+                last = true;
+                return;
+            }
+            std::string().swap(line.text);
+        }
     }
+};
+
+// The helper that inflates the member, cuts its lines into batches and
+// starts each batch's parse, at most BATCHES_AHEAD ahead of the caller.
+struct RecordStream::Reader {
+    static constexpr size_t BATCH_BYTES = size_t{1} << 19;
+    static constexpr size_t BATCH_LINES = 4096;
+
+    std::string name;
+    std::unique_ptr<zip_file::ZipReader::Member> member;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::future<std::unique_ptr<Batch>>> ready;
+    bool stop = false;
+    std::thread thread;
+
+    static size_t batches_ahead() {
+        return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, BATCHES_AHEAD);
+    }
+
+    // Waits for room, then starts the batch's parse; false when stopped.
+    bool hand_over(std::unique_ptr<Batch> batch) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || ready.size() < batches_ahead(); });
+        if (stop) return false;
+        const bool records = std::any_of(batch->lines.begin(), batch->lines.end(), [](const auto& l) { return l.record; });
+        std::promise<std::unique_ptr<Batch>> at_once;  // a batch with nothing to parse, or no thread to be had
+        try {
+            if (records) {
+                ready.push_back(std::async(std::launch::async, [b = std::move(batch), this]() mutable {
+                    b->parse(name);
+                    return std::move(b);
+                }));
+            } else {
+                at_once.set_value(std::move(batch));
+                ready.push_back(at_once.get_future());
+            }
+        } catch (...) {  // the caller gets the failure in the batch's place
+            at_once = {};
+            at_once.set_exception(std::current_exception());
+            ready.push_back(at_once.get_future());
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    void run() {
+        auto batch = std::make_unique<Batch>();
+        size_t bytes = 0;
+        long long number = 0;
+        auto add = [&](std::string_view text) {
+            ++number;
+            size_t a = 0, b = text.size();
+            while (a < b && blank(text[a])) ++a;
+            while (b > a && blank(text[b - 1])) --b;
+            Batch::Line& line = batch->lines.emplace_back();
+            line.number = number;
+            if (a == b) return;
+            line.record = true;
+            line.text.assign(text.substr(a, b - a));
+            bytes += b - a;
+        };
+        try {
+            std::vector<char> block(size_t{1} << 16);
+            std::string buffer;
+            size_t start = 0;
+            bool end = false;
+            while (true) {
+                const size_t newline = buffer.find('\n', start);
+                if (newline == std::string::npos) {
+                    if (buffer.size() - start > LINE_CAP)
+                        throw ArchiveError(std::string(UNREADABLE) + name + " の行が長すぎます");
+                    if (end) {
+                        if (start < buffer.size()) add(std::string_view(buffer).substr(start));
+                        break;
+                    }
+                    batch->lines.emplace_back();  // the cancel test before the block
+                    buffer.erase(0, start);
+                    start = 0;
+                    size_t got = 0;
+                    try {
+                        got = member->read(block.data(), block.size());
+                    } catch (const std::exception& e) {
+                        throw ArchiveError(std::string(UNREADABLE) + e.what());
+                    }
+                    if (got == 0) {
+                        end = true;
+                        member.reset();
+                    } else {
+                        buffer.append(block.data(), got);
+                    }
+                } else {
+                    add(std::string_view(buffer).substr(start, newline - start));
+                    start = newline + 1;
+                }
+                if (bytes >= BATCH_BYTES || batch->lines.size() >= BATCH_LINES) {
+                    if (!hand_over(std::exchange(batch, std::make_unique<Batch>()))) return;
+                    bytes = 0;
+                }
+            }
+        } catch (...) {
+            batch->error = std::current_exception();
+        }
+        batch->last = true;
+        hand_over(std::move(batch));
+    }
+};
+
+RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check)
+    : check_(std::move(check)) {
+    if (!archive.has(name)) return;
+    auto reader = std::make_unique<Reader>();
+    reader->name = name;
     try {
-        member_ = std::make_unique<zip_file::ZipReader::Member>(archive, name);
+        reader->member = std::make_unique<zip_file::ZipReader::Member>(archive, name);
     } catch (const std::exception& e) {
         throw ArchiveError(std::string(UNREADABLE) + e.what());
     }
-    block_.resize(size_t{1} << 16);
+    reader_ = std::move(reader);
+    reader_->thread = std::thread([r = reader_.get()] { r->run(); });
 }
 
-bool RecordStream::next_line(std::string& line) {
-    while (true) {
-        const size_t end = buffer_.find('\n', start_);
-        if (end != std::string::npos) {
-            line.assign(buffer_, start_, end - start_);
-            start_ = end + 1;
-            return true;
-        }
-        if (buffer_.size() - start_ > LINE_CAP)
-            throw ArchiveError(std::string(UNREADABLE) + name_ + " の行が長すぎます");
-        if (end_) {
-            if (start_ >= buffer_.size()) return false;
-            line.assign(buffer_, start_);
-            start_ = buffer_.size();
-            return true;
-        }
-        if (check_) check_();
-        buffer_.erase(0, start_);
-        start_ = 0;
-        size_t got = 0;
-        try {
-            got = member_->read(block_.data(), block_.size());
-        } catch (const std::exception& e) {
-            throw ArchiveError(std::string(UNREADABLE) + e.what());
-        }
-        if (got == 0) {
-            end_ = true;
-            member_.reset();
-        } else {
-            buffer_.append(block_.data(), got);
-        }
+RecordStream::~RecordStream() {
+    if (!reader_) return;
+    {
+        std::lock_guard lock(reader_->mutex);
+        reader_->stop = true;
+        reader_->changed.notify_all();
     }
+    if (reader_->thread.joinable()) reader_->thread.join();
+    // The batches still being parsed end as their futures go.
 }
 
 bool RecordStream::next(Json& record) {
-    std::string& line = line_;
-    while (next_line(line)) {
-        if (check_) check_();
-        ++line_number_;
-        size_t a = 0, b = line.size();
-        while (a < b && blank(line[a])) ++a;
-        while (b > a && blank(line[b - 1])) --b;
-        if (a == b) continue;
-        try {
-            record = parse_archive_json(std::string_view(line).substr(a, b - a));
-        } catch (const std::exception& e) {
-            throw ArchiveError(std::string(UNREADABLE) + name_ + " の " + std::to_string(line_number_) + " 行目: " +
-                               e.what());
+    while (true) {
+        if (!batch_ || at_ == batch_->lines.size()) {
+            if (batch_ && batch_->error) std::rethrow_exception(batch_->error);
+            if (!reader_ || (batch_ && batch_->last)) {
+                if (reader_ && reader_->thread.joinable()) reader_->thread.join();  // it has handed over its last
+                return false;
+            }
+            std::future<std::unique_ptr<Batch>> parsed;
+            {
+                std::unique_lock lock(reader_->mutex);
+                reader_->changed.wait(lock, [&] { return !reader_->ready.empty(); });
+                parsed = std::move(reader_->ready.front());
+                reader_->ready.pop_front();
+                reader_->changed.notify_all();
+            }
+            batch_ = parsed.get();
+            at_ = 0;
+            continue;
         }
-        return true;
+        Batch::Line& line = batch_->lines[at_++];
+        if (check_) check_();
+        if (line.record) {
+            record = std::move(line.value);
+            return true;
+        }
     }
-    return false;
 }
 
 }  // namespace halvane::analysis_archive

@@ -23,6 +23,7 @@ namespace halvane::analysis_archive {
 // The limits on an archive's contents.
 inline constexpr size_t MANIFEST_CAP = 1 << 20;          // bytes of the manifest
 inline constexpr size_t LINE_CAP = size_t{256} << 20;    // bytes of one record line
+inline constexpr size_t BATCHES_AHEAD = 8;              // record batches parsed ahead of their use
 inline constexpr int JSON_DEPTH_CAP = 64;                // nesting of one JSON value
 
 // The reason given for a section whose store this installation lacks.
@@ -75,28 +76,33 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection);
 // The records of one JSON-lines member, one line at a time. Blank lines are
 // passed over; a member the archive lacks gives no records. A line that is
 // too long, not UTF-8 or not JSON throws ArchiveError naming the member and
-// line when it is reached. `check` (the caller's cancel test, may be empty)
-// runs before every line and before every block inflated, and may throw to
-// stop; the member is read through one block of its own, without an
-// allocation per read.
+// line when it is reached (and again at every later call). `check` (the
+// caller's cancel test, may be empty) runs on the caller's thread before
+// every line and before every block inflated, and may throw to stop.
+//
+// A helper thread inflates the member and cuts it into batches of lines a
+// little ahead of the caller, and a few batches (at most BATCHES_AHEAD, and
+// half the logical cores) are parsed at once on threads of their own, so
+// that inflating and parsing overlap the caller's use of the records; each
+// batch holds about half a megabyte. While a stream is open, nothing else
+// reads its archive.
 class RecordStream {
 public:
     RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check = {});
+    ~RecordStream();
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
     // The next record; false at the end.
     bool next(Json& record);
 
 private:
-    bool next_line(std::string& line);
+    struct Batch;
+    struct Reader;
 
-    std::string name_;
     std::function<void()> check_;
-    std::unique_ptr<zip_file::ZipReader::Member> member_;
-    std::vector<char> block_;
-    std::string buffer_;
-    std::string line_;  // the line at hand, its room kept from line to line
-    size_t start_ = 0;
-    bool end_ = false;
-    long long line_number_ = 0;
+    std::unique_ptr<Reader> reader_;  // null for a missing member
+    std::unique_ptr<Batch> batch_;    // the batch at hand
+    size_t at_ = 0;                   // its next line
 };
 
 }  // namespace halvane::analysis_archive

@@ -5,6 +5,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -16,18 +21,39 @@
 namespace halvane::zip_file {
 
 // A generated member: libzip pulls its bytes through `callback` while the
-// ZIP is closed, and the generator refills the buffer a piece at a time.
+// ZIP is closed. The generator runs on a thread of its own from the member's
+// open to its end, a few pieces ahead of libzip, so that making the bytes
+// and deflating them overlap; at most QUEUED pieces wait, which bounds the
+// memory. libzip asks for the same lengths whatever the pieces are, so the
+// ZIP's bytes do not depend on them.
 struct ZipWriter::Stream {
+    static constexpr size_t PIECE = 256 * 1024;  // bytes made before a piece is handed over
+    static constexpr size_t QUEUED = 4;
+
     std::function<bool(std::string&)> fill;
     std::exception_ptr* failure;
-    std::string buffer;
-    size_t read = 0;     // bytes of buffer already handed to libzip
+    const std::function<bool()>* const* cancelled;  // the close's cancel test, asked at each piece
     bool opened = false;
-    bool done = false;
     zip_error_t error;
 
+    // Shared with the generator's thread.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> ready;  // pieces made and not yet taken
+    bool finished = false;          // the generator has ended (completed or thrown)
+    std::exception_ptr thrown;      // what the generator threw
+    std::atomic<bool> stop{false};  // libzip wants no more
+    std::thread producer;
+
+    // libzip's side.
+    std::string current;  // the piece being handed to libzip
+    size_t read = 0;      // bytes of `current` already handed over
+
     Stream() { zip_error_init(&error); }
-    ~Stream() { zip_error_fini(&error); }
+    ~Stream() {
+        end_producer();
+        zip_error_fini(&error);
+    }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
@@ -38,18 +64,24 @@ struct ZipWriter::Stream {
                 // The generator runs once: a second pass cannot be made.
                 if (s->opened) return fail(s, ZIP_ER_OPNOTSUPP);
                 s->opened = true;
+                try {
+                    s->producer = std::thread([s] { s->produce(); });
+                } catch (...) {
+                    if (!*s->failure) *s->failure = std::current_exception();
+                    return fail(s, ZIP_ER_INTERNAL);
+                }
                 return 0;
             case ZIP_SOURCE_READ:
                 return s->pull(static_cast<char*>(data), length);
             case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                s->end_producer();
                 return 0;
             case ZIP_SOURCE_STAT:
                 zip_stat_init(static_cast<zip_stat_t*>(data));
                 return sizeof(zip_stat_t);
             case ZIP_SOURCE_ERROR:
                 return zip_error_to_data(&s->error, data, length);
-            case ZIP_SOURCE_FREE:
-                return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                                       ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
@@ -63,20 +95,80 @@ struct ZipWriter::Stream {
         return -1;
     }
 
-    zip_int64_t pull(char* data, zip_uint64_t length) {
+    void produce() {
+        std::exception_ptr caught;
         try {
-            while (buffer.size() - read < length && !done) {
-                buffer.erase(0, read);
-                read = 0;
-                done = !fill(buffer);
+            for (bool more = true; more && !stop;) {
+                std::string piece;
+                while (more && piece.size() < PIECE && !stop) more = fill(piece);
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < QUEUED; });
+                if (stop) break;
+                ready.push_back(std::move(piece));
+                changed.notify_all();
             }
         } catch (...) {
-            if (!*failure) *failure = std::current_exception();
-            return fail(this, ZIP_ER_CANCELLED);
+            caught = std::current_exception();
         }
-        const size_t n = std::min<size_t>(length, buffer.size() - read);
-        std::copy_n(buffer.data() + read, n, data);
-        read += n;
+        std::lock_guard lock(mutex);
+        thrown = caught;
+        finished = true;
+        changed.notify_all();
+    }
+
+    // Stops the generator after its current piece and waits for its end, so
+    // that nothing it touches is in use once the member is closed.
+    void end_producer() {
+        if (!producer.joinable()) return;
+        stop = true;
+        {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        }
+        producer.join();
+    }
+
+    // libzip asks for a cancel only for members of known size: a generated
+    // member asks at each piece. A cancel (or an exception from the test)
+    // becomes the close's failure.
+    bool asked_to_cancel() {
+        const std::function<bool()>* test = *cancelled;
+        if (test == nullptr || !*test) return false;
+        try {
+            if (!(*test)()) return false;
+            if (!*failure) *failure = std::make_exception_ptr(Cancelled(""));
+        } catch (...) {
+            if (!*failure) *failure = std::current_exception();
+        }
+        return true;
+    }
+
+    zip_int64_t pull(char* data, zip_uint64_t length) {
+        size_t n = 0;
+        while (n < length) {
+            if (read == current.size()) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !ready.empty() || finished; });
+                if (thrown) {
+                    if (!*failure) *failure = thrown;
+                    return fail(this, ZIP_ER_CANCELLED);
+                }
+                if (ready.empty()) break;  // the member is complete
+                if (asked_to_cancel()) return fail(this, ZIP_ER_CANCELLED);
+                current = std::move(ready.front());
+                ready.pop_front();
+                read = 0;
+                changed.notify_all();
+                continue;
+            }
+            const size_t k = std::min<size_t>(length - n, current.size() - read);
+            std::copy_n(current.data() + read, k, data + n);
+            read += k;
+            n += k;
+        }
+        // At the member's end the generator has ended: join it before libzip
+        // goes on, so that its effects are seen by the members after it.
+        if (n == 0) end_producer();
         return static_cast<zip_int64_t>(n);
     }
 };
@@ -128,6 +220,7 @@ void ZipWriter::add_stream(const std::string& name, std::function<bool(std::stri
     Stream& stream = streams_.emplace_back();
     stream.fill = std::move(fill);
     stream.failure = &failure_;
+    stream.cancelled = &cancelled_;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&Stream::callback, &stream, &error);
@@ -157,7 +250,10 @@ int ask_cancel(zip_t*, void* ud) {
 void ZipWriter::close(const std::function<bool()>& cancelled) {
     CancelState state{&cancelled, &failure_};
     if (cancelled) zip_register_cancel_callback_with_state(zip_, ask_cancel, nullptr, &state);
-    if (zip_close(zip_) == 0) {
+    cancelled_ = &cancelled;
+    const int closed = zip_close(zip_);
+    cancelled_ = nullptr;
+    if (closed == 0) {
         zip_ = nullptr;
         buffers_.clear();
         streams_.clear();

@@ -31,8 +31,11 @@ public:
     // Adds a member whose bytes are made while the ZIP is closed, so that a
     // member of any size passes through memory a piece at a time: `fill`
     // appends the next piece to its argument and returns false once the
-    // member is complete. An exception from `fill` stops the close, discards
-    // the ZIP and is thrown from close().
+    // member is complete. `fill` runs on a helper thread a few pieces ahead
+    // of the compression (one member's at a time, ended before the next
+    // member starts), so what it touches must not be used by the caller
+    // during close(). An exception from `fill` stops the close, discards the
+    // ZIP and is thrown from close().
     void add_stream(const std::string& name, std::function<bool(std::string&)> fill);
     // Compresses the members and completes the file. `cancelled` is asked
     // while the members are compressed; a true answer (or an exception from
@@ -51,6 +54,7 @@ private:
     struct Stream;
     std::list<Stream> streams_;  // generated members live until the close
     std::exception_ptr failure_;  // the first exception thrown inside the close
+    const std::function<bool()>* cancelled_ = nullptr;  // the cancel test while closing
 };
 
 // A ZIP file read with libzip, for files from outside. The size and member

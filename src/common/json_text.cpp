@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "common/json_scan.h"
 #include "common/number_text.h"
 
 namespace halvane {
@@ -139,46 +141,39 @@ const Mark kNanMark{"\\u0001halvane:NaN\\u0001", "\x01halvane:NaN\x01"};
 const Mark kInfMark{"\\u0001halvane:Infinity\\u0001", "\x01halvane:Infinity\x01"};
 const Mark kNegInfMark{"\\u0001halvane:-Infinity\\u0001", "\x01halvane:-Infinity\x01"};
 
-// Replaces NaN, Infinity and -Infinity outside strings by quoted marks.
-std::string mark_special_numbers(std::string_view text, bool& found) {
-    std::string out;
-    out.reserve(text.size());
-    found = false;
-    bool in_string = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            out += c;
-            if (c == '\\' && i + 1 < text.size()) {
-                out += text[++i];
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
+// Replaces NaN, Infinity and -Infinity outside strings by quoted marks into
+// `out`; false (and `out` untouched) when the text has none, so that the
+// text is parsed as it is.
+bool mark_special_numbers(std::string_view text, std::string& out) {
+    const size_t n = text.size();
+    size_t copied = 0;  // text before this has gone to `out`
+    bool found = false;
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
         if (c == '"') {
-            in_string = true;
-            out += c;
+            i = json_string_end(text, i + 1) + 1;
             continue;
         }
-        auto token_at = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
-        if (token_at("NaN")) {
-            out += '"'; out += kNanMark.escaped; out += '"';
-            i += 2;
-            found = true;
-        } else if (token_at("-Infinity")) {
-            out += '"'; out += kNegInfMark.escaped; out += '"';
-            i += 8;
-            found = true;
-        } else if (token_at("Infinity")) {
-            out += '"'; out += kInfMark.escaped; out += '"';
-            i += 7;
-            found = true;
-        } else {
-            out += c;
+        const Mark* mark = nullptr;
+        size_t length = 0;
+        if (c == 'N' && text.substr(i, 3) == "NaN") mark = &kNanMark, length = 3;
+        else if (c == '-' && text.substr(i, 9) == "-Infinity") mark = &kNegInfMark, length = 9;
+        else if (c == 'I' && text.substr(i, 8) == "Infinity") mark = &kInfMark, length = 8;
+        if (mark == nullptr) {
+            ++i;
+            continue;
         }
+        if (!found) out.reserve(n + 64);
+        found = true;
+        out.append(text.substr(copied, i - copied));
+        out += '"';
+        out += mark->escaped;
+        out += '"';
+        i += length;
+        copied = i;
     }
-    return out;
+    if (found) out.append(text.substr(copied));
+    return found;
 }
 
 void restore_special_numbers(Json& v) {
@@ -193,6 +188,20 @@ void restore_special_numbers(Json& v) {
 }
 
 }  // namespace
+
+size_t json_string_end(std::string_view text, size_t from) {
+    // Long strings (stored tables) pass by memchr; escapes are rare.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + std::min(from, text.size()); p < end;) {
+        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+        if (quote == nullptr) break;
+        const auto* escape = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(quote - p)));
+        if (escape == nullptr) return static_cast<size_t>(quote - begin);
+        p = escape + 2;  // the escaped character, a quote perhaps, is passed over
+    }
+    return text.size();
+}
 
 std::string dump_json(const Json& value, const JsonStyle& style) {
     std::string out;
@@ -209,11 +218,11 @@ std::string json_number_text(double v) {
 }
 
 Json parse_json(std::string_view text) {
-    bool found = false;
-    std::string marked = mark_special_numbers(text, found);
+    std::string marked;
+    const bool found = mark_special_numbers(text, marked);
     Json value;
     try {
-        value = Json::parse(marked);
+        value = found ? Json::parse(marked) : Json::parse(text);
     } catch (const Json::out_of_range& e) {
         // A number beyond the range of a double ("1E400") is malformed text
         // here too, whatever the parser calls it.
@@ -224,9 +233,9 @@ Json parse_json(std::string_view text) {
 }
 
 Json try_parse_json(std::string_view text) {
-    bool found = false;
-    std::string marked = mark_special_numbers(text, found);
-    Json value = Json::parse(marked, nullptr, false);
+    std::string marked;
+    const bool found = mark_special_numbers(text, marked);
+    Json value = found ? Json::parse(marked, nullptr, false) : Json::parse(text, nullptr, false);
     if (found && !value.is_discarded()) restore_special_numbers(value);
     return value;
 }

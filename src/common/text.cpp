@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace halvane {
@@ -20,6 +22,12 @@ bool is_valid_utf8(std::string_view s) {
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
+        // Runs of ASCII pass eight bytes at a time: most stored text is ASCII.
+        for (uint64_t word = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, s.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+        }
+        if (i == n) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             ++i;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <limits>
 
 #include "airfoil/archive_reading.h"
@@ -309,4 +310,85 @@ TEST(ZipReaderCaps, InflatedBytesAreCountedWhileRead) {
     zip_file::ZipReader roomy(path);
     EXPECT_THROW(roomy.read_all("zeros", 1 << 20), Error) << "the caller's cap on one member";
     EXPECT_EQ(roomy.read_all("zeros", size_t{8} << 20).size(), 4u << 20);
+}
+
+namespace {
+
+// The deflated bytes of every member, as stored in the ZIP.
+Members compressed_members(const Path& path) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    EXPECT_NE(z, nullptr);
+    Members out;
+    if (z == nullptr) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string bytes(st.comp_size, '\0');
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        EXPECT_EQ(zip_fread(f, bytes.data(), st.comp_size), static_cast<zip_int64_t>(st.comp_size));
+        zip_fclose(f);
+        out.emplace_back(st.name, bytes);
+    }
+    zip_close(z);
+    return out;
+}
+
+}  // namespace
+
+// A generated member is made on a helper thread some pieces ahead of the
+// compression: its deflated bytes are those of the same bytes given whole,
+// however the generator cuts them and however far it runs ahead, and the
+// members after it see everything it did.
+TEST(ZipWriterStream, GeneratedMembersDeflateAsTheirBytesGivenWhole) {
+    halvane::testing::TempDir dir;
+    std::string text;  // some megabytes of varied lines, several pieces of the generator
+    for (int i = 0; text.size() < (6u << 20); ++i)
+        text += "{\"sequence\":" + std::to_string(i) + ",\"x\":" + std::to_string(i * 0.37 - 11.0) + ",\"name\":\"翼" +
+                std::to_string(i % 97) + "\"}\n";
+    const Path whole = make_zip(dir / "whole.zip", {{"a.jsonl", text}, {"b.json", std::to_string(text.size())}});
+    for (const size_t cut : {size_t{1} << 10, size_t{777}, size_t{1} << 20, text.size()}) {
+        const Path made = dir / "made.zip";
+        zip_file::ZipWriter zip(made);
+        size_t at = 0;
+        zip.add_stream("a.jsonl", [&](std::string& out) {
+            out.append(text, at, cut);
+            at = std::min(text.size(), at + cut);
+            return at < text.size();
+        });
+        zip.add_stream("b.json", [&](std::string& out) {
+            out += std::to_string(at);  // the member before it has ended
+            return false;
+        });
+        zip.close();
+        EXPECT_TRUE(compressed_members(made) == compressed_members(whole)) << "pieces of " << cut << " bytes";
+    }
+}
+
+// A generator that throws, or a cancel asked while it runs ahead, stops the
+// close at once and leaves no file.
+TEST(ZipWriterStream, AFailingOrCancelledGeneratorLeavesNothing) {
+    halvane::testing::TempDir dir;
+    const Path path = dir / "stopped.zip";
+    {
+        zip_file::ZipWriter zip(path);
+        int pieces = 0;
+        zip.add_stream("a", [&](std::string& out) {
+            out.append(100000, 'x');
+            if (++pieces == 40) throw InvalidValue("generator failed");
+            return true;
+        });
+        EXPECT_THROW(zip.close(), InvalidValue);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        zip_file::ZipWriter zip(path);
+        std::atomic<int> pieces{0};
+        zip.add_stream("a", [&](std::string& out) {
+            out.append(100000, static_cast<char>('a' + pieces % 26));
+            return ++pieces < 400;
+        });
+        EXPECT_THROW(zip.close([&] { return pieces > 100; }), Cancelled);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_scan.h"
 #include "common/json_text.h"
+#include "common/text.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -38,6 +40,39 @@ TEST(JsonText, NonFiniteNumbersRoundTrip) {
     EXPECT_EXACT(back[2].get<double>(), -inf);
     EXPECT_EQ(back[3].get<std::string>(), "NaN");
     EXPECT_EXACT(back[4].get<double>(), 1e-05);
+}
+
+// The special tokens are read only outside strings, whatever the escapes
+// inside the strings beside them; a text without them reads as it is.
+TEST(JsonText, SpecialTokensOnlyOutsideStrings) {
+    const Json v = parse_json(R"(["a\"NaN", NaN, {"k\\": -Infinity, "Infinity": "x\\"}, "\\", Infinity, -1.5])");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].get<std::string>(), "a\"NaN");
+    EXPECT_TRUE(std::isnan(v[1].get<double>()));
+    EXPECT_EXACT(v[2]["k\\"].get<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(v[2]["Infinity"].get<std::string>(), "x\\");
+    EXPECT_EQ(v[3].get<std::string>(), "\\");
+    EXPECT_EXACT(v[4].get<double>(), std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(v[5].get<double>(), -1.5);
+    EXPECT_EQ(parse_json(R"(["NaN", "-Infinity"])"), Json::array({"NaN", "-Infinity"}));
+    struct End { const char* text; size_t from, end; };
+    for (const End& e : {End{R"("ab\"c"x)", 1, 6}, End{R"("\\")", 1, 3}, End{R"("a\)", 1, 3}, End{R"(""x)", 1, 1},
+                         End{"\"abc", 1, 4}, End{"\"", 2, 1}})
+        EXPECT_EQ(json_string_end(e.text, e.from), e.end) << e.text;
+    EXPECT_THROW(parse_json("[NaNa]"), Json::parse_error);
+    EXPECT_TRUE(try_parse_json("[Infinity").is_discarded());
+}
+
+// UTF-8 is checked in runs of ASCII as well as byte by byte: a bad or cut
+// sequence is found at any offset.
+TEST(JsonText, Utf8IsCheckedAtEveryOffset) {
+    for (size_t at = 0; at < 20; ++at) {
+        const std::string ascii(at, 'a');
+        EXPECT_TRUE(is_valid_utf8(ascii + "翼" + ascii)) << at;
+        EXPECT_FALSE(is_valid_utf8(ascii + "\xFF" + ascii)) << at;
+        EXPECT_FALSE(is_valid_utf8(ascii + "\xE7\xBF")) << at << ": a cut sequence";
+        EXPECT_FALSE(is_valid_utf8(ascii + "\xED\xA0\x80" + ascii)) << at << ": a surrogate";
+    }
 }
 
 TEST(JsonText, ReadingKeepsKeyOrderAndNumberKinds) {
