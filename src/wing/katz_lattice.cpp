@@ -94,15 +94,27 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     const std::vector<int> div = segment_divisions(s, n_span);
     const bool horizontal = kind == "horizontal";
 
-    // Strip edges of one side, then of the whole surface.
+    // Strip edges of one side, then of the whole surface. Evenly spaced
+    // strips stop a quarter strip short of the free tip (Hough's rule: G. R.
+    // Hough, "Remarks on vortex-lattice methods", J. Aircraft 10 (1973)
+    // 314-317): the tip's trailing vortex then stands where an even lattice
+    // best represents the continuous loading's square-root fall to the tip.
+    // Laid over the full span, 12 even strips per half put the lift slope of
+    // a rectangle of aspect ratio 6 2.5 % high. The root (the symmetry plane,
+    // or a fin's root) is not inset; cosine strips are already narrow at the
+    // tip and reach it. Area, span and chord of reference stay the planform's.
     std::vector<double> side{0.0};
+    double tip_inset = 0.0;
     for (size_t k = 0; k < div.size(); ++k) {
         const int count = div[k];
+        const double length = s[k + 1].y - s[k].y;
+        const double quarter = !cosine && k + 1 == div.size() ? 0.25 : 0.0;
         for (int m = 1; m <= count; ++m) {
-            const double t =
-                cosine ? 0.5 * (1.0 - std::cos(std::numbers::pi * m / count)) : static_cast<double>(m) / count;
-            side.push_back(s[k].y + (s[k + 1].y - s[k].y) * t);
+            const double t = cosine ? 0.5 * (1.0 - std::cos(std::numbers::pi * m / count))
+                                    : static_cast<double>(m) / (count + quarter);
+            side.push_back(s[k].y + length * t);
         }
+        tip_inset = quarter * length / (count + quarter);
     }
     std::vector<double> edges;
     if (horizontal) {
@@ -196,6 +208,7 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     mesh.mac = trapz(chords.array().square().matrix(), sample) / std::max(half_area, 1e-9);
     mesh.area = horizontal ? 2.0 * half_area : half_area;
     mesh.span = horizontal ? 2.0 * s.back().y : s.back().y;
+    mesh.tip_inset = tip_inset;
     return mesh;
 }
 

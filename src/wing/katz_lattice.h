@@ -12,7 +12,9 @@
 // the trailing edge. Index i runs chordwise from the leading edge, j spanwise
 // in increasing span coordinate (a horizontal surface from the left tip
 // through the root to the right tip, a vertical one from the root up); every
-// grid is stored row-major, entry (i, j) at row i * columns + j.
+// grid is stored row-major, entry (i, j) at row i * columns + j. Evenly
+// spaced strips end a quarter strip inside each free tip (Hough's rule; see
+// build_surface); the root and cosine-spaced tips lie on the planform's edge.
 #pragma once
 
 #include <Eigen/Core>
@@ -66,6 +68,7 @@ struct SurfaceMesh {
     double area = 0.0;            // reference area (both sides of a horizontal surface), m^2
     double span = 0.0;            // reference span, m
     double mac = 0.0;             // mean aerodynamic chord of one side, m
+    double tip_inset = 0.0;       // span distance from the lattice's free tip(s) to the planform's, m
 
     int panels() const { return nx * ny; }
     Eigen::Vector3d corner(int i, int j) const { return qf.row(i * (ny + 1) + j).transpose(); }

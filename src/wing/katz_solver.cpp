@@ -231,6 +231,18 @@ lattice::TrefftzDrag trefftz_drag(const SurfaceMesh& mesh, const MatrixXd& gamma
         y[j] = p.y();
         z[j] = p.z();
     }
+    // The loading falls to zero at the planform's tips, not at the lattice
+    // edges inset from them: the trace's free ends are carried out that far.
+    auto extend = [&](int end, int inner) {
+        const double width = std::abs(mesh.span_pos[end] - mesh.span_pos[inner]);
+        const double f = mesh.tip_inset / std::max(width, EPS);
+        y[end] += f * (y[end] - y[inner]);
+        z[end] += f * (z[end] - z[inner]);
+    };
+    if (mesh.tip_inset > 0.0 && mesh.ny > 0) {
+        extend(mesh.ny, mesh.ny - 1);
+        if (mesh.horizontal()) extend(0, 1);
+    }
     const VectorXd circulation = gamma.row(gamma.rows() - 1).transpose();
     return lattice::trefftz_from_wake(y, z, circulation, rho, vinf.norm(), refine, ground);
 }

@@ -173,13 +173,7 @@ TEST(WingLattices, ReferenceLatticeReproducesKinnersCircularWing) {
 // Every lattice at its default resolution on one of the wings.
 void check_defaults(const Wing& w) {
     const double reference = reference_slope(w.spec);
-    for (const Setting& run : defaults()) {
-        // Twelve even strips per half leave the square tip of the rectangle
-        // under-resolved; the refined rows below converge onto the reference.
-        const bool coarse = run.method.starts_with("Katz") && w.name.starts_with("rectangular, aspect ratio 6");
-        check(w, run, reference, REFERENCE,
-              coarse ? "12 even strips per half resolve the square tip too coarsely" : "");
-    }
+    for (const Setting& run : defaults()) check(w, run, reference, REFERENCE);
 }
 
 TEST(WingLattices, EllipticSixAtTheDefaults) { check_defaults(wings()[0]); }

@@ -70,7 +70,10 @@ TEST(KatzLattice, RectangularWingFollowsTheQuarterChordLayout) {
     const SurfaceMesh m = build_surface(rectangle(5.0, 1.0), 4, 12);
     EXPECT_EQ(m.ny, 24);
     EXPECT_EQ(m.panels(), 96);
-    EXPECT_TRUE(m.span_pos.isApprox(linspace(-5.0, 5.0, 25), 1e-12));
+    // Twelve even strips per half end a quarter strip inside each tip.
+    const double w = 5.0 / 12.25;
+    EXPECT_TRUE(m.span_pos.isApprox(linspace(-12.0 * w, 12.0 * w, 25), 1e-12));
+    EXPECT_NEAR(m.tip_inset, 0.25 * w, 1e-12);
     for (int j = 0; j <= m.ny; ++j) {
         EXPECT_NEAR(m.corner(0, j).x(), 1.0 / 16.0, 1e-12);
         EXPECT_NEAR(m.corner(4, j).x(), 1.0, 1e-12);
@@ -80,12 +83,13 @@ TEST(KatzLattice, RectangularWingFollowsTheQuarterChordLayout) {
     EXPECT_NEAR(m.area, 10.0, 1e-12);
     EXPECT_NEAR(m.span, 10.0, 1e-12);
     EXPECT_NEAR(m.mac, 1.0, 1e-9);
-    EXPECT_NEAR(m.areas.sum(), 10.0, 1e-9);
+    EXPECT_NEAR(m.areas.sum(), 2.0 * 12.0 * w, 1e-9);
 
+    // A fin: its root stays on the planform's, its tip is inset.
     const SurfaceMesh fin = build_surface(rectangle(5.0, 1.0), 4, 12, {}, "fin", "vertical", Vector3d(1, 2, 3));
     EXPECT_EQ(fin.ny, 12);
     EXPECT_NEAR(fin.span_pos[0], 3.0, 1e-12);
-    EXPECT_NEAR(fin.span_pos[12], 8.0, 1e-12);
+    EXPECT_NEAR(fin.span_pos[12], 3.0 + 12.0 * w, 1e-12);
     EXPECT_NEAR(fin.qc.col(1).maxCoeff(), 2.0, 1e-12);
     EXPECT_NEAR(fin.normals.col(1).minCoeff(), 1.0, 1e-12);
     EXPECT_NEAR(fin.area, 5.0, 1e-12);
@@ -106,8 +110,9 @@ TEST(KatzLattice, StripsAreSharedOverStagesAndTwistTurnsAboutTheQuarterChord) {
 
     std::vector<WingSection> twisted{{0.0, 1.0, 0.0, 0.0, 0.0}, {5.0, 1.0, 0.0, 0.0, 10.0}};
     const SurfaceMesh m = build_surface(twisted, 4, 6, {}, "w", "horizontal", Vector3d::Zero(), true);
-    // Every break point is a strip edge with cosine spacing; the tip strip is the narrowest.
+    // Every break point is a strip edge with cosine spacing; the tip strip is the narrowest and reaches the tip.
     EXPECT_NEAR(m.span_pos[m.ny], 5.0, 1e-12);
+    EXPECT_EXACT(m.tip_inset, 0.0);
     EXPECT_LT(m.widths(0, m.ny - 1), m.widths(0, m.ny - 3));
     // Left and right columns mirror each other.
     for (int j = 0; j < m.ny; ++j) {
@@ -245,6 +250,21 @@ TEST(KatzSteady, EllipticWingsMeetKinnerHelmboldAndUnitSpanEfficiency) {
     const SurfaceMesh slender = build_surface(ellipse(5.0, 4.0 * 10.0 / (pi * 200.0)), 4, 48);
     EXPECT_NEAR(solve_single(slender, 0.0).cl_alpha / (2.0 * pi * 200.0 / (2.0 + std::sqrt(200.0 * 200.0 + 4.0))), 1.0,
                 0.002);
+}
+
+TEST(KatzSteady, EvenStripsOnASquareTipConvergeFromTheCoarsestLattice) {
+    // A rectangle of aspect ratio 6 with even strips: the lattice inset a
+    // quarter strip from the tips gives the lift slope of a lattice four
+    // times finer within 0.5 % (laid over the full span, 12 strips per half
+    // come out 1.8 % above 48), and its far-field drag, referred to the
+    // planform's tips, gives e within 1 % of the finer one (closed at the
+    // lattice's edges instead, 2.4 % low).
+    const Steady coarse = solve_single(build_surface(rectangle(3.0, 1.0), 4, 12), 4.0);
+    const Steady fine = solve_single(build_surface(rectangle(3.0, 1.0), 4, 48), 4.0);
+    EXPECT_NEAR(coarse.cl_alpha / fine.cl_alpha, 1.0, 0.005);
+    auto e = [](const Steady& s) { return s.cl * s.cl / (pi * 6.0 * s.cdi_trefftz); };
+    EXPECT_NEAR(e(coarse) / e(fine), 1.0, 0.01);
+    EXPECT_LE(e(fine), 1.0);
 }
 
 TEST(KatzSteady, SymmetryGroundAndBookkeeping) {
