@@ -31,7 +31,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "common/memory_info.h"
 #include "common/processors.h"
 #include "bench_run.h"
+#include "peak_memory.h"
 #include "aircraft/aircraft_geometry.h"
 #include "panel/panel_method.h"
 #include "panel/ui/panel_method_view.h"
@@ -60,26 +60,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Resets the process's peak resident size to its current size (Linux's
-// clear_refs), so that the peak read at the end belongs to one case.
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// VmHWM of /proc/self/status in MiB; the lifetime peak where it is missing.
-double peak_mib() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0;
-            in >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(in, key);
-    }
-    return static_cast<double>(halvane::peak_memory_bytes()) / 1048576.0;
-}
+using halvane::bench::peak_mib;
+using halvane::bench::reset_peak_memory;
 
 double lu_flops(Index n) { return 2.0 / 3.0 * std::pow(static_cast<double>(n), 3); }
 
