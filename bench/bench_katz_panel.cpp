@@ -21,6 +21,7 @@
 
 #include "bench_run.h"
 #include "offscreen_app.h"
+#include "panel_solve_counters.h"
 #include "peak_memory.h"
 
 #include <atomic>
@@ -251,23 +252,8 @@ void BM_KatzPastTheDenseLimit(benchmark::State& state) {
     state.counters["rhs_s"] = rhs_s;
     state.counters["gmres_s"] = gmres_s;
     state.counters["s_per_iteration"] = gmres_s / std::max(iterations, 1);
-    state.counters["iterations"] = iterations;
-    state.counters["converged"] = r.linear.record && r.linear.record->converged() ? 1 : 0;
-    state.counters["residual"] = r.linear.residual.value_or(std::nan(""));
-    state.counters["CL"] = r.CL;
-    state.counters["peak_MiB"] = peak;
-    state.counters["dense_GiB"] = 8.0 * n * n / 1073741824.0;
-    if (sphere) {
-        double worst = 0.0, mean = 0.0;
-        for (Eigen::Index i = 0; i < model.surface.size(); ++i) {
-            const Eigen::Vector3d d = model.surface.collocation.row(i).transpose().normalized();
-            const double error = std::fabs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0])));
-            worst = std::max(worst, error);
-            mean += error / n;
-        }
-        state.counters["cp_error_max"] = worst;
-        state.counters["cp_error_mean"] = mean;
-    }
+    halvane::bench::panel_solve_counters(state, r.linear, r.CL, peak, n);
+    if (sphere) halvane::bench::sphere_cp_counters(state, model.surface.collocation, r.cp);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "common/memory_info.h"
 #include "common/processors.h"
 #include "bench_run.h"
+#include "panel_solve_counters.h"
 #include "peak_memory.h"
 #include "aircraft/aircraft_geometry.h"
 #include "panel/panel_method.h"
@@ -394,23 +395,8 @@ void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
     state.counters["run_s"] = run_s;
     state.counters["product_s"] = product_s;
     state.counters["run_per_product"] = run_s / product_s;
-    state.counters["iterations"] = r.linear.record ? r.linear.record->iterations() : 0;
-    state.counters["converged"] = r.linear.record && r.linear.record->converged() ? 1 : 0;
-    state.counters["residual"] = r.linear.residual.value_or(std::nan(""));
-    state.counters["CL"] = r.CL;
-    state.counters["peak_MiB"] = peak;
-    state.counters["dense_GiB"] = 8.0 * n * n / 1073741824.0;
-    if (sphere) {
-        double worst = 0.0, mean = 0.0;
-        for (Index i = 0; i < model.n_panels(); ++i) {
-            const Vec3 d = row3(model.surface.centroid(), i).normalized();
-            const double error = std::fabs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0])));
-            worst = std::max(worst, error);
-            mean += error / n;
-        }
-        state.counters["cp_error_max"] = worst;
-        state.counters["cp_error_mean"] = mean;
-    }
+    halvane::bench::panel_solve_counters(state, r.linear, r.CL, peak, n);
+    if (sphere) halvane::bench::sphere_cp_counters(state, model.surface.centroid(), r.cp);
 }
 
 QApplication& app() { return halvane::bench::offscreen_app(); }
