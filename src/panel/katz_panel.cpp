@@ -134,19 +134,27 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
 
 namespace {
 
-// A panel flattened into its own plane: its centre, its frame and its
-// corners in the plane (chordwise x, transverse y).
+// A panel flattened into its own plane: its centre, its frame, its corners
+// in the plane (chordwise x, transverse y) and its sides from corner k to
+// corner k + 1 (dx, dy, length; a side shorter than 1e-6 is left out).
 struct FlatPanel {
     Vec3 centre, c, t, n;
     double x[4], y[4];
+    double dx[4], dy[4], length[4];
 };
 
 FlatPanel flat_panel(const PanelGeometry& g, Index index) {
-    FlatPanel p{row(g.collocation, index), row(g.c_hat, index), row(g.t_hat, index), row(g.n_hat, index), {}, {}};
+    FlatPanel p{row(g.collocation, index), row(g.c_hat, index), row(g.t_hat, index), row(g.n_hat, index), {}, {}, {}, {}, {}};
     for (int j = 0; j < 4; ++j) {
         const Vec3 q = corner(g.corners, index, j) - p.centre;
         p.x[j] = q.dot(p.c);
         p.y[j] = q.dot(p.t);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int k1 = (k + 1) % 4;
+        p.dx[k] = p.x[k1] - p.x[k];
+        p.dy[k] = p.y[k1] - p.y[k];
+        p.length[k] = std::sqrt(p.dx[k] * p.dx[k] + p.dy[k] * p.dy[k]);
     }
     return p;
 }
@@ -159,11 +167,12 @@ std::vector<FlatPanel> flat_panels(const PanelGeometry& g) {
 }
 
 // The potential of a unit constant doublet on panel `p` at `target` (the
-// signed solid angle over 4π, +½ on the normal's side), and, where `source`
-// is given, that of a unit constant source into it. The one kernel of this
-// method: the stored matrix, the products on the fly and the
+// signed solid angle over 4π, +½ on the normal's side), and, with
+// `WithSource`, that of a unit constant source into *source. The one kernel
+// of this method: the stored matrix, the products on the fly and the
 // preconditioner's blocks all evaluate it, so they agree to the last bit.
-double panel_potential(const FlatPanel& p, const Vec3& target, double* source) {
+template <bool WithSource>
+double panel_potential(const FlatPanel& p, const Vec3& target, double* source = nullptr) {
     const Vec3 d = target - p.centre;
     const double x = d.dot(p.c), y = d.dot(p.t), z = d.dot(p.n);
     const double zz = z * z;
@@ -172,8 +181,7 @@ double panel_potential(const FlatPanel& p, const Vec3& target, double* source) {
     double doublet = 0.0, source_term = 0.0;
     for (int k = 0; k < 4; ++k) {
         const int k1 = (k + 1) % 4;
-        const double dx = p.x[k1] - p.x[k], dy = p.y[k1] - p.y[k];
-        const double len = std::sqrt(dx * dx + dy * dy);
+        const double dx = p.dx[k], dy = p.dy[k], len = p.length[k];
         if (len < 1e-06) continue;
         const double e1 = (x - p.x[k]) * (x - p.x[k]) + zz;
         const double e2 = (x - p.x[k1]) * (x - p.x[k1]) + zz;
@@ -184,7 +192,7 @@ double panel_potential(const FlatPanel& p, const Vec3& target, double* source) {
         const double N = z * dx * (F1 * r[k1] - F2 * r[k]);
         const double Q = zz * dx * dx * r[k] * r[k1] + F1 * F2;
         doublet += std::atan2(N, Q);
-        if (!source) continue;
+        if constexpr (!WithSource) continue;
         const double a = r[k] + r[k1] + len;
         double b = r[k] + r[k1] - len;
         if (b != 0.0) b = std::copysign(std::max(std::fabs(b), 1e-14), b);
@@ -193,7 +201,7 @@ double panel_potential(const FlatPanel& p, const Vec3& target, double* source) {
         source_term += ((x - p.x[k]) * dy - (y - p.y[k]) * dx) / len * ratio;
     }
     const double A = -doublet / (4.0 * M_PI);
-    if (source) *source = -source_term / (4.0 * M_PI) - z * A;
+    if constexpr (WithSource) *source = -source_term / (4.0 * M_PI) - z * A;
     return A;
 }
 
@@ -203,7 +211,7 @@ std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, In
     const Index m = targets.rows();
     const FlatPanel p = flat_panel(source, index);
     VectorXd A(m), B(m);
-    for (Index i = 0; i < m; ++i) A[i] = panel_potential(p, row(targets, i), &B[i]);
+    for (Index i = 0; i < m; ++i) A[i] = panel_potential<true>(p, row(targets, i), &B[i]);
     return {A, B};
 }
 
@@ -588,7 +596,7 @@ public:
             const Vec3 t = row(g_.collocation, i);
             double sum = 0.0, b = 0.0;
             for (size_t j = 0; j < surface_.size(); ++j) {
-                panel_potential(surface_[j], t, &b);
+                panel_potential<true>(surface_[j], t, &b);
                 sum -= b * sigma[static_cast<Index>(j)];
             }
             rhs[i] = sum;
@@ -604,9 +612,9 @@ public:
             const Vec3 t = row(g_.collocation, i);
             double sum = 0.0;
             for (Index j = 0; j < n; ++j) {
-                sum += (j == i ? -0.5 : panel_potential(surface_[static_cast<size_t>(j)], t, nullptr)) * x[j];
+                sum += (j == i ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(j)], t)) * x[j];
             }
-            for (size_t w = 0; w < wake_.size(); ++w) sum += panel_potential(wake_[w], t, nullptr) * jump[static_cast<Index>(w)];
+            for (size_t w = 0; w < wake_.size(); ++w) sum += panel_potential<false>(wake_[w], t) * jump[static_cast<Index>(w)];
             y[i] = sum;
         });
     }
@@ -618,12 +626,12 @@ public:
             const Index k = block[static_cast<size_t>(b)];
             for (Index a = 0; a < m; ++a) {
                 const Index i = block[static_cast<size_t>(a)];
-                out(a, b) = i == k ? -0.5 : panel_potential(surface_[static_cast<size_t>(k)], row(g_.collocation, i), nullptr);
+                out(a, b) = i == k ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(k)], row(g_.collocation, i));
             }
             for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
                 for (Index a = 0; a < m; ++a) {
                     const double aw =
-                        panel_potential(wake_[static_cast<size_t>(w)], row(g_.collocation, block[static_cast<size_t>(a)]), nullptr);
+                        panel_potential<false>(wake_[static_cast<size_t>(w)], row(g_.collocation, block[static_cast<size_t>(a)]));
                     out(a, b) = upper ? out(a, b) + aw : out(a, b) - aw;
                 }
             }
