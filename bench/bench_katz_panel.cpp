@@ -193,7 +193,9 @@ void BM_KatzStopLatency(benchmark::State& state) {
 }
 
 // Past the dense limit (arg 0: a closed sphere of about 80,000 panels; 1:
-// the default glider, every part, at the tabs' finest loft, about 80,000):
+// the default glider, every part, at the tabs' finest loft, about 80,000;
+// 2: the same at half the finest loft, about 20,000, for the iterations and
+// the time per iteration where the finest takes hours on a busy machine):
 // the solve end to end at 8 threads with the influence coefficients
 // evaluated on the fly in every product, as the solver chooses where one
 // N×N matrix would not fit in half the machine's memory. `peak_MiB` is the
@@ -215,7 +217,10 @@ void BM_KatzPastTheDenseLimit(benchmark::State& state) {
             return katz::model_from_suscap(halvane::suscap::Model(halvane::suscap::testing::sphere(nt, 2 * nt)));
         }
         const ac::AircraftSpec spec = ac::glider_airframe();
-        const pm::PanelLoft loft = smoke ? pm::PanelLoft{8, 4} : pm::FINEST_LOFT;
+        const pm::PanelLoft loft = smoke                  ? pm::PanelLoft{8, 4}
+                                   : state.range(0) == 1 ? pm::FINEST_LOFT
+                                                         : pm::PanelLoft{pm::FINEST_LOFT.chord_points / 2,
+                                                                         pm::FINEST_LOFT.span_panels / 2};
         return katz::build_model(pm::panel_loft(ac::build_aircraft(spec), spec, loft), spec, true, true, false, true, 4);
     }();
     const double model_s = seconds_since(built_at);
@@ -269,4 +274,4 @@ BENCHMARK(BM_KatzConditionEstimate)
     ->UseRealTime();
 BENCHMARK(BM_KatzPreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS)->UseRealTime();
-BENCHMARK(BM_KatzPastTheDenseLimit)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KatzPastTheDenseLimit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
