@@ -227,7 +227,9 @@ void BM_KatzPastTheDenseLimit(benchmark::State& state) {
     const double speed = sphere ? 1.0 : 12.0, alpha = sphere ? 0.0 : 4.0;
     katz::KatzSolveOptions options;
     options.workers = THREADS;
-    if (smoke) options.storage = halvane::suscap::InfluenceStorage::on_the_fly;
+    // The smoke run and the half loft, whose matrix would still fit, take
+    // the path on the fly by request.
+    if (smoke || state.range(0) == 2) options.storage = halvane::suscap::InfluenceStorage::on_the_fly;
     halvane::bench::reset_peak_memory();
     katz::KatzPanelResult r;
     double run_s = 0.0, rhs_s = 0.0, gmres_s = 0.0;
