@@ -242,7 +242,13 @@ void BM_KatzPastTheDenseLimit(benchmark::State& state) {
             if (percent >= 80 && solving_at == 0.0) solving_at = seconds_since(t0);
             if (percent >= 88 && solved_at == 0.0) solved_at = seconds_since(t0);
         };
-        r = katz::solve(model, speed, alpha, 0.0, 1.225, phases, {}, options);
+        try {
+            r = katz::solve(model, speed, alpha, 0.0, 1.225, phases, {}, options);
+        } catch (const halvane::suscap::SolveNotConverged& e) {
+            // Refused honestly: the case says so, with the time it took.
+            state.SetLabel(e.what());
+            solved_at = seconds_since(t0);
+        }
         run_s = seconds_since(t0);
         rhs_s = solving_at;
         gmres_s = solved_at - solving_at;

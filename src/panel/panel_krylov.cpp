@@ -372,7 +372,13 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             }
             return leave();
         }
-        if (out.residual > STALL_FACTOR * cycle_start) {
+        // A cycle that ran its whole length has stalled when it left the
+        // residual above STALL_FACTOR of its start; one that stopped early
+        // on its aim (tightened for the preconditioned test) only when the
+        // residual did not fall at all: it was asked for less than a full
+        // cycle's worth.
+        const bool whole_cycle = j >= m;
+        if (out.residual > (whole_cycle ? STALL_FACTOR : 1.0) * cycle_start) {
             out.record.mark_not_converged("GMRES の残差が再始動の間に十分に減りません");
             return leave();
         }
