@@ -665,15 +665,49 @@ private:
     std::vector<std::vector<std::pair<Index, bool>>> feeds_;
 };
 
+// The panels from `start` forward through the front and back neighbours
+// until the chain ends, branches or comes back.
+std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
+    const Index n = nb[0].size();
+    std::vector<Index> run{start};
+    Index prev = -1, p = start;
+    while (static_cast<Index>(run.size()) < n) {
+        Index next = -1;
+        for (int slot = 0; slot < 2; ++slot) {
+            const Index q = nb[static_cast<size_t>(slot)][p];
+            if (q >= 0 && q != prev && q != p) {
+                if (next >= 0 && q != next) return run;
+                next = q;
+            }
+        }
+        if (next < 0 || std::find(run.begin(), run.end(), next) != run.end()) return run;
+        run.push_back(next);
+        prev = p;
+        p = next;
+    }
+    return run;
+}
+
 // The groups of the strip preconditioner: the chordwise ring of every
-// trailing-edge strip, the other panels in runs.
+// trailing-edge strip, the other panels in runs. Where the ring does not
+// close (upper and lower surfaces that share no edge at the leading edge, as
+// the lofted wings have) the strip is its two chordwise runs, one from each
+// trailing-edge panel: without them the block would hold the two
+// trailing-edge panels alone, and GMRES would need several times the
+// iterations.
 std::vector<std::vector<Index>> preconditioner_blocks(const KatzModel& model) {
     std::vector<std::pair<Index, Index>> strips;
     for (Index s = 0; s < std::min(model.strip_upper.size(), model.strip_lower.size()); ++s) {
         strips.emplace_back(model.strip_lower[s], model.strip_upper[s]);
     }
     return panel_krylov::strip_blocks(model.surface.size(), strips, [&](size_t, Index lo, Index up) {
-        return chordwise_ring(model.neighbours, lo, up);
+        std::vector<Index> ring = chordwise_ring(model.neighbours, lo, up);
+        if (!ring.empty()) return ring;
+        ring = chordwise_run(model.neighbours, lo);
+        for (Index p : chordwise_run(model.neighbours, up)) {
+            if (std::find(ring.begin(), ring.end(), p) == ring.end()) ring.push_back(p);
+        }
+        return ring;
     });
 }
 
