@@ -12,7 +12,10 @@
 // - the tab's preview rebuild, from the change until the model built on its
 //   worker is on show (goal under 30 ms);
 // - the stop latency: from the stop request during the assembly to the end
-//   of the worker thread (goal under 0.1 s).
+//   of the worker thread (goal under 0.1 s);
+// - past the dense limit: a sphere and the default glider of about 80,000
+//   panels solved with the products evaluated on the fly (peak memory, time,
+//   iterations, residual; goal ≤ 2 GiB).
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QSpinBox>
@@ -20,6 +23,8 @@
 
 #include "bench_run.h"
 #include "offscreen_app.h"
+#include "panel_solve_counters.h"
+#include "peak_memory.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +37,7 @@
 #include "common/processors.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_method.h"
+#include "panel/suscap_test_bodies.h"
 #include "panel/ui/katz_panel_view.h"
 
 namespace {
@@ -194,6 +200,83 @@ void BM_KatzStopLatency(benchmark::State& state) {
     state.counters["stop_ms"] = latency_s * 1e3 / static_cast<double>(state.iterations());
 }
 
+// Past the dense limit (arg 0: a closed sphere of about 80,000 panels; 1:
+// the default glider, every part, at the tabs' finest loft, about 80,000;
+// 2: the same at half the finest loft, about 20,000, for the iterations and
+// the time per iteration where the finest takes hours on a busy machine):
+// the solve end to end at 8 threads with the influence coefficients
+// evaluated on the fly in every product, as the solver chooses where one
+// N×N matrix would not fit in half the machine's memory. `peak_MiB` is the
+// figure to watch (goal ≤ 2048), beside the time, the GMRES iterations and
+// the relative residual; `rhs_s` is the pass over the sources' kernels,
+// `gmres_s` the iterations with their preconditioner, `s_per_iteration` one
+// GMRES iteration (about one product), `dense_GiB` the one matrix it did
+// without. The sphere also gives its largest and mean
+// Cp error against the exact flow, 1 − 9/4 sin²ψ. The smoke run forces the
+// same path at a few hundred panels.
+void BM_KatzPastTheDenseLimit(benchmark::State& state) {
+    constexpr int THREADS = 8;
+    const bool smoke = halvane::bench::smoke_run();
+    const bool sphere = state.range(0) == 0;
+    const auto built_at = std::chrono::steady_clock::now();
+    const katz::KatzModel model = [&] {
+        if (sphere) {
+            const int nt = smoke ? 14 : 200;
+            return katz::model_from_suscap(halvane::suscap::Model(halvane::suscap::testing::sphere(nt, 2 * nt)));
+        }
+        const ac::AircraftSpec spec = ac::glider_airframe();
+        const pm::PanelLoft loft = smoke                  ? pm::PanelLoft{8, 4}
+                                   : state.range(0) == 1 ? pm::FINEST_LOFT
+                                                         : pm::PanelLoft{pm::FINEST_LOFT.chord_points / 2,
+                                                                         pm::FINEST_LOFT.span_panels / 2};
+        return katz::build_model(pm::panel_loft(ac::build_aircraft(spec), spec, loft), spec, true, true, false, true, 4);
+    }();
+    const double model_s = seconds_since(built_at);
+    const double speed = sphere ? 1.0 : 12.0, alpha = sphere ? 0.0 : 4.0;
+    katz::KatzSolveOptions options;
+    options.workers = THREADS;
+    // The smoke run and the half loft, whose matrix would still fit, take
+    // the path on the fly by request.
+    if (smoke || state.range(0) == 2) options.storage = halvane::suscap::InfluenceStorage::on_the_fly;
+    halvane::bench::reset_peak_memory();
+    katz::KatzPanelResult r;
+    double run_s = 0.0, rhs_s = 0.0, gmres_s = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        // The reports mark the phases: 80 % once the sources' right-hand
+        // side is summed, 88 % once GMRES has ended.
+        double solving_at = 0.0, solved_at = 0.0;
+        const auto phases = [&](int percent, const std::string&) {
+            if (percent >= 80 && solving_at == 0.0) solving_at = seconds_since(t0);
+            if (percent >= 88 && solved_at == 0.0) solved_at = seconds_since(t0);
+        };
+        try {
+            r = katz::solve(model, speed, alpha, 0.0, 1.225, phases, {}, options);
+        } catch (const halvane::suscap::SolveNotConverged& e) {
+            // Refused honestly: the case says so, with the time it took.
+            state.SetLabel(e.what());
+            solved_at = seconds_since(t0);
+        }
+        run_s = seconds_since(t0);
+        rhs_s = solving_at;
+        gmres_s = solved_at - solving_at;
+    }
+    const double peak = halvane::bench::peak_mib();
+    const double n = static_cast<double>(model.surface.size());
+    const int iterations = r.linear.record ? r.linear.record->iterations() : 0;
+    state.counters["panels"] = n;
+    state.counters["wake_panels"] = static_cast<double>(r.wake_panels);
+    state.counters["workers"] = THREADS;
+    state.counters["on_the_fly"] = r.linear.on_the_fly ? 1 : 0;
+    state.counters["model_s"] = model_s;
+    state.counters["run_s"] = run_s;
+    state.counters["rhs_s"] = rhs_s;
+    state.counters["gmres_s"] = gmres_s;
+    state.counters["s_per_iteration"] = gmres_s / std::max(iterations, 1);
+    halvane::bench::panel_solve_counters(state, r.linear, r.CL, peak, n);
+    if (sphere) halvane::bench::sphere_cp_counters(state, model.surface.collocation, r.cp);
+}
+
 }  // namespace
 
 // Argument: 0 the default glider, 1 the human-powered aircraft.
@@ -207,3 +290,4 @@ BENCHMARK(BM_KatzConditionEstimate)
     ->UseRealTime();
 BENCHMARK(BM_KatzPreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS)->UseRealTime();
+BENCHMARK(BM_KatzPastTheDenseLimit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -32,7 +32,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,6 +40,8 @@
 #include "common/memory_info.h"
 #include "common/processors.h"
 #include "bench_run.h"
+#include "panel_solve_counters.h"
+#include "peak_memory.h"
 #include "aircraft/aircraft_geometry.h"
 #include "panel/panel_method.h"
 #include "panel/ui/panel_method_view.h"
@@ -61,26 +62,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Resets the process's peak resident size to its current size (Linux's
-// clear_refs), so that the peak read at the end belongs to one case.
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// VmHWM of /proc/self/status in MiB; the lifetime peak where it is missing.
-double peak_mib() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0;
-            in >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(in, key);
-    }
-    return static_cast<double>(halvane::peak_memory_bytes()) / 1048576.0;
-}
+using halvane::bench::peak_mib;
+using halvane::bench::reset_peak_memory;
 
 double lu_flops(Index n) { return 2.0 / 3.0 * std::pow(static_cast<double>(n), 3); }
 
@@ -413,23 +396,8 @@ void BM_SuscapPastTheDenseLimit(benchmark::State& state) {
     state.counters["run_s"] = run_s;
     state.counters["product_s"] = product_s;
     state.counters["run_per_product"] = run_s / product_s;
-    state.counters["iterations"] = r.linear.record ? r.linear.record->iterations() : 0;
-    state.counters["converged"] = r.linear.record && r.linear.record->converged() ? 1 : 0;
-    state.counters["residual"] = r.linear.residual.value_or(std::nan(""));
-    state.counters["CL"] = r.CL;
-    state.counters["peak_MiB"] = peak;
-    state.counters["dense_GiB"] = 8.0 * n * n / 1073741824.0;
-    if (sphere) {
-        double worst = 0.0, mean = 0.0;
-        for (Index i = 0; i < model.n_panels(); ++i) {
-            const Vec3 d = row3(model.surface.centroid(), i).normalized();
-            const double error = std::fabs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0])));
-            worst = std::max(worst, error);
-            mean += error / n;
-        }
-        state.counters["cp_error_max"] = worst;
-        state.counters["cp_error_mean"] = mean;
-    }
+    halvane::bench::panel_solve_counters(state, r.linear, r.CL, peak, n);
+    if (sphere) halvane::bench::sphere_cp_counters(state, model.surface.centroid(), r.cp);
 }
 
 QApplication& app() { return halvane::bench::offscreen_app(); }

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <map>
+#include <optional>
 #include <new>
 #include <set>
 
@@ -14,8 +16,9 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "panel/panel_krylov.h"
-#include "panel/suscap_solver.h"
 #include "panel/panel_method.h"
+#include "panel/suscap_influence.h"
+#include "panel/suscap_solver.h"
 
 namespace halvane::katz {
 
@@ -129,54 +132,86 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
                          std::move(f.n_hat), std::move(f.area), parts, std::move(patch_names)};
 }
 
-std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
-    const Index m = targets.rows();
-    const Vec3 c = row(source.collocation, index);
-    const Vec3 ch = row(source.c_hat, index), th = row(source.t_hat, index), nh = row(source.n_hat, index);
-    double xc[4], yc[4];
+namespace {
+
+// A panel flattened into its own plane: its centre, its frame, its corners
+// in the plane (chordwise x, transverse y) and its sides from corner k to
+// corner k + 1 (dx, dy, length; a side shorter than 1e-6 is left out).
+struct FlatPanel {
+    Vec3 centre, c, t, n;
+    double x[4], y[4];
+    double dx[4], dy[4], length[4];
+};
+
+FlatPanel flat_panel(const PanelGeometry& g, Index index) {
+    FlatPanel p{row(g.collocation, index), row(g.c_hat, index), row(g.t_hat, index), row(g.n_hat, index), {}, {}, {}, {}, {}};
     for (int j = 0; j < 4; ++j) {
-        const Vec3 q = corner(source.corners, index, j) - c;
-        xc[j] = q.dot(ch);
-        yc[j] = q.dot(th);
+        const Vec3 q = corner(g.corners, index, j) - p.centre;
+        p.x[j] = q.dot(p.c);
+        p.y[j] = q.dot(p.t);
     }
-    VectorXd x(m), y(m), z(m);
-    Eigen::Matrix<double, Eigen::Dynamic, 4> r(m, 4);
-    for (Index i = 0; i < m; ++i) {
-        const Vec3 d = row(targets, i) - c;
-        x[i] = d.dot(ch);
-        y[i] = d.dot(th);
-        z[i] = d.dot(nh);
-        for (int j = 0; j < 4; ++j) {
-            r(i, j) = std::sqrt((x[i] - xc[j]) * (x[i] - xc[j]) + (y[i] - yc[j]) * (y[i] - yc[j]) + z[i] * z[i]);
-        }
-    }
-    VectorXd doublet = VectorXd::Zero(m), source_term = VectorXd::Zero(m);
     for (int k = 0; k < 4; ++k) {
         const int k1 = (k + 1) % 4;
-        const double dx = xc[k1] - xc[k], dy = yc[k1] - yc[k];
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < 1e-06) continue;
-        for (Index i = 0; i < m; ++i) {
-            const double zz = z[i] * z[i];
-            const double e1 = (x[i] - xc[k]) * (x[i] - xc[k]) + zz;
-            const double e2 = (x[i] - xc[k1]) * (x[i] - xc[k1]) + zz;
-            const double h1 = (x[i] - xc[k]) * (y[i] - yc[k]);
-            const double h2 = (x[i] - xc[k1]) * (y[i] - yc[k1]);
-            const double F1 = dy * e1 - dx * h1;
-            const double F2 = dy * e2 - dx * h2;
-            const double N = z[i] * dx * (F1 * r(i, k1) - F2 * r(i, k));
-            const double Q = zz * dx * dx * r(i, k) * r(i, k1) + F1 * F2;
-            doublet[i] += std::atan2(N, Q);
-            const double a = r(i, k) + r(i, k1) + d;
-            double b = r(i, k) + r(i, k1) - d;
-            if (b != 0.0) b = std::copysign(std::max(std::fabs(b), 1e-14), b);
-            double ratio = std::log(std::fabs(a / b));
-            if (!std::isfinite(ratio)) ratio = 0.0;
-            source_term[i] += ((x[i] - xc[k]) * dy - (y[i] - yc[k]) * dx) / d * ratio;
-        }
+        p.dx[k] = p.x[k1] - p.x[k];
+        p.dy[k] = p.y[k1] - p.y[k];
+        p.length[k] = std::sqrt(p.dx[k] * p.dx[k] + p.dy[k] * p.dy[k]);
     }
-    const VectorXd A = -doublet / (4.0 * M_PI);
-    VectorXd B = -source_term / (4.0 * M_PI) - z.cwiseProduct(A);
+    return p;
+}
+
+std::vector<FlatPanel> flat_panels(const PanelGeometry& g) {
+    std::vector<FlatPanel> out;
+    out.reserve(static_cast<size_t>(g.size()));
+    for (Index p = 0; p < g.size(); ++p) out.push_back(flat_panel(g, p));
+    return out;
+}
+
+// The potential of a unit constant doublet on panel `p` at `target` (the
+// signed solid angle over 4π, +½ on the normal's side), and, with
+// `WithSource`, that of a unit constant source into *source. The one kernel
+// of this method: the stored matrix, the products on the fly and the
+// preconditioner's blocks all evaluate it, so they agree to the last bit.
+template <bool WithSource>
+double panel_potential(const FlatPanel& p, const Vec3& target, double* source = nullptr) {
+    const Vec3 d = target - p.centre;
+    const double x = d.dot(p.c), y = d.dot(p.t), z = d.dot(p.n);
+    const double zz = z * z;
+    double r[4];
+    for (int j = 0; j < 4; ++j) r[j] = std::sqrt((x - p.x[j]) * (x - p.x[j]) + (y - p.y[j]) * (y - p.y[j]) + zz);
+    double doublet = 0.0, source_term = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const int k1 = (k + 1) % 4;
+        const double dx = p.dx[k], dy = p.dy[k], len = p.length[k];
+        if (len < 1e-06) continue;
+        const double e1 = (x - p.x[k]) * (x - p.x[k]) + zz;
+        const double e2 = (x - p.x[k1]) * (x - p.x[k1]) + zz;
+        const double h1 = (x - p.x[k]) * (y - p.y[k]);
+        const double h2 = (x - p.x[k1]) * (y - p.y[k1]);
+        const double F1 = dy * e1 - dx * h1;
+        const double F2 = dy * e2 - dx * h2;
+        const double N = z * dx * (F1 * r[k1] - F2 * r[k]);
+        const double Q = zz * dx * dx * r[k] * r[k1] + F1 * F2;
+        doublet += std::atan2(N, Q);
+        if constexpr (!WithSource) continue;
+        const double a = r[k] + r[k1] + len;
+        double b = r[k] + r[k1] - len;
+        if (b != 0.0) b = std::copysign(std::max(std::fabs(b), 1e-14), b);
+        double ratio = std::log(std::fabs(a / b));
+        if (!std::isfinite(ratio)) ratio = 0.0;
+        source_term += ((x - p.x[k]) * dy - (y - p.y[k]) * dx) / len * ratio;
+    }
+    const double A = -doublet / (4.0 * M_PI);
+    if constexpr (WithSource) *source = -source_term / (4.0 * M_PI) - z * A;
+    return A;
+}
+
+}  // namespace
+
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
+    const Index m = targets.rows();
+    const FlatPanel p = flat_panel(source, index);
+    VectorXd A(m), B(m);
+    for (Index i = 0; i < m; ++i) A[i] = panel_potential<true>(p, row(targets, i), &B[i]);
     return {A, B};
 }
 
@@ -534,16 +569,191 @@ std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index 
     return {};
 }
 
+// The doublet system of a model without its matrix: every entry evaluated
+// from the panel kernel where it is needed, A(i, j) for j ≠ i the doublet
+// potential of panel j at the centre of panel i, A(i, i) = −½, and each wake
+// panel's potential added to the column of its strip's upper panel and
+// taken from that of its lower one, as the stored assembly does.
+class OnTheFlySystem {
+public:
+    OnTheFlySystem(const KatzModel& model, int workers, std::function<void()> check)
+        : g_(model.surface), surface_(flat_panels(model.surface)), workers_(workers), check_(std::move(check)),
+          feeds_(static_cast<size_t>(model.surface.size())) {
+        if (model.wake) {
+            wake_ = flat_panels(*model.wake);
+            upper_ = model.wake_upper;
+            lower_ = model.wake_lower;
+            for (Index w = 0; w < model.wake->size(); ++w) {
+                feeds_[static_cast<size_t>(upper_[w])].emplace_back(w, true);
+                feeds_[static_cast<size_t>(lower_[w])].emplace_back(w, false);
+            }
+        }
+    }
+
+    // −B·σ over the rows [i0, i1), written into rhs.
+    void source_rhs(const VectorXd& sigma, Index i0, Index i1, VectorXd& rhs) const {
+        rows(i0, i1, [&](Index i) {
+            const Vec3 t = row(g_.collocation, i);
+            double sum = 0.0, b = 0.0;
+            for (size_t j = 0; j < surface_.size(); ++j) {
+                panel_potential<true>(surface_[j], t, &b);
+                sum -= b * sigma[static_cast<Index>(j)];
+            }
+            rhs[i] = sum;
+        });
+    }
+
+    void product(const VectorXd& x, VectorXd& y) const {
+        const Index n = g_.size();
+        VectorXd jump(static_cast<Index>(wake_.size()));
+        for (Index w = 0; w < jump.size(); ++w) jump[w] = x[upper_[w]] - x[lower_[w]];
+        y.resize(n);
+        rows(0, n, [&](Index i) {
+            const Vec3 t = row(g_.collocation, i);
+            double sum = 0.0;
+            for (Index j = 0; j < n; ++j) {
+                sum += (j == i ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(j)], t)) * x[j];
+            }
+            for (size_t w = 0; w < wake_.size(); ++w) sum += panel_potential<false>(wake_[w], t) * jump[static_cast<Index>(w)];
+            y[i] = sum;
+        });
+    }
+
+    // A(rows, rows): the same numbers the stored matrix holds there.
+    void fill(const std::vector<Index>& block, Eigen::MatrixXd& out) const {
+        const Index m = static_cast<Index>(block.size());
+        for (Index b = 0; b < m; ++b) {
+            const Index k = block[static_cast<size_t>(b)];
+            for (Index a = 0; a < m; ++a) {
+                const Index i = block[static_cast<size_t>(a)];
+                out(a, b) = i == k ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(k)], row(g_.collocation, i));
+            }
+            for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
+                for (Index a = 0; a < m; ++a) {
+                    const double aw =
+                        panel_potential<false>(wake_[static_cast<size_t>(w)], row(g_.collocation, block[static_cast<size_t>(a)]));
+                    out(a, b) = upper ? out(a, b) + aw : out(a, b) - aw;
+                }
+            }
+        }
+    }
+
+    // Bytes held beyond the model: the flattened panels and the wake's links.
+    std::uint64_t bytes() const {
+        return sizeof(FlatPanel) * (surface_.size() + wake_.size()) +
+               (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
+    }
+
+private:
+    // body(i) for every row of [i0, i1) in fixed blocks over the threads,
+    // each row summed in panel order whatever the thread count; a cancel is
+    // heard before every block.
+    template <class Body>
+    void rows(Index i0, Index i1, const Body& body) const {
+        constexpr Index ROWS = 32;
+        suscap::for_row_blocks(i1 - i0, ROWS, workers_, [&](Index a, Index b) {
+            check_();
+            for (Index i = i0 + a; i < i0 + b; ++i) body(i);
+        });
+    }
+
+    const PanelGeometry& g_;
+    std::vector<FlatPanel> surface_, wake_;
+    IndexArray upper_, lower_;
+    int workers_;
+    std::function<void()> check_;
+    std::vector<std::vector<std::pair<Index, bool>>> feeds_;
+};
+
+// The panels from `start` forward through the front and back neighbours
+// until the chain ends, branches or comes back.
+std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
+    const Index n = nb[0].size();
+    std::vector<Index> run{start};
+    Index prev = -1, p = start;
+    while (static_cast<Index>(run.size()) < n) {
+        Index next = -1;
+        for (int slot = 0; slot < 2; ++slot) {
+            const Index q = nb[static_cast<size_t>(slot)][p];
+            if (q >= 0 && q != prev && q != p) {
+                if (next >= 0 && q != next) return run;
+                next = q;
+            }
+        }
+        if (next < 0 || std::find(run.begin(), run.end(), next) != run.end()) return run;
+        run.push_back(next);
+        prev = p;
+        p = next;
+    }
+    return run;
+}
+
+// The groups of the strip preconditioner: the chordwise ring of every
+// trailing-edge strip, the other panels in runs. Where the ring does not
+// close (upper and lower surfaces that share no edge at the leading edge, as
+// the lofted wings have) the strip is its two chordwise runs, one from each
+// trailing-edge panel: without them the block would hold the two
+// trailing-edge panels alone, and GMRES would need several times the
+// iterations.
+std::vector<std::vector<Index>> preconditioner_blocks(const KatzModel& model) {
+    std::vector<std::pair<Index, Index>> strips;
+    for (Index s = 0; s < std::min(model.strip_upper.size(), model.strip_lower.size()); ++s) {
+        strips.emplace_back(model.strip_lower[s], model.strip_upper[s]);
+    }
+    return panel_krylov::strip_blocks(model.surface.size(), strips, [&](size_t, Index lo, Index up) {
+        std::vector<Index> ring = chordwise_ring(model.neighbours, lo, up);
+        if (!ring.empty()) return ring;
+        ring = chordwise_run(model.neighbours, lo);
+        for (Index p : chordwise_run(model.neighbours, up)) {
+            if (std::find(ring.begin(), ring.end(), p) == ring.end()) ring.push_back(p);
+        }
+        return ring;
+    });
+}
+
+// GMRES with the strip preconditioner on A·μ = r, recorded in `res.linear`;
+// the solution, or nothing when it did not converge.
+std::optional<VectorXd> krylov_solve(const std::vector<std::vector<Index>>& blocks, const panel_krylov::Product& A,
+                                     const panel_krylov::BlockFill& fill, const VectorXd& r,
+                                     const KatzSolveOptions& options, KatzPanelResult& res) {
+    const panel_krylov::BlockJacobi M(blocks, fill, r.size(), options.workers);
+    panel_krylov::Solution sol = panel_krylov::gmres(A, &M, r, options.krylov);
+    res.linear.iterative = true;
+    res.linear.residual = sol.residual;
+    res.residual = sol.r.size() == r.size() ? sol.r.norm() : std::numeric_limits<double>::quiet_NaN();
+    const bool converged = sol.record.converged() && sol.x.allFinite();
+    res.linear.record = std::move(sol.record);
+    if (!converged) return std::nullopt;
+    res.condition_number = std::numeric_limits<double>::quiet_NaN();
+    return std::move(sol.x);
+}
+
+// Bytes the stored solve holds: the matrix, and its factorised copy where
+// the LU solves.
+std::uint64_t stored_bytes(Index n, bool iterative) {
+    return (iterative ? 1u : 2u) * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+}
+
+// Bytes the solve on the fly holds beyond the model: GMRES's basis, the
+// preconditioner's blocks and their factors, the system's own arrays and a
+// few vectors per panel.
+std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const OnTheFlySystem* system) {
+    std::uint64_t squares = 0;
+    for (const auto& b : blocks) squares += 2 * static_cast<std::uint64_t>(b.size()) * b.size();
+    const std::uint64_t un = static_cast<std::uint64_t>(n);
+    return 8 * ((panel_krylov::RESTART + 1) * un + squares + 64 * un) + (system ? system->bytes() : 0);
+}
+
 }  // namespace
 
 KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
-                      const KatzProgress& progress, const KatzCancel& is_cancelled, int workers,
-                      std::optional<std::uint64_t> memory_limit, Index krylov_min_panels) {
+                      const KatzProgress& progress, const KatzCancel& is_cancelled, const KatzSolveOptions& options) {
     const auto t0 = std::chrono::steady_clock::now();
     const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
     const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
     const PanelGeometry& g = model.surface;
     const Index n = g.size();
+    const int workers = options.workers;
     auto report = [&](int percent, const std::string& text) {
         if (progress) progress(percent, text);
     };
@@ -552,129 +762,160 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     };
     VectorXd sigma(n);
     for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
-    // Memory first: the matrix, and its factorised copy where the LU solves.
-    const std::uint64_t copies = n >= std::max<Index>(krylov_min_panels, 1) ? 1 : 2;
-    const std::uint64_t need = copies * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    const bool iterative = n >= std::max<Index>(options.krylov_min_panels, 1);
+    using suscap::InfluenceStorage;
+    const bool on_the_fly =
+        options.storage == InfluenceStorage::on_the_fly ||
+        (options.storage == InfluenceStorage::automatic && iterative &&
+         panel_krylov::past_dense_limit(n, stored_bytes(n, iterative), options.memory_limit));
+    // Memory first, before anything large is made.
+    std::optional<std::uint64_t> memory_limit = options.memory_limit;
     if (!memory_limit) {
         if (const auto available = available_memory_bytes()) memory_limit = *available / 10 * 9;
     }
+    std::optional<OnTheFlySystem> system;
+    std::vector<std::vector<Index>> blocks;
+    if (on_the_fly) {
+        system.emplace(model, workers, check);
+        blocks = preconditioner_blocks(model);
+    }
+    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, system ? &*system : nullptr)
+                                          : stored_bytes(n, iterative);
     if (memory_limit && need > *memory_limit) {
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
                                     " の影響係数行列を確保できません。パネル数を減らしてください");
     }
-    Eigen::MatrixXd A(n, n);
-    VectorXd r = VectorXd::Zero(n);
-    report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
-    // Columns in parallel in fixed blocks; the blocks' source sums are added
-    // in block order, so the numbers do not depend on the thread count.
-    const Index k = std::max<Index>(n / 20, 1);
-    constexpr Index BLOCK = 16;
-    for (Index g0 = 0; g0 < n; g0 += k) {
-        const Index g1 = std::min(n, g0 + k);
-        const Index blocks = (g1 - g0 + BLOCK - 1) / BLOCK;
-        std::vector<VectorXd> partial(static_cast<size_t>(blocks));
-        parallel_for(
-            blocks,
-            [&](long blk) {
-                VectorXd sum = VectorXd::Zero(n);
-                for (Index j = g0 + blk * BLOCK; j < std::min(g1, g0 + (blk + 1) * BLOCK); ++j) {
-                    check();
-                    auto [aj, bj] = influence_of_panel(g, j, g.collocation);
-                    A.col(j) = aj;
-                    sum -= bj * sigma[j];
-                }
-                partial[static_cast<size_t>(blk)] = std::move(sum);
-            },
-            workers);
-        for (const VectorXd& p : partial) r += p;
-        report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
-               "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
-    }
-    A.diagonal().setConstant(-0.5);
     const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
-    if (wake_panels > 0) {
-        report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
-        // Blocks of wake columns computed in parallel, then added in panel
-        // order: several wake panels feed the same surface column.
-        constexpr Index WAKE_BLOCK = 64;
-        Eigen::MatrixXd aw(n, std::min<Index>(WAKE_BLOCK, wake_panels));
-        for (Index w0 = 0; w0 < wake_panels; w0 += WAKE_BLOCK) {
-            const Index w1 = std::min<Index>(wake_panels, w0 + WAKE_BLOCK);
-            parallel_for(
-                w1 - w0,
-                [&](long k) {
-                    check();
-                    aw.col(k) = influence_of_panel(*model.wake, w0 + k, g.collocation).first;
-                },
-                workers);
-            for (Index w = w0; w < w1; ++w) {
-                A.col(model.wake_upper[w]) += aw.col(w - w0);
-                A.col(model.wake_lower[w]) -= aw.col(w - w0);
-            }
-        }
-    }
-    report(80, "連立方程式を解いています…");
     KatzPanelResult res;
     VectorXd mu;
-    if (n >= std::max<Index>(krylov_min_panels, 1) && A.allFinite() && r.allFinite()) {
-        std::vector<std::pair<Index, Index>> strips;
-        for (Index s = 0; s < std::min(model.strip_upper.size(), model.strip_lower.size()); ++s) {
-            strips.emplace_back(model.strip_lower[s], model.strip_upper[s]);
+    VectorXd r = VectorXd::Zero(n);
+    Eigen::MatrixXd A;
+    // Row or column groups of about a twentieth, with a report after each.
+    const Index k = std::max<Index>(n / 20, 1);
+    if (on_the_fly) {
+        report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
+        for (Index g0 = 0; g0 < n; g0 += k) {
+            system->source_rhs(sigma, g0, std::min(n, g0 + k), r);
+            report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
+                   "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
         }
-        const auto blocks = panel_krylov::strip_blocks(n, strips, [&](size_t, Index lo, Index up) {
-            return chordwise_ring(model.neighbours, lo, up);
-        });
-        const panel_krylov::BlockJacobi M(
+        if (!r.allFinite()) {
+            throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+        }
+        report(80, "連立方程式を解いています…");
+        int products = 0;
+        std::optional<VectorXd> x = krylov_solve(
             blocks,
-            [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
-                const Index m = static_cast<Index>(rows.size());
-                for (Index j = 0; j < m; ++j) {
-                    for (Index i = 0; i < m; ++i) out(i, j) = A(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
-                }
+            [&](const VectorXd& v, VectorXd& y) {
+                check();
+                system->product(v, y);
+                report(80 + std::min(7, ++products / 5), "連立方程式を解いています…");
             },
-            n, workers);
-        panel_krylov::Solution sol = panel_krylov::gmres(
-            [&](const VectorXd& x, VectorXd& y) { panel_krylov::dense_product(A, x, y, workers); }, &M, r,
-            suscap::KRYLOV_CONTROL);
-        res.linear.iterative = true;
-        res.linear.residual = sol.residual;
-        const bool converged = sol.record.converged() && sol.x.allFinite();
-        res.linear.record = std::move(sol.record);
-        res.linear.fell_back = !converged;
-        if (converged) {
-            mu = std::move(sol.x);
-            res.condition_number = std::numeric_limits<double>::quiet_NaN();
+            [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { system->fill(rows, out); }, r, options, res);
+        res.linear.on_the_fly = true;
+        if (!x) {
+            throw suscap::SolveNotConverged(
+                "パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): " +
+                res.linear.record->message());
         }
-    }
-    if (mu.size() != n) {
-        // The LU with its 1-norm estimate decides; the singular values are
-        // computed only when that estimate puts the 2-norm condition within
-        // a factor n of 1e12, so the limit at 1e12 stays exact. A system past
-        // it has no solution worth showing (overlapping or degenerate panels):
-        // a minimum-norm answer would look like a result and be none.
-        Eigen::MatrixXd factors;
-        try {
-            factors = A;
-        } catch (const std::bad_alloc&) {
-            throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
-                                        " の連立方程式を確保できません。パネル数を減らしてください");
+        mu = std::move(*x);
+    } else {
+        A.resize(n, n);
+        report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
+        // Columns in parallel in fixed blocks; the blocks' source sums are added
+        // in block order, so the numbers do not depend on the thread count.
+        constexpr Index BLOCK = 16;
+        for (Index g0 = 0; g0 < n; g0 += k) {
+            const Index g1 = std::min(n, g0 + k);
+            const Index column_blocks = (g1 - g0 + BLOCK - 1) / BLOCK;
+            std::vector<VectorXd> partial(static_cast<size_t>(column_blocks));
+            parallel_for(
+                column_blocks,
+                [&](long blk) {
+                    VectorXd sum = VectorXd::Zero(n);
+                    for (Index j = g0 + blk * BLOCK; j < std::min(g1, g0 + (blk + 1) * BLOCK); ++j) {
+                        check();
+                        auto [aj, bj] = influence_of_panel(g, j, g.collocation);
+                        A.col(j) = aj;
+                        sum -= bj * sigma[j];
+                    }
+                    partial[static_cast<size_t>(blk)] = std::move(sum);
+                },
+                workers);
+            for (const VectorXd& p : partial) r += p;
+            report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
+                   "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
         }
-        const DenseLu lu(factors, workers);
-        const double kappa1 = lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
-        res.condition_number = kappa1;
-        if (n > 0 && (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12)) {
-            res.condition_number = condition_number(A);
-            if (!(res.condition_number <= 1e12) || lu.singular()) {
-                throw SingularSystem("パネル法(Katz)の連立方程式が特異です (条件数 " +
-                                     format_real(res.condition_number, 1, 'e') +
-                                     "): 重なったパネル・退化したパネル・後流の配置を確かめてください");
+        A.diagonal().setConstant(-0.5);
+        if (wake_panels > 0) {
+            report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
+            // Blocks of wake columns computed in parallel, then added in panel
+            // order: several wake panels feed the same surface column.
+            constexpr Index WAKE_BLOCK = 64;
+            Eigen::MatrixXd aw(n, std::min<Index>(WAKE_BLOCK, wake_panels));
+            for (Index w0 = 0; w0 < wake_panels; w0 += WAKE_BLOCK) {
+                const Index w1 = std::min<Index>(wake_panels, w0 + WAKE_BLOCK);
+                parallel_for(
+                    w1 - w0,
+                    [&](long c) {
+                        check();
+                        aw.col(c) = influence_of_panel(*model.wake, w0 + c, g.collocation).first;
+                    },
+                    workers);
+                for (Index w = w0; w < w1; ++w) {
+                    A.col(model.wake_upper[w]) += aw.col(w - w0);
+                    A.col(model.wake_lower[w]) -= aw.col(w - w0);
+                }
             }
         }
-        mu = n == 0 ? VectorXd(0) : lu.solve(r);
+        report(80, "連立方程式を解いています…");
+        if (iterative && A.allFinite() && r.allFinite()) {
+            std::optional<VectorXd> x = krylov_solve(
+                preconditioner_blocks(model),
+                [&](const VectorXd& v, VectorXd& y) { panel_krylov::dense_product(A, v, y, workers); },
+                [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
+                    const Index m = static_cast<Index>(rows.size());
+                    for (Index j = 0; j < m; ++j) {
+                        for (Index i = 0; i < m; ++i) {
+                            out(i, j) = A(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
+                        }
+                    }
+                },
+                r, options, res);
+            res.linear.fell_back = !x;
+            if (x) mu = std::move(*x);
+        }
+        if (mu.size() != n) {
+            // The LU with its 1-norm estimate decides; the singular values are
+            // computed only when that estimate puts the 2-norm condition within
+            // a factor n of 1e12, so the limit at 1e12 stays exact. A system past
+            // it has no solution worth showing (overlapping or degenerate panels):
+            // a minimum-norm answer would look like a result and be none.
+            Eigen::MatrixXd factors;
+            try {
+                factors = A;
+            } catch (const std::bad_alloc&) {
+                throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
+                                            " の連立方程式を確保できません。パネル数を減らしてください");
+            }
+            const DenseLu lu(factors, workers);
+            const double kappa1 =
+                lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
+            res.condition_number = kappa1;
+            if (n > 0 && (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12)) {
+                res.condition_number = condition_number(A);
+                if (!(res.condition_number <= 1e12) || lu.singular()) {
+                    throw SingularSystem("パネル法(Katz)の連立方程式が特異です (条件数 " +
+                                         format_real(res.condition_number, 1, 'e') +
+                                         "): 重なったパネル・退化したパネル・後流の配置を確かめてください");
+                }
+            }
+            mu = n == 0 ? VectorXd(0) : lu.solve(r);
+            VectorXd Amu;
+            panel_krylov::dense_product(A, mu, Amu, workers);
+            res.residual = (Amu - r).norm();
+        }
     }
-    VectorXd Amu;
-    panel_krylov::dense_product(A, mu, Amu, workers);
-    res.residual = (Amu - r).norm();
     if (!std::isfinite(res.residual)) {
         throw SingularSystem("パネル法(Katz)の解が有限になりません: パネルの形状を確かめてください");
     }

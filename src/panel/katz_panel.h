@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/convergence.h"
 #include "geometry3d/part_mesh.h"
 #include "panel/panel_method.h"
 #include "panel/suscap_geometry.h"
+#include "panel/suscap_solver.h"
 
 namespace halvane::katz {
 
@@ -206,20 +208,40 @@ struct KatzPanelResult {
 using KatzProgress = std::function<void(int percent, const std::string& message)>;
 using KatzCancel = std::function<bool()>;
 
+// Choices of the linear solve that change no number of the solution beyond
+// the tolerance of the iterative solve.
+struct KatzSolveOptions {
+    // Threads; max_workers() when 0. Results are the same for every count.
+    int workers = 0;
+    // Memory the solve may use, in bytes; by default nine tenths of what the
+    // system has available.
+    std::optional<std::uint64_t> memory_limit;
+    // From this many surface panels the system is solved by GMRES.
+    Index krylov_min_panels = suscap::KRYLOV_MIN_PANELS;
+    SolverControl krylov = suscap::KRYLOV_CONTROL;
+    // Stored while the matrix fits (panel_krylov::past_dense_limit), on the
+    // fly beyond; either may be forced.
+    suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic;
+};
+
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
-// the trailing-edge columns, its LU solution, surface pressures, forces and
-// the circulation loads. A system whose 2-norm condition exceeds 1e12, or
-// whose solution is not finite, fails with SingularSystem. A true cancel
-// test stops with Cancelled "パネル法(Katz)を停止しました". `workers` 0:
-// max_workers().
-// Memory is checked before the matrices are made: more than `memory_limit`
-// (default: what the system has available) fails with ModelTooLarge.
-// From `krylov_min_panels` surface panels the system is solved by GMRES
-// (panel_krylov.h), with the LU when it does not converge.
+// the trailing-edge columns, its solution, surface pressures, forces and the
+// circulation loads. A true cancel test stops with Cancelled
+// "パネル法(Katz)を停止しました".
+// Stored: the matrix is checked against the memory limit before it is made
+// (ModelTooLarge past it), solved by the LU below `krylov_min_panels` and by
+// GMRES (panel_krylov.h) from there, with the LU when GMRES does not
+// converge; a system whose 2-norm condition exceeds 1e12 where the LU
+// solves, or whose solution is not finite, fails with SingularSystem.
+// On the fly (past the dense limit, from `krylov_min_panels`): no N×N
+// matrix; every GMRES product evaluates its rows from the same panel kernel
+// the stored assembly uses, the sources' right-hand side is summed row by
+// row once, the strip blocks of the preconditioner are evaluated over their
+// own panels; a cancel is heard between blocks of rows, and a solve that
+// does not converge fails with SolveNotConverged (no LU to fall back on).
 KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
                       double rho = 1.225, const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {},
-                      int workers = 0, std::optional<std::uint64_t> memory_limit = std::nullopt,
-                      Index krylov_min_panels = suscap::KRYLOV_MIN_PANELS);
+                      const KatzSolveOptions& options = {});
 
 // ---------------------------------------------------------------- entry
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/memory_info.h"
 #include "common/processors.h"
 #include "panel/suscap_influence.h"
 
@@ -99,6 +100,16 @@ bool all_finite(const double* data, Index count, int workers) {
         if (!(sum == 0.0)) finite.store(false, std::memory_order_relaxed);
     });
     return finite.load();
+}
+
+bool past_dense_limit(Index n, std::uint64_t stored_bytes, std::optional<std::uint64_t> memory_limit) {
+    static const std::optional<std::uint64_t> physical = physical_memory_bytes();
+    const double square = 8.0 * static_cast<double>(n) * static_cast<double>(n);
+    if (physical && square > 0.5 * static_cast<double>(*physical)) return true;
+    if (!memory_limit) {
+        if (const std::optional<std::uint64_t> available = available_memory_bytes()) memory_limit = *available / 10 * 9;
+    }
+    return memory_limit && stored_bytes > *memory_limit;
 }
 
 void dense_product(const Eigen::MatrixXd& A, const VectorXd& x, VectorXd& y, int workers) {
@@ -361,7 +372,13 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             }
             return leave();
         }
-        if (out.residual > STALL_FACTOR * cycle_start) {
+        // A cycle that ran its whole length has stalled when it left the
+        // residual above STALL_FACTOR of its start; one that stopped early
+        // on its aim (tightened for the preconditioned test) only when the
+        // residual did not fall at all: it was asked for less than a full
+        // cycle's worth.
+        const bool whole_cycle = j >= m;
+        if (out.residual > (whole_cycle ? STALL_FACTOR : 1.0) * cycle_start) {
             out.record.mark_not_converged("GMRES の残差が再始動の間に十分に減りません");
             return leave();
         }

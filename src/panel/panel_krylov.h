@@ -13,7 +13,9 @@
 #include <Eigen/Core>
 #include <Eigen/LU>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +37,10 @@ using BlockFill = std::function<void(const std::vector<Index>& rows, Eigen::Matr
 // 26–40 iterations in one cycle, at 100·N doubles of memory.
 inline constexpr int RESTART = 100;
 
-// A cycle of GMRES that leaves the residual above this fraction of its value
-// at the start of the cycle counts as a stall: the solver gives up and says so.
+// A whole cycle of GMRES that leaves the residual above this fraction of its
+// value at the start of the cycle counts as a stall (a cycle that stopped
+// early on its aim, only when the residual did not fall): the solver gives up
+// and says so.
 inline constexpr double STALL_FACTOR = 0.5;
 
 // True when each of the `count` values from `data` is finite; on `workers`
@@ -44,6 +48,14 @@ inline constexpr double STALL_FACTOR = 0.5;
 // row-major doublet matrix of 10,000 panels took 3 to 5 s, longer than the
 // whole GMRES solve.)
 bool all_finite(const double* data, Index count, int workers);
+
+// Whether a system of n unknowns is past the dense limit, where its products
+// are better evaluated from the kernels on the fly than read from stored
+// matrices: one N×N matrix past half the machine's physical memory, or the
+// `stored_bytes` the stored solve needs past `memory_limit` (by default nine
+// tenths of the memory the system has available). Both panel methods decide
+// by this one rule.
+bool past_dense_limit(Index n, std::uint64_t stored_bytes, std::optional<std::uint64_t> memory_limit);
 
 // y = A·x on `workers` threads, over fixed blocks of rows, so that each
 // entry of y is summed the same way whatever the thread count.

@@ -46,12 +46,10 @@ struct PanelLoft {
 // span change it by less than 1 %) at about 3,300 panels with every part.
 PanelLoft default_loft();
 
-// The finest lofts the panel tabs offer. SUSCAP solves past the dense limit
-// with its products evaluated on the fly: its finest loft gives the default
-// glider about 80,000 panels with every part. The Katz method stores its
-// system matrix: its finest stays near 15,000 panels.
+// The finest loft the panel tabs offer: about 80,000 panels on the default
+// glider with every part, which both methods solve past the dense limit with
+// their products evaluated on the fly.
 inline constexpr PanelLoft FINEST_LOFT{168, 90};
-inline constexpr PanelLoft FINEST_STORED_LOFT{64, 40};
 
 // A copy of the part mesh map whose wing halves, tail halves and fin (those
 // present) are lofted again from the airframe at `loft`, each keeping its

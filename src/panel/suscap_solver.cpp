@@ -186,17 +186,7 @@ bool Suscap::choose_on_the_fly() const {
     if (options_.storage == InfluenceStorage::on_the_fly) return true;
     const Index N = surf().n();
     if (N < std::max<Index>(options_.krylov_min_panels, 1)) return false;
-    // One N×N matrix past half the machine's memory, or the stored
-    // matrices past what the solver may use: the products come from the
-    // kernels instead of refusing the model.
-    static const std::optional<std::uint64_t> physical = physical_memory_bytes();
-    const double square = 8.0 * static_cast<double>(N) * static_cast<double>(N);
-    if (physical && square > 0.5 * static_cast<double>(*physical)) return true;
-    std::optional<std::uint64_t> limit = options_.memory_limit_bytes;
-    if (!limit) {
-        if (const std::optional<std::uint64_t> available = available_memory_bytes()) limit = *available / 10 * 9;
-    }
-    return limit && stored_memory_bytes() > *limit;
+    return panel_krylov::past_dense_limit(N, stored_memory_bytes(), options_.memory_limit_bytes);
 }
 
 std::uint64_t Suscap::stored_memory_bytes() const {

@@ -9,6 +9,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/pcg64.h"
 #include "panel/katz_panel.h"
 #include "panel/suscap_influence.h"
@@ -465,7 +466,9 @@ TEST(KatzSolve, SolverPathsProgressAndStops) {
     EXPECT_THROW(solve(m, std::numeric_limits<double>::quiet_NaN()), SingularSystem);
 
     // The same numbers on one thread as on many.
-    const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 1);
+    KatzSolveOptions single;
+    single.workers = 1;
+    const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, single);
     EXPECT_EXACT(one.mu, r.mu);
 }
 
@@ -556,7 +559,123 @@ TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
 
 TEST(KatzSolve, TooLargeAModelIsRefused) {
     const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
-    EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, 1024), suscap::ModelTooLarge);
+    KatzSolveOptions small;
+    small.memory_limit = 1024;
+    EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, small), suscap::ModelTooLarge);
+}
+
+// ---------------------------------------------------------------- past the dense limit
+
+KatzSolveOptions stored_gmres() {
+    KatzSolveOptions o;
+    o.krylov_min_panels = 1;
+    o.storage = suscap::InfluenceStorage::stored;
+    return o;
+}
+
+KatzSolveOptions on_the_fly() {
+    KatzSolveOptions o;
+    o.storage = suscap::InfluenceStorage::on_the_fly;
+    return o;
+}
+
+// Without a stored matrix every product evaluates the same kernel the stored
+// assembly does: GMRES then takes the same steps, and the answers agree to
+// rounding, on a closed body, a lifting wing with its wake and the default
+// glider with every lifting part.
+TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts =
+        panel_method::panel_loft(aircraft::build_aircraft(spec), spec, panel_method::PanelLoft{10, 6});
+    const std::vector<std::pair<std::string, KatzModel>> cases{
+        {"sphere", body_model(suscap::sphere(1.0, 24, 16))},
+        {"wing", model_from_suscap(suscap::rectangular_wing())},
+        {"glider", build_model(parts, spec, true, true, false, true, 4)},
+    };
+    for (const auto& [name, m] : cases) {
+        SCOPED_TRACE(name + " of " + std::to_string(m.surface.size()) + " panels");
+        const KatzPanelResult stored = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, stored_gmres());
+        const KatzPanelResult fly = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, on_the_fly());
+        ASSERT_TRUE(stored.linear.iterative && stored.linear.record);
+        ASSERT_TRUE(fly.linear.iterative && fly.linear.record);
+        EXPECT_FALSE(stored.linear.on_the_fly);
+        EXPECT_TRUE(fly.linear.on_the_fly);
+        EXPECT_TRUE(fly.linear.record->converged()) << fly.linear.record->message();
+        EXPECT_EQ(fly.linear.record->iterations(), stored.linear.record->iterations());
+        EXPECT_TRUE(std::isnan(fly.condition_number));
+        EXPECT_LT(fly.residual, 1e-8 * fly.sigma.norm());
+        const double mu_scale = stored.mu.cwiseAbs().maxCoeff();
+        RecordProperty(name + "_agreement",
+                       cformat("%ld panels, %d iterations: mu %.1e relative, Cp %.1e, CL %.1e", static_cast<long>(m.surface.size()),
+                               fly.linear.record->iterations(), (fly.mu - stored.mu).cwiseAbs().maxCoeff() / mu_scale,
+                               (fly.cp - stored.cp).cwiseAbs().maxCoeff(), std::fabs(fly.CL - stored.CL)));
+        EXPECT_LT((fly.mu - stored.mu).cwiseAbs().maxCoeff(), 1e-8 * mu_scale);
+        EXPECT_LT((fly.cp - stored.cp).cwiseAbs().maxCoeff(), 1e-8);
+        EXPECT_NEAR(fly.CL, stored.CL, 1e-9);
+        if (m.wake) {
+            EXPECT_NEAR(fly.CL_circulation, stored.CL_circulation, 1e-9);
+        }
+        // The lofted glider's strips do not close round the leading edge:
+        // blocks of their chordwise runs take 25 iterations, the trailing-edge
+        // pairs alone took 36.
+        if (name == "glider") {
+            EXPECT_LE(fly.linear.record->iterations(), 30);
+        }
+        EXPECT_NE(fly.linear.summary().find("その場で計算"), std::string::npos) << fly.linear.summary();
+    }
+}
+
+// The sphere refined on the fly against the potential flow μ = U x/2,
+// Cp = 1 − 9/4 sin²ψ: closer than the stored solve of a quarter the panels.
+TEST(KatzOnTheFly, RefinedSphereAgainstThePotentialFlow) {
+    auto errors = [](int n_theta, int n_phi, const KatzSolveOptions& o) {
+        const KatzModel m = body_model(suscap::sphere(1.0, n_theta, n_phi));
+        const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0, 1.225, {}, {}, o);
+        double emu = 0.0, ecp = 0.0;
+        for (Index i = 0; i < m.surface.size(); ++i) {
+            const Vec3 d = row(m.surface.collocation, i).normalized();
+            emu = std::max(emu, std::abs(r.mu[i] - d[0] / 2.0));
+            ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
+        }
+        return std::pair{emu, ecp};
+    };
+    const auto coarse = errors(24, 16, {}), fine = errors(48, 32, on_the_fly());
+    RecordProperty("mu_error", cformat("%.4f → %.4f", coarse.first, fine.first));
+    RecordProperty("cp_error", cformat("%.4f → %.4f", coarse.second, fine.second));
+    EXPECT_LT(fine.first, 0.7 * coarse.first);
+    EXPECT_LT(fine.second, 0.7 * coarse.second);
+}
+
+// No LU to fall back on: a solve that does not converge is refused with its
+// reason, a cancel is heard during the products, and the memory rule still
+// refuses a model past the limit.
+TEST(KatzOnTheFly, NoConvergenceCancelAndMemoryAreRefused) {
+    const KatzModel m = model_from_suscap(suscap::rectangular_wing());
+    KatzSolveOptions starved = on_the_fly();
+    starved.krylov = SolverControl{2, 1e-8};
+    try {
+        solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, starved);
+        FAIL() << "no error";
+    } catch (const suscap::SolveNotConverged& e) {
+        EXPECT_NE(std::string(e.what()).find("LU 分解に切り替えられません"), std::string::npos) << e.what();
+    }
+
+    // Stop once GMRES has begun: the reports reach the solve and no further.
+    int last = 0;
+    bool solving = false;
+    try {
+        solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string&) { solving = (last = p) >= 80; }, [&] { return solving; },
+              on_the_fly());
+        FAIL() << "no error";
+    } catch (const Cancelled& e) {
+        EXPECT_EQ(std::string(e.what()), "パネル法(Katz)を停止しました");
+    }
+    EXPECT_GE(last, 80);
+    EXPECT_LT(last, 88);
+
+    KatzSolveOptions small = on_the_fly();
+    small.memory_limit = 1024;
+    EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, small), suscap::ModelTooLarge);
 }
 
 }  // namespace

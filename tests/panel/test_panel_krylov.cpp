@@ -346,11 +346,13 @@ TEST(KrylovSolve, KatzSameAnswerAsTheLuOnAWingAndAGlider) {
         {"wing", katz::model_from_suscap(Model(mesh.surface, {mesh.wake}, 6.0, 1.0, 6.0))},
         {"glider", katz::build_model(parts, spec, true, true, false, false, 4)},
     };
-    constexpr Index never = std::numeric_limits<Index>::max();
+    katz::KatzSolveOptions lu_only, gmres_from_one;
+    lu_only.krylov_min_panels = std::numeric_limits<Index>::max();
+    gmres_from_one.krylov_min_panels = 1;
     for (const auto& [name, model] : cases) {
         SCOPED_TRACE(name);
-        const katz::KatzPanelResult lu = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, std::nullopt, never);
-        const katz::KatzPanelResult it = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, std::nullopt, 1);
+        const katz::KatzPanelResult lu = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, lu_only);
+        const katz::KatzPanelResult it = katz::solve(model, 12.0, 4.0, 0.0, 1.225, {}, {}, gmres_from_one);
         EXPECT_FALSE(lu.linear.iterative);
         ASSERT_TRUE(it.linear.iterative);
         ASSERT_TRUE(it.linear.record);

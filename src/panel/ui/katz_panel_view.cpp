@@ -80,7 +80,7 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     : PanelTabBase(parent,
                    {"影響係数行列を作ります。計算量はパネル数の2乗です…", "パネル法（Katz）エラー:",
                     "パネル法（Katz）を完了できませんでした"},
-                   4, 2, 12, panel_method::FINEST_STORED_LOFT,
+                   4, 2, 12, panel_method::FINEST_LOFT,
                    {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("面積 m²"), QStringLiteral("CX"),
                     QStringLiteral("CZ"), QStringLiteral("Cp最小"), QStringLiteral("Cp最大")}) {
     qRegisterMetaType<KatzModelPtr>();

@@ -53,6 +53,9 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     EXPECT_EQ(tab.rho->text(), QStringLiteral("1.225 kg/m³"));
     EXPECT_EQ(tab.wake_stations->minimum(), 2);
     EXPECT_EQ(tab.wake_stations->maximum(), 12);
+    // The loft reaches the resolution solved past the dense limit.
+    EXPECT_EQ(tab.chord_points->maximum(), panel_method::FINEST_LOFT.chord_points);
+    EXPECT_EQ(tab.span_panels->maximum(), panel_method::FINEST_LOFT.span_panels);
     EXPECT_TRUE(tab.run_button->isEnabled());
     EXPECT_FALSE(tab.cancel_button->isEnabled());
     EXPECT_FALSE(tab.export_button->isEnabled());
