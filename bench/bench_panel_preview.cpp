@@ -8,7 +8,7 @@
 //   preview showed the model; `idle_stall_ms` the same heartbeat's longest
 //   gap over as long an idle spell in the same run (the machine's noise), and
 //   `stall_to_idle` the ratio. Argument 0: SUSCAP (FINEST_LOFT), 1: Katz
-//   (FINEST_STORED_LOFT).
+//   (FINEST_LOFT as well).
 // - BM_PanelPreviewSteps: the steps of one preview at the SUSCAP tab's finest
 //   loft, each timed alone: on the worker the copy of the part meshes, the
 //   loft, the model and its picture; on the GUI thread handing them to the
@@ -174,7 +174,7 @@ void BM_PanelPreviewStall(benchmark::State& state) {
             return Shown{m.get(), m ? m->n_panels() : 0};
         });
     } else {
-        run_stall<ui::KatzPanelPanel>(state, pm::FINEST_STORED_LOFT, [](ui::KatzPanelPanel& t) {
+        run_stall<ui::KatzPanelPanel>(state, pm::FINEST_LOFT, [](ui::KatzPanelPanel& t) {
             const auto& m = t.preview->katz_model();
             return Shown{m.get(), m ? static_cast<long>(m->surface.size()) : 0};
         });
