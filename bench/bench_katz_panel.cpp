@@ -274,7 +274,10 @@ void BM_KatzPastTheDenseLimit(benchmark::State& state) {
     state.counters["gmres_s"] = gmres_s;
     state.counters["s_per_iteration"] = gmres_s / std::max(iterations, 1);
     halvane::bench::panel_solve_counters(state, r.linear, r.CL, peak, n);
-    if (sphere) halvane::bench::sphere_cp_counters(state, model.surface.collocation, r.cp);
+    // A refused solve leaves no pressures to hold against the exact flow.
+    if (sphere && r.cp.size() == model.surface.collocation.rows()) {
+        halvane::bench::sphere_cp_counters(state, model.surface.collocation, r.cp);
+    }
 }
 
 }  // namespace

@@ -229,8 +229,8 @@ Part::Part(std::string part_name, const Mesh& mesh, std::string part_label)
 }
 
 std::vector<bool> closed_outward_triangles(const Part& part) {
-    // Sorted arrays rather than hash maps: the view runs this on the frame
-    // thread for every part after each venue change.
+    // Sorted arrays rather than hash maps: the venue's build thread runs this
+    // for every part of each venue, and the view for the glider and walker.
     const std::size_t n_tris = part.indices.size() / 3;
     // Vertices joined by position (to 0.1 mm): the meshes repeat a corner
     // for every normal it has.

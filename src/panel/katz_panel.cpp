@@ -12,7 +12,6 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
-#include "common/memory_info.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "panel/panel_krylov.h"
@@ -737,11 +736,11 @@ std::uint64_t stored_bytes(Index n, bool iterative) {
 // Bytes the solve on the fly holds beyond the model: GMRES's basis, the
 // preconditioner's blocks and their factors, the system's own arrays and a
 // few vectors per panel.
-std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const OnTheFlySystem* system) {
+std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const OnTheFlySystem& system) {
     std::uint64_t squares = 0;
     for (const auto& b : blocks) squares += 2 * static_cast<std::uint64_t>(b.size()) * b.size();
     const std::uint64_t un = static_cast<std::uint64_t>(n);
-    return 8 * ((panel_krylov::RESTART + 1) * un + squares + 64 * un) + (system ? system->bytes() : 0);
+    return 8 * ((panel_krylov::RESTART + 1) * un + squares + 64 * un) + system.bytes();
 }
 
 }  // namespace
@@ -764,22 +763,18 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
     const bool iterative = n >= std::max<Index>(options.krylov_min_panels, 1);
     using suscap::InfluenceStorage;
-    const bool on_the_fly =
-        options.storage == InfluenceStorage::on_the_fly ||
-        (options.storage == InfluenceStorage::automatic && iterative &&
-         panel_krylov::past_dense_limit(n, stored_bytes(n, iterative), options.memory_limit));
     // Memory first, before anything large is made.
-    std::optional<std::uint64_t> memory_limit = options.memory_limit;
-    if (!memory_limit) {
-        if (const auto available = available_memory_bytes()) memory_limit = *available / 10 * 9;
-    }
+    const std::optional<std::uint64_t> memory_limit = panel_krylov::memory_limit_or_available(options.memory_limit);
+    const bool on_the_fly = options.storage == InfluenceStorage::on_the_fly ||
+                            (options.storage == InfluenceStorage::automatic && iterative &&
+                             panel_krylov::past_dense_limit(n, stored_bytes(n, iterative), memory_limit));
     std::optional<OnTheFlySystem> system;
     std::vector<std::vector<Index>> blocks;
     if (on_the_fly) {
         system.emplace(model, workers, check);
         blocks = preconditioner_blocks(model);
     }
-    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, system ? &*system : nullptr)
+    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, *system)
                                           : stored_bytes(n, iterative);
     if (memory_limit && need > *memory_limit) {
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
@@ -814,9 +809,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
             [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { system->fill(rows, out); }, r, options, res);
         res.linear.on_the_fly = true;
         if (!x) {
-            throw suscap::SolveNotConverged(
-                "パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): " +
-                res.linear.record->message());
+            throw suscap::SolveNotConverged::on_the_fly(res.linear.record->message());
         }
         mu = std::move(*x);
     } else {

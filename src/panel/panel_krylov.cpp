@@ -106,10 +106,14 @@ bool past_dense_limit(Index n, std::uint64_t stored_bytes, std::optional<std::ui
     static const std::optional<std::uint64_t> physical = physical_memory_bytes();
     const double square = 8.0 * static_cast<double>(n) * static_cast<double>(n);
     if (physical && square > 0.5 * static_cast<double>(*physical)) return true;
-    if (!memory_limit) {
-        if (const std::optional<std::uint64_t> available = available_memory_bytes()) memory_limit = *available / 10 * 9;
-    }
+    memory_limit = memory_limit_or_available(memory_limit);
     return memory_limit && stored_bytes > *memory_limit;
+}
+
+std::optional<std::uint64_t> memory_limit_or_available(std::optional<std::uint64_t> memory_limit) {
+    if (memory_limit) return memory_limit;
+    if (const std::optional<std::uint64_t> available = available_memory_bytes()) return *available / 10 * 9;
+    return std::nullopt;
 }
 
 void dense_product(const Eigen::MatrixXd& A, const VectorXd& x, VectorXd& y, int workers) {

@@ -57,6 +57,11 @@ bool all_finite(const double* data, Index count, int workers);
 // by this one rule.
 bool past_dense_limit(Index n, std::uint64_t stored_bytes, std::optional<std::uint64_t> memory_limit);
 
+// The memory a panel solve may use: `memory_limit` when given, else nine
+// tenths of what the system has available (a tenth left for the rest of the
+// application), or none when that cannot be read.
+std::optional<std::uint64_t> memory_limit_or_available(std::optional<std::uint64_t> memory_limit);
+
 // y = A·x on `workers` threads, over fixed blocks of rows, so that each
 // entry of y is summed the same way whatever the thread count.
 void dense_product(const Eigen::MatrixXd& A, const VectorXd& x, VectorXd& y, int workers);

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "common/log.h"
-#include "common/memory_info.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/text.h"
@@ -206,13 +205,8 @@ std::uint64_t Suscap::stored_memory_bytes() const {
 }
 
 void Suscap::check_memory() const {
-    std::optional<std::uint64_t> limit = options_.memory_limit_bytes;
-    if (!limit) {
-        const std::optional<std::uint64_t> available = available_memory_bytes();
-        if (!available) return;
-        // Leave a tenth for the rest of the application.
-        limit = *available / 10 * 9;
-    }
+    const std::optional<std::uint64_t> limit = panel_krylov::memory_limit_or_available(options_.memory_limit_bytes);
+    if (!limit) return;
     const std::uint64_t need = required_memory_bytes();
     if (need > *limit) {
         const std::string way = on_the_fly_ ? " の計算には影響係数をその場で計算しても約 " : " の計算には約 ";
@@ -320,8 +314,7 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
             throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
         }
         if (gmres_potential(W, rhs)) return {std::move(*phi_gmres_), std::move(un)};
-        throw SolveNotConverged("パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): " +
-                                linear_.record->message());
+        throw SolveNotConverged::on_the_fly(linear_.record->message());
     }
     const RowMatrix& C = *C_;
     if (N >= std::max<Index>(options_.krylov_min_panels, 1) && rhs.allFinite() &&

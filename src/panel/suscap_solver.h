@@ -123,6 +123,11 @@ public:
 class SolveNotConverged : public Error {
 public:
     using Error::Error;
+    // The refusal of a solve on the fly, with GMRES's own account of it.
+    static SolveNotConverged on_the_fly(const std::string& why) {
+        return SolveNotConverged(
+            "パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): " + why);
+    }
 };
 
 // Where the influence coefficients of the potential solve live.

@@ -89,9 +89,10 @@ void SimGlCache::draw_part(const lake_scene::Part& part, bool cull) {
             culled = part.indices;
             culled_face = GL_FRONT;
         } else {
-            const std::vector<bool> outward = part.closed_outward.size() == part.n_tris()
-                                                  ? part.closed_outward
-                                                  : lake_scene::closed_outward_triangles(part);
+            std::vector<bool> worked_out;
+            const std::vector<bool>& outward = part.closed_outward.size() == part.n_tris()
+                                                   ? part.closed_outward
+                                                   : (worked_out = lake_scene::closed_outward_triangles(part));
             for (std::size_t t = 0; t < outward.size(); ++t) {
                 std::vector<std::uint32_t>& to = outward[t] ? culled : two_sided;
                 to.insert(to.end(), part.indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
