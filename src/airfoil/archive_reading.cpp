@@ -14,6 +14,7 @@
 #include "airfoil/analysis_archive.h"
 #include "common/errors.h"
 #include "common/json_scan.h"
+#include "common/processors.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -284,7 +285,7 @@ struct RecordStream::Reader {
     std::thread thread;
 
     static size_t batches_ahead() {
-        return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, BATCHES_AHEAD);
+        return std::min<size_t>(static_cast<size_t>(max_workers()), BATCHES_AHEAD);
     }
 
     // Waits for room, then starts the batch's parse; false when stopped.
@@ -315,7 +316,8 @@ struct RecordStream::Reader {
 
     void run() {
         auto batch = std::make_unique<Batch>();
-        size_t bytes = 0;
+        size_t bytes = 0;     // of the batch's records
+        size_t inflated = 0;  // since the batch began: a long line still reaches the caller's cancel test
         long long number = 0;
         auto add = [&](std::string_view text) {
             ++number;
@@ -357,14 +359,15 @@ struct RecordStream::Reader {
                         member.reset();
                     } else {
                         buffer.append(block.data(), got);
+                        inflated += got;
                     }
                 } else {
                     add(std::string_view(buffer).substr(start, newline - start));
                     start = newline + 1;
                 }
-                if (bytes >= BATCH_BYTES || batch->lines.size() >= BATCH_LINES) {
+                if (bytes >= BATCH_BYTES || inflated >= BATCH_BYTES || batch->lines.size() >= BATCH_LINES) {
                     if (!hand_over(std::exchange(batch, std::make_unique<Batch>()))) return;
-                    bytes = 0;
+                    bytes = inflated = 0;
                 }
             }
         } catch (...) {

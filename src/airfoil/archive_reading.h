@@ -82,10 +82,11 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection);
 //
 // A helper thread inflates the member and cuts it into batches of lines a
 // little ahead of the caller, and a few batches (at most BATCHES_AHEAD, and
-// half the logical cores) are parsed at once on threads of their own, so
-// that inflating and parsing overlap the caller's use of the records; each
-// batch holds about half a megabyte. While a stream is open, nothing else
-// reads its archive.
+// max_workers()) are parsed at once on threads of their own, so that
+// inflating and parsing overlap the caller's use of the records; each batch
+// holds about half a megabyte of records, or of inflated text (a long line
+// still reaches the caller's cancel test every half megabyte). While a
+// stream is open, nothing else reads its archive.
 class RecordStream {
 public:
     RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check = {});

@@ -160,13 +160,16 @@ TEST_F(ArchiveReading, ACancelStopsAMemberOfBlankLinesAtOnce) {
     const Path path = make_zip(dir / "newlines.b2c", {{MANIFEST, manifest("")}, {AIRCRAFT, std::string(4 << 20, '\n')}});
     EXPECT_LT(std::filesystem::file_size(path), 200000u) << "a small file of many lines";
     zip_file::ZipReader archive = open_archive(path);
-    long long asked = 0;
-    RecordStream stream(archive, AIRCRAFT, [&] {
-        if (++asked > 1000) throw Cancelled("stopped");
-    });
     Json record;
-    EXPECT_THROW(stream.next(record), Cancelled);
-    EXPECT_EQ(asked, 1001);
+    {
+        // Gone (its reading thread joined) before the next stream reads the archive.
+        long long asked = 0;
+        RecordStream stream(archive, AIRCRAFT, [&] {
+            if (++asked > 1000) throw Cancelled("stopped");
+        });
+        EXPECT_THROW(stream.next(record), Cancelled);
+        EXPECT_EQ(asked, 1001);
+    }
 
     long long lines_asked = 0;
     RecordStream whole(archive, AIRCRAFT, [&] { ++lines_asked; });
@@ -254,7 +257,7 @@ TEST_F(ArchiveReading, HostileArchivesAreRefused) {
 TEST(ArchiveJson, CapsOfOneValue) {
     EXPECT_EQ(parse_archive_json(R"({"a":[1,-2.5e3,NaN,-Infinity,"x\"[["]})")["a"][0], 1);
     EXPECT_EQ(parse_archive_json("9223372036854775807"), std::numeric_limits<int64_t>::max());
-    for (const std::string text : {std::string("1180591620717411303424"), std::string("[-9223372036854775809]"),
+    for (const std::string& text : {std::string("1180591620717411303424"), std::string("[-9223372036854775809]"),
                                    std::string(65, '[') + std::string(65, ']'), std::string("\xEF\xBB\xBF{}"),
                                    std::string("\"\xff\"")})
         EXPECT_THROW(parse_archive_json(text), InvalidValue) << text.substr(0, 30);
