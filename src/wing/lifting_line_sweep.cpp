@@ -235,7 +235,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      f.set("cdi", r.cdi).set("induced_drag_n", r.induced_drag_n);
                      return MethodOutput(f);
                  },
-                 MUTTERPERL_EQUIVALENT_NOTE, false});
+                 MUTTERPERL_NOTE, false});
     t.push_back({"falkner", "Falkner (ARC R&M 1910)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double) {
                      FalknerSettings x;

@@ -109,10 +109,10 @@ struct MethodEntry {
 };
 
 // The remarks of a method whose sections keep 2π while another slope is
-// shared, and of Mutterperl's equivalent wing.
+// shared, and of Mutterperl's (its wing untwisted, its planform read at the
+// four collocation stations).
 inline constexpr const char* THIN_PLATE_SLOPE_NOTE = "揚力傾斜は薄翼の 2π のまま";
-inline constexpr const char* MUTTERPERL_EQUIVALENT_NOTE =
-    "同じアスペクト比と1/4翼弦後退角の定弦翼で計算（平面形・ねじり下げは入りません）";
+inline constexpr const char* MUTTERPERL_NOTE = "ねじり下げは入りません（平面形は4選点の局所翼弦で表します）";
 
 // The solvers the method table calls; a test may replace any of them.
 struct SpanLoadingSolvers {

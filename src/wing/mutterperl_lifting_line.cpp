@@ -37,17 +37,18 @@ namespace {
 // Place of a control point: the half-wing's lifting-line length L, the
 // station's distance s from the root along it, and the control point's
 // coordinates along (g) and normal to (n_r) its own half's lifting line and
-// along (d) and normal to (n_l) the other half's.
+// along (d) and normal to (n_l) the other half's. The control point lies
+// half the local chord (in mean chords) streamwise behind the lifting line.
 struct ControlPoint {
     double L, s, g, n_r, d, n_l;
 };
 
-ControlPoint control_point(double aspect_ratio, double sweep_rad, double psi) {
+ControlPoint control_point(double aspect_ratio, double sweep_rad, double psi, double local_chord) {
     ControlPoint p;
     const double sin_l = std::sin(sweep_rad), cos_l = std::cos(sweep_rad);
     p.L = aspect_ratio / (2.0 * cos_l);
     p.s = p.L * std::cos(psi);
-    const double x = p.s * sin_l + 0.5;
+    const double x = p.s * sin_l + 0.5 * local_chord;
     const double y = p.s * cos_l;
     p.g = x * sin_l + y * cos_l;
     p.n_r = x * cos_l - y * sin_l;
@@ -71,14 +72,19 @@ const std::array<double, 8>& chebyshev_power(int mode) {
     }
 }
 
-// A_n(psi): the downwash at the station psi of the loading mode n.
-double mode_influence(double aspect_ratio, double sweep_deg, double psi_deg, int mode, int integration_panels) {
+// A_n(psi): the downwash at the station psi of the loading mode n. The terms
+// are the Biot-Savart law of both halves' bound and trailing vortices at a
+// control point anywhere behind the lifting line, so a chord that varies
+// along the span enters only through the control point's place; the bound
+// vortex's own (two-dimensional) share thereby scales with 1 / local chord.
+double mode_influence(double aspect_ratio, double sweep_deg, double psi_deg, int mode, double local_chord,
+                      int integration_panels) {
     int panels = std::max(200, integration_panels);
     if (panels % 2 != 0) ++panels;
     const double psi = radians(psi_deg);
     const double sweep = radians(sweep_deg);
     const double tan_l = std::tan(sweep);
-    const ControlPoint p = control_point(aspect_ratio, sweep, psi);
+    const ControlPoint p = control_point(aspect_ratio, sweep, psi, local_chord);
     const double L = p.L, s = p.s, g = p.g, nr = p.n_r, d = p.d, nl = p.n_l;
     const double e = g - s;
     const double q = std::sqrt(nr * nr + e * e) / nr;
@@ -108,10 +114,12 @@ struct Derived {
     double slope, cdi_over_cl2, center_of_pressure;
 };
 
-Derived derived_values(const Eigen::Vector4d& a, double aspect_ratio, double taper_root_tip) {
+// `slope_factor` × pi² × a1 is the lift slope: 2 with the loading in mean
+// chords (S = b × c_ref); Table I's tapered cases are in root chords, and
+// their mean chord is 0.6 of the root chord.
+Derived derived_values(const Eigen::Vector4d& a, double aspect_ratio, double slope_factor) {
     Derived out;
-    const double factor = std::abs(taper_root_tip - 5.0) < 1e-8 ? 3.3333333333333335 : 2.0;
-    out.slope = factor * pi * pi * a[0];
+    out.slope = slope_factor * pi * pi * a[0];
     out.cdi_over_cl2 = 0.0;
     for (int k = 0; k < 4; ++k) {
         const double ratio = a[k] / a[0];
@@ -155,15 +163,34 @@ double mutterperl_k(int mode, double psi_rad) {
     return sum;
 }
 
-Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels) {
+Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std::array<double, 4>& local_chord,
+                               int integration_panels) {
     Eigen::MatrixXd M(4, 4);
     for (int k = 0; k < 4; ++k) {
+        const auto station = static_cast<size_t>(k);
+        if (!(std::isfinite(local_chord[station]) && local_chord[station] > 0.0))
+            throw InvalidValue(MUTTERPERL_CHORD_MESSAGE);
         for (int j = 0; j < 4; ++j) {
-            M(k, j) = mode_influence(aspect_ratio, sweep_deg, COLLOCATION_DEG[static_cast<size_t>(k)],
-                                     ODD_MODES[static_cast<size_t>(j)], integration_panels);
+            M(k, j) = mode_influence(aspect_ratio, sweep_deg, COLLOCATION_DEG[station], ODD_MODES[static_cast<size_t>(j)],
+                                     local_chord[station], integration_panels);
         }
     }
     return lu_solve(M, VectorXd::Ones(4));
+}
+
+Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels) {
+    return solve_planform(aspect_ratio, sweep_deg, {1.0, 1.0, 1.0, 1.0}, integration_panels);
+}
+
+std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe) {
+    std::array<double, 4> chords{1.0, 1.0, 1.0, 1.0};
+    // A plain constant-chord wing is its own mean chord at every station.
+    if (!airframe.is_multi_panel() && std::abs(airframe.taper_ratio() - 1.0) <= 1e-6) return chords;
+    const double mean_chord = airframe.wing_area() / airframe.span_m;
+    for (size_t k = 0; k < chords.size(); ++k) {
+        chords[k] = airframe.chord_at(std::cos(radians(COLLOCATION_DEG[k]))) / mean_chord;
+    }
+    return chords;
 }
 
 const MutterperlCase& reference_case(double aspect_ratio, double sweep_deg, double taper_root_tip) {
@@ -179,6 +206,7 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
 
     MutterperlResult r;
     Eigen::Vector4d a;
+    double slope_factor = 2.0;
     if (settings.use_reference) {
         const MutterperlCase& c = reference_case(settings.reference_aspect_ratio, settings.reference_sweep_deg,
                                                  settings.reference_taper_root_tip);
@@ -189,17 +217,19 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
         r.published_cp = c.center_of_pressure;
         r.published_cdi_cl2 = c.cdi_over_cl2;
         r.source = MUTTERPERL_SOURCE_TABLE;
+        if (std::abs(c.taper_root_tip - 5.0) < 1e-8) slope_factor = 3.3333333333333335;
     } else {
         if (!(std::abs(airframe.sweep_deg) < MUTTERPERL_MAX_SWEEP_DEG)) throw InvalidValue(MUTTERPERL_SWEEP_MESSAGE);
         r.aspect_ratio = airframe.aspect_ratio();
         r.sweep_deg = airframe.sweep_deg;
-        r.taper_root_tip = 1.0;
-        a = solve_constant_chord(r.aspect_ratio, r.sweep_deg, settings.integration_panels);
+        const double tip = airframe.chord_at(1.0);
+        r.taper_root_tip = tip > 0.0 ? airframe.chord_at(0.0) / tip : std::numeric_limits<double>::infinity();
+        a = solve_planform(r.aspect_ratio, r.sweep_deg, collocation_chords(airframe), settings.integration_panels);
         r.source = MUTTERPERL_SOURCE_SOLVED;
-        r.equivalent_constant_chord = std::abs(airframe.taper_ratio() - 1.0) > 1e-6 || airframe.is_multi_panel();
+        r.equivalent_constant_chord = false;
     }
     r.coefficients = a;
-    const Derived derived = derived_values(a, r.aspect_ratio, r.taper_root_tip);
+    const Derived derived = derived_values(a, r.aspect_ratio, slope_factor);
     r.lift_curve_slope = derived.slope;
     r.cdi_over_cl2 = r.published_cdi_cl2.value_or(derived.cdi_over_cl2);
     r.center_of_pressure_semispan = r.published_cp.value_or(derived.center_of_pressure);

@@ -1,15 +1,16 @@
 // Mutterperl's span loading of swept wings (NACA TN-834, 1941): a lifting
 // line along the swept quarter-chord line of each half, the downwash taken on
-// the three-quarter-chord line (control points half a chord behind the
-// lifting line), the loading the odd sine series a1, a3, a5, a7, and the
+// the three-quarter-chord line (control points half the local chord behind
+// the lifting line), the loading the odd sine series a1, a3, a5, a7, and the
 // report's equation (15) satisfied at psi = 20, 40, 60 and 80 degrees.
 //
-// Two modes: the airframe replaced by the constant-chord wing of the same
-// aspect ratio and quarter-chord sweep (equation (15) solved numerically), or
-// a case of the report's Table I with its published coefficients and overall
-// values, the loads recomputed for the airframe's span, area and the flight
-// condition. Inside the solver lengths are in chords of the constant-chord
-// wing and angles in radians.
+// Two modes: the airframe's own planform (its aspect ratio, quarter-chord
+// sweep and its chord at the four stations; equation (15) solved
+// numerically), or a case of the report's Table I with its published
+// coefficients and overall values, the loads recomputed for the airframe's
+// span, area and the flight condition. Inside the solver lengths are in mean
+// chords (area / span) and angles in radians; the circulation is
+// 4 pi c_mean V alpha sum(a_n sin n theta), so CL = 2 pi^2 a1 alpha.
 #pragma once
 
 #include <Eigen/Core>
@@ -39,11 +40,12 @@ struct MutterperlCase {
 };
 extern const std::array<MutterperlCase, 12> REFERENCE_TABLE;
 
-inline constexpr const char* MUTTERPERL_SOURCE_SOLVED = "NACA TN-834 式(15) 4点選点・等価定弦翼数値解";
+inline constexpr const char* MUTTERPERL_SOURCE_SOLVED = "NACA TN-834 式(15) 4点選点・数値解";
 inline constexpr const char* MUTTERPERL_SOURCE_TABLE = "NACA TN-834 Table I 公表係数";
 inline constexpr double MUTTERPERL_MAX_SWEEP_DEG = 85.0;
 inline constexpr const char* MUTTERPERL_SWEEP_MESSAGE = "後退角は±85°未満にしてください。";
 inline constexpr const char* MUTTERPERL_UNKNOWN_CASE = "指定した組合せはNACA TN-834 Table Iにありません。";
+inline constexpr const char* MUTTERPERL_CHORD_MESSAGE = "Mutterperl法の4選点（半翼幅の94%・77%・50%・17%）の翼弦は正の値にしてください。";
 
 struct MutterperlSettings {
     double alpha_deg = 3.0;  // from zero lift
@@ -77,8 +79,11 @@ struct MutterperlResult {
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
     double sweep_deg = 0.0;
-    double taper_root_tip = 1.0;
+    double taper_root_tip = 1.0;  // airframe mode: the airframe's root over tip chord (infinite for a pointed tip)
     std::string source;
+    // True when the planform was replaced by the constant-chord wing of the
+    // same aspect ratio and sweep; the airframe mode solves the real
+    // planform, so it is false in both modes.
     bool equivalent_constant_chord = false;
     std::optional<double> published_cp;
     std::optional<double> published_cdi_cl2;
@@ -86,12 +91,21 @@ struct MutterperlResult {
 
 // Throws InvalidValue for a span, area or speed that is not positive, a
 // density that is not, a sweep of MUTTERPERL_MAX_SWEEP_DEG or more either
-// way, and MUTTERPERL_UNKNOWN_CASE for a reference case that Table I does
-// not hold.
+// way, MUTTERPERL_CHORD_MESSAGE for a chord at a station that is not
+// positive, and MUTTERPERL_UNKNOWN_CASE for a reference case that Table I
+// does not hold.
 MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings = {});
 
-// a1, a3, a5, a7 of the constant-chord wing solved from equation (15).
+// a1, a3, a5, a7 solved from equation (15) for the wing whose chord at the
+// stations of COLLOCATION_DEG is `local_chord` mean chords (throws
+// MUTTERPERL_CHORD_MESSAGE unless each is finite and positive).
+Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std::array<double, 4>& local_chord,
+                               int integration_panels = 1200);
+// The same for the constant-chord wing (every local chord 1).
 Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels = 1200);
+// The airframe's chord at the stations of COLLOCATION_DEG over its mean
+// chord; exactly 1 for a wing of one constant chord.
+std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe);
 
 // The Table I case of exactly these values; throws MUTTERPERL_UNKNOWN_CASE.
 const MutterperlCase& reference_case(double aspect_ratio, double sweep_deg, double taper_root_tip);

@@ -114,11 +114,6 @@ std::vector<Method> methods() {
     };
 }
 
-// Mutterperl solves the constant-chord wing of the airframe's aspect ratio
-// and quarter-chord sweep, not the airframe's planform.
-const std::string MUTTERPERL_PLANFORM =
-    "the method replaces the planform by the constant-chord wing of the same aspect ratio and sweep";
-
 // The converged lattice of each wing, computed once per program.
 const hv::LatticeAnswer& lattice(const std::string& name, const AircraftSpec& wing) {
     static std::map<std::string, hv::LatticeAnswer> answers;
@@ -151,7 +146,7 @@ TEST(WingLiftingSurfaces, EllipticWings) {
         const AircraftSpec wing = flat(elliptic_wing(ar));
         const std::string name = "elliptic, aspect ratio " + halvane::format_g(ar, 3);
         for (const Method& m : methods()) {
-            check(m, name, wing, 0, 0.03, m.name == "Mutterperl" ? MUTTERPERL_PLANFORM : "");
+            check(m, name, wing, 0, 0.03);
         }
     }
 }
@@ -167,5 +162,43 @@ TEST(WingLiftingSurfaces, SweptWing) {
     const AircraftSpec wing = flat(rectangular_wing(5.0, 45.0));
     for (const Method& m : methods()) {
         for (int n : m.levels()) check(m, "rectangular, aspect ratio 5, swept 45°", wing, n, 0.05);
+    }
+}
+
+// Mutterperl's method on tapered wings, its planform read at the four
+// collocation stations: against the lattice (taper 0.5 unswept, and the 5:1
+// tapers swept 30° of the report's Table I), and in airframe mode against the
+// report's own published Table I figures for those 5:1 wings.
+TEST(WingLiftingSurfaces, MutterperlTaperedWings) {
+    const Method mutterperl = methods().back();
+    ASSERT_EQ(mutterperl.name, "Mutterperl");
+    // Mean chord 1: the root chord 2 / (1 + tip / root).
+    auto tapered = [](double aspect_ratio, double tip_over_root, double sweep_deg) {
+        const double root = 2.0 / (1.0 + tip_over_root);
+        return flat(halvane::testing::tapered_wing(aspect_ratio, root, tip_over_root * root, sweep_deg));
+    };
+    check(mutterperl, "tapered 0.5, aspect ratio 6", tapered(6.0, 0.5, 0.0), 0, 0.03);
+
+    const std::string table = "NACA TN-834 Table I, 5:1 taper, swept 30°";
+    const std::string table_slope =
+        "Table I's 5:1 slope (a1 in root chords) is contradicted by the vortex-ring lattice of the same wing, "
+        "which the solved planform matches within 1 %";
+    for (const wing::MutterperlCase& t : wing::REFERENCE_TABLE) {
+        if (t.taper_root_tip != 5.0) continue;
+        const AircraftSpec wing = tapered(t.aspect_ratio, 0.2, t.sweep_deg);
+        const std::string name = "Table I 5:1 taper, aspect ratio " + halvane::format_g(t.aspect_ratio, 3) + ", swept 30°";
+        check(mutterperl, name, wing, 0, 0.03);
+        wing::MutterperlSettings s;
+        s.alpha_deg = ALPHA_DEG;
+        const wing::MutterperlResult r = wing::analyze_mutterperl(wing, s);
+        const hv::Case c{"wing", "Mutterperl", name};
+        // Table I's coefficients are in root chords; the mean chord is 0.6 of it.
+        VALIDATE_RELATIVE(c, "CLα [1/rad], Table I", r.lift_curve_slope,
+                          hv::ref(2.0 * PI * PI * t.coefficients[0] / 0.6, table), 0.03, table_slope);
+        VALIDATE_RELATIVE(c, "CDi/CL², Table I", r.cdi_over_cl2, hv::ref(t.cdi_over_cl2, table), 0.03,
+                          t.aspect_ratio == 6.0 ? "Table I's aspect ratio 6 lies off its neighbours: e 0.946 "
+                                                  "against 0.993 and 0.982 at 3 and 9" : "");
+        VALIDATE_RELATIVE(c, "centre of pressure [semispan], Table I", r.center_of_pressure_semispan,
+                          hv::ref(t.center_of_pressure, table), 0.03);
     }
 }

@@ -373,16 +373,16 @@ TEST(LiftingLineSweep, EveryLiftingLineTakesTheSharedSlope) {
         }
         const bool thin_plate = m.key == "falkner" || m.key == "weissinger_l" || m.key == "mutterperl";
         EXPECT_EQ(m.note.find(THIN_PLATE_SLOPE_NOTE) != std::string::npos, thin_plate) << m.key;
-        EXPECT_EQ(m.note.find(MUTTERPERL_EQUIVALENT_NOTE) != std::string::npos, m.key == "mutterperl") << m.key;
+        EXPECT_EQ(m.note.find(MUTTERPERL_NOTE) != std::string::npos, m.key == "mutterperl") << m.key;
     }
     // At 2π only Mutterperl's note is left.
     s.slope_per_rad = 2.0 * pi;
     s.keys = std::vector<std::string>{"falkner", "mutterperl"};
     const SweepResult plate = run_sweep(wing, s);
     ASSERT_EQ(plate.methods.size(), 2u);  // in table order
-    EXPECT_EQ(plate.methods[0].note, MUTTERPERL_EQUIVALENT_NOTE);
+    EXPECT_EQ(plate.methods[0].note, MUTTERPERL_NOTE);
     EXPECT_EQ(plate.methods[1].note, "");
-    EXPECT_EQ(comparison_table(plate)[0][6], MUTTERPERL_EQUIVALENT_NOTE);
+    EXPECT_EQ(comparison_table(plate)[0][6], MUTTERPERL_NOTE);
 }
 
 TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {

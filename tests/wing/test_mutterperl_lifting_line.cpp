@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
+
+#include <Eigen/LU>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -111,13 +114,13 @@ TEST(Mutterperl, AirframeModeCountsAndRefinement) {
     s.integration_panels = 8000;
     EXPECT_NEAR(analyze_mutterperl(wing, s).cl, coarse.cl, 1e-4);
 
-    // A tapered wing is replaced by the constant-chord wing of its aspect
-    // ratio, but keeps its own chords in the distributions.
+    // A tapered wing is solved as itself: its own chords, its own taper,
+    // no equivalent wing.
     aircraft::AircraftSpec tapered = halvane::testing::tapered_wing(6.0, 1.4, 0.6, 30.0);
     const MutterperlResult t = analyze_mutterperl(tapered);
-    EXPECT_TRUE(t.equivalent_constant_chord);
+    EXPECT_FALSE(t.equivalent_constant_chord);
     EXPECT_DOUBLE_EQ(t.chord[120], 1.4);
-    EXPECT_NEAR(t.cl, coarse.cl, 1e-12);
+    EXPECT_NEAR(t.taper_root_tip, 1.4 / 0.6, 1e-12);
 
     MutterperlSettings flat;
     flat.alpha_deg = 0.0;
@@ -128,4 +131,95 @@ TEST(Mutterperl, AirframeModeCountsAndRefinement) {
 
     wing.sweep_deg = 88.0;
     EXPECT_EQ(halvane::testing::error_message([&] { analyze_mutterperl(wing); }), MUTTERPERL_SWEEP_MESSAGE);
+}
+
+namespace {
+
+// The downwash (positive down, without the 1/4 pi) at (x, y) of a unit
+// vortex from a to b in the plane of the wing.
+double segment(double x, double y, double ax, double ay, double bx, double by) {
+    const double r1x = x - ax, r1y = y - ay, r2x = x - bx, r2y = y - by;
+    const double cross = r1x * r2y - r1y * r2x;
+    const double r1 = std::hypot(r1x, r1y), r2 = std::hypot(r2x, r2y);
+    return -((bx - ax) * (r1x / r1 - r2x / r2) + (by - ay) * (r1y / r1 - r2y / r2)) / cross;
+}
+
+// The same of a vortex from a straight downstream to infinity.
+double trailing(double x, double y, double ax, double ay) {
+    const double dx = x - ax, dy = y - ay;
+    return -(1.0 + dx / std::hypot(dx, dy)) / dy;
+}
+
+// a1 .. a7 from a sum of small horseshoes of piecewise-constant strength
+// along both halves' swept quarter-chord lines (lengths in mean chords, the
+// control point half the local chord behind the line), the station always
+// in the middle of a horseshoe; `m` horseshoes between root and station.
+Eigen::Vector4d horseshoe_solution(double aspect_ratio, double sweep_deg, const std::array<double, 4>& chord, int m) {
+    const double sweep = radians(sweep_deg), sin_l = std::sin(sweep), cos_l = std::cos(sweep);
+    const double L = aspect_ratio / (2.0 * cos_l);
+    Eigen::Matrix4d M = Eigen::Matrix4d::Zero();
+    for (int k = 0; k < 4; ++k) {
+        const double s = L * std::cos(radians(COLLOCATION_DEG[static_cast<size_t>(k)]));
+        const double x = s * sin_l + 0.5 * chord[static_cast<size_t>(k)], y = s * cos_l;
+        std::vector<double> edge;
+        const double h = s / (m + 0.5);
+        for (int i = 0; i * h < L - 1e-12; ++i) edge.push_back(i * h);
+        edge.push_back(L);
+        for (size_t i = 0; i + 1 < edge.size(); ++i) {
+            const double s0 = edge[i], s1 = edge[i + 1];
+            double w = 0.0;
+            for (double side : {1.0, -1.0}) {
+                const double ax = s0 * sin_l, ay = side * s0 * cos_l, bx = s1 * sin_l, by = side * s1 * cos_l;
+                w += side * (segment(x, y, ax, ay, bx, by) + trailing(x, y, bx, by) - trailing(x, y, ax, ay));
+            }
+            const double theta = std::acos(std::min(0.5 * (s0 + s1) / L, 1.0));
+            for (int j = 0; j < 4; ++j) M(k, j) += w * std::sin(ODD_MODES[static_cast<size_t>(j)] * theta);
+        }
+    }
+    return M.partialPivLu().solve(Eigen::Vector4d::Ones());
+}
+
+}  // namespace
+
+TEST(Mutterperl, PlanformSolution) {
+    // A plain constant-chord wing is solved bit for bit as before; the same
+    // wing given as a table of equal chords goes through the local chords
+    // and lands on the same coefficients.
+    const MutterperlResult plain = analyze_mutterperl(rectangular_wing(6.0, 30.0));
+    EXPECT_EXACT(plain.coefficients, solve_constant_chord(6.0, 30.0));
+    aircraft::AircraftSpec stations = rectangular_wing(6.0, 30.0);
+    stations.set_planform_sections({{0.0, 1.0, 0}, {0.4, 1.0, 0}, {1.0, 1.0, 0}});
+    ASSERT_TRUE(stations.is_multi_panel());
+    EXPECT_ALL_NEAR(analyze_mutterperl(stations).coefficients, plain.coefficients, 1e-12);
+
+    // Tapered wings (0.5 unswept; 5:1 swept 30°, the wing of Table I): the
+    // coefficients against an independent horseshoe sum extrapolated in its
+    // spacing, and the lift slope 2 pi^2 a1 in mean chords. 400 / 800
+    // horseshoes leave about 1e-6 of a1 after extrapolation.
+    for (auto [tip, sweep] : {std::pair{0.5, 0.0}, {0.2, 30.0}}) {
+        const double root = 2.0 / (1.0 + tip);
+        const aircraft::AircraftSpec wing = halvane::testing::tapered_wing(6.0, root, tip * root, sweep);
+        const std::array<double, 4> chord = collocation_chords(wing);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(chord[k], root * (1.0 - (1.0 - tip) * std::cos(radians(COLLOCATION_DEG[k]))), 1e-12);
+        }
+        const Eigen::Vector4d coarse = horseshoe_solution(6.0, sweep, chord, 400);
+        const Eigen::Vector4d fine = horseshoe_solution(6.0, sweep, chord, 800);
+        const Eigen::Vector4d reference = 2.0 * fine - coarse;
+        MutterperlSettings s;
+        s.alpha_deg = 4.0;
+        const MutterperlResult r = analyze_mutterperl(wing, s);
+        SCOPED_TRACE(::testing::Message() << "taper " << tip << " a " << r.coefficients.transpose() << " reference "
+                                          << reference.transpose());
+        EXPECT_ALL_NEAR(r.coefficients, reference, 2e-5 * reference[0]);
+        EXPECT_NEAR(r.lift_curve_slope, 2.0 * pi * pi * r.coefficients[0], 1e-12);
+        EXPECT_NEAR(r.cl, r.lift_curve_slope * radians(4.0), 1e-12);
+        // The taper moves the loading off the constant-chord one.
+        EXPECT_GT(std::abs(r.coefficients[1] - solve_constant_chord(6.0, sweep)[1]), 0.005);
+    }
+
+    for (double bad : {0.0, -0.2, std::nan("")}) {
+        EXPECT_EQ(halvane::testing::error_message([&] { solve_planform(6.0, 0.0, {1.0, 1.0, 1.0, bad}); }),
+                  MUTTERPERL_CHORD_MESSAGE);
+    }
 }

@@ -98,7 +98,7 @@ public:
 
     QDoubleSpinBox* build_conditions(SpanLoadingTab& tab, QFormLayout& form) override {
         mode_ = add_row(form, "計算:", new QComboBox());
-        mode_->addItems({QStringLiteral("現在機体 — 等価定弦翼 式(15)数値解"), QStringLiteral("NACA TN-834 Table I 公表値")});
+        mode_->addItems({QStringLiteral("現在機体 — 平面形の式(15)数値解"), QStringLiteral("NACA TN-834 Table I 公表値")});
         alpha_ = add_row(form, "迎角:", double_box(3.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5));
         speed_ = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 2, 0.5));
         rho_ = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
@@ -123,8 +123,7 @@ public:
                    "5:1先細翼は後退角30°だけが掲載されています。";
         }
         if (airframe && (airframe->is_multi_panel() || std::abs(airframe->taper_ratio() - 1.0) > 1e-6)) {
-            return "論文式(15)の再構成可能な定弦翼数値解です。"
-                   "現在の多段・先細平面形は、同じARと後退角を持つ等価定弦翼として解析します。";
+            return "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。";
         }
         return "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。";
     }

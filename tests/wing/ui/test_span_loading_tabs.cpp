@@ -108,7 +108,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) { return analyze_tani(a).cl; },
           [](const SpanLoadingOutcome& o) { return o.record_as<TaniResult>()->cl; }}},
         {"mutterperl",
-         {"Mutterperl NACA TN-834  NACA TN-834 式(15) 4点選点・等価定弦翼数値解", "Mutterperl 揚力線理論",
+         {"Mutterperl NACA TN-834  NACA TN-834 式(15) 4点選点・数値解", "Mutterperl 揚力線理論",
           "mutterperl_tn834.csv", [](const aircraft::AircraftSpec& a) { return analyze_mutterperl(a).cl; },
           [](const SpanLoadingOutcome& o) { return o.record_as<MutterperlResult>()->cl; }}},
         {"falkner",
@@ -379,7 +379,7 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     EXPECT_TRUE(panels->isEnabled());
     EXPECT_FALSE(taper->isEnabled());
     tab.set_target(target_of(aircraft::glider_airframe()));  // tapered
-    EXPECT_TRUE(tab.notice->text().startsWith("論文式(15)の再構成可能な定弦翼数値解です。"));
+    EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
 
     mode->setCurrentIndex(1);
     EXPECT_FALSE(panels->isEnabled());
