@@ -1642,6 +1642,7 @@ constexpr TranslationEntry EXACT[] = {
     {"圧力中心 σ̄/s ", "Centre of pressure σ̄/s "},
     {"Table Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）", "Overall values of Table I used (they include Fourier terms beyond the published a1 to a7)"},
     {"注意: 現在平面形を等価定弦翼に置換", "Note: the current planform is replaced by its equivalent constant-chord wing"},
+    {"注意: ねじり下げは入りません", "Note: washout is not included"},
     {"無次元荷重", "Dimensionless load"},
     {"Mutterperl 揚力線理論", "Mutterperl Lifting-Line Theory"},
     {"Mutterperl法の4選点（半翼幅の94%・77%・50%・17%）の翼弦は正の値にしてください。", "The chord at the four Mutterperl stations (94 %, 77 %, 50 % and 17 % of the semispan) must be positive."},

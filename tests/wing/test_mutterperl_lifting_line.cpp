@@ -194,8 +194,9 @@ TEST(Mutterperl, PlanformSolution) {
 
     // Tapered wings (0.5 unswept; 5:1 swept 30°, the wing of Table I): the
     // coefficients against an independent horseshoe sum extrapolated in its
-    // spacing, and the lift slope 2 pi^2 a1 in mean chords. 400 / 800
-    // horseshoes leave about 1e-6 of a1 after extrapolation.
+    // spacing (the lift slope meets a lattice in the validation cases). The
+    // two agree to about 3e-6 of a1 (the horseshoes' extrapolation and the
+    // method's 1200-panel quadrature); taper moves a3 by 0.005 and more.
     for (auto [tip, sweep] : {std::pair{0.5, 0.0}, {0.2, 30.0}}) {
         const double root = 2.0 / (1.0 + tip);
         const aircraft::AircraftSpec wing = halvane::testing::tapered_wing(6.0, root, tip * root, sweep);
@@ -212,8 +213,6 @@ TEST(Mutterperl, PlanformSolution) {
         SCOPED_TRACE(::testing::Message() << "taper " << tip << " a " << r.coefficients.transpose() << " reference "
                                           << reference.transpose());
         EXPECT_ALL_NEAR(r.coefficients, reference, 2e-5 * reference[0]);
-        EXPECT_NEAR(r.lift_curve_slope, 2.0 * pi * pi * r.coefficients[0], 1e-12);
-        EXPECT_NEAR(r.cl, r.lift_curve_slope * radians(4.0), 1e-12);
         // The taper moves the loading off the constant-chord one.
         EXPECT_GT(std::abs(r.coefficients[1] - solve_constant_chord(6.0, sweep)[1]), 0.005);
     }

@@ -378,8 +378,11 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     auto* taper = field<QComboBox>(tab, "Table I テーパ:");
     EXPECT_TRUE(panels->isEnabled());
     EXPECT_FALSE(taper->isEnabled());
-    tab.set_target(target_of(aircraft::glider_airframe()));  // tapered
+    tab.set_target(target_of(aircraft::glider_airframe()));  // tapered, with washout
     EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_NE(summary(tab).find("\n注意: ねじり下げは入りません"), std::string::npos) << summary(tab);
 
     mode->setCurrentIndex(1);
     EXPECT_FALSE(panels->isEnabled());
@@ -395,6 +398,7 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     EXPECT_EXACT(r->taper_root_tip, 5.0);
     EXPECT_NE(summary(tab).find("a1=+0.1382000  a3=-0.0062000"), std::string::npos) << summary(tab);
     EXPECT_NE(summary(tab).find("\nTable Iの総合値を採用"), std::string::npos);
+    EXPECT_EQ(summary(tab).find("ねじり下げ"), std::string::npos);  // the table's wings are untwisted
     EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
 }
 
