@@ -50,8 +50,8 @@ std::vector<PlotPage> mutterperl_pages() {
             {"coefficients", "Fourier係数", "Fourier係数 a1・a3・a5・a7", mutterperl_look()}};
 }
 
-// `untwisted`: the airframe has a twist the solver leaves out.
-OutcomePtr present(MutterperlResult r, double semispan, bool untwisted) {
+// `twist_left_out`: the airframe has a twist the solver leaves out.
+OutcomePtr present(MutterperlResult r, double semispan, bool twist_left_out) {
     using namespace plot_colors;
     auto result = std::make_shared<const MutterperlResult>(std::move(r));
     const MutterperlResult& m = *result;
@@ -71,7 +71,7 @@ OutcomePtr present(MutterperlResult r, double semispan, bool untwisted) {
                    "   後退角 " + format_real(m.sweep_deg, 1) + "°";
     if (m.published_cp) out->summary += "\nTable Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）";
     if (m.equivalent_constant_chord) out->summary += "\n注意: 現在平面形を等価定弦翼に置換";
-    if (untwisted) out->summary += "\n注意: ねじり下げは入りません";
+    if (twist_left_out) out->summary += "\n注意: ねじり下げは入りません";
 
     out->pages.insert_or_assign("load", curve_page(m.y, {curve(m.normalized_load, "無次元荷重", BLUE),
                                                          curve(m.lift_per_length, "揚力 N/m", ORANGE_RED)},
@@ -142,8 +142,8 @@ public:
         s.reference_sweep_deg = s.reference_taper_root_tip == 5.0 ? 30.0 : reference_sweep_->currentText().toDouble();
         s.reference_aspect_ratio = reference_ar_->currentText().toDouble();
         return [airframe = std::move(airframe), s] {
-            const bool untwisted = !s.use_reference && airframe.twist_deg != 0.0;
-            return present(analyze_mutterperl(airframe, s), airframe.span_m / 2.0, untwisted);
+            const bool twist_left_out = !s.use_reference && airframe.twist_deg != 0.0;
+            return present(analyze_mutterperl(airframe, s), airframe.span_m / 2.0, twist_left_out);
         };
     }
 
