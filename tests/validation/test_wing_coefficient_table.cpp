@@ -100,3 +100,19 @@ TEST(WingCoefficientTable, DerivativesAgainstAConvergedLattice) {
         }
     }
 }
+
+TEST(WingCoefficientTable, ReferenceLatticeHoldsAtEveryResolution) {
+    // On the elliptic tips the chord changes several-fold across one strip;
+    // a control point must stay inside its own ring there, or it lands on a
+    // segment of another row and the solution is lost (with 16 × 64 panels
+    // it once gave a lift 15 % high and a Cnp 150 times too large). Between 8
+    // and 16 chordwise panels the first-order panel error moves CL by less
+    // than 0.1 % and Cnp by less than 0.5 %.
+    const rl::PlanarWing wing = rl::wing_of(halvane::testing::flat(halvane::testing::elliptic_wing(6.0)));
+    const rl::Lattice coarse(wing, 8, 64), fine(wing, 16, 64);
+    const rl::Condition base{ALPHA}, plus{ALPHA, 0.0, H}, minus{ALPHA, 0.0, -H};
+    EXPECT_NEAR(fine.loads(base).lift, coarse.loads(base).lift, 0.002 * coarse.loads(base).lift);
+    const double cnp_coarse = (coarse.loads(plus).moment.z() - coarse.loads(minus).moment.z()) / (2.0 * H);
+    const double cnp_fine = (fine.loads(plus).moment.z() - fine.loads(minus).moment.z()) / (2.0 * H);
+    EXPECT_NEAR(cnp_fine, cnp_coarse, 0.02 * std::abs(cnp_coarse));
+}
