@@ -7,7 +7,9 @@
 // of nx equal chordwise panels by ny spanwise panels (edges y = −cos θ, θ
 // even over [0, π], control stations at the middle θ of each strip, which
 // keeps the tip loading smooth), each ring's leading segment at the quarter
-// of its panel and its control point at three quarters; the last row sheds semi-infinite
+// of its panel and its control point at three quarters, midway between the
+// ring's own front and rear segments at the strip's station (so inside the
+// ring however fast the chord changes); the last row sheds semi-infinite
 // legs along −x from a quarter panel behind the trailing edge. Forces are
 // ρΓ·V × l on every segment on the wing with the full local velocity (onset,
 // rotation and every vortex but the segment's own line), so the near-field
@@ -96,7 +98,8 @@ public:
         vertices_.resize((nx + 1) * (ny + 1));
         for (int i = 0; i <= nx; ++i)
             for (int j = 0; j <= ny; ++j) vertices_[i * (ny + 1) + j] = vertex(i, j);
-        // Control points: three quarters of each panel at the strip's middle.
+        // Control points: three quarters of each panel at the strip's middle;
+        // the area and the mean chord take the true chord there.
         control_.resize(nx * ny);
         double area = 0.0, chord2 = 0.0;
         for (int j = 0; j < ny; ++j) {
@@ -105,8 +108,16 @@ public:
             const double dy = y[j + 1] - y[j];
             area += c * dy;
             chord2 += c * c * dy;
-            for (int i = 0; i < nx; ++i)
-                control_[i * ny + j] = Vector3d(-(wing.leading_edge(std::abs(ym)) + c * (i + 0.75) / nx), ym, 0.0);
+            // Midway between the ring's own front and rear segments at the
+            // control station: on a curved tip the true chord there is far
+            // from the straight ring sides, and a point placed on it can land
+            // on another row's segment.
+            const double t = (ym - y[j]) / dy;
+            for (int i = 0; i < nx; ++i) {
+                const Vector3d front = (1.0 - t) * v(i, j) + t * v(i, j + 1);
+                const Vector3d rear = (1.0 - t) * v(i + 1, j) + t * v(i + 1, j + 1);
+                control_[i * ny + j] = 0.5 * (front + rear);
+            }
         }
         area_ = area;
         mac_ = chord2 / area;

@@ -90,13 +90,35 @@ TEST(WingCoefficientTable, DerivativesAgainstAConvergedLattice) {
         for (const auto& d : lateral) {
             const std::string miss =
                 std::string(d.row) == "Cl/beta" && w.name.starts_with("elliptic")
-                    ? "a planar wing rolls in sideslip through the trailing vorticity on it, whose effective "
-                      "length is the chord aft of the local centre of pressure; the three-quarter-chord model "
-                      "fixes it at 3/4 of the chord, while the lifting surface's centre of pressure moves forward "
-                      "towards the tips (the rectangle shows the same sign, -2.3 %)"
+                    ? "a planar wing rolls in sideslip through the x-component of the vorticity on it; the "
+                      "three-quarter-chord model gives every station the flat-plate chordwise loading (centre of "
+                      "pressure at c/4, trailing pieces 3/4 c long), while on the lifting surface the centre of "
+                      "pressure moves forward towards the tips (0.24 c at the root, 0.20 c at 98.5 % semispan), "
+                      "so its bound vorticity leaves the straight quarter-chord line where the chord narrows and "
+                      "adds 2.4 % of Clβ; the rest, 1.5 %, is the span loading (the lattice's own circulation on "
+                      "the model's 3/4-chord pieces gives -0.02167); the model's figure is converged in its strip "
+                      "count (-0.021345 at 16 strips per half, -0.021350 at 256) and the reference's two-level "
+                      "estimate moves by 0.05 % with one more refinement (the rectangle shows the same sign, "
+                      "-2.3 %)"
                     : "";
             VALIDATE_RELATIVE(c, d.label, row_value(rows, d.row),
                               hv::ref(derivative(wing, nullptr, d.axis, d.step), REFERENCE), 0.03, miss);
         }
     }
+}
+
+TEST(WingCoefficientTable, ReferenceLatticeHoldsAtEveryResolution) {
+    // On the elliptic tips the chord changes several-fold across one strip;
+    // a control point must stay inside its own ring there, or it lands on a
+    // segment of another row and the solution is lost (with 16 × 64 panels a
+    // point on the true chord gives a lift 15 % high and a Cnp 150 times too
+    // large). Between 8 and 16 chordwise panels the first-order panel error
+    // moves CL by less than 0.1 % and Cnp by less than 0.5 %.
+    const rl::PlanarWing wing = rl::wing_of(halvane::testing::flat(halvane::testing::elliptic_wing(6.0)));
+    const rl::Lattice coarse(wing, 8, 64), fine(wing, 16, 64);
+    const rl::Condition base{ALPHA}, plus{ALPHA, 0.0, H}, minus{ALPHA, 0.0, -H};
+    EXPECT_NEAR(fine.loads(base).lift, coarse.loads(base).lift, 0.002 * coarse.loads(base).lift);
+    const double cnp_coarse = (coarse.loads(plus).moment.z() - coarse.loads(minus).moment.z()) / (2.0 * H);
+    const double cnp_fine = (fine.loads(plus).moment.z() - fine.loads(minus).moment.z()) / (2.0 * H);
+    EXPECT_NEAR(cnp_fine, cnp_coarse, 0.02 * std::abs(cnp_coarse));
 }
