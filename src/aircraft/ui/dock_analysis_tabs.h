@@ -92,8 +92,13 @@ struct DockAnalysisPages {
     // The page at a tab position; null for any other tab.
     DockAnalysisTab* at(int index) const;
 };
-// Makes the three pages (children of `parent`) and adds them to `tabs` as
-// "空力解析", "構造解析" and "空力FEM弾性解析".
+// Adds the three pages to `tabs` as "空力解析", "構造解析" and "空力FEM弾性解析".
+// Each page (a child of `parent`) is built the first time its tab comes to
+// the front (before the dock's own handler of that tab change runs); until
+// then an empty holder is its tab's widget, and the last target and overlay
+// callback handed to it are what the page is given when it is built (a
+// target handed by apply_target is applied the same way, under its
+// progress dialog).
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane
