@@ -93,12 +93,12 @@ struct DockAnalysisPages {
     DockAnalysisTab* at(int index) const;
 };
 // Adds the three pages to `tabs` as "空力解析", "構造解析" and "空力FEM弾性解析".
-// Each page (a child of `parent`) is built the first time its tab comes to
-// the front (before the dock's own handler of that tab change runs); until
-// then an empty holder is its tab's widget, and the last target and overlay
-// callback handed to it are what the page is given when it is built (a
-// target handed by apply_target is applied the same way, under its
-// progress dialog).
+// Each tab's widget is a holder (a child of `parent`); its page is built
+// inside it the first time the tab comes to the front, before the dock's
+// own handler of that tab change runs. The last target and overlay callback
+// handed to a page before then are what it is given when it is built (a
+// target handed by apply_target is applied the same way, under its progress
+// dialog).
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane
