@@ -51,7 +51,7 @@ public:
     QWidget* widget() const override { return holder_; }
 
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
-        keep(target, kind, nullptr, std::nullopt);
+        keep(target, kind, nullptr, QString());
         if (page_) page_->set_target(target, kind, progress);
     }
     void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
@@ -72,12 +72,12 @@ private:
         if (holder_->isVisible()) page_->widget()->show();
         if (overlay_) page_->set_overlay_callback(*overlay_);
         if (!handed_) return;
-        // What was last handed over, the way it was handed over.
-        if (header_) page_->apply_target(target_, kind_, parent_, *header_);
-        else page_->set_target(target_, kind_);
+        // What was last handed over, under the page's own progress dialog
+        // (the aerodynamic page's; its own text when the dock gave none):
+        // the page may take a while to take an airframe.
+        page_->apply_target(target_, kind_, parent_ ? parent_.data() : holder_->window(), header_);
     }
-    void keep(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
-              const std::optional<QString>& header) {
+    void keep(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent, const QString& header) {
         handed_ = true;
         target_ = target;
         kind_ = kind;
@@ -93,7 +93,7 @@ private:
     AnalysisTargetPtr target_;
     QString kind_;
     QPointer<QWidget> parent_;
-    std::optional<QString> header_;
+    QString header_;
     // The tab-change connection ends with this object.
     QObject alive_;
 };

@@ -96,9 +96,8 @@ struct DockAnalysisPages {
 // Each tab's widget is a holder (a child of `parent`); its page is built
 // inside it the first time the tab comes to the front, before the dock's
 // own handler of that tab change runs. The last target and overlay callback
-// handed to a page before then are what it is given when it is built (a
-// target handed by apply_target is applied the same way, under its progress
-// dialog).
+// handed to a page before then are what it is given when it is built (the
+// target through apply_target, under the aerodynamic page's progress dialog).
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane

@@ -209,6 +209,8 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     ASSERT_NE(structural, nullptr);
     EXPECT_EQ(structural->targets, 1);
+    EXPECT_EQ(structural->applied, 1);  // through the page's own dialog, with its own text
+    EXPECT_EQ(structural->last_header, "");
     EXPECT_EQ(structural->last_kind, "hpa");
 
     // A built page stays: what was typed in it survives mode switches and
