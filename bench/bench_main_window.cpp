@@ -76,6 +76,12 @@ double resident_mb() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The allocator's blocks in use (small and mapped ones).
+double heap_in_use_mb() {
+    const struct mallinfo2 heap = ::mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
 // Shows the window and serves events until it is exposed and drawn once.
 void show_and_settle(QWidget& window) {
     window.show();
@@ -172,11 +178,12 @@ BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->
 // Every mode visited once and back to the propeller: the resident set then
 // against the one of the freshly shown window. The counters also give the
 // resident set after each mode of the visit ("rss_<mode>_MB", what a mode
-// adds while shown and keeps once left), the heap's share at the end
-// ("heap_in_use_MB": allocated blocks, "heap_free_MB": freed but kept by the
-// allocator), and the time of a second visit of every mode against the first
-// ("reentry_ratio": what was released when a mode was left is rebuilt on the
-// return).
+// adds while shown and keeps once left), the heap's share at the start
+// ("heap_in_use_start_MB") and at the end ("heap_in_use_MB": allocated
+// blocks, "heap_free_MB": freed but kept by the allocator, trimmed pages
+// counted without being resident), and the time of a second visit of every
+// mode against the first ("reentry_ratio": what was released when a mode was
+// left is rebuilt on the return).
 void BM_MainWindowModesMemory(benchmark::State& state) {
     if (bench::skipped_without_display(state)) return;
     ensure_application();
@@ -184,6 +191,7 @@ void BM_MainWindowModesMemory(benchmark::State& state) {
     constexpr AppMode VISIT[] = {AppMode::Airfoil, AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider,
                                  AppMode::Hpa,     AppMode::Walk,        AppMode::Propeller};
     double start = 0.0;
+    double heap_start = 0.0;
     double after = 0.0;
     double first_ms = 0.0;
     double again_ms = 0.0;
@@ -193,6 +201,7 @@ void BM_MainWindowModesMemory(benchmark::State& state) {
         // What earlier cases of this run freed is not the window's.
         ::malloc_trim(0);
         start = resident_mb();
+        heap_start = heap_in_use_mb();
         QElapsedTimer clock;
         clock.start();
         for (AppMode mode : VISIT) {
@@ -203,7 +212,7 @@ void BM_MainWindowModesMemory(benchmark::State& state) {
         first_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         after = resident_mb();
         const struct mallinfo2 heap = ::mallinfo2();
-        state.counters["heap_in_use_MB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        state.counters["heap_in_use_MB"] = heap_in_use_mb();
         state.counters["heap_free_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
         state.PauseTiming();
         clock.restart();
@@ -217,6 +226,7 @@ void BM_MainWindowModesMemory(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_start_MB"] = start;
+    state.counters["heap_in_use_start_MB"] = heap_start;
     state.counters["rss_after_modes_MB"] = after;
     state.counters["rss_ratio"] = start > 0.0 ? after / start : 0.0;
     state.counters["first_visit_ms"] = first_ms;

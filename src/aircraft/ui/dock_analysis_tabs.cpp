@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <optional>
 
 #include "aircraft/ui/aircraft_view.h"
 
@@ -21,6 +24,78 @@ public:
 
 private:
     QLabel* label_;
+};
+
+// A dock page built when its tab first comes to the front: until then an
+// empty holder stands in its tab, and the target and overlay callback handed
+// to it are kept and handed to the page when it is built. A page costs
+// megabytes of widgets and a hand-over of the airframe; most visits of a
+// dock never open it. Nothing is typed in a page before it exists, so
+// building it late loses nothing.
+class LazyTab final : public DockAnalysisTab {
+public:
+    // Adds the holder to `tabs` as `title`; `index` is its tab position.
+    LazyTab(DockAnalysisTabFactory factory, QTabWidget* tabs, const QString& title, QWidget* parent, int& index)
+        : factory_(std::move(factory)), holder_(new QWidget(parent)) {
+        auto* layout = new QVBoxLayout(holder_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        index = tabs->addTab(holder_, title);
+        // Connected before the dock's own handler of the tab change, so that
+        // the page the dock hands the airframe to is built by then.
+        QObject::connect(tabs, &QTabWidget::currentChanged, &alive_, [this, tabs](int at) {
+            if (holder_ && tabs->widget(at) == holder_) build();
+        });
+        if (tabs->currentWidget() == holder_) build();
+    }
+
+    QWidget* widget() const override { return holder_; }
+
+    void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
+        keep(target, kind, nullptr, QString());
+        if (page_) page_->set_target(target, kind, progress);
+    }
+    void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
+                      const QString& header) override {
+        keep(target, kind, parent, header);
+        if (page_) page_->apply_target(target, kind, parent, header);
+    }
+    void set_overlay_callback(const wing::OverlayCallback& callback) override {
+        overlay_ = callback;
+        if (page_) page_->set_overlay_callback(callback);
+    }
+
+private:
+    void build() {
+        if (page_) return;
+        page_ = make_dock_analysis_tab(factory_, holder_);
+        holder_->layout()->addWidget(page_->widget());
+        if (holder_->isVisible()) page_->widget()->show();
+        if (overlay_) page_->set_overlay_callback(*overlay_);
+        if (!handed_) return;
+        // What was last handed over, under the page's own progress dialog
+        // (the aerodynamic page's; its own text when the dock gave none):
+        // the page may take a while to take an airframe.
+        page_->apply_target(target_, kind_, parent_ ? parent_.data() : holder_->window(), header_);
+    }
+    void keep(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent, const QString& header) {
+        handed_ = true;
+        target_ = target;
+        kind_ = kind;
+        parent_ = parent;
+        header_ = header;
+    }
+
+    DockAnalysisTabFactory factory_;
+    QPointer<QWidget> holder_;
+    std::unique_ptr<DockAnalysisTab> page_;
+    std::optional<wing::OverlayCallback> overlay_;
+    bool handed_ = false;
+    AnalysisTargetPtr target_;
+    QString kind_;
+    QPointer<QWidget> parent_;
+    QString header_;
+    // The tab-change connection ends with this object.
+    QObject alive_;
 };
 
 }  // namespace
@@ -55,12 +130,12 @@ DockAnalysisTab* DockAnalysisPages::at(int index) const {
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent) {
     const DockAnalysisFactories& factories = dock_analysis_factories();
     DockAnalysisPages pages;
-    pages.aerodynamic = make_dock_analysis_tab(factories.aerodynamic, parent);
-    pages.aerodynamic_index = tabs->addTab(pages.aerodynamic->widget(), QStringLiteral("空力解析"));
-    pages.structural = make_dock_analysis_tab(factories.structural, parent);
-    pages.structural_index = tabs->addTab(pages.structural->widget(), QStringLiteral("構造解析"));
-    pages.aero_fem = make_dock_analysis_tab(factories.aero_fem, parent);
-    pages.aero_fem_index = tabs->addTab(pages.aero_fem->widget(), QStringLiteral("空力FEM弾性解析"));
+    pages.aerodynamic =
+        std::make_unique<LazyTab>(factories.aerodynamic, tabs, QStringLiteral("空力解析"), parent, pages.aerodynamic_index);
+    pages.structural =
+        std::make_unique<LazyTab>(factories.structural, tabs, QStringLiteral("構造解析"), parent, pages.structural_index);
+    pages.aero_fem =
+        std::make_unique<LazyTab>(factories.aero_fem, tabs, QStringLiteral("空力FEM弾性解析"), parent, pages.aero_fem_index);
     return pages;
 }
 

@@ -92,8 +92,12 @@ struct DockAnalysisPages {
     // The page at a tab position; null for any other tab.
     DockAnalysisTab* at(int index) const;
 };
-// Makes the three pages (children of `parent`) and adds them to `tabs` as
-// "空力解析", "構造解析" and "空力FEM弾性解析".
+// Adds the three pages to `tabs` as "空力解析", "構造解析" and "空力FEM弾性解析".
+// Each tab's widget is a holder (a child of `parent`); its page is built
+// inside it the first time the tab comes to the front, before the dock's
+// own handler of that tab change runs. The last target and overlay callback
+// handed to a page before then are what it is given when it is built (the
+// target through apply_target, under the aerodynamic page's progress dialog).
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane

@@ -1,10 +1,11 @@
 // The aircraft library panel and dock: list and specification texts, binding
 // to a modelling view and kind, loading a row under the progress dialog,
-// saving the view's airframe, and when the analysis tabs are handed the
-// airframe again.
+// saving the view's airframe, when the analysis tabs are built (on their first
+// showing) and when they are handed the airframe again.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,11 +25,13 @@ using aircraft_db::AircraftDB;
 
 namespace {
 
-// An analysis page that counts what it is handed.
+// An analysis page that counts what it is handed; its widget is a field the
+// user may type in.
 class CountingTab : public DockAnalysisTab {
 public:
-    explicit CountingTab(QWidget* parent) : widget_(new QLabel("counting", parent)) {}
+    explicit CountingTab(QWidget* parent) : widget_(new QLineEdit(parent)) {}
     QWidget* widget() const override { return widget_; }
+    void set_overlay_callback(const wing::OverlayCallback& callback) override { overlay = callback; }
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
         ++targets;
         last = target;
@@ -40,7 +43,8 @@ public:
         last_header = header;
         set_target(target, kind, {});
     }
-    QWidget* widget_;
+    QLineEdit* widget_;
+    wing::OverlayCallback overlay;
     int targets = 0, applied = 0;
     AnalysisTargetPtr last;
     QString last_kind, last_header;
@@ -76,6 +80,15 @@ protected:
     halvane::testing::StatusLog log;
 };
 
+// Brings every analysis tab to the front once (which builds its page), then
+// the list again.
+void show_every_analysis_tab(AircraftLibraryPanel& panel) {
+    for (int index : {panel.analysis.aerodynamic_index, panel.analysis.structural_index, panel.analysis.aero_fem_index}) {
+        panel.tabs->setCurrentIndex(index);
+    }
+    panel.tabs->setCurrentIndex(0);
+}
+
 }  // namespace
 
 TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
@@ -107,7 +120,10 @@ TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
     // Without a factory an analysis tab says it is not available yet.
     dock_analysis_factories() = {};
     AircraftLibraryPanel plain;
-    EXPECT_EQ(qobject_cast<QLabel*>(plain.tabs->widget(plain.analysis.structural_index))->text(), "まだ利用できません");
+    plain.tabs->setCurrentIndex(plain.analysis.structural_index);
+    const QLabel* unavailable = plain.tabs->widget(plain.analysis.structural_index)->findChild<QLabel*>();
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_EQ(unavailable->text(), "まだ利用できません");
 }
 
 TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
@@ -126,6 +142,7 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     AircraftLibraryPanel panel;
     auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
     panel.set_target(view.get(), "glider");
+    show_every_analysis_tab(panel);
     EXPECT_EQ(aero->applied, 1);
     EXPECT_EQ(aero->last_header, "「グライダー」を空力解析タブへ取り込んでいます…");
     EXPECT_EQ(aero->last->airframe(), &view->airframe);
@@ -163,12 +180,59 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     EXPECT_EQ(structural->targets, 3);
 }
 
+TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
+    AircraftLibraryPanel panel;
+    auto glider = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    auto hpa = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    panel.set_target(glider.get(), "glider");
+    panel.set_target(hpa.get(), "hpa");
+    EXPECT_EQ(aero, nullptr);  // no page before its tab is shown
+    EXPECT_EQ(structural, nullptr);
+    EXPECT_EQ(aero_fem, nullptr);
+
+    // The aerodynamic page gets the last view the way the dock hands it over
+    // (under its progress dialog), once, with the overlay onto that view.
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    ASSERT_NE(aero, nullptr);
+    EXPECT_EQ(structural, nullptr);
+    EXPECT_EQ(aero->applied, 1);
+    EXPECT_EQ(aero->targets, 1);
+    EXPECT_EQ(aero->last->airframe(), &hpa->airframe);
+    EXPECT_EQ(aero->last_kind, "hpa");
+    EXPECT_EQ(aero->last_header, "「人力プロペラ機」を空力解析タブへ取り込んでいます…");
+    ASSERT_TRUE(aero->overlay);
+    auto wake = std::make_shared<wing::AnalysisOverlay>();
+    wake->wake_length_m = 1.0;
+    aero->overlay(wake);
+    EXPECT_NE(hpa->analysis_overlay, nullptr);
+    EXPECT_EQ(glider->analysis_overlay, nullptr);
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);
+    ASSERT_NE(structural, nullptr);
+    EXPECT_EQ(structural->targets, 1);
+    EXPECT_EQ(structural->applied, 1);  // through the page's own dialog, with its own text
+    EXPECT_EQ(structural->last_header, "");
+    EXPECT_EQ(structural->last_kind, "hpa");
+
+    // A built page stays: what was typed in it survives mode switches and
+    // tab changes, and the page is not built again.
+    aero->widget_->setText("typed 12.5");
+    CountingTab* const built = aero;
+    panel.set_target(glider.get(), "glider");
+    show_every_analysis_tab(panel);
+    panel.set_target(hpa.get(), "hpa");
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero, built);
+    EXPECT_EQ(aero->widget_->text(), "typed 12.5");
+    EXPECT_EQ(aero->applied, 3);
+}
+
 TEST_F(AircraftPanel, LoadingARowRebuildsTheViewUnderTheProgressDialog) {
     AircraftLibraryPanel panel;
     auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
     QStringList messages;
     panel.status_callback = [&](const QString& text) { messages << text; };
     panel.set_target(view.get(), "glider");
+    show_every_analysis_tab(panel);
     const auto row = panel.store().find("小型軽量機 10 m");
     panel.refresh(*row->integer("id"));
     panel.load_selected();

@@ -277,12 +277,16 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     SimulationLibraryPanel panel;
     aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    EXPECT_EQ(structural, nullptr);  // a page is built when its tab is first shown
     panel.tabs->setCurrentIndex(panel.analysis.structural_index);  // no simulator yet: nothing happens
+    ASSERT_NE(structural, nullptr);
     EXPECT_EQ(structural->targets, 0);
     panel.tabs->setCurrentIndex(0);
 
     panel.set_sim_view([&] { return &flown; });
-    EXPECT_EQ(aero->targets + structural->targets + aero_fem->targets, 0);  // no analysis tab on screen
+    EXPECT_EQ(structural->targets, 0);  // no analysis tab on screen
+    EXPECT_EQ(aero, nullptr);
+    EXPECT_EQ(aero_fem, nullptr);
     for (int round = 0; round < 3; ++round) {
         panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
         panel.tabs->setCurrentIndex(0);
