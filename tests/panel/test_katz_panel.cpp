@@ -625,6 +625,29 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
     }
 }
 
+// A wake panel reaching out to 1e200 overflows the kernel: its coefficients
+// are not finite. The stored solve (LU or GMRES) and the solve on the fly
+// refuse the system alike, with the one text, before any number is shown.
+TEST(KatzOnTheFly, ANonFiniteWakeCoefficientIsRefusedAsSingular) {
+    KatzModel m = model_from_suscap(suscap::rectangular_wing());
+    ASSERT_TRUE(m.wake);
+    Corners far = m.wake->corners;
+    far.block(0, 6, 1, 6) *= 1e200;
+    m.wake = make_geometry(far);
+    KatzSolveOptions lu;
+    lu.storage = suscap::InfluenceStorage::stored;
+    for (const auto& [name, options] :
+         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
+        SCOPED_TRACE(name);
+        try {
+            solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, options);
+            ADD_FAILURE() << "no error";
+        } catch (const SingularSystem& e) {
+            EXPECT_EQ(std::string(e.what()), "連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+        }
+    }
+}
+
 // The sphere refined on the fly against the potential flow μ = U x/2,
 // Cp = 1 − 9/4 sin²ψ: closer than the stored solve of a quarter the panels.
 TEST(KatzOnTheFly, RefinedSphereAgainstThePotentialFlow) {
