@@ -204,6 +204,15 @@ double panel_potential(const FlatPanel& p, const Vec3& target, double* source = 
     return A;
 }
 
+// The doublet potentials alone of panel `index` at the targets: a wake
+// panel carries no source.
+VectorXd doublet_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
+    const FlatPanel p = flat_panel(source, index);
+    VectorXd A(targets.rows());
+    for (Index i = 0; i < targets.rows(); ++i) A[i] = panel_potential<false>(p, row(targets, i));
+    return A;
+}
+
 }  // namespace
 
 std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
@@ -853,7 +862,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
                     w1 - w0,
                     [&](long c) {
                         check();
-                        aw.col(c) = influence_of_panel(*model.wake, w0 + c, g.collocation).first;
+                        aw.col(c) = doublet_of_panel(*model.wake, w0 + c, g.collocation);
                     },
                     workers);
                 for (Index w = w0; w < w1; ++w) {
