@@ -580,9 +580,9 @@ KatzSolveOptions on_the_fly() {
 }
 
 // Without a stored matrix every product evaluates the same kernel the stored
-// assembly does: GMRES then takes the same steps, and the answers agree to
-// rounding, on a closed body, a lifting wing with its wake and the default
-// glider with every lifting part.
+// assembly does: GMRES then takes the same steps to rounding (the counts
+// within one), and the answers agree to rounding, on a closed body, a
+// lifting wing with its wake and the default glider with every lifting part.
 TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
     const aircraft::AircraftSpec spec = aircraft::glider_airframe();
     const PartMeshMap parts =
@@ -600,8 +600,11 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
         ASSERT_TRUE(fly.linear.iterative && fly.linear.record);
         EXPECT_FALSE(stored.linear.on_the_fly);
         EXPECT_TRUE(fly.linear.on_the_fly);
+        EXPECT_TRUE(stored.linear.record->converged()) << stored.linear.record->message();
         EXPECT_TRUE(fly.linear.record->converged()) << fly.linear.record->message();
-        EXPECT_EQ(fly.linear.record->iterations(), stored.linear.record->iterations());
+        // The stored matrix's entries and the kernels' sums round apart in
+        // the last bits, which can move the last iteration across the aim.
+        EXPECT_LE(std::abs(fly.linear.record->iterations() - stored.linear.record->iterations()), 1);
         EXPECT_TRUE(std::isnan(fly.condition_number));
         EXPECT_LT(fly.residual, 1e-8 * fly.sigma.norm());
         const double mu_scale = stored.mu.cwiseAbs().maxCoeff();
