@@ -107,7 +107,9 @@ void SceneBuildWorker::run() {
         lock.unlock();
         try {
             result.parts = build_scene(result.cfg);
-            for (auto& [name, part] : result.parts) part.closed_outward = closed_outward_triangles(part);
+            for (auto& [name, part] : result.parts) {
+                if (!part.height_field) part.closed_outward = closed_outward_triangles(part);
+            }
         } catch (const std::exception& e) {
             result.error = e.what();
         }

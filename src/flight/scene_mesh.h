@@ -120,9 +120,16 @@ struct Part {
     std::vector<float> cols;
     std::vector<std::uint32_t> indices;
     bool visible = true;
+    // A height field (the terrain grid), set by its builder: wound clockwise
+    // seen from above, the side every camera sees, so the view culls the
+    // faces OpenGL takes for front faces (its undersides), which hides
+    // nothing and spares the rasteriser the slopes turned away behind every
+    // rise; it needs no closed_outward flags.
+    bool height_field = false;
     // Per triangle, whether closed_outward_triangles finds it on a closed
     // piece wound outward (the view culls those back faces); worked out by
-    // SceneBuildWorker off the frame thread, else empty.
+    // SceneBuildWorker off the frame thread for every part but a height
+    // field, else empty.
     std::vector<bool> closed_outward;
 
     Part() = default;

@@ -283,7 +283,9 @@ Part build_terrain(const SceneConfig&) {
 
     Mesh mesh;
     mesh.add_grid(static_cast<int>(H), static_cast<int>(W), P, N, C);
-    return Part("terrain", mesh, "湖岸地形 (湖底・砂浜・草地)");
+    Part terrain("terrain", mesh, "湖岸地形 (湖底・砂浜・草地)");
+    terrain.height_field = true;
+    return terrain;
 }
 
 }  // namespace halvane::lake_scene

@@ -274,7 +274,21 @@ std::vector<TriangleTile> water_tiles(const lake_scene::WaterSurface& water, dou
     return tiles;
 }
 
-bool is_height_field(std::string_view part_name) { return part_name == "terrain"; }
+bool VisibleTiles::update(const std::vector<TriangleTile>& tiles, const FrustumPlanes& planes) {
+    bool changed = _seen.size() != tiles.size();
+    _seen.resize(tiles.size(), 0);
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        const char seen = box_outside(planes, tiles[t].lo, tiles[t].hi) ? 0 : 1;
+        changed = changed || seen != _seen[t];
+        _seen[t] = seen;
+    }
+    if (!changed) return false;
+    _indices.clear();
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        if (_seen[t]) _indices.insert(_indices.end(), tiles[t].indices.begin(), tiles[t].indices.end());
+    }
+    return true;
+}
 
 FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std::array<float, 16>& modelview) {
     const Eigen::Matrix4d clip = Eigen::Map<const Eigen::Matrix4f>(projection.data()).cast<double>() *

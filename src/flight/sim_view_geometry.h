@@ -198,13 +198,6 @@ std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, std::span
 // make: the heights move every frame, the tiles and their boxes stay.
 std::vector<TriangleTile> water_tiles(const lake_scene::WaterSurface& water, double tile_m = CULL_TILE_M);
 
-// The height fields (the terrain grid, and the water grid drawn beside the
-// parts) are wound clockwise seen from above, the side every camera sees:
-// the view draws them with the faces OpenGL takes for front faces (their
-// undersides) culled, which hides nothing and spares the rasteriser the
-// slopes turned away behind every rise and wave.
-bool is_height_field(std::string_view part_name);
-
 // The six planes (a, b, c, d) of the view volume of the column-major
 // OpenGL matrices: a point is inside where a x + b y + c z + d >= 0 for
 // every plane.
@@ -213,5 +206,20 @@ FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std:
 // Whether the box lies wholly on the outer side of one plane; a box that is
 // only perhaps outside (beyond two planes at a corner) is kept.
 bool box_outside(const FrustumPlanes& planes, const Vec3& lo, const Vec3& hi);
+
+// The indices of the tiles whose box meets the view volume, in tile order,
+// gathered again only when the set of such tiles changes: for one list of
+// tiles that stays, as the water's, drawn every frame from the same boxes.
+class VisibleTiles {
+public:
+    // True when the set changed since the last call, or the list has
+    // another length (the indices were gathered afresh).
+    bool update(const std::vector<TriangleTile>& tiles, const FrustumPlanes& planes);
+    const std::vector<std::uint32_t>& indices() const { return _indices; }
+
+private:
+    std::vector<char> _seen;  // per tile, whether it met the view volume
+    std::vector<std::uint32_t> _indices;
+};
 
 }  // namespace halvane::flight

@@ -204,6 +204,15 @@ double panel_potential(const FlatPanel& p, const Vec3& target, double* source = 
     return A;
 }
 
+// The doublet potentials alone of panel `index` at the targets: a wake
+// panel carries no source.
+VectorXd doublet_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
+    const FlatPanel p = flat_panel(source, index);
+    VectorXd A(targets.rows());
+    for (Index i = 0; i < targets.rows(); ++i) A[i] = panel_potential<false>(p, row(targets, i));
+    return A;
+}
+
 }  // namespace
 
 std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
@@ -794,9 +803,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
             report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
                    "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
         }
-        if (!r.allFinite()) {
-            throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
-        }
+        if (!r.allFinite()) throw suscap::non_finite_system();
         report(80, "連立方程式を解いています…");
         int products = 0;
         std::optional<VectorXd> x = krylov_solve(
@@ -804,6 +811,9 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
             [&](const VectorXd& v, VectorXd& y) {
                 check();
                 system->product(v, y);
+                // Every product reads every coefficient (a non-finite one
+                // spoils its row even against a zero), so the first shows it.
+                if (!y.allFinite() && v.allFinite()) throw suscap::non_finite_system();
                 report(80 + std::min(7, ++products / 5), "連立方程式を解いています…");
             },
             [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { system->fill(rows, out); }, r, options, res);
@@ -852,7 +862,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
                     w1 - w0,
                     [&](long c) {
                         check();
-                        aw.col(c) = influence_of_panel(*model.wake, w0 + c, g.collocation).first;
+                        aw.col(c) = doublet_of_panel(*model.wake, w0 + c, g.collocation);
                     },
                     workers);
                 for (Index w = w0; w < w1; ++w) {
@@ -861,8 +871,9 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
                 }
             }
         }
+        if (!panel_krylov::all_finite(A.data(), A.size(), workers) || !r.allFinite()) throw suscap::non_finite_system();
         report(80, "連立方程式を解いています…");
-        if (iterative && A.allFinite() && r.allFinite()) {
+        if (iterative) {
             std::optional<VectorXd> x = krylov_solve(
                 preconditioner_blocks(model),
                 [&](const VectorXd& v, VectorXd& y) { panel_krylov::dense_product(A, v, y, workers); },

@@ -233,6 +233,8 @@ struct KatzSolveOptions {
 // GMRES (panel_krylov.h) from there, with the LU when GMRES does not
 // converge; a system whose 2-norm condition exceeds 1e12 where the LU
 // solves, or whose solution is not finite, fails with SingularSystem.
+// Stored or on the fly, a coefficient that is not finite fails with
+// SingularSystem (suscap::non_finite_system) before any number is shown.
 // On the fly (past the dense limit, from `krylov_min_panels`): no N×N
 // matrix; every GMRES product evaluates its rows from the same panel kernel
 // the stored assembly uses, the sources' right-hand side is summed row by

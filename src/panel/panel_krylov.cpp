@@ -319,6 +319,9 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         g[0] = beta;
         H.setZero();
         int j = 0;
+        // The cycle ended on its aim or because its space could grow no
+        // further (a breakdown), not because its m columns were used up.
+        bool short_cycle = false;
         for (; j < m; ++j) {
             if (M) {
                 M->apply(V.col(j), z);
@@ -337,19 +340,27 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
                 H(i, j) = t;
             }
             const double h = std::hypot(H(j, j), H(j + 1, j));
-            const bool breakdown = !(h > 0.0);
-            cs[j] = breakdown ? 1.0 : H(j, j) / h;
-            sn[j] = breakdown ? 0.0 : H(j + 1, j) / h;
+            if (h == 0.0) {
+                // A·M⁻¹·v_j lies in the span of the earlier columns with no
+                // part along v_j (a singular system): the column adds nothing,
+                // the cycle ends on the j before it with its residual as it was.
+                out.record.add(std::fabs(g[j]) / bnorm);
+                short_cycle = true;
+                break;
+            }
+            cs[j] = H(j, j) / h;
+            sn[j] = H(j + 1, j) / h;
             const double hn = H(j + 1, j);
-            H(j, j) = breakdown ? H(j, j) : h;
+            H(j, j) = h;
             H(j + 1, j) = 0.0;
             g[j + 1] = -sn[j] * g[j];
             g[j] = cs[j] * g[j];
             const double estimate = std::fabs(g[j + 1]) / bnorm;
             out.record.add(estimate);
-            const bool done = estimate <= target;
             if (out.record.state() == ConvergenceState::diverged) return leave();
-            if (done || out.record.exhausted() || breakdown || !(hn > 1e-300)) {
+            // On its aim, or a lucky breakdown (the space holds the answer).
+            short_cycle = estimate <= target || !(hn > 1e-300);
+            if (short_cycle || out.record.exhausted()) {
                 ++j;
                 break;
             }
@@ -376,13 +387,12 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             }
             return leave();
         }
-        // A cycle that ran its whole length has stalled when it left the
-        // residual above STALL_FACTOR of its start; one that stopped early
-        // on its aim (tightened for the preconditioned test) only when the
-        // residual did not fall at all: it was asked for less than a full
-        // cycle's worth.
-        const bool whole_cycle = j >= m;
-        if (out.residual > (whole_cycle ? STALL_FACTOR : 1.0) * cycle_start) {
+        // A cycle that used up its columns has stalled when it left the
+        // residual above STALL_FACTOR of its start; one that ended short (on
+        // its aim, tightened for the preconditioned test, or on a breakdown)
+        // only when the residual did not fall at all: it was asked for less
+        // than a full cycle's worth.
+        if (short_cycle ? !(out.residual < cycle_start) : !(out.residual <= STALL_FACTOR * cycle_start)) {
             out.record.mark_not_converged("GMRES の残差が再始動の間に十分に減りません");
             return leave();
         }

@@ -37,10 +37,10 @@ using BlockFill = std::function<void(const std::vector<Index>& rows, Eigen::Matr
 // 26–40 iterations in one cycle, at 100·N doubles of memory.
 inline constexpr int RESTART = 100;
 
-// A whole cycle of GMRES that leaves the residual above this fraction of its
-// value at the start of the cycle counts as a stall (a cycle that stopped
-// early on its aim, only when the residual did not fall): the solver gives up
-// and says so.
+// A cycle of GMRES that uses up its columns and leaves the residual above
+// this fraction of its value at the start of the cycle counts as a stall (a
+// cycle that ended short, on its aim or on a breakdown, only when the
+// residual did not fall): the solver gives up and says so.
 inline constexpr double STALL_FACTOR = 0.5;
 
 // True when each of the `count` values from `data` is finite; on `workers`

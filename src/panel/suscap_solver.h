@@ -112,6 +112,13 @@ inline constexpr double WAKE_TOLERANCE = 0.005;
 // the model has no unique solution and no numbers are returned.
 using halvane::SingularSystem;
 
+// A coefficient of the system or of its right-hand side is not finite (a
+// degenerate panel, a wake reaching past the range of the kernels): the
+// refusal both panel methods give, stored or on the fly, before any solve.
+inline SingularSystem non_finite_system() {
+    return SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+}
+
 // The matrices of the model need more memory than the machine can give.
 class ModelTooLarge : public InvalidValue {
 public:

@@ -294,7 +294,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     const Path good = dir / "good.b2c";
     source.save(good);
     auto m = members(good);
-    const std::vector<std::pair<const char*, std::string>> damage = {
+    std::vector<std::pair<const char*, std::string>> damage = {
         {FLIGHTS, m.at(FLIGHTS) + "{\"kind\":\"glider\",\"row\":{\"attempt_name\":\"g\",\"distance_m\":NaN}}\n"},
         {ANALYSES, m.at(ANALYSES) + "{broken\n"},
         {AIRFOILS, m.at(AIRFOILS) + "{\"filename\":\"c.dat\",\"coordinates\":[[\"a\",\"b\"]]}\n"},
@@ -303,6 +303,16 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"a.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},\"run\":{\"reynolds\":1},"
                                   "\"points\":[[1180591620717411303424]]}\n"},
     };
+    // Past the reader's first batches (4,096 lines each), after thousands of
+    // records merged: the same, and the error names the line.
+    std::string many;
+    Json flight = parse_json(m.at(FLIGHTS).substr(0, m.at(FLIGHTS).find('\n')));
+    ASSERT_TRUE(flight.contains("row")) << m.at(FLIGHTS);
+    for (int i = 0; i < 5000; ++i) {
+        flight["row"]["attempt_name"] = "late " + std::to_string(i);
+        many += dump_json(flight, JsonStyle::compact()) + "\n";
+    }
+    damage.emplace_back(FLIGHTS, many + "{broken\n");
     // An installation has its stores.
     target.stores.open_aircraft("glider");
     target.stores.open_propeller();
@@ -318,7 +328,12 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
             zip.close();
         }
         const std::string before = target.dump();
-        EXPECT_ANY_THROW(target.load(bad)) << member;
+        if (bytes.starts_with(many)) {
+            EXPECT_THAT(error_message<ArchiveError>([&] { target.load(bad); }),
+                        ::testing::HasSubstr(std::string(FLIGHTS) + " の 5001 行目"));
+        } else {
+            EXPECT_ANY_THROW(target.load(bad)) << member;
+        }
         EXPECT_EQ(target.dump(), before) << member;
     }
 

@@ -154,6 +154,79 @@ TEST_F(ArchiveReading, ManifestCountsAreCheckedBeforeTheyBecomeIntegers) {
     EXPECT_EQ(d.counts.count("i"), 0u) << "text is no count";
 }
 
+// The reader hands its lines over in batches (4,096 lines, or half a
+// megabyte of records or of inflated text): a malformed line in a later
+// batch is reported with its line number as one in the first is, after
+// every record before it, and again at every later call.
+TEST_F(ArchiveReading, ABadLinePastTheFirstBatchIsReportedWithItsLine) {
+    struct Case {
+        const char* what;
+        int good;         // records before the bad line
+        size_t padding;   // bytes of text in each record
+    };
+    const Case cases[] = {
+        {"past two batches of lines", 9000, 0},
+        {"past two batches of bytes", 1500, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string member;
+        for (int i = 0; i < c.good; ++i) {
+            member += "{\"i\":" + std::to_string(i) + ",\"t\":\"" + std::string(c.padding, 'x') + "\"}\n";
+        }
+        member += "{\"i\":\n{\"i\":0}\n";
+        const Path path = make_zip(dir / "late.b2c", {{MANIFEST, manifest("")}, {AIRCRAFT, member}});
+        zip_file::ZipReader archive = open_archive(path);
+        RecordStream stream(archive, AIRCRAFT);
+        Json record;
+        int read = 0;
+        for (; read < c.good && stream.next(record); ++read) ASSERT_EQ(record["i"], read);
+        EXPECT_EQ(read, c.good);
+        const std::string where = std::string(AIRCRAFT) + " の " + std::to_string(c.good + 1) + " 行目";
+        EXPECT_THAT(error_message<ArchiveError>([&] { stream.next(record); }), ::testing::HasSubstr(where));
+        EXPECT_THAT(error_message<ArchiveError>([&] { stream.next(record); }), ::testing::HasSubstr(where));
+    }
+}
+
+namespace {
+
+// The threads of this process, from the kernel's list.
+size_t thread_count() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+// A stream given up midway through a large member (its helper waiting for
+// room, batches being parsed) ends at once, its threads joined, and leaves
+// the archive to the next stream.
+TEST_F(ArchiveReading, AStreamDestroyedMidwayJoinsItsThreads) {
+    constexpr int LINES = 40000;
+    std::string member;
+    member.reserve(static_cast<size_t>(LINES) * 40);
+    for (int i = 0; i < LINES; ++i) member += "{\"i\":" + std::to_string(i) + ",\"t\":\"abcdefghijklmnop\"}\n";
+    const Path path = make_zip(dir / "large.b2c", {{MANIFEST, manifest("")}, {AIRCRAFT, member}});
+    zip_file::ZipReader archive = open_archive(path);
+    const size_t threads = thread_count();
+    Json record;
+    for (int taken : {0, 1, 9000}) {
+        SCOPED_TRACE(taken);
+        {
+            RecordStream stream(archive, AIRCRAFT);
+            for (int i = 0; i < taken; ++i) {
+                ASSERT_TRUE(stream.next(record));
+                ASSERT_EQ(record["i"], i);
+            }
+        }
+        EXPECT_EQ(thread_count(), threads);
+    }
+    RecordStream whole(archive, AIRCRAFT);
+    int read = 0;
+    while (whole.next(record)) ASSERT_EQ(record["i"], read++);
+    EXPECT_EQ(read, LINES);
+}
+
 // The cancel test runs before every line and every block: a member of
 // blank lines only (which give no record) stops at once when asked.
 TEST_F(ArchiveReading, ACancelStopsAMemberOfBlankLinesAtOnce) {

@@ -102,8 +102,14 @@ TEST(SceneAssembly, WorkerBuildsTheNewestRequest) {
     EXPECT_TRUE(built->error.empty());
     EXPECT_EQ(built->cfg, last);
     PartMap expected = build_scene(last);
-    for (auto& [name, part] : expected) part.closed_outward = closed_outward_triangles(part);
+    for (auto& [name, part] : expected) {
+        if (!part.height_field) part.closed_outward = closed_outward_triangles(part);
+    }
     EXPECT_EQ(built->parts, expected);
+    // The terrain is drawn with its undersides culled whole: no flags per
+    // triangle are worked out for it.
+    EXPECT_TRUE(built->parts.at("terrain").height_field);
+    EXPECT_TRUE(built->parts.at("terrain").closed_outward.empty());
     EXPECT_FALSE(worker.take().has_value());  // given out once
 }
 

@@ -12,6 +12,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "common/number_text.h"
 #include "flight/glider_spec.h"
+#include "flight/lake_scene.h"
 #include "flight/scene_queries.h"
 #include "flight/scene_terrain.h"
 #include "flight/scene_water.h"
@@ -364,9 +365,9 @@ TEST(SceneCulling, HeightFieldsAreWoundClockwiseFromAbove) {
     water_grid.verts = water.verts();
     water_grid.norms = water.norms();
     water_grid.indices = water.indices();
-    const lake_scene::Part terrain = lake_scene::build_terrain(lake_scene::SceneConfig());
-    ASSERT_TRUE(is_height_field(terrain.name));
-    for (const char* other : {"trees", "signboard", "tolvere_hotel", "pier"}) EXPECT_FALSE(is_height_field(other));
+    const lake_scene::PartMap scene = lake_scene::build_scene(lake_scene::SceneConfig());
+    const lake_scene::Part& terrain = scene.at("terrain");
+    for (const auto& [name, part] : scene) EXPECT_EQ(part.height_field, name == "terrain") << name;
     for (const lake_scene::Part* part : {&terrain, static_cast<const lake_scene::Part*>(&water_grid)}) {
         auto vertex = [&](std::uint32_t i) {
             return Vec3(part->verts[3 * i], part->verts[3 * i + 1], part->verts[3 * i + 2]);
@@ -475,14 +476,16 @@ TEST(SceneCulling, WaterTilesHoldTheGridAtEveryWaveHeight) {
 // the camera at the origin looking down -Z, a point is seen where
 // |x| <= -z, |y| <= -z and 1 <= -z <= 100; the camera moved to z = +100
 // (the modelview a translation by -100) sees the same boxes 100 m further on.
+// Column-major: f = cot(45°) = 1.
+constexpr float NEAR_M = 1.0f, FAR_M = 100.0f;
+constexpr std::array<float, 16> PROJECTION_90{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (FAR_M + NEAR_M) / (NEAR_M - FAR_M), -1,
+                                              0, 0, 2 * FAR_M * NEAR_M / (NEAR_M - FAR_M), 0};
+// The camera at z = `z`, looking down -Z.
+std::array<float, 16> camera_at_z(float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1}; }
+
 TEST(SceneCulling, BoxesOutsideTheViewVolume) {
-    const float n = 1.0f, far = 100.0f;
-    // Column-major: f = cot(45°) = 1.
-    const std::array<float, 16> projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (far + n) / (n - far), -1,
-                                           0, 0, 2 * far * n / (n - far), 0};
-    const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::array<float, 16> moved = identity;
-    moved[14] = -100.0f;
+    const std::array<float, 16>& projection = PROJECTION_90;
+    const std::array<float, 16> identity = camera_at_z(0.0f), moved = camera_at_z(100.0f);
     struct Case {
         Vec3 lo, hi;
         bool outside;
@@ -506,6 +509,37 @@ TEST(SceneCulling, BoxesOutsideTheViewVolume) {
         EXPECT_EQ(box_outside(at_origin, c.lo, c.hi), c.outside) << c.what;
         EXPECT_EQ(box_outside(at_100, c.lo + shift, c.hi + shift), c.outside) << c.what;
     }
+}
+
+// The visible tiles' indices follow the view volume, in tile order, and
+// are gathered again only when the set of tiles in it changes.
+TEST(SceneCulling, VisibleTilesAreGatheredOnlyWhenTheSetChanges) {
+    auto tile = [](std::uint32_t first, double z) {
+        return TriangleTile{{first, first + 1, first + 2}, Vec3(-1, -1, z - 1), Vec3(1, 1, z + 1)};
+    };
+    // Ahead of the camera at the origin, behind it, and 150 m ahead.
+    const std::vector<TriangleTile> tiles{tile(0, -10), tile(3, 10), tile(6, -150)};
+    const FrustumPlanes at_origin = frustum_planes(PROJECTION_90, camera_at_z(0.0f));
+    const FrustumPlanes nudged = frustum_planes(PROJECTION_90, camera_at_z(0.5f));
+    const FrustumPlanes back = frustum_planes(PROJECTION_90, camera_at_z(20.0f));
+    const FrustumPlanes on = frustum_planes(PROJECTION_90, camera_at_z(-80.0f));
+    VisibleTiles visible;
+    const std::vector<std::uint32_t> first{0, 1, 2};
+    EXPECT_TRUE(visible.update(tiles, at_origin));
+    EXPECT_EQ(visible.indices(), first);
+    const std::uint32_t* held = visible.indices().data();
+    // The same tiles in view: nothing gathered, nothing copied.
+    EXPECT_FALSE(visible.update(tiles, at_origin));
+    EXPECT_FALSE(visible.update(tiles, nudged));
+    EXPECT_EQ(visible.indices().data(), held);
+    EXPECT_EQ(visible.indices(), first);
+    EXPECT_TRUE(visible.update(tiles, back));
+    EXPECT_EQ(visible.indices(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(visible.update(tiles, on));
+    EXPECT_EQ(visible.indices(), (std::vector<std::uint32_t>{6, 7, 8}));
+    // A list of another length: gathered whatever the view.
+    EXPECT_TRUE(visible.update({tile(9, -10)}, at_origin));
+    EXPECT_EQ(visible.indices(), (std::vector<std::uint32_t>{9, 10, 11}));
 }
 
 }  // namespace

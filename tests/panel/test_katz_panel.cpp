@@ -580,9 +580,9 @@ KatzSolveOptions on_the_fly() {
 }
 
 // Without a stored matrix every product evaluates the same kernel the stored
-// assembly does: GMRES then takes the same steps, and the answers agree to
-// rounding, on a closed body, a lifting wing with its wake and the default
-// glider with every lifting part.
+// assembly does: GMRES then takes the same steps to rounding (the counts
+// within one), and the answers agree to rounding, on a closed body, a
+// lifting wing with its wake and the default glider with every lifting part.
 TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
     const aircraft::AircraftSpec spec = aircraft::glider_airframe();
     const PartMeshMap parts =
@@ -600,8 +600,11 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
         ASSERT_TRUE(fly.linear.iterative && fly.linear.record);
         EXPECT_FALSE(stored.linear.on_the_fly);
         EXPECT_TRUE(fly.linear.on_the_fly);
+        EXPECT_TRUE(stored.linear.record->converged()) << stored.linear.record->message();
         EXPECT_TRUE(fly.linear.record->converged()) << fly.linear.record->message();
-        EXPECT_EQ(fly.linear.record->iterations(), stored.linear.record->iterations());
+        // The stored matrix's entries and the kernels' sums round apart in
+        // the last bits, which can move the last iteration across the aim.
+        EXPECT_LE(std::abs(fly.linear.record->iterations() - stored.linear.record->iterations()), 1);
         EXPECT_TRUE(std::isnan(fly.condition_number));
         EXPECT_LT(fly.residual, 1e-8 * fly.sigma.norm());
         const double mu_scale = stored.mu.cwiseAbs().maxCoeff();
@@ -622,6 +625,29 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
             EXPECT_LE(fly.linear.record->iterations(), 30);
         }
         EXPECT_NE(fly.linear.summary().find("その場で計算"), std::string::npos) << fly.linear.summary();
+    }
+}
+
+// A wake panel reaching out to 1e200 overflows the kernel: its coefficients
+// are not finite. The stored solve (LU or GMRES) and the solve on the fly
+// refuse the system alike, with the one text, before any number is shown.
+TEST(KatzOnTheFly, ANonFiniteWakeCoefficientIsRefusedAsSingular) {
+    KatzModel m = model_from_suscap(suscap::rectangular_wing());
+    ASSERT_TRUE(m.wake);
+    Corners far = m.wake->corners;
+    far.block(0, 6, 1, 6) *= 1e200;
+    m.wake = make_geometry(far);
+    KatzSolveOptions lu;
+    lu.storage = suscap::InfluenceStorage::stored;
+    for (const auto& [name, options] :
+         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
+        SCOPED_TRACE(name);
+        try {
+            solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, options);
+            ADD_FAILURE() << "no error";
+        } catch (const SingularSystem& e) {
+            EXPECT_EQ(std::string(e.what()), "連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+        }
     }
 }
 

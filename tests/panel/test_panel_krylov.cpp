@@ -84,6 +84,54 @@ TEST(Gmres, StallsAndNonFiniteValuesAreReported) {
     EXPECT_FALSE(gmres(dense(zero), nullptr, e1, SolverControl{}).record.converged());
 }
 
+// A cycle that ends on its aim or on a breakdown has not stalled, however
+// many of its columns it used: only a cycle that used them all and left the
+// residual above half its start has.
+TEST(Gmres, CyclesEndingOnTheirAimOrOnABreakdownAreNoStall) {
+    // B = A·M⁻¹ = [[1, 0.8], [0, 2]] with M = diag(0.01, 1), b = e₂, restart
+    // 1, from an x0 whose residual r0 = q·(−0.8, 1) is 1.4 times the
+    // tolerance. B·r0 = (0, 2q), so the one column of the first cycle leaves
+    // r1 = (−0.8q, 0): 0.875 of the tolerance, the aim reached on the cycle's
+    // last column, yet only 0.625 of its start. ‖M⁻¹r1‖/‖M⁻¹b‖ is 100 times
+    // that, so a second cycle follows; r1 lies along e₁, B's eigenvector, and
+    // that cycle solves the system to rounding.
+    const double tol = 1e-6, q = 1.4 * tol / std::hypot(0.8, 1.0);
+    Eigen::MatrixXd A(2, 2);
+    A << 0.01, 0.8, 0.0, 2.0;
+    const BlockJacobi M({{0}, {1}}, [](const std::vector<Index>& rows, Eigen::MatrixXd& out) {
+        out(0, 0) = rows[0] == 0 ? 0.01 : 1.0;
+    }, 2, 1);
+    const VectorXd b = VectorXd::Unit(2, 1);
+    const VectorXd want = A.partialPivLu().solve(b);
+    const VectorXd x0 = A.partialPivLu().solve(b - q * Eigen::Vector2d(-0.8, 1.0));
+    const Solution s = gmres(dense(A), &M, b, SolverControl{50, tol}, 1, &x0);
+    EXPECT_TRUE(s.record.converged()) << s.record.message();
+    EXPECT_EQ(s.record.iterations(), 2);
+    EXPECT_LT((s.x - want).cwiseAbs().maxCoeff(), 1e-12);
+
+    // Lucky breakdowns: the space ends on the answer, mid-cycle (restart 5)
+    // or on a cycle's last column (restart 2 for two eigenvalues, 1 for the
+    // identity).
+    const Eigen::MatrixXd D = Eigen::Vector2d(1.0, 2.0).asDiagonal();
+    const Eigen::MatrixXd I = Eigen::MatrixXd::Identity(2, 2);
+    const Eigen::Vector2d ones(1.0, 1.0);
+    for (const auto& [matrix, restart] : {std::pair{&D, 5}, std::pair{&D, 2}, std::pair{&I, 1}}) {
+        SCOPED_TRACE(restart);
+        const Solution lucky = gmres(dense(*matrix), nullptr, ones, SolverControl{50, 1e-12}, restart);
+        EXPECT_TRUE(lucky.record.converged()) << lucky.record.message();
+        EXPECT_LT((*matrix * lucky.x - ones).norm(), 1e-14);
+    }
+
+    // A breakdown on a singular system ends short with no progress: a stall
+    // at once, with a finite answer rather than a division by zero.
+    Eigen::MatrixXd N = Eigen::MatrixXd::Zero(2, 2);
+    N(0, 1) = 1.0;
+    const Solution singular = gmres(dense(N), nullptr, VectorXd::Unit(2, 0), SolverControl{50, 1e-8}, 3);
+    EXPECT_EQ(singular.record.state(), ConvergenceState::not_converged) << singular.record.message();
+    EXPECT_EQ(singular.record.iterations(), 1);
+    EXPECT_TRUE(singular.x.allFinite());
+}
+
 // ---------------------------------------------------------------- strips
 
 TEST(StripBlocks, RingsOfTheWingAndAPreconditionerThatPaysOff) {

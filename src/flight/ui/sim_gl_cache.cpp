@@ -61,16 +61,12 @@ void SimGlCache::draw_arrays(const float* verts, const float* norms, const float
 
 void SimGlCache::draw_water(const lake_scene::WaterSurface& water) {
     if (_water_tiles.empty()) _water_tiles = water_tiles(water);
-    _water_indices.clear();
-    for (const TriangleTile& tile : _water_tiles) {
-        if (!box_outside(_frustum, tile.lo, tile.hi))
-            _water_indices.insert(_water_indices.end(), tile.indices.begin(), tile.indices.end());
-    }
-    if (_water_indices.empty()) return;
-    // A height field: its undersides culled as the terrain's.
+    _water_visible.update(_water_tiles, _frustum);
+    const std::vector<std::uint32_t>& indices = _water_visible.indices();
+    if (indices.empty()) return;
+    // A height field, wound as the terrain is: its undersides culled.
     if (_face_culling) _cull(GL_FRONT);
-    draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), _water_indices.data(),
-                _water_indices.size(), 4);
+    draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), indices.data(), indices.size(), 4);
     if (_face_culling) _cull(0);
 }
 
@@ -85,7 +81,7 @@ void SimGlCache::draw_part(const lake_scene::Part& part, bool cull) {
         // first so that a part changes the culling at most once.
         std::vector<std::uint32_t> two_sided, culled;
         unsigned int culled_face = GL_BACK;
-        if (is_height_field(part.name)) {
+        if (part.height_field) {
             culled = part.indices;
             culled_face = GL_FRONT;
         } else {

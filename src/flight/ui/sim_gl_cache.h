@@ -92,7 +92,7 @@ private:
     OrderedMap<std::string, std::vector<TileList>> _display_lists;
     FrustumPlanes _frustum{};
     std::vector<TriangleTile> _water_tiles;
-    std::vector<std::uint32_t> _water_indices;  // the visible tiles' of one frame
+    VisibleTiles _water_visible;
     bool _lists_stale = false;
     bool _face_culling = true;
     std::array<std::optional<unsigned int>, 3> _textures;

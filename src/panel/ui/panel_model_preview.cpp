@@ -32,14 +32,6 @@ Eigen::Vector2d screen_of(double x, double y, double z) {
 }
 double depth_of(double x, double y, double z) { return -0.55 * x - 0.3 * y + 0.25 * z; }
 
-// Uniform scale and pixel offset that fit the bounds lo..hi into w × h.
-std::pair<double, Eigen::Vector2d> fit_bounds(const Eigen::Vector2d& lo, const Eigen::Vector2d& hi, double w, double h) {
-    const Eigen::Vector2d extent = (hi - lo).cwiseMax(1e-09);
-    const double scale = std::min((w - 26.0) / extent[0], (h - 34.0) / extent[1]);
-    const Eigen::Vector2d centre(w * 0.5, (h + 12.0) * 0.5);
-    return {scale, centre - (lo + hi) * 0.5 * scale};
-}
-
 // Row r of a corner array projected, with its mean depth.
 std::pair<QPolygonF, double> projected(const Corners& c, Eigen::Index r) {
     QPolygonF poly(4);
@@ -83,8 +75,12 @@ void PanelModelPreview::set_colours(PicturePtr picture, std::optional<Eigen::Vec
     update();
 }
 
-std::pair<double, Eigen::Vector2d> PanelModelPreview::fit(const Eigen::MatrixX2d& screen, double w, double h) {
-    return fit_bounds(screen.colwise().minCoeff().transpose(), screen.colwise().maxCoeff().transpose(), w, h);
+std::pair<double, Eigen::Vector2d> PanelModelPreview::fit(const Eigen::Vector2d& low, const Eigen::Vector2d& high, double w,
+                                                           double h) {
+    const Eigen::Vector2d extent = (high - low).cwiseMax(1e-09);
+    const double scale = std::min((w - 26.0) / extent[0], (h - 34.0) / extent[1]);
+    const Eigen::Vector2d centre(w * 0.5, (h + 12.0) * 0.5);
+    return {scale, centre - (low + high) * 0.5 * scale};
 }
 
 QColor PanelModelPreview::cp_color(double value, double low, double high) {
@@ -223,7 +219,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     if (!picture_) picture_ = picture_of(surface_quads(), [this](double x_limit) { return wake_quads(x_limit); });
     const Picture& picture = *picture_;
     if (picture.empty) return;  // nothing but the background and the title
-    const auto [scale, offset] = fit_bounds(picture.low, picture.high, w, h);
+    const auto [scale, offset] = fit(picture.low, picture.high, w, h);
     // A polygon of the picture in pixels.
     auto to_pixels = [scale = scale, offset = offset](const QPolygonF& poly) {
         QPolygonF out(poly.size());

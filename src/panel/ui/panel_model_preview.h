@@ -66,8 +66,10 @@ public:
     const std::optional<Eigen::VectorXd>& cp() const { return cp_; }
     const QString& note() const { return note_; }
 
-    // Uniform scale and pixel offset that fit the screen points into w × h.
-    static std::pair<double, Eigen::Vector2d> fit(const Eigen::MatrixX2d& screen, double w, double h);
+    // Uniform scale and pixel offset that fit a picture's screen bounds
+    // low..high into w × h, below the title; the drawing's own fit.
+    static std::pair<double, Eigen::Vector2d> fit(const Eigen::Vector2d& low, const Eigen::Vector2d& high, double w,
+                                                  double h);
     // Blue – green-blue – red ramp over low..high (alpha 225); `value` finite.
     static QColor cp_color(double value, double low, double high);
 

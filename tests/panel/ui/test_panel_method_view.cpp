@@ -442,11 +442,11 @@ TEST(PanelPictures, PreviewAndCpPlot) {
     EXPECT_EQ(PanelModelPreview::cp_color(-1.0, -1.0, 1.0), QColor(40, 120, 230, 225));
     EXPECT_EQ(PanelModelPreview::cp_color(0.0, -1.0, 1.0), QColor(100, 210, 190, 225));
     EXPECT_EQ(PanelModelPreview::cp_color(5.0, -1.0, 1.0), QColor(250, 60, 40, 225));
-    Eigen::MatrixX2d same(3, 2);
-    same << 1, 2, 1, 2, 1, 2;
-    const auto [scale, offset] = PanelModelPreview::fit(same, 400, 300);
-    EXPECT_NEAR(same(0, 0) * scale + offset[0], 200.0, 1e-6);
-    EXPECT_NEAR(same(0, 1) * scale + offset[1], 156.0, 1e-6);
+    // A picture of one point: centred below the title, not divided by zero.
+    const Eigen::Vector2d point(1, 2);
+    const auto [scale, offset] = PanelModelPreview::fit(point, point, 400, 300);
+    EXPECT_NEAR(point[0] * scale + offset[0], 200.0, 1e-6);
+    EXPECT_NEAR(point[1] * scale + offset[1], 156.0, 1e-6);
     const auto range = cp_range(std::vector<double>(50, 0.3), CpDistributionPlot::style());
     EXPECT_NEAR(range.first, -0.7, 1e-12);
     EXPECT_NEAR(range.second, 1.3, 1e-12);
