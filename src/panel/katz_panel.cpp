@@ -169,7 +169,8 @@ std::vector<FlatPanel> flat_panels(const PanelGeometry& g) {
 // signed solid angle over 4π, +½ on the normal's side), and, with
 // `WithSource`, that of a unit constant source into *source. The one kernel
 // of this method: the stored matrix, the products on the fly and the
-// preconditioner's blocks all evaluate it, so they agree to the last bit.
+// preconditioner's blocks all evaluate it, so each coefficient is the same
+// number in all three (their sums over a row may still round apart).
 template <bool WithSource>
 double panel_potential(const FlatPanel& p, const Vec3& target, double* source = nullptr) {
     const Vec3 d = target - p.centre;

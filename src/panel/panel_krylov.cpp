@@ -322,6 +322,9 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         // The cycle ended on its aim or because its space could grow no
         // further (a breakdown), not because its m columns were used up.
         bool short_cycle = false;
+        // The space stopped growing without holding the answer (a singular
+        // system): a restart would search the same space again.
+        bool singular = false;
         for (; j < m; ++j) {
             if (M) {
                 M->apply(V.col(j), z);
@@ -340,12 +343,14 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
                 H(i, j) = t;
             }
             const double h = std::hypot(H(j, j), H(j + 1, j));
-            if (h == 0.0) {
+            // The same floor as the lucky breakdown's below; a NaN goes on to
+            // the estimate, which marks the record diverged.
+            if (h <= 1e-300) {
                 // A·M⁻¹·v_j lies in the span of the earlier columns with no
                 // part along v_j (a singular system): the column adds nothing,
                 // the cycle ends on the j before it with its residual as it was.
                 out.record.add(std::fabs(g[j]) / bnorm);
-                short_cycle = true;
+                short_cycle = singular = true;
                 break;
             }
             cs[j] = H(j, j) / h;
@@ -392,7 +397,7 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
         // its aim, tightened for the preconditioned test, or on a breakdown)
         // only when the residual did not fall at all: it was asked for less
         // than a full cycle's worth.
-        if (short_cycle ? !(out.residual < cycle_start) : !(out.residual <= STALL_FACTOR * cycle_start)) {
+        if (singular || (short_cycle ? !(out.residual < cycle_start) : !(out.residual <= STALL_FACTOR * cycle_start))) {
             out.record.mark_not_converged("GMRES の残差が再始動の間に十分に減りません");
             return leave();
         }
