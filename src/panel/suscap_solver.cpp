@@ -115,6 +115,8 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
                SuscapOptions options)
     : model_(model), fs_(freestream), velocity_method_(std::move(velocity_method)), verbose_(verbose),
       options_(options) {
+    // Checked here so that a bad ratio is refused before any work.
+    InfluenceRows::check_far_ratio(options_.far_field_ratio);
     ComputationalModel cm = prandtl_glauert(model_, fs_.mach, fs_.alpha, fs_.sideslip);
     if (cm.transformed) {
         transformed_.emplace(std::move(*cm.transformed));
@@ -233,7 +235,7 @@ void Suscap::assemble_body() {
     try {
         check_stop();
         InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers(),
-                                                [this] { check_stop(); });
+                                                [this] { check_stop(); }, options_.far_field_ratio);
         C_ = std::move(res.c);
         B_ = std::move(*res.b);
         if (need_grad) {
@@ -270,7 +272,7 @@ void Suscap::assemble_doublets_and_sources() {
         check_stop();
         RowMatrix C(on_the_fly_ ? 0 : N, on_the_fly_ ? 0 : N);
         VectorXd bun(N);
-        if (!rows_) rows_.emplace(surf());
+        if (!rows_) rows_.emplace(surf(), options_.far_field_ratio);
         const InfluenceRows& rows = *rows_;
         const Points& centroid = surf().centroid();
         for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
@@ -369,7 +371,7 @@ void Suscap::fill_block(const WakeInfluence& W, const std::vector<Index>& wake_c
             for (Index j = 0; j < m; ++j) c(i, j) = (*C_)(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
         }
     } else {
-        const InfluenceRows block(surf(), rows);
+        const InfluenceRows block(surf(), rows, options_.far_field_ratio);
         std::vector<double> row(static_cast<size_t>(m));
         InfluenceRows::Out o;
         o.c = row.data();
@@ -663,7 +665,7 @@ Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const Ve
     const Index N = surf().n();
     Points v = Points::Zero(M, 3);
     if (N == 0) return v;
-    const InfluenceRows rows(surf());
+    const InfluenceRows rows(surf(), options_.far_field_ratio);
     for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
         std::vector<double> buf(static_cast<size_t>(6 * N));
         InfluenceRows::Out out;
