@@ -405,13 +405,15 @@ template <bool WantCg, bool WantB, bool WantBg>
         double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
         double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
         const bool want_c = c_out != nullptr;
-#pragma omp simd
+        double n_near = 0.0;
+#pragma omp simd reduction(+ : n_near)
         for (Index i = 0; i < nb; ++i) {
             const size_t p = static_cast<size_t>(k0 + i);
             const double dx = Px - v.c0[0][p], dy = Py - v.c0[1][p], dz = Pz - v.c0[2][p];
             const double R2 = dx * dx + dy * dy + dz * dz;
             const bool is_near = !(R2 >= v.far2[p]);
             near[i] = is_near ? 1.0 : 0.0;
+            n_near += near[i];
             // The far form of a near panel is overwritten: keep it finite.
             const double iR = 1.0 / std::sqrt(is_near ? 1.0 : R2);
             const double iR2 = iR * iR, iR3 = iR2 * iR, iR5 = iR3 * iR2, iR7 = iR5 * iR2;
@@ -454,12 +456,13 @@ template <bool WantCg, bool WantB, bool WantBg>
                 bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
             }
         }
+        if (n_near == 0.0) continue;
         Index cnt = 0;
         for (Index i = 0; i < nb; ++i) {
             idx[cnt] = static_cast<int>(i);
             cnt += near[i] != 0.0 ? 1 : 0;
         }
-        if (cnt > 0) exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out);
+        exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out);
     }
 }
 
