@@ -387,14 +387,25 @@ template <bool WantCg, bool WantB, bool WantBg>
 // panels of a block (branch-free, at the full vector width), then the closed
 // forms for the block's panels nearer than their far-field distance, which
 // overwrite theirs.
+// Points come several at a time (`P` holds x, y, z of each, `outs` their
+// rows), and every block of panels serves all of them while its data is in
+// the first-level cache: the far form reads some twenty numbers per panel,
+// which from memory would cost more than the arithmetic.
 template <bool WantCg, bool WantB, bool WantBg>
-[[gnu::always_inline]] inline void eval_rows(const RowsView& v, double Px, double Py, double Pz,
-                                             const InfluenceRows::Out& out) {
+[[gnu::always_inline]] inline void eval_rows(const RowsView& v, const double* P, const InfluenceRows::Out* outs,
+                                             int count) {
     const Index n_ = v.n;
     const double inv_two_pi = 1.0 / TWO_PI;
-    alignas(64) double near[BLOCK];
+    alignas(64) std::int32_t near[BLOCK];
+    alignas(64) double cfar[BLOCK];
     alignas(64) int idx[BLOCK];
-    for (Index k0 = 0; k0 < n_; k0 += BLOCK) {
+    // Block by block, each block for every point in turn.
+    const Index steps = (n_ + BLOCK - 1) / BLOCK * count;
+    for (Index t = 0; t < steps; ++t) {
+        const Index k0 = t / count * BLOCK;
+        const int q = static_cast<int>(t % count);
+        const double Px = P[3 * q], Py = P[3 * q + 1], Pz = P[3 * q + 2];
+        const InfluenceRows::Out& out = outs[q];
         const Index nb = std::min(BLOCK, n_ - k0);
         double* __restrict c_out = out.c ? out.c + k0 : nullptr;
         double* __restrict cg0 = WantCg ? out.cg[0] + k0 : nullptr;
@@ -404,26 +415,32 @@ template <bool WantCg, bool WantB, bool WantBg>
         double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
         double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
         double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
-        const bool want_c = c_out != nullptr;
-        double n_near = 0.0;
+        std::int32_t n_near = 0;
+        // The panel arrays from the block's first panel on, so that the loop
+        // reads them as plain contiguous vectors.
+        const double *__restrict c0x = v.c0[0] + k0, *__restrict c0y = v.c0[1] + k0, *__restrict c0z = v.c0[2] + k0;
+        const double *__restrict lx = v.l[0] + k0, *__restrict ly = v.l[1] + k0, *__restrict lz = v.l[2] + k0;
+        const double *__restrict mx = v.m[0] + k0, *__restrict my = v.m[1] + k0, *__restrict mz = v.m[2] + k0;
+        const double *__restrict nx = v.nrm[0] + k0, *__restrict ny = v.nrm[1] + k0, *__restrict nz = v.nrm[2] + k0;
+        const double *__restrict area = v.area + k0, *__restrict far2 = v.far2 + k0;
+        const double *__restrict jxx = v.jxx + k0, *__restrict jxy = v.jxy + k0, *__restrict jyy = v.jyy + k0;
 #pragma omp simd reduction(+ : n_near)
         for (Index i = 0; i < nb; ++i) {
-            const size_t p = static_cast<size_t>(k0 + i);
-            const double dx = Px - v.c0[0][p], dy = Py - v.c0[1][p], dz = Pz - v.c0[2][p];
+            const double dx = Px - c0x[i], dy = Py - c0y[i], dz = Pz - c0z[i];
             const double R2 = dx * dx + dy * dy + dz * dz;
-            const bool is_near = !(R2 >= v.far2[p]);
-            near[i] = is_near ? 1.0 : 0.0;
+            const bool is_near = !(R2 >= far2[i]);
+            near[i] = is_near ? 1 : 0;
             n_near += near[i];
             // The far form of a near panel is overwritten: keep it finite.
             const double iR = 1.0 / std::sqrt(is_near ? 1.0 : R2);
             const double iR2 = iR * iR, iR3 = iR2 * iR, iR5 = iR3 * iR2, iR7 = iR5 * iR2;
-            const double l0 = v.l[0][p], l1 = v.l[1][p], l2 = v.l[2][p];
-            const double m0 = v.m[0][p], m1 = v.m[1][p], m2 = v.m[2][p];
-            const double n0 = v.nrm[0][p], n1 = v.nrm[1][p], n2 = v.nrm[2][p];
+            const double l0 = lx[i], l1 = ly[i], l2 = lz[i];
+            const double m0 = mx[i], m1 = my[i], m2 = mz[i];
+            const double n0 = nx[i], n1 = ny[i], n2 = nz[i];
             const double x = dx * l0 + dy * l1 + dz * l2;
             const double y = dx * m0 + dy * m1 + dz * m2;
             const double z = dx * n0 + dy * n1 + dz * n2;
-            const double A = v.area[p], a = v.jxx[p], b = v.jxy[p], e = v.jyy[p];
+            const double A = area[i], a = jxx[i], b = jxy[i], e = jyy[i];
             const double T = a + e;
             // J·r (J has no normal component) and rᵀJr.
             const double wx = a * x + b * y, wy = b * x + e * y;
@@ -431,7 +448,7 @@ template <bool WantCg, bool WantB, bool WantBg>
             // ∇I = g·r + 3·J·r/R⁵; C = −∂I/∂z = −g·z.
             const double g = -A * iR3 + 1.5 * T * iR5 - 7.5 * u * iR7;
             const double C = -g * z;
-            if (want_c) c_out[i] = C * inv_two_pi;
+            cfar[i] = C * inv_two_pi;
             if constexpr (WantCg) {
                 // ∇C = −g·e_z − z·∇g, ∇g = h·r − 15·J·r/R⁷.
                 const double iR9 = iR7 * iR2;
@@ -456,11 +473,20 @@ template <bool WantCg, bool WantB, bool WantBg>
                 bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
             }
         }
-        if (n_near == 0.0) continue;
+        // Apart, so that the loop above has no condition on its stores.
+        if (c_out) std::copy(cfar, cfar + nb, c_out);
+        if (n_near == 0) continue;
+        // The near panels' places, skipping runs of sixteen far ones.
         Index cnt = 0;
-        for (Index i = 0; i < nb; ++i) {
-            idx[cnt] = static_cast<int>(i);
-            cnt += near[i] != 0.0 ? 1 : 0;
+        for (Index i0 = 0; i0 < nb; i0 += 16) {
+            const Index i1 = std::min(i0 + 16, nb);
+            std::int32_t any = 0;
+            for (Index i = i0; i < i1; ++i) any |= near[i];
+            if (any == 0) continue;
+            for (Index i = i0; i < i1; ++i) {
+                idx[cnt] = static_cast<int>(i);
+                cnt += near[i];
+            }
         }
         exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out);
     }
@@ -472,10 +498,10 @@ template <bool WantCg, bool WantB, bool WantBg>
 // program starts from what the processor offers; no build depends on the
 // build machine's processor. All versions perform the same IEEE operations in
 // the same order (no contraction into FMA), so they give the same numbers.
-#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                               \
-    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(              \
-        const RowsView& v, double Px, double Py, double Pz, const InfluenceRows::Out& out) {     \
-        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                            \
+#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                      \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(                     \
+        const RowsView& v, const double* P, const InfluenceRows::Out* outs, int count) {                \
+        eval_rows<CG, B, BG>(v, P, outs, count);                                                    \
     }
 HALVANE_SUSCAP_KERNEL(kernel_fff, false, false, false)
 HALVANE_SUSCAP_KERNEL(kernel_ffT, false, false, true)
@@ -489,7 +515,8 @@ HALVANE_SUSCAP_KERNEL(kernel_TTT, true, true, true)
 
 }  // namespace
 
-void InfluenceRows::eval(const Vec3& P, const Out& out) const {
+void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const {
+    if (count <= 0) return;
     RowsView v;
     v.n = n_;
     for (int k = 0; k < 4; ++k) {
@@ -511,12 +538,19 @@ void InfluenceRows::eval(const Vec3& P, const Out& out) const {
         v.m[d] = m_[d].data();
         v.nrm[d] = nrm_[d].data();
     }
-    const bool cg = out.cg[0] != nullptr;
-    const bool b = out.b != nullptr;
-    const bool bg = out.bg[0] != nullptr;
+    const bool cg = outs[0].cg[0] != nullptr;
+    const bool b = outs[0].b != nullptr;
+    const bool bg = outs[0].bg[0] != nullptr;
     auto* kernel = cg ? (b ? (bg ? kernel_TTT : kernel_TTf) : (bg ? kernel_TfT : kernel_Tff))
                       : (b ? (bg ? kernel_fTT : kernel_fTf) : (bg ? kernel_ffT : kernel_fff));
-    kernel(v, P[0], P[1], P[2], out);
+    for (Index q0 = 0; q0 < count; q0 += POINTS_AT_ONCE) {
+        const int m = static_cast<int>(std::min<Index>(POINTS_AT_ONCE, count - q0));
+        double P[3 * POINTS_AT_ONCE];
+        for (int q = 0; q < m; ++q) {
+            for (int d = 0; d < 3; ++d) P[3 * q + d] = points[q0 + q][d];
+        }
+        kernel(v, P, outs + q0, m);
+    }
 }
 
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad, Index chunk,
@@ -536,8 +570,10 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
     const InfluenceRows rows(panels, far_ratio);
     for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
         if (poll) poll();
+        std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+        std::vector<InfluenceRows::Out> outs(at.size());
         for (Index h = i0; h < i1; ++h) {
-            InfluenceRows::Out out;
+            InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
             out.c = res.c.row(h).data();
             if (res.b) out.b = res.b->row(h).data();
             if (res.cg) {
@@ -546,8 +582,9 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
             if (res.bg) {
                 for (int d = 0; d < 3; ++d) out.bg[d] = (*res.bg)[d].row(h).data();
             }
-            rows.eval(Vec3(points(h, 0), points(h, 1), points(h, 2)), out);
+            at[static_cast<size_t>(h - i0)] = row3(points, h);
         }
+        rows.eval(at.data(), outs.data(), i1 - i0);
     });
     return res;
 }

@@ -119,7 +119,12 @@ public:
         std::array<double*, 3> cg{};
         std::array<double*, 3> bg{};
     };
-    void eval(const Vec3& P, const Out& out) const;
+    void eval(const Vec3& P, const Out& out) const { eval(&P, &out, 1); }
+    // The rows of `count` points, out[q] that of points[q], the same numbers
+    // as point by point; every out wants the same outputs. The panels' data
+    // is read once per block for POINTS_AT_ONCE points.
+    void eval(const Vec3* points, const Out* outs, Index count) const;
+    static constexpr int POINTS_AT_ONCE = 8;
 
 private:
     // Fills the arrays from the panels `pick` (all when null).
