@@ -261,11 +261,28 @@ struct RowsView {
     const double *c0[3], *area, *jxx, *jxy, *jyy, *far2;
 };
 
+// s[k % 8] += a[k]·x[k] for k < n, each lane in order of k.
+[[gnu::always_inline]] inline void accumulate_lanes(double (&s)[8], const double* __restrict a,
+                                                    const double* __restrict x, Index n) {
+    Index k = 0;
+    for (; k + 8 <= n; k += 8) {
+        #pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * x[k + j];
+    }
+    for (; k < n; ++k) s[k % 8] += a[k] * x[k];
+}
+
+[[gnu::always_inline]] inline double combine_lanes(const double (&s)[8]) {
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 // The closed forms of the panels k0 + idx[g], g < cnt, of one block, written
-// into those panels' places of the outputs.
+// into those panels' places of the outputs; c and b go to `c_dst` and `b_dst`
+// (the block's part of the rows, or block buffers), indexed from k0.
 template <bool WantCg, bool WantB, bool WantBg>
 [[gnu::always_inline]] inline void exact_rows(const RowsView& v, double Px, double Py, double Pz, Index k0,
-                                              const int* idx, Index cnt, const InfluenceRows::Out& out) {
+                                              const int* idx, Index cnt, const InfluenceRows::Out& out,
+                                              double* c_dst, double* b_dst) {
     constexpr bool WantSource = WantB || WantBg;
     const double two_pi = TWO_PI;
     // Per-block work arrays: the solid angle and its gradient, and per edge
@@ -374,12 +391,12 @@ template <bool WantCg, bool WantB, bool WantBg>
     }
     for (Index i = 0; i < cnt; ++i) {
         const Index q = k0 + idx[i];
-        if (out.c) out.c[q] = Cb[i] / two_pi;
+        c_dst[idx[i]] = Cb[i] / two_pi;
         for (int d = 0; d < 3; ++d) {
             if constexpr (WantCg) out.cg[d][q] = Gb[d][i] / two_pi;
             if constexpr (WantBg) out.bg[d][q] = Hb[d][i] / two_pi;
         }
-        if constexpr (WantB) out.b[q] = Ib[i] / two_pi;
+        if constexpr (WantB) b_dst[idx[i]] = Ib[i] / two_pi;
     }
 }
 
@@ -397,8 +414,13 @@ template <bool WantCg, bool WantB, bool WantBg>
     const Index n_ = v.n;
     const double inv_two_pi = 1.0 / TWO_PI;
     alignas(64) std::int32_t near[BLOCK];
-    alignas(64) double cfar[BLOCK];
+    // The block's c and b where the row itself is not wanted.
+    alignas(64) double cblk[BLOCK];
+    alignas(64) double bblk[BLOCK];
     alignas(64) int idx[BLOCK];
+    // The running sums of the contractions, eight per point and output (the
+    // order of contract_in_order).
+    double csum[InfluenceRows::POINTS_AT_ONCE][8] = {}, bsum[InfluenceRows::POINTS_AT_ONCE][8] = {};
     // Block by block, each block for every point in turn.
     const Index steps = (n_ + BLOCK - 1) / BLOCK * count;
     for (Index t = 0; t < steps; ++t) {
@@ -407,11 +429,11 @@ template <bool WantCg, bool WantB, bool WantBg>
         const double Px = P[3 * q], Py = P[3 * q + 1], Pz = P[3 * q + 2];
         const InfluenceRows::Out& out = outs[q];
         const Index nb = std::min(BLOCK, n_ - k0);
-        double* __restrict c_out = out.c ? out.c + k0 : nullptr;
+        double* __restrict c_out = out.c ? out.c + k0 : cblk;
         double* __restrict cg0 = WantCg ? out.cg[0] + k0 : nullptr;
         double* __restrict cg1 = WantCg ? out.cg[1] + k0 : nullptr;
         double* __restrict cg2 = WantCg ? out.cg[2] + k0 : nullptr;
-        double* __restrict b_out = WantB ? out.b + k0 : nullptr;
+        double* __restrict b_out = WantB ? (out.b ? out.b + k0 : bblk) : nullptr;
         double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
         double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
         double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
@@ -448,7 +470,7 @@ template <bool WantCg, bool WantB, bool WantBg>
             // ∇I = g·r + 3·J·r/R⁵; C = −∂I/∂z = −g·z.
             const double g = -A * iR3 + 1.5 * T * iR5 - 7.5 * u * iR7;
             const double C = -g * z;
-            cfar[i] = C * inv_two_pi;
+            c_out[i] = C * inv_two_pi;
             if constexpr (WantCg) {
                 // ∇C = −g·e_z − z·∇g, ∇g = h·r − 15·J·r/R⁷.
                 const double iR9 = iR7 * iR2;
@@ -473,22 +495,34 @@ template <bool WantCg, bool WantB, bool WantBg>
                 bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
             }
         }
-        // Apart, so that the loop above has no condition on its stores.
-        if (c_out) std::copy(cfar, cfar + nb, c_out);
-        if (n_near == 0) continue;
-        // The near panels' places, skipping runs of sixteen far ones.
-        Index cnt = 0;
-        for (Index i0 = 0; i0 < nb; i0 += 16) {
-            const Index i1 = std::min(i0 + 16, nb);
-            std::int32_t any = 0;
-            for (Index i = i0; i < i1; ++i) any |= near[i];
-            if (any == 0) continue;
-            for (Index i = i0; i < i1; ++i) {
-                idx[cnt] = static_cast<int>(i);
-                cnt += near[i];
+        if (n_near > 0) {
+            // The near panels' places, skipping runs of sixteen far ones.
+            Index cnt = 0;
+            for (Index i0 = 0; i0 < nb; i0 += 16) {
+                const Index i1 = std::min(i0 + 16, nb);
+                std::int32_t any = 0;
+                for (Index i = i0; i < i1; ++i) any |= near[i];
+                if (any == 0) continue;
+                for (Index i = i0; i < i1; ++i) {
+                    idx[cnt] = static_cast<int>(i);
+                    cnt += near[i];
+                }
+            }
+            exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out, c_out, b_out);
+        }
+        if (out.x) {
+            // k0 is a multiple of eight: lane i % 8 is lane k % 8.
+            const double* __restrict xk = out.x + k0;
+            if (out.cx) accumulate_lanes(csum[q], c_out, xk, nb);
+            if constexpr (WantB) {
+                if (out.bx) accumulate_lanes(bsum[q], b_out, xk, nb);
             }
         }
-        exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out);
+    }
+    for (int q = 0; q < count; ++q) {
+        if (!outs[q].x) continue;
+        if (outs[q].cx) *outs[q].cx = combine_lanes(csum[q]);
+        if (WantB && outs[q].bx) *outs[q].bx = combine_lanes(bsum[q]);
     }
 }
 
@@ -515,6 +549,12 @@ HALVANE_SUSCAP_KERNEL(kernel_TTT, true, true, true)
 
 }  // namespace
 
+double contract_in_order(const double* a, const double* x, Index n) {
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    accumulate_lanes(s, a, x, n);
+    return combine_lanes(s);
+}
+
 void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const {
     if (count <= 0) return;
     RowsView v;
@@ -539,7 +579,7 @@ void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const
         v.nrm[d] = nrm_[d].data();
     }
     const bool cg = outs[0].cg[0] != nullptr;
-    const bool b = outs[0].b != nullptr;
+    const bool b = outs[0].b != nullptr || (outs[0].x && outs[0].bx);
     const bool bg = outs[0].bg[0] != nullptr;
     auto* kernel = cg ? (b ? (bg ? kernel_TTT : kernel_TTf) : (bg ? kernel_TfT : kernel_Tff))
                       : (b ? (bg ? kernel_fTT : kernel_fTf) : (bg ? kernel_ffT : kernel_fff));

@@ -112,12 +112,18 @@ public:
     // Refuses (InvalidValue) a far-field ratio below 2 or NaN.
     static void check_far_ratio(double far_ratio);
 
-    // Destinations of one row; a null pointer means "not wanted".
+    // Destinations of one row; a null pointer means "not wanted". With `x`
+    // (n() values) the row of c is contracted with it into *cx and that of
+    // b into *bx (when given), in the order of contract_in_order, whether or
+    // not the rows themselves are written.
     struct Out {
         double* c = nullptr;
         double* b = nullptr;
         std::array<double*, 3> cg{};
         std::array<double*, 3> bg{};
+        const double* x = nullptr;
+        double* cx = nullptr;
+        double* bx = nullptr;
     };
     void eval(const Vec3& P, const Out& out) const { eval(&P, &out, 1); }
     // The rows of `count` points, out[q] that of points[q], the same numbers
@@ -146,6 +152,11 @@ private:
     std::array<std::vector<double>, 3> c0_;
     std::vector<double> area_, jxx_, jxy_, jyy_, far2_;
 };
+
+// Σ a[k]·x[k], k < n, in eight running sums (lane k % 8, each in order of
+// k) combined pairwise at the end: a fixed order whatever the thread count,
+// without one chain of dependent additions.
+double contract_in_order(const double* a, const double* x, Index n);
 
 // Compares the closed forms with a reference quadrature and central
 // differences on one fixed panel at four points; logs one line per point

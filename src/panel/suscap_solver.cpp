@@ -26,19 +26,6 @@ std::string gigabytes(std::uint64_t bytes) { return cformat("%.1f", static_cast<
 // Rows of points per parallel task in the streamed evaluations.
 constexpr Index ROW_BLOCK = 32;
 
-// Σ a[k]·b[k] over k < n in eight running sums combined at the end: a fixed
-// order (the same numbers on every thread count), without the chain of
-// dependent additions of one running sum.
-double dot_in_order(const double* a, const double* b, Index n) {
-    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    Index k = 0;
-    for (; k + 8 <= n; k += 8) {
-        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * b[k + j];
-    }
-    for (; k < n; ++k) s[k % 8] += a[k] * b[k];
-    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-}
-
 // max |v_i|, NaN when any value is not finite (a residual that is not
 // finite must not read as small).
 double largest_magnitude(const VectorXd& v) {
@@ -290,20 +277,17 @@ void Suscap::assemble_doublets_and_sources() {
         const Points& centroid = surf().centroid();
         for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
             check_stop();
-            constexpr Index G = InfluenceRows::POINTS_AT_ONCE;
-            std::vector<double> b(static_cast<size_t>(G * N));
-            Vec3 at[G];
-            InfluenceRows::Out outs[G];
-            for (Index h0 = i0; h0 < i1; h0 += G) {
-                const Index m = std::min(G, i1 - h0);
-                for (Index g = 0; g < m; ++g) {
-                    at[g] = row3(centroid, h0 + g);
-                    outs[g].b = b.data() + g * N;
-                    if (!on_the_fly_) outs[g].c = C.row(h0 + g).data();
-                }
-                rows.eval(at, outs, m);
-                for (Index g = 0; g < m; ++g) bun[h0 + g] = dot_in_order(outs[g].b, un.data(), N);
+            // Each row of B contracted with un as it is evaluated.
+            std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+            std::vector<InfluenceRows::Out> outs(at.size());
+            for (Index h = i0; h < i1; ++h) {
+                InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
+                at[static_cast<size_t>(h - i0)] = row3(centroid, h);
+                if (!on_the_fly_) out.c = C.row(h).data();
+                out.x = un.data();
+                out.bx = &bun[h];
             }
+            rows.eval(at.data(), outs.data(), i1 - i0);
         });
         if (!on_the_fly_) C_ = std::move(C);
         bun_ = std::move(bun);
@@ -514,19 +498,17 @@ VectorXd Suscap::system_product(const WakeInfluence& W, const VectorXd& x) const
         // Each row of C from the kernels, contracted with x and dropped.
         const Points& centroid = surf().centroid();
         for_row_blocks(N, ROW_BLOCK, workers(), [&](Index i0, Index i1) {
-            constexpr Index G = InfluenceRows::POINTS_AT_ONCE;
-            std::vector<double> c(static_cast<size_t>(G * N));
-            Vec3 at[G];
-            InfluenceRows::Out outs[G];
-            for (Index h0 = i0; h0 < i1; h0 += G) {
-                const Index m = std::min(G, i1 - h0);
-                for (Index g = 0; g < m; ++g) {
-                    at[g] = row3(centroid, h0 + g);
-                    outs[g].c = c.data() + g * N;
-                }
-                rows_->eval(at, outs, m);
-                for (Index g = 0; g < m; ++g) y[h0 + g] = x[h0 + g] - dot_in_order(outs[g].c, x.data(), N);
+            std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+            std::vector<InfluenceRows::Out> outs(at.size());
+            VectorXd cx(i1 - i0);
+            for (Index h = i0; h < i1; ++h) {
+                InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
+                at[static_cast<size_t>(h - i0)] = row3(centroid, h);
+                out.x = x.data();
+                out.cx = &cx[h - i0];
             }
+            rows_->eval(at.data(), outs.data(), i1 - i0);
+            y.segment(i0, i1 - i0) = x.segment(i0, i1 - i0) - cx;
             const Index m = i1 - i0;
             if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
         });

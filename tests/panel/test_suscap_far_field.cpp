@@ -129,7 +129,8 @@ TEST(FarField, PerEntryErrorAtTheSwitchingDistance) {
 }
 
 // Every path takes the same number for a coefficient: a subset's rows are the
-// full rows' entries, and a degenerate panel keeps its closed form.
+// full rows' entries, several points at once give each point's own row, and a
+// degenerate panel keeps its closed form.
 TEST(FarField, SubsetsAndDegeneratePanelsAndBadRatios) {
     const PanelSet s = testing::sphere(10, 20);
     std::vector<Index> pick;
@@ -143,6 +144,31 @@ TEST(FarField, SubsetsAndDegeneratePanelsAndBadRatios) {
             EXPECT_EXACT(cp[j], c[static_cast<size_t>(pick[j])]);
             EXPECT_EXACT(bp[j], b[static_cast<size_t>(pick[j])]);
         }
+    }
+    // A row contracted with a vector inside the kernel is the stored row
+    // times it in the same order (the products on the fly against the
+    // stored matrix).
+    std::vector<double> x(static_cast<size_t>(s.n()));
+    for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.7 * static_cast<double>(k)) + 0.1;
+    const std::vector<Vec3> at = {Vec3(0.1, 0.2, 0.95), Vec3(2.0, 0.5, 0.0), Vec3(0.0, -0.99, 0.05)};
+    std::vector<double> rows_c(3 * x.size()), rows_b(3 * x.size()), cx(3), bx(3);
+    std::vector<InfluenceRows::Out> outs(3);
+    for (size_t q = 0; q < 3; ++q) {
+        outs[q].c = rows_c.data() + q * x.size();
+        outs[q].b = rows_b.data() + q * x.size();
+        outs[q].x = x.data();
+        outs[q].cx = &cx[q];
+        outs[q].bx = &bx[q];
+    }
+    full.eval(at.data(), outs.data(), 3);
+    for (size_t q = 0; q < 3; ++q) {
+        full.eval(at[q], {c.data(), b.data(), {}, {}});
+        for (size_t k = 0; k < x.size(); ++k) {
+            EXPECT_EXACT(rows_c[q * x.size() + k], c[k]);
+            EXPECT_EXACT(rows_b[q * x.size() + k], b[k]);
+        }
+        EXPECT_EXACT(cx[q], contract_in_order(c.data(), x.data(), s.n()));
+        EXPECT_EXACT(bx[q], contract_in_order(b.data(), x.data(), s.n()));
     }
     // A zero-area panel (all corners on a line) far from the point.
     const PanelSet line = panel_of({"line", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, 0, 0), Vec3(0.5, 0, 0)}});
