@@ -400,14 +400,13 @@ template <bool WantCg, bool WantB, bool WantBg>
     }
 }
 
-// The coefficients of every panel at the point: the far-field form for all
+// The coefficients of every panel at each point: the far-field form for all
 // panels of a block (branch-free, at the full vector width), then the closed
 // forms for the block's panels nearer than their far-field distance, which
-// overwrite theirs.
-// Points come several at a time (`P` holds x, y, z of each, `outs` their
-// rows), and every block of panels serves all of them while its data is in
-// the first-level cache: the far form reads some twenty numbers per panel,
-// which from memory would cost more than the arithmetic.
+// overwrite theirs. Points come several at a time (`P` holds x, y, z of
+// each, `outs` their rows), and every block of panels serves all of them
+// while its data is in the first-level cache: the far form reads some twenty
+// numbers per panel, which from memory would cost more than the arithmetic.
 template <bool WantCg, bool WantB, bool WantBg>
 [[gnu::always_inline]] inline void eval_rows(const RowsView& v, const double* P, const InfluenceRows::Out* outs,
                                              int count) {
