@@ -93,9 +93,10 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
                                   Index chunk = 256, bool doublet_only = false, int workers = 0,
                                   const std::function<void()>& poll = {}, double far_ratio = NO_FAR_FIELD);
 
-// The influence of all panels of a set on one point at a time, written into
-// caller-owned rows of n() values. The solver uses it to fill its matrices row
-// by row and to contract rows with a potential without storing them.
+// The influence of all panels of a set on points one or several at a time,
+// written into caller-owned rows of n() values. The solver uses it to fill its
+// matrices row by row and to contract rows with a potential without storing
+// them.
 class InfluenceRows {
 public:
     // Panels at least `far_ratio` diameters from the point take the far-field
