@@ -57,14 +57,14 @@ struct Errors {
 Errors far_errors(const PanelSet& s, double ratio, int directions, double rule = 2.0) {
     const InfluenceRows exact(s);
     const InfluenceRows far(s, rule);
+    const Corners& f = s.flat_corners();
     double diam = 0.0;
     for (int i = 0; i < 4; ++i) {
-        for (int j = i + 1; j < 4; ++j) diam = std::max(diam, norm3(corner_of(s.flat_corners(), 0, i) - corner_of(s.flat_corners(), 0, j)));
+        for (int j = i + 1; j < 4; ++j) diam = std::max(diam, norm3(corner_of(f, 0, i) - corner_of(f, 0, j)));
     }
-    // Area centroid of the flat panel by fine quadrature-free splitting into
-    // the two triangles of the diagonal 0-2.
-    const Vec3 q0 = corner_of(s.flat_corners(), 0, 0), q1 = corner_of(s.flat_corners(), 0, 1),
-               q2 = corner_of(s.flat_corners(), 0, 2), q3 = corner_of(s.flat_corners(), 0, 3);
+    // Area and centroid of the flat panel from its two triangles on the
+    // diagonal 0-2 (apart from the kernel's own sums over the edges).
+    const Vec3 q0 = corner_of(f, 0, 0), q1 = corner_of(f, 0, 1), q2 = corner_of(f, 0, 2), q3 = corner_of(f, 0, 3);
     const double a1 = 0.5 * norm3(cross3(q1 - q0, q2 - q0)), a2 = 0.5 * norm3(cross3(q2 - q0, q3 - q0));
     const Vec3 cen = (a1 * (q0 + q1 + q2) + a2 * (q0 + q2 + q3)) / (3.0 * (a1 + a2));
     const double A = a1 + a2;
@@ -218,14 +218,11 @@ TEST(FarField, WholeSolutionsKeepTheClosedFormAnswers) {
         Freestream fs;
         double dCL, dCp;  // bounds: a few times the measured 5e-8/7e-7 and 1e-7/1.1e-5
     };
+    const pm::PartSwitches every_part{true, true, true, true};
     const std::vector<Case> cases = {
         {"wing", Model(w.surface, {w.wake}, 6.0, 1.0, 6.0, Vec3(0.25, 0, 0), "wing"), {5.0, 0.0, 0.0, 1.0}, 3e-7, 3e-6},
-        {"glider",
-         pm::build_model(pm::panel_loft(parts, spec, pm::default_loft()), spec, pm::PartSwitches{true, true, true, true}, 8)
-             .model,
-         {4.0, 0.0, 0.0, 1.0},
-         1e-6,
-         5e-5},
+        {"glider", pm::build_model(pm::panel_loft(parts, spec, pm::default_loft()), spec, every_part, 8).model,
+         {4.0, 0.0, 0.0, 1.0}, 1e-6, 5e-5},
     };
     for (const Case& c : cases) {
         const Answer exact = solve(c.model, c.fs, NO_FAR_FIELD), far = solve(c.model, c.fs, FAR_FIELD_RATIO);
