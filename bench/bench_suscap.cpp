@@ -99,15 +99,32 @@ std::pair<double, double> factorisation_seconds(const Eigen::MatrixXd& A0, int w
     return {lu_s, lapack_s};
 }
 
+// The assembly with the far-field rule; `far_field_speedup` is the time of
+// the same assembly with the closed forms everywhere, in the same run, over it.
 void BM_SuscapAssembly(benchmark::State& state) {
     reset_peak_memory();
     Model m = sphere_of(state.range(0));
     const double n = static_cast<double>(m.n_panels());
+    double far_s = 0.0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         Suscap s(m, Freestream{}, "gradient", false);
         s.assemble_body();
         benchmark::DoNotOptimize(s.C()->data());
+        far_s = seconds_since(t0);
     }
+    SuscapOptions closed_forms;
+    closed_forms.far_field_ratio = NO_FAR_FIELD;
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        Suscap s(m, Freestream{}, "gradient", false, closed_forms);
+        s.assemble_body();
+        benchmark::DoNotOptimize(s.C()->data());
+    }
+    const double closed_s = seconds_since(t0);
+    state.counters["assembly_s"] = far_s;
+    state.counters["closed_forms_s"] = closed_s;
+    state.counters["far_field_speedup"] = closed_s / far_s;
     state.counters["panels"] = n;
     state.counters["pairs_per_s"] = benchmark::Counter(n * n, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["workers"] = halvane::max_workers();

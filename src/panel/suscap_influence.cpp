@@ -146,11 +146,18 @@ Vec3 biot_savart_segment(const Vec3& p, const Vec3& a, const Vec3& b, double gam
 
 // ---------------------------------------------------------------- rows
 
-InfluenceRows::InfluenceRows(const PanelSet& panels) { gather(panels, nullptr); }
+InfluenceRows::InfluenceRows(const PanelSet& panels, double far_ratio) { gather(panels, nullptr, far_ratio); }
 
-InfluenceRows::InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset) { gather(panels, &subset); }
+InfluenceRows::InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset, double far_ratio) {
+    gather(panels, &subset, far_ratio);
+}
 
-void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pick) {
+void InfluenceRows::check_far_ratio(double far_ratio) {
+    if (!(far_ratio >= 2.0)) throw InvalidValue("遠方場の距離比 far_field_ratio は 2 以上でなければなりません");
+}
+
+void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pick, double far_ratio) {
+    check_far_ratio(far_ratio);
     n_ = pick ? static_cast<Index>(pick->size()) : panels.n();
     const size_t n = static_cast<size_t>(n_);
     auto row = [&](size_t p) { return pick ? (*pick)[p] : static_cast<Index>(p); };
@@ -202,6 +209,41 @@ void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pic
             e.valid[p] = valid ? 1.0 : 0.0;
         }
     }
+    // Area moments of the flat polygon in the panel frame (the shoelace sums;
+    // a triangle's repeated corner adds nothing), then about its centroid.
+    for (int d = 0; d < 3; ++d) c0_[d].resize(n);
+    for (auto* v : {&area_, &jxx_, &jxy_, &jyy_, &far2_}) v->resize(n);
+    for (size_t p = 0; p < n; ++p) {
+        double a2 = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0, diam2 = 0.0;
+        for (int j = 0; j < 4; ++j) {
+            const int j1 = (j + 1) % 4;
+            const double x1 = xl_[j][p], y1 = yl_[j][p], x2 = xl_[j1][p], y2 = yl_[j1][p];
+            const double cr = x1 * y2 - x2 * y1;
+            a2 += cr;
+            sx += (x1 + x2) * cr;
+            sy += (y1 + y2) * cr;
+            sxx += (x1 * x1 + x1 * x2 + x2 * x2) * cr;
+            syy += (y1 * y1 + y1 * y2 + y2 * y2) * cr;
+            sxy += (x1 * y2 + 2.0 * x1 * y1 + 2.0 * x2 * y2 + x2 * y1) * cr;
+            for (int k = j + 1; k < 4; ++k) {
+                const double dx = xl_[k][p] - x1, dy = yl_[k][p] - y1;
+                diam2 = std::max(diam2, dx * dx + dy * dy);
+            }
+        }
+        const double A = 0.5 * a2;
+        const bool flat = !(A > 1e-14) || !(diam2 > 0.0);
+        const double xc = flat ? 0.0 : sx / (3.0 * a2);
+        const double yc = flat ? 0.0 : sy / (3.0 * a2);
+        const Index i = row(p);
+        for (int d = 0; d < 3; ++d) {
+            c0_[d][p] = panels.centroid()(i, d) + xc * panels.lvec()(i, d) + yc * panels.mvec()(i, d);
+        }
+        area_[p] = A;
+        jxx_[p] = sxx / 12.0 - A * xc * xc;
+        jxy_[p] = sxy / 24.0 - A * xc * yc;
+        jyy_[p] = syy / 12.0 - A * yc * yc;
+        far2_[p] = flat || far_ratio == NO_FAR_FIELD ? NO_FAR_FIELD : far_ratio * far_ratio * diam2;
+    }
 }
 
 namespace {
@@ -216,129 +258,270 @@ struct RowsView {
     const double *cen[3], *l[3], *m[3], *nrm[3];
     const double *xl[4], *yl[4];
     EdgeView edge[4];
+    const double *c0[3], *area, *jxx, *jxy, *jyy, *far2;
 };
 
+// s[k % 8] += a[k]·x[k] for k < n, each lane in order of k.
+[[gnu::always_inline]] inline void accumulate_lanes(double (&s)[8], const double* __restrict a,
+                                                    const double* __restrict x, Index n) {
+    Index k = 0;
+    for (; k + 8 <= n; k += 8) {
+        #pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * x[k + j];
+    }
+    for (; k < n; ++k) s[k % 8] += a[k] * x[k];
+}
+
+[[gnu::always_inline]] inline double combine_lanes(const double (&s)[8]) {
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+// The closed forms of the panels k0 + idx[g], g < cnt, of one block, written
+// into those panels' places of the outputs; c and b go to `c_dst` and `b_dst`
+// (the block's part of the rows, or block buffers), indexed from k0.
 template <bool WantCg, bool WantB, bool WantBg>
-[[gnu::always_inline]] inline void eval_rows(const RowsView& v, double Px, double Py, double Pz,
-                                             const InfluenceRows::Out& out) {
+[[gnu::always_inline]] inline void exact_rows(const RowsView& v, double Px, double Py, double Pz, Index k0,
+                                              const int* idx, Index cnt, const InfluenceRows::Out& out,
+                                              double* c_dst, double* b_dst) {
     constexpr bool WantSource = WantB || WantBg;
-    const Index n_ = v.n;
     const double two_pi = TWO_PI;
-    // Per-block work arrays: the solid angle, and per edge the logarithm's
-    // argument and mask, the signed distance and the arctangent terms.
+    // Per-block work arrays: the solid angle and its gradient, and per edge
+    // the logarithm's argument and mask, the signed distance and the
+    // arctangent terms; then the source and its gradient.
     alignas(64) double Cb[BLOCK];
+    alignas(64) double Gb[3][BLOCK];
     alignas(64) double larg[4][BLOCK];
     alignas(64) double lmask[4][BLOCK];
     alignas(64) double Db[4][BLOCK];
     alignas(64) double tmid[4][BLOCK];
     alignas(64) double tend[4][BLOCK];
     alignas(64) double Lb[4][BLOCK];
-    for (Index k0 = 0; k0 < n_; k0 += BLOCK) {
+    alignas(64) double Ib[BLOCK];
+    alignas(64) double Hb[3][BLOCK];
+#pragma omp simd
+    for (Index i = 0; i < cnt; ++i) {
+        const size_t p = static_cast<size_t>(k0 + idx[i]);
+        double x[4], y[4], z[4], r[4];
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            x[j] = v.f[j][0][p] - Px;
+            y[j] = v.f[j][1][p] - Py;
+            z[j] = v.f[j][2][p] - Pz;
+            r[j] = std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
+        }
+        Cb[i] = quad_solid_angle(x, y, z, r);
+        if constexpr (WantCg) {
+            double gx, gy, gz;
+            ring_sum(x, y, z, r, 1e-09, gx, gy, gz);
+            Gb[0][i] = gx;
+            Gb[1][i] = gy;
+            Gb[2][i] = gz;
+        }
+        if constexpr (WantSource) {
+            const double dx = Px - v.cen[0][p], dy = Py - v.cen[1][p], dz = Pz - v.cen[2][p];
+            const double px = dx * v.l[0][p] + dy * v.l[1][p] + dz * v.l[2][p];
+            const double py = dx * v.m[0][p] + dy * v.m[1][p] + dz * v.m[2][p];
+            const double pz = dx * v.nrm[0][p] + dy * v.nrm[1][p] + dz * v.nrm[2][p];
+            const double az = std::abs(pz);
+            // Distances to the four corners and their reciprocals (0 at
+            // a corner itself): an edge's end is the next edge's start.
+            double ax[4], ay[4], rc[4], ir[4];
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                ax[j] = v.xl[j][p] - px;
+                ay[j] = v.yl[j][p] - py;
+                rc[j] = std::sqrt(ax[j] * ax[j] + ay[j] * ay[j] + pz * pz);
+                ir[j] = rc[j] == 0.0 ? 0.0 : 1.0 / rc[j];
+            }
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const int j1 = (j + 1) % 4;
+                const EdgeView& e = v.edge[j];
+                const double tx = e.tx[p], ty = e.ty[p], nux = e.nux[p], nuy = e.nuy[p], dlen = e.dlen[p];
+                const double D = ax[j] * nux + ay[j] * nuy;
+                const double r1 = rc[j], r2 = rc[j1];
+                const double sm = r1 + r2 - dlen;
+                lmask[j][i] = (e.valid[p] != 0.0 && sm > 1e-14) ? 1.0 : 0.0;
+                larg[j][i] = (r1 + r2 + dlen) / (sm < 1e-300 ? 1e-300 : sm);
+                Db[j][i] = D;
+                if constexpr (WantB) {
+                    const double s1 = ax[j] * tx + ay[j] * ty;
+                    const double s2 = ax[j1] * tx + ay[j1] * ty;
+                    const double Ds = std::abs(D) < 1e-10 ? 1e-10 : D;
+                    const double iD = 1.0 / Ds;
+                    // At a corner in the panel's own plane (r = 0, so pz =
+                    // 0) the ratio is 0/0: that end adds nothing.
+                    const double q2 = pz * s2 * iD * ir[j1];
+                    const double q1 = pz * s1 * iD * ir[j];
+                    tmid[j][i] = pz * atan_difference(q2, q1);
+                    tend[j][i] = -az * atan_difference(s2 * iD, s1 * iD);
+                }
+            }
+        }
+    }
+    if constexpr (WantSource) {
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+#pragma omp simd
+            for (Index i = 0; i < cnt; ++i) Lb[j][i] = detail::log_inline(larg[j][i]);
+        }
+#pragma omp simd
+        for (Index i = 0; i < cnt; ++i) {
+            const size_t p = static_cast<size_t>(k0 + idx[i]);
+            double I = 0.0, gx = 0.0, gy = 0.0;
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const EdgeView& e = v.edge[j];
+                const double L = lmask[j][i] != 0.0 ? Lb[j][i] : 0.0;
+                gx = gx - e.nux[p] * L;
+                gy = gy - e.nuy[p] * L;
+                if constexpr (WantB) {
+                    const double term = Db[j][i] * L + tmid[j][i] + tend[j][i];
+                    I = I + (e.valid[p] != 0.0 ? term : 0.0);
+                }
+            }
+            Ib[i] = I;
+            if constexpr (WantBg) {
+                const double gz = -Cb[i];
+                Hb[0][i] = gx * v.l[0][p] + gy * v.m[0][p] + gz * v.nrm[0][p];
+                Hb[1][i] = gx * v.l[1][p] + gy * v.m[1][p] + gz * v.nrm[1][p];
+                Hb[2][i] = gx * v.l[2][p] + gy * v.m[2][p] + gz * v.nrm[2][p];
+            }
+        }
+    }
+    for (Index i = 0; i < cnt; ++i) {
+        const Index q = k0 + idx[i];
+        c_dst[idx[i]] = Cb[i] / two_pi;
+        for (int d = 0; d < 3; ++d) {
+            if constexpr (WantCg) out.cg[d][q] = Gb[d][i] / two_pi;
+            if constexpr (WantBg) out.bg[d][q] = Hb[d][i] / two_pi;
+        }
+        if constexpr (WantB) b_dst[idx[i]] = Ib[i] / two_pi;
+    }
+}
+
+// The coefficients of every panel at each point: the far-field form for all
+// panels of a block (branch-free, at the full vector width), then the closed
+// forms for the block's panels nearer than their far-field distance, which
+// overwrite theirs. Points come several at a time (`P` holds x, y, z of
+// each, `outs` their rows), and every block of panels serves all of them
+// while its data is in the first-level cache: the far form reads some twenty
+// numbers per panel, which from memory would cost more than the arithmetic.
+template <bool WantCg, bool WantB, bool WantBg>
+[[gnu::always_inline]] inline void eval_rows(const RowsView& v, const double* P, const InfluenceRows::Out* outs,
+                                             int count) {
+    const Index n_ = v.n;
+    const double inv_two_pi = 1.0 / TWO_PI;
+    alignas(64) std::int32_t near[BLOCK];
+    // The block's c and b where the row itself is not wanted.
+    alignas(64) double cblk[BLOCK];
+    alignas(64) double bblk[BLOCK];
+    alignas(64) int idx[BLOCK];
+    // The running sums of the contractions, eight per point and output (the
+    // order of contract_in_order).
+    double csum[InfluenceRows::POINTS_AT_ONCE][8] = {}, bsum[InfluenceRows::POINTS_AT_ONCE][8] = {};
+    // Block by block, each block for every point in turn.
+    const Index steps = (n_ + BLOCK - 1) / BLOCK * count;
+    for (Index t = 0; t < steps; ++t) {
+        const Index k0 = t / count * BLOCK;
+        const int q = static_cast<int>(t % count);
+        const double Px = P[3 * q], Py = P[3 * q + 1], Pz = P[3 * q + 2];
+        const InfluenceRows::Out& out = outs[q];
         const Index nb = std::min(BLOCK, n_ - k0);
-        double* __restrict c_out = out.c ? out.c + k0 : nullptr;
+        double* __restrict c_out = out.c ? out.c + k0 : cblk;
         double* __restrict cg0 = WantCg ? out.cg[0] + k0 : nullptr;
         double* __restrict cg1 = WantCg ? out.cg[1] + k0 : nullptr;
         double* __restrict cg2 = WantCg ? out.cg[2] + k0 : nullptr;
-#pragma omp simd
+        double* __restrict b_out = WantB ? (out.b ? out.b + k0 : bblk) : nullptr;
+        double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
+        double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
+        double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
+        std::int32_t n_near = 0;
+        // The panel arrays from the block's first panel on, so that the loop
+        // reads them as plain contiguous vectors.
+        const double *__restrict c0x = v.c0[0] + k0, *__restrict c0y = v.c0[1] + k0, *__restrict c0z = v.c0[2] + k0;
+        const double *__restrict lx = v.l[0] + k0, *__restrict ly = v.l[1] + k0, *__restrict lz = v.l[2] + k0;
+        const double *__restrict mx = v.m[0] + k0, *__restrict my = v.m[1] + k0, *__restrict mz = v.m[2] + k0;
+        const double *__restrict nx = v.nrm[0] + k0, *__restrict ny = v.nrm[1] + k0, *__restrict nz = v.nrm[2] + k0;
+        const double *__restrict area = v.area + k0, *__restrict far2 = v.far2 + k0;
+        const double *__restrict jxx = v.jxx + k0, *__restrict jxy = v.jxy + k0, *__restrict jyy = v.jyy + k0;
+#pragma omp simd reduction(+ : n_near)
         for (Index i = 0; i < nb; ++i) {
-            const size_t p = static_cast<size_t>(k0 + i);
-            double x[4], y[4], z[4], r[4];
-            #pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j) {
-                x[j] = v.f[j][0][p] - Px;
-                y[j] = v.f[j][1][p] - Py;
-                z[j] = v.f[j][2][p] - Pz;
-                r[j] = std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
-            }
-            const double C = quad_solid_angle(x, y, z, r);
-            Cb[i] = C;
+            const double dx = Px - c0x[i], dy = Py - c0y[i], dz = Pz - c0z[i];
+            const double R2 = dx * dx + dy * dy + dz * dz;
+            const bool is_near = !(R2 >= far2[i]);
+            near[i] = is_near ? 1 : 0;
+            n_near += near[i];
+            // The far form of a near panel is overwritten: keep it finite.
+            const double iR = 1.0 / std::sqrt(is_near ? 1.0 : R2);
+            const double iR2 = iR * iR, iR3 = iR2 * iR, iR5 = iR3 * iR2, iR7 = iR5 * iR2;
+            const double l0 = lx[i], l1 = ly[i], l2 = lz[i];
+            const double m0 = mx[i], m1 = my[i], m2 = mz[i];
+            const double n0 = nx[i], n1 = ny[i], n2 = nz[i];
+            const double x = dx * l0 + dy * l1 + dz * l2;
+            const double y = dx * m0 + dy * m1 + dz * m2;
+            const double z = dx * n0 + dy * n1 + dz * n2;
+            const double A = area[i], a = jxx[i], b = jxy[i], e = jyy[i];
+            const double T = a + e;
+            // J·r (J has no normal component) and rᵀJr.
+            const double wx = a * x + b * y, wy = b * x + e * y;
+            const double u = x * wx + y * wy;
+            // ∇I = g·r + 3·J·r/R⁵; C = −∂I/∂z = −g·z.
+            const double g = -A * iR3 + 1.5 * T * iR5 - 7.5 * u * iR7;
+            const double C = -g * z;
+            c_out[i] = C * inv_two_pi;
             if constexpr (WantCg) {
-                double gx, gy, gz;
-                ring_sum(x, y, z, r, 1e-09, gx, gy, gz);
-                cg0[i] = gx / two_pi;
-                cg1[i] = gy / two_pi;
-                cg2[i] = gz / two_pi;
+                // ∇C = −g·e_z − z·∇g, ∇g = h·r − 15·J·r/R⁷.
+                const double iR9 = iR7 * iR2;
+                const double h = 3.0 * A * iR5 - 7.5 * T * iR7 + 52.5 * u * iR9;
+                const double gx = -z * (h * x - 15.0 * wx * iR7);
+                const double gy = -z * (h * y - 15.0 * wy * iR7);
+                const double gz = -g - z * (h * z);
+                cg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
+                cg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
+                cg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
             }
-            if constexpr (WantSource) {
-                const double dx = Px - v.cen[0][p], dy = Py - v.cen[1][p], dz = Pz - v.cen[2][p];
-                const double px = dx * v.l[0][p] + dy * v.l[1][p] + dz * v.l[2][p];
-                const double py = dx * v.m[0][p] + dy * v.m[1][p] + dz * v.m[2][p];
-                const double pz = dx * v.nrm[0][p] + dy * v.nrm[1][p] + dz * v.nrm[2][p];
-                const double az = std::abs(pz);
-                // Distances to the four corners and their reciprocals (0 at
-                // a corner itself): an edge's end is the next edge's start.
-                double ax[4], ay[4], rc[4], ir[4];
-                #pragma GCC unroll 4
-                for (int j = 0; j < 4; ++j) {
-                    ax[j] = v.xl[j][p] - px;
-                    ay[j] = v.yl[j][p] - py;
-                    rc[j] = std::sqrt(ax[j] * ax[j] + ay[j] * ay[j] + pz * pz);
-                    ir[j] = rc[j] == 0.0 ? 0.0 : 1.0 / rc[j];
-                }
-                #pragma GCC unroll 4
-                for (int j = 0; j < 4; ++j) {
-                    const int j1 = (j + 1) % 4;
-                    const EdgeView& e = v.edge[j];
-                    const double tx = e.tx[p], ty = e.ty[p], nux = e.nux[p], nuy = e.nuy[p], dlen = e.dlen[p];
-                    const double D = ax[j] * nux + ay[j] * nuy;
-                    const double r1 = rc[j], r2 = rc[j1];
-                    const double sm = r1 + r2 - dlen;
-                    lmask[j][i] = (e.valid[p] != 0.0 && sm > 1e-14) ? 1.0 : 0.0;
-                    larg[j][i] = (r1 + r2 + dlen) / (sm < 1e-300 ? 1e-300 : sm);
-                    Db[j][i] = D;
-                    if constexpr (WantB) {
-                        const double s1 = ax[j] * tx + ay[j] * ty;
-                        const double s2 = ax[j1] * tx + ay[j1] * ty;
-                        const double Ds = std::abs(D) < 1e-10 ? 1e-10 : D;
-                        const double iD = 1.0 / Ds;
-                        // At a corner in the panel's own plane (r = 0, so pz =
-                        // 0) the ratio is 0/0: that end adds nothing.
-                        const double q2 = pz * s2 * iD * ir[j1];
-                        const double q1 = pz * s1 * iD * ir[j];
-                        tmid[j][i] = pz * atan_difference(q2, q1);
-                        tend[j][i] = -az * atan_difference(s2 * iD, s1 * iD);
-                    }
-                }
+            if constexpr (WantB) {
+                const double I = A * iR + 1.5 * u * iR5 - 0.5 * T * iR3;
+                b_out[i] = I * inv_two_pi;
+            }
+            if constexpr (WantBg) {
+                const double gx = g * x + 3.0 * wx * iR5;
+                const double gy = g * y + 3.0 * wy * iR5;
+                const double gz = g * z;
+                bg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
+                bg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
+                bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
             }
         }
-        if (c_out) {
-#pragma omp simd
-            for (Index i = 0; i < nb; ++i) c_out[i] = Cb[i] / two_pi;
-        }
-        if constexpr (WantSource) {
-            #pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j) {
-#pragma omp simd
-                for (Index i = 0; i < nb; ++i) Lb[j][i] = detail::log_inline(larg[j][i]);
-            }
-            double* __restrict b_out = WantB ? out.b + k0 : nullptr;
-            double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
-            double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
-            double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
-#pragma omp simd
-            for (Index i = 0; i < nb; ++i) {
-                const size_t p = static_cast<size_t>(k0 + i);
-                double I = 0.0, gx = 0.0, gy = 0.0;
-                #pragma GCC unroll 4
-                for (int j = 0; j < 4; ++j) {
-                    const EdgeView& e = v.edge[j];
-                    const double L = lmask[j][i] != 0.0 ? Lb[j][i] : 0.0;
-                    gx = gx - e.nux[p] * L;
-                    gy = gy - e.nuy[p] * L;
-                    if constexpr (WantB) {
-                        const double term = Db[j][i] * L + tmid[j][i] + tend[j][i];
-                        I = I + (e.valid[p] != 0.0 ? term : 0.0);
-                    }
-                }
-                if constexpr (WantB) b_out[i] = I / two_pi;
-                if constexpr (WantBg) {
-                    const double gz = -Cb[i];
-                    bg0[i] = (gx * v.l[0][p] + gy * v.m[0][p] + gz * v.nrm[0][p]) / two_pi;
-                    bg1[i] = (gx * v.l[1][p] + gy * v.m[1][p] + gz * v.nrm[1][p]) / two_pi;
-                    bg2[i] = (gx * v.l[2][p] + gy * v.m[2][p] + gz * v.nrm[2][p]) / two_pi;
+        if (n_near > 0) {
+            // The near panels' places, skipping runs of sixteen far ones.
+            Index cnt = 0;
+            for (Index i0 = 0; i0 < nb; i0 += 16) {
+                const Index i1 = std::min(i0 + 16, nb);
+                std::int32_t any = 0;
+                for (Index i = i0; i < i1; ++i) any |= near[i];
+                if (any == 0) continue;
+                for (Index i = i0; i < i1; ++i) {
+                    idx[cnt] = static_cast<int>(i);
+                    cnt += near[i];
                 }
             }
+            exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out, c_out, b_out);
         }
+        if (out.x) {
+            // k0 is a multiple of eight: lane i % 8 is lane k % 8.
+            const double* __restrict xk = out.x + k0;
+            if (out.cx) accumulate_lanes(csum[q], c_out, xk, nb);
+            if constexpr (WantB) {
+                if (out.bx) accumulate_lanes(bsum[q], b_out, xk, nb);
+            }
+        }
+    }
+    for (int q = 0; q < count; ++q) {
+        if (!outs[q].x) continue;
+        if (outs[q].cx) *outs[q].cx = combine_lanes(csum[q]);
+        if (WantB && outs[q].bx) *outs[q].bx = combine_lanes(bsum[q]);
     }
 }
 
@@ -348,10 +531,10 @@ template <bool WantCg, bool WantB, bool WantBg>
 // program starts from what the processor offers; no build depends on the
 // build machine's processor. All versions perform the same IEEE operations in
 // the same order (no contraction into FMA), so they give the same numbers.
-#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                               \
-    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(              \
-        const RowsView& v, double Px, double Py, double Pz, const InfluenceRows::Out& out) {     \
-        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                            \
+#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                      \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(                     \
+        const RowsView& v, const double* P, const InfluenceRows::Out* outs, int count) {                \
+        eval_rows<CG, B, BG>(v, P, outs, count);                                                    \
     }
 HALVANE_SUSCAP_KERNEL(kernel_fff, false, false, false)
 HALVANE_SUSCAP_KERNEL(kernel_ffT, false, false, true)
@@ -365,7 +548,14 @@ HALVANE_SUSCAP_KERNEL(kernel_TTT, true, true, true)
 
 }  // namespace
 
-void InfluenceRows::eval(const Vec3& P, const Out& out) const {
+double contract_in_order(const double* a, const double* x, Index n) {
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    accumulate_lanes(s, a, x, n);
+    return combine_lanes(s);
+}
+
+void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const {
+    if (count <= 0) return;
     RowsView v;
     v.n = n_;
     for (int k = 0; k < 4; ++k) {
@@ -375,22 +565,36 @@ void InfluenceRows::eval(const Vec3& P, const Out& out) const {
         v.edge[k] = EdgeView{edge_[k].dlen.data(), edge_[k].tx.data(),  edge_[k].ty.data(),
                              edge_[k].nux.data(),  edge_[k].nuy.data(), edge_[k].valid.data()};
     }
+    v.area = area_.data();
+    v.jxx = jxx_.data();
+    v.jxy = jxy_.data();
+    v.jyy = jyy_.data();
+    v.far2 = far2_.data();
     for (int d = 0; d < 3; ++d) {
+        v.c0[d] = c0_[d].data();
         v.cen[d] = cen_[d].data();
         v.l[d] = l_[d].data();
         v.m[d] = m_[d].data();
         v.nrm[d] = nrm_[d].data();
     }
-    const bool cg = out.cg[0] != nullptr;
-    const bool b = out.b != nullptr;
-    const bool bg = out.bg[0] != nullptr;
+    const bool cg = outs[0].cg[0] != nullptr;
+    const bool b = outs[0].b != nullptr || (outs[0].x && outs[0].bx);
+    const bool bg = outs[0].bg[0] != nullptr;
     auto* kernel = cg ? (b ? (bg ? kernel_TTT : kernel_TTf) : (bg ? kernel_TfT : kernel_Tff))
                       : (b ? (bg ? kernel_fTT : kernel_fTf) : (bg ? kernel_ffT : kernel_fff));
-    kernel(v, P[0], P[1], P[2], out);
+    for (Index q0 = 0; q0 < count; q0 += POINTS_AT_ONCE) {
+        const int m = static_cast<int>(std::min<Index>(POINTS_AT_ONCE, count - q0));
+        double P[3 * POINTS_AT_ONCE];
+        for (int q = 0; q < m; ++q) {
+            for (int d = 0; d < 3; ++d) P[3 * q + d] = points[q0 + q][d];
+        }
+        kernel(v, P, outs + q0, m);
+    }
 }
 
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad, Index chunk,
-                                  bool doublet_only, int workers, const std::function<void()>& poll) {
+                                  bool doublet_only, int workers, const std::function<void()>& poll,
+                                  double far_ratio) {
     if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
     const Index M = points.rows();
     const Index N = panels.n();
@@ -402,11 +606,13 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
         if (!doublet_only) res.bg = Grad3{RowMatrix::Zero(M, N), RowMatrix::Zero(M, N), RowMatrix::Zero(M, N)};
     }
     if (M == 0 || N == 0) return res;
-    const InfluenceRows rows(panels);
+    const InfluenceRows rows(panels, far_ratio);
     for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
         if (poll) poll();
+        std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+        std::vector<InfluenceRows::Out> outs(at.size());
         for (Index h = i0; h < i1; ++h) {
-            InfluenceRows::Out out;
+            InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
             out.c = res.c.row(h).data();
             if (res.b) out.b = res.b->row(h).data();
             if (res.cg) {
@@ -415,8 +621,9 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
             if (res.bg) {
                 for (int d = 0; d < 3; ++d) out.bg[d] = (*res.bg)[d].row(h).data();
             }
-            rows.eval(Vec3(points(h, 0), points(h, 1), points(h, 2)), out);
+            at[static_cast<size_t>(h - i0)] = row3(points, h);
         }
+        rows.eval(at.data(), outs.data(), i1 - i0);
     });
     return res;
 }

@@ -7,6 +7,22 @@
 // seen from the side n points to; C_int(P) = ∬ n·(P − Q)/R³ dS is +2π just
 // above a panel (on the n side), −2π just below, 0 in its plane and exactly 0
 // at its own centroid; I_int(P) = ∬ 1/R dS is positive.
+//
+// Far field: a panel seen from a point at least FAR_FIELD_RATIO of its
+// diameters d from its area centroid acts as a point source with its second
+// area moments (the quadrupole term of the expansion of 1/R about the
+// centroid, whose first moments vanish): I ≈ A/R + (3 rᵀJr − R² tr J)/(2R⁵),
+// C = −n·∇I, and the gradients of both, all in closed form.
+// The rule, from measurements against the closed forms: at R = 8d the worst
+// error over directions and shapes (flat, skewed, slender 10:1, tapered,
+// twisted, triangles), relative to the monopole term A/R, A/R² or A/R³ of the
+// same output, is 4.1e-5 for c, 1.8e-5 for b, 1.9e-4 for ∇c and 7.1e-5 for
+// ∇b (triangles and tapers; parallelograms, whose third moments vanish, ten
+// times less), falling as (d/R)³ beyond. The monopole alone at 8d is 50
+// times worse (2e-3 in c). Whole solutions move by far less than their
+// discretisation error: a lifting wing's CL by 5e-8 and Cp by 7e-7, the
+// default glider's (every part, 3,400 panels) CL by 1e-7 and Cp by 1.1e-5,
+// a 1,152-panel sphere's Cp by 3e-7; at 5d the glider's Cp moved by 4e-4.
 #pragma once
 
 #include <array>
@@ -28,6 +44,11 @@ inline constexpr double TWO_PI = 2.0 * M_PI;
 inline constexpr double EPS = 1e-12;
 // Factor of the ring sum: with 1 the ring kernel is the gradient of C_int.
 inline constexpr double RING_SIGN = 1.0;
+// Distance from a panel's area centroid, in panel diameters (the largest
+// distance between two of its corners), from which its coefficients take
+// the far-field form. NO_FAR_FIELD keeps the closed forms everywhere.
+inline constexpr double FAR_FIELD_RATIO = 8.0;
+inline constexpr double NO_FAR_FIELD = std::numeric_limits<double>::infinity();
 
 // Dense matrices indexed [receiving point, panel].
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
@@ -67,34 +88,54 @@ void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(
 // (max_workers() when 0); every row is computed the same way whatever the
 // thread count, so the results do not depend on it. `poll`, when given, is
 // called before every block; an exception it throws ends the assembly.
+// `far_ratio` as for InfluenceRows.
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad = true,
                                   Index chunk = 256, bool doublet_only = false, int workers = 0,
-                                  const std::function<void()>& poll = {});
+                                  const std::function<void()>& poll = {}, double far_ratio = NO_FAR_FIELD);
 
-// The influence of all panels of a set on one point at a time, written into
-// caller-owned rows of n() values. The solver uses it to fill its matrices row
-// by row and to contract rows with a potential without storing them.
+// The influence of all panels of a set on points one or several at a time,
+// written into caller-owned rows of n() values. The solver uses it to fill its
+// matrices row by row and to contract rows with a potential without storing
+// them.
 class InfluenceRows {
 public:
-    explicit InfluenceRows(const PanelSet& panels);
+    // Panels at least `far_ratio` diameters from the point take the far-field
+    // form (FAR_FIELD_RATIO is the solver's rule; by default none does); a
+    // ratio below 2 or NaN is refused. Panels of (nearly) zero area always
+    // take the closed forms.
+    explicit InfluenceRows(const PanelSet& panels, double far_ratio = NO_FAR_FIELD);
     // The panels `subset` of the set only, in that order: entry j of a row
     // is the coefficient of panel subset[j], the same number as the full
-    // row's (each coefficient is computed from its own panel's data alone).
-    InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset);
+    // row's (each coefficient is computed from its own panel's data alone,
+    // the choice of the far-field form included).
+    InfluenceRows(const PanelSet& panels, const std::vector<Index>& subset, double far_ratio = NO_FAR_FIELD);
     Index n() const { return n_; }
+    // Refuses (InvalidValue) a far-field ratio below 2 or NaN.
+    static void check_far_ratio(double far_ratio);
 
-    // Destinations of one row; a null pointer means "not wanted".
+    // Destinations of one row; a null pointer means "not wanted". With `x`
+    // (n() values) the row of c is contracted with it into *cx and that of
+    // b into *bx (when given), in the order of contract_in_order, whether or
+    // not the rows themselves are written.
     struct Out {
         double* c = nullptr;
         double* b = nullptr;
         std::array<double*, 3> cg{};
         std::array<double*, 3> bg{};
+        const double* x = nullptr;
+        double* cx = nullptr;
+        double* bx = nullptr;
     };
-    void eval(const Vec3& P, const Out& out) const;
+    void eval(const Vec3& P, const Out& out) const { eval(&P, &out, 1); }
+    // The rows of `count` points, out[q] that of points[q], the same numbers
+    // as point by point; every out wants the same outputs. The panels' data
+    // is read once per block for POINTS_AT_ONCE points.
+    void eval(const Vec3* points, const Out* outs, Index count) const;
+    static constexpr int POINTS_AT_ONCE = 8;
 
 private:
     // Fills the arrays from the panels `pick` (all when null).
-    void gather(const PanelSet& panels, const std::vector<Index>* pick);
+    void gather(const PanelSet& panels, const std::vector<Index>* pick, double far_ratio);
     // Per edge of every panel: length, unit tangent, outward in-plane normal
     // and whether the edge is long enough to count (1.0 or 0.0).
     struct Edge {
@@ -106,7 +147,17 @@ private:
     std::array<std::vector<double>, 3> cen_, l_, m_, nrm_;
     std::array<std::vector<double>, 4> xl_, yl_;
     std::array<Edge, 4> edge_;
+    // Far field per panel: area centroid, area, second area moments about it
+    // in the panel frame (∬x², ∬xy, ∬y²) and the squared distance from
+    // which the far form holds (+∞ where it never does).
+    std::array<std::vector<double>, 3> c0_;
+    std::vector<double> area_, jxx_, jxy_, jyy_, far2_;
 };
+
+// Σ a[k]·x[k], k < n, in eight running sums (lane k % 8, each in order of
+// k) combined pairwise at the end: a fixed order whatever the thread count,
+// without one chain of dependent additions.
+double contract_in_order(const double* a, const double* x, Index n);
 
 // Compares the closed forms with a reference quadrature and central
 // differences on one fixed panel at four points; logs one line per point

@@ -115,6 +115,8 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
                SuscapOptions options)
     : model_(model), fs_(freestream), velocity_method_(std::move(velocity_method)), verbose_(verbose),
       options_(options) {
+    // Checked here so that a bad ratio is refused before any work.
+    InfluenceRows::check_far_ratio(options_.far_field_ratio);
     ComputationalModel cm = prandtl_glauert(model_, fs_.mach, fs_.alpha, fs_.sideslip);
     if (cm.transformed) {
         transformed_.emplace(std::move(*cm.transformed));
@@ -233,7 +235,7 @@ void Suscap::assemble_body() {
     try {
         check_stop();
         InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers(),
-                                                [this] { check_stop(); });
+                                                [this] { check_stop(); }, options_.far_field_ratio);
         C_ = std::move(res.c);
         B_ = std::move(*res.b);
         if (need_grad) {
@@ -270,21 +272,22 @@ void Suscap::assemble_doublets_and_sources() {
         check_stop();
         RowMatrix C(on_the_fly_ ? 0 : N, on_the_fly_ ? 0 : N);
         VectorXd bun(N);
-        if (!rows_) rows_.emplace(surf());
+        if (!rows_) rows_.emplace(surf(), options_.far_field_ratio);
         const InfluenceRows& rows = *rows_;
         const Points& centroid = surf().centroid();
         for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
             check_stop();
-            std::vector<double> b(static_cast<size_t>(N));
-            InfluenceRows::Out out;
-            out.b = b.data();
+            // Each row of B contracted with un as it is evaluated.
+            std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+            std::vector<InfluenceRows::Out> outs(at.size());
             for (Index h = i0; h < i1; ++h) {
+                InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
+                at[static_cast<size_t>(h - i0)] = row3(centroid, h);
                 if (!on_the_fly_) out.c = C.row(h).data();
-                rows.eval(row3(centroid, h), out);
-                double sum = 0.0;
-                for (Index k = 0; k < N; ++k) sum += b[static_cast<size_t>(k)] * un[k];
-                bun[h] = sum;
+                out.x = un.data();
+                out.bx = &bun[h];
             }
+            rows.eval(at.data(), outs.data(), i1 - i0);
         });
         if (!on_the_fly_) C_ = std::move(C);
         bun_ = std::move(bun);
@@ -369,7 +372,7 @@ void Suscap::fill_block(const WakeInfluence& W, const std::vector<Index>& wake_c
             for (Index j = 0; j < m; ++j) c(i, j) = (*C_)(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
         }
     } else {
-        const InfluenceRows block(surf(), rows);
+        const InfluenceRows block(surf(), rows, options_.far_field_ratio);
         std::vector<double> row(static_cast<size_t>(m));
         InfluenceRows::Out o;
         o.c = row.data();
@@ -495,15 +498,17 @@ VectorXd Suscap::system_product(const WakeInfluence& W, const VectorXd& x) const
         // Each row of C from the kernels, contracted with x and dropped.
         const Points& centroid = surf().centroid();
         for_row_blocks(N, ROW_BLOCK, workers(), [&](Index i0, Index i1) {
-            std::vector<double> c(static_cast<size_t>(N));
-            InfluenceRows::Out out;
-            out.c = c.data();
+            std::vector<Vec3> at(static_cast<size_t>(i1 - i0));
+            std::vector<InfluenceRows::Out> outs(at.size());
+            VectorXd cx(i1 - i0);
             for (Index h = i0; h < i1; ++h) {
-                rows_->eval(row3(centroid, h), out);
-                double sum = 0.0;
-                for (Index k = 0; k < N; ++k) sum += c[static_cast<size_t>(k)] * x[k];
-                y[h] = x[h] - sum;
+                InfluenceRows::Out& out = outs[static_cast<size_t>(h - i0)];
+                at[static_cast<size_t>(h - i0)] = row3(centroid, h);
+                out.x = x.data();
+                out.cx = &cx[h - i0];
             }
+            rows_->eval(at.data(), outs.data(), i1 - i0);
+            y.segment(i0, i1 - i0) = x.segment(i0, i1 - i0) - cx;
             const Index m = i1 - i0;
             if (n_wake > 0) y.segment(i0, m).noalias() -= W.W.middleRows(i0, m) * xw;
         });
@@ -663,7 +668,7 @@ Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const Ve
     const Index N = surf().n();
     Points v = Points::Zero(M, 3);
     if (N == 0) return v;
-    const InfluenceRows rows(surf());
+    const InfluenceRows rows(surf(), options_.far_field_ratio);
     for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
         std::vector<double> buf(static_cast<size_t>(6 * N));
         InfluenceRows::Out out;

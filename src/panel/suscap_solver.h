@@ -180,6 +180,11 @@ struct SuscapOptions {
     Index krylov_min_panels = KRYLOV_MIN_PANELS;
     SolverControl krylov = KRYLOV_CONTROL;
     InfluenceStorage storage = InfluenceStorage::automatic;
+    // Panels this many diameters from a point act on it through their
+    // far-field form (suscap_influence.h: local Cp moves by about 1e-5 at
+    // most on the models measured); NO_FAR_FIELD keeps the closed forms
+    // everywhere (the reference of the far-field error, at a cost).
+    double far_field_ratio = FAR_FIELD_RATIO;
 };
 
 // Solves A·x = rhs in place by LU factorisation with partial pivoting (the

@@ -515,7 +515,10 @@ TEST(KatzSolve, SameSystemAsTheSuscapCore) {
     ASSERT_EQ(welded.map.size(), n);
     suscap::Model sm(welded.panels, {suscap::Wake(lines, km.strip_upper, km.strip_lower)}, km.s_ref, km.c_ref, km.b_ref,
                      km.x_ref);
-    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false);
+    // Katz's kernels are the closed forms everywhere: so are the core's here.
+    suscap::SuscapOptions closed_forms;
+    closed_forms.far_field_ratio = suscap::NO_FAR_FIELD;
+    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false, closed_forms);
     const suscap::Result cr = *core.run();
     const double scale = k.result.mu.cwiseAbs().maxCoeff();
     EXPECT_LT((k.result.mu - cr.phi).cwiseAbs().maxCoeff(), 1e-8 * scale);
