@@ -2999,6 +2999,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"（影響係数は積ごとにその場で計算）", " (influence coefficients evaluated on the fly in every product)"},
     {"パネル法の連立方程式が GMRES で収束しません (影響係数を記憶しないため LU 分解に切り替えられません): ",
      "The panel method's linear system does not converge by GMRES (the influence coefficients are not stored, so it cannot switch to LU factorisation): "},
+    {"遠方場の距離比 far_field_ratio は 2 以上でなければなりません",
+     "The far-field distance ratio far_field_ratio must be at least 2"},
     {"連立方程式の係数に有限でない値があります: パネルの形状を確かめてください",
      "The linear system has a coefficient that is not finite: check the panels' shape"},
     {"速度影響係数の表面速度は影響係数行列を記憶して解く場合にだけ使えます",

@@ -92,7 +92,7 @@ VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int wor
     if (n == 0) return VectorXd(0);
     const bool finite = A.outerStride() == n ? panel_krylov::all_finite(A.data(), A.size(), workers) : A.allFinite();
     if (!finite || !rhs.allFinite()) {
-        throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+        throw non_finite_system();
     }
     const DenseLu lu(A, workers);
     // Partial pivoting stops only at an exactly zero column; a numerically
@@ -314,7 +314,7 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
         // No stored matrix: a coefficient that is not finite shows as a
         // residual that is not finite, and GMRES says so.
         if (!rhs.allFinite() || !panel_krylov::all_finite(W.W.data(), W.W.size(), workers())) {
-            throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+            throw non_finite_system();
         }
         if (gmres_potential(W, rhs)) return {std::move(*phi_gmres_), std::move(un)};
         throw SolveNotConverged::on_the_fly(linear_.record->message());
