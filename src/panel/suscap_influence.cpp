@@ -231,9 +231,19 @@ void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pic
             }
         }
         const double A = 0.5 * a2;
-        const bool flat = !(A > 1e-14) || !(diam2 > 0.0);
+        // Nearly no area for its size (a sliver, or a bow-tie whose two
+        // lobes cancel): no expansion about an area centroid holds.
+        const bool flat = !(A > 1e-12 * diam2) || !(diam2 > 0.0);
         const double xc = flat ? 0.0 : sx / (3.0 * a2);
         const double yc = flat ? 0.0 : sy / (3.0 * a2);
+        // The far form counts from the area centroid, which for a strongly
+        // warped outline may lie off the panel: the distance is measured
+        // from it to the farthest corner as well as across the panel.
+        double reach2 = diam2;
+        for (int j = 0; j < 4; ++j) {
+            const double dx = xl_[j][p] - xc, dy = yl_[j][p] - yc;
+            reach2 = std::max(reach2, dx * dx + dy * dy);
+        }
         const Index i = row(p);
         for (int d = 0; d < 3; ++d) {
             c0_[d][p] = panels.centroid()(i, d) + xc * panels.lvec()(i, d) + yc * panels.mvec()(i, d);
@@ -242,7 +252,8 @@ void InfluenceRows::gather(const PanelSet& panels, const std::vector<Index>* pic
         jxx_[p] = sxx / 12.0 - A * xc * xc;
         jxy_[p] = sxy / 24.0 - A * xc * yc;
         jyy_[p] = syy / 12.0 - A * yc * yc;
-        far2_[p] = flat || far_ratio == NO_FAR_FIELD ? NO_FAR_FIELD : far_ratio * far_ratio * diam2;
+        far2_[p] = flat || far_ratio == NO_FAR_FIELD ? NO_FAR_FIELD : far_ratio * far_ratio * reach2;
+        any_far_ = any_far_ || far2_[p] != NO_FAR_FIELD;
     }
 }
 
@@ -259,6 +270,9 @@ struct RowsView {
     const double *xl[4], *yl[4];
     EdgeView edge[4];
     const double *c0[3], *area, *jxx, *jxy, *jyy, *far2;
+    // Some panel may take the far form; without it every block goes
+    // straight to the closed forms.
+    bool any_far;
 };
 
 // s[k % 8] += a[k]·x[k] for k < n, each lane in order of k.
@@ -436,78 +450,83 @@ template <bool WantCg, bool WantB, bool WantBg>
         double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
         double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
         double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
-        std::int32_t n_near = 0;
-        // The panel arrays from the block's first panel on, so that the loop
-        // reads them as plain contiguous vectors.
-        const double *__restrict c0x = v.c0[0] + k0, *__restrict c0y = v.c0[1] + k0, *__restrict c0z = v.c0[2] + k0;
-        const double *__restrict lx = v.l[0] + k0, *__restrict ly = v.l[1] + k0, *__restrict lz = v.l[2] + k0;
-        const double *__restrict mx = v.m[0] + k0, *__restrict my = v.m[1] + k0, *__restrict mz = v.m[2] + k0;
-        const double *__restrict nx = v.nrm[0] + k0, *__restrict ny = v.nrm[1] + k0, *__restrict nz = v.nrm[2] + k0;
-        const double *__restrict area = v.area + k0, *__restrict far2 = v.far2 + k0;
-        const double *__restrict jxx = v.jxx + k0, *__restrict jxy = v.jxy + k0, *__restrict jyy = v.jyy + k0;
+        if (!v.any_far) {
+            for (Index i = 0; i < nb; ++i) idx[i] = static_cast<int>(i);
+            exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, nb, out, c_out, b_out);
+        } else {
+            std::int32_t n_near = 0;
+            // The panel arrays from the block's first panel on, so that the loop
+            // reads them as plain contiguous vectors.
+            const double *__restrict c0x = v.c0[0] + k0, *__restrict c0y = v.c0[1] + k0, *__restrict c0z = v.c0[2] + k0;
+            const double *__restrict lx = v.l[0] + k0, *__restrict ly = v.l[1] + k0, *__restrict lz = v.l[2] + k0;
+            const double *__restrict mx = v.m[0] + k0, *__restrict my = v.m[1] + k0, *__restrict mz = v.m[2] + k0;
+            const double *__restrict nx = v.nrm[0] + k0, *__restrict ny = v.nrm[1] + k0, *__restrict nz = v.nrm[2] + k0;
+            const double *__restrict area = v.area + k0, *__restrict far2 = v.far2 + k0;
+            const double *__restrict jxx = v.jxx + k0, *__restrict jxy = v.jxy + k0, *__restrict jyy = v.jyy + k0;
 #pragma omp simd reduction(+ : n_near)
-        for (Index i = 0; i < nb; ++i) {
-            const double dx = Px - c0x[i], dy = Py - c0y[i], dz = Pz - c0z[i];
-            const double R2 = dx * dx + dy * dy + dz * dz;
-            const bool is_near = !(R2 >= far2[i]);
-            near[i] = is_near ? 1 : 0;
-            n_near += near[i];
-            // The far form of a near panel is overwritten: keep it finite.
-            const double iR = 1.0 / std::sqrt(is_near ? 1.0 : R2);
-            const double iR2 = iR * iR, iR3 = iR2 * iR, iR5 = iR3 * iR2, iR7 = iR5 * iR2;
-            const double l0 = lx[i], l1 = ly[i], l2 = lz[i];
-            const double m0 = mx[i], m1 = my[i], m2 = mz[i];
-            const double n0 = nx[i], n1 = ny[i], n2 = nz[i];
-            const double x = dx * l0 + dy * l1 + dz * l2;
-            const double y = dx * m0 + dy * m1 + dz * m2;
-            const double z = dx * n0 + dy * n1 + dz * n2;
-            const double A = area[i], a = jxx[i], b = jxy[i], e = jyy[i];
-            const double T = a + e;
-            // J·r (J has no normal component) and rᵀJr.
-            const double wx = a * x + b * y, wy = b * x + e * y;
-            const double u = x * wx + y * wy;
-            // ∇I = g·r + 3·J·r/R⁵; C = −∂I/∂z = −g·z.
-            const double g = -A * iR3 + 1.5 * T * iR5 - 7.5 * u * iR7;
-            const double C = -g * z;
-            c_out[i] = C * inv_two_pi;
-            if constexpr (WantCg) {
-                // ∇C = −g·e_z − z·∇g, ∇g = h·r − 15·J·r/R⁷.
-                const double iR9 = iR7 * iR2;
-                const double h = 3.0 * A * iR5 - 7.5 * T * iR7 + 52.5 * u * iR9;
-                const double gx = -z * (h * x - 15.0 * wx * iR7);
-                const double gy = -z * (h * y - 15.0 * wy * iR7);
-                const double gz = -g - z * (h * z);
-                cg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
-                cg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
-                cg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
-            }
-            if constexpr (WantB) {
-                const double I = A * iR + 1.5 * u * iR5 - 0.5 * T * iR3;
-                b_out[i] = I * inv_two_pi;
-            }
-            if constexpr (WantBg) {
-                const double gx = g * x + 3.0 * wx * iR5;
-                const double gy = g * y + 3.0 * wy * iR5;
-                const double gz = g * z;
-                bg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
-                bg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
-                bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
-            }
-        }
-        if (n_near > 0) {
-            // The near panels' places, skipping runs of sixteen far ones.
-            Index cnt = 0;
-            for (Index i0 = 0; i0 < nb; i0 += 16) {
-                const Index i1 = std::min(i0 + 16, nb);
-                std::int32_t any = 0;
-                for (Index i = i0; i < i1; ++i) any |= near[i];
-                if (any == 0) continue;
-                for (Index i = i0; i < i1; ++i) {
-                    idx[cnt] = static_cast<int>(i);
-                    cnt += near[i];
+            for (Index i = 0; i < nb; ++i) {
+                const double dx = Px - c0x[i], dy = Py - c0y[i], dz = Pz - c0z[i];
+                const double R2 = dx * dx + dy * dy + dz * dz;
+                const bool is_near = !(R2 >= far2[i]);
+                near[i] = is_near ? 1 : 0;
+                n_near += near[i];
+                // The far form of a near panel is overwritten: keep it finite.
+                const double iR = 1.0 / std::sqrt(is_near ? 1.0 : R2);
+                const double iR2 = iR * iR, iR3 = iR2 * iR, iR5 = iR3 * iR2, iR7 = iR5 * iR2;
+                const double l0 = lx[i], l1 = ly[i], l2 = lz[i];
+                const double m0 = mx[i], m1 = my[i], m2 = mz[i];
+                const double n0 = nx[i], n1 = ny[i], n2 = nz[i];
+                const double x = dx * l0 + dy * l1 + dz * l2;
+                const double y = dx * m0 + dy * m1 + dz * m2;
+                const double z = dx * n0 + dy * n1 + dz * n2;
+                const double A = area[i], a = jxx[i], b = jxy[i], e = jyy[i];
+                const double T = a + e;
+                // J·r (J has no normal component) and rᵀJr.
+                const double wx = a * x + b * y, wy = b * x + e * y;
+                const double u = x * wx + y * wy;
+                // ∇I = g·r + 3·J·r/R⁵; C = −∂I/∂z = −g·z.
+                const double g = -A * iR3 + 1.5 * T * iR5 - 7.5 * u * iR7;
+                const double C = -g * z;
+                c_out[i] = C * inv_two_pi;
+                if constexpr (WantCg) {
+                    // ∇C = −g·e_z − z·∇g, ∇g = h·r − 15·J·r/R⁷.
+                    const double iR9 = iR7 * iR2;
+                    const double h = 3.0 * A * iR5 - 7.5 * T * iR7 + 52.5 * u * iR9;
+                    const double gx = -z * (h * x - 15.0 * wx * iR7);
+                    const double gy = -z * (h * y - 15.0 * wy * iR7);
+                    const double gz = -g - z * (h * z);
+                    cg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
+                    cg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
+                    cg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
+                }
+                if constexpr (WantB) {
+                    const double I = A * iR + 1.5 * u * iR5 - 0.5 * T * iR3;
+                    b_out[i] = I * inv_two_pi;
+                }
+                if constexpr (WantBg) {
+                    const double gx = g * x + 3.0 * wx * iR5;
+                    const double gy = g * y + 3.0 * wy * iR5;
+                    const double gz = g * z;
+                    bg0[i] = (gx * l0 + gy * m0 + gz * n0) * inv_two_pi;
+                    bg1[i] = (gx * l1 + gy * m1 + gz * n1) * inv_two_pi;
+                    bg2[i] = (gx * l2 + gy * m2 + gz * n2) * inv_two_pi;
                 }
             }
-            exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out, c_out, b_out);
+            if (n_near > 0) {
+                // The near panels' places, skipping runs of sixteen far ones.
+                Index cnt = 0;
+                for (Index i0 = 0; i0 < nb; i0 += 16) {
+                    const Index i1 = std::min(i0 + 16, nb);
+                    std::int32_t any = 0;
+                    for (Index i = i0; i < i1; ++i) any |= near[i];
+                    if (any == 0) continue;
+                    for (Index i = i0; i < i1; ++i) {
+                        idx[cnt] = static_cast<int>(i);
+                        cnt += near[i];
+                    }
+                }
+                exact_rows<WantCg, WantB, WantBg>(v, Px, Py, Pz, k0, idx, cnt, out, c_out, b_out);
+            }
         }
         if (out.x) {
             // k0 is a multiple of eight: lane i % 8 is lane k % 8.
@@ -570,6 +589,7 @@ void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const
     v.jxy = jxy_.data();
     v.jyy = jyy_.data();
     v.far2 = far2_.data();
+    v.any_far = any_far_;
     for (int d = 0; d < 3; ++d) {
         v.c0[d] = c0_[d].data();
         v.cen[d] = cen_[d].data();

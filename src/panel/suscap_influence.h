@@ -152,6 +152,7 @@ private:
     // which the far form holds (+∞ where it never does).
     std::array<std::vector<double>, 3> c0_;
     std::vector<double> area_, jxx_, jxy_, jyy_, far2_;
+    bool any_far_ = false;
 };
 
 // Σ a[k]·x[k], k < n, in eight running sums (lane k % 8, each in order of

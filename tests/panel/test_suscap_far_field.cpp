@@ -177,6 +177,16 @@ TEST(FarField, SubsetsAndDegeneratePanelsAndBadRatios) {
     InfluenceRows(line, FAR_FIELD_RATIO).eval(Vec3(50, 30, 20), {&cf, &bf, {}, {}});
     EXPECT_EXACT(cf, ce);
     EXPECT_EXACT(bf, be);
+    // A crossed outline whose lobes nearly cancel: its area centroid lies
+    // some 33 sizes off the panel, so points at the panel are far from it;
+    // they must still take the closed forms.
+    const PanelSet bow = panel_of({"bow tie", {Vec3(0, 0, 0), Vec3(1, 1, 0), Vec3(1, 0, 0), Vec3(0, 1.01, 0)}});
+    for (const Vec3& at_bow : {Vec3(0.5, 0.5, 0.3), Vec3(3, -2, 1), Vec3(-12, 0.5, 2)}) {
+        InfluenceRows(bow).eval(at_bow, {&ce, &be, {}, {}});
+        InfluenceRows(bow, FAR_FIELD_RATIO).eval(at_bow, {&cf, &bf, {}, {}});
+        EXPECT_EXACT(cf, ce) << at_bow.transpose();
+        EXPECT_EXACT(bf, be) << at_bow.transpose();
+    }
     for (double bad : {1.5, -8.0, std::nan("")}) {
         EXPECT_THROW(InfluenceRows(s, bad), InvalidValue) << bad;
         Model m(s);
