@@ -1645,6 +1645,8 @@ constexpr TranslationEntry EXACT[] = {
     {"注意: ねじり下げは入りません", "Note: washout is not included"},
     {"無次元荷重", "Dimensionless load"},
     {"Mutterperl 揚力線理論", "Mutterperl Lifting-Line Theory"},
+    {"この前進角ではMutterperl法（後退翼の方法）の式(15)が成り立ちません。選点が反対側の半翼の1/4コード線の延長より前に出ています。", "Eq. (15) of the Mutterperl method (a method for swept-back wings) does not hold at this forward sweep: a station lies ahead of the other half's quarter-chord line extended."},
+    {"Mutterperl法の係数 a1～a7 が有限の値になりませんでした。", "The Mutterperl coefficients a1 to a7 did not come out finite."},
     {"Mutterperl法の4選点（半翼幅の94%・77%・50%・17%）の翼弦は正の値にしてください。", "The chord at the four Mutterperl stations (94 %, 77 %, 50 % and 17 % of the semispan) must be positive."},
     {"現在機体 — 平面形の式(15)数値解", "Current aircraft — its planform, eq. (15) solved"},
     {"NACA TN-834 Table I 公表値", "NACA TN-834 Table I published values"},

@@ -222,3 +222,26 @@ TEST(Mutterperl, PlanformSolution) {
                   MUTTERPERL_CHORD_MESSAGE);
     }
 }
+
+TEST(Mutterperl, ForwardSweepInsideAndBeyondTheClosedForms) {
+    // Forward sweep moves the control points towards the other half's
+    // quarter-chord line extended; they cross it at tan(sweep) =
+    // -c / (2 AR cos 20°), 5.07° forward at AR 6 and constant chord. Just
+    // inside, the closed forms still meet the horseshoe sum.
+    for (auto [sweep, chord] : {std::pair{-4.5, 1.0}, {-2.5, 0.6}}) {
+        const std::array<double, 4> local{chord, chord, chord, chord};
+        const Eigen::Vector4d reference =
+            2.0 * horseshoe_solution(6.0, sweep, local, 800) - horseshoe_solution(6.0, sweep, local, 400);
+        EXPECT_ALL_NEAR(solve_planform(6.0, sweep, local), reference, 2e-5 * reference[0]) << sweep;
+    }
+    // Beyond, they are refused: at the crossing itself (the terms divide by
+    // zero) and past it, where they gave a1 off by a factor of 15 and more.
+    const double crossing = std::atan(-0.5 / (6.0 * std::cos(radians(20.0)))) * 180.0 / pi;
+    for (auto [sweep, chord] : {std::pair{crossing, 1.0}, {-10.0, 1.0}, {-30.0, 1.2}, {-5.0, 0.6}}) {
+        EXPECT_EQ(halvane::testing::error_message([&] { solve_planform(6.0, sweep, {chord, chord, chord, chord}); }),
+                  MUTTERPERL_FORWARD_SWEEP_MESSAGE)
+            << sweep;
+    }
+    EXPECT_EQ(halvane::testing::error_message([] { analyze_mutterperl(rectangular_wing(6.0, -10.0)); }),
+              MUTTERPERL_FORWARD_SWEEP_MESSAGE);
+}
