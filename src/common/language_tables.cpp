@@ -1641,7 +1641,6 @@ constexpr TranslationEntry EXACT[] = {
     {"循環分布（式10）", "Circulation (eq. 10)"},
     {"圧力中心 σ̄/s ", "Centre of pressure σ̄/s "},
     {"Table Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）", "Overall values of Table I used (they include Fourier terms beyond the published a1 to a7)"},
-    {"注意: 現在平面形を等価定弦翼に置換", "Note: the current planform is replaced by its equivalent constant-chord wing"},
     {"注意: ねじり下げは入りません", "Note: washout is not included"},
     {"無次元荷重", "Dimensionless load"},
     {"Mutterperl 揚力線理論", "Mutterperl Lifting-Line Theory"},

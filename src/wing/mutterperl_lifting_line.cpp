@@ -231,11 +231,8 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
     } else {
         r.aspect_ratio = airframe.aspect_ratio();
         r.sweep_deg = airframe.sweep_deg;
-        const double tip = airframe.chord_at(1.0);
-        r.taper_root_tip = tip > 0.0 ? airframe.chord_at(0.0) / tip : std::numeric_limits<double>::infinity();
         a = solve_planform(r.aspect_ratio, r.sweep_deg, collocation_chords(airframe), settings.integration_panels);
         r.source = MUTTERPERL_SOURCE_SOLVED;
-        r.equivalent_constant_chord = false;
     }
     r.coefficients = a;
     const Derived derived = derived_values(a, r.aspect_ratio, slope_factor);

@@ -82,12 +82,10 @@ struct MutterperlResult {
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
     double sweep_deg = 0.0;
-    double taper_root_tip = 1.0;  // airframe mode: the airframe's root over tip chord (infinite for a pointed tip)
     std::string source;
-    // True when the planform was replaced by the constant-chord wing of the
-    // same aspect ratio and sweep; the airframe mode solves the real
-    // planform, so it is false in both modes.
-    bool equivalent_constant_chord = false;
+    // The Table I case's root over tip chord, centre of pressure and
+    // CDi/CL²; empty when the airframe's planform is solved.
+    std::optional<double> taper_root_tip;
     std::optional<double> published_cp;
     std::optional<double> published_cdi_cl2;
 };

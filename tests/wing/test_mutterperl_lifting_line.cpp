@@ -80,7 +80,7 @@ TEST(Mutterperl, ReferenceModeUsesThePublishedValues) {
     EXPECT_NEAR(r.cdi, 0.0023039, 1e-7);
     EXPECT_NEAR(r.lift_to_induced_drag, 88.197, 1e-3);
     EXPECT_EQ(r.source, MUTTERPERL_SOURCE_TABLE);
-    EXPECT_FALSE(r.equivalent_constant_chord);
+    EXPECT_EXACT(r.taper_root_tip, 1.0);
     EXPECT_EXACT(r.published_cp, 0.4578);
     // The load: zero at the tips, 4/pi (a1 - a3 + a5 - a7)/a1 at the root,
     // and its integral is the lift.
@@ -109,18 +109,14 @@ TEST(Mutterperl, AirframeModeCountsAndRefinement) {
     s = MutterperlSettings{};
     const MutterperlResult coarse = analyze_mutterperl(wing, s);
     EXPECT_EQ(coarse.source, MUTTERPERL_SOURCE_SOLVED);
-    EXPECT_FALSE(coarse.equivalent_constant_chord);
+    EXPECT_FALSE(coarse.taper_root_tip.has_value());
     EXPECT_FALSE(coarse.published_cp.has_value());
     s.integration_panels = 8000;
     EXPECT_NEAR(analyze_mutterperl(wing, s).cl, coarse.cl, 1e-4);
 
-    // A tapered wing is solved as itself: its own chords, its own taper,
-    // no equivalent wing.
+    // The loads carry the airframe's own chord.
     aircraft::AircraftSpec tapered = halvane::testing::tapered_wing(6.0, 1.4, 0.6, 30.0);
-    const MutterperlResult t = analyze_mutterperl(tapered);
-    EXPECT_FALSE(t.equivalent_constant_chord);
-    EXPECT_DOUBLE_EQ(t.chord[120], 1.4);
-    EXPECT_NEAR(t.taper_root_tip, 1.4 / 0.6, 1e-12);
+    EXPECT_DOUBLE_EQ(analyze_mutterperl(tapered).chord[120], 1.4);
 
     MutterperlSettings flat;
     flat.alpha_deg = 0.0;

@@ -1,6 +1,5 @@
-// Mutterperl's swept-wing span loading as a method tab: the airframe's
-// equivalent constant-chord wing solved from equation (15), or a published
-// case of Table I.
+// Mutterperl's swept-wing span loading as a method tab: the airframe's own
+// planform solved from equation (15), or a published case of Table I.
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -70,7 +69,6 @@ OutcomePtr present(MutterperlResult r, double semispan, bool twist_left_out) {
                    format_real(m.center_of_pressure_semispan, 5) + "   AR " + format_real(m.aspect_ratio, 3) +
                    "   後退角 " + format_real(m.sweep_deg, 1) + "°";
     if (m.published_cp) out->summary += "\nTable Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）";
-    if (m.equivalent_constant_chord) out->summary += "\n注意: 現在平面形を等価定弦翼に置換";
     if (twist_left_out) out->summary += "\n注意: ねじり下げは入りません";
 
     out->pages.insert_or_assign("load", curve_page(m.y, {curve(m.normalized_load, "無次元荷重", BLUE),
