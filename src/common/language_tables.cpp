@@ -1655,7 +1655,6 @@ constexpr TranslationEntry EXACT[] = {
     {"5:1 先細", "5:1 tapered"},
     {"Table Iに掲載された係数を使い、式(19)～(23)の諸量と分布を再計算します。5:1先細翼は後退角30°だけが掲載されています。", "Recomputes the figures and distributions of eqs. (19) to (23) from the coefficients published in Table I. The 5:1 tapered wing is published at 30° of sweep only."},
     {"現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。", "Integrates eq. (15) numerically for the planform (the local chord at the four stations), aspect ratio and sweep of the current aircraft."},
-    {"現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。", "Integrates eq. (15) numerically for the aspect ratio and sweep of the current aircraft."},
     {"Falkner, R&M No.1910 の規則的な孤立馬蹄渦配置を使用します。\nコード方向4列（各コード要素の1/4点 = 1/16, 5/16, 9/16, 13/16 chord に束縛渦、3/4点に制御点）の翼幅方向の帯（既定は翼端ほど細かい余弦分割、Layout 1・2 は0.1半翼幅間隔）を、解析的Biot–Savart誘導速度で直接連立計算します。", "Uses Falkner's regular arrangement of isolated horseshoe vortices, R&M No. 1910.\nFour chordwise rows (bound vortices at the quarter of each chord element = 1/16, 5/16, 9/16, 13/16 chord, control points at its three quarters) on spanwise strips (by default a cosine division, finer towards the tips; 0.1 semispan intervals in layouts 1 and 2), solved directly with analytic Biot–Savart velocities."},
     {"Layout 3 — 余弦分割の帯（翼端ほど細かい）", "Layout 3 — cosine strips (finer towards the tips)"},
     {"翼幅方向の帯数 (Layout 3):", "Spanwise strips (layout 3):"},

@@ -193,9 +193,7 @@ Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int 
 }
 
 std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe) {
-    std::array<double, 4> chords{1.0, 1.0, 1.0, 1.0};
-    // A plain constant-chord wing is its own mean chord at every station.
-    if (!airframe.is_multi_panel() && std::abs(airframe.taper_ratio() - 1.0) <= 1e-6) return chords;
+    std::array<double, 4> chords{};
     const double mean_chord = airframe.wing_area() / airframe.span_m;
     for (size_t k = 0; k < chords.size(); ++k) {
         chords[k] = airframe.chord_at(std::cos(radians(COLLOCATION_DEG[k]))) / mean_chord;

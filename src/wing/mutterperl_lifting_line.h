@@ -110,7 +110,7 @@ Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std:
 // The same for the constant-chord wing (every local chord 1).
 Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels = 1200);
 // The airframe's chord at the stations of COLLOCATION_DEG over its mean
-// chord; exactly 1 for a wing of one constant chord.
+// chord.
 std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe);
 
 // The Table I case of exactly these values; throws MUTTERPERL_UNKNOWN_CASE.

@@ -178,15 +178,17 @@ Eigen::Vector4d horseshoe_solution(double aspect_ratio, double sweep_deg, const 
 }  // namespace
 
 TEST(Mutterperl, PlanformSolution) {
-    // A plain constant-chord wing is solved bit for bit as before; the same
-    // wing given as a table of equal chords goes through the local chords
-    // and lands on the same coefficients.
-    const MutterperlResult plain = analyze_mutterperl(rectangular_wing(6.0, 30.0));
-    EXPECT_EXACT(plain.coefficients, solve_constant_chord(6.0, 30.0));
+    // A constant-chord wing, plain or given as a table of equal chords, is
+    // its own mean chord at every station and lands on the constant-chord
+    // coefficients (to rounding in chord / mean chord).
+    const Eigen::Vector4d constant = solve_constant_chord(6.0, 30.0);
     aircraft::AircraftSpec stations = rectangular_wing(6.0, 30.0);
     stations.set_planform_sections({{0.0, 1.0, 0}, {0.4, 1.0, 0}, {1.0, 1.0, 0}});
     ASSERT_TRUE(stations.is_multi_panel());
-    EXPECT_ALL_NEAR(analyze_mutterperl(stations).coefficients, plain.coefficients, 1e-12);
+    for (const aircraft::AircraftSpec& wing : {rectangular_wing(6.0, 30.0), stations}) {
+        for (double chord : collocation_chords(wing)) EXPECT_NEAR(chord, 1.0, 1e-12);
+        EXPECT_ALL_NEAR(analyze_mutterperl(wing).coefficients, constant, 1e-12 * constant[0]);
+    }
 
     // Tapered wings (0.5 unswept; 5:1 swept 30°, the wing of Table I): the
     // coefficients against an independent horseshoe sum extrapolated in its

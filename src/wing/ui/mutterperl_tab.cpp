@@ -4,8 +4,6 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
-#include <cmath>
-
 #include "common/number_text.h"
 #include "wing/mutterperl_lifting_line.h"
 #include "wing/span_loading.h"
@@ -117,15 +115,12 @@ public:
         return alpha_;
     }
 
-    std::optional<std::string> notice(const aircraft::AircraftSpec* airframe) const override {
+    std::optional<std::string> notice(const aircraft::AircraftSpec*) const override {
         if (reference()) {
             return "Table Iに掲載された係数を使い、式(19)～(23)の諸量と分布を再計算します。"
                    "5:1先細翼は後退角30°だけが掲載されています。";
         }
-        if (airframe && (airframe->is_multi_panel() || std::abs(airframe->taper_ratio() - 1.0) > 1e-6)) {
-            return "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。";
-        }
-        return "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。";
+        return "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。";
     }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {

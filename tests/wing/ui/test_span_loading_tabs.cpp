@@ -372,14 +372,13 @@ TEST(SpanLoadingTabs, SchrenkKappaModeIsTheRunsOwn) {
 TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     HostedTab tab("mutterperl");
     ASSERT_TRUE(tab.notice);
-    EXPECT_EQ(tab.notice->text(), "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。");
+    EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
     auto* mode = field<QComboBox>(tab, "計算:");
     auto* panels = field<QSpinBox>(tab, "式(15)積分分割数:");
     auto* taper = field<QComboBox>(tab, "Table I テーパ:");
     EXPECT_TRUE(panels->isEnabled());
     EXPECT_FALSE(taper->isEnabled());
     tab.set_target(target_of(aircraft::glider_airframe()));  // tapered, with washout
-    EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
     EXPECT_NE(summary(tab).find("\n注意: ねじり下げは入りません"), std::string::npos) << summary(tab);
