@@ -1640,6 +1640,7 @@ constexpr TranslationEntry EXACT[] = {
     {"Mutterperl 翼幅荷重分布（式23）", "Mutterperl Span Loading (eq. 23)"},
     {"循環分布（式10）", "Circulation (eq. 10)"},
     {"圧力中心 σ̄/s ", "Centre of pressure σ̄/s "},
+    {"注意: 5:1先細翼のCLαはTable Iの値で、同じ翼の渦格子計算より7～15%大きく出ます（現在機体モードの数値解は渦格子と1%以内で一致）", "Note: the CLα of the 5:1 tapered wing is Table I's value, 7 to 15 % above a vortex lattice of the same wing (the solution for the current aircraft agrees with the lattice within 1 %)"},
     {"Table Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）", "Overall values of Table I used (they include Fourier terms beyond the published a1 to a7)"},
     {"注意: ねじり下げは入りません", "Note: washout is not included"},
     {"無次元荷重", "Dimensionless load"},

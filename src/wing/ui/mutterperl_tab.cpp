@@ -67,6 +67,9 @@ OutcomePtr present(MutterperlResult r, double semispan, bool twist_left_out) {
                    format_real(m.center_of_pressure_semispan, 5) + "   AR " + format_real(m.aspect_ratio, 3) +
                    "   後退角 " + format_real(m.sweep_deg, 1) + "°";
     if (m.published_cp) out->summary += "\nTable Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）";
+    // Table I's 5:1 slope is contradicted by a lattice of the same wings.
+    if (m.taper_root_tip == 5.0)
+        out->summary += "\n注意: 5:1先細翼のCLαはTable Iの値で、同じ翼の渦格子計算より7～15%大きく出ます（現在機体モードの数値解は渦格子と1%以内で一致）";
     if (twist_left_out) out->summary += "\n注意: ねじり下げは入りません";
 
     out->pages.insert_or_assign("load", curve_page(m.y, {curve(m.normalized_load, "無次元荷重", BLUE),

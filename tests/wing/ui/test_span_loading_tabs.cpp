@@ -397,7 +397,12 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     EXPECT_EXACT(r->taper_root_tip, 5.0);
     EXPECT_NE(summary(tab).find("a1=+0.1382000  a3=-0.0062000"), std::string::npos) << summary(tab);
     EXPECT_NE(summary(tab).find("\nTable Iの総合値を採用"), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n注意: 5:1先細翼のCLαはTable Iの値で"), std::string::npos);
     EXPECT_EQ(summary(tab).find("ねじり下げ"), std::string::npos);  // the table's wings are untwisted
+    taper->setCurrentIndex(0);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).find("5:1"), std::string::npos) << summary(tab);  // the caveat is the 5:1 rows' only
     EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
 }
 
