@@ -8,11 +8,11 @@
 // one (Tani's σ = slope / 2π, the linear Weissinger method scales each
 // strip's circulation by slope / 2π); the thin-plate methods that have none
 // (Falkner, Weissinger-L, Mutterperl) say so in their row when the shared
-// slope is not 2π, and a method that solves another wing than the airframe's
-// says so always (Mutterperl: the constant-chord wing of the same aspect
-// ratio and quarter-chord sweep, without the washout). Induced drag is the
-// Trefftz-plane drag wherever the method has it (Weissinger-L). An iterative
-// method that did not converge is a failed row with its record's message.
+// slope is not 2π, and a method that leaves part of the airframe out says so
+// always (Mutterperl: the washout, and the planform read only at its four
+// collocation stations). Induced drag is the Trefftz-plane drag wherever the
+// method has it (Weissinger-L). An iterative method that did not converge is
+// a failed row with its record's message.
 //
 // A solver's own result is read by field name (ResultFields): the Weissinger
 // solvers give a circulation where the others give a lift per length, the
@@ -104,7 +104,7 @@ struct MethodEntry {
     std::string key;
     std::string label;
     MethodAdapter adapter;
-    std::string note;          // always in the row's remarks (a planform the method replaces)
+    std::string note;          // always in the row's remarks (what the method leaves out of the airframe)
     bool takes_slope = true;   // false: the method's sections have the slope 2π whatever is shared
 };
 

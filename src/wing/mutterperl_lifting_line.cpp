@@ -165,17 +165,27 @@ double mutterperl_k(int mode, double psi_rad) {
 
 Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std::array<double, 4>& local_chord,
                                int integration_panels) {
+    if (!(std::abs(sweep_deg) < MUTTERPERL_MAX_SWEEP_DEG)) throw InvalidValue(MUTTERPERL_SWEEP_MESSAGE);
     Eigen::MatrixXd M(4, 4);
     for (int k = 0; k < 4; ++k) {
         const auto station = static_cast<size_t>(k);
         if (!(std::isfinite(local_chord[station]) && local_chord[station] > 0.0))
             throw InvalidValue(MUTTERPERL_CHORD_MESSAGE);
+        // The other half's terms hold only for a control point behind that
+        // half's lifting line extended (n_l > 0): always so for sweep back,
+        // lost at a few degrees of forward sweep. They hold to the last digit
+        // down to n_l of about 1e-9 L; the floor keeps a wide margin.
+        const ControlPoint p =
+            control_point(aspect_ratio, radians(sweep_deg), radians(COLLOCATION_DEG[station]), local_chord[station]);
+        if (!(p.n_l > 1e-6 * p.L)) throw InvalidValue(MUTTERPERL_FORWARD_SWEEP_MESSAGE);
         for (int j = 0; j < 4; ++j) {
             M(k, j) = mode_influence(aspect_ratio, sweep_deg, COLLOCATION_DEG[station], ODD_MODES[static_cast<size_t>(j)],
                                      local_chord[station], integration_panels);
         }
     }
-    return lu_solve(M, VectorXd::Ones(4));
+    const Eigen::Vector4d a = lu_solve(M, VectorXd::Ones(4));
+    if (!a.allFinite()) throw InvalidValue(MUTTERPERL_NOT_FINITE_MESSAGE);
+    return a;
 }
 
 Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels) {
@@ -183,9 +193,7 @@ Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int 
 }
 
 std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe) {
-    std::array<double, 4> chords{1.0, 1.0, 1.0, 1.0};
-    // A plain constant-chord wing is its own mean chord at every station.
-    if (!airframe.is_multi_panel() && std::abs(airframe.taper_ratio() - 1.0) <= 1e-6) return chords;
+    std::array<double, 4> chords{};
     const double mean_chord = airframe.wing_area() / airframe.span_m;
     for (size_t k = 0; k < chords.size(); ++k) {
         chords[k] = airframe.chord_at(std::cos(radians(COLLOCATION_DEG[k]))) / mean_chord;
@@ -219,14 +227,10 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
         r.source = MUTTERPERL_SOURCE_TABLE;
         if (std::abs(c.taper_root_tip - 5.0) < 1e-8) slope_factor = 3.3333333333333335;
     } else {
-        if (!(std::abs(airframe.sweep_deg) < MUTTERPERL_MAX_SWEEP_DEG)) throw InvalidValue(MUTTERPERL_SWEEP_MESSAGE);
         r.aspect_ratio = airframe.aspect_ratio();
         r.sweep_deg = airframe.sweep_deg;
-        const double tip = airframe.chord_at(1.0);
-        r.taper_root_tip = tip > 0.0 ? airframe.chord_at(0.0) / tip : std::numeric_limits<double>::infinity();
         a = solve_planform(r.aspect_ratio, r.sweep_deg, collocation_chords(airframe), settings.integration_panels);
         r.source = MUTTERPERL_SOURCE_SOLVED;
-        r.equivalent_constant_chord = false;
     }
     r.coefficients = a;
     const Derived derived = derived_values(a, r.aspect_ratio, slope_factor);

@@ -45,6 +45,9 @@ inline constexpr const char* MUTTERPERL_SOURCE_TABLE = "NACA TN-834 Table I 公�
 inline constexpr double MUTTERPERL_MAX_SWEEP_DEG = 85.0;
 inline constexpr const char* MUTTERPERL_SWEEP_MESSAGE = "後退角は±85°未満にしてください。";
 inline constexpr const char* MUTTERPERL_UNKNOWN_CASE = "指定した組合せはNACA TN-834 Table Iにありません。";
+inline constexpr const char* MUTTERPERL_FORWARD_SWEEP_MESSAGE =
+    "この前進角ではMutterperl法（後退翼の方法）の式(15)が成り立ちません。選点が反対側の半翼の1/4コード線の延長より前に出ています。";
+inline constexpr const char* MUTTERPERL_NOT_FINITE_MESSAGE = "Mutterperl法の係数 a1～a7 が有限の値になりませんでした。";
 inline constexpr const char* MUTTERPERL_CHORD_MESSAGE = "Mutterperl法の4選点（半翼幅の94%・77%・50%・17%）の翼弦は正の値にしてください。";
 
 struct MutterperlSettings {
@@ -79,32 +82,35 @@ struct MutterperlResult {
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
     double sweep_deg = 0.0;
-    double taper_root_tip = 1.0;  // airframe mode: the airframe's root over tip chord (infinite for a pointed tip)
     std::string source;
-    // True when the planform was replaced by the constant-chord wing of the
-    // same aspect ratio and sweep; the airframe mode solves the real
-    // planform, so it is false in both modes.
-    bool equivalent_constant_chord = false;
+    // The Table I case's root over tip chord, centre of pressure and
+    // CDi/CL²; empty when the airframe's planform is solved.
+    std::optional<double> taper_root_tip;
     std::optional<double> published_cp;
     std::optional<double> published_cdi_cl2;
 };
 
 // Throws InvalidValue for a span, area or speed that is not positive, a
-// density that is not, a sweep of MUTTERPERL_MAX_SWEEP_DEG or more either
-// way, MUTTERPERL_CHORD_MESSAGE for a chord at a station that is not
-// positive, and MUTTERPERL_UNKNOWN_CASE for a reference case that Table I
-// does not hold.
+// density that is not, the refusals of solve_planform, and
+// MUTTERPERL_UNKNOWN_CASE for a reference case that Table I does not hold.
 MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings = {});
 
 // a1, a3, a5, a7 solved from equation (15) for the wing whose chord at the
-// stations of COLLOCATION_DEG is `local_chord` mean chords (throws
-// MUTTERPERL_CHORD_MESSAGE unless each is finite and positive).
+// stations of COLLOCATION_DEG is `local_chord` mean chords. Throws
+// InvalidValue: MUTTERPERL_SWEEP_MESSAGE for a sweep of
+// MUTTERPERL_MAX_SWEEP_DEG or more either way, MUTTERPERL_CHORD_MESSAGE
+// unless each chord is finite and positive, MUTTERPERL_FORWARD_SWEEP_MESSAGE
+// for a forward sweep that puts a control point on or ahead of the other
+// half's lifting line extended (there the closed forms of the method, made
+// for sweep back, no longer hold: about 5° at AR 6 and constant chord, less
+// for longer spans and narrower chords), and MUTTERPERL_NOT_FINITE_MESSAGE
+// for coefficients that are not finite.
 Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std::array<double, 4>& local_chord,
                                int integration_panels = 1200);
 // The same for the constant-chord wing (every local chord 1).
 Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels = 1200);
 // The airframe's chord at the stations of COLLOCATION_DEG over its mean
-// chord; exactly 1 for a wing of one constant chord.
+// chord.
 std::array<double, 4> collocation_chords(const aircraft::AircraftSpec& airframe);
 
 // The Table I case of exactly these values; throws MUTTERPERL_UNKNOWN_CASE.

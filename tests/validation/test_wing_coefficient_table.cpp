@@ -117,7 +117,8 @@ TEST(WingCoefficientTable, ReferenceLatticeHoldsAtEveryResolution) {
     const rl::PlanarWing wing = rl::wing_of(halvane::testing::flat(halvane::testing::elliptic_wing(6.0)));
     const rl::Lattice coarse(wing, 8, 64), fine(wing, 16, 64);
     const rl::Condition base{ALPHA}, plus{ALPHA, 0.0, H}, minus{ALPHA, 0.0, -H};
-    EXPECT_NEAR(fine.loads(base).lift, coarse.loads(base).lift, 0.002 * coarse.loads(base).lift);
+    const double lift_coarse = coarse.loads(base).lift;
+    EXPECT_NEAR(fine.loads(base).lift, lift_coarse, 0.002 * lift_coarse);
     const double cnp_coarse = (coarse.loads(plus).moment.z() - coarse.loads(minus).moment.z()) / (2.0 * H);
     const double cnp_fine = (fine.loads(plus).moment.z() - fine.loads(minus).moment.z()) / (2.0 * H);
     EXPECT_NEAR(cnp_fine, cnp_coarse, 0.02 * std::abs(cnp_coarse));

@@ -80,7 +80,7 @@ TEST(Mutterperl, ReferenceModeUsesThePublishedValues) {
     EXPECT_NEAR(r.cdi, 0.0023039, 1e-7);
     EXPECT_NEAR(r.lift_to_induced_drag, 88.197, 1e-3);
     EXPECT_EQ(r.source, MUTTERPERL_SOURCE_TABLE);
-    EXPECT_FALSE(r.equivalent_constant_chord);
+    EXPECT_EXACT(r.taper_root_tip, 1.0);
     EXPECT_EXACT(r.published_cp, 0.4578);
     // The load: zero at the tips, 4/pi (a1 - a3 + a5 - a7)/a1 at the root,
     // and its integral is the lift.
@@ -109,18 +109,14 @@ TEST(Mutterperl, AirframeModeCountsAndRefinement) {
     s = MutterperlSettings{};
     const MutterperlResult coarse = analyze_mutterperl(wing, s);
     EXPECT_EQ(coarse.source, MUTTERPERL_SOURCE_SOLVED);
-    EXPECT_FALSE(coarse.equivalent_constant_chord);
+    EXPECT_FALSE(coarse.taper_root_tip.has_value());
     EXPECT_FALSE(coarse.published_cp.has_value());
     s.integration_panels = 8000;
     EXPECT_NEAR(analyze_mutterperl(wing, s).cl, coarse.cl, 1e-4);
 
-    // A tapered wing is solved as itself: its own chords, its own taper,
-    // no equivalent wing.
+    // The loads carry the airframe's own chord.
     aircraft::AircraftSpec tapered = halvane::testing::tapered_wing(6.0, 1.4, 0.6, 30.0);
-    const MutterperlResult t = analyze_mutterperl(tapered);
-    EXPECT_FALSE(t.equivalent_constant_chord);
-    EXPECT_DOUBLE_EQ(t.chord[120], 1.4);
-    EXPECT_NEAR(t.taper_root_tip, 1.4 / 0.6, 1e-12);
+    EXPECT_DOUBLE_EQ(analyze_mutterperl(tapered).chord[120], 1.4);
 
     MutterperlSettings flat;
     flat.alpha_deg = 0.0;
@@ -182,15 +178,17 @@ Eigen::Vector4d horseshoe_solution(double aspect_ratio, double sweep_deg, const 
 }  // namespace
 
 TEST(Mutterperl, PlanformSolution) {
-    // A plain constant-chord wing is solved bit for bit as before; the same
-    // wing given as a table of equal chords goes through the local chords
-    // and lands on the same coefficients.
-    const MutterperlResult plain = analyze_mutterperl(rectangular_wing(6.0, 30.0));
-    EXPECT_EXACT(plain.coefficients, solve_constant_chord(6.0, 30.0));
+    // A constant-chord wing, plain or given as a table of equal chords, is
+    // its own mean chord at every station and lands on the constant-chord
+    // coefficients (to rounding in chord / mean chord).
+    const Eigen::Vector4d constant = solve_constant_chord(6.0, 30.0);
     aircraft::AircraftSpec stations = rectangular_wing(6.0, 30.0);
     stations.set_planform_sections({{0.0, 1.0, 0}, {0.4, 1.0, 0}, {1.0, 1.0, 0}});
     ASSERT_TRUE(stations.is_multi_panel());
-    EXPECT_ALL_NEAR(analyze_mutterperl(stations).coefficients, plain.coefficients, 1e-12);
+    for (const aircraft::AircraftSpec& wing : {rectangular_wing(6.0, 30.0), stations}) {
+        for (double chord : collocation_chords(wing)) EXPECT_NEAR(chord, 1.0, 1e-12);
+        EXPECT_ALL_NEAR(analyze_mutterperl(wing).coefficients, constant, 1e-12 * constant[0]);
+    }
 
     // Tapered wings (0.5 unswept; 5:1 swept 30°, the wing of Table I): the
     // coefficients against an independent horseshoe sum extrapolated in its
@@ -221,4 +219,27 @@ TEST(Mutterperl, PlanformSolution) {
         EXPECT_EQ(halvane::testing::error_message([&] { solve_planform(6.0, 0.0, {1.0, 1.0, 1.0, bad}); }),
                   MUTTERPERL_CHORD_MESSAGE);
     }
+}
+
+TEST(Mutterperl, ForwardSweepInsideAndBeyondTheClosedForms) {
+    // Forward sweep moves the control points towards the other half's
+    // quarter-chord line extended; they cross it at tan(sweep) =
+    // -c / (2 AR cos 20°), 5.07° forward at AR 6 and constant chord. Just
+    // inside, the closed forms still meet the horseshoe sum.
+    for (auto [sweep, chord] : {std::pair{-4.5, 1.0}, {-2.5, 0.6}}) {
+        const std::array<double, 4> local{chord, chord, chord, chord};
+        const Eigen::Vector4d reference =
+            2.0 * horseshoe_solution(6.0, sweep, local, 800) - horseshoe_solution(6.0, sweep, local, 400);
+        EXPECT_ALL_NEAR(solve_planform(6.0, sweep, local), reference, 2e-5 * reference[0]) << sweep;
+    }
+    // Beyond, they are refused: at the crossing itself (the terms divide by
+    // zero) and past it, where they gave a1 off by a factor of 15 and more.
+    const double crossing = std::atan(-0.5 / (6.0 * std::cos(radians(20.0)))) * 180.0 / pi;
+    for (auto [sweep, chord] : {std::pair{crossing, 1.0}, {-10.0, 1.0}, {-30.0, 1.2}, {-5.0, 0.6}}) {
+        EXPECT_EQ(halvane::testing::error_message([&] { solve_planform(6.0, sweep, {chord, chord, chord, chord}); }),
+                  MUTTERPERL_FORWARD_SWEEP_MESSAGE)
+            << sweep;
+    }
+    EXPECT_EQ(halvane::testing::error_message([] { analyze_mutterperl(rectangular_wing(6.0, -10.0)); }),
+              MUTTERPERL_FORWARD_SWEEP_MESSAGE);
 }

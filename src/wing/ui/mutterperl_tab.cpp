@@ -1,11 +1,8 @@
-// Mutterperl's swept-wing span loading as a method tab: the airframe's
-// equivalent constant-chord wing solved from equation (15), or a published
-// case of Table I.
+// Mutterperl's swept-wing span loading as a method tab: the airframe's own
+// planform solved from equation (15), or a published case of Table I.
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
-
-#include <cmath>
 
 #include "common/number_text.h"
 #include "wing/mutterperl_lifting_line.h"
@@ -70,7 +67,9 @@ OutcomePtr present(MutterperlResult r, double semispan, bool twist_left_out) {
                    format_real(m.center_of_pressure_semispan, 5) + "   AR " + format_real(m.aspect_ratio, 3) +
                    "   後退角 " + format_real(m.sweep_deg, 1) + "°";
     if (m.published_cp) out->summary += "\nTable Iの総合値を採用（掲載a1～a7より高次のFourier項を含む）";
-    if (m.equivalent_constant_chord) out->summary += "\n注意: 現在平面形を等価定弦翼に置換";
+    // Table I's 5:1 slope is contradicted by a lattice of the same wings.
+    if (m.taper_root_tip == 5.0)
+        out->summary += "\n注意: 5:1先細翼のCLαはTable Iの値で、同じ翼の渦格子計算より7～15%大きく出ます（現在機体モードの数値解は渦格子と1%以内で一致）";
     if (twist_left_out) out->summary += "\n注意: ねじり下げは入りません";
 
     out->pages.insert_or_assign("load", curve_page(m.y, {curve(m.normalized_load, "無次元荷重", BLUE),
@@ -119,15 +118,12 @@ public:
         return alpha_;
     }
 
-    std::optional<std::string> notice(const aircraft::AircraftSpec* airframe) const override {
+    std::optional<std::string> notice(const aircraft::AircraftSpec*) const override {
         if (reference()) {
             return "Table Iに掲載された係数を使い、式(19)～(23)の諸量と分布を再計算します。"
                    "5:1先細翼は後退角30°だけが掲載されています。";
         }
-        if (airframe && (airframe->is_multi_panel() || std::abs(airframe->taper_ratio() - 1.0) > 1e-6)) {
-            return "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。";
-        }
-        return "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。";
+        return "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。";
     }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {

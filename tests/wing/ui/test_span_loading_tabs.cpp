@@ -372,14 +372,13 @@ TEST(SpanLoadingTabs, SchrenkKappaModeIsTheRunsOwn) {
 TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     HostedTab tab("mutterperl");
     ASSERT_TRUE(tab.notice);
-    EXPECT_EQ(tab.notice->text(), "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。");
+    EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
     auto* mode = field<QComboBox>(tab, "計算:");
     auto* panels = field<QSpinBox>(tab, "式(15)積分分割数:");
     auto* taper = field<QComboBox>(tab, "Table I テーパ:");
     EXPECT_TRUE(panels->isEnabled());
     EXPECT_FALSE(taper->isEnabled());
     tab.set_target(target_of(aircraft::glider_airframe()));  // tapered, with washout
-    EXPECT_EQ(tab.notice->text(), "現在機体の平面形（4選点の局所翼弦）・AR・後退角を用いて、論文式(15)を直接数値積分します。");
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
     EXPECT_NE(summary(tab).find("\n注意: ねじり下げは入りません"), std::string::npos) << summary(tab);
@@ -398,7 +397,12 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     EXPECT_EXACT(r->taper_root_tip, 5.0);
     EXPECT_NE(summary(tab).find("a1=+0.1382000  a3=-0.0062000"), std::string::npos) << summary(tab);
     EXPECT_NE(summary(tab).find("\nTable Iの総合値を採用"), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n注意: 5:1先細翼のCLαはTable Iの値で"), std::string::npos);
     EXPECT_EQ(summary(tab).find("ねじり下げ"), std::string::npos);  // the table's wings are untwisted
+    taper->setCurrentIndex(0);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).find("5:1"), std::string::npos) << summary(tab);  // the caveat is the 5:1 rows' only
     EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
 }
 
