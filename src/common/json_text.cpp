@@ -190,12 +190,17 @@ void restore_special_numbers(Json& v) {
 }  // namespace
 
 size_t json_string_end(std::string_view text, size_t from) {
-    // Long strings (stored tables) pass by memchr; escapes are rare.
+    // Long strings (stored tables) pass by memchr. The next quote is looked
+    // for again only once an escape has passed it, so a text of many escapes
+    // (a stored file's line ends) is read once, not once per escape.
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    const char* quote = nullptr;
     for (const char* p = begin + std::min(from, text.size()); p < end;) {
-        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-        if (quote == nullptr) break;
+        if (quote == nullptr || quote < p) {
+            quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+            if (quote == nullptr) break;
+        }
         const auto* escape = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(quote - p)));
         if (escape == nullptr) return static_cast<size_t>(quote - begin);
         p = escape + 2;  // the escaped character, a quote perhaps, is passed over

@@ -59,6 +59,13 @@ TEST(JsonText, SpecialTokensOnlyOutsideStrings) {
     for (const End& e : {End{R"("ab\"c"x)", 1, 6}, End{R"("\\")", 1, 3}, End{R"("a\)", 1, 3}, End{R"(""x)", 1, 1},
                          End{"\"abc", 1, 4}, End{"\"", 2, 1}})
         EXPECT_EQ(json_string_end(e.text, e.from), e.end) << e.text;
+    // A stored file's text: many escaped line ends, an escaped quote among them.
+    std::string lines = "\"";
+    for (int k = 0; k < 5000; ++k) lines += "x\\n";
+    lines += "\\\"";
+    for (int k = 0; k < 5000; ++k) lines += "y\\n";
+    lines += "\"x";
+    EXPECT_EQ(json_string_end(lines, 1), lines.size() - 2);
     EXPECT_THROW(parse_json("[NaNa]"), Json::parse_error);
     EXPECT_TRUE(try_parse_json("[Infinity").is_discarded());
 }
