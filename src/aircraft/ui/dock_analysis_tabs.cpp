@@ -43,6 +43,7 @@ public:
         // Connected before the dock's own handler of the tab change, so that
         // the page the dock hands the airframe to is built by then.
         QObject::connect(tabs, &QTabWidget::currentChanged, &alive_, [this, tabs](int at) {
+            just_built_ = false;  // a later tab change: the last one's hand-overs are over
             if (holder_ && tabs->widget(at) == holder_) build();
         });
         if (tabs->currentWidget() == holder_) build();
@@ -51,11 +52,13 @@ public:
     QWidget* widget() const override { return holder_; }
 
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
+        if (repeats(target, kind)) return;
         keep(target, kind, nullptr, QString());
         if (page_) page_->set_target(target, kind, progress);
     }
     void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
                       const QString& header) override {
+        if (repeats(target, kind)) return;
         keep(target, kind, parent, header);
         if (page_) page_->apply_target(target, kind, parent, header);
     }
@@ -76,6 +79,15 @@ private:
         // (the aerodynamic page's; its own text when the dock gave none):
         // the page may take a while to take an airframe.
         page_->apply_target(target_, kind_, parent_ ? parent_.data() : holder_->window(), header_);
+        // The dock's own handler of the same tab change comes next and hands
+        // the same target over again when the airframe was edited since it
+        // last did; the page has just taken the airframe as it is now. That
+        // tab change ends with the event being handled, or at the next one.
+        just_built_ = true;
+        QMetaObject::invokeMethod(&alive_, [this] { just_built_ = false; }, Qt::QueuedConnection);
+    }
+    bool repeats(const AnalysisTargetPtr& target, const QString& kind) const {
+        return just_built_ && target == target_ && kind == kind_;
     }
     void keep(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent, const QString& header) {
         handed_ = true;
@@ -94,6 +106,9 @@ private:
     QString kind_;
     QPointer<QWidget> parent_;
     QString header_;
+    // The page was built and given the kept target in the event being
+    // handled now.
+    bool just_built_ = false;
     // The tab-change connection ends with this object.
     QObject alive_;
 };

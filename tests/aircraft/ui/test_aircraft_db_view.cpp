@@ -206,6 +206,9 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     aero->overlay(wake);
     EXPECT_NE(hpa->analysis_overlay, nullptr);
     EXPECT_EQ(glider->analysis_overlay, nullptr);
+    // An airframe edited since it was handed over reaches a page built late
+    // once, not again through the dock's own look at the edit.
+    hpa->airframe.span_m += 1.0;
     panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     ASSERT_NE(structural, nullptr);
     EXPECT_EQ(structural->targets, 1);
