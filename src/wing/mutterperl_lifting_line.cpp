@@ -225,7 +225,9 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
         r.published_cp = c.center_of_pressure;
         r.published_cdi_cl2 = c.cdi_over_cl2;
         r.source = MUTTERPERL_SOURCE_TABLE;
-        if (std::abs(c.taper_root_tip - 5.0) < 1e-8) slope_factor = 3.3333333333333335;
+        // Table I's loading is in root chords; a straight taper's mean chord
+        // is (1 + 1/taper)/2 of the root's (0.6 at 5:1, so 2/0.6).
+        slope_factor = 4.0 * c.taper_root_tip / (c.taper_root_tip + 1.0);
     } else {
         r.aspect_ratio = airframe.aspect_ratio();
         r.sweep_deg = airframe.sweep_deg;
