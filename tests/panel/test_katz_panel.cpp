@@ -388,9 +388,9 @@ KatzModel body_model(const suscap::PanelSet& s) { return model_from_suscap(susca
 
 // Largest |μ − U x/2| and |Cp − (1 − 9/4 sin²ψ)| on the unit sphere in a
 // stream U = 1 along +x.
-std::pair<double, double> sphere_errors(int n_theta, int n_phi) {
+std::pair<double, double> sphere_errors(int n_theta, int n_phi, const KatzSolveOptions& options = {}) {
     const KatzModel m = body_model(suscap::sphere(1.0, n_theta, n_phi));
-    const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0);
+    const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0, 1.225, {}, {}, options);
     double emu = 0.0, ecp = 0.0;
     for (Index i = 0; i < m.surface.size(); ++i) {
         const Vec3 d = row(m.surface.collocation, i).normalized();
@@ -657,18 +657,7 @@ TEST(KatzOnTheFly, ANonFiniteWakeCoefficientIsRefusedAsSingular) {
 // The sphere refined on the fly against the potential flow μ = U x/2,
 // Cp = 1 − 9/4 sin²ψ: closer than the stored solve of a quarter the panels.
 TEST(KatzOnTheFly, RefinedSphereAgainstThePotentialFlow) {
-    auto errors = [](int n_theta, int n_phi, const KatzSolveOptions& o) {
-        const KatzModel m = body_model(suscap::sphere(1.0, n_theta, n_phi));
-        const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0, 1.225, {}, {}, o);
-        double emu = 0.0, ecp = 0.0;
-        for (Index i = 0; i < m.surface.size(); ++i) {
-            const Vec3 d = row(m.surface.collocation, i).normalized();
-            emu = std::max(emu, std::abs(r.mu[i] - d[0] / 2.0));
-            ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
-        }
-        return std::pair{emu, ecp};
-    };
-    const auto coarse = errors(24, 16, {}), fine = errors(48, 32, on_the_fly());
+    const auto coarse = sphere_errors(24, 16), fine = sphere_errors(48, 32, on_the_fly());
     RecordProperty("mu_error", cformat("%.4f → %.4f", coarse.first, fine.first));
     RecordProperty("cp_error", cformat("%.4f → %.4f", coarse.second, fine.second));
     EXPECT_LT(fine.first, 0.7 * coarse.first);
