@@ -275,6 +275,8 @@ struct RecordStream::Batch {
 struct RecordStream::Reader {
     static constexpr size_t BATCH_BYTES = size_t{1} << 19;
     static constexpr size_t BATCH_LINES = 4096;
+    // Record batches parsed ahead of their use.
+    static constexpr size_t BATCHES_AHEAD = 8;
 
     std::string name;
     std::unique_ptr<zip_file::ZipReader::Member> member;
@@ -288,27 +290,37 @@ struct RecordStream::Reader {
         return std::min<size_t>(static_cast<size_t>(max_workers()), BATCHES_AHEAD);
     }
 
-    // Waits for room, then starts the batch's parse; false when stopped.
+    // Waits for room, then starts the batch's parse; false when stopped. The
+    // parse's thread is started outside the lock, so that the caller's
+    // next() never waits for a thread to be made; the room stays, since only
+    // this thread adds batches.
     bool hand_over(std::unique_ptr<Batch> batch) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || ready.size() < batches_ahead(); });
-        if (stop) return false;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || ready.size() < batches_ahead(); });
+            if (stop) return false;
+        }
         const bool records = std::any_of(batch->lines.begin(), batch->lines.end(), [](const auto& l) { return l.record; });
+        std::future<std::unique_ptr<Batch>> parsed;
         std::promise<std::unique_ptr<Batch>> at_once;  // a batch with nothing to parse, or no thread to be had
         try {
             if (records) {
-                ready.push_back(std::async(std::launch::async, [b = std::move(batch), this]() mutable {
+                parsed = std::async(std::launch::async, [b = std::move(batch), this]() mutable {
                     b->parse(name);
                     return std::move(b);
-                }));
+                });
             } else {
                 at_once.set_value(std::move(batch));
-                ready.push_back(at_once.get_future());
+                parsed = at_once.get_future();
             }
         } catch (...) {  // the caller gets the failure in the batch's place
             at_once = {};
             at_once.set_exception(std::current_exception());
-            ready.push_back(at_once.get_future());
+            parsed = at_once.get_future();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            ready.push_back(std::move(parsed));
         }
         changed.notify_all();
         return true;

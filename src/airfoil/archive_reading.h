@@ -23,7 +23,6 @@ namespace halvane::analysis_archive {
 // The limits on an archive's contents.
 inline constexpr size_t MANIFEST_CAP = 1 << 20;          // bytes of the manifest
 inline constexpr size_t LINE_CAP = size_t{256} << 20;    // bytes of one record line
-inline constexpr size_t BATCHES_AHEAD = 8;              // record batches parsed ahead of their use
 inline constexpr int JSON_DEPTH_CAP = 64;                // nesting of one JSON value
 
 // The reason given for a section whose store this installation lacks.
@@ -81,7 +80,7 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection);
 // every line and before every block inflated, and may throw to stop.
 //
 // A helper thread inflates the member and cuts it into batches of lines a
-// little ahead of the caller, and a few batches (at most BATCHES_AHEAD, and
+// little ahead of the caller, and a few batches (at most eight, and
 // max_workers()) are parsed at once on threads of their own, so that
 // inflating and parsing overlap the caller's use of the records; each batch
 // holds about half a megabyte of records, or of inflated text (a long line
