@@ -2,6 +2,8 @@
 // LU factorises the panel and lifting systems.
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <cblas.h>
 #include <lapacke.h>
 
@@ -92,7 +94,9 @@ static void BM_DenseLuAgainstDgetrf(benchmark::State& state) {
             // three cores' worth for 100 ms after dgetrf); the service's next
             // run would share the cores with them, which in use it seldom
             // does. Let them fall asleep first.
-            if (threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // (The smoke run only checks that the benchmark runs.)
+            if (threads > 1 && !halvane::bench::smoke_run())
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     }
     const double flops = 2.0 / 3.0 * std::pow(static_cast<double>(n), 3);
