@@ -156,14 +156,20 @@ suscap::Model elliptic_wing(double b, double A, double t, int chord_points, int 
 
 // Largest |Cp − Cp_exact| over the panels of a closed body in a stream along
 // `flow`, for both methods.
+// `storage` as both solvers' option (on the fly: no influence matrix stored).
 std::array<double, 2> body_errors(const suscap::PanelSet& body, const Vector3d& flow,
-                                  const std::function<double(const Vector3d&)>& exact) {
+                                  const std::function<double(const Vector3d&)>& exact,
+                                  suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic) {
     suscap::Model model(body);
     const double alpha = std::atan2(flow.z(), flow.x()) / DEG;
-    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false);
+    suscap::SuscapOptions so;
+    so.storage = storage;
+    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false, so);
     const suscap::Result r = *s.run();
     const katz::KatzModel km = katz::model_from_suscap(model);
-    const katz::KatzPanelResult k = katz::solve(km, 1.0, alpha, 0.0, 1.0);
+    katz::KatzSolveOptions ko;
+    ko.storage = storage;
+    const katz::KatzPanelResult k = katz::solve(km, 1.0, alpha, 0.0, 1.0, {}, {}, ko);
     double es = 0.0, ek = 0.0;
     for (Eigen::Index i = 0; i < model.n_panels(); ++i) {
         es = std::max(es, std::abs(r.cp[i] - exact(suscap::row3(model.surface.centroid(), i))));
@@ -211,13 +217,18 @@ void closed_body(const Body& body) {
     const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -body.a, body.a);
     suscap::VectorXd r(stations + 1);
     for (int i = 0; i <= stations; ++i) r[i] = body.b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (body.a * body.a)));
-    const auto [es, ek] = body_errors(suscap::body_of_revolution(x, r, stations), body.flow, exact);
     const std::string source = body.name == "sphere" ? "closed form 1 − 9/4 sin²θ"
                                                      : "closed form 1 − (2/(2 − α₀))²(1 − (ê·n)²), Lamb §114";
-    VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, body.name + ", 48 × 48 panels"}), "max |Cp − exact|", es,
-                      hv::ref(0.0, source), 0.05);
-    VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, body.name + ", 48 × 48 panels"}), "max |Cp − exact|", ek,
-                      hv::ref(0.0, source), 0.05);
+    // The sphere also by the path past the dense limit: products evaluated on
+    // the fly, no matrix stored.
+    for (const auto storage : {suscap::InfluenceStorage::automatic, suscap::InfluenceStorage::on_the_fly}) {
+        if (storage == suscap::InfluenceStorage::on_the_fly && body.name != "sphere") continue;
+        const auto [es, ek] = body_errors(suscap::body_of_revolution(x, r, stations), body.flow, exact, storage);
+        const std::string name = body.name + ", 48 × 48 panels" +
+                                 (storage == suscap::InfluenceStorage::on_the_fly ? ", products on the fly" : "");
+        VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, hv::ref(0.0, source), 0.05);
+        VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, name}), "max |Cp − exact|", ek, hv::ref(0.0, source), 0.05);
+    }
 }
 
 }  // namespace
