@@ -6,7 +6,7 @@
 
 namespace halvane {
 
-double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<const VectorXd>& fp) {
+double interp(double x, const Eigen::Ref<const VectorXd>& xp, const StridedValues& fp) {
     const Eigen::Index n = xp.size();
     if (n == 0 || fp.size() != n) throw std::invalid_argument("interp: xp and fp must be non-empty and of equal length");
     if (std::isnan(x)) return x;
@@ -19,8 +19,7 @@ double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<c
     return slope * (x - xp[j]) + fp[j];
 }
 
-VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp,
-                const Eigen::Ref<const VectorXd>& fp) {
+VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp, const StridedValues& fp) {
     VectorXd out(x.size());
     for (Eigen::Index i = 0; i < x.size(); ++i) out[i] = interp(x[i], xp, fp);
     return out;

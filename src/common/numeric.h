@@ -12,9 +12,11 @@ using Eigen::VectorXd;
 
 // Piecewise-linear interpolation over ascending xp. Clamps at both ends (no
 // extrapolation); where abscissae repeat, the right-most bracket is used.
-double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<const VectorXd>& fp);
-VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp,
-                const Eigen::Ref<const VectorXd>& fp);
+// The values may be strided (a row of a column-major table), which binds
+// without a copy.
+using StridedValues = Eigen::Ref<const VectorXd, 0, Eigen::InnerStride<>>;
+double interp(double x, const Eigen::Ref<const VectorXd>& xp, const StridedValues& fp);
+VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp, const StridedValues& fp);
 
 // Trapezoidal integral of the samples y over the abscissae x (equal lengths,
 // in any order): the sum of (x[k+1] - x[k]) * (y[k] + y[k+1]) / 2; 0 for

@@ -44,11 +44,14 @@ std::optional<EvaluationRecord> GeneticSearch::run(const ProgressFn& progress, c
         if (pool) {
             _evaluate_in_pool(stream, progress, is_cancelled, on_generation, pool);
         } else {
-            // In design order every design's genome is known when it is reached.
+            // In design order every design's genome is known when it is
+            // reached, and a carried elite's record as well.
             for (size_t n = 0; n < stream.designs.size(); ++n) {
+                if (stream.records[n]) continue;
                 if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
                 _resolve(stream, n, evaluator(spec, *stream.designs[n], library), progress, on_generation, false);
                 _breed_ready(stream);
+                _file_carried(stream, progress, on_generation, false);
             }
         }
     } catch (const Cancelled&) {
@@ -100,8 +103,22 @@ void GeneticSearch::_breed_ready(Stream& stream) {
     while (stream.elites_filled + 1 < stream.bred && stream.elites_filled + 1 <= static_cast<int>(history.size())) {
         const size_t ranked = static_cast<size_t>(stream.elites_filled) * size;
         const size_t first = ranked + size;
-        for (size_t i = 0; i < elite; ++i) stream.designs[first + i] = evaluated[ranked + i].genome;
+        for (size_t i = 0; i < elite; ++i) {
+            const EvaluationRecord& kept = evaluated[ranked + i];
+            stream.designs[first + i] = kept.genome;
+            if (kept.ok) stream.carried.emplace_back(first + i, kept);
+        }
         ++stream.elites_filled;
+    }
+}
+
+void GeneticSearch::_file_carried(Stream& stream, const ProgressFn& progress, const GenerationFn& on_generation,
+                                  bool pooled) {
+    while (!stream.carried.empty()) {
+        auto round = std::move(stream.carried);
+        stream.carried.clear();
+        for (auto& [n, record] : round) _resolve(stream, n, std::move(record), progress, on_generation, pooled);
+        _breed_ready(stream);
     }
 }
 
@@ -172,6 +189,7 @@ void GeneticSearch::_evaluate_in_pool(Stream& stream, const ProgressFn& progress
         for (size_t i = unsubmitted; i < submitted.size(); ++i) {
             if (submitted[i] || !stream.designs[i]) continue;
             submitted[i] = true;
+            if (stream.records[i]) continue;  // a carried elite
             try {
                 submit(i);
             } catch (const PoolClosed&) {
@@ -209,6 +227,7 @@ void GeneticSearch::_evaluate_in_pool(Stream& stream, const ProgressFn& progress
         }
         if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
         _breed_ready(stream);
+        _file_carried(stream, progress, on_generation, true);
         submit_known();
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/job_pool.h"
@@ -40,7 +41,10 @@ using GenerationFn = std::function<void(const GenerationRecord& info, const std:
 // are bred as soon as the designs they breed from are scored, and join the
 // pool's queue while the last designs of generation g still fly, so the
 // workers stay busy; its elite (the fittest designs of generation g, carried
-// over) follows once generation g is complete. The children's parents are a
+// over) follows once generation g is complete, with the records those
+// designs already have (a design flies the same every time), so nothing
+// waits on flying them again. A carried design whose record is a failure
+// flies again. The children's parents are a
 // fixed set of designs (the population that ends breeding_lag() designs
 // before the generation begins) and every record is kept at its design's
 // index whatever order the workers finish in, so a seeded search gives the
@@ -105,10 +109,15 @@ private:
         size_t known = 0;       // every design below this index has its record
         int bred = 0;           // generations bred
         int elites_filled = 0;  // generations after the first whose elite is chosen
+        // Elite places chosen with the record their design already has, in
+        // order, not yet filed.
+        std::vector<std::pair<size_t, EvaluationRecord>> carried;
     };
     // Breeds every generation whose parents are all scored, and fills the
     // elite of every generation whose generation before is complete.
     void _breed_ready(Stream& stream);
+    // Files the carried records, breeding and filling again after each round.
+    void _file_carried(Stream& stream, const ProgressFn& progress, const GenerationFn& on_generation, bool pooled);
     // Files the record of design n, reports progress and every generation
     // that is now complete.
     void _resolve(Stream& stream, size_t n, EvaluationRecord record, const ProgressFn& progress,

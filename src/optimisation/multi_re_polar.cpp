@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -48,50 +49,39 @@ MultiRePolar MultiRePolar::from_polars(const std::vector<wing::XfoilPolar>& pola
     return out;
 }
 
-std::pair<ArrayXd, ArrayXd> MultiRePolar::coefficients(const ArrayXd& alpha_deg, const ArrayXd& re) const {
-    const Eigen::Index m = alpha_deg.size();
+std::pair<double, double> MultiRePolar::coefficients_at(double alpha, double re) const {
     const Eigen::Index n = reynolds.size();
-    const VectorXd a = alpha_deg.matrix();
-    if (n == 1) {
-        return {interp(a, this->alpha_deg, cl.row(0).transpose()).array(),
-                interp(a, this->alpha_deg, cd.row(0).transpose()).array()};
+    if (n == 1) return {interp(alpha, alpha_deg, cl.row(0).transpose()), interp(alpha, alpha_deg, cd.row(0).transpose())};
+    // The fractional row of ln Re, linear between the bracketing rows and held
+    // at both ends (the rule of interp over the row numbers).
+    const double x = std::log(std::max(re, 1.0));
+    const auto row_log = [&](Eigen::Index k) { return std::log(std::max(reynolds[k], 1.0)); };
+    if (std::isnan(x)) return {x, x};
+    double p = 0.0;
+    if (x >= row_log(n - 1)) {
+        p = static_cast<double>(n - 1);
+    } else if (x >= row_log(0)) {
+        Eigen::Index j = n - 2;
+        while (j > 0 && row_log(j) > x) --j;
+        const double lo = row_log(j);
+        p = 1.0 / (row_log(j + 1) - lo) * (x - lo) + static_cast<double>(j);
     }
-    const VectorXd table = reynolds.array().max(1.0).log().matrix();
-    const VectorXd rows = VectorXd::LinSpaced(n, 0.0, static_cast<double>(n - 1));
-    const VectorXd x = re.max(1.0).log().matrix();
-    const VectorXd p = interp(x, table, rows).array().max(0.0).min(static_cast<double>(n - 1)).matrix();
-    Eigen::VectorXi i0(m), i1(m);
-    ArrayXd f(m);
-    for (Eigen::Index s = 0; s < m; ++s) {
-        i0[s] = static_cast<int>(std::floor(p[s]));
-        i1[s] = std::min(i0[s] + 1, static_cast<int>(n - 1));
-        f[s] = p[s] - i0[s];
-    }
-    ArrayXd out_cl = ArrayXd::Zero(m);
-    ArrayXd out_cd = ArrayXd::Zero(m);
-    // One angle interpolation per coefficient over every strip a row brackets.
-    for (Eigen::Index k = 0; k < n; ++k) {
-        std::vector<Eigen::Index> strips;
-        for (Eigen::Index s = 0; s < m; ++s)
-            if (i0[s] == k || i1[s] == k) strips.push_back(s);
-        if (strips.empty()) continue;
-        VectorXd angles(static_cast<Eigen::Index>(strips.size()));
-        for (std::size_t j = 0; j < strips.size(); ++j) angles[static_cast<Eigen::Index>(j)] = a[strips[j]];
-        const VectorXd row_cl = interp(angles, this->alpha_deg, cl.row(k).transpose());
-        const VectorXd row_cd = interp(angles, this->alpha_deg, cd.row(k).transpose());
-        for (std::size_t j = 0; j < strips.size(); ++j) {
-            const Eigen::Index s = strips[j];
-            const auto jj = static_cast<Eigen::Index>(j);
-            if (i0[s] == k) {
-                out_cl[s] += (1.0 - f[s]) * row_cl[jj];
-                out_cd[s] += (1.0 - f[s]) * row_cd[jj];
-            }
-            if (i1[s] == k) {
-                out_cl[s] += f[s] * row_cl[jj];
-                out_cd[s] += f[s] * row_cd[jj];
-            }
-        }
-    }
+    p = std::min(std::max(p, 0.0), static_cast<double>(n - 1));
+    const Eigen::Index i0 = static_cast<Eigen::Index>(std::floor(p));
+    const Eigen::Index i1 = std::min(i0 + 1, n - 1);
+    const double f = p - static_cast<double>(i0);
+    const auto blend = [&](const Eigen::MatrixXd& table) {
+        double value = (1.0 - f) * interp(alpha, alpha_deg, table.row(i0).transpose());
+        value += f * interp(alpha, alpha_deg, table.row(i1).transpose());
+        return value;
+    };
+    return {blend(cl), blend(cd)};
+}
+
+std::pair<ArrayXd, ArrayXd> MultiRePolar::coefficients(const ArrayXd& alpha, const ArrayXd& re) const {
+    const Eigen::Index m = alpha.size();
+    ArrayXd out_cl(m), out_cd(m);
+    for (Eigen::Index s = 0; s < m; ++s) std::tie(out_cl[s], out_cd[s]) = coefficients_at(alpha[s], re[s]);
     return {out_cl, out_cd};
 }
 

@@ -39,6 +39,8 @@ struct MultiRePolar {
     // counts as 1). One row ignores the Reynolds numbers.
     std::pair<Eigen::ArrayXd, Eigen::ArrayXd> coefficients(const Eigen::ArrayXd& alpha_deg,
                                                            const Eigen::ArrayXd& reynolds) const;
+    // The same for one strip (what the glide's strip loop calls: no array is made).
+    std::pair<double, double> coefficients_at(double alpha_deg, double reynolds) const;
 };
 
 }  // namespace halvane::optimisation

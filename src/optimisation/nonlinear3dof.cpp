@@ -54,25 +54,22 @@ std::pair<VectorXd, VectorXd> GroundEffectWingModel::_coefficients(const VectorX
     VectorXd cd = VectorXd::Zero(n);
     std::vector<Eigen::Index> owned;
     for (std::size_t k = 0; k < section_cases.size(); ++k) {
+        const wing::SectionCase& c = section_cases[k];
         owned.clear();
         for (Eigen::Index i = 0; i < n; ++i)
             if (_case_index[i] == static_cast<int>(k)) owned.push_back(i);
         if (owned.empty()) continue;
-        const auto m = static_cast<Eigen::Index>(owned.size());
-        ArrayXd a(m), r(m);
-        for (Eigen::Index j = 0; j < m; ++j) {
-            a[j] = alpha_deg[owned[static_cast<std::size_t>(j)]];
-            r[j] = re[owned[static_cast<std::size_t>(j)]];
-        }
-        const wing::SectionCase& c = section_cases[k];
-        std::pair<ArrayXd, ArrayXd> values;
         if (c.multi_re_polar) {
-            values = c.multi_re_polar->coefficients(a, r);
-        } else if (c.polar && c.polar->alpha_deg.size() > 0) {
-            values = c.polar->coefficients(a);
-        } else {
+            for (const Eigen::Index i : owned) std::tie(cl[i], cd[i]) = c.multi_re_polar->coefficients_at(alpha_deg[i], re[i]);
+            continue;
+        }
+        if (!c.polar || c.polar->alpha_deg.size() == 0) {
             throw InvalidValue("主翼パネル" + std::to_string(k + 1) + "の断面ポーラが準備されていません");
         }
+        const auto m = static_cast<Eigen::Index>(owned.size());
+        ArrayXd a(m);
+        for (Eigen::Index j = 0; j < m; ++j) a[j] = alpha_deg[owned[static_cast<std::size_t>(j)]];
+        const std::pair<ArrayXd, ArrayXd> values = c.polar->coefficients(a);
         for (Eigen::Index j = 0; j < m; ++j) {
             cl[owned[static_cast<std::size_t>(j)]] = values.first[j];
             cd[owned[static_cast<std::size_t>(j)]] = values.second[j];

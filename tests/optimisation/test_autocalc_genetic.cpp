@@ -104,6 +104,7 @@ public:
         std::string initializer;
         size_t per_wait = 0;    // 0: every queued job
         size_t max_queued = 0;  // the longest the queue grew
+        size_t jobs = 0;        // evaluations submitted
     };
     explicit ReversePool(Shared& shared) : shared_(shared) {}
 
@@ -112,6 +113,7 @@ public:
         if (closed_) throw PoolClosed("pool closed");
         EXPECT_EQ(job, EVALUATE_JOB);
         queue_.emplace_back(next_, input);
+        ++shared_.jobs;
         shared_.max_queued = std::max(shared_.max_queued, queue_.size());
         return next_++;
     }
@@ -226,9 +228,35 @@ TEST(AutocalcGenetic, GenerationsOverlapInThePoolWithTheSameResults) {
     EXPECT_EQ(one.evaluated, four.evaluated);
     EXPECT_EQ(one.ranking, four.ranking);
     EXPECT_EQ(four.messages.size(), 72u);
+    // The elite of generations 2 to 6 (three each) keeps its records.
+    EXPECT_EQ(shared.jobs, 72u - 5u * 3u);
     for (size_t g = 1; g < four.history.size(); ++g) {
         EXPECT_EQ(four.history[g].generation, static_cast<int>(g) + 1);
         EXPECT_GE(four.history[g].best.fitness, four.history[g - 1].best.fitness);
+    }
+}
+
+// An elite design is not flown again: it keeps the record it has (a design
+// flies the same every time); an elite whose record is a failure flies again.
+TEST(AutocalcGenetic, TheEliteKeepsItsRecordsAndOnlyFailuresFlyAgain) {
+    for (const bool failing : {false, true}) {
+        GeneticSearch search(surrogate_spec(5, 10, 4), twelve_airfoils());
+        size_t flights = 0;
+        search.evaluator = [&](const SearchSpec& spec, const Genome& genome, const PolarLibrary& library) {
+            ++flights;
+            return failing ? EvaluationRecord::failure(genome, "InvalidValue: x") : surrogate(spec, genome, library);
+        };
+        search.run();
+        ASSERT_EQ(search.evaluated.size(), 40u);
+        EXPECT_EQ(flights, failing ? 40u : 40u - 3u * 3u) << failing;
+        if (failing) continue;
+        // Generation g + 1 holds the three fittest records of generation g.
+        for (size_t g = 0; g + 1 < 4; ++g) {
+            const auto next = search.evaluated.begin() + static_cast<std::ptrdiff_t>((g + 1) * 10);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_NE(std::find(next, next + 10, search.evaluated[g * 10 + i]), next + 10) << g << " " << i;
+            }
+        }
     }
 }
 
