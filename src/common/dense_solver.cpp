@@ -351,9 +351,15 @@ Index blocked_lu(const LuWork& w, int workers) {
         }
     };
     // No more threads than there is work for: a small system is factorised on
-    // the calling thread, without starting any.
+    // the calling thread, without starting any. Past the pieces of work, the
+    // hand-overs between threads cost more than they share out on small
+    // systems (measured, best of three against one thread: 300 unknowns
+    // 0.95 ms on one thread, 1.3-3.3 ms on 2-8; 1,000 unknowns 12-14 ms on
+    // 4-6 threads, 16-20 ms on 8), so a system gets one thread per 200
+    // unknowns, and one below 600.
     const Index pieces = blocks * std::max<Index>(1, w.bands_below(0));
-    const int threads = static_cast<int>(std::min<Index>(std::max(1, workers), pieces));
+    const Index useful = w.n < 600 ? 1 : w.n / 200;
+    const int threads = static_cast<int>(std::min({static_cast<Index>(std::max(1, workers)), pieces, useful}));
     parallel_for(threads, worker, threads);
     Index zero = -1;
     for (Index p = 0; p < blocks && zero < 0; ++p) zero = state[static_cast<size_t>(p)].zero;

@@ -3,9 +3,11 @@
 // values and the 2-norm condition number. Backed by LAPACKE over OpenBLAS;
 // matrices are Eigen's column-major MatrixXd.
 //
-// Threads: the LU runs on `workers` threads (max_workers() when 0), the same
-// rule the solvers' own parallel loops use, so the two never add up to more
-// than that. Its results are the same bit for bit whatever the thread count.
+// Threads: the LU runs on at most `workers` threads (max_workers() when 0),
+// the same rule the solvers' own parallel loops use, so the two never add up
+// to more than that; a small system takes fewer (one thread per 200 unknowns,
+// one below 600), where more would cost more in hand-overs than they share
+// out. Its results are the same bit for bit whatever the thread count.
 // The least-squares and singular-value routines run on a thread count fixed
 // by the size of the problem (see dense_solver.cpp), never by the caller.
 // OpenBLAS's thread count is one setting for the whole process, so the calls

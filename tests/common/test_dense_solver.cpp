@@ -130,15 +130,16 @@ TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
 TEST(DenseLu, ReportsSingularity) {
     // An exactly zero column: the first zero pivot is reported where it is,
     // also in either half of a block and in a later block; the solve is refused.
+    // (1,000 unknowns: large enough to be shared among the three threads.)
     for (Index col : {Index(0), Index(5), Index(100), Index(300), Index(330)}) {
-        MatrixXd a = test_matrix(400);
+        MatrixXd a = test_matrix(1000);
         a.col(col).setZero();
         a.col(col + 3).setZero();
         const DenseLu lu(a, 3);
         EXPECT_EQ(lu.zero_pivot(), col);
         EXPECT_TRUE(lu.singular());
         EXPECT_EXACT(lu.rcond(), 0.0);
-        EXPECT_THROW(lu.solve(VectorXd::Ones(400)), SingularSystem);
+        EXPECT_THROW(lu.solve(VectorXd::Ones(1000)), SingularSystem);
     }
     MatrixXd zero = MatrixXd::Zero(3, 3);
     EXPECT_THROW(lu_solve(zero, VectorXd::Ones(3)), SingularSystem);
