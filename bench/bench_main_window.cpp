@@ -77,8 +77,7 @@ double resident_mb() {
 }
 
 // The allocator's blocks in use (small and mapped ones).
-double heap_in_use_mb() {
-    const struct mallinfo2 heap = ::mallinfo2();
+double heap_in_use_mb(const struct mallinfo2& heap = ::mallinfo2()) {
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
@@ -212,7 +211,7 @@ void BM_MainWindowModesMemory(benchmark::State& state) {
         first_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         after = resident_mb();
         const struct mallinfo2 heap = ::mallinfo2();
-        state.counters["heap_in_use_MB"] = heap_in_use_mb();
+        state.counters["heap_in_use_MB"] = heap_in_use_mb(heap);
         state.counters["heap_free_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
         state.PauseTiming();
         clock.restart();
