@@ -7,7 +7,11 @@
 // search on the calling thread, measured in the same run) over the n-worker
 // time divided by n (goal at least 0.8 at 8); "overhead" is the time of one
 // evaluation as the search makes it over that of the bare glide of the same
-// design, less 1 (goal at most 0.10).
+// design, less 1 (goal at most 0.10). What the machine itself gives at n
+// busy cores, measured in the same run: "machine_per_core" is the mean rate
+// of n one-worker searches run at once on n threads of this process over
+// that of the one-worker search alone, and "pool_vs_machine" the pool's
+// figure over it (what the pool keeps of what the machine offers).
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
@@ -15,6 +19,8 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "app/worker_pool.h"
 #include "optimisation/autocalc_fixtures.h"
@@ -100,7 +106,26 @@ void BM_SearchWorkers(benchmark::State& state) {
     seconds_by_workers()[workers] = seconds;
     state.counters["evals/s"] = static_cast<double>(evaluations) / seconds;
     if (const auto one = seconds_by_workers().find(1); one != seconds_by_workers().end()) {
-        state.counters["speedup_per_worker"] = one->second / seconds / workers;
+        const double per_worker = one->second / seconds / workers;
+        state.counters["speedup_per_worker"] = per_worker;
+        if (workers > 1) {
+            std::vector<double> alone(static_cast<size_t>(workers));
+            std::vector<std::thread> threads;
+            for (int t = 0; t < workers; ++t) {
+                threads.emplace_back([&, t] {
+                    GeneticSearch search(spec(1), lib);
+                    const auto start = std::chrono::steady_clock::now();
+                    search.run();
+                    alone[static_cast<size_t>(t)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                });
+            }
+            for (auto& thread : threads) thread.join();
+            double rate = 0.0;
+            for (const double s : alone) rate += 1.0 / s;
+            const double machine = one->second * rate / workers;
+            state.counters["machine_per_core"] = machine;
+            state.counters["pool_vs_machine"] = per_worker / machine;
+        }
     }
 }
 
