@@ -96,13 +96,15 @@ void require_finite(const Eigen::MatrixXd& m) {
 // The unit-lower solves go in steps of LU_STEP columns (every half starts on
 // a multiple of it), each by a product with the inverse of the step's
 // diagonal block, kept from the step's factorisation.
-constexpr Index LU_STEP = 64;
+constexpr Index LU_STEP = 32;
 
-// Columns per block: 128 (halves of 64) keeps the panels of small systems
-// short; past a few thousand unknowns 256 (halves of 128) gives the Schur
-// updates the depth at which dgemm runs at its full rate (a tenth faster
-// than at 128) while leaving blocks enough for all threads.
-Index lu_block(Index n) { return n <= 3072 ? 128 : 256; }
+// Columns per block: 64 (halves of 32) up to 1,536 unknowns, where the
+// panels on one thread are most of the time (1,000 unknowns on 8 threads:
+// 7.6-8.2 ms against 12.3 ms with blocks of 128); 128 (halves of 64) up to
+// a few thousand; past that 256 (halves of 128) gives the Schur updates the
+// depth at which dgemm runs at its full rate (a tenth faster than at 128)
+// while leaving blocks enough for all threads.
+Index lu_block(Index n) { return n <= 1536 ? 64 : (n <= 3072 ? 128 : 256); }
 
 // Rows per band: small for small systems (there the panel's own update is
 // most of the work between two panels), larger for large ones, where there

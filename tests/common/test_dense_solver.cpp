@@ -60,7 +60,7 @@ TEST_P(DenseLuSizes, FactorsReproduceTheMatrixAndSolve) {
     EXPECT_LT((X - MatrixXd::Ones(n, 40)).cwiseAbs().maxCoeff(), 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 64, 65, 127, 128, 129, 200, 385, 600));
+INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 32, 33, 64, 65, 127, 128, 129, 200, 385, 600));
 
 TEST(DenseLu, BitIdenticalForAnyThreadCount) {
     // Sizes with the small and the medium bands of the Schur updates.
