@@ -4,9 +4,10 @@
 // parts, and the closed-form influence of one panel.
 //
 // Solver axes: x downstream, y span (right wing positive), z up; metres.
-// Geometric tolerances are absolute lengths. The influence kernel is kept
-// apart from the SUSCAP kernel on purpose: the two closed forms check each
-// other.
+// Geometric tolerances are absolute lengths. The influence coefficients are
+// those of the SUSCAP kernels (suscap_influence.h), which flatten a panel as
+// this method does: the doublet potential is half their c, the source
+// potential half their b, and far panels take the same far-field form.
 #pragma once
 
 #include <Eigen/Core>
@@ -24,6 +25,7 @@
 #include "geometry3d/part_mesh.h"
 #include "panel/panel_method.h"
 #include "panel/suscap_geometry.h"
+#include "panel/suscap_influence.h"
 #include "panel/suscap_solver.h"
 
 namespace halvane::katz {
@@ -78,9 +80,13 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
                             std::vector<std::string> patch_names = {}, bool outward = false);
 
 // Potential of a unit constant doublet (A, the signed solid angle over 4π,
-// +½ on the normal's side) and of a unit constant source (B) on panel
-// `index` of `source`, flattened into its own plane, at every target.
-std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets);
+// +½ just off the panel on the normal's side, 0 in its plane: the principal
+// value at its own centre, where the solve takes −½) and of a unit constant
+// source (B, ∬1/R over 4π) on panel `index` of `source`, flattened into its
+// own plane, at every target; the closed forms everywhere, or the far-field
+// form from `far_ratio` panel diameters (as the solve takes them).
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets,
+                                                 double far_ratio = suscap::NO_FAR_FIELD);
 
 // ---------------------------------------------------------------- model parts
 
@@ -222,6 +228,11 @@ struct KatzSolveOptions {
     // Stored while the matrix fits (panel_krylov::past_dense_limit), on the
     // fly beyond; either may be forced.
     suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic;
+    // Panels this many diameters from a panel centre act on it through the
+    // kernels' far-field form (the rule and its errors are in
+    // suscap_influence.h); suscap::NO_FAR_FIELD keeps the closed forms
+    // everywhere. A ratio below 2 or NaN is refused.
+    double far_field_ratio = suscap::FAR_FIELD_RATIO;
 };
 
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
@@ -236,7 +247,7 @@ struct KatzSolveOptions {
 // Stored or on the fly, a coefficient that is not finite fails with
 // SingularSystem (suscap::non_finite_system) before any number is shown.
 // On the fly (past the dense limit, from `krylov_min_panels`): no N×N
-// matrix; every GMRES product evaluates its rows from the same panel kernel
+// matrix; every GMRES product evaluates its rows from the same panel kernels
 // the stored assembly uses, the sources' right-hand side is summed row by
 // row once, the strip blocks of the preconditioner are evaluated over their
 // own panels; a cancel is heard between blocks of rows, and a solve that
