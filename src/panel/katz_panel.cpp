@@ -502,29 +502,54 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
 
 namespace {
 
-// The panels from `lower` round the section to `upper` through the front and
-// back neighbours (the trailing-edge link is cut in the tables, so the walk
-// can only go round); nothing when it ends elsewhere.
-std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
-    const Index n = nb[0].size();
-    std::vector<Index> ring{lower};
-    Index prev = -1, p = lower;
-    while (static_cast<Index>(ring.size()) <= n) {
+// Walks from `start` through the front and back neighbours, never straight
+// back, handing each next panel to `step` until the chain ends or branches
+// or `step` returns false.
+template <class Step>
+void chordwise_walk(const NeighbourTables& nb, Index start, const Step& step) {
+    Index prev = -1, p = start;
+    for (;;) {
         Index next = -1;
         for (int slot = 0; slot < 2; ++slot) {
             const Index q = nb[static_cast<size_t>(slot)][p];
             if (q >= 0 && q != prev && q != p) {
-                if (next >= 0 && q != next) return {};  // a branch: not a ring
+                if (next >= 0 && q != next) return;  // a branch
                 next = q;
             }
         }
-        if (next < 0 || next == lower) return {};
-        ring.push_back(next);
-        if (next == upper) return ring;
+        if (next < 0 || !step(next)) return;
         prev = p;
         p = next;
     }
-    return {};
+}
+
+// The panels from `lower` round the section to `upper` (the trailing-edge
+// link is cut in the tables, so the walk can only go round); nothing when it
+// ends, branches or comes back elsewhere.
+std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
+    const size_t n = static_cast<size_t>(nb[0].size());
+    std::vector<Index> ring{lower};
+    bool closed = false;
+    chordwise_walk(nb, lower, [&](Index next) {
+        if (next == lower || ring.size() > n) return false;
+        ring.push_back(next);
+        closed = next == upper;
+        return !closed;
+    });
+    return closed ? ring : std::vector<Index>{};
+}
+
+// The panels from `start` forward until the chain ends, branches or comes
+// back.
+std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
+    const size_t n = static_cast<size_t>(nb[0].size());
+    std::vector<Index> run{start};
+    chordwise_walk(nb, start, [&](Index next) {
+        if (run.size() >= n || std::find(run.begin(), run.end(), next) != run.end()) return false;
+        run.push_back(next);
+        return true;
+    });
+    return run;
 }
 
 // The doublet system of a model from the influence kernels, with or without
@@ -649,7 +674,6 @@ public:
         const Index m = static_cast<Index>(block.size());
         std::vector<Vec3> at(block.size());
         for (size_t a = 0; a < block.size(); ++a) at[a] = row(g_.collocation, block[a]);
-        const suscap::InfluenceRows own(surface_set_, block, far_ratio_);
         // The wake panels that feed the block's columns, each once.
         std::vector<Index> feeding;
         std::vector<Index> place(static_cast<size_t>(wake_panels()), -1);
@@ -661,25 +685,17 @@ public:
                 }
             }
         }
-        const Index nf = static_cast<Index>(feeding.size());
-        std::vector<double> c(static_cast<size_t>(m)), cw(static_cast<size_t>(nf));
-        std::optional<suscap::InfluenceRows> wake;
-        if (nf > 0) wake.emplace(*wake_set_, feeding, far_ratio_);
+        const Eigen::MatrixXd c = suscap::subset_doublets(surface_set_, block, at, far_ratio_);
+        const Eigen::MatrixXd cw = feeding.empty() ? Eigen::MatrixXd()
+                                                   : suscap::subset_doublets(*wake_set_, feeding, at, far_ratio_);
         for (Index a = 0; a < m; ++a) {
-            suscap::InfluenceRows::Out o;
-            o.c = c.data();
-            own.eval(at[static_cast<size_t>(a)], o);
-            if (wake) {
-                o.c = cw.data();
-                wake->eval(at[static_cast<size_t>(a)], o);
-            }
             const auto& same = coincident_[static_cast<size_t>(block[static_cast<size_t>(a)])];
             for (Index b = 0; b < m; ++b) {
                 const Index k = block[static_cast<size_t>(b)];
-                double v = a == b ? -0.5 : 0.5 * c[static_cast<size_t>(b)];
+                double v = a == b ? -0.5 : 0.5 * c(a, b);
                 for (const Coincident& o : same) v = o.panel == k ? o.value : v;
                 for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
-                    const double aw = 0.5 * cw[static_cast<size_t>(place[static_cast<size_t>(w)])];
+                    const double aw = 0.5 * cw(a, place[static_cast<size_t>(w)]);
                     v = upper ? v + aw : v - aw;
                 }
                 out(a, b) = v;
@@ -688,10 +704,10 @@ public:
     }
 
     // Bytes held beyond the model: the kernels' panel sets and arrays (about
-    // 120 numbers a panel) and the wake's links.
+    // 128 numbers a panel) and the wake's links.
     std::uint64_t bytes() const {
         const std::uint64_t panels = static_cast<std::uint64_t>(g_.size() + wake_panels());
-        return 8 * 120 * panels + (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
+        return 8 * 128 * panels + (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
     }
 
 private:
@@ -762,29 +778,6 @@ private:
     std::vector<std::vector<std::pair<Index, bool>>> feeds_;
     std::vector<std::vector<Coincident>> coincident_;
 };
-
-// The panels from `start` forward through the front and back neighbours
-// until the chain ends, branches or comes back.
-std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
-    const Index n = nb[0].size();
-    std::vector<Index> run{start};
-    Index prev = -1, p = start;
-    while (static_cast<Index>(run.size()) < n) {
-        Index next = -1;
-        for (int slot = 0; slot < 2; ++slot) {
-            const Index q = nb[static_cast<size_t>(slot)][p];
-            if (q >= 0 && q != prev && q != p) {
-                if (next >= 0 && q != next) return run;
-                next = q;
-            }
-        }
-        if (next < 0 || std::find(run.begin(), run.end(), next) != run.end()) return run;
-        run.push_back(next);
-        prev = p;
-        p = next;
-    }
-    return run;
-}
 
 // The groups of the strip preconditioner: the chordwise ring of every
 // trailing-edge strip, the other panels in runs. Where the ring does not
