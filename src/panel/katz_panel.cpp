@@ -726,8 +726,12 @@ private:
     void find_coincident() {
         const Index n = g_.size();
         coincident_.assign(static_cast<size_t>(n), {});
-        std::vector<Index> order(static_cast<size_t>(n));
-        for (Index i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+        // Centres that are not finite take part in nothing (and would break
+        // the order of the sort).
+        std::vector<Index> order;
+        for (Index i = 0; i < n; ++i) {
+            if (g_.collocation.row(i).allFinite()) order.push_back(i);
+        }
         auto key = [&](Index i) { return std::array<double, 3>{g_.collocation(i, 0), g_.collocation(i, 1), g_.collocation(i, 2)}; };
         std::sort(order.begin(), order.end(), [&](Index p, Index q) { return key(p) < key(q) || (key(p) == key(q) && p < q); });
         for (size_t s0 = 0; s0 < order.size();) {

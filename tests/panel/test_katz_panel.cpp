@@ -213,30 +213,18 @@ TEST(KatzInfluence, AgreesWithTheKatzPlotkinClosedForm) {
 // for A, area/(4πR) for B). The kernels' rule gives 4.1e-5 and 1.8e-5 at
 // most (triangles and tapers); the monopole alone would be 2e-3.
 TEST(KatzFarField, EachEntryAgainstTheClosedFormAtTheSwitch) {
-    struct Shape {
-        const char* name;
-        std::array<Vec3, 4> q;
-    };
-    const std::vector<Shape> shapes{
-        {"square", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)}},
-        {"skewed", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1.8, 0.6, 0), Vec3(0.8, 0.6, 0)}},
-        {"aspect 10", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 0.1, 0), Vec3(0, 0.1, 0)}},
-        {"tapered", {Vec3(0, 0, 0), Vec3(1, 0.2, 0), Vec3(1, 0.5, 0), Vec3(0, 1.0, 0)}},
-        {"triangle", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0.3, 0.9, 0), Vec3(0.3, 0.9, 0)}},
-        {"twisted", {Vec3(0, 0, 0), Vec3(1, 0, 0.08), Vec3(1, 1, -0.05), Vec3(0, 1, 0.1)}},
-    };
     Pcg64 rng(93);
     double worst_a = 0.0, worst_b = 0.0;
-    for (const Shape& sh : shapes) {
+    for (const suscap::testing::PanelShape& sh : suscap::testing::far_field_shapes()) {
         SCOPED_TRACE(sh.name);
-        const PanelGeometry g = make_geometry(quads({sh.q}));
+        const PanelGeometry g = make_geometry(quads({sh.corners}));
         // Area centroid and diameter of the flattened panel (the kernels'
         // own figures: the shoelace sums in the panel's frame).
         const Vec3 o = row(g.collocation, 0), c = row(g.c_hat, 0), t = row(g.t_hat, 0);
         double x[4], y[4], a2 = 0.0, sx = 0.0, sy = 0.0, diam = 0.0;
         for (int k = 0; k < 4; ++k) {
-            x[k] = (sh.q[static_cast<size_t>(k)] - o).dot(c);
-            y[k] = (sh.q[static_cast<size_t>(k)] - o).dot(t);
+            x[k] = (sh.corners[static_cast<size_t>(k)] - o).dot(c);
+            y[k] = (sh.corners[static_cast<size_t>(k)] - o).dot(t);
         }
         for (int k = 0; k < 4; ++k) {
             const int k1 = (k + 1) % 4;
@@ -258,11 +246,11 @@ TEST(KatzFarField, EachEntryAgainstTheClosedFormAtTheSwitch) {
         const auto [A, B] = influence_of_panel(g, 0, targets, suscap::FAR_FIELD_RATIO);
         double ea = 0.0, eb = 0.0;
         for (Index i = 0; i < targets.rows(); ++i) {
-            const auto [Ar, Br] = katz_plotkin_potentials(sh.q, row(targets, i));
+            const auto [Ar, Br] = katz_plotkin_potentials(sh.corners, row(targets, i));
             ea = std::max(ea, std::abs(A[i] - Ar) / (area / (4 * M_PI * R * R)));
             eb = std::max(eb, std::abs(B[i] - Br) / (area / (4 * M_PI * R)));
         }
-        RecordProperty(std::string(sh.name), cformat("A %.1e, B %.1e", ea, eb));
+        RecordProperty(sh.name, cformat("A %.1e, B %.1e", ea, eb));
         EXPECT_LT(ea, 6e-5);
         EXPECT_LT(eb, 3e-5);
         // The far form is a form of its own: not the closed form by accident.
