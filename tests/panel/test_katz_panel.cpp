@@ -671,20 +671,24 @@ KatzSolveOptions on_the_fly() {
     return o;
 }
 
+// A closed sphere of nt × np panels, a lifting wing with its wake and the
+// default glider with every lifting part lofted at `loft`.
+std::vector<std::pair<std::string, KatzModel>> sphere_wing_glider(int nt, int np, panel_method::PanelLoft loft) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = panel_method::panel_loft(aircraft::build_aircraft(spec), spec, loft);
+    std::vector<std::pair<std::string, KatzModel>> cases;
+    cases.emplace_back("sphere", body_model(suscap::sphere(1.0, nt, np)));
+    cases.emplace_back("wing", model_from_suscap(suscap::rectangular_wing()));
+    cases.emplace_back("glider", build_model(parts, spec, true, true, false, true, 4));
+    return cases;
+}
+
 // Without a stored matrix every product evaluates the same kernel the stored
 // assembly does: GMRES then takes the same steps to rounding (the counts
 // within one), and the answers agree to rounding, on a closed body, a
 // lifting wing with its wake and the default glider with every lifting part.
 TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
-    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
-    const PartMeshMap parts =
-        panel_method::panel_loft(aircraft::build_aircraft(spec), spec, panel_method::PanelLoft{10, 6});
-    const std::vector<std::pair<std::string, KatzModel>> cases{
-        {"sphere", body_model(suscap::sphere(1.0, 24, 16))},
-        {"wing", model_from_suscap(suscap::rectangular_wing())},
-        {"glider", build_model(parts, spec, true, true, false, true, 4)},
-    };
-    for (const auto& [name, m] : cases) {
+    for (const auto& [name, m] : sphere_wing_glider(24, 16, panel_method::PanelLoft{10, 6})) {
         SCOPED_TRACE(name + " of " + std::to_string(m.surface.size()) + " panels");
         const KatzPanelResult stored = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, stored_gmres());
         const KatzPanelResult fly = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, on_the_fly());
@@ -721,19 +725,11 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
 }
 
 // The far-field form against the closed forms everywhere in whole
-// solutions: a refined sphere (both against the exact flow, and each
-// other), a lifting wing with its wake and the default glider with every
-// lifting part move by far less than their discretisation error.
+// solutions: a sphere, a lifting wing with its wake and the default glider
+// with every lifting part move by far less than their discretisation error
+// (CL within 1e-6, Cp within 1e-4; measured 3e-9 and 8.6e-6 at most).
 TEST(KatzFarField, WholeSolutionsAgainstTheClosedForms) {
-    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
-    const PartMeshMap parts =
-        panel_method::panel_loft(aircraft::build_aircraft(spec), spec, panel_method::PanelLoft{12, 8});
-    const std::vector<std::pair<std::string, KatzModel>> cases{
-        {"sphere", body_model(suscap::sphere(1.0, 32, 24))},
-        {"wing", model_from_suscap(suscap::rectangular_wing())},
-        {"glider", build_model(parts, spec, true, true, false, true, 4)},
-    };
-    for (const auto& [name, m] : cases) {
+    for (const auto& [name, m] : sphere_wing_glider(32, 24, panel_method::PanelLoft{12, 8})) {
         SCOPED_TRACE(name + " of " + std::to_string(m.surface.size()) + " panels");
         KatzSolveOptions exact = stored_gmres(), far = stored_gmres();
         exact.far_field_ratio = suscap::NO_FAR_FIELD;
