@@ -17,8 +17,9 @@
 // error: a 2,304-panel body of revolution's Cp by 1.3e-6 (its largest error
 // against the exact flow, 3.5e-3, by 2e-7), a lifting wing's Cp by 8.6e-6 and
 // CL by 3e-9, the default glider's (every part, 1,012 panels) Cp by 2.9e-6
-// and CL by 1.4e-8; the 80,000-panel sphere solves on the fly in a fortieth
-// of the time of the closed forms.
+// and CL by 1.4e-8 (at the tabs' 3,387 panels its circulation lift by
+// 1e-6, within the GMRES tolerance); an 80,000-panel sphere solves on the fly in about 21 s
+// and 220 MiB at 8 threads.
 #pragma once
 
 #include <Eigen/Core>
