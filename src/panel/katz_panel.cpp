@@ -1,6 +1,7 @@
 #include "panel/katz_panel.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -133,94 +134,42 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
 
 namespace {
 
-// A panel flattened into its own plane: its centre, its frame, its corners
-// in the plane (chordwise x, transverse y) and its sides from corner k to
-// corner k + 1 (dx, dy, length; a side shorter than 1e-6 is left out).
-struct FlatPanel {
-    Vec3 centre, c, t, n;
-    double x[4], y[4];
-    double dx[4], dy[4], length[4];
-};
-
-FlatPanel flat_panel(const PanelGeometry& g, Index index) {
-    FlatPanel p{row(g.collocation, index), row(g.c_hat, index), row(g.t_hat, index), row(g.n_hat, index), {}, {}, {}, {}, {}};
-    for (int j = 0; j < 4; ++j) {
-        const Vec3 q = corner(g.corners, index, j) - p.centre;
-        p.x[j] = q.dot(p.c);
-        p.y[j] = q.dot(p.t);
+// A panel set as the influence kernels' panel set: four nodes of its own per
+// panel, so that each panel is flattened from its own corners. The kernels
+// flatten a panel exactly as this method does (into the plane through the
+// mean of its corners, normal along the cross product of its diagonals), and
+// their coefficients are this method's potentials up to one factor: the
+// doublet potential A = c/2 (the signed solid angle over 4π) and the source
+// potential B = b/2 (∬1/R over 4π).
+suscap::PanelSet kernel_panels(const PanelGeometry& g) {
+    const Index n = g.size();
+    Points nodes(4 * n, 3);
+    suscap::Quads quads(n, 4);
+    for (Index p = 0; p < n; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            nodes.row(4 * p + k) = g.corners.block(p, 3 * k, 1, 3);
+            quads(p, k) = 4 * p + k;
+        }
     }
-    for (int k = 0; k < 4; ++k) {
-        const int k1 = (k + 1) % 4;
-        p.dx[k] = p.x[k1] - p.x[k];
-        p.dy[k] = p.y[k1] - p.y[k];
-        p.length[k] = std::sqrt(p.dx[k] * p.dx[k] + p.dy[k] * p.dy[k]);
-    }
-    return p;
-}
-
-std::vector<FlatPanel> flat_panels(const PanelGeometry& g) {
-    std::vector<FlatPanel> out;
-    out.reserve(static_cast<size_t>(g.size()));
-    for (Index p = 0; p < g.size(); ++p) out.push_back(flat_panel(g, p));
-    return out;
-}
-
-// The potential of a unit constant doublet on panel `p` at `target` (the
-// signed solid angle over 4π, +½ on the normal's side), and, with
-// `WithSource`, that of a unit constant source into *source. The one kernel
-// of this method: the stored matrix, the products on the fly and the
-// preconditioner's blocks all evaluate it, so each coefficient is the same
-// number in all three (their sums over a row may still round apart).
-template <bool WithSource>
-double panel_potential(const FlatPanel& p, const Vec3& target, double* source = nullptr) {
-    const Vec3 d = target - p.centre;
-    const double x = d.dot(p.c), y = d.dot(p.t), z = d.dot(p.n);
-    const double zz = z * z;
-    double r[4];
-    for (int j = 0; j < 4; ++j) r[j] = std::sqrt((x - p.x[j]) * (x - p.x[j]) + (y - p.y[j]) * (y - p.y[j]) + zz);
-    double doublet = 0.0, source_term = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        const int k1 = (k + 1) % 4;
-        const double dx = p.dx[k], dy = p.dy[k], len = p.length[k];
-        if (len < 1e-06) continue;
-        const double e1 = (x - p.x[k]) * (x - p.x[k]) + zz;
-        const double e2 = (x - p.x[k1]) * (x - p.x[k1]) + zz;
-        const double h1 = (x - p.x[k]) * (y - p.y[k]);
-        const double h2 = (x - p.x[k1]) * (y - p.y[k1]);
-        const double F1 = dy * e1 - dx * h1;
-        const double F2 = dy * e2 - dx * h2;
-        const double N = z * dx * (F1 * r[k1] - F2 * r[k]);
-        const double Q = zz * dx * dx * r[k] * r[k1] + F1 * F2;
-        doublet += std::atan2(N, Q);
-        if constexpr (!WithSource) continue;
-        const double a = r[k] + r[k1] + len;
-        double b = r[k] + r[k1] - len;
-        if (b != 0.0) b = std::copysign(std::max(std::fabs(b), 1e-14), b);
-        double ratio = std::log(std::fabs(a / b));
-        if (!std::isfinite(ratio)) ratio = 0.0;
-        source_term += ((x - p.x[k]) * dy - (y - p.y[k]) * dx) / len * ratio;
-    }
-    const double A = -doublet / (4.0 * M_PI);
-    if constexpr (WithSource) *source = -source_term / (4.0 * M_PI) - z * A;
-    return A;
-}
-
-// The doublet potentials alone of panel `index` at the targets: a wake
-// panel carries no source.
-VectorXd doublet_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
-    const FlatPanel p = flat_panel(source, index);
-    VectorXd A(targets.rows());
-    for (Index i = 0; i < targets.rows(); ++i) A[i] = panel_potential<false>(p, row(targets, i));
-    return A;
+    return suscap::PanelSet(std::move(nodes), std::move(quads));
 }
 
 }  // namespace
 
-std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets,
+                                                 double far_ratio) {
     const Index m = targets.rows();
-    const FlatPanel p = flat_panel(source, index);
+    const suscap::InfluenceRows rows(kernel_panels(source), std::vector<Index>{index}, far_ratio);
     VectorXd A(m), B(m);
-    for (Index i = 0; i < m; ++i) A[i] = panel_potential<true>(p, row(targets, i), &B[i]);
+    for (Index i = 0; i < m; ++i) {
+        double c = 0.0, b = 0.0;
+        suscap::InfluenceRows::Out out;
+        out.c = &c;
+        out.b = &b;
+        rows.eval(row(targets, i), out);
+        A[i] = 0.5 * c;
+        B[i] = 0.5 * b;
+    }
     return {A, B};
 }
 
@@ -553,43 +502,75 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
 
 namespace {
 
-// The panels from `lower` round the section to `upper` through the front and
-// back neighbours (the trailing-edge link is cut in the tables, so the walk
-// can only go round); nothing when it ends elsewhere.
-std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
-    const Index n = nb[0].size();
-    std::vector<Index> ring{lower};
-    Index prev = -1, p = lower;
-    while (static_cast<Index>(ring.size()) <= n) {
+// Walks from `start` through the front and back neighbours, never straight
+// back, handing each next panel to `step` until the chain ends or branches
+// or `step` returns false.
+template <class Step>
+void chordwise_walk(const NeighbourTables& nb, Index start, const Step& step) {
+    Index prev = -1, p = start;
+    for (;;) {
         Index next = -1;
         for (int slot = 0; slot < 2; ++slot) {
             const Index q = nb[static_cast<size_t>(slot)][p];
             if (q >= 0 && q != prev && q != p) {
-                if (next >= 0 && q != next) return {};  // a branch: not a ring
+                if (next >= 0 && q != next) return;  // a branch
                 next = q;
             }
         }
-        if (next < 0 || next == lower) return {};
-        ring.push_back(next);
-        if (next == upper) return ring;
+        if (next < 0 || !step(next)) return;
         prev = p;
         p = next;
     }
-    return {};
 }
 
-// The doublet system of a model without its matrix: every entry evaluated
-// from the panel kernel where it is needed, A(i, j) for j ≠ i the doublet
-// potential of panel j at the centre of panel i, A(i, i) = −½, and each wake
-// panel's potential added to the column of its strip's upper panel and
-// taken from that of its lower one, as the stored assembly does.
-class OnTheFlySystem {
+// The panels from `lower` round the section to `upper` (the trailing-edge
+// link is cut in the tables, so the walk can only go round); nothing when it
+// ends, branches or comes back elsewhere.
+std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
+    const size_t n = static_cast<size_t>(nb[0].size());
+    std::vector<Index> ring{lower};
+    bool closed = false;
+    chordwise_walk(nb, lower, [&](Index next) {
+        if (next == lower || ring.size() > n) return false;
+        ring.push_back(next);
+        closed = next == upper;
+        return !closed;
+    });
+    return closed ? ring : std::vector<Index>{};
+}
+
+// The panels from `start` forward until the chain ends, branches or comes
+// back.
+std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
+    const size_t n = static_cast<size_t>(nb[0].size());
+    std::vector<Index> run{start};
+    chordwise_walk(nb, start, [&](Index next) {
+        if (run.size() >= n || std::find(run.begin(), run.end(), next) != run.end()) return false;
+        run.push_back(next);
+        return true;
+    });
+    return run;
+}
+
+// The doublet system of a model from the influence kernels, with or without
+// its matrix: A(i, j) for j ≠ i the doublet potential of panel j at the
+// centre of panel i, A(i, i) = −½, and each wake panel's potential added to
+// the column of its strip's upper panel and taken from that of its lower
+// one; the right-hand side −B·σ. The stored matrix, the products on the fly
+// and the preconditioner's blocks all take their coefficients from the one
+// InfluenceRows of the surface and the one of the wake, so each coefficient
+// is the same number in all three (their sums over a row may still round
+// apart). Panels `far_ratio` diameters or more from a centre act through the
+// far-field form of the kernels (suscap_influence.h).
+class KernelSystem {
 public:
-    OnTheFlySystem(const KatzModel& model, int workers, std::function<void()> check)
-        : g_(model.surface), surface_(flat_panels(model.surface)), workers_(workers), check_(std::move(check)),
+    KernelSystem(const KatzModel& model, double far_ratio, int workers, std::function<void()> check)
+        : g_(model.surface), surface_set_(kernel_panels(model.surface)), surface_(surface_set_, far_ratio),
+          far_ratio_(far_ratio), workers_(workers), check_(std::move(check)),
           feeds_(static_cast<size_t>(model.surface.size())) {
-        if (model.wake) {
-            wake_ = flat_panels(*model.wake);
+        if (model.wake && model.wake->size() > 0) {
+            wake_set_.emplace(kernel_panels(*model.wake));
+            wake_.emplace(*wake_set_, far_ratio);
             upper_ = model.wake_upper;
             lower_ = model.wake_lower;
             for (Index w = 0; w < model.wake->size(); ++w) {
@@ -597,105 +578,210 @@ public:
                 feeds_[static_cast<size_t>(lower_[w])].emplace_back(w, false);
             }
         }
+        find_coincident();
     }
+
+    Index wake_panels() const { return wake_ ? wake_->n() : 0; }
 
     // −B·σ over the rows [i0, i1), written into rhs.
     void source_rhs(const VectorXd& sigma, Index i0, Index i1, VectorXd& rhs) const {
-        rows(i0, i1, [&](Index i) {
-            const Vec3 t = row(g_.collocation, i);
-            double sum = 0.0, b = 0.0;
-            for (size_t j = 0; j < surface_.size(); ++j) {
-                panel_potential<true>(surface_[j], t, &b);
-                sum -= b * sigma[static_cast<Index>(j)];
+        rows(i0, i1, [&](Index a, Index b, const Vec3* at) {
+            std::vector<suscap::InfluenceRows::Out> outs(static_cast<size_t>(b - a));
+            std::vector<double> bx(outs.size());
+            for (size_t q = 0; q < outs.size(); ++q) {
+                outs[q].x = sigma.data();
+                outs[q].bx = &bx[q];
             }
-            rhs[i] = sum;
+            surface_.eval(at, outs.data(), b - a);
+            for (Index i = a; i < b; ++i) rhs[i] = -0.5 * bx[static_cast<size_t>(i - a)];
+        });
+    }
+
+    // The rows [i0, i1) of the matrix, written into A, and −B·σ there into rhs.
+    void assemble(const VectorXd& sigma, Index i0, Index i1, Eigen::MatrixXd& A, VectorXd& rhs) const {
+        const Index n = g_.size(), nw = wake_panels();
+        rows(i0, i1, [&](Index a, Index b, const Vec3* at) {
+            const Index m = b - a;
+            std::vector<double> c(static_cast<size_t>(m * n)), cw(static_cast<size_t>(m * nw)), bx(static_cast<size_t>(m));
+            std::vector<suscap::InfluenceRows::Out> outs(static_cast<size_t>(m));
+            for (Index q = 0; q < m; ++q) {
+                auto& o = outs[static_cast<size_t>(q)];
+                o.c = c.data() + q * n;
+                o.x = sigma.data();
+                o.bx = &bx[static_cast<size_t>(q)];
+            }
+            surface_.eval(at, outs.data(), m);
+            for (Index j = 0; j < n; ++j) {
+                for (Index q = 0; q < m; ++q) A(a + q, j) = 0.5 * c[static_cast<size_t>(q * n + j)];
+            }
+            for (Index i = a; i < b; ++i) {
+                A(i, i) = -0.5;
+                rhs[i] = -0.5 * bx[static_cast<size_t>(i - a)];
+                for (const Coincident& o : coincident_[static_cast<size_t>(i)]) A(i, o.panel) = o.value;
+            }
+            if (nw == 0) return;
+            for (Index q = 0; q < m; ++q) {
+                outs[static_cast<size_t>(q)] = suscap::InfluenceRows::Out{};
+                outs[static_cast<size_t>(q)].c = cw.data() + q * nw;
+            }
+            wake_->eval(at, outs.data(), m);
+            // Several wake panels feed one column: added in panel order.
+            for (Index w = 0; w < nw; ++w) {
+                for (Index q = 0; q < m; ++q) {
+                    const double aw = 0.5 * cw[static_cast<size_t>(q * nw + w)];
+                    A(a + q, upper_[w]) += aw;
+                    A(a + q, lower_[w]) -= aw;
+                }
+            }
         });
     }
 
     void product(const VectorXd& x, VectorXd& y) const {
         const Index n = g_.size();
-        VectorXd jump(static_cast<Index>(wake_.size()));
+        VectorXd jump(wake_panels());
         for (Index w = 0; w < jump.size(); ++w) jump[w] = x[upper_[w]] - x[lower_[w]];
         y.resize(n);
-        rows(0, n, [&](Index i) {
-            const Vec3 t = row(g_.collocation, i);
-            double sum = 0.0;
-            for (Index j = 0; j < n; ++j) {
-                sum += (j == i ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(j)], t)) * x[j];
+        rows(0, n, [&](Index a, Index b, const Vec3* at) {
+            const Index m = b - a;
+            // The own panel's coefficient at its centre is 0 (the point lies
+            // in its plane), so the row's sum leaves it out; −½ takes its place.
+            std::vector<double> cx(static_cast<size_t>(m)), wx(static_cast<size_t>(m), 0.0);
+            std::vector<suscap::InfluenceRows::Out> outs(static_cast<size_t>(m));
+            for (Index q = 0; q < m; ++q) {
+                outs[static_cast<size_t>(q)].x = x.data();
+                outs[static_cast<size_t>(q)].cx = &cx[static_cast<size_t>(q)];
             }
-            for (size_t w = 0; w < wake_.size(); ++w) sum += panel_potential<false>(wake_[w], t) * jump[static_cast<Index>(w)];
-            y[i] = sum;
+            surface_.eval(at, outs.data(), m);
+            if (wake_) {
+                for (Index q = 0; q < m; ++q) {
+                    outs[static_cast<size_t>(q)].x = jump.data();
+                    outs[static_cast<size_t>(q)].cx = &wx[static_cast<size_t>(q)];
+                }
+                wake_->eval(at, outs.data(), m);
+            }
+            for (Index i = a; i < b; ++i) {
+                const size_t q = static_cast<size_t>(i - a);
+                double sum = 0.5 * (cx[q] + wx[q]) - 0.5 * x[i];
+                for (const Coincident& o : coincident_[q + static_cast<size_t>(a)]) sum += o.correction * x[o.panel];
+                y[i] = sum;
+            }
         });
     }
 
-    // A(rows, rows): the same numbers the stored matrix holds there.
+    // A(rows, rows) from the kernels over the block's own panels: the same
+    // numbers the stored matrix holds there.
     void fill(const std::vector<Index>& block, Eigen::MatrixXd& out) const {
         const Index m = static_cast<Index>(block.size());
-        for (Index b = 0; b < m; ++b) {
-            const Index k = block[static_cast<size_t>(b)];
-            for (Index a = 0; a < m; ++a) {
-                const Index i = block[static_cast<size_t>(a)];
-                out(a, b) = i == k ? -0.5 : panel_potential<false>(surface_[static_cast<size_t>(k)], row(g_.collocation, i));
-            }
+        std::vector<Vec3> at(block.size());
+        for (size_t a = 0; a < block.size(); ++a) at[a] = row(g_.collocation, block[a]);
+        // The wake panels that feed the block's columns, each once.
+        std::vector<Index> feeding;
+        std::vector<Index> place(static_cast<size_t>(wake_panels()), -1);
+        for (const Index k : block) {
             for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
-                for (Index a = 0; a < m; ++a) {
-                    const double aw =
-                        panel_potential<false>(wake_[static_cast<size_t>(w)], row(g_.collocation, block[static_cast<size_t>(a)]));
-                    out(a, b) = upper ? out(a, b) + aw : out(a, b) - aw;
+                if (place[static_cast<size_t>(w)] < 0) {
+                    place[static_cast<size_t>(w)] = static_cast<Index>(feeding.size());
+                    feeding.push_back(w);
                 }
+            }
+        }
+        const Eigen::MatrixXd c = suscap::subset_doublets(surface_set_, block, at, far_ratio_);
+        const Eigen::MatrixXd cw = feeding.empty() ? Eigen::MatrixXd()
+                                                   : suscap::subset_doublets(*wake_set_, feeding, at, far_ratio_);
+        for (Index a = 0; a < m; ++a) {
+            const auto& same = coincident_[static_cast<size_t>(block[static_cast<size_t>(a)])];
+            for (Index b = 0; b < m; ++b) {
+                const Index k = block[static_cast<size_t>(b)];
+                double v = a == b ? -0.5 : 0.5 * c(a, b);
+                for (const Coincident& o : same) v = o.panel == k ? o.value : v;
+                for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
+                    const double aw = 0.5 * cw(a, place[static_cast<size_t>(w)]);
+                    v = upper ? v + aw : v - aw;
+                }
+                out(a, b) = v;
             }
         }
     }
 
-    // Bytes held beyond the model: the flattened panels and the wake's links.
+    // Bytes held beyond the model: the kernels' panel sets and arrays (about
+    // 128 numbers a panel) and the wake's links.
     std::uint64_t bytes() const {
-        return sizeof(FlatPanel) * (surface_.size() + wake_.size()) +
-               (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
+        const std::uint64_t panels = static_cast<std::uint64_t>(g_.size() + wake_panels());
+        return 8 * 128 * panels + (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
     }
 
 private:
-    // body(i) for every row of [i0, i1) in fixed blocks over the threads,
-    // each row summed in panel order whatever the thread count; a cancel is
-    // heard before every block.
+    // Another panel whose centre is this panel's own (a face given twice, or
+    // panels that cross there): the kernels give the principal value in a
+    // panel's plane, which would make a duplicated face look like a regular
+    // system. The centre lies on that panel as on its own: the entry is the
+    // inner limit −½ turned by the two normals, −½ n_i·n_j (+½ for a face
+    // given twice in opposite windings, whose two columns are then opposite
+    // and the system singular, as it is).
+    struct Coincident {
+        Index panel;
+        double value;       // the entry A(i, panel)
+        double correction;  // value less the kernels' own entry
+    };
+    void find_coincident() {
+        const Index n = g_.size();
+        coincident_.assign(static_cast<size_t>(n), {});
+        // Centres that are not finite take part in nothing (and would break
+        // the order of the sort).
+        std::vector<Index> order;
+        for (Index i = 0; i < n; ++i) {
+            if (g_.collocation.row(i).allFinite()) order.push_back(i);
+        }
+        auto key = [&](Index i) { return std::array<double, 3>{g_.collocation(i, 0), g_.collocation(i, 1), g_.collocation(i, 2)}; };
+        std::sort(order.begin(), order.end(), [&](Index p, Index q) { return key(p) < key(q) || (key(p) == key(q) && p < q); });
+        for (size_t s0 = 0; s0 < order.size();) {
+            size_t s1 = s0 + 1;
+            while (s1 < order.size() && key(order[s1]) == key(order[s0])) ++s1;
+            for (size_t u = s0; u < s1; ++u) {
+                const Index i = order[u];
+                const Vec3 at = row(g_.collocation, i);
+                for (size_t v = s0; v < s1; ++v) {
+                    const Index j = order[v];
+                    if (j == i) continue;
+                    double c = 0.0;
+                    suscap::InfluenceRows::Out o;
+                    o.c = &c;
+                    suscap::InfluenceRows(surface_set_, std::vector<Index>{j}, far_ratio_).eval(at, o);
+                    const double value = -0.5 * row(g_.n_hat, i).dot(row(g_.n_hat, j));
+                    coincident_[static_cast<size_t>(i)].push_back(Coincident{j, value, value - 0.5 * c});
+                }
+            }
+            s0 = s1;
+        }
+    }
+
+    // body(a, b, centres) for the rows [a, b) of [i0, i1) in fixed blocks
+    // over the threads, `centres` the rows' collocation points; each row is
+    // summed in panel order whatever the thread count; a cancel is heard
+    // before every block.
     template <class Body>
     void rows(Index i0, Index i1, const Body& body) const {
         constexpr Index ROWS = 32;
         suscap::for_row_blocks(i1 - i0, ROWS, workers_, [&](Index a, Index b) {
             check_();
-            for (Index i = i0 + a; i < i0 + b; ++i) body(i);
+            std::vector<Vec3> at(static_cast<size_t>(b - a));
+            for (Index i = a; i < b; ++i) at[static_cast<size_t>(i - a)] = row(g_.collocation, i0 + i);
+            body(i0 + a, i0 + b, at.data());
         });
     }
 
     const PanelGeometry& g_;
-    std::vector<FlatPanel> surface_, wake_;
+    suscap::PanelSet surface_set_;
+    suscap::InfluenceRows surface_;
+    std::optional<suscap::PanelSet> wake_set_;
+    std::optional<suscap::InfluenceRows> wake_;
     IndexArray upper_, lower_;
+    double far_ratio_;
     int workers_;
     std::function<void()> check_;
     std::vector<std::vector<std::pair<Index, bool>>> feeds_;
+    std::vector<std::vector<Coincident>> coincident_;
 };
-
-// The panels from `start` forward through the front and back neighbours
-// until the chain ends, branches or comes back.
-std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
-    const Index n = nb[0].size();
-    std::vector<Index> run{start};
-    Index prev = -1, p = start;
-    while (static_cast<Index>(run.size()) < n) {
-        Index next = -1;
-        for (int slot = 0; slot < 2; ++slot) {
-            const Index q = nb[static_cast<size_t>(slot)][p];
-            if (q >= 0 && q != prev && q != p) {
-                if (next >= 0 && q != next) return run;
-                next = q;
-            }
-        }
-        if (next < 0 || std::find(run.begin(), run.end(), next) != run.end()) return run;
-        run.push_back(next);
-        prev = p;
-        p = next;
-    }
-    return run;
-}
 
 // The groups of the strip preconditioner: the chordwise ring of every
 // trailing-edge strip, the other panels in runs. Where the ring does not
@@ -746,7 +832,7 @@ std::uint64_t stored_bytes(Index n, bool iterative) {
 // Bytes the solve on the fly holds beyond the model: GMRES's basis, the
 // preconditioner's blocks and their factors, the system's own arrays and a
 // few vectors per panel.
-std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const OnTheFlySystem& system) {
+std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const KernelSystem& system) {
     std::uint64_t squares = 0;
     for (const auto& b : blocks) squares += 2 * static_cast<std::uint64_t>(b.size()) * b.size();
     const std::uint64_t un = static_cast<std::uint64_t>(n);
@@ -778,13 +864,11 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     const bool on_the_fly = options.storage == InfluenceStorage::on_the_fly ||
                             (options.storage == InfluenceStorage::automatic && iterative &&
                              panel_krylov::past_dense_limit(n, stored_bytes(n, iterative), memory_limit));
-    std::optional<OnTheFlySystem> system;
+    suscap::InfluenceRows::check_far_ratio(options.far_field_ratio);
+    const KernelSystem system(model, options.far_field_ratio, workers, check);
     std::vector<std::vector<Index>> blocks;
-    if (on_the_fly) {
-        system.emplace(model, workers, check);
-        blocks = preconditioner_blocks(model);
-    }
-    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, *system)
+    if (on_the_fly) blocks = preconditioner_blocks(model);
+    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, system)
                                           : stored_bytes(n, iterative);
     if (memory_limit && need > *memory_limit) {
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
@@ -800,7 +884,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     if (on_the_fly) {
         report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
         for (Index g0 = 0; g0 < n; g0 += k) {
-            system->source_rhs(sigma, g0, std::min(n, g0 + k), r);
+            system.source_rhs(sigma, g0, std::min(n, g0 + k), r);
             report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
                    "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
         }
@@ -811,13 +895,13 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
             blocks,
             [&](const VectorXd& v, VectorXd& y) {
                 check();
-                system->product(v, y);
+                system.product(v, y);
                 // Every product reads every coefficient (a non-finite one
                 // spoils its row even against a zero), so the first shows it.
                 if (!y.allFinite() && v.allFinite()) throw suscap::non_finite_system();
                 report(80 + std::min(7, ++products / 5), "連立方程式を解いています…");
             },
-            [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { system->fill(rows, out); }, r, options, res);
+            [&](const std::vector<Index>& rows, Eigen::MatrixXd& out) { system.fill(rows, out); }, r, options, res);
         res.linear.on_the_fly = true;
         if (!x) {
             throw suscap::SolveNotConverged::on_the_fly(res.linear.record->message());
@@ -826,51 +910,12 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     } else {
         A.resize(n, n);
         report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
-        // Columns in parallel in fixed blocks; the blocks' source sums are added
-        // in block order, so the numbers do not depend on the thread count.
-        constexpr Index BLOCK = 16;
+        // Rows in parallel in fixed blocks, each row's sums formed the same
+        // way whatever the thread count.
         for (Index g0 = 0; g0 < n; g0 += k) {
-            const Index g1 = std::min(n, g0 + k);
-            const Index column_blocks = (g1 - g0 + BLOCK - 1) / BLOCK;
-            std::vector<VectorXd> partial(static_cast<size_t>(column_blocks));
-            parallel_for(
-                column_blocks,
-                [&](long blk) {
-                    VectorXd sum = VectorXd::Zero(n);
-                    for (Index j = g0 + blk * BLOCK; j < std::min(g1, g0 + (blk + 1) * BLOCK); ++j) {
-                        check();
-                        auto [aj, bj] = influence_of_panel(g, j, g.collocation);
-                        A.col(j) = aj;
-                        sum -= bj * sigma[j];
-                    }
-                    partial[static_cast<size_t>(blk)] = std::move(sum);
-                },
-                workers);
-            for (const VectorXd& p : partial) r += p;
+            system.assemble(sigma, g0, std::min(n, g0 + k), A, r);
             report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
                    "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
-        }
-        A.diagonal().setConstant(-0.5);
-        if (wake_panels > 0) {
-            report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
-            // Blocks of wake columns computed in parallel, then added in panel
-            // order: several wake panels feed the same surface column.
-            constexpr Index WAKE_BLOCK = 64;
-            Eigen::MatrixXd aw(n, std::min<Index>(WAKE_BLOCK, wake_panels));
-            for (Index w0 = 0; w0 < wake_panels; w0 += WAKE_BLOCK) {
-                const Index w1 = std::min<Index>(wake_panels, w0 + WAKE_BLOCK);
-                parallel_for(
-                    w1 - w0,
-                    [&](long c) {
-                        check();
-                        aw.col(c) = doublet_of_panel(*model.wake, w0 + c, g.collocation);
-                    },
-                    workers);
-                for (Index w = w0; w < w1; ++w) {
-                    A.col(model.wake_upper[w]) += aw.col(w - w0);
-                    A.col(model.wake_lower[w]) -= aw.col(w - w0);
-                }
-            }
         }
         if (!panel_krylov::all_finite(A.data(), A.size(), workers) || !r.allFinite()) throw suscap::non_finite_system();
         report(80, "連立方程式を解いています…");

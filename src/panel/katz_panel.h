@@ -4,9 +4,22 @@
 // parts, and the closed-form influence of one panel.
 //
 // Solver axes: x downstream, y span (right wing positive), z up; metres.
-// Geometric tolerances are absolute lengths. The influence kernel is kept
-// apart from the SUSCAP kernel on purpose: the two closed forms check each
-// other.
+// Geometric tolerances are absolute lengths. The influence coefficients are
+// those of the SUSCAP kernels (suscap_influence.h), which flatten a panel as
+// this method does: the doublet potential is half their c, the source
+// potential half their b (against Katz and Plotkin's own closed form within
+// 3e-15 on a 2,304-panel body, whose solution then moves by 1e-13 in Cp), and
+// far panels take the same far-field form. The rule, measured on this
+// method's panels against that closed form: at R = 8d from the area centroid
+// the worst error over directions, relative to the monopole term, is 4.0e-5
+// in A and 1.7e-5 in B (triangles and tapers; squares and skewed panels ten
+// times less); whole solutions move by far less than their discretisation
+// error: a 2,304-panel body of revolution's Cp by 1.3e-6 (its largest error
+// against the exact flow, 3.5e-3, by 2e-7), a lifting wing's Cp by 8.6e-6 and
+// CL by 3e-9, the default glider's (every part, 1,012 panels) Cp by 2.9e-6
+// and CL by 1.4e-8 (at the tabs' 3,387 panels its circulation lift by
+// 1e-6, within the GMRES tolerance); an 80,000-panel sphere solves on the fly in about 21 s
+// and 220 MiB at 8 threads.
 #pragma once
 
 #include <Eigen/Core>
@@ -24,6 +37,7 @@
 #include "geometry3d/part_mesh.h"
 #include "panel/panel_method.h"
 #include "panel/suscap_geometry.h"
+#include "panel/suscap_influence.h"
 #include "panel/suscap_solver.h"
 
 namespace halvane::katz {
@@ -78,9 +92,13 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
                             std::vector<std::string> patch_names = {}, bool outward = false);
 
 // Potential of a unit constant doublet (A, the signed solid angle over 4π,
-// +½ on the normal's side) and of a unit constant source (B) on panel
-// `index` of `source`, flattened into its own plane, at every target.
-std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets);
+// +½ just off the panel on the normal's side, 0 in its plane: the principal
+// value at its own centre, where the solve takes −½) and of a unit constant
+// source (B, ∬1/R over 4π) on panel `index` of `source`, flattened into its
+// own plane, at every target; the closed forms everywhere, or the far-field
+// form from `far_ratio` panel diameters (as the solve takes them).
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets,
+                                                 double far_ratio = suscap::NO_FAR_FIELD);
 
 // ---------------------------------------------------------------- model parts
 
@@ -222,6 +240,11 @@ struct KatzSolveOptions {
     // Stored while the matrix fits (panel_krylov::past_dense_limit), on the
     // fly beyond; either may be forced.
     suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic;
+    // Panels this many diameters from a panel centre act on it through the
+    // kernels' far-field form (the rule and its errors are in
+    // suscap_influence.h); suscap::NO_FAR_FIELD keeps the closed forms
+    // everywhere. A ratio below 2 or NaN is refused.
+    double far_field_ratio = suscap::FAR_FIELD_RATIO;
 };
 
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
@@ -236,7 +259,7 @@ struct KatzSolveOptions {
 // Stored or on the fly, a coefficient that is not finite fails with
 // SingularSystem (suscap::non_finite_system) before any number is shown.
 // On the fly (past the dense limit, from `krylov_min_panels`): no N×N
-// matrix; every GMRES product evaluates its rows from the same panel kernel
+// matrix; every GMRES product evaluates its rows from the same panel kernels
 // the stored assembly uses, the sources' right-hand side is summed row by
 // row once, the strip blocks of the preconditioner are evaluated over their
 // own panels; a cancel is heard between blocks of rows, and a solve that

@@ -612,6 +612,22 @@ void InfluenceRows::eval(const Vec3* points, const Out* outs, Index count) const
     }
 }
 
+Eigen::MatrixXd subset_doublets(const PanelSet& panels, const std::vector<Index>& subset,
+                                const std::vector<Vec3>& points, double far_ratio) {
+    const Index m = static_cast<Index>(points.size()), n = static_cast<Index>(subset.size());
+    Eigen::MatrixXd c(m, n);
+    if (m == 0 || n == 0) return c;
+    const InfluenceRows rows(panels, subset, far_ratio);
+    std::vector<double> row(static_cast<size_t>(n));
+    InfluenceRows::Out o;
+    o.c = row.data();
+    for (Index i = 0; i < m; ++i) {
+        rows.eval(points[static_cast<size_t>(i)], o);
+        for (Index j = 0; j < n; ++j) c(i, j) = row[static_cast<size_t>(j)];
+    }
+    return c;
+}
+
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad, Index chunk,
                                   bool doublet_only, int workers, const std::function<void()>& poll,
                                   double far_ratio) {

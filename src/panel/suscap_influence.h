@@ -155,6 +155,13 @@ private:
     bool any_far_ = false;
 };
 
+// The doublet coefficients c of the panels `subset` of `panels` at `points`,
+// one row per point, column j that of panel subset[j]: the numbers the full
+// rows hold there, evaluated over those panels alone (the strip blocks of
+// the preconditioners past the dense limit). `far_ratio` as for InfluenceRows.
+Eigen::MatrixXd subset_doublets(const PanelSet& panels, const std::vector<Index>& subset,
+                                const std::vector<Vec3>& points, double far_ratio);
+
 // Σ a[k]·x[k], k < n, in eight running sums (lane k % 8, each in order of
 // k) combined pairwise at the end: a fixed order whatever the thread count,
 // without one chain of dependent additions.

@@ -372,14 +372,9 @@ void Suscap::fill_block(const WakeInfluence& W, const std::vector<Index>& wake_c
             for (Index j = 0; j < m; ++j) c(i, j) = (*C_)(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
         }
     } else {
-        const InfluenceRows block(surf(), rows, options_.far_field_ratio);
-        std::vector<double> row(static_cast<size_t>(m));
-        InfluenceRows::Out o;
-        o.c = row.data();
-        for (Index i = 0; i < m; ++i) {
-            block.eval(row3(surf().centroid(), rows[static_cast<size_t>(i)]), o);
-            for (Index j = 0; j < m; ++j) c(i, j) = row[static_cast<size_t>(j)];
-        }
+        std::vector<Vec3> at(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) at[i] = row3(surf().centroid(), rows[i]);
+        c = subset_doublets(surf(), rows, at, options_.far_field_ratio);
     }
     for (Index j = 0; j < m; ++j) {
         const Index k = rows[static_cast<size_t>(j)];

@@ -3,7 +3,9 @@
 // from outside, nodes are shared between neighbouring panels.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "panel/suscap_geometry.h"
@@ -11,6 +13,25 @@
 #include "panel/suscap_wake.h"
 
 namespace halvane::suscap::testing {
+
+// One panel's corners under a name.
+struct PanelShape {
+    std::string name;
+    std::array<Vec3, 4> corners;
+};
+
+// Flat, skewed, slender, tapered, triangular (a repeated last corner) and
+// twisted panels of unit size: the shapes the far-field form is held to.
+inline std::vector<PanelShape> far_field_shapes() {
+    return {
+        {"square", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)}},
+        {"skewed", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1.8, 0.6, 0), Vec3(0.8, 0.6, 0)}},
+        {"aspect 10", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 0.1, 0), Vec3(0, 0.1, 0)}},
+        {"tapered", {Vec3(0, 0, 0), Vec3(1, 0.2, 0), Vec3(1, 0.5, 0), Vec3(0, 1.0, 0)}},
+        {"triangle", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0.3, 0.9, 0), Vec3(0.3, 0.9, 0)}},
+        {"twisted", {Vec3(0, 0, 0), Vec3(1, 0, 0.08), Vec3(1, 1, -0.05), Vec3(0, 1, 0.1)}},
+    };
+}
 
 // Sphere of radius r about the origin: nt latitude bands and np longitudes;
 // the two polar bands are triangles [pole, a, b, b] on one pole node. Every

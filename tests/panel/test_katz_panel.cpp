@@ -1,6 +1,8 @@
 // The source–doublet panel method's geometry (frames, outward turning of
-// parts) and its closed-form panel influence, checked against the solid
-// angle, far-field limits and the SUSCAP kernel (an independent closed form).
+// parts) and its panel influence (the SUSCAP kernels), checked against the
+// solid angle, far-field limits and Katz and Plotkin's own closed form of the
+// flat panel written here; the far-field form against the closed forms per
+// entry and in whole solutions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +109,8 @@ TEST(KatzInfluence, SquarePanelValues) {
     Points t(7, 3);
     t << 0, 0, 0, 0, 0, 1e-6, 0, 0, -1e-6, 0.5, 0.5, 0.2, 7, -3, 5, 3, 0, 0, 0.5, 0.5, 0;
     const auto [A, B] = influence_of_panel(sq, 0, t);
-    EXPECT_NEAR(A[0], 0.5, 1e-15);
+    // In the panel's plane, its own centre included, the principal value.
+    EXPECT_NEAR(A[0], 0.0, 1e-15);
     EXPECT_NEAR(B[0], std::log(1 + std::sqrt(2.0)) / M_PI, 1e-12);
     EXPECT_NEAR(A[1], 0.4999991, 1e-7);
     EXPECT_NEAR(B[1], 0.2805494, 1e-7);
@@ -128,16 +131,53 @@ TEST(KatzInfluence, SquarePanelValues) {
     EXPECT_NEAR(Af[0], 400 / (4 * M_PI * R * R * R), 1e-6 * Af[0]);
     EXPECT_NEAR(Bf[0], 1 / (4 * M_PI * R), 1e-6 * Bf[0]);
 
-    // A panel of tiny edges has no influence.
+    // A panel of tiny edges (area 1e-14) has next to no influence.
     const PanelGeometry tiny = make_geometry(quads({{Vec3(0, 0, 0), Vec3(1e-7, 0, 0), Vec3(1e-7, 1e-7, 0), Vec3(0, 1e-7, 0)}}));
     const auto [At, Bt] = influence_of_panel(tiny, 0, t);
-    EXPECT_EXACT(At.cwiseAbs().maxCoeff(), 0.0);
-    EXPECT_EXACT(Bt.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_LT(At.cwiseAbs().maxCoeff(), 1e-14);
+    EXPECT_LT(Bt.cwiseAbs().maxCoeff(), 1e-14);
 }
 
-TEST(KatzInfluence, AgreesWithTheSuscapKernel) {
+// Katz and Plotkin's closed form of a flat constant-strength quadrilateral
+// (PROGRAM No.14): the doublet potential (the signed solid angle over 4π)
+// and the source potential at `target`, the panel flattened into the plane
+// through the mean of its corners, normal along the cross product of its
+// diagonals. An independent reference for the kernels the method takes.
+std::pair<double, double> katz_plotkin_potentials(const std::array<Vec3, 4>& q, const Vec3& target) {
+    const Vec3 centre = (q[0] + q[1] + q[2] + q[3]) / 4.0;
+    const Vec3 n = (q[2] - q[0]).cross(q[3] - q[1]).normalized();
+    Vec3 c = 0.5 * ((q[1] - q[0]) + (q[2] - q[3]));
+    c = (c - c.dot(n) * n).normalized();
+    const Vec3 t = n.cross(c);
+    double px[4], py[4];
+    for (int k = 0; k < 4; ++k) {
+        px[k] = (q[static_cast<size_t>(k)] - centre).dot(c);
+        py[k] = (q[static_cast<size_t>(k)] - centre).dot(t);
+    }
+    const Vec3 d = target - centre;
+    const double x = d.dot(c), y = d.dot(t), z = d.dot(n), zz = z * z;
+    double r[4];
+    for (int k = 0; k < 4; ++k) r[k] = std::sqrt((x - px[k]) * (x - px[k]) + (y - py[k]) * (y - py[k]) + zz);
+    double doublet = 0.0, source = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const int k1 = (k + 1) % 4;
+        const double dx = px[k1] - px[k], dy = py[k1] - py[k], len = std::hypot(dx, dy);
+        if (len < 1e-06) continue;
+        const double e1 = (x - px[k]) * (x - px[k]) + zz, e2 = (x - px[k1]) * (x - px[k1]) + zz;
+        const double h1 = (x - px[k]) * (y - py[k]), h2 = (x - px[k1]) * (y - py[k1]);
+        const double F1 = dy * e1 - dx * h1, F2 = dy * e2 - dx * h2;
+        doublet += std::atan2(z * dx * (F1 * r[k1] - F2 * r[k]), zz * dx * dx * r[k] * r[k1] + F1 * F2);
+        const double ratio = std::log((r[k] + r[k1] + len) / (r[k] + r[k1] - len));
+        source += ((x - px[k]) * dy - (y - py[k]) * dx) / len * ratio;
+    }
+    const double A = -doublet / (4.0 * M_PI);
+    return {A, -source / (4.0 * M_PI) - z * A};
+}
+
+TEST(KatzInfluence, AgreesWithTheKatzPlotkinClosedForm) {
     // Random planar quadrilaterals and triangles, targets at random and just
-    // off the panels' planes: A = c/2 and B = b/2 of the SUSCAP kernel.
+    // off the panels' planes (not in them, where the closed form's side is
+    // a matter of the sign of a zero).
     Pcg64 rng(20261218);
     auto u = [&](double a, double b) { return rng.uniform(a, b); };
     for (int trial = 0; trial < 20; ++trial) {
@@ -149,25 +189,76 @@ TEST(KatzInfluence, AgreesWithTheSuscapKernel) {
         std::array<Vec3, 4> q{o, o + a * e1, o + (a + s) * e1 + b * e2, o + s * e1 + b * e2};
         if (trial % 4 == 3) q[3] = q[2];  // a triangle
         const PanelGeometry g = make_geometry(quads({q}));
-        suscap::Points nodes(4, 3);
-        for (int k = 0; k < 4; ++k) nodes.row(k) = q[static_cast<size_t>(k)].transpose();
-        suscap::Quads qi(1, 4);
-        qi << 0, 1, 2, trial % 4 == 3 ? 2 : 3;
-        const suscap::PanelSet ps(nodes, qi);
         Points targets(12, 3);
         const Vec3 n = row(g.n_hat, 0), c = row(g.collocation, 0);
         for (int i = 0; i < 12; ++i) {
+            const double off = u(1e-7, 1e-6) * (i % 2 == 0 ? 1.0 : -1.0);
             const Vec3 p = i < 6 ? Vec3(u(-3, 3), u(-3, 3), u(-3, 3))
-                                 : Vec3(c + u(-0.4, 0.4) * e1 + u(-0.4, 0.4) * e2 + u(-1e-6, 1e-6) * n);
+                                 : Vec3(c + u(-0.4, 0.4) * e1 + u(-0.4, 0.4) * e2 + off * n);
             targets.row(i) = p.transpose();
         }
         const auto [A, B] = influence_of_panel(g, 0, targets);
-        const suscap::InfluenceMatrices ref = suscap::panel_influence(targets, ps, false);
         for (int i = 0; i < 12; ++i) {
-            EXPECT_NEAR(A[i], 0.5 * ref.c(i, 0), 1e-12) << trial << " " << i;
-            EXPECT_NEAR(B[i], 0.5 * (*ref.b)(i, 0), 1e-12) << trial << " " << i;
+            const auto [Ar, Br] = katz_plotkin_potentials(q, row(targets, i));
+            EXPECT_NEAR(A[i], Ar, 1e-12) << trial << " " << i;
+            EXPECT_NEAR(B[i], Br, 1e-12) << trial << " " << i;
         }
     }
+}
+
+// The far-field form on this method's panels against Katz and Plotkin's
+// closed form, at the switching distance R = 8d from the area centroid
+// (d the panel's diameter) over shapes and 200 directions: each error
+// relative to the monopole term of the same potential there (area/(4πR²)
+// for A, area/(4πR) for B). The kernels' rule gives 4.1e-5 and 1.8e-5 at
+// most (triangles and tapers); the monopole alone would be 2e-3.
+TEST(KatzFarField, EachEntryAgainstTheClosedFormAtTheSwitch) {
+    Pcg64 rng(93);
+    double worst_a = 0.0, worst_b = 0.0;
+    for (const suscap::testing::PanelShape& sh : suscap::testing::far_field_shapes()) {
+        SCOPED_TRACE(sh.name);
+        const PanelGeometry g = make_geometry(quads({sh.corners}));
+        // Area centroid and diameter of the flattened panel (the kernels'
+        // own figures: the shoelace sums in the panel's frame).
+        const Vec3 o = row(g.collocation, 0), c = row(g.c_hat, 0), t = row(g.t_hat, 0);
+        double x[4], y[4], a2 = 0.0, sx = 0.0, sy = 0.0, diam = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            x[k] = (sh.corners[static_cast<size_t>(k)] - o).dot(c);
+            y[k] = (sh.corners[static_cast<size_t>(k)] - o).dot(t);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int k1 = (k + 1) % 4;
+            const double cr = x[k] * y[k1] - x[k1] * y[k];
+            a2 += cr;
+            sx += (x[k] + x[k1]) * cr;
+            sy += (y[k] + y[k1]) * cr;
+            for (int j = k + 1; j < 4; ++j) diam = std::max(diam, std::hypot(x[j] - x[k], y[j] - y[k]));
+        }
+        const double area = 0.5 * a2;
+        const Vec3 centroid = o + sx / (3.0 * a2) * c + sy / (3.0 * a2) * t;
+        // Just outside the switch, so that every direction takes the far form.
+        const double R = 8.0 * 1.0001 * diam;
+        Points targets(200, 3);
+        for (Index i = 0; i < targets.rows(); ++i) {
+            const Vec3 dir = Vec3(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1)).normalized();
+            targets.row(i) = (centroid + R * dir).transpose();
+        }
+        const auto [A, B] = influence_of_panel(g, 0, targets, suscap::FAR_FIELD_RATIO);
+        double ea = 0.0, eb = 0.0;
+        for (Index i = 0; i < targets.rows(); ++i) {
+            const auto [Ar, Br] = katz_plotkin_potentials(sh.corners, row(targets, i));
+            ea = std::max(ea, std::abs(A[i] - Ar) / (area / (4 * M_PI * R * R)));
+            eb = std::max(eb, std::abs(B[i] - Br) / (area / (4 * M_PI * R)));
+        }
+        RecordProperty(sh.name, cformat("A %.1e, B %.1e", ea, eb));
+        EXPECT_LT(ea, 6e-5);
+        EXPECT_LT(eb, 3e-5);
+        // The far form is a form of its own: not the closed form by accident.
+        EXPECT_GT(ea + eb, 1e-9);
+        worst_a = std::max(worst_a, ea);
+        worst_b = std::max(worst_b, eb);
+    }
+    RecordProperty("worst", cformat("A %.1e, B %.1e", worst_a, worst_b));
 }
 
 // ---------------------------------------------------------------- buried panels
@@ -515,10 +606,8 @@ TEST(KatzSolve, SameSystemAsTheSuscapCore) {
     ASSERT_EQ(welded.map.size(), n);
     suscap::Model sm(welded.panels, {suscap::Wake(lines, km.strip_upper, km.strip_lower)}, km.s_ref, km.c_ref, km.b_ref,
                      km.x_ref);
-    // Katz's kernels are the closed forms everywhere: so are the core's here.
-    suscap::SuscapOptions closed_forms;
-    closed_forms.far_field_ratio = suscap::NO_FAR_FIELD;
-    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false, closed_forms);
+    // Both take the one kernel with its far-field form at the same ratio.
+    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false);
     const suscap::Result cr = *core.run();
     const double scale = k.result.mu.cwiseAbs().maxCoeff();
     EXPECT_LT((k.result.mu - cr.phi).cwiseAbs().maxCoeff(), 1e-8 * scale);
@@ -582,20 +671,24 @@ KatzSolveOptions on_the_fly() {
     return o;
 }
 
+// A closed sphere of nt × np panels, a lifting wing with its wake and the
+// default glider with every lifting part lofted at `loft`.
+std::vector<std::pair<std::string, KatzModel>> sphere_wing_glider(int nt, int np, panel_method::PanelLoft loft) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = panel_method::panel_loft(aircraft::build_aircraft(spec), spec, loft);
+    std::vector<std::pair<std::string, KatzModel>> cases;
+    cases.emplace_back("sphere", body_model(suscap::sphere(1.0, nt, np)));
+    cases.emplace_back("wing", model_from_suscap(suscap::rectangular_wing()));
+    cases.emplace_back("glider", build_model(parts, spec, true, true, false, true, 4));
+    return cases;
+}
+
 // Without a stored matrix every product evaluates the same kernel the stored
 // assembly does: GMRES then takes the same steps to rounding (the counts
 // within one), and the answers agree to rounding, on a closed body, a
 // lifting wing with its wake and the default glider with every lifting part.
 TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
-    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
-    const PartMeshMap parts =
-        panel_method::panel_loft(aircraft::build_aircraft(spec), spec, panel_method::PanelLoft{10, 6});
-    const std::vector<std::pair<std::string, KatzModel>> cases{
-        {"sphere", body_model(suscap::sphere(1.0, 24, 16))},
-        {"wing", model_from_suscap(suscap::rectangular_wing())},
-        {"glider", build_model(parts, spec, true, true, false, true, 4)},
-    };
-    for (const auto& [name, m] : cases) {
+    for (const auto& [name, m] : sphere_wing_glider(24, 16, panel_method::PanelLoft{10, 6})) {
         SCOPED_TRACE(name + " of " + std::to_string(m.surface.size()) + " panels");
         const KatzPanelResult stored = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, stored_gmres());
         const KatzPanelResult fly = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, on_the_fly());
@@ -628,6 +721,30 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
             EXPECT_LE(fly.linear.record->iterations(), 30);
         }
         EXPECT_NE(fly.linear.summary().find("その場で計算"), std::string::npos) << fly.linear.summary();
+    }
+}
+
+// The far-field form against the closed forms everywhere in whole
+// solutions: a sphere, a lifting wing with its wake and the default glider
+// with every lifting part move by far less than their discretisation error
+// (CL within 1e-6, Cp within 1e-4; measured 3e-9 and 8.6e-6 at most).
+TEST(KatzFarField, WholeSolutionsAgainstTheClosedForms) {
+    for (const auto& [name, m] : sphere_wing_glider(32, 24, panel_method::PanelLoft{12, 8})) {
+        SCOPED_TRACE(name + " of " + std::to_string(m.surface.size()) + " panels");
+        KatzSolveOptions exact = stored_gmres(), far = stored_gmres();
+        exact.far_field_ratio = suscap::NO_FAR_FIELD;
+        const KatzPanelResult re = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, exact);
+        const KatzPanelResult rf = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, far);
+        const double dcp = (rf.cp - re.cp).cwiseAbs().maxCoeff();
+        RecordProperty(name + "_far_field", cformat("%ld panels: Cp %.1e, CL %.1e", static_cast<long>(m.surface.size()), dcp,
+                                                    std::fabs(rf.CL - re.CL)));
+        EXPECT_LT(dcp, 1e-4);
+        EXPECT_NEAR(rf.CL, re.CL, 1e-6);
+        if (m.wake) {
+            EXPECT_NEAR(rf.CL_circulation, re.CL_circulation, 1e-6);
+        }
+        // The far form does change the numbers (the test is not vacuous).
+        EXPECT_GT(dcp, 1e-12);
     }
 }
 

@@ -19,22 +19,7 @@
 namespace halvane::suscap {
 namespace {
 
-struct Shape {
-    std::string name;
-    std::array<Vec3, 4> corners;
-};
-
-// Flat, skewed, slender, tapered, triangular and twisted panels of unit size.
-std::vector<Shape> shapes() {
-    return {
-        {"square", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)}},
-        {"skewed", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1.8, 0.6, 0), Vec3(0.8, 0.6, 0)}},
-        {"aspect 10", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 0.1, 0), Vec3(0, 0.1, 0)}},
-        {"tapered", {Vec3(0, 0, 0), Vec3(1, 0.2, 0), Vec3(1, 0.5, 0), Vec3(0, 1.0, 0)}},
-        {"triangle", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0.3, 0.9, 0), Vec3(0.3, 0.9, 0)}},
-        {"twisted", {Vec3(0, 0, 0), Vec3(1, 0, 0.08), Vec3(1, 1, -0.05), Vec3(0, 1, 0.1)}},
-    };
-}
+using Shape = testing::PanelShape;
 
 PanelSet panel_of(const Shape& s) {
     Points nodes(4, 3);
@@ -113,7 +98,7 @@ TEST(FarField, PerEntryErrorAtTheSwitchingDistance) {
     // Bounds 1.25 × the measured worst (triangles and tapers, whose third
     // moments do not vanish); parallelograms stay ten times below.
     const Errors bound{5e-5, 2.5e-5, 2.5e-4, 1e-4};
-    for (const Shape& sh : shapes()) {
+    for (const Shape& sh : testing::far_field_shapes()) {
         const PanelSet s = panel_of(sh);
         const Errors e = far_errors(s, FAR_FIELD_RATIO * (1.0 + 1e-9), 400);
         EXPECT_LT(e.c, bound.c) << sh.name;
