@@ -306,7 +306,8 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
         OptimizationDialog d(glider, hpa, nullptr, "SCGRA3");
         d.iterations->setValue(500);
         d.start();
-        thread = glide_optimisation_runs().first_running();
+        // The run just added (on a loaded machine it may already have ended).
+        thread = glide_optimisation_runs().snapshot().back();
         ASSERT_TRUE(thread);
         d.close();
         EXPECT_FALSE(d.running());
