@@ -140,14 +140,15 @@ namespace {
 // mean of its corners, normal along the cross product of its diagonals), and
 // their coefficients are this method's potentials up to one factor: the
 // doublet potential A = c/2 (the signed solid angle over 4π) and the source
-// potential B = b/2 (∬1/R over 4π).
-suscap::PanelSet kernel_panels(const PanelGeometry& g) {
-    const Index n = g.size();
+// potential B = b/2 (∬1/R over 4π). `count` panels from `first` (all from
+// there when negative).
+suscap::PanelSet kernel_panels(const PanelGeometry& g, Index first = 0, Index count = -1) {
+    const Index n = count < 0 ? g.size() - first : count;
     Points nodes(4 * n, 3);
     suscap::Quads quads(n, 4);
     for (Index p = 0; p < n; ++p) {
         for (int k = 0; k < 4; ++k) {
-            nodes.row(4 * p + k) = g.corners.block(p, 3 * k, 1, 3);
+            nodes.row(4 * p + k) = g.corners.block(first + p, 3 * k, 1, 3);
             quads(p, k) = 4 * p + k;
         }
     }
@@ -159,7 +160,7 @@ suscap::PanelSet kernel_panels(const PanelGeometry& g) {
 std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets,
                                                  double far_ratio) {
     const Index m = targets.rows();
-    const suscap::InfluenceRows rows(kernel_panels(source), std::vector<Index>{index}, far_ratio);
+    const suscap::InfluenceRows rows(kernel_panels(source, index, 1), far_ratio);
     VectorXd A(m), B(m);
     for (Index i = 0; i < m; ++i) {
         double c = 0.0, b = 0.0;
