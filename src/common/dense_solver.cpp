@@ -355,7 +355,7 @@ Index blocked_lu(const LuWork& w, int workers) {
     // No more threads than there is work for: a small system is factorised on
     // the calling thread, without starting any. Past the pieces of work, the
     // hand-overs between threads cost more than they share out on small
-    // systems (measured, best of three against one thread: 300 unknowns
+    // systems (measured with blocks of 128, best of three: 300 unknowns
     // 0.95 ms on one thread, 1.3-3.3 ms on 2-8; 1,000 unknowns 12-14 ms on
     // 4-6 threads, 16-20 ms on 8), so a system gets one thread per 200
     // unknowns, and one below 600.

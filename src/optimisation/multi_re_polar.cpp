@@ -53,18 +53,23 @@ std::pair<double, double> MultiRePolar::coefficients_at(double alpha, double re)
     const Eigen::Index n = reynolds.size();
     if (n == 1) return {interp(alpha, alpha_deg, cl.row(0).transpose()), interp(alpha, alpha_deg, cd.row(0).transpose())};
     // The fractional row of ln Re, linear between the bracketing rows and held
-    // at both ends (the rule of interp over the row numbers).
-    const double x = std::log(std::max(re, 1.0));
+    // at both ends (the rule of interp over the row numbers). The bracket is
+    // found on the Reynolds numbers themselves (ln is increasing); only its
+    // ends take a logarithm.
+    if (std::isnan(re)) return {re, re};
+    const double r = std::max(re, 1.0);
     const auto row_log = [&](Eigen::Index k) { return std::log(std::max(reynolds[k], 1.0)); };
-    if (std::isnan(x)) return {x, x};
     double p = 0.0;
-    if (x >= row_log(n - 1)) {
+    if (r >= std::max(reynolds[n - 1], 1.0)) {
         p = static_cast<double>(n - 1);
-    } else if (x >= row_log(0)) {
-        Eigen::Index j = n - 2;
-        while (j > 0 && row_log(j) > x) --j;
+    } else if (r >= std::max(reynolds[0], 1.0)) {
+        // The last row at or below r (the right-most where numbers repeat).
+        const double* begin = reynolds.data();
+        const Eigen::Index j = std::upper_bound(begin, begin + n, r, [](double v, double row) {
+                                   return v < std::max(row, 1.0);
+                               }) - begin - 1;
         const double lo = row_log(j);
-        p = 1.0 / (row_log(j + 1) - lo) * (x - lo) + static_cast<double>(j);
+        p = 1.0 / (row_log(j + 1) - lo) * (std::log(r) - lo) + static_cast<double>(j);
     }
     p = std::min(std::max(p, 0.0), static_cast<double>(n - 1));
     const Eigen::Index i0 = static_cast<Eigen::Index>(std::floor(p));

@@ -704,11 +704,13 @@ public:
         }
     }
 
-    // Bytes held beyond the model: the kernels' panel sets and arrays (about
-    // 128 numbers a panel) and the wake's links.
-    std::uint64_t bytes() const {
-        const std::uint64_t panels = static_cast<std::uint64_t>(g_.size() + wake_panels());
-        return 8 * 128 * panels + (sizeof(feeds_[0]) + 2 * sizeof(std::pair<Index, bool>)) * feeds_.size();
+    // Bytes held beyond the model, known before the system is made: the
+    // kernels' panel sets and arrays (about 128 numbers a panel) and the
+    // wake's links.
+    static std::uint64_t bytes(const KatzModel& model) {
+        const std::uint64_t surface = static_cast<std::uint64_t>(model.surface.size());
+        const std::uint64_t panels = surface + (model.wake ? static_cast<std::uint64_t>(model.wake->size()) : 0);
+        return 8 * 128 * panels + (sizeof(std::vector<std::pair<Index, bool>>) + 2 * sizeof(std::pair<Index, bool>)) * surface;
     }
 
 private:
@@ -833,11 +835,11 @@ std::uint64_t stored_bytes(Index n, bool iterative) {
 // Bytes the solve on the fly holds beyond the model: GMRES's basis, the
 // preconditioner's blocks and their factors, the system's own arrays and a
 // few vectors per panel.
-std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const KernelSystem& system) {
+std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& blocks, const KatzModel& model) {
     std::uint64_t squares = 0;
     for (const auto& b : blocks) squares += 2 * static_cast<std::uint64_t>(b.size()) * b.size();
     const std::uint64_t un = static_cast<std::uint64_t>(n);
-    return 8 * ((panel_krylov::RESTART + 1) * un + squares + 64 * un) + system.bytes();
+    return 8 * ((panel_krylov::RESTART + 1) * un + squares + 64 * un) + KernelSystem::bytes(model);
 }
 
 }  // namespace
@@ -866,15 +868,14 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
                             (options.storage == InfluenceStorage::automatic && iterative &&
                              panel_krylov::past_dense_limit(n, stored_bytes(n, iterative), memory_limit));
     suscap::InfluenceRows::check_far_ratio(options.far_field_ratio);
-    const KernelSystem system(model, options.far_field_ratio, workers, check);
     std::vector<std::vector<Index>> blocks;
     if (on_the_fly) blocks = preconditioner_blocks(model);
-    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, system)
-                                          : stored_bytes(n, iterative);
+    const std::uint64_t need = on_the_fly ? on_the_fly_bytes(n, blocks, model) : stored_bytes(n, iterative);
     if (memory_limit && need > *memory_limit) {
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
                                     " の影響係数行列を確保できません。パネル数を減らしてください");
     }
+    const KernelSystem system(model, options.far_field_ratio, workers, check);
     const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
     KatzPanelResult res;
     VectorXd mu;

@@ -77,14 +77,11 @@ const std::array<double, 8>& chebyshev_power(int mode) {
 // control point anywhere behind the lifting line, so a chord that varies
 // along the span enters only through the control point's place; the bound
 // vortex's own (two-dimensional) share thereby scales with 1 / local chord.
-double mode_influence(double aspect_ratio, double sweep_deg, double psi_deg, int mode, double local_chord,
-                      int integration_panels) {
+// `p` is the station's control point (control_point at sweep and psi).
+double mode_influence(const ControlPoint& p, double sweep, double psi, int mode, int integration_panels) {
     int panels = std::max(200, integration_panels);
     if (panels % 2 != 0) ++panels;
-    const double psi = radians(psi_deg);
-    const double sweep = radians(sweep_deg);
     const double tan_l = std::tan(sweep);
-    const ControlPoint p = control_point(aspect_ratio, sweep, psi, local_chord);
     const double L = p.L, s = p.s, g = p.g, nr = p.n_r, d = p.d, nl = p.n_l;
     const double e = g - s;
     const double q = std::sqrt(nr * nr + e * e) / nr;
@@ -175,12 +172,11 @@ Eigen::Vector4d solve_planform(double aspect_ratio, double sweep_deg, const std:
         // half's lifting line extended (n_l > 0): always so for sweep back,
         // lost at a few degrees of forward sweep. They hold to the last digit
         // down to n_l of about 1e-9 L; the floor keeps a wide margin.
-        const ControlPoint p =
-            control_point(aspect_ratio, radians(sweep_deg), radians(COLLOCATION_DEG[station]), local_chord[station]);
+        const double sweep = radians(sweep_deg), psi = radians(COLLOCATION_DEG[station]);
+        const ControlPoint p = control_point(aspect_ratio, sweep, psi, local_chord[station]);
         if (!(p.n_l > 1e-6 * p.L)) throw InvalidValue(MUTTERPERL_FORWARD_SWEEP_MESSAGE);
         for (int j = 0; j < 4; ++j) {
-            M(k, j) = mode_influence(aspect_ratio, sweep_deg, COLLOCATION_DEG[station], ODD_MODES[static_cast<size_t>(j)],
-                                     local_chord[station], integration_panels);
+            M(k, j) = mode_influence(p, sweep, psi, ODD_MODES[static_cast<size_t>(j)], integration_panels);
         }
     }
     const Eigen::Vector4d a = lu_solve(M, VectorXd::Ones(4));
