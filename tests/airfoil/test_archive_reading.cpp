@@ -5,7 +5,10 @@
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "airfoil/archive_reading.h"
 #include "airfoil/analysis_archive.h"
@@ -196,6 +199,18 @@ size_t thread_count() {
                                              std::filesystem::directory_iterator()));
 }
 
+// The thread count once it has come down to `expected` (or after 10 s): a
+// joined thread leaves the kernel's list a moment after the join returns.
+size_t thread_count_settled(size_t expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t n = thread_count();
+    while (n > expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+        n = thread_count();
+    }
+    return n;
+}
+
 }  // namespace
 
 // A stream given up midway through a large member (its helper waiting for
@@ -219,7 +234,7 @@ TEST_F(ArchiveReading, AStreamDestroyedMidwayJoinsItsThreads) {
                 ASSERT_EQ(record["i"], i);
             }
         }
-        EXPECT_EQ(thread_count(), threads);
+        EXPECT_EQ(thread_count_settled(threads), threads);
     }
     RecordStream whole(archive, AIRCRAFT);
     int read = 0;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 32, 33, 6
 
 TEST(DenseLu, BitIdenticalForAnyThreadCount) {
     // Sizes with the small and the medium bands of the Schur updates.
-    for (const Index n : {Index(700), Index(1700)}) {
+    for (const Index n : {Index(1000), Index(1700)}) {
         const MatrixXd a = test_matrix(n, 11);
         const VectorXd b = VectorXd::LinSpaced(n, 1.0, -3.0);
         MatrixXd f1 = a;
@@ -108,7 +108,8 @@ TEST(DenseLu, WideBlocksOfLargeSystemsReproduceTheMatrixForAnyThreadCount) {
 
 TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
     const int before = openblas_get_num_threads();
-    const MatrixXd a = test_matrix(500, 3);
+    // 1,000 unknowns: large enough for the callers' threads to be used.
+    const MatrixXd a = test_matrix(1000, 3);
     MatrixXd ref = a;
     DenseLu(ref, 1);
     std::vector<MatrixXd> out(4, a);

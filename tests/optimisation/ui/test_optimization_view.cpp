@@ -307,7 +307,9 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
         d.iterations->setValue(500);
         d.start();
         // The run just added (on a loaded machine it may already have ended).
-        thread = glide_optimisation_runs().snapshot().back();
+        const auto started = glide_optimisation_runs().snapshot();
+        ASSERT_FALSE(started.empty());
+        thread = started.back();
         ASSERT_TRUE(thread);
         d.close();
         EXPECT_FALSE(d.running());
