@@ -114,7 +114,7 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
                                     : static_cast<double>(m) / (count + quarter);
             side.push_back(s[k].y + length * t);
         }
-        tip_inset = quarter * length / (count + quarter);
+        if (quarter > 0.0) tip_inset = quarter * length / (count + quarter);
     }
     std::vector<double> edges;
     if (horizontal) {
