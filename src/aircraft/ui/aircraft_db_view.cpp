@@ -95,8 +95,8 @@ void AircraftLibraryPanel::_retarget(DockAnalysisTab& tab, int index, bool force
 }
 
 bool AircraftLibraryPanel::_stale(const DockAnalysisTab& tab, const Signature& handed, bool force) const {
-    // A page built since the last hand-over takes it now, even of no view
-    // (any more): that hand-over is the last word on its target.
+    // A page that missed the last hand-over takes it now, even with no view
+    // (any more): it is to show what the dock last handed its tab.
     if (tab.awaits_target()) return true;
     return view && (force || handed != _airframe_signature());
 }

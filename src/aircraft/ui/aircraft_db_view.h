@@ -6,7 +6,7 @@
 // mode's view and kind.
 //
 // An analysis tab is handed the airframe again only when it changed (its
-// signature differs), the mode changed, or its page was built since the
+// signature differs), the mode changed, or its page was built after the
 // tab's last hand-over (it awaits its target), so that switching tabs keeps
 // the conditions the user typed and the results a tab shows.
 #pragma once

@@ -207,7 +207,7 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     EXPECT_NE(hpa->analysis_overlay, nullptr);
     EXPECT_EQ(glider->analysis_overlay, nullptr);
     // An airframe edited since it was handed over reaches a page built late
-    // once, not again through the dock's own look at the edit.
+    // once.
     hpa->airframe.span_m += 1.0;
     panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     ASSERT_NE(structural, nullptr);
@@ -233,50 +233,33 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
 // the dock last handed it over before then and whether or not the airframe
 // was edited since; a second showing hands nothing more.
 TEST_F(AircraftPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
+    // What the dock is told before any page is shown, in this order.
     struct Case {
         const char* name;
-        void (*before)(AircraftLibraryPanel& panel, AircraftGLWidget& view);
-        int handed;        // hand-overs each page takes on its first showing
-        bool to_the_view;  // the one it takes is of the view (else of none)
+        bool bind, load_row, edit, unbind;
+        int handed;  // hand-overs each page takes on its first showing
     };
     const Case cases[] = {
-        {"bound", [](AircraftLibraryPanel& panel, AircraftGLWidget& view) { panel.set_target(&view, "glider"); }, 1,
-         true},
-        {"bound, then edited",
-         [](AircraftLibraryPanel& panel, AircraftGLWidget& view) {
-             panel.set_target(&view, "glider");
-             view.airframe.span_m += 1.0;
-         },
-         1, true},
-        {"bound, then a row loaded",
-         [](AircraftLibraryPanel& panel, AircraftGLWidget& view) {
-             panel.set_target(&view, "glider");
-             panel.refresh(*panel.store().find("小型軽量機 10 m")->integer("id"));
-             panel.load_selected();
-         },
-         1, true},
-        {"a row loaded, then edited",
-         [](AircraftLibraryPanel& panel, AircraftGLWidget& view) {
-             panel.set_target(&view, "glider");
-             panel.refresh(*panel.store().find("小型軽量機 10 m")->integer("id"));
-             panel.load_selected();
-             view.airframe.dihedral_deg += 2.0;
-         },
-         1, true},
-        {"bound, then unbound",
-         [](AircraftLibraryPanel& panel, AircraftGLWidget& view) {
-             panel.set_target(&view, "glider");
-             panel.set_target(nullptr, "glider");
-         },
-         1, false},
-        {"never bound", [](AircraftLibraryPanel&, AircraftGLWidget&) {}, 0, false},
+        {"bound", true, false, false, false, 1},
+        {"bound, then edited", true, false, true, false, 1},
+        {"a row loaded", true, true, false, false, 1},
+        {"a row loaded, then edited", true, true, true, false, 1},
+        {"bound, then unbound", true, false, false, true, 1},
+        {"never bound", false, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         aero = structural = aero_fem = nullptr;
         AircraftLibraryPanel panel;
         auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
-        c.before(panel, *view);
+        if (c.bind) panel.set_target(view.get(), "glider");
+        if (c.load_row) {
+            panel.refresh(*panel.store().find("小型軽量機 10 m")->integer("id"));
+            panel.load_selected();
+        }
+        if (c.edit) view->airframe.span_m += 1.0;
+        if (c.unbind) panel.set_target(nullptr, "glider");
+        const bool to_the_view = c.bind && !c.unbind;  // else the page takes no target
         EXPECT_EQ(aero, nullptr);  // no page is built before its tab is shown
         EXPECT_EQ(structural, nullptr);
         EXPECT_EQ(aero_fem, nullptr);
@@ -289,13 +272,13 @@ TEST_F(AircraftPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
             EXPECT_EQ(page->applied, c.handed);
             if (c.handed == 0) continue;
             EXPECT_EQ(page->last_kind, "glider");
-            EXPECT_EQ(page->last ? page->last->airframe() : nullptr, c.to_the_view ? &view->airframe : nullptr);
+            EXPECT_EQ(page->last ? page->last->airframe() : nullptr, to_the_view ? &view->airframe : nullptr);
         }
         if (c.handed == 0) continue;
         // The aerodynamic page's dialog says what it takes; the others' say
         // their own text.
         EXPECT_EQ(aero->last_header,
-                  "「" + (c.to_the_view ? label : QString("機体")) + "」を空力解析タブへ取り込んでいます…");
+                  "「" + (to_the_view ? label : QString("機体")) + "」を空力解析タブへ取り込んでいます…");
         EXPECT_EQ(structural->last_header, "");
         EXPECT_EQ(aero_fem->last_header, "");
     }
