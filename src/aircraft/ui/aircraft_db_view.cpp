@@ -67,10 +67,7 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
         analysis.aerodynamic->set_overlay_callback({});
     }
     _target = target != nullptr ? std::make_shared<ViewAnalysisTarget>(target) : nullptr;
-    const QString label = target != nullptr && !target->airframe.label.empty() ? q(target->airframe.label)
-                                                                               : QStringLiteral("機体");
-    analysis.aerodynamic->apply_target(_target, kind, window(),
-                                 QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+    analysis.aerodynamic->apply_target(_target, kind, window(), _import_header());
     _analysis_signature = _airframe_signature();
     analysis.structural->set_target(_target, kind);
     analysis.aero_fem->set_target(_target, kind);
@@ -80,25 +77,33 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
 }
 
 void AircraftLibraryPanel::refresh_analysis_target(bool force, const TargetProgress& progress) {
-    if (!view) return;
-    const Signature signature = _airframe_signature();
-    if (!force && signature == _analysis_signature) return;
-    _analysis_signature = signature;
+    DockAnalysisTab& tab = *analysis.aerodynamic;
+    if (!_stale(tab, _analysis_signature, force)) return;
+    _analysis_signature = _airframe_signature();
     if (progress) {
-        analysis.aerodynamic->set_target(_target, kind, progress);
+        tab.set_target(_target, kind, progress);
         return;
     }
-    const QString label = view->airframe.label.empty() ? QStringLiteral("機体") : q(view->airframe.label);
-    analysis.aerodynamic->apply_target(_target, kind, window(),
-                                 QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+    tab.apply_target(_target, kind, window(), _import_header());
 }
 
 void AircraftLibraryPanel::_retarget(DockAnalysisTab& tab, int index, bool force) {
-    if (!view) return;
-    const Signature signature = _airframe_signature();
-    if (!force && _tab_signatures[index] == signature) return;
-    _tab_signatures[index] = signature;
+    Signature& handed = _tab_signatures[index];
+    if (!_stale(tab, handed, force)) return;
+    handed = _airframe_signature();
     tab.set_target(_target, kind);
+}
+
+bool AircraftLibraryPanel::_stale(const DockAnalysisTab& tab, const Signature& handed, bool force) const {
+    // A page that missed the last hand-over takes it now, even with no view
+    // (any more): it is to show what the dock last handed its tab.
+    if (tab.awaits_target()) return true;
+    return view && (force || handed != _airframe_signature());
+}
+
+QString AircraftLibraryPanel::_import_header() const {
+    const QString label = view && !view->airframe.label.empty() ? q(view->airframe.label) : QStringLiteral("機体");
+    return QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…");
 }
 
 void AircraftLibraryPanel::_on_tab_changed(int index) {

@@ -6,8 +6,9 @@
 // mode's view and kind.
 //
 // An analysis tab is handed the airframe again only when it changed (its
-// signature differs) or the mode changed, so that switching tabs keeps the
-// conditions the user typed and the results a tab shows.
+// signature differs), the mode changed, or its page was built after the
+// tab's last hand-over (it awaits its target), so that switching tabs keeps
+// the conditions the user typed and the results a tab shows.
 #pragma once
 
 #include <QPointer>
@@ -50,8 +51,9 @@ public:
     // store, and relists.
     void set_target(AircraftGLWidget* target, const QString& target_kind);
     // Hands the aerodynamic tab the view's airframe when it changed since its
-    // last hand-over (or always with `force`); with `progress` the tab
-    // reports into the caller's display instead of its own dialog.
+    // last hand-over or the tab awaits its target (or always with `force`);
+    // with `progress` the tab reports into the caller's display instead of
+    // its own dialog.
     void refresh_analysis_target(bool force = false, const TargetProgress& progress = {});
 
     QObject* current_target() const override;
@@ -70,8 +72,14 @@ private:
     // opened) and shows that kind's problem.
     void _show_kind();
     void _on_tab_changed(int index);
-    // Hands the structural or aero-FEM tab the view when its airframe changed.
+    // Hands the structural or aero-FEM tab the view when its airframe changed
+    // or the tab awaits its target.
     void _retarget(DockAnalysisTab& tab, int index, bool force);
+    // Whether `tab`, last handed the airframe of signature `handed`, is to be
+    // handed the target now.
+    bool _stale(const DockAnalysisTab& tab, const Signature& handed, bool force) const;
+    // The aerodynamic tab's progress text for taking the view's airframe.
+    QString _import_header() const;
 
     AnalysisTargetPtr _target;
     Signature _analysis_signature;

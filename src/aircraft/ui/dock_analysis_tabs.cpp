@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 #include "aircraft/ui/aircraft_view.h"
 
@@ -27,11 +28,13 @@ private:
 };
 
 // A dock page built when its tab first comes to the front: until then an
-// empty holder stands in its tab, and the target and overlay callback handed
-// to it are kept and handed to the page when it is built. A page costs
-// megabytes of widgets and a hand-over of the airframe; most visits of a
-// dock never open it. Nothing is typed in a page before it exists, so
-// building it late loses nothing.
+// empty holder stands in its tab and keeps the overlay callback handed to it.
+// A page costs megabytes of widgets and a hand-over of the airframe; most
+// visits of a dock never open it. Nothing is typed in a page before it
+// exists, so building it late loses nothing. A target handed to the holder
+// is not kept: the page, once built, awaits its target, which the dock hands
+// it from its own look at the tab (the one place that decides when a tab
+// takes the airframe), so the page takes the airframe once, as it is then.
 class LazyTab final : public DockAnalysisTab {
 public:
     // Adds the holder to `tabs` as `title`; `index` is its tab position.
@@ -43,24 +46,30 @@ public:
         // Connected before the dock's own handler of the tab change, so that
         // the page the dock hands the airframe to is built by then.
         QObject::connect(tabs, &QTabWidget::currentChanged, &alive_, [this, tabs](int at) {
-            just_built_ = false;  // a later tab change: the last one's hand-overs are over
             if (holder_ && tabs->widget(at) == holder_) build();
         });
         if (tabs->currentWidget() == holder_) build();
     }
 
     QWidget* widget() const override { return holder_; }
+    bool awaits_target() const override { return page_ && missed_; }
 
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
-        if (repeats(target, kind)) return;
-        keep(target, kind, nullptr, QString());
-        if (page_) page_->set_target(target, kind, progress);
+        if (!reaches_page()) return;
+        if (std::exchange(missed_, false) && !progress) {
+            // The page's first airframe goes in under its own progress
+            // dialog (the aerodynamic page's), with its own text: it may take
+            // a while and no caller reports on it.
+            page_->apply_target(target, kind, holder_->window(), QString());
+            return;
+        }
+        page_->set_target(target, kind, progress);
     }
     void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
                       const QString& header) override {
-        if (repeats(target, kind)) return;
-        keep(target, kind, parent, header);
-        if (page_) page_->apply_target(target, kind, parent, header);
+        if (!reaches_page()) return;
+        missed_ = false;
+        page_->apply_target(target, kind, parent, header);
     }
     void set_overlay_callback(const wing::OverlayCallback& callback) override {
         overlay_ = callback;
@@ -74,41 +83,21 @@ private:
         holder_->layout()->addWidget(page_->widget());
         if (holder_->isVisible()) page_->widget()->show();
         if (overlay_) page_->set_overlay_callback(*overlay_);
-        if (!handed_) return;
-        // What was last handed over, under the page's own progress dialog
-        // (the aerodynamic page's; its own text when the dock gave none):
-        // the page may take a while to take an airframe.
-        page_->apply_target(target_, kind_, parent_ ? parent_.data() : holder_->window(), header_);
-        // The dock's own handler of the same tab change comes next and hands
-        // the same target over again when the airframe was edited since it
-        // last did; the page has just taken the airframe as it is now. That
-        // tab change ends with the event being handled, or at the next one.
-        just_built_ = true;
-        QMetaObject::invokeMethod(&alive_, [this] { just_built_ = false; }, Qt::QueuedConnection);
     }
-    bool repeats(const AnalysisTargetPtr& target, const QString& kind) const {
-        return just_built_ && target == target_ && kind == kind_;
-    }
-    void keep(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent, const QString& header) {
-        handed_ = true;
-        target_ = target;
-        kind_ = kind;
-        parent_ = parent;
-        header_ = header;
+    // Whether a hand-over goes on to the page; one before the page exists is
+    // missed by it.
+    bool reaches_page() {
+        if (page_) return true;
+        missed_ = true;
+        return false;
     }
 
     DockAnalysisTabFactory factory_;
     QPointer<QWidget> holder_;
     std::unique_ptr<DockAnalysisTab> page_;
     std::optional<wing::OverlayCallback> overlay_;
-    bool handed_ = false;
-    AnalysisTargetPtr target_;
-    QString kind_;
-    QPointer<QWidget> parent_;
-    QString header_;
-    // The page was built and given the kept target in the event being
-    // handled now.
-    bool just_built_ = false;
+    // A target was handed over that has not reached the page.
+    bool missed_ = false;
     // The tab-change connection ends with this object.
     QObject alive_;
 };

@@ -69,6 +69,11 @@ public:
     // Where the page sends its results for drawing on the 3-D model (none:
     // nowhere).
     virtual void set_overlay_callback(const wing::OverlayCallback& /*callback*/) {}
+    // True while the page lacks the dock's last hand-over: the tab was handed
+    // a target before its page existed and none has reached the page since.
+    // The dock hands such a tab its target when it next looks at it, whether
+    // or not the airframe changed.
+    virtual bool awaits_target() const { return false; }
 };
 
 using DockAnalysisTabFactory = std::function<std::unique_ptr<DockAnalysisTab>(QWidget* parent)>;
@@ -95,9 +100,11 @@ struct DockAnalysisPages {
 // Adds the three pages to `tabs` as "空力解析", "構造解析" and "空力FEM弾性解析".
 // Each tab's widget is a holder (a child of `parent`); its page is built
 // inside it the first time the tab comes to the front, before the dock's
-// own handler of that tab change runs. The last target and overlay callback
-// handed to a page before then are what it is given when it is built (the
-// target through apply_target, under the aerodynamic page's progress dialog).
+// own handler of that tab change runs. The last overlay callback handed to a
+// page before then is given to it when it is built; a target handed before
+// then is not kept: the built page awaits_target() until the dock hands it
+// one, and the first that reaches it goes through apply_target (under the
+// aerodynamic page's progress dialog) unless its caller reports progress.
 DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane

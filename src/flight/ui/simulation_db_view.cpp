@@ -833,7 +833,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     DockAnalysisTab* tab = analysis.at(index);
     if (tab == nullptr) return;
     const Key key{aircraft::airframe_signature(*airframe), kind};
-    if (!force) {
+    if (!force && !tab->awaits_target()) {
         auto it = _panel_signatures.find(index);
         if (it != _panel_signatures.end() && it->second == key) return;
     }

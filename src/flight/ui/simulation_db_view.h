@@ -242,7 +242,7 @@ public:
     using SimAirframe = std::function<const aircraft::AircraftSpec*()>;
     void set_sim_view(SimAirframe airframe_of_view);
     // Hands the airframe to the analysis tab on screen when it does not hold
-    // it yet (or always with `force`).
+    // it yet or awaits its target (or always with `force`).
     void refresh_analysis_target(bool force = false);
 
 private:

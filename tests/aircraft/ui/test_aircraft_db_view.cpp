@@ -207,7 +207,7 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     EXPECT_NE(hpa->analysis_overlay, nullptr);
     EXPECT_EQ(glider->analysis_overlay, nullptr);
     // An airframe edited since it was handed over reaches a page built late
-    // once, not again through the dock's own look at the edit.
+    // once.
     hpa->airframe.span_m += 1.0;
     panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     ASSERT_NE(structural, nullptr);
@@ -227,6 +227,85 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     EXPECT_EQ(aero, built);
     EXPECT_EQ(aero->widget_->text(), "typed 12.5");
     EXPECT_EQ(aero->applied, 3);
+}
+
+// Each page takes the airframe exactly once on its first showing, however
+// the dock last handed it over before then and whether or not the airframe
+// was edited since; a second showing hands nothing more.
+TEST_F(AircraftPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
+    // What the dock is told before any page is shown, in this order.
+    struct Case {
+        const char* name;
+        bool bind, load_row, edit, unbind;
+        int handed;  // hand-overs each page takes on its first showing
+    };
+    const Case cases[] = {
+        {"bound", true, false, false, false, 1},
+        {"bound, then edited", true, false, true, false, 1},
+        {"a row loaded", true, true, false, false, 1},
+        {"a row loaded, then edited", true, true, true, false, 1},
+        {"bound, then unbound", true, false, false, true, 1},
+        {"never bound", false, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aero = structural = aero_fem = nullptr;
+        AircraftLibraryPanel panel;
+        auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+        if (c.bind) panel.set_target(view.get(), "glider");
+        if (c.load_row) {
+            panel.refresh(*panel.store().find("小型軽量機 10 m")->integer("id"));
+            panel.load_selected();
+        }
+        if (c.edit) view->airframe.span_m += 1.0;
+        if (c.unbind) panel.set_target(nullptr, "glider");
+        const bool to_the_view = c.bind && !c.unbind;  // else the page takes no target
+        EXPECT_EQ(aero, nullptr);  // no page is built before its tab is shown
+        EXPECT_EQ(structural, nullptr);
+        EXPECT_EQ(aero_fem, nullptr);
+        const QString label = QString::fromStdString(view->airframe.label);
+        for (int round = 0; round < 2; ++round) show_every_analysis_tab(panel);
+        for (CountingTab* page : {aero, structural, aero_fem}) {
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->targets, c.handed);
+            // Under the page's own progress dialog.
+            EXPECT_EQ(page->applied, c.handed);
+            if (c.handed == 0) continue;
+            EXPECT_EQ(page->last_kind, "glider");
+            EXPECT_EQ(page->last ? page->last->airframe() : nullptr, to_the_view ? &view->airframe : nullptr);
+        }
+        if (c.handed == 0) continue;
+        // The aerodynamic page's dialog says what it takes; the others' say
+        // their own text.
+        EXPECT_EQ(aero->last_header,
+                  "「" + (to_the_view ? label : QString("機体")) + "」を空力解析タブへ取り込んでいます…");
+        EXPECT_EQ(structural->last_header, "");
+        EXPECT_EQ(aero_fem->last_header, "");
+    }
+}
+
+// A page whose tab is the first of a tab set is built with the set and takes
+// what it is handed at once.
+TEST_F(AircraftPanel, APageShownFromTheStartTakesEachHandOverAtOnce) {
+    QWidget parent;
+    auto* tabs = new QTabWidget(&parent);
+    DockAnalysisPages pages = add_dock_analysis_pages(tabs, &parent);
+    ASSERT_NE(aero, nullptr);
+    EXPECT_EQ(structural, nullptr);
+    EXPECT_FALSE(pages.aerodynamic->awaits_target());
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    const AnalysisTargetPtr target = std::make_shared<ViewAnalysisTarget>(view.get());
+    pages.aerodynamic->set_target(target, "glider");
+    EXPECT_EQ(aero->targets, 1);
+    EXPECT_EQ(aero->applied, 0);  // as it was handed
+    pages.structural->set_target(target, "glider");
+    tabs->setCurrentIndex(pages.structural_index);
+    ASSERT_NE(structural, nullptr);
+    EXPECT_TRUE(pages.structural->awaits_target());
+    EXPECT_EQ(structural->targets, 0);  // the dock hands it over, not the tab
+    pages.structural->set_target(target, "glider");
+    EXPECT_FALSE(pages.structural->awaits_target());
+    EXPECT_EQ(structural->applied, 1);
 }
 
 TEST_F(AircraftPanel, LoadingARowRebuildsTheViewUnderTheProgressDialog) {

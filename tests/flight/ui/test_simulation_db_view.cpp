@@ -35,10 +35,15 @@ public:
         last = target;
         last_kind = kind;
     }
+    void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget*, const QString& header) override {
+        ++applied;
+        last_header = header;
+        set_target(target, kind, {});
+    }
     QWidget* widget_;
-    int targets = 0;
+    int targets = 0, applied = 0;
     AnalysisTargetPtr last;
-    QString last_kind;
+    QString last_kind, last_header;
 };
 
 class FlightPanel : public ::testing::Test {
@@ -314,6 +319,87 @@ TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     EXPECT_EQ(aero->last_kind, "hpa");
     panel.set_sim_view([&] { return &flown; });
     EXPECT_EQ(aero->targets, 4);
+}
+
+// Each page takes the airframe being flown exactly once on its first
+// showing, whether or not it changed since the simulator handed it; a second
+// showing hands nothing more, and a tab hidden by a kind switch builds no page.
+TEST_F(FlightPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
+    struct Case {
+        const char* name;
+        void (*before)(SimulationLibraryPanel& panel, aircraft::AircraftSpec& flown);
+        int handed;  // hand-overs each page takes on its first showing
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"flown", [](SimulationLibraryPanel& panel, aircraft::AircraftSpec& flown) {
+             panel.set_sim_view([&flown] { return &flown; });
+         }, 1, "glider"},
+        {"flown, then another airframe",
+         [](SimulationLibraryPanel& panel, aircraft::AircraftSpec& flown) {
+             panel.set_sim_view([&flown] { return &flown; });
+             flown = aircraft::tessaro_glider_airframe();
+             panel.refresh_analysis_target();
+         },
+         1, "glider"},
+        {"flown, then the kind switched",
+         [](SimulationLibraryPanel& panel, aircraft::AircraftSpec& flown) {
+             panel.set_sim_view([&flown] { return &flown; });
+             panel.set_kind("hpa");
+         },
+         1, "hpa"},
+        {"no simulator", [](SimulationLibraryPanel&, aircraft::AircraftSpec&) {}, 0, "glider"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aero = structural = aero_fem = nullptr;
+        SimulationLibraryPanel panel;
+        aircraft::AircraftSpec flown = aircraft::glider_airframe();
+        c.before(panel, flown);
+        EXPECT_EQ(aero, nullptr);  // no page is built before its tab is shown
+        EXPECT_EQ(structural, nullptr);
+        EXPECT_EQ(aero_fem, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            for (int index : {panel.analysis.aerodynamic_index, panel.analysis.structural_index,
+                              panel.analysis.aero_fem_index, 0}) {
+                panel.tabs->setCurrentIndex(index);
+            }
+        }
+        for (CountingTab* page : {aero, structural, aero_fem}) {
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->targets, c.handed);
+            if (c.handed == 0) continue;
+            EXPECT_EQ(page->last_kind, c.kind);
+            ASSERT_TRUE(page->last);
+            EXPECT_EQ(page->last->airframe(), &flown);
+        }
+        // Only the aerodynamic page takes it under its progress dialog.
+        EXPECT_EQ(aero->applied, c.handed);
+        EXPECT_EQ(structural->applied + aero_fem->applied, 0);
+        if (c.handed == 1) {
+            EXPECT_EQ(aero->last_header,
+                      QString("「%1」を空力解析タブへ取り込んでいます…").arg(QString::fromStdString(flown.label)));
+        }
+    }
+
+    // The propeller tab on screen when the kind turns to the glider: it is
+    // hidden without the tab change being told, the list comes to the front,
+    // and no analysis page is built on the way.
+    aero = structural = aero_fem = nullptr;
+    SimulationLibraryPanel panel;
+    aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    panel.set_sim_view([&] { return &flown; });
+    panel.set_kind("hpa");
+    panel.tabs->setCurrentIndex(panel.propeller_tab_index);
+    panel.set_kind("glider");
+    EXPECT_EQ(panel.tabs->currentIndex(), 0);
+    EXPECT_EQ(aero, nullptr);
+    EXPECT_EQ(structural, nullptr);
+    EXPECT_EQ(aero_fem, nullptr);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    ASSERT_NE(aero, nullptr);
+    EXPECT_EQ(aero->targets, 1);
+    EXPECT_EQ(aero->last_kind, "glider");
 }
 
 TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
