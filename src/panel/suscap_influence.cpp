@@ -618,12 +618,13 @@ Eigen::MatrixXd subset_doublets(const PanelSet& panels, const std::vector<Index>
     Eigen::MatrixXd c(m, n);
     if (m == 0 || n == 0) return c;
     const InfluenceRows rows(panels, subset, far_ratio);
-    std::vector<double> row(static_cast<size_t>(n));
-    InfluenceRows::Out o;
-    o.c = row.data();
+    // All points in one batched pass (row-major rows, then into c).
+    std::vector<double> values(static_cast<size_t>(m * n));
+    std::vector<InfluenceRows::Out> outs(static_cast<size_t>(m));
+    for (Index i = 0; i < m; ++i) outs[static_cast<size_t>(i)].c = values.data() + i * n;
+    rows.eval(points.data(), outs.data(), m);
     for (Index i = 0; i < m; ++i) {
-        rows.eval(points[static_cast<size_t>(i)], o);
-        for (Index j = 0; j < n; ++j) c(i, j) = row[static_cast<size_t>(j)];
+        for (Index j = 0; j < n; ++j) c(i, j) = values[static_cast<size_t>(i * n + j)];
     }
     return c;
 }
