@@ -647,7 +647,8 @@ public:
         rows(0, n, [&](Index a, Index b, const Vec3* at) {
             const Index m = b - a;
             // The row's sum holds the own panel's kernel coefficient at its
-            // centre (self_): the stored matrix's −½ takes its place.
+            // centre (self_, 0 to rounding): the stored matrix's −½ takes its
+            // place.
             std::vector<double> cx(static_cast<size_t>(m)), wx(static_cast<size_t>(m), 0.0);
             std::vector<suscap::InfluenceRows::Out> outs(static_cast<size_t>(m));
             for (Index q = 0; q < m; ++q) {
@@ -717,19 +718,17 @@ public:
     }
 
 private:
-    // The kernels' coefficient of every panel at its own centre. The centre
-    // lies in the panel's flattened plane, where the kernel gives the
-    // principal value 0, but only to the rounding of its coordinates: on a
-    // panel of a few millimetres several metres from the origin that is
-    // 1e-13 of the panel's size, past the kernel's coplanar test, and the
-    // kernel gives the one-sided ±1 (the solid angle of the half-space). The
-    // stored matrix sets its diagonal to −½ whatever the kernel says; the
-    // product on the fly takes this number out of its row sums so that its
-    // diagonal is the same −½. Left in, 98 of the 82,068 panels of the
-    // default glider at the finest loft had a diagonal of 0 or −1 in the
-    // products against −½ in the preconditioner: GMRES stalled at a relative
-    // residual of 3e-3, most of it in the wing-tip rows; at 84 × 60 it
-    // converged to a μ of −112 on one tip panel (CL 2.46 instead of 0.58).
+    // The kernels' coefficient of every panel at its own centre: the
+    // principal value 0, to rounding (the kernel's coplanar test allows for
+    // the rounding of the coordinates). The stored matrix sets its diagonal
+    // to −½ whatever the kernel says; the product on the fly takes this
+    // number out of its row sums, so that its diagonal is the same −½ by
+    // construction and not by the kernel's rounding. (Before that test
+    // allowed for it, 98 of the 82,068 panels of the default glider at the
+    // finest loft took the one-sided ±1 at their own centres, a diagonal of
+    // 0 or −1 in the products against −½ in the preconditioner: GMRES
+    // stalled at a relative residual of 3e-3, most of it in the wing-tip
+    // rows.)
     void find_self() {
         const Index n = g_.size();
         self_ = VectorXd::Zero(n);

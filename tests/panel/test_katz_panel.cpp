@@ -757,14 +757,13 @@ TEST(KatzOnTheFly, StripBlocksFollowTheChordWhicheverWayTheCornersRun) {
     EXPECT_NEAR(rq.CL_circulation, r.CL_circulation, 1e-7 * std::fabs(r.CL_circulation));
 }
 
-// Millimetre panels metres from the origin (a sphere the size of the
-// default glider's wing-tip panels, where its tips are): each centre lies in
-// its own panel's plane only to the rounding of its coordinates, and the
-// kernel may then give its one-sided ±1 there instead of the principal value
-// 0. The product on the fly takes the kernel's own entry out of its row sums
-// as the stored matrix does, so both solve the same system and match the
-// potential flow μ = U (x − x0)/2. With the entry left in, the diagonal of
-// such a row was 0 or −1 against the preconditioner's −½.
+// Millimetre panels metres from the origin (a sphere with panels the size of
+// the default glider's wing-tip panels, where its tips are): each centre lies
+// in its own panel's plane only to the rounding of its coordinates. The
+// stored and the on-the-fly solve still have the diagonal −½ and match the
+// potential flow μ = U (x − x0)/2. When the kernel took the rounding for a
+// side, 63 of the 384 centres got its one-sided ±1 on their own panels, the
+// products' diagonal was 0 or −1 there, and μ came out 7 off.
 TEST(KatzOnTheFly, SmallPanelsFarFromTheOriginKeepTheirDiagonal) {
     const double radius = 0.02;
     const Vec3 centre(0.3, 6.7, 1.0);
