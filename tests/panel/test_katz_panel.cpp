@@ -715,10 +715,10 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
             EXPECT_NEAR(fly.CL_circulation, stored.CL_circulation, 1e-9);
         }
         // The lofted glider's strips do not close round the leading edge:
-        // blocks of their chordwise runs take 25 iterations, the trailing-edge
-        // pairs alone took 36.
+        // blocks of their chordwise runs take 20 iterations (25 while the
+        // fin's blocks ran up its span), the trailing-edge pairs alone took 36.
         if (name == "glider") {
-            EXPECT_LE(fly.linear.record->iterations(), 30);
+            EXPECT_LE(fly.linear.record->iterations(), 22);
         }
         EXPECT_NE(fly.linear.summary().find("その場で計算"), std::string::npos) << fly.linear.summary();
     }
