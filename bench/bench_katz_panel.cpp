@@ -203,7 +203,7 @@ void BM_KatzStopLatency(benchmark::State& state) {
 // Past the dense limit (arg 0: a closed sphere of about 80,000 panels; 1:
 // the default glider, every part, at the tabs' finest loft, about 80,000;
 // 2: the same at half the finest loft, about 20,000, for the iterations and
-// the time per iteration where the finest takes hours on a busy machine):
+// the time per iteration in a fraction of the finest's minutes):
 // the solve end to end at 8 threads with the influence coefficients
 // evaluated on the fly in every product, as the solver chooses where one
 // N×N matrix would not fit in half the machine's memory. `peak_MiB` is the

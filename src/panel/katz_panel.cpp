@@ -503,15 +503,16 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
 
 namespace {
 
-// Walks from `start` through the front and back neighbours, never straight
-// back, handing each next panel to `step` until the chain ends or branches
-// or `step` returns false.
+// Walks from `start` through the neighbours of the two slots from `first`
+// (0: front and back, 2: inner and outer), never straight back, handing each
+// next panel to `step` until the chain ends or branches or `step` returns
+// false.
 template <class Step>
-void chordwise_walk(const NeighbourTables& nb, Index start, const Step& step) {
+void slot_walk(const NeighbourTables& nb, int first, Index start, const Step& step) {
     Index prev = -1, p = start;
     for (;;) {
         Index next = -1;
-        for (int slot = 0; slot < 2; ++slot) {
+        for (int slot = first; slot < first + 2; ++slot) {
             const Index q = nb[static_cast<size_t>(slot)][p];
             if (q >= 0 && q != prev && q != p) {
                 if (next >= 0 && q != next) return;  // a branch
@@ -524,14 +525,14 @@ void chordwise_walk(const NeighbourTables& nb, Index start, const Step& step) {
     }
 }
 
-// The panels from `lower` round the section to `upper` (the trailing-edge
-// link is cut in the tables, so the walk can only go round); nothing when it
-// ends, branches or comes back elsewhere.
-std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index upper) {
+// The panels from `lower` round the section to `upper` through the slots
+// from `first` (the trailing-edge link is cut in the tables, so the walk can
+// only go round); nothing when it ends, branches or comes back elsewhere.
+std::vector<Index> slot_ring(const NeighbourTables& nb, int first, Index lower, Index upper) {
     const size_t n = static_cast<size_t>(nb[0].size());
     std::vector<Index> ring{lower};
     bool closed = false;
-    chordwise_walk(nb, lower, [&](Index next) {
+    slot_walk(nb, first, lower, [&](Index next) {
         if (next == lower || ring.size() > n) return false;
         ring.push_back(next);
         closed = next == upper;
@@ -540,12 +541,12 @@ std::vector<Index> chordwise_ring(const NeighbourTables& nb, Index lower, Index 
     return closed ? ring : std::vector<Index>{};
 }
 
-// The panels from `start` forward until the chain ends, branches or comes
-// back.
-std::vector<Index> chordwise_run(const NeighbourTables& nb, Index start) {
+// The panels from `start` forward through the slots from `first` until the
+// chain ends, branches or comes back.
+std::vector<Index> slot_run(const NeighbourTables& nb, int first, Index start) {
     const size_t n = static_cast<size_t>(nb[0].size());
     std::vector<Index> run{start};
-    chordwise_walk(nb, start, [&](Index next) {
+    slot_walk(nb, first, start, [&](Index next) {
         if (run.size() >= n || std::find(run.begin(), run.end(), next) != run.end()) return false;
         run.push_back(next);
         return true;
@@ -580,6 +581,7 @@ public:
             }
         }
         find_coincident();
+        find_self();
     }
 
     Index wake_panels() const { return wake_ ? wake_->n() : 0; }
@@ -644,8 +646,9 @@ public:
         y.resize(n);
         rows(0, n, [&](Index a, Index b, const Vec3* at) {
             const Index m = b - a;
-            // The own panel's coefficient at its centre is 0 (the point lies
-            // in its plane), so the row's sum leaves it out; −½ takes its place.
+            // The row's sum holds the own panel's kernel coefficient at its
+            // centre (self_, 0 to rounding): the stored matrix's −½ takes its
+            // place.
             std::vector<double> cx(static_cast<size_t>(m)), wx(static_cast<size_t>(m), 0.0);
             std::vector<suscap::InfluenceRows::Out> outs(static_cast<size_t>(m));
             for (Index q = 0; q < m; ++q) {
@@ -662,7 +665,7 @@ public:
             }
             for (Index i = a; i < b; ++i) {
                 const size_t q = static_cast<size_t>(i - a);
-                double sum = 0.5 * (cx[q] + wx[q]) - 0.5 * x[i];
+                double sum = 0.5 * (cx[q] + wx[q]) - 0.5 * (1.0 + self_[i]) * x[i];
                 for (const Coincident& o : coincident_[q + static_cast<size_t>(a)]) sum += o.correction * x[o.panel];
                 y[i] = sum;
             }
@@ -675,15 +678,16 @@ public:
         const Index m = static_cast<Index>(block.size());
         std::vector<Vec3> at(block.size());
         for (size_t a = 0; a < block.size(); ++a) at[a] = row(g_.collocation, block[a]);
-        // The wake panels that feed the block's columns, each once.
+        // The wake panels that feed the block's columns, each once (a strip's
+        // few, so a search of the short list beats a table the wake's size
+        // for every block).
         std::vector<Index> feeding;
-        std::vector<Index> place(static_cast<size_t>(wake_panels()), -1);
+        auto place = [&](Index w) {
+            return static_cast<Index>(std::find(feeding.begin(), feeding.end(), w) - feeding.begin());
+        };
         for (const Index k : block) {
             for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
-                if (place[static_cast<size_t>(w)] < 0) {
-                    place[static_cast<size_t>(w)] = static_cast<Index>(feeding.size());
-                    feeding.push_back(w);
-                }
+                if (place(w) == static_cast<Index>(feeding.size())) feeding.push_back(w);
             }
         }
         const Eigen::MatrixXd c = suscap::subset_doublets(surface_set_, block, at, far_ratio_);
@@ -696,7 +700,7 @@ public:
                 double v = a == b ? -0.5 : 0.5 * c(a, b);
                 for (const Coincident& o : same) v = o.panel == k ? o.value : v;
                 for (const auto& [w, upper] : feeds_[static_cast<size_t>(k)]) {
-                    const double aw = 0.5 * cw(a, place[static_cast<size_t>(w)]);
+                    const double aw = 0.5 * cw(a, place(w));
                     v = upper ? v + aw : v - aw;
                 }
                 out(a, b) = v;
@@ -714,6 +718,33 @@ public:
     }
 
 private:
+    // The kernels' coefficient of every panel at its own centre: the
+    // principal value 0, to rounding (the kernel's coplanar test allows for
+    // the rounding of the coordinates). The stored matrix sets its diagonal
+    // to −½ whatever the kernel says; the product on the fly takes this
+    // number out of its row sums, so that its diagonal is the same −½ by
+    // construction and not by the kernel's rounding. (Before that test
+    // allowed for it, 98 of the 82,068 panels of the default glider at the
+    // finest loft took the one-sided ±1 at their own centres, a diagonal of
+    // 0 or −1 in the products against −½ in the preconditioner: GMRES
+    // stalled at a relative residual of 3e-3, most of it in the wing-tip
+    // rows.)
+    void find_self() {
+        const Index n = g_.size();
+        self_ = VectorXd::Zero(n);
+        constexpr Index CHUNK = 64;
+        suscap::for_row_blocks(n, CHUNK, workers_, [&](Index i0, Index i1) {
+            std::vector<Index> panels(static_cast<size_t>(i1 - i0));
+            std::vector<Vec3> at(panels.size());
+            for (Index i = i0; i < i1; ++i) {
+                panels[static_cast<size_t>(i - i0)] = i;
+                at[static_cast<size_t>(i - i0)] = row(g_.collocation, i);
+            }
+            const Eigen::MatrixXd c = suscap::subset_doublets(surface_set_, panels, at, far_ratio_);
+            for (Index i = i0; i < i1; ++i) self_[i] = c(i - i0, i - i0);
+        });
+    }
+
     // Another panel whose centre is this panel's own (a face given twice, or
     // panels that cross there): the kernels give the principal value in a
     // panel's plane, which would make a duplicated face look like a regular
@@ -784,6 +815,7 @@ private:
     std::function<void()> check_;
     std::vector<std::vector<std::pair<Index, bool>>> feeds_;
     std::vector<std::vector<Coincident>> coincident_;
+    VectorXd self_;
 };
 
 // The groups of the strip preconditioner: the chordwise ring of every
@@ -792,17 +824,29 @@ private:
 // the lofted wings have) the strip is its two chordwise runs, one from each
 // trailing-edge panel: without them the block would hold the two
 // trailing-edge panels alone, and GMRES would need several times the
-// iterations.
+// iterations. Which pair of neighbour slots runs chordwise depends on the
+// order of a part's corners: the fin, lofted spanwise and stood on end, has
+// its front and back neighbours along the span. The walk takes the pair
+// whose axis at the trailing-edge panel lies more nearly across the strip's
+// trailing-edge segment; walked up the span instead, a fin strip's block
+// held a short column of panels and left its chord, with the Kutta coupling
+// of its trailing edge, to GMRES, which then stalled at the finest loft.
 std::vector<std::vector<Index>> preconditioner_blocks(const KatzModel& model) {
     std::vector<std::pair<Index, Index>> strips;
     for (Index s = 0; s < std::min(model.strip_upper.size(), model.strip_lower.size()); ++s) {
         strips.emplace_back(model.strip_lower[s], model.strip_upper[s]);
     }
-    return panel_krylov::strip_blocks(model.surface.size(), strips, [&](size_t, Index lo, Index up) {
-        std::vector<Index> ring = chordwise_ring(model.neighbours, lo, up);
+    const PanelGeometry& g = model.surface;
+    return panel_krylov::strip_blocks(g.size(), strips, [&](size_t s, Index lo, Index up) {
+        int first = 0;
+        if (s < model.strip_nodes.size()) {
+            const Vec3 edge = model.strip_nodes[s][1] - model.strip_nodes[s][0];
+            if (std::fabs(row(g.t_hat, lo).dot(edge)) < std::fabs(row(g.c_hat, lo).dot(edge))) first = 2;
+        }
+        std::vector<Index> ring = slot_ring(model.neighbours, first, lo, up);
         if (!ring.empty()) return ring;
-        ring = chordwise_run(model.neighbours, lo);
-        for (Index p : chordwise_run(model.neighbours, up)) {
+        ring = slot_run(model.neighbours, first, lo);
+        for (Index p : slot_run(model.neighbours, first, up)) {
             if (std::find(ring.begin(), ring.end(), p) == ring.end()) ring.push_back(p);
         }
         return ring;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/errors.h"
 #include "common/log.h"
@@ -26,9 +27,15 @@ namespace {
 // Van Oosterom-Strackee signed solid angle of the triangle (a, b, c): the
 // vectors from the point to the vertices and their lengths. Negative on the
 // side into which a counter-clockwise triangle's normal points; exactly 0 for
-// a coplanar point.
+// a coplanar point. `slack` is the rounding of the vectors themselves (a
+// length): formed as differences of coordinates far larger than the
+// triangle, they carry an error of a few ulps of those coordinates, which on
+// a millimetre panel metres from the origin is 1e-13 of its size. A point
+// that lies in the plane to within that error is coplanar: the centre of a
+// panel, taken on its own panel, must give the principal value 0 and not a
+// one-sided ±2π that rounding happens to choose.
 [[gnu::always_inline]] inline double tri_solid_angle(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
-                              double cz, double ra, double rb, double rc) {
+                              double cz, double ra, double rb, double rc, double slack) {
     const double ux = by * cz - bz * cy;
     const double uy = bz * cx - bx * cz;
     const double uz = bx * cy - by * cx;
@@ -37,17 +44,23 @@ namespace {
     const double ac = ax * cx + ay * cy + az * cz;
     const double bc = bx * cx + by * cy + bz * cz;
     const double den = ra * rb * rc + ab * rc + ac * rb + bc * ra;
-    const bool coplanar = std::abs(num) <= 1e-13 * ra * rb * rc;
+    const bool coplanar = std::abs(num) <= 1e-13 * ra * rb * rc + slack * (rb * rc + ra * rc + ra * rb);
     const double omega = 2.0 * detail::atan2_inline(num, den);
     return coplanar ? 0.0 : omega;
 }
 
 // C_int from the corner vectors (corner minus point) and their lengths, split
-// along the diagonal from corner 0 to corner 2.
+// along the diagonal from corner 0 to corner 2; `slack` as for the triangles.
 [[gnu::always_inline]] inline double quad_solid_angle(const double (&x)[4], const double (&y)[4], const double (&z)[4],
-                               const double (&r)[4]) {
-    return -(tri_solid_angle(x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2], r[0], r[1], r[2]) +
-             tri_solid_angle(x[0], y[0], z[0], x[2], y[2], z[2], x[3], y[3], z[3], r[0], r[2], r[3]));
+                               const double (&r)[4], double slack = 0.0) {
+    return -(tri_solid_angle(x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2], r[0], r[1], r[2], slack) +
+             tri_solid_angle(x[0], y[0], z[0], x[2], y[2], z[2], x[3], y[3], z[3], r[0], r[2], r[3], slack));
+}
+
+// The rounding of corner-minus-point vectors formed from coordinates of the
+// point P (and of corners near it): sixteen ulps of |P|'s components.
+[[gnu::always_inline]] inline double coordinate_slack(double Px, double Py, double Pz) {
+    return 16.0 * std::numeric_limits<double>::epsilon() * (std::abs(Px) + std::abs(Py) + std::abs(Pz));
 }
 
 // The ring sum over the four edges (the gradient of C_int). An edge within
@@ -312,6 +325,7 @@ template <bool WantCg, bool WantB, bool WantBg>
     alignas(64) double Lb[4][BLOCK];
     alignas(64) double Ib[BLOCK];
     alignas(64) double Hb[3][BLOCK];
+    const double slack = coordinate_slack(Px, Py, Pz);
 #pragma omp simd
     for (Index i = 0; i < cnt; ++i) {
         const size_t p = static_cast<size_t>(k0 + idx[i]);
@@ -323,7 +337,7 @@ template <bool WantCg, bool WantB, bool WantBg>
             z[j] = v.f[j][2][p] - Pz;
             r[j] = std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
         }
-        Cb[i] = quad_solid_angle(x, y, z, r);
+        Cb[i] = quad_solid_angle(x, y, z, r, slack);
         if constexpr (WantCg) {
             double gx, gy, gz;
             ring_sum(x, y, z, r, 1e-09, gx, gy, gz);
@@ -618,12 +632,13 @@ Eigen::MatrixXd subset_doublets(const PanelSet& panels, const std::vector<Index>
     Eigen::MatrixXd c(m, n);
     if (m == 0 || n == 0) return c;
     const InfluenceRows rows(panels, subset, far_ratio);
-    std::vector<double> row(static_cast<size_t>(n));
-    InfluenceRows::Out o;
-    o.c = row.data();
+    // All points in one batched pass (row-major rows, then into c).
+    std::vector<double> values(static_cast<size_t>(m * n));
+    std::vector<InfluenceRows::Out> outs(static_cast<size_t>(m));
+    for (Index i = 0; i < m; ++i) outs[static_cast<size_t>(i)].c = values.data() + i * n;
+    rows.eval(points.data(), outs.data(), m);
     for (Index i = 0; i < m; ++i) {
-        rows.eval(points[static_cast<size_t>(i)], o);
-        for (Index j = 0; j < n; ++j) c(i, j) = row[static_cast<size_t>(j)];
+        for (Index j = 0; j < n; ++j) c(i, j) = values[static_cast<size_t>(i * n + j)];
     }
     return c;
 }

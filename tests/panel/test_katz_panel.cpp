@@ -715,13 +715,70 @@ TEST(KatzOnTheFly, SameAnswerAsTheStoredMatrix) {
             EXPECT_NEAR(fly.CL_circulation, stored.CL_circulation, 1e-9);
         }
         // The lofted glider's strips do not close round the leading edge:
-        // blocks of their chordwise runs take 25 iterations, the trailing-edge
-        // pairs alone took 36.
+        // blocks of their chordwise runs take 20 iterations (25 while the
+        // fin's blocks ran up its span), the trailing-edge pairs alone took 36.
         if (name == "glider") {
-            EXPECT_LE(fly.linear.record->iterations(), 30);
+            EXPECT_LE(fly.linear.record->iterations(), 22);
         }
         EXPECT_NE(fly.linear.summary().find("その場で計算"), std::string::npos) << fly.linear.summary();
     }
+}
+
+// The strip blocks follow the chord whichever way a part's corners run: a
+// wing whose every panel starts one corner on (its front and back
+// neighbours then lie along the span, as on the fin, lofted spanwise and
+// stood on end) has the same system and takes the same iterations. Walked
+// through the front and back slots regardless, each block held the two
+// trailing-edge panels of its strip alone and GMRES needed about twice the
+// iterations (47 against 13 here); on the default glider at the finest loft
+// the fin's strips stalled it.
+TEST(KatzOnTheFly, StripBlocksFollowTheChordWhicheverWayTheCornersRun) {
+    const suscap::Model wing = suscap::rectangular_wing(6.0, 1.0, 0.09, 20, 10);
+    suscap::Quads turned = wing.surface.quads();
+    for (Index p = 0; p < turned.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) turned(p, k) = wing.surface.quads()(p, (k + 1) % 4);
+    }
+    const suscap::Model quarter(suscap::PanelSet(wing.surface.nodes(), turned, wing.surface.patch(),
+                                                 wing.surface.patch_names()),
+                                wing.wakes, wing.s_ref, wing.l_ref, wing.b_ref, wing.x_ref, wing.name);
+    const KatzModel m = model_from_suscap(wing), mq = model_from_suscap(quarter);
+    // The turned frames: the chordwise axis now lies along the span.
+    ASSERT_GT(std::fabs(row(mq.surface.c_hat, mq.strip_lower[0])[1]), 0.9);
+    const KatzPanelResult r = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, on_the_fly());
+    const KatzPanelResult rq = solve(mq, 12.0, 4.0, 0.0, 1.225, {}, {}, on_the_fly());
+    ASSERT_TRUE(r.linear.record && rq.linear.record);
+    ASSERT_TRUE(r.linear.record->converged() && rq.linear.record->converged()) << rq.linear.record->message();
+    RecordProperty("iterations", cformat("%d as lofted, %d turned", r.linear.record->iterations(),
+                                         rq.linear.record->iterations()));
+    EXPECT_LE(std::abs(rq.linear.record->iterations() - r.linear.record->iterations()), 1);
+    // The same system (each kernel flattens a panel by its diagonals) solved
+    // to the GMRES tolerance.
+    EXPECT_LT((rq.mu - r.mu).cwiseAbs().maxCoeff(), 1e-7 * r.mu.cwiseAbs().maxCoeff());
+    EXPECT_NEAR(rq.CL_circulation, r.CL_circulation, 1e-7 * std::fabs(r.CL_circulation));
+}
+
+// Millimetre panels metres from the origin (a sphere with panels the size of
+// the default glider's wing-tip panels, where its tips are): each centre lies
+// in its own panel's plane only to the rounding of its coordinates. The
+// stored and the on-the-fly solve still have the diagonal −½ and match the
+// potential flow μ = U (x − x0)/2. When the kernel took the rounding for a
+// side, 63 of the 384 centres got its one-sided ±1 on their own panels, the
+// products' diagonal was 0 or −1 there, and μ came out 7 off.
+TEST(KatzOnTheFly, SmallPanelsFarFromTheOriginKeepTheirDiagonal) {
+    const double radius = 0.02;
+    const Vec3 centre(0.3, 6.7, 1.0);
+    const KatzModel m = body_model(suscap::sphere(radius, 24, 16, centre));
+    const KatzPanelResult stored = solve(m, 1.0, 0.0, 0.0, 1.225, {}, {}, stored_gmres());
+    const KatzPanelResult fly = solve(m, 1.0, 0.0, 0.0, 1.225, {}, {}, on_the_fly());
+    ASSERT_TRUE(stored.linear.record && fly.linear.record);
+    ASSERT_TRUE(fly.linear.record->converged()) << fly.linear.record->message();
+    EXPECT_LT((fly.mu - stored.mu).cwiseAbs().maxCoeff(), 1e-8 * radius);
+    // The unit sphere's error at this resolution, scaled to the radius.
+    double worst = 0.0;
+    for (Index i = 0; i < m.surface.size(); ++i) {
+        worst = std::max(worst, std::fabs(fly.mu[i] - 0.5 * (m.surface.collocation(i, 0) - centre[0])));
+    }
+    EXPECT_LT(worst, 0.02 * radius);
 }
 
 // The far-field form against the closed forms everywhere in whole

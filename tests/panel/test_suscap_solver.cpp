@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
 #include "panel/suscap_test_bodies.h"
@@ -191,6 +194,38 @@ TEST(Sphere, PotentialAndPressureConvergeToTheExactFlow) {
     const SphereErrors coarse = sphere_errors(6, "influence"), fine = sphere_errors(12, "influence");
     EXPECT_LT(fine.cp, 0.75 * coarse.cp);
     EXPECT_LT(fine.cp, 0.15);
+}
+
+// The same small sphere at the origin and metres from it (its panels the
+// size of the default glider's wing-tip panels, where its tips are): the same
+// errors against the exact flow. Each centroid lies in its own panel's plane
+// only to the rounding of its coordinates; while the kernel took that
+// rounding for a side, 63 of the 384 panels got the one-sided ±1 on
+// themselves, a diagonal of 0 or 2 in I − C, and φ came out 357 radii off.
+TEST(Sphere, SmallPanelsFarFromTheOriginSolveAsAtTheOrigin) {
+    const double R = 0.02;
+    std::vector<std::pair<double, double>> errors;
+    for (const Vec3& centre : {Vec3(0, 0, 0), Vec3(0.3, 6.7, 1.0), Vec3(-40.0, 25.0, 3.0)}) {
+        SCOPED_TRACE(cformat("centre (%g, %g, %g)", centre[0], centre[1], centre[2]));
+        Model m(sphere(R, 24, 16, centre));
+        Suscap s(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
+        const Result r = *s.run();
+        double ephi = 0.0, ecp = 0.0;
+        for (Index i = 0; i < m.n_panels(); ++i) {
+            const Vec3 d = (row(m.surface.centroid(), i) - centre).normalized();
+            ephi = std::max(ephi, std::abs(r.phi[i] - R * d[0] / 2.0));
+            ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
+        }
+        errors.emplace_back(ephi / R, ecp);
+    }
+    // At the origin: the discretisation error of 24 × 16 panels.
+    EXPECT_LT(errors[0].first, 0.01);
+    EXPECT_LT(errors[0].second, 0.05);
+    // Elsewhere the same to well within it (the rounding of the coordinates).
+    for (size_t k = 1; k < errors.size(); ++k) {
+        EXPECT_NEAR(errors[k].first, errors[0].first, 1e-6) << k;
+        EXPECT_NEAR(errors[k].second, errors[0].second, 1e-5) << k;
+    }
 }
 
 TEST(Sphere, FieldVelocitiesAndSymmetry) {
