@@ -230,8 +230,21 @@ TEST_F(RenderTest, TheTickRepaintsOnlyWhatChanged) {
         QCoreApplication::processEvents();
         const int before = view->paints;
         for (int i = 0; i < ticks; ++i) {
+            const auto asked = ViewAccess::requested_frame(*view);
+            const int painted = view->paints;
+            // Each tick a timer's 16 ms after the last, however slow the
+            // machine (a step of 0.1 s or more would turn the spin by whole
+            // turns at the default speed and change nothing).
+            ViewAccess::last_time(*view) = PropellerGLWidget::monotonic_seconds() - 0.016;
             ViewAccess::on_tick(*view);
-            QCoreApplication::processEvents();
+            // Qt may hold an update back for a few milliseconds and merge it
+            // with the next; a tick that asked for a frame is drawn before
+            // the next tick, as the 16 ms timer gives it time to be.
+            if (ViewAccess::requested_frame(*view) != asked) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return view->paints > painted; }, 5000)) << "tick " << i;
+            } else {
+                QCoreApplication::processEvents();
+            }
         }
         return view->paints - before;
     };

@@ -23,6 +23,9 @@ struct PropellerViewTestAccess {
     static const OrderedMap<std::string, unsigned int>& display_lists(const View& v) { return v._display_lists; }
     static const std::vector<GizmoHitTarget>& gizmo_hit_targets(const View& v) { return v._gizmo_hit_targets; }
     static QTimer* timer(const View& v) { return v._timer; }
+    // What the last frame asked of the widget was drawn from (a tick that asks
+    // for a new frame changes it).
+    static const std::vector<std::uint64_t>& requested_frame(const View& v) { return v._requested_frame; }
 
     // ---- steps
     static void rebuild_propeller(View& v, const std::function<void()>& report = {}) { v._rebuild_propeller(report); }
