@@ -566,7 +566,9 @@ std::vector<Index> slot_run(const NeighbourTables& nb, int first, Index start) {
 // far-field form of the kernels (suscap_influence.h).
 class KernelSystem {
 public:
-    KernelSystem(const KatzModel& model, double far_ratio, int workers, std::function<void()> check)
+    // `products`: the system serves products on the fly (product()), which
+    // need each panel's own kernel entry; the stored matrix does not.
+    KernelSystem(const KatzModel& model, double far_ratio, int workers, std::function<void()> check, bool products)
         : g_(model.surface), surface_set_(kernel_panels(model.surface)), surface_(surface_set_, far_ratio),
           far_ratio_(far_ratio), workers_(workers), check_(std::move(check)),
           feeds_(static_cast<size_t>(model.surface.size())) {
@@ -581,7 +583,7 @@ public:
             }
         }
         find_coincident();
-        find_self();
+        if (products) find_self();
     }
 
     Index wake_panels() const { return wake_ ? wake_->n() : 0; }
@@ -919,7 +921,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
                                     " の影響係数行列を確保できません。パネル数を減らしてください");
     }
-    const KernelSystem system(model, options.far_field_ratio, workers, check);
+    const KernelSystem system(model, options.far_field_ratio, workers, check, on_the_fly);
     const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
     KatzPanelResult res;
     VectorXd mu;

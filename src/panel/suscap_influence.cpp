@@ -632,14 +632,12 @@ Eigen::MatrixXd subset_doublets(const PanelSet& panels, const std::vector<Index>
     Eigen::MatrixXd c(m, n);
     if (m == 0 || n == 0) return c;
     const InfluenceRows rows(panels, subset, far_ratio);
-    // All points in one batched pass (row-major rows, then into c).
-    std::vector<double> values(static_cast<size_t>(m * n));
+    // All points in one batched pass, one row each.
+    RowMatrix values(m, n);
     std::vector<InfluenceRows::Out> outs(static_cast<size_t>(m));
-    for (Index i = 0; i < m; ++i) outs[static_cast<size_t>(i)].c = values.data() + i * n;
+    for (Index i = 0; i < m; ++i) outs[static_cast<size_t>(i)].c = values.row(i).data();
     rows.eval(points.data(), outs.data(), m);
-    for (Index i = 0; i < m; ++i) {
-        for (Index j = 0; j < n; ++j) c(i, j) = values[static_cast<size_t>(i * n + j)];
-    }
+    c = values;
     return c;
 }
 
