@@ -219,40 +219,58 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
 
 NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, const NeighbourTables& tables) {
     if (!wake || wake->size() == 0) return tables;
+    // Each wake panel in its own plane: centre, normal, in-plane axes and
+    // the coordinates of its corners along them.
+    struct WakeQuad {
+        Vec3 o, nrm, cw, tw;
+        double uk[4], vk[4];
+    };
+    std::vector<WakeQuad> quads(static_cast<size_t>(wake->size()));
+    for (Index w = 0; w < wake->size(); ++w) {
+        WakeQuad& q = quads[static_cast<size_t>(w)];
+        q.nrm = row(wake->n_hat, w);
+        q.o = row(wake->collocation, w);
+        q.cw = row(wake->c_hat, w);
+        q.tw = row(wake->t_hat, w);
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 d = corner(wake->corners, w, k) - q.o;
+            q.uk[k] = d.dot(q.cw);
+            q.vk[k] = d.dot(q.tw);
+        }
+    }
     NeighbourTables out = tables;
     for (auto& table : out) {
         std::vector<Index> linked;
         for (Index i = 0; i < table.size(); ++i) {
             if (table[i] >= 0) linked.push_back(i);
         }
-        std::vector<bool> blocked(linked.size(), false);
-        for (Index w = 0; w < wake->size(); ++w) {
-            const Vec3 nrm = row(wake->n_hat, w), o = row(wake->collocation, w);
-            const Vec3 cw = row(wake->c_hat, w), tw = row(wake->t_hat, w);
-            double uk[4], vk[4];
-            for (int k = 0; k < 4; ++k) {
-                const Vec3 q = corner(wake->corners, w, k) - o;
-                uk[k] = q.dot(cw);
-                vk[k] = q.dot(tw);
-            }
-            for (size_t l = 0; l < linked.size(); ++l) {
-                if (blocked[l]) continue;
-                const Vec3 start = row(g.collocation, linked[l]);
-                const Vec3 end = row(g.collocation, table[linked[l]]);
-                const double a = (start - o).dot(nrm), b = (end - o).dot(nrm);
-                if (!(a * b < 0.0)) continue;
-                const Vec3 h = start + a / (a - b) * (end - start);
-                const double u = (h - o).dot(cw), v = (h - o).dot(tw);
-                bool inside = true, reverse = true;
-                for (int k = 0; k < 4; ++k) {
-                    const int k1 = (k + 1) % 4;
-                    const double side = (uk[k1] - uk[k]) * (v - vk[k]) - (vk[k1] - vk[k]) * (u - uk[k]);
-                    inside = inside && side >= 0.0;
-                    reverse = reverse && side <= 0.0;
+        // A link is cut when the segment between the two centres passes
+        // through a wake panel; each link on one thread.
+        std::vector<char> blocked(linked.size(), 0);
+        suscap::for_row_blocks(static_cast<Index>(linked.size()), 64, 0, [&](Index l0, Index l1) {
+            for (Index l = l0; l < l1; ++l) {
+                const Vec3 start = row(g.collocation, linked[static_cast<size_t>(l)]);
+                const Vec3 end = row(g.collocation, table[linked[static_cast<size_t>(l)]]);
+                for (const WakeQuad& q : quads) {
+                    const double a = (start - q.o).dot(q.nrm), b = (end - q.o).dot(q.nrm);
+                    if (!(a * b < 0.0)) continue;
+                    const Vec3 h = start + a / (a - b) * (end - start);
+                    const double u = (h - q.o).dot(q.cw), v = (h - q.o).dot(q.tw);
+                    bool inside = true, reverse = true;
+                    for (int k = 0; k < 4; ++k) {
+                        const int k1 = (k + 1) % 4;
+                        const double side =
+                            (q.uk[k1] - q.uk[k]) * (v - q.vk[k]) - (q.vk[k1] - q.vk[k]) * (u - q.uk[k]);
+                        inside = inside && side >= 0.0;
+                        reverse = reverse && side <= 0.0;
+                    }
+                    if (inside || reverse) {
+                        blocked[static_cast<size_t>(l)] = 1;
+                        break;
+                    }
                 }
-                if (inside || reverse) blocked[l] = true;
             }
-        }
+        });
         for (size_t l = 0; l < linked.size(); ++l) {
             if (blocked[l]) table[linked[l]] = -1;
         }

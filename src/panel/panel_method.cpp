@@ -5,10 +5,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
 
 namespace halvane::panel_method {
@@ -86,6 +88,33 @@ std::optional<double> hit(const Vec3& a, const Vec3& d, double s_max, const Vec3
     return s;
 }
 
+// A triangle as `hit` takes it: a corner and the two edges from it.
+struct Triangle {
+    Vec3 v0, e1, e2;
+};
+
+// Appends the two triangles of the quadrilateral with corners c (0 1 2 and
+// 0 2 3), and widens lo..hi to its corners.
+void add_quad(const std::array<Vec3, 4>& c, std::vector<Triangle>& tris, Vec3& lo, Vec3& hi) {
+    for (const Vec3& p : c) {
+        lo = lo.cwiseMin(p);
+        hi = hi.cwiseMax(p);
+    }
+    tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
+    tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+}
+
+// The four corners of quadrilateral i.
+std::array<Vec3, 4> corners_of(const Points& vertices, const suscap::Quads& quads, Index i) {
+    return {suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 1)), suscap::row3(vertices, quads(i, 2)),
+            suscap::row3(vertices, quads(i, 3))};
+}
+
+// Runs body(first, end) over blocks of 64 of [0, n) on the workers (a
+// body that writes only its own entries gives the same result on any number
+// of threads).
+void for_blocks(long n, const std::function<void(Index, Index)>& body) { suscap::for_row_blocks(n, 64, 0, body); }
+
 // The semispan ratios at which the upper and the lower surface of a lofted
 // part (rings of `ring` points, the root first) leave the bodies its root
 // lies in: along the span from each point of the root section, the nearest
@@ -148,63 +177,80 @@ void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const In
     const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
     constexpr double ahead = std::numeric_limits<double>::infinity();
     auto point = [&](std::int64_t v) { return Vec3(vertices.row(v).transpose()); };
+    auto corners = [&](Index i) {
+        return std::array<Vec3, 4>{point(quads(i, 0)), point(quads(i, 1)), point(quads(i, 2)), point(quads(i, 3))};
+    };
     std::vector<Vec3> moved;
     std::vector<std::int64_t> which;
     for (const std::int64_t b : solids) {
-        struct Tri {
-            Vec3 v0, e1, e2;
-        };
-        std::vector<Tri> tris;
+        std::vector<Triangle> tris;
         Vec3 lo = Vec3::Constant(ahead), hi = -lo;
         for (Index i = 0; i < n; ++i) {
-            if (solid[i] != b) continue;
-            Vec3 c[4];
-            for (int k = 0; k < 4; ++k) {
-                c[k] = point(quads(i, k));
-                lo = lo.cwiseMin(c[k]);
-                hi = hi.cwiseMax(c[k]);
-            }
-            tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
-            tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+            if (solid[i] == b) add_quad(corners(i), tris, lo, hi);
         }
         auto inside = [&](const Vec3& p) {
             if ((p.array() < lo.array()).any() || (p.array() > hi.array()).any()) return false;
             long crossings = 0;
-            for (const Tri& t : tris) {
+            for (const Triangle& t : tris) {
                 const auto s = hit(p, ray, ahead, t.v0, t.e1, t.e2);
                 crossings += s && *s > 1e-09;
             }
             return crossings % 2 == 1;
         };
-        std::map<std::int64_t, bool> in;  // the corners of kept panels of other solids
+        // Whether each corner of a kept panel of another solid lies inside
+        // this solid.
+        std::vector<char> seen(static_cast<size_t>(vertices.rows()), 0);
+        std::vector<std::int64_t> tested;
         for (Index i = 0; i < n; ++i) {
             if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
             for (int k = 0; k < 4; ++k) {
-                if (!in.contains(quads(i, k))) in[quads(i, k)] = inside(point(quads(i, k)));
+                char& s = seen[static_cast<size_t>(quads(i, k))];
+                if (!s) tested.push_back(quads(i, k));
+                s = 1;
             }
         }
-        std::map<std::int64_t, Vec3> best;
+        std::vector<char> in(seen.size(), 0);
+        for_blocks(static_cast<long>(tested.size()), [&](long first, long end) {
+            for (long t = first; t < end; ++t) {
+                const std::int64_t v = tested[static_cast<size_t>(t)];
+                in[static_cast<size_t>(v)] = inside(point(v));
+            }
+        });
+        auto is_in = [&](std::int64_t v) { return in[static_cast<size_t>(v)] != 0; };
+        // The edges from an outside corner o in to an inside corner c, in
+        // the order met, and where each first crosses the solid.
+        std::vector<std::pair<std::int64_t, std::int64_t>> edges;
         for (Index i = 0; i < n; ++i) {
             if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
             for (int k = 0; k < 4; ++k) {
                 const std::int64_t c = quads(i, k);
-                if (!in.at(c)) continue;
+                if (!is_in(c)) continue;
                 for (const int side : {1, 3}) {
                     const std::int64_t o = quads(i, (k + side) % 4);
-                    if (o == c || in.at(o)) continue;
-                    // The edge from its outside corner o in to c: its first
-                    // crossing of the solid.
-                    const Vec3 from = point(o), d = point(c) - from;
-                    double entry = ahead;
-                    for (const Tri& t : tris) {
-                        if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) entry = std::min(entry, *s);
-                    }
-                    if (entry == ahead) continue;
-                    const Vec3 x = from + entry * d;
-                    auto it = best.find(c);
-                    if (it == best.end() || (x - point(c)).norm() < (it->second - point(c)).norm()) best[c] = x;
+                    if (o != c && !is_in(o)) edges.emplace_back(o, c);
                 }
             }
+        }
+        std::vector<double> entry(edges.size(), ahead);
+        for_blocks(static_cast<long>(edges.size()), [&](long first, long end) {
+            for (long e = first; e < end; ++e) {
+                const auto [o, c] = edges[static_cast<size_t>(e)];
+                const Vec3 from = point(o), d = point(c) - from;
+                double& s_min = entry[static_cast<size_t>(e)];
+                for (const Triangle& t : tris) {
+                    if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) s_min = std::min(s_min, *s);
+                }
+            }
+        });
+        // Each inside corner moves to the nearest of its edges' crossings.
+        std::map<std::int64_t, Vec3> best;
+        for (size_t e = 0; e < edges.size(); ++e) {
+            if (entry[e] == ahead) continue;
+            const auto [o, c] = edges[e];
+            const Vec3 from = point(o);
+            const Vec3 x = from + entry[e] * (point(c) - from);
+            auto it = best.find(c);
+            if (it == best.end() || (x - point(c)).norm() < (it->second - point(c)).norm()) best[c] = x;
         }
         for (const auto& [v, x] : best) {
             which.push_back(v);
@@ -324,19 +370,9 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
         for (Index i = 0; i < n; ++i) {
             if (patch[i] == part) own.push_back(i);
         }
-        struct Tri {
-            Vec3 v0, v1, v2;
-        };
-        std::vector<Tri> tris;
-        for (const Index i : own) tris.push_back({suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 1)), suscap::row3(vertices, quads(i, 2))});
-        for (const Index i : own) tris.push_back({suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 2)), suscap::row3(vertices, quads(i, 3))});
+        std::vector<Triangle> tris;
         Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
-        for (const Index i : own) {
-            for (int k = 0; k < 4; ++k) {
-                lo = lo.cwiseMin(suscap::row3(vertices, quads(i, k)));
-                hi = hi.cwiseMax(suscap::row3(vertices, quads(i, k)));
-            }
-        }
+        for (const Index i : own) add_quad(corners_of(vertices, quads, i), tris, lo, hi);
         std::vector<Index> candidates;
         for (Index i = 0; i < n; ++i) {
             if (patch[i] == part) continue;
@@ -347,19 +383,22 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
         }
         if (candidates.empty()) continue;
         std::vector<long> crossings(candidates.size(), 0);
-        // Blocks of `chunk` triangles; every count is a plain sum, so the
-        // blocks change nothing but the working set.
+        // Blocks of candidates on the workers, and of `chunk` triangles
+        // within a block; every count is a plain sum, so neither changes
+        // anything but the working set.
         constexpr double ahead = std::numeric_limits<double>::infinity();
-        for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
-            const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
-            for (size_t t = b0; t < b1; ++t) {
-                const Vec3 e1 = tris[t].v1 - tris[t].v0, e2 = tris[t].v2 - tris[t].v0;
-                for (size_t c = 0; c < candidates.size(); ++c) {
-                    const auto s = hit(suscap::row3(centre, candidates[c]), ray, ahead, tris[t].v0, e1, e2);
-                    if (s && *s > 1e-09) ++crossings[c];
+        for_blocks(static_cast<long>(candidates.size()), [&](long c0, long c1) {
+            for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
+                const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
+                for (size_t t = b0; t < b1; ++t) {
+                    for (long c = c0; c < c1; ++c) {
+                        const auto s = hit(suscap::row3(centre, candidates[static_cast<size_t>(c)]), ray, ahead,
+                                           tris[t].v0, tris[t].e1, tris[t].e2);
+                        if (s && *s > 1e-09) ++crossings[static_cast<size_t>(c)];
+                    }
                 }
             }
-        }
+        });
         for (size_t c = 0; c < candidates.size(); ++c) {
             if (crossings[c] % 2 == 1) marked[static_cast<size_t>(candidates[c])] = true;
         }
@@ -371,40 +410,31 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
                                             const IndexArray& wall_solid, const Points& centres,
                                             const IndexArray& solid,
                                             const std::vector<std::pair<Index, Index>>& links) {
-    std::vector<bool> blocked(links.size(), false);
+    std::vector<char> blocked(links.size(), 0);
     const std::set<std::int64_t> parts(wall_solid.data(), wall_solid.data() + wall_solid.size());
     for (const std::int64_t part : parts) {
-        struct Tri {
-            Vec3 v0, e1, e2;
-        };
-        std::vector<Tri> tris;
+        std::vector<Triangle> tris;
         Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
         for (Index i = 0; i < walls.rows(); ++i) {
-            if (wall_solid[i] != part) continue;
-            Vec3 c[4];
-            for (int k = 0; k < 4; ++k) {
-                c[k] = suscap::row3(vertices, walls(i, k));
-                lo = lo.cwiseMin(c[k]);
-                hi = hi.cwiseMax(c[k]);
-            }
-            tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
-            tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+            if (wall_solid[i] == part) add_quad(corners_of(vertices, walls, i), tris, lo, hi);
         }
-        for (size_t l = 0; l < links.size(); ++l) {
-            const auto [i, j] = links[l];
-            if (blocked[l] || solid[i] == part || solid[j] == part) continue;
-            const Vec3 a = suscap::row3(centres, i), b = suscap::row3(centres, j);
-            if ((a.cwiseMax(b).array() < lo.array()).any() || (a.cwiseMin(b).array() > hi.array()).any()) continue;
-            const Vec3 d = b - a;
-            for (const Tri& t : tris) {
-                if (hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
-                    blocked[l] = true;
-                    break;
+        for_blocks(static_cast<long>(links.size()), [&](long first, long end) {
+            for (long l = first; l < end; ++l) {
+                const auto [i, j] = links[static_cast<size_t>(l)];
+                if (blocked[static_cast<size_t>(l)] || solid[i] == part || solid[j] == part) continue;
+                const Vec3 a = suscap::row3(centres, i), b = suscap::row3(centres, j);
+                if ((a.cwiseMax(b).array() < lo.array()).any() || (a.cwiseMin(b).array() > hi.array()).any()) continue;
+                const Vec3 d = b - a;
+                for (const Triangle& t : tris) {
+                    if (hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
+                        blocked[static_cast<size_t>(l)] = 1;
+                        break;
+                    }
                 }
             }
-        }
+        });
     }
-    return blocked;
+    return {blocked.begin(), blocked.end()};
 }
 
 AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw) {

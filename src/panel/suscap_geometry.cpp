@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
-#include <unordered_map>
+#include <tuple>
 
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -136,51 +134,65 @@ void PanelSet::build() {
 
 const std::vector<IndexArray>& PanelSet::neighbors() const {
     if (neighbors_) return *neighbors_;
-    struct PairHash {
-        size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const {
-            return std::hash<std::int64_t>()(k.first) * 1000003u ^ std::hash<std::int64_t>()(k.second);
-        }
+    // Every edge as (lower node, higher node, panel), sorted so that the
+    // panels on one edge come together.
+    struct Edge {
+        std::int64_t a, b;
+        Index panel;
     };
-    // Keys in first-met order so that the result does not depend on hashing.
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<Index>, PairHash> edge_map;
+    std::vector<Edge> edges;
+    edges.reserve(static_cast<size_t>(4 * n_));
     for (Index i = 0; i < n_; ++i) {
         for (int k = 0; k < 4; ++k) {
             const std::int64_t a = quads_(i, k);
             const std::int64_t b = quads_(i, (k + 1) % 4);
-            if (a == b) continue;
-            edge_map[{std::min(a, b), std::max(a, b)}].push_back(i);
+            if (a != b) edges.push_back({std::min(a, b), std::max(a, b), i});
         }
     }
-    std::vector<std::set<Index>> sets(static_cast<size_t>(n_));
-    for (const auto& entry : edge_map) {
-        const auto& list = entry.second;
-        for (Index i : list) {
-            for (Index j : list) {
-                if (i != j) sets[static_cast<size_t>(i)].insert(j);
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+        return std::tie(x.a, x.b, x.panel) < std::tie(y.a, y.b, y.panel);
+    });
+    // Each panel's neighbours ascending, without repeats.
+    std::vector<std::vector<Index>> lists(static_cast<size_t>(n_));
+    auto settle = [](std::vector<Index>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    for (size_t e0 = 0; e0 < edges.size();) {
+        size_t e1 = e0 + 1;
+        while (e1 < edges.size() && edges[e1].a == edges[e0].a && edges[e1].b == edges[e0].b) ++e1;
+        for (size_t x = e0; x < e1; ++x) {
+            for (size_t y = e0; y < e1; ++y) {
+                if (edges[x].panel != edges[y].panel) lists[static_cast<size_t>(edges[x].panel)].push_back(edges[y].panel);
             }
         }
+        e0 = e1;
     }
-    std::unordered_map<std::int64_t, std::vector<Index>> node_map;
+    for (auto& v : lists) settle(v);
+    // A panel with fewer than three edge neighbours (a tip or apex panel)
+    // also takes those that share a corner with it.
+    std::vector<std::vector<Index>> at_node(static_cast<size_t>(nodes_.rows()));
     for (Index i = 0; i < n_; ++i) {
-        std::set<std::int64_t> distinct;
         for (int k = 0; k < 4; ++k) {
-            if (distinct.insert(quads_(i, k)).second) node_map[quads_(i, k)].push_back(i);
+            auto& panels = at_node[static_cast<size_t>(quads_(i, k))];
+            if (panels.empty() || panels.back() != i) panels.push_back(i);
         }
     }
     for (Index i = 0; i < n_; ++i) {
-        auto& s = sets[static_cast<size_t>(i)];
-        if (s.size() >= 3) continue;
+        auto& v = lists[static_cast<size_t>(i)];
+        if (v.size() >= 3) continue;
         for (int k = 0; k < 4; ++k) {
-            for (Index j : node_map[quads_(i, k)]) s.insert(j);
+            for (Index j : at_node[static_cast<size_t>(quads_(i, k))]) {
+                if (j != i) v.push_back(j);
+            }
         }
-        s.erase(i);
+        settle(v);
     }
     std::vector<IndexArray> out(static_cast<size_t>(n_));
     for (Index i = 0; i < n_; ++i) {
-        const auto& s = sets[static_cast<size_t>(i)];
-        IndexArray a(static_cast<Index>(s.size()));
-        Index m = 0;
-        for (Index j : s) a[m++] = j;
+        const auto& v = lists[static_cast<size_t>(i)];
+        IndexArray a(static_cast<Index>(v.size()));
+        for (size_t m = 0; m < v.size(); ++m) a[static_cast<Index>(m)] = v[m];
         out[static_cast<size_t>(i)] = std::move(a);
     }
     neighbors_ = std::move(out);
