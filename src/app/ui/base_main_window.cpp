@@ -31,6 +31,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
@@ -216,7 +217,7 @@ void MainWindow::_build_status_bar() {
     // A live data line: in a narrow window it is cut with an ellipsis, whole in its tool tip.
     stats_label = new ElidedLabel(this);
     stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    statusBar()->addWidget(stats_label, 1);
+    add_status_field(statusBar(), stats_label, 1);
     statusBar()->showMessage(QStringLiteral("準備完了"), 3000);
 }
 

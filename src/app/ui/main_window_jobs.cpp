@@ -94,7 +94,7 @@ QWidget* HalvaneMainWindow::_job_panel(QLabel*& label, QProgressBar*& progress, 
     layout->addWidget(label);
     layout->addWidget(progress);
     layout->addWidget(stop);
-    statusBar()->insertPermanentWidget(0, panel);
+    insert_first_permanent(statusBar(), panel);
     panel->hide();
     return panel;
 }

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +36,20 @@ void fit_to_screen(QWidget* dialog, int width, int height, int margin) {
     const QRect g = fitted_geometry(screen->availableGeometry(), width, height, margin);
     dialog->resize(g.size());
     dialog->move(g.topLeft());
+}
+
+namespace {
+// The bar's property that counts its ordinary fields.
+constexpr const char* STATUS_FIELDS = "halvane_status_fields";
+}  // namespace
+
+void add_status_field(QStatusBar* bar, QWidget* field, int stretch) {
+    bar->addWidget(field, stretch);
+    bar->setProperty(STATUS_FIELDS, bar->property(STATUS_FIELDS).toInt() + 1);
+}
+
+void insert_first_permanent(QStatusBar* bar, QWidget* widget) {
+    bar->insertPermanentWidget(bar->property(STATUS_FIELDS).toInt(), widget);
 }
 
 bool wait_for_thread(const QPointer<QThread>& thread, int wait_ms) {

@@ -12,6 +12,7 @@
 
 #include "common/ui/job_guard.h"
 
+class QStatusBar;
 class QWidget;
 
 namespace halvane {
@@ -25,6 +26,15 @@ QRect fitted_geometry(const QRect& area, int width, int height, int margin = 80)
 // Gives the dialog its preferred size inside the usable area of its screen
 // (the primary screen when it has none) and centres it there.
 void fit_to_screen(QWidget* dialog, int width, int height, int margin = 80);
+
+// A status bar holds its ordinary fields (hidden while a temporary message
+// shows) before its permanent widgets, and QStatusBar places a permanent
+// widget by an index over both (warning and appending for one among the
+// fields). add_status_field adds an ordinary field and counts it on the
+// bar; insert_first_permanent puts a widget at the left end of the
+// permanent area, after the fields so counted.
+void add_status_field(QStatusBar* bar, QWidget* field, int stretch = 0);
+void insert_first_permanent(QStatusBar* bar, QWidget* widget);
 
 // Waits up to wait_ms for the thread to end, in 100 ms steps, processing the
 // GUI thread's events except user input in between. True when the thread no

@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::pilot_ga {
 
@@ -47,7 +48,7 @@ StatusIndicator::StatusIndicator(QMainWindow* window) : QWidget(window), _window
     layout->addWidget(label);
     layout->addWidget(bar);
     layout->addWidget(stop_button);
-    window->statusBar()->insertPermanentWidget(0, this);
+    insert_first_permanent(window->statusBar(), this);
     hide();
 }
 

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -203,6 +204,23 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Airfoil), window->airfoil_page.widget);
     EXPECT_EQ(window->glider_model->objectName(), "glider");
     EXPECT_EQ(window->hpa_model->objectName(), "hpa");
+}
+
+// Both job panels stand at the left end of the permanent area, the one
+// built last (batch) first, after the summary field; Qt warns and appends a
+// permanent widget given a place among the fields.
+TEST_F(MainWindowTest, JobPanelsOpenThePermanentAreaOfTheStatusBar) {
+    halvane::testing::QtMessageCapture messages;
+    auto window = full();
+    const std::string said = messages.take();
+    EXPECT_EQ(said.find("insertPermanentWidget"), std::string::npos) << said;
+    window->show();
+    window->statusBar()->clearMessage();
+    window->batch_status->show();
+    window->search_status->show();
+    window->statusBar()->layout()->activate();
+    EXPECT_LT(window->stats_label->geometry().right(), window->batch_status->geometry().left());
+    EXPECT_LT(window->batch_status->geometry().right(), window->search_status->geometry().left());
 }
 
 TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
