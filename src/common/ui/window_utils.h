@@ -1,6 +1,7 @@
 // Helpers of the windows that run long background calculations: fitting a
-// large dialog to the screen, waiting for a worker thread while the windows
-// keep painting, and stopping every worker thread when the application quits.
+// large dialog to the screen, placing a job's panel in a status bar, waiting
+// for a worker thread while the windows keep painting, and stopping every
+// worker thread when the application quits.
 #pragma once
 
 #include <QPointer>
