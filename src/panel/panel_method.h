@@ -84,8 +84,9 @@ FaceLookup face_lookup(const aircraft::SurfacePanels& surface);
 
 // The quadrilaterals whose centre lies inside a part other than their own
 // (odd number of crossings of a fixed ray with that part's triangles). The
-// part's triangles are taken in blocks of `chunk`; the marks do not depend on
-// it. Fails for a chunk of zero.
+// panels tested are spread over the worker threads and the part's triangles
+// taken in blocks of `chunk`; the marks depend on neither. Fails for a chunk
+// of zero.
 std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
                                 Index chunk = 128);
 
