@@ -195,6 +195,7 @@ struct Body {
     std::string name;
     double a, b;  // semi-axes along x and across
     Vector3d flow;
+    Vector3d centre = Vector3d::Zero();
 };
 
 void closed_body(const Body& body) {
@@ -208,8 +209,9 @@ void closed_body(const Body& body) {
     }
     const double gain = 2.0 / (2.0 - a0);
     auto exact = [&](const Vector3d& p) {
+        const Vector3d q = p - body.centre;
         const Vector3d n =
-            Vector3d(p.x() / (body.a * body.a), p.y() / (body.b * body.b), p.z() / (body.b * body.b)).normalized();
+            Vector3d(q.x() / (body.a * body.a), q.y() / (body.b * body.b), q.z() / (body.b * body.b)).normalized();
         const double along = body.flow.dot(n);
         return 1.0 - gain * gain * (1.0 - along * along);
     };
@@ -217,13 +219,18 @@ void closed_body(const Body& body) {
     const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -body.a, body.a);
     suscap::VectorXd r(stations + 1);
     for (int i = 0; i <= stations; ++i) r[i] = body.b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (body.a * body.a)));
-    const std::string source = body.name == "sphere" ? "closed form 1 − 9/4 sin²θ"
-                                                     : "closed form 1 − (2/(2 − α₀))²(1 − (ê·n)²), Lamb §114";
-    // The sphere also by the path past the dense limit: products evaluated on
+    const suscap::PanelSet at_origin = suscap::body_of_revolution(x, r, stations);
+    suscap::Points nodes = at_origin.nodes();
+    nodes.rowwise() += body.centre.transpose();
+    const suscap::PanelSet placed(nodes, at_origin.quads(), at_origin.patch(), at_origin.patch_names());
+    const bool sphere = body.a == body.b;
+    const std::string source = sphere ? "closed form 1 − 9/4 sin²θ"
+                                      : "closed form 1 − (2/(2 − α₀))²(1 − (ê·n)²), Lamb §114";
+    // Spheres also by the path past the dense limit: products evaluated on
     // the fly, no matrix stored.
     for (const auto storage : {suscap::InfluenceStorage::automatic, suscap::InfluenceStorage::on_the_fly}) {
-        if (storage == suscap::InfluenceStorage::on_the_fly && body.name != "sphere") continue;
-        const auto [es, ek] = body_errors(suscap::body_of_revolution(x, r, stations), body.flow, exact, storage);
+        if (storage == suscap::InfluenceStorage::on_the_fly && !sphere) continue;
+        const auto [es, ek] = body_errors(placed, body.flow, exact, storage);
         const std::string name = body.name + ", 48 × 48 panels" +
                                  (storage == suscap::InfluenceStorage::on_the_fly ? ", products on the fly" : "");
         VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, hv::ref(0.0, source), 0.05);
@@ -234,6 +241,13 @@ void closed_body(const Body& body) {
 }  // namespace
 
 TEST(WingPanels, Sphere) { closed_body(Body{"sphere", 1.0, 1.0, Vector3d::UnitX()}); }
+// Panels the size of the default glider's wing-tip panels at the finest
+// loft, metres from the origin where its tips are: each centre lies in its
+// own panel's plane only to the rounding of its coordinates, and must still
+// take the principal value on itself.
+TEST(WingPanels, SmallSphereFarFromTheOrigin) {
+    closed_body(Body{"sphere of 2 cm at (0.3, 6.7, 1.0) m", 0.02, 0.02, Vector3d::UnitX(), Vector3d(0.3, 6.7, 1.0)});
+}
 TEST(WingPanels, ProlateSpheroidInAxialFlow) {
     closed_body(Body{"prolate spheroid 4:1, axial flow", 2.0, 0.5, Vector3d::UnitX()});
 }
