@@ -9,6 +9,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::fairing {
 
@@ -94,9 +95,11 @@ void DistributionView::draw(QPainter& p) {
     const std::vector<size_t> reps = _representatives();
     for (size_t k = 0; k < reps.size(); ++k)
         p.drawText(QPointF(_x_to(graph_c, stations[reps[k]].x) - 4, graph_c.bottom() + 18), QString(QChar(LETTERS[k])));
-    p.drawText(QRectF(x0, h - 28, band, 22), Qt::AlignCenter,
-               halvane::tr(QStringLiteral("白丸をドラッグして編集 \uFF0F 黒: 上面\u3000緑: 下面\u3000青: z0 \uFF0F "
-                                          "3Dへの反映は「データ機体反映」")));
+    // The hint takes the whole width below the letters, on two lines where
+    // one is too short.
+    paint_room_note(p, QRectF(8, graph_c.bottom() + 22, w - 16, h - graph_c.bottom() - 24),
+                    halvane::tr(QStringLiteral("白丸をドラッグして編集 \uFF0F 黒: 上面\u3000緑: 下面\u3000青: z0 \uFF0F "
+                                               "3Dへの反映は「データ機体反映」")));
 }
 
 void DistributionView::_handle(QPainter& p, QPointF point, int row, const QString& key, double origin, double slope,
@@ -191,7 +194,8 @@ void DistributionView::_draw_profile(QPainter& p, const QRectF& rect) {
     series(lower, cosmetic_pen(INK, 1.7));
     series(axis, cosmetic_pen(BLUE, 1.0, Qt::DashDotLine));
     p.setPen(cosmetic_pen(INK, 1.0));
-    p.drawText(QPointF(rect.right() - 26, to_pt(xs.back(), axis.back()).y() - 4), QStringLiteral("z0"));
+    // Beyond the axis's end, clear of the labels of the outlines above it.
+    p.drawText(QPointF(rect.right() + 6, to_pt(xs.back(), axis.back()).y() + 4), QStringLiteral("z0"));
 
     const double slope = -rect.height() / span;
     for (size_t i = 0; i < stations.size(); ++i) {

@@ -188,13 +188,19 @@ void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
         {LOWER_COLOR, QStringLiteral("下面"), Qt::SolidLine},
     };
     const QFontMetricsF metrics(p.font());
-    double lx = area.left() + 12;
-    const double ly = area.top() + 14;
+    const double first_x = area.left() + 12;
+    double lx = first_x;
+    double ly = area.top() + 14;
     for (const Entry& e : legend) {
+        const QString text = halvane::tr(e.text);
+        // An entry that would run past the area starts a second row.
+        if (lx > first_x && lx + 26 + metrics.horizontalAdvance(text) > area.right() - 4) {
+            lx = first_x;
+            ly += metrics.lineSpacing() + 2;
+        }
         p.setPen(QPen(e.colour, 2.0, e.style));
         p.drawLine(QPointF(lx, ly - 4), QPointF(lx + 20, ly - 4));
         p.setPen(SUB_TEXT);
-        const QString text = halvane::tr(e.text);
         p.drawText(QPointF(lx + 26, ly), text);
         lx += 34 + metrics.horizontalAdvance(text);
     }

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextOption>
 #include <QToolTip>
 #include <QWidget>
 
@@ -137,6 +138,12 @@ void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
 
 void keep_layout_room(QWidget* window, QSize at_least) { new LayoutRoom(window, at_least); }
+
+void paint_room_note(QPainter& painter, const QRectF& room, const QString& text) {
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(room, text, option);
+}
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 

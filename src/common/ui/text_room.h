@@ -8,6 +8,8 @@
 #include <QSize>
 
 class QHeaderView;
+class QPainter;
+class QRectF;
 class QScrollArea;
 
 namespace halvane {
@@ -27,6 +29,12 @@ void keep_layout_room(QWidget* window, QSize at_least = {});
 // vertical scroll bar), following the widget's layout: the pane scrolls up
 // and down but never cuts its captions at the side.
 void keep_scrolled_width(QScrollArea* area);
+
+// Paints a figure's message of its empty state ("press Calculate") centred
+// in `room`, wrapped between words (or letters, in Japanese or where one word
+// is wider than the room), so that a translation longer than the room keeps
+// its whole text on more lines.
+void paint_room_note(QPainter& painter, const QRectF& room, const QString& text);
 
 // A one-line label for a live data line (a status line rewritten as the view
 // changes) in a place narrower than the line can be: it shows as much as

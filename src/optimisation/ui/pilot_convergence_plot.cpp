@@ -9,6 +9,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::pilot_ga {
 
@@ -33,7 +34,7 @@ void ConvergencePlot::paintEvent(QPaintEvent*) {
     p.drawRect(r);
     if (_history.empty()) {
         p.setPen(QColor(140, 140, 150));
-        p.drawText(r, Qt::AlignCenter, halvane::tr(QStringLiteral("まだ計算していません")));
+        paint_room_note(p, r, halvane::tr(QStringLiteral("まだ計算していません")));
         return;
     }
 

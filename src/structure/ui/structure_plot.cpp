@@ -12,6 +12,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::structure {
 
@@ -74,7 +75,7 @@ void StructurePlot::paintEvent(QPaintEvent*) {
     const QString y_title = halvane::tr(unit_);
 
     if (cases_.empty()) {
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("LLT荷重を選び「構造計算」を押してください")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("LLT荷重を選び「構造計算」を押してください")));
         return;
     }
 

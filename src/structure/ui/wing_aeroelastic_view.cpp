@@ -74,7 +74,7 @@ void AeroelasticPlot::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor("#25384d"), 1));
     p.drawText(QRectF(0, 5, W, 22), Qt::AlignCenter, halvane::tr(title));
     if (curves.empty()) {
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算実行後に表示します")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("計算実行後に表示します")));
         return;
     }
     double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;

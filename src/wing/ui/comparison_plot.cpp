@@ -13,6 +13,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::wing {
 
@@ -80,9 +81,9 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
     }
     if (drawn.empty()) {
         p.setPen(PLACEHOLDER);
-        p.drawText(area, Qt::AlignCenter,
-                   halvane::tr(_sweep ? QStringLiteral("表示する手法にチェックを入れてください")
-                                      : QStringLiteral("「全手法をまとめて計算」を押すとグラフを表示します")));
+        paint_room_note(p, area,
+                        halvane::tr(_sweep ? QStringLiteral("表示する手法にチェックを入れてください")
+                                           : QStringLiteral("「全手法をまとめて計算」を押すとグラフを表示します")));
         return;
     }
 

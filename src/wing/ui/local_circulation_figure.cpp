@@ -218,7 +218,8 @@ void LocalCirculationFigure::_draw_superposition(QPainter& p) const {
     _arrow(p, 150, 382, 248, 382, 4.0, true);
     _font(p, 7);
     p.setPen(INK);
-    _text(p, 44, 440, QStringLiteral("(1\u2212q)b cos(Λ+β)\n/(2cosΛ)"), Qt::AlignHCenter);
+    // Above its arrow, as on the right, clear of the label of the n = 2 wing.
+    _text(p, 44, 414, QStringLiteral("(1\u2212q)b cos(Λ+β)\n/(2cosΛ)"), Qt::AlignHCenter);
     _text(p, 200, 368, QStringLiteral("(1\u2212q)b cos(Λ\u2212β)\n/(2cosΛ)"), Qt::AlignHCenter);
     p.setPen(Qt::NoPen);
     p.setBrush(INK);

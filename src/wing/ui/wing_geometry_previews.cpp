@@ -1,5 +1,6 @@
 #include "wing/ui/wing_geometry_previews.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -30,10 +31,28 @@ const QColor LEGEND{0x60, 0x75, 0x8a};
 const QColor REFERENCE{0x8f, 0x9b, 0xab};
 const QColor STUB{0x88, 0x94, 0xa4};
 const QString NO_DATA = QStringLiteral("多段翼データがありません");
+// Baseline of the plan's legend below the plan view.
+constexpr double PLAN_LEGEND_BASELINE = 14.0;
 
 QPen solid(const QColor& colour, double width = 1.0) { return QPen(colour, width, Qt::SolidLine); }
 QPen dashed(const QColor& colour, double width = 1.0) { return QPen(colour, width, Qt::DashLine); }
 QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
+
+// The text as one line when it fits `room` pixels, otherwise as two: its
+// pieces are joined by an ideographic space (U+3000), where it breaks.
+QStringList fitted_lines(const QFontMetricsF& metrics, const QString& text, double room) {
+    const qsizetype cut = text.indexOf(QChar(0x3000));
+    if (metrics.horizontalAdvance(text) <= room || cut <= 0) return {text};
+    return {text.left(cut), text.mid(cut + 1)};
+}
+
+// Draws the lines one below the other, the first with its baseline at `at`.
+void draw_lines(QPainter& p, QPointF at, const QStringList& lines, double spacing) {
+    for (const QString& line : lines) {
+        p.drawText(at, line);
+        at.ry() += spacing;
+    }
+}
 
 // Background and frame of both figures.
 void paint_ground(QPainter& p, const QWidget& w) {
@@ -94,8 +113,18 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     _rows = enabled_sorted(rows);
     const double w = width(), h = height();
     const QRectF plan(46, 40, std::max(w - 74, 90.0), std::max(0.5 * h - 40, 90.0));
-    const QRectF front(46, plan.bottom() + 46, std::max(w - 74, 90.0), std::max(h - plan.bottom() - 70, 56.0));
-    _leg_bottom = front.top() - 30;
+    // The legend lines below each view take a second line where the widget
+    // is too narrow for one; the views make room for it.
+    const QFontMetricsF metrics(p.font());
+    const double room = w - plan.left() - 6;
+    _legend = fitted_lines(metrics, halvane::tr(_plan_legend()), room);
+    _front_legend = fitted_lines(metrics, halvane::tr(_front_summary()), room);
+    const double plan_extra = (_legend.size() - 1) * metrics.lineSpacing();
+    const double front_extra = (_front_legend.size() - 1) * metrics.lineSpacing();
+    const double front_top = plan.bottom() + 46 + plan_extra;
+    const QRectF front(46, front_top, std::max(w - 74, 90.0), std::max(h - front_top - 24 - front_extra, 56.0));
+    // The horseshoe's legs end above the plan's legend.
+    _leg_bottom = plan.bottom() + PLAN_LEGEND_BASELINE - metrics.ascent() - 3;
     _draw_plan(p, plan);
     p.setPen(solid(TITLE));
     p.drawText(QRectF(0, front.top() - 22, w, 18), Qt::AlignCenter, halvane::tr(QStringLiteral("正面図(上反角)")));
@@ -156,11 +185,28 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect) {
     p.drawText(QPointF(mid.x() + 8, base.y() - 4), halvane::tr(QStringLiteral("(上反角)")));
 
     p.setPen(solid(LEGEND));
+    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), _front_legend, QFontMetricsF(p.font()).lineSpacing());
+}
+
+QString WingLatticePreview::_front_summary() const {
     QStringList angles;
-    for (size_t i = 1; i < n; ++i) angles << fixed(segment_dihedral(rows, i), 1) + "°";
-    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 12),
-               halvane::tr("上反角 " + angles.join(" → ") + "　翼端上がり " + fixed(dihedral_height(rows, 1.0), 3) +
-                           " (高さ強調)"));
+    for (size_t i = 1; i < _rows.size(); ++i) angles << fixed(segment_dihedral(_rows, i), 1) + "°";
+    return "上反角 " + angles.join(" → ") + "　翼端上がり " + fixed(dihedral_height(_rows, 1.0), 3) + " (高さ強調)";
+}
+
+QString WingLatticePreview::_plan_legend() {
+    const double lead_root = station_shape(_rows, 0.0).leading_edge;
+    const double lead_tip = station_shape(_rows, 1.0).leading_edge;
+    if (half_span && *half_span != 0.0) {
+        _sweep_note = "前縁後退角 Λ = " + fixed(std::atan2(lead_tip - lead_root, *half_span) * RAD, 1) + "°";
+    } else {
+        _sweep_note = "前縁後退量 " + fixed(lead_tip - lead_root, 3) + " m";
+    }
+    QString legend = mode == Mode::Lattice
+                         ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
+                         : "翼幅分割 m = " + QString::number(spanwise);
+    if (!_sweep_note.isEmpty()) legend += "　" + _sweep_note;
+    return legend;
 }
 
 void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
@@ -285,21 +331,15 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
     p.drawEllipse(chord_pt((e0 + e1) / 2.0, ctrl_t), 3.2, 3.2);
     p.setBrush(Qt::NoBrush);
 
-    // Sweep note and legend.
-    const double lead_root = shape(0.0).leading_edge;
-    const double lead_tip = shape(1.0).leading_edge;
-    if (half_span && *half_span != 0.0) {
-        _sweep_note = "前縁後退角 Λ = " + fixed(std::atan2(lead_tip - lead_root, *half_span) * RAD, 1) + "°";
-    } else {
-        _sweep_note = "前縁後退量 " + fixed(lead_tip - lead_root, 3) + " m";
-    }
-    QString legend = lattice ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
-                             : "翼幅分割 m = " + QString::number(spanwise);
-    if (!_sweep_note.isEmpty()) legend += "　" + _sweep_note;
+    // Legend (counts and sweep note), below the plan and above the front
+    // view's title.
     p.setPen(solid(LEGEND));
-    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 30), halvane::tr(legend));
+    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + PLAN_LEGEND_BASELINE), _legend,
+               QFontMetricsF(p.font()).lineSpacing());
 
     // Sweep dimension and arc.
+    const double lead_root = shape(0.0).leading_edge;
+    const double lead_tip = shape(1.0).leading_edge;
     const QPointF root_le = to_pt(0.0, lead_root);
     const QPointF axis_pt = to_pt(1.0, lead_root);
     const QPointF le_pt = to_pt(1.0, lead_tip);

@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -84,10 +85,15 @@ protected:
 private:
     void _draw_plan(QPainter& painter, const QRectF& rect);
     void _draw_front(QPainter& painter, const QRectF& rect);
+    // The plan's legend (counts and sweep note, which it keeps) and the
+    // front view's summary of `_rows`, in Japanese.
+    QString _plan_legend();
+    QString _front_summary() const;
 
     std::vector<StationRow> _rows;     // ON stations by eta, of the last full paint
     std::optional<double> _leg_bottom;  // lowest screen y of the horseshoe's legs
     QString _sweep_note;
+    QStringList _legend, _front_legend;  // translated, as drawn below each view
 };
 
 class WingNormalizedPreview : public QWidget, public StationPreview {

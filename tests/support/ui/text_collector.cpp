@@ -37,6 +37,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
+#include "support/ui/painted_texts.h"
 
 namespace halvane::testing {
 
@@ -50,7 +51,7 @@ const std::set<QString>& NAMES_WITH_CAPITALS() {
                                             // the flight-record files gliderSIM.db and hpaSIM.db
                                             "gliderSIM", "hpaSIM",
                                             // symbols of formulas, table headers and plot axes
-                                            "dA", "dCl", "dL", "hE", "sV"};
+                                            "dA", "dCl", "dCQ", "dCT", "dL", "hE", "sV"};
     return names;
 }
 
@@ -63,7 +64,10 @@ bool japanese_on_purpose(const ShownText& text) { return text.shown == QStringLi
 QStringList problems_of(const ShownText& text) {
     QStringList out;
     if (text.shown.isEmpty()) return out;
-    if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text)) out << "Japanese left";
+    // Figures paint some texts as written in both languages (their drawings
+    // say which); what the translation made of the others is checked below.
+    const bool painted = text.where.endsWith(QStringLiteral("(painted)"));
+    if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text) && !painted) out << "Japanese left";
     // Absolute paths (a temporary folder's random name) are not words.
     static const QRegularExpression path(QStringLiteral("(?:^|(?<=[\\s（(]))/[^\\s（）()]*/[^\\s（）()]+"));
     static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
@@ -356,6 +360,25 @@ private:
     Measured& out_;
 };
 
+// A widget of this program that paints its own texts (a figure, a preview,
+// a plot): one of its classes, or a QWidget (a class without a meta-object of
+// its own reads as its base). Qt's own widgets are measured from their
+// contents by Measure; a scroll area's viewport is painted by its view, which
+// draws the rows outside it too; containers paint no text, and drawings on
+// OpenGL are pictures.
+bool paints_own_texts(const QWidget* w) {
+    const QByteArray name = w->metaObject()->className();
+    if (name != "QWidget" && !name.startsWith("halvane::")) return false;
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget())) {
+        if (area->viewport() == w) return false;
+    }
+    return !qobject_cast<const QLabel*>(w) && !qobject_cast<const QAbstractButton*>(w) &&
+           !qobject_cast<const QGroupBox*>(w) && !qobject_cast<const QTabBar*>(w) &&
+           !qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+           !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+           !w->inherits("QOpenGLWidget");
+}
+
 QString described(const Placed& p) {
     return QString::fromLatin1(p.owner->metaObject()->className()) + " \"" + p.text + "\"";
 }
@@ -370,6 +393,15 @@ void LayoutCheck::window(QWidget* top, const QString& where) {
         if (w->isVisible() && w->window() == top && w->width() > 0 && w->height() > 0) shown.push_back(w);
     }
     for (QWidget* w : shown) measure.widget(w);
+    for (QWidget* w : shown) {
+        if (!paints_own_texts(w)) continue;
+        const std::vector<PaintedText> painted = painted_texts(w);
+        found.texts += static_cast<int>(painted.size());
+        for (const QString& fault : painted_text_faults(painted, w->size())) {
+            faults << where + ": " + QString::fromLatin1(w->metaObject()->className()) + " (" +
+                          QString::number(w->width()) + "×" + QString::number(w->height()) + "): " + fault;
+        }
+    }
     ++windows;
     texts += found.texts;
     for (const QString& cut : found.clipped) faults << where + ": clipped " + cut;
@@ -517,6 +549,9 @@ void TextCollector::widget(QWidget* w, const QString& where) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         add(here + " (placeholder)", edit->placeholderText(), kept(w, "placeholder"));
         for (const QString& line : edit->toPlainText().split('\n')) add(here + " (text)", line);
+    }
+    if (w->isVisible() && !w->size().isEmpty() && paints_own_texts(w)) {
+        for (const PaintedText& painted : painted_texts(w)) add(here + " (painted)", painted.text);
     }
 }
 

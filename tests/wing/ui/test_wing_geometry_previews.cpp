@@ -8,7 +8,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/language.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/painted_texts.h"
 #include "wing/ui/wing_geometry_previews.h"
 
 namespace halvane::wing {
@@ -177,6 +179,34 @@ TEST(WingLatticePreview, GridIsCappedAtFortyByFourteen) {
     // Strip mode: only the leading and trailing edges run spanwise (the
     // column crosses no horseshoe, annotation or legend).
     EXPECT_EQ(drawn_runs(strips, {256, 60}, {0, 1}, 110), 2);
+}
+
+TEST(WingLatticePreview, TextsStayWholeAndApartInBothLanguages) {
+    // The analysis windows give the preview about 300 px of width. The
+    // legend below the plan and the summary below the front view are longer
+    // than that in English, and the plan's legend used to run into the front
+    // view's title in both languages.
+    const std::vector<StationRow> two = {station(0, 1.35, 0, 3), station(1, 0.55, 0.434, 10)};
+    const std::vector<StationRow> three = {station(0, 1.35, 0, 3), station(0.6, 1.0, 0.2, 6),
+                                           station(1, 0.55, 0.434, 10)};
+    for (std::string_view language : {LANG_JA, LANG_EN}) {
+        set_current_language(language);
+        for (auto mode : {WingLatticePreview::Mode::Strip, WingLatticePreview::Mode::Lattice}) {
+            for (const auto& rows : {two, three}) {
+                for (QSize size : {QSize(300, 300), QSize(300, 329), QSize(400, 400)}) {
+                    WingLatticePreview preview(nullptr, mode);
+                    preview.set_stations(rows, 6.7);
+                    preview.resize(size);
+                    const QStringList faults =
+                        halvane::testing::painted_text_faults(halvane::testing::painted_texts(&preview), size);
+                    EXPECT_TRUE(faults.isEmpty()) << language << " " << size.width() << "×" << size.height() << ", "
+                                                  << rows.size() << " stations: "
+                                                  << faults.join("; ").toStdString();
+                }
+            }
+        }
+    }
+    set_current_language(LANG_JA);
 }
 
 // ------------------------------------------------------------ normalised
