@@ -171,9 +171,19 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
         panel.set_spec(&spec, "std");
         panel.calculate("harada");
         ASSERT_TRUE(panel.worker);
-        QSignalSpy progress(panel.worker.data(), &AnalysisWorker::progress);
-        ASSERT_TRUE(progress.wait(20000));
-        EXPECT_EQ(progress.first().at(1).toInt(), 4);  // 4.9 is reported as 4
+        // The worker is reporting already: a QSignalSpy made now could take
+        // a report before it knows the signal's arguments, so a plain
+        // connection keeps the first percentage.
+        std::atomic<int> percent{-1};
+        QObject::connect(
+            panel.worker.data(), &AnalysisWorker::progress, panel.worker.data(),
+            [&percent](const QString&, int value) {
+                int none = -1;
+                percent.compare_exchange_strong(none, value);
+            },
+            Qt::DirectConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return percent.load() >= 0; }, 20000));
+        EXPECT_EQ(percent.load(), 4);  // 4.9 is reported as 4
         QSignalSpy failed(panel.worker.data(), &AnalysisWorker::failed);
         panel.stop();
         ASSERT_TRUE(failed.wait(20000));
