@@ -33,7 +33,9 @@ QStringList problems_of(const ShownText& text);
 // push, tool, check and radio buttons, group box titles, tabs, header sections
 // and the rows of tree views; two of them overlap when the rectangles their
 // texts are drawn in (as far as their parents show them) intersect, and a
-// text also overlaps the rows of an item view it lies on.
+// text also overlaps the rows of an item view it lies on. The texts a figure
+// paints itself are read from its painting (painted_texts.h): cut by its edge
+// or clip, or lying over one another.
 class LayoutCheck {
 public:
     int windows = 0;  // windows checked
@@ -54,7 +56,7 @@ public:
     void add(const QString& where, const QString& shown, const QString& original = QString());
     // The action's texts and those of its submenu, each action once.
     void action(QAction* action, const QString& where, std::set<QAction*>& seen);
-    // The texts of one widget (not its children).
+    // The texts of one widget (not its children), those it paints included.
     void widget(QWidget* w, const QString& where);
     // A window with its shown descendants and every action it holds.
     void window(QWidget* top, const QString& where);
