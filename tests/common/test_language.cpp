@@ -138,6 +138,56 @@ TEST_F(English, ComposedFuselageSectionTexts) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+TEST_F(English, ComposedWindowTextsReadAsEnglish) {
+    // Texts as the windows show them: pieces joined with numbers, names,
+    // paths and method names. None may keep Japanese, fall back to "Details"
+    // or run two words together ("RunDetails").
+    const char* texts[] = {
+        "「Glider01」を空力解析タブへ取り込んでいます…",
+        "空力解析タブ: Schrenk　(2/7)",
+        "12 段目のコードを 0.800 m にしました",
+        "翼根の翼型を「NACA4412」にしました (段ごとに指定していない所に効きます)",
+        "XFOILで全 1,234 翼型を解析します。\n3 種類のReynolds数、最大 3,702 ケースです。完了済みケースはスキップされます。"
+        "\n\n開始しますか？",
+        "全翼型 XFOIL 自動解析",
+        "GA探索を停止しています…(実行中の1個体が終わるまで数秒かかります)",
+        "GA探索を続ける(バッチ解析はやめる)",
+        "バッチ解析を始められませんでした: xfoil not found",
+        "逆設計の反復（§5 手順1〜6 / 修正式 7-3）",
+        "2 並列でバッチ解析を開始しました",
+        "DCNLPグライダー最適化経路を3Dシミュレーション画面へ表示しました",
+        "「Glider01」は既にあります。上書きしますか?",
+        "次の 12 件は値が使えないため取り込みませんでした:\nrow 1\nほか 2 件",
+        "非線形6DOF: 多段平面形の各断面を局所Reynolds数でXFOIL事前解析しています…（内蔵翼型区間は NACA4412 を使用）",
+        "飛距離ランキングの文字色を #FF8800 にしました",
+        "翼厚 12.00% ±2.00% の候補 8 翼型:\n  #   12  NACA4412   t/c=12.00%\n\n"
+        "XFOIL 実行回数の見込み: 8 翼型 × 3 レイノルズ数 = 24 件(1件あたり最大 60 秒で打ち切り)",
+        "探索を開始しました。\n第3世代: 最良 123.45 m / 平均 98.76 m\n",
+        "XFOIL 解析が終わりました（4 区間 / ポーラ 3 本）。そのまま「コードを自動設計する」を押してください。",
+        "  第1区間 η=0.00〜0.40 コード0.900 m  ⚠ 未選択",
+        "基準速度(自動) 8.50 m/s  →  Re = V·c/ν",
+        "3種類の翼型 / 'NACA4412' は 4 個のRe条件を検出しました。",
+        "<b>推力 T = 25.00 N</b>\u3000<b>パワー P = 245.3 W</b><br>最大コード長 = 123.4 mm\u3000反復 = 5 回",
+        "VLMとCFRPシェルFEMを連成計算中… モデル 1/3、反復 2/10",
+        "構造計算完了: 5手法 / LLT失敗 1手法\u3000最小安全率 1.523",
+        "1 G につり合う迎角 13.25° を入れました（機体重量 981 N / 必要 CL 0.812）。荷重倍数はこの 1 G に掛かります。"
+        " — 迎角の入力範囲に収まらないので 10.00° にしました。",
+        "後曳渦が作る誘導速度 V+ = Γj / (2πR+ij)",
+    };
+    auto glued = [](const std::string& s) {
+        for (size_t i = 0; i + 1 < s.size(); ++i) {
+            if (s[i] >= 'a' && s[i] <= 'z' && s[i + 1] >= 'A' && s[i + 1] <= 'Z') return true;
+        }
+        return false;
+    };
+    for (const char* text : texts) {
+        const std::string english = tr(text);
+        EXPECT_FALSE(contains_japanese(english)) << text << " -> " << english;
+        EXPECT_EQ(english.find("Details"), std::string::npos) << text << " -> " << english;
+        EXPECT_FALSE(glued(english)) << text << " -> " << english;
+    }
+}
+
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {
     set_current_language("ja");
     EXPECT_FALSE(is_english());
