@@ -49,7 +49,8 @@ const QString ANALYSIS = QStringLiteral("空力弾性解析");
 AeroelasticPlot::AeroelasticPlot(const QString& title_, const QString& y_label_, QWidget* parent)
     : QWidget(parent), title(title_), y_label(y_label_) {
     install_plot_export(this, QStringLiteral("aeroelastic"));
-    setMinimumHeight(270);
+    // Room for the frame's margins and the span caption under it.
+    setMinimumSize(240, 270);
 }
 
 void AeroelasticPlot::set_curves(const std::vector<AeroelasticCurve>& new_curves) {

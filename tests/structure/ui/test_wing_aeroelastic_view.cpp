@@ -14,6 +14,7 @@
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -185,4 +186,23 @@ TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
         found = found || (c.blue() > 150 && c.red() < 100);
     }
     EXPECT_TRUE(found);
+}
+
+TEST(AeroelasticPlot, CaptionsFitAtTheSmallestSize) {
+    // The results column of the smallest window once left the plot 123 px,
+    // where the span caption ran past both edges.
+    for (std::string_view language : {LANG_JA, LANG_EN}) {
+        set_current_language(language);
+        AeroelasticPlot plot("たわみ", "w [m]");
+        plot.resize(plot.minimumSize());
+        plot.set_curves({{{0.0, 6.7}, {0.0, 0.4}, "たわみ", QColor("#1565c0")}});
+        const auto painted = halvane::testing::painted_texts(&plot);
+        const bool caption = std::any_of(painted.begin(), painted.end(), [](const auto& t) {
+            return t.text.contains(QStringLiteral("y [m]"));
+        });
+        EXPECT_TRUE(caption) << language << ": no span caption at " << plot.width() << " px";
+        const QStringList faults = halvane::testing::painted_text_faults(painted, plot.size());
+        EXPECT_TRUE(faults.isEmpty()) << language << ": " << faults.join("; ").toStdString();
+    }
+    set_current_language(LANG_JA);
 }
