@@ -266,7 +266,7 @@ void JonesPanel::_build_nonlinear() {
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
     xfoil_progress->setTextVisible(true);
-    xfoil_progress->setFormat(QStringLiteral("未実行"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("未実行")));
     xfoil_status = wrapped_label(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
     xfoil_status->setMinimumHeight(34);
     xfoil_status->setAlignment(Qt::AlignTop);
@@ -335,7 +335,7 @@ void JonesPanel::run_xfoil() {
     progress_label->setText(QStringLiteral("XFOIL を準備しています…"));
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
-    xfoil_progress->setFormat(QStringLiteral("XFOIL 解析中 %p %"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("XFOIL 解析中 %p %")));
     xfoil_status->setText(QStringLiteral("XFOIL を準備しています…"));
     try {
         xfoil_worker = new XfoilPolarWorker(*airframe, _settings(), this);
@@ -369,7 +369,7 @@ void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
     progress_label->setText(message);
     xfoil_progress->setMaximum(total);
     xfoil_progress->setValue(value);
-    xfoil_progress->setFormat(QStringLiteral("XFOIL 解析中 %p %  (%v/%m)"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("XFOIL 解析中 %p %  (%v/%m)")));
     xfoil_status->setText(message);
 }
 
@@ -394,7 +394,7 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
             .arg(re.size()));
     xfoil_progress->setMaximum(100);
     xfoil_progress->setValue(100);
-    xfoil_progress->setFormat(QStringLiteral("完了 100 %"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
     xfoil_status->setText(QStringLiteral("完了: %1 区間 / ポーラ %2 本。「コードを自動設計する」へ進めます。")
                               .arg(cases.size())
                               .arg(re.size()));
@@ -403,7 +403,7 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
 void JonesPanel::_xfoil_failed(const QString& message) {
     progress_label->setText(message);
     progress_bar->setMaximum(100);
-    xfoil_progress->setFormat(QStringLiteral("停止 / エラー"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
     xfoil_status->setText(message);
     if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("XFOIL解析エラー"), message);
 }
@@ -425,7 +425,7 @@ void JonesPanel::_clear_polars() {
     polar_label->setStyleSheet("color:#a04a00;");
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
-    xfoil_progress->setFormat(QStringLiteral("未実行"));
+    xfoil_progress->setFormat(halvane::tr(QStringLiteral("未実行")));
     xfoil_status->setText(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
 }
 
@@ -553,7 +553,7 @@ void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
 
 void JonesPanel::_failed(const QString& message) {
     progress_label->setText(message);
-    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
     if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("Jones 解析エラー"), message);
 }
 

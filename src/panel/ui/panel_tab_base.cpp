@@ -297,7 +297,7 @@ void PanelTabBase::show_result_text(const QString& text) {
 void PanelTabBase::show_completed(const QString& label) {
     export_button->setEnabled(true);
     progress_bar->setValue(100);
-    progress_bar->setFormat(QStringLiteral("完了 100 %"));
+    progress_bar->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
     progress_label->setText(label);
 }
 
@@ -308,7 +308,7 @@ void PanelTabBase::show_progress(int percent, const QString& message) {
 
 void PanelTabBase::show_failure(const QString& message) {
     result_text->setPlainText(QString::fromUtf8(texts_.failure_heading) + QStringLiteral("\n") + message);
-    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
     progress_label->setText(QString::fromUtf8(texts_.failure_label));
 }
 

@@ -394,7 +394,7 @@ void LiftingLinePanel::run_nonlinear_analysis() {
     } catch (const std::exception& e) {
         worker_ = nullptr;
         _restore_buttons();
-        progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+        progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
         _show_result(ERROR_HEAD + kind_and_message(e));
     }
 }
@@ -404,7 +404,7 @@ void LiftingLinePanel::cancel_analysis() {
     worker_->requestInterruption();
     cancel_button->setEnabled(false);
     progress_label->setText(QStringLiteral("停止処理中…"));
-    progress_bar->setFormat(QStringLiteral("停止処理中"));
+    progress_bar->setFormat(halvane::tr(QStringLiteral("停止処理中")));
 }
 
 void LiftingLinePanel::_progress(int current, int total, const QString& message) {
@@ -484,7 +484,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
         _populate_sections(loads->section_cases);
         if (!loads->convergence.converged()) {
             progress_label->setText(QString::fromStdString(loads->convergence.message()));
-            progress_bar->setFormat(QStringLiteral("未収束"));
+            progress_bar->setFormat(halvane::tr(QStringLiteral("未収束")));
             return;
         }
         plot->set_loads(loads);
@@ -499,7 +499,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
         progress_label->setText(QStringLiteral("完了: XFOIL解析結果をairfoils.sqlite3へ登録し、非線形揚力線へ反映しました"));
         progress_bar->setRange(0, 100);
         progress_bar->setValue(100);
-        progress_bar->setFormat(QStringLiteral("完了 100 %"));
+        progress_bar->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
     } catch (const std::exception& e) {
         qCWarning(lc_app) << "nonlinear lifting line result" << e.what();
     }
@@ -507,7 +507,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
 
 void LiftingLinePanel::_failed(const QString& message) {
     _show_result(ERROR_HEAD + message);
-    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
 }
 
 void LiftingLinePanel::_finished() {

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "optimisation/ui/jones_plot.h"
 #include "optimisation/ui/jones_view.h"
@@ -367,6 +368,12 @@ TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     EXPECT_EQ(prompts.shown.back(), "XFOIL解析エラー|XfoilError: XFOIL 6.99が見つかりません");
     EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");
     EXPECT_EQ(panel.polar_family, family);
+    // The bar's text is no widget text that the language manager swaps: it
+    // is set in the language shown.
+    set_current_language(LANG_EN);
+    JonesPanelTestAccess::xfoil_failed(panel, "Interrupted: XFOIL非線形解析を停止しました");
+    set_current_language(LANG_JA);
+    EXPECT_EQ(panel.xfoil_progress->format(), "Stopped / Error");
 
     // A new target drops the family.
     panel.set_target(target_of(12.0));
