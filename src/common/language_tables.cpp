@@ -3422,6 +3422,12 @@ constexpr TranslationEntry PHRASES[] = {
     {"後流ステーション", "wake stations"},
     {"埋もれて除外", "buried"},
     {"Cp 分布", "Cp distribution"},
+    // The airfoil catalogue's status lines.
+    {"XFOILを設定しました: ", "XFOIL set to: "},
+    {"」の解析結果を", "」: analysis results deleted: "},
+    {"件削除しました", ""},
+    {"飛行記録を ", "Flight records deleted: "},
+    {"」をデータベースから削除しました", "」 deleted from the database"},
     {"パイロット位置を後方", "Pilot position: aft"},
     {"ドラッグで移動　後方", "Drag to move   aft"},
     {" m / 上下", " m / up"},

@@ -183,7 +183,7 @@ std::optional<std::string> MainWindow::_choose_xfoil() {
     std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(chosen.toStdString()), ec);
     if (ec) resolved = std::filesystem::absolute(chosen.toStdString());
     xfoil_location::choose(db_path, resolved.string());
-    statusBar()->showMessage(QStringLiteral("XFOILを設定しました: ") + chosen, 5000);
+    statusBar()->showMessage(halvane::tr(QStringLiteral("XFOILを設定しました: ") + chosen), 5000);
     return resolved.string();
 }
 
@@ -273,7 +273,7 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
         return;
     }
     _load_runs();
-    statusBar()->showMessage(QStringLiteral("解析を保存しました: Run #") + QString::number(run_id), 5000);
+    statusBar()->showMessage(halvane::tr(QStringLiteral("解析を保存しました: Run #") + QString::number(run_id)), 5000);
     prompts->inform(this, QStringLiteral("解析完了"),
                     qtext(outcome->solver_name) + QStringLiteral("の解析結果を保存しました。\n計算点: ") +
                         QString::number(outcome->converged_count()) + QStringLiteral("/") +
@@ -285,7 +285,7 @@ void MainWindow::_analysis_failed(const QString& message) {
     run_button->setEnabled(true);
     // A run the user stopped is no error.
     if (_worker && _worker->stop_requested()) {
-        statusBar()->showMessage(message, 5000);
+        statusBar()->showMessage(halvane::tr(message), 5000);
         return;
     }
     prompts->critical(this, QStringLiteral("翼型解析エラー"), message);
@@ -405,7 +405,7 @@ void MainWindow::_batch_completed(const BatchSummary& s) {
         text += QStringLiteral("\n\n直近のエラー:\n") + _batch_errors.mid(std::max<qsizetype>(0, _batch_errors.size() - 5)).join('\n');
     }
     prompts->inform(this, QStringLiteral("XFOILバッチ解析"), text);
-    statusBar()->showMessage(first, 5000);
+    statusBar()->showMessage(halvane::tr(first), 5000);
 }
 
 // ------------------------------------------------------------ run CSV export
@@ -431,7 +431,7 @@ void MainWindow::_export_selected_run_csv() {
                 return export_run(db_path, run_id, folder.toStdString(), name, progress, cancelled);
             });
     } catch (const Cancelled&) {
-        statusBar()->showMessage(QStringLiteral("CSV の書き出しを中止しました"), 4000);
+        statusBar()->showMessage(halvane::tr(QStringLiteral("CSV の書き出しを中止しました")), 4000);
         return;
     } catch (...) {
         prompts->warn(this, title, failure_text(std::current_exception()));
@@ -444,7 +444,8 @@ void MainWindow::_export_selected_run_csv() {
     const QString count = QString::number(written.size());
     prompts->inform(this, title,
                     count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + folder + QStringLiteral("\n\n") + listing);
-    statusBar()->showMessage(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder, 5000);
+    statusBar()->showMessage(
+        halvane::tr(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder), 5000);
 }
 
 // ------------------------------------------------------------ archive
@@ -517,7 +518,7 @@ void MainWindow::_export_archive() {
         return;
     }
     if (result.cancelled) {
-        statusBar()->showMessage(QStringLiteral("データの書き出しを中止しました"), 4000);
+        statusBar()->showMessage(halvane::tr(QStringLiteral("データの書き出しを中止しました")), 4000);
         return;
     }
     const QString size = qtext(DatabaseCleanupDialog::human_bytes(static_cast<double>(result.size)));
@@ -531,8 +532,8 @@ void MainWindow::_export_archive() {
                         grouped_text(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
                         grouped_text(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
                         QStringLiteral("\n") + size);
-    statusBar()->showMessage(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") + size +
-                                 QStringLiteral("）"),
+    statusBar()->showMessage(halvane::tr(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") +
+                                         size + QStringLiteral("）")),
                              6000);
 }
 
@@ -623,11 +624,12 @@ void MainWindow::_import_archive() {
         if (r.dropped_columns.size() > 8) text += QStringLiteral("\u3000ほか");
     }
     prompts->inform(this, title, text);
-    statusBar()->showMessage(QStringLiteral("解析 ") + grouped_text(c.of("runs_added")) + QStringLiteral(" 件・機体 ") +
-                                 grouped_text(c.of("aircraft_added")) + QStringLiteral(" 件・プロペラ ") +
-                                 grouped_text(c.of("propellers_added")) + QStringLiteral(" 件・飛行記録 ") +
-                                 grouped_text(c.of("flights_added")) + QStringLiteral(" 件・自動計算 ") +
-                                 grouped_text(c.of("autocalc_added")) + QStringLiteral(" 件を取り込みました"),
+    statusBar()->showMessage(halvane::tr(QStringLiteral("解析 ") + grouped_text(c.of("runs_added")) +
+                                         QStringLiteral(" 件・機体 ") + grouped_text(c.of("aircraft_added")) +
+                                         QStringLiteral(" 件・プロペラ ") + grouped_text(c.of("propellers_added")) +
+                                         QStringLiteral(" 件・飛行記録 ") + grouped_text(c.of("flights_added")) +
+                                         QStringLiteral(" 件・自動計算 ") + grouped_text(c.of("autocalc_added")) +
+                                         QStringLiteral(" 件を取り込みました")),
                              6000);
 }
 
@@ -648,8 +650,9 @@ void MainWindow::_delete_selected_run() {
         return;
     }
     _load_runs();
-    statusBar()->showMessage(QStringLiteral("解析結果 (ID=") + QString::number(run_id) + QStringLiteral(") を削除しました"),
-                             4000);
+    statusBar()->showMessage(
+        halvane::tr(QStringLiteral("解析結果 (ID=") + QString::number(run_id) + QStringLiteral(") を削除しました")),
+        4000);
 }
 
 void MainWindow::_delete_all_runs_for_airfoil() {
@@ -667,8 +670,8 @@ void MainWindow::_delete_all_runs_for_airfoil() {
         return;
     }
     _load_runs();
-    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") + grouped_text(count) +
-                                 QStringLiteral("件削除しました"),
+    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
+                                         grouped_text(count) + QStringLiteral("件削除しました")),
                              4000);
 }
 
@@ -704,7 +707,8 @@ void MainWindow::_delete_selected_airfoil() {
     runs_table->setRowCount(0);
     run_log->clear();
     _load_results();
-    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました"), 5000);
+    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")),
+                             5000);
 }
 
 void MainWindow::_open_database_cleanup() {

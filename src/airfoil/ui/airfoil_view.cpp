@@ -137,7 +137,7 @@ void AirfoilAnalysisView::_build_batch_bar() {
 }
 
 void AirfoilAnalysisView::_notify(const QString& text) {
-    statusBar()->showMessage(text, 8000);
+    statusBar()->showMessage(halvane::tr(text), 8000);
     if (status_callback) status_callback(text);
 }
 
@@ -298,7 +298,7 @@ void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QSt
                              .arg(halvane::tr(QString::fromUtf8(BATCH_TITLE)), _batch_title, grouped_text(done),
                                   grouped_text(total), qtext(format_fixed(percent, 1)));
     batch_label->setText(text);
-    statusBar()->showMessage(text + QStringLiteral("    ") + message, 4000);
+    statusBar()->showMessage(halvane::tr(text + QStringLiteral("    ") + message), 4000);
     emit batchProgress(done, total, message);
 }
 

@@ -218,7 +218,7 @@ void MainWindow::_build_status_bar() {
     stats_label = new ElidedLabel(this);
     stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add_status_field(statusBar(), stats_label, 1);
-    statusBar()->showMessage(QStringLiteral("準備完了"), 3000);
+    statusBar()->showMessage(halvane::tr(QStringLiteral("準備完了")), 3000);
 }
 
 void MainWindow::_refresh_ui_state() { _refresh_from_view(*glwidget); }

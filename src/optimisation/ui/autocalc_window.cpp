@@ -577,8 +577,8 @@ void AutoSearchDialog::_detach_running_worker() {
 
 void AutoSearchDialog::_notify_background() {
     if (QMainWindow* main = autocalc_main_window())
-        main->statusBar()->showMessage(
-            QStringLiteral("翼型自動選定＋GA探索はバックグラウンドで計算を続けます(終わり次第 autocalc.db へ保存します)"),
+        main->statusBar()->showMessage(halvane::tr(
+            QStringLiteral("翼型自動選定＋GA探索はバックグラウンドで計算を続けます(終わり次第 autocalc.db へ保存します)")),
             12000);
 }
 

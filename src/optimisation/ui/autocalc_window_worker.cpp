@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/logging.h"
 #include "common/ui/window_utils.h"
 
@@ -114,7 +115,7 @@ void show_finish_message(const QString& message) {
     QWidget* target = QApplication::activeWindow();
     if (QMainWindow* main = autocalc_main_window()) target = main;
     if (auto* window = qobject_cast<QMainWindow*>(target)) {
-        window->statusBar()->showMessage(message, 15000);
+        window->statusBar()->showMessage(halvane::tr(message), 15000);
         return;
     }
     qCInfo(lc_app).noquote() << message;

@@ -115,7 +115,7 @@ void StatusIndicator::_stop() {
 
 void StatusIndicator::_message(const QString& text, int timeout) {
     if (_window) {
-        _window->statusBar()->showMessage(text, timeout);
+        _window->statusBar()->showMessage(halvane::tr(text), timeout);
     } else {
         qCInfo(lc_app).noquote() << text;
     }

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "common/language.h"
+
 #include <fstream>
 
 #include "airfoil/data_archive.h"
@@ -419,6 +421,14 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     // Nothing selected now.
     Access::delete_airfoil(*w);
     EXPECT_EQ(prompts.shown.back(), QStringLiteral("翼型データを削除|翼型を選択してください。"));
+    // The status line is painted by the bar, not a widget text the language
+    // manager swaps: it is written in the language shown.
+    select(b);
+    prompts.answers.push_back(QMessageBox::Yes);
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::delete_airfoil(*w);
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 2412」 deleted from the database"));
 }
 
 }  // namespace
