@@ -222,8 +222,13 @@ bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
             translate_subtree(widget);
             break;
-        case QEvent::UpdateRequest:
         case QEvent::LayoutRequest:
+            if (is_english()) {
+                translate_widget(widget);
+                translate_text_children(widget);
+            }
+            break;
+        case QEvent::UpdateRequest:
         case QEvent::WindowTitleChange:
         case QEvent::ToolTipChange:
             if (is_english()) translate_widget(widget);
@@ -244,6 +249,22 @@ void LanguageManager::swap(QObject* obj, const char* key, const std::function<QS
     swap_kept(current, obj->property(name.constData()), set, [&](const QVariant& kept) {
         if (guard) obj->setProperty(name.constData(), kept);
     });
+}
+
+void LanguageManager::translate_text_children(QWidget* widget) {
+    // A label or button given a new text while its window is shown asks its
+    // parent for a new layout (the repaint it also asks for goes to the
+    // window, not to it): its parent's layout request is where the new text
+    // is seen.
+    std::vector<QPointer<QWidget>> texts;
+    for (QObject* child : widget->children()) {
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) || qobject_cast<QGroupBox*>(child)) {
+            texts.emplace_back(static_cast<QWidget*>(child));
+        }
+    }
+    for (const QPointer<QWidget>& child : texts) {
+        if (child && child->isVisible()) translate_widget(child);
+    }
 }
 
 void LanguageManager::translate_widget(QWidget* widget) {

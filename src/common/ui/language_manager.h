@@ -86,6 +86,7 @@ private:
     void swap(QObject* obj, const char* key, const std::function<QString()>& get,
               const std::function<void(const QString&)>& set);
     void translate_widget(QWidget* widget);
+    void translate_text_children(QWidget* widget);
     void translate_widget_steps(QWidget* widget);
     template <typename Spin>
     void translate_spin_texts(Spin* spin);

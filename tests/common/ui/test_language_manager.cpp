@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -506,6 +507,28 @@ TEST(QtTr, NullStaysNullAndFollowsTheLanguage) {
     EXPECT_EQ(tr(QString("準備完了")), "Ready");
     set_current_language("ja");
     EXPECT_EQ(tr(QString("準備完了")), "準備完了");
+}
+
+TEST_F(LanguageManagerTest, ATextSetWhileTheWindowIsShownIsTranslated) {
+    // A status line or a result written after the window opened: only its
+    // parent hears of it (a layout request), and the window of the repaint.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel("準備完了");
+    auto* button = new QPushButton("閉じる");
+    layout->addWidget(label);
+    layout->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    manager->set_language("en", false);
+    EXPECT_EQ(label->text(), "Ready");
+    label->setText("閉じる");
+    button->setText("準備完了");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == "Close" && button->text() == "Ready"; }, 5000))
+        << label->text().toStdString() << " / " << button->text().toStdString();
+    manager->set_language("ja", false);
+    EXPECT_EQ(label->text(), "閉じる");
+    EXPECT_EQ(button->text(), "準備完了");
 }
 
 }  // namespace
