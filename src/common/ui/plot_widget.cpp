@@ -76,7 +76,8 @@ void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel
     if (series.empty()) {
         // Nothing else is drawn: the prompt has the whole widget.
         painter.setPen(QColor(150, 150, 160));
-        paint_room_note(painter, frame.adjusted(6, 6, -6, -6), tr(QStringLiteral("「計算実行」を押すとグラフが表示されます")));
+        paint_room_note(painter, frame.adjusted(6, 6, -6, -6),
+                        tr(QStringLiteral("「計算実行」を押すとグラフが表示されます")));
         return;
     }
     // Without any x or any y value there is no range to show.
