@@ -117,21 +117,21 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     // is too narrow for one; the views make room for it.
     const QFontMetricsF metrics(p.font());
     const double room = w - plan.left() - 6;
-    _legend = fitted_lines(metrics, halvane::tr(_plan_legend()), room);
-    _front_legend = fitted_lines(metrics, halvane::tr(_front_summary()), room);
-    const double plan_extra = (_legend.size() - 1) * metrics.lineSpacing();
-    const double front_extra = (_front_legend.size() - 1) * metrics.lineSpacing();
+    const QStringList plan_legend = fitted_lines(metrics, halvane::tr(_plan_legend()), room);
+    const QStringList front_legend = fitted_lines(metrics, halvane::tr(_front_summary()), room);
+    const double plan_extra = (plan_legend.size() - 1) * metrics.lineSpacing();
+    const double front_extra = (front_legend.size() - 1) * metrics.lineSpacing();
     const double front_top = plan.bottom() + 46 + plan_extra;
     const QRectF front(46, front_top, std::max(w - 74, 90.0), std::max(h - front_top - 24 - front_extra, 56.0));
     // The horseshoe's legs end above the plan's legend.
     _leg_bottom = plan.bottom() + PLAN_LEGEND_BASELINE - metrics.ascent() - 3;
-    _draw_plan(p, plan);
+    _draw_plan(p, plan, plan_legend);
     p.setPen(solid(TITLE));
     p.drawText(QRectF(0, front.top() - 22, w, 18), Qt::AlignCenter, halvane::tr(QStringLiteral("正面図(上反角)")));
-    _draw_front(p, front);
+    _draw_front(p, front, front_legend);
 }
 
-void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect) {
+void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStringList& legend) {
     const auto& rows = _rows;
     const size_t n = rows.size();
     std::vector<double> heights;
@@ -185,7 +185,7 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect) {
     p.drawText(QPointF(mid.x() + 8, base.y() - 4), halvane::tr(QStringLiteral("(上反角)")));
 
     p.setPen(solid(LEGEND));
-    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), _front_legend, QFontMetricsF(p.font()).lineSpacing());
+    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), legend, QFontMetricsF(p.font()).lineSpacing());
 }
 
 QString WingLatticePreview::_front_summary() const {
@@ -202,14 +202,13 @@ QString WingLatticePreview::_plan_legend() {
     } else {
         _sweep_note = "前縁後退量 " + fixed(lead_tip - lead_root, 3) + " m";
     }
-    QString legend = mode == Mode::Lattice
-                         ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
-                         : "翼幅分割 m = " + QString::number(spanwise);
-    if (!_sweep_note.isEmpty()) legend += "　" + _sweep_note;
-    return legend;
+    const QString counts = mode == Mode::Lattice
+                               ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
+                               : "翼幅分割 m = " + QString::number(spanwise);
+    return counts + "　" + _sweep_note;
 }
 
-void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
+void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect, const QStringList& legend) {
     const auto& rows = _rows;
     const bool lattice = mode == Mode::Lattice;
     double max_chord = 1e-6, max_le = 0.0;
@@ -334,7 +333,7 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
     // Legend (counts and sweep note), below the plan and above the front
     // view's title.
     p.setPen(solid(LEGEND));
-    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + PLAN_LEGEND_BASELINE), _legend,
+    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + PLAN_LEGEND_BASELINE), legend,
                QFontMetricsF(p.font()).lineSpacing());
 
     // Sweep dimension and arc.

@@ -83,8 +83,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _draw_plan(QPainter& painter, const QRectF& rect);
-    void _draw_front(QPainter& painter, const QRectF& rect);
+    // Each view with the lines of its legend below it, translated and fitted.
+    void _draw_plan(QPainter& painter, const QRectF& rect, const QStringList& legend);
+    void _draw_front(QPainter& painter, const QRectF& rect, const QStringList& legend);
     // The plan's legend (counts and sweep note, which it keeps) and the
     // front view's summary of `_rows`, in Japanese.
     QString _plan_legend();
@@ -93,7 +94,6 @@ private:
     std::vector<StationRow> _rows;     // ON stations by eta, of the last full paint
     std::optional<double> _leg_bottom;  // lowest screen y of the horseshoe's legs
     QString _sweep_note;
-    QStringList _legend, _front_legend;  // translated, as drawn below each view
 };
 
 class WingNormalizedPreview : public QWidget, public StationPreview {
