@@ -120,15 +120,27 @@ const std::map<QString, const char*>& WINDOW_SHOTS() {
     return shots;
 }
 
-// The cheap calculations the walk runs once: the entry's dialog and the
-// button that starts it.
-const std::map<QString, QString>& PRESSED() {
-    static const std::map<QString, QString> pressed = {
-        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), QStringLiteral("計算する")},
-        {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), QStringLiteral("計算する")},
-        {QStringLiteral("守屋解（プロペラ揚力線理論）..."), QStringLiteral("守屋解で計算")}};
+// The calculations the walk runs once: the entry's window and the buttons
+// that start them, pressed in turn; each ends before the next starts.
+const std::map<QString, QStringList>& PRESSED() {
+    static const std::map<QString, QStringList> pressed = {
+        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), {QStringLiteral("計算する")}},
+        {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), {QStringLiteral("計算する")}},
+        {QStringLiteral("守屋解（プロペラ揚力線理論）..."), {QStringLiteral("守屋解で計算")}},
+        {QStringLiteral("拡張線形＆拡張非線形揚力線理論..."),
+         {QStringLiteral("Multhopp解析を実行"), QStringLiteral("Weissinger-L解析を実行")}},
+        {QStringLiteral("渦格子法・VLM..."), {QStringLiteral("現在の機体をVLM(Katz)解析"), QStringLiteral("QVLM解析を実行")}},
+        {QStringLiteral("パネル法（SUSCAP）..."), {QStringLiteral("SUSCAPパネル法解析を実行")}},
+        {QStringLiteral("TR-797 非平面翼の最適設計地面効果（鏡像法）  対応..."), {QStringLiteral("TR-797 最適設計を計算")}},
+        {QStringLiteral("構造重量を制約条件とする誘導抵抗最小翼平面形の解析解..."), {QStringLiteral("Jones 最適荷重を計算")}},
+        {QStringLiteral("強度計算と構造法の実際..."), {QStringLiteral("選択したLLT荷重で構造計算")}},
+        {QStringLiteral("空力弾性解析..."), {QStringLiteral("空力弾性解析を実行")}},
+        {QStringLiteral("空力FEM弾性解析..."), {QStringLiteral("空力＋CFRP FEM連成計算")}}};
     return pressed;
 }
+
+// How long a pressed calculation may run before the walk calls it stuck.
+constexpr int CALCULATION_LIMIT_MS = 120'000;
 
 QAbstractButton* button_with(QWidget* window, const QString& japanese) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -160,7 +172,7 @@ public:
         const auto shot = WINDOW_SHOTS().find(original_text(action));
         pending_shot_ = shot == WINDOW_SHOTS().end() ? nullptr : shot->second;
         const auto press = PRESSED().find(original_text(action));
-        pending_press_ = press == PRESSED().end() ? QString() : press->second;
+        pending_press_ = press == PRESSED().end() ? QStringList() : press->second;
         read_modal(texts, where, [&] {
             // Triggered here, the entry's slot runs outside the event loop and
             // its error would not reach the application's backstop.
@@ -256,17 +268,32 @@ private:
         }
     }
 
-    // Runs the window's calculation when the entry is one of PRESSED (what
-    // it opens in turn is read and closed by a reader of its own).
+    // Runs the window's calculations when the entry is one of PRESSED (what
+    // they open in turn is read and closed by a reader of its own). A button
+    // is disabled while its calculation runs on a worker; the walk waits for
+    // it to come back, so that no window is closed with a calculation running.
     void press_pending_button(QWidget* shown, const QString& where) {
         if (pending_press_.isEmpty()) return;
-        QAbstractButton* button = button_with(shown, pending_press_);
-        if (!button) return;
+        std::vector<QAbstractButton*> buttons;
+        for (const QString& japanese : pending_press_) {
+            QAbstractButton* button = button_with(shown, japanese);
+            if (button && button->isEnabled()) buttons.push_back(button);
+        }
+        if (buttons.empty()) return;
         pending_press_.clear();
-        read_modal(texts, where + " / " + button->text(), [&] {
-            button->click();
-            QCoreApplication::processEvents();
-        }, [&](QWidget* inner) { answer(inner, where); });
+        for (QAbstractButton* button : buttons) {
+            const QPointer<QAbstractButton> pressed(button);
+            const QString here = where + " / " + button->text();
+            bool ended = true;
+            read_modal(texts, here, [&] {
+                pressed->click();
+                ended = QTest::qWaitFor([&] { return !pressed || pressed->isEnabled(); }, CALCULATION_LIMIT_MS);
+                // What the end of the calculation posted (the new texts'
+                // layout requests among it) is handled as a user would see it.
+                for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+            }, [&](QWidget* inner) { answer(inner, where); });
+            if (!ended) faults << "calculation that does not end at " + here;
+        }
         texts.window(shown, where + " / calculated");
         check_layout(shown, where + " / calculated");
     }
@@ -315,7 +342,7 @@ private:
     QString tour_;
     const char* pending_shot_ = nullptr;
     std::set<std::string> shots_taken_;
-    QString pending_press_;
+    QStringList pending_press_;
 };
 
 class ApplicationWalk : public ::testing::TestWithParam<const char*> {

@@ -613,12 +613,16 @@ void TextCollector::_pages_behind(QWidget* top, const QString& where) {
 bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
                 const std::function<void(QWidget*)>& answer) {
     int shown_count = 0;
-    QPointer<QWidget> last;
+    // A window already up when `open` runs belongs to an outer reader.
+    const auto front = [] {
+        QWidget* shown = QApplication::activePopupWidget();
+        return shown ? shown : QApplication::activeModalWidget();
+    };
+    QPointer<QWidget> last = front();
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* shown = QApplication::activePopupWidget();
-        if (!shown) shown = QApplication::activeModalWidget();
+        QWidget* shown = front();
         if (!shown || shown == last) return;
         last = shown;
         ++shown_count;

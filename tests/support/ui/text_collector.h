@@ -71,7 +71,8 @@ private:
 
 // Runs `open`, which shows modal dialogs or popup menus one after another;
 // reads each as it appears, with its submenus, and then lets `answer` deal
-// with it (by default it is closed). Returns whether anything appeared.
+// with it (by default it is closed). The window in front when `open` starts
+// is not read. Returns whether anything appeared.
 bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
                 const std::function<void(QWidget*)>& answer = {});
 
