@@ -59,6 +59,8 @@ constexpr const char* ACTION_HOOKED = "_brca_language_hooked";
 constexpr const char* ITEMS_HOOKED = "_brca_language_items_hooked";
 constexpr const char* MENU_HOOKED = "_brca_language_menu_hooked";
 constexpr const char* ROWS_PENDING = "_brca_language_rows_pending";
+constexpr const char* TEXT_HOOKED = "_brca_language_text_hooked";
+constexpr const char* TEXT_PENDING = "_brca_language_text_pending";
 
 bool has_japanese(const QString& text) {
     return !text.isEmpty() && contains_japanese(text.toStdString());
@@ -357,6 +359,7 @@ void LanguageManager::translate_text_view(QWidget* widget) {
              [&](const QString& t) { if (w) rich->setPlaceholderText(t); });
     }
     if (!w || widget->property(KEEP_TEXT_PROPERTY).toBool()) return;
+    if (hook_once(widget, TEXT_HOOKED)) translate_replaced_text(widget);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         if (!plain->isReadOnly()) return;
         swap(plain, "plaintext", [&] { return w ? plain->toPlainText() : QString(); },
@@ -520,6 +523,27 @@ void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
             if (!v) return;
             v->setProperty(ROWS_PENDING, false);
             if (is_english()) translate_widget(v);
+        });
+    });
+}
+
+void LanguageManager::translate_replaced_text(QWidget* view) {
+    // A result written into a view on screen tells neither the view nor its
+    // parent: its document does. A text replaced from its start is treated
+    // once the event loop is back; lines appended to a log are left alone,
+    // so a long log is not translated again at every line.
+    QTextDocument* document = nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(view)) document = plain->document();
+    if (auto* rich = qobject_cast<QTextEdit*>(view)) document = rich->document();
+    if (!document) return;
+    QPointer<QWidget> v(view);
+    connect(document, &QTextDocument::contentsChange, this, [this, v](int position, int, int) {
+        if (!v || position != 0 || !is_english() || v->property(TEXT_PENDING).toBool()) return;
+        v->setProperty(TEXT_PENDING, true);
+        QTimer::singleShot(0, this, [this, v] {
+            if (!v) return;
+            v->setProperty(TEXT_PENDING, false);
+            if (is_english() && v->isVisible()) translate_widget(v);
         });
     });
 }

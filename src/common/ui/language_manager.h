@@ -100,6 +100,7 @@ private:
     void translate_tree_change(QTreeWidgetItem* item, int column);
     void translate_table_change(QTableWidgetItem* item);
     void translate_inserted_rows(QAbstractItemView* view);
+    void translate_replaced_text(QWidget* view);
     void translate_action(QAction* action);
     void translate_subtree(QWidget* root);
 

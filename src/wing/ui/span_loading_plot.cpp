@@ -1,11 +1,13 @@
 #include "wing/ui/span_loading_plot.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/number_text.h"
 #include "common/ui/plot_axes.h"
@@ -16,6 +18,9 @@
 namespace halvane::wing {
 
 namespace {
+
+// The least room between two legend texts of a row.
+constexpr double LEGEND_GAP = 12.0;
 
 QString text(const std::string& japanese) { return halvane::tr(QString::fromStdString(japanese)); }
 
@@ -158,6 +163,10 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
             painter.drawLine(QPointF(plot.left(), z), QPointF(plot.right(), z));
         }
     }
+    // Each legend text stands at its column's place, or further right where
+    // the text before it in the row (a longer English label) would run into it.
+    const QFontMetricsF metrics(painter.font());
+    std::vector<double> row_end;
     for (size_t i = 0; i < curves.size(); ++i) {
         const PlotCurve& curve = data->curves[i];
         QPainterPath path;
@@ -182,9 +191,12 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
         painter.setPen(pen(curve.color));
         const size_t column = look.legend_columns > 0 ? i % static_cast<size_t>(look.legend_columns) : i;
         const size_t row = look.legend_columns > 0 ? i / static_cast<size_t>(look.legend_columns) : 0;
-        painter.drawText(QPointF(std::trunc(plot.left() + 8.0 + static_cast<double>(column) * look.legend_step),
-                                 std::trunc(plot.top() + 18.0 + static_cast<double>(row) * 17.0)),
-                         text(curve.label));
+        if (row_end.size() <= row) row_end.resize(row + 1, 0.0);
+        const QString label = text(curve.label);
+        const double at = std::trunc(std::max(plot.left() + 8.0 + static_cast<double>(column) * look.legend_step,
+                                              column == 0 ? 0.0 : row_end[row] + LEGEND_GAP));
+        painter.drawText(QPointF(at, std::trunc(plot.top() + 18.0 + static_cast<double>(row) * 17.0)), label);
+        row_end[row] = at + metrics.horizontalAdvance(label);
     }
     painter.restore();
 }

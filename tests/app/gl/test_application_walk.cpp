@@ -124,16 +124,27 @@ const std::map<QString, const char*>& WINDOW_SHOTS() {
 // that start them, pressed in turn; each ends before the next starts.
 const std::map<QString, QStringList>& PRESSED() {
     static const std::map<QString, QStringList> pressed = {
-        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), {QStringLiteral("計算する")}},
+        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."),
+         {QStringLiteral("計算する"), QStringLiteral("局所循環法で揚力を計算")}},
         {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), {QStringLiteral("計算する")}},
         {QStringLiteral("守屋解（プロペラ揚力線理論）..."), {QStringLiteral("守屋解で計算")}},
+        {QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), {QStringLiteral("計算実行")}},
+        {QStringLiteral("空力設計・性能解析 (渦法 / Larrabee / BEM)..."), {QStringLiteral("解析実行")}},
         {QStringLiteral("拡張線形＆拡張非線形揚力線理論..."),
-         {QStringLiteral("Multhopp解析を実行"), QStringLiteral("Weissinger-L解析を実行")}},
-        {QStringLiteral("渦格子法・VLM..."), {QStringLiteral("現在の機体をVLM(Katz)解析"), QStringLiteral("QVLM解析を実行")}},
-        {QStringLiteral("パネル法（SUSCAP）..."), {QStringLiteral("SUSCAPパネル法解析を実行")}},
+         {QStringLiteral("Falkner荷重解析を実行"), QStringLiteral("Lippisch揚力線解析を実行"),
+          QStringLiteral("Lotz Fourier揚力線解析を実行"), QStringLiteral("Multhopp解析を実行"),
+          QStringLiteral("Mutterperl解析を実行"), QStringLiteral("Zudezuz解析を実行"),
+          QStringLiteral("シュレンク近似の揚力分布を計算"), QStringLiteral("Sivells TN 1269解析を実行"),
+          QStringLiteral("谷法の循環・揚力解析を実行"), QStringLiteral("線形Weissinger解析を実行"),
+          QStringLiteral("Weissinger-L解析を実行")}},
+        {QStringLiteral("渦格子法・VLM..."),
+         {QStringLiteral("現在の機体をVLM(Katz)解析"), QStringLiteral("QVLM解析を実行"),
+          QStringLiteral("現在の機体をVLM銀本で解析")}},
+        {QStringLiteral("パネル法（SUSCAP）..."),
+         {QStringLiteral("SUSCAPパネル法解析を実行"), QStringLiteral("Katzパネル法解析を実行")}},
         {QStringLiteral("TR-797 非平面翼の最適設計地面効果（鏡像法）  対応..."), {QStringLiteral("TR-797 最適設計を計算")}},
         {QStringLiteral("構造重量を制約条件とする誘導抵抗最小翼平面形の解析解..."), {QStringLiteral("Jones 最適荷重を計算")}},
-        {QStringLiteral("強度計算と構造法の実際..."), {QStringLiteral("選択したLLT荷重で構造計算")}},
+        {QStringLiteral("強度計算と構造法の実際..."), {QStringLiteral("選択したLLT荷重で構造計算"), QStringLiteral("桁を計算")}},
         {QStringLiteral("空力弾性解析..."), {QStringLiteral("空力弾性解析を実行")}},
         {QStringLiteral("空力FEM弾性解析..."), {QStringLiteral("空力＋CFRP FEM連成計算")}}};
     return pressed;

@@ -531,5 +531,31 @@ TEST_F(LanguageManagerTest, ATextSetWhileTheWindowIsShownIsTranslated) {
     EXPECT_EQ(button->text(), "準備完了");
 }
 
+TEST_F(LanguageManagerTest, AResultWrittenIntoAShownTextViewIsTranslated) {
+    // A calculation's summary replaces a read-only view's text while the
+    // window is on show: neither the view nor its parent hears of it, only
+    // the document. Lines appended to a log stay as written.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* result = new QPlainTextEdit;
+    result->setReadOnly(true);
+    auto* log = new QPlainTextEdit;
+    log->setReadOnly(true);
+    layout->addWidget(result);
+    layout->addWidget(log);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    manager->set_language("en", false);
+    log->setPlainText("Ready");
+    result->setPlainText("準備完了");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result->toPlainText() == "Ready"; }, 5000))
+        << result->toPlainText().toStdString();
+    log->appendPlainText("閉じる");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->toPlainText(), "Ready\n閉じる");
+    manager->set_language("ja", false);
+    EXPECT_EQ(result->toPlainText(), "準備完了");
+}
+
 }  // namespace
 }  // namespace halvane

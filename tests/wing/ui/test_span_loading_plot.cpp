@@ -158,5 +158,26 @@ TEST(SpanLoadingPlot, LegendRowsOfAFixedNumberOfTexts) {
     EXPECT_GT(colour_hits(render(look, &data), colours[4], 30).box.left(), 62 + 8 + 4 * 105 - 4);
 }
 
+TEST(SpanLoadingPlot, LegendTextsLongerThanTheirColumnStayApart) {
+    // An English label wider than the column step moves the next text of its
+    // row on; the first one keeps its place.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QColor colours[] = {QColor(0x7e, 0x57, 0xc2), QColor(0x00, 0x89, 0x7b), QColor(0xc6, 0x28, 0x28)};
+    PlotData data;
+    data.x = {0.0, 1.0};
+    for (const QColor& c : colours) data.curves.push_back({{nan, nan}, "WWWWWWWWWWWW", c});
+    PlotLook look;
+    look.legend_step = 60.0;
+    const QImage image = render(look, &data, {900, 300});
+    int previous_right = 0;
+    for (size_t i = 0; i < std::size(colours); ++i) {
+        const auto hits = colour_hits(image, colours[i], 30);
+        ASSERT_GT(hits.count, 5) << i;
+        if (i == 0) EXPECT_NEAR(hits.box.left(), 70, 4);
+        EXPECT_GT(hits.box.left(), previous_right + 6) << i;
+        previous_right = hits.box.right();
+    }
+}
+
 }  // namespace
 }  // namespace halvane::wing
