@@ -235,6 +235,11 @@ TEST_F(English, ComposedWindowTextsReadAsEnglish) {
         "重心移動 縦 +0.05 m / 横 -0.02 m\n"
         "操縦角 δ  +3.0° / ξ  -1.0°",
         "計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (4区間)・4次Runge-Kutta",
+        "計算を始められません: 基準の半翼幅(楕円解)は正の値にしてください",
+        "非線形6DOFを開始できません: 主翼の第1区間に翼型が選択されていません。\n"
+        "平面図またはモデリングツリーで翼型DBの翼型を選択してください。",
+        "平面形に段を追加しました (中心から 3.35 m)",
+        "飛行記録DBへの保存に失敗しました: database is locked",
     };
     auto glued = [](const std::string& s) {
         for (size_t i = 0; i + 1 < s.size(); ++i) {
