@@ -214,8 +214,16 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(r.bottomLeft(), r.topLeft());
     painter.setFont(QFont(QStringLiteral("Meiryo"), 10));
     painter.drawText(8, 20, halvane::tr(QStringLiteral("最適飛行経路")));
-    // A record without a path has nothing to scale: it shows the hint as well.
+    AxesLook look;
+    look.text = look.tick = QColor(QStringLiteral("#34495e"));
+    const QString x_title = halvane::tr(QStringLiteral("水平距離 x [m]"));
+    const QString y_title = halvane::tr(QStringLiteral("高度 h [m]"));
+    // A record without a path has nothing to scale: the axes keep their
+    // titles, without ticks, over the hint.
     if (!result || result->x.empty() || result->h.empty()) {
+        PlotAxes titles_only = plot_axes(r, painter.font(), 0.0, 1.0, 0.0, 1.0);
+        titles_only.x = titles_only.y = AxisTicks{};
+        draw_axes(painter, titles_only, x_title, y_title, look);
         painter.setPen(QPen(QColor(QStringLiteral("#68788a")), 1));
         painter.drawText(r, Qt::AlignCenter, halvane::tr(QStringLiteral("最適化を実行するとグラフを表示します")));
         return;
@@ -226,10 +234,7 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     const double hmax = std::max(*std::max_element(h.begin(), h.end()), 1.0);
     const size_t n = std::min(x.size(), h.size());
     const PlotAxes axes = plot_axes(r, painter.font(), 0.0, xmax, 0.0, hmax);
-    AxesLook look;
-    look.text = look.tick = QColor(QStringLiteral("#34495e"));
-    draw_axes(painter, axes, halvane::tr(QStringLiteral("水平距離 x [m]")), halvane::tr(QStringLiteral("高度 h [m]")),
-              look);
+    draw_axes(painter, axes, x_title, y_title, look);
     std::vector<QPoint> points;
     points.reserve(n);
     for (size_t i = 0; i < n; ++i) points.emplace_back(static_cast<int>(axes.px(x[i])), static_cast<int>(axes.py(h[i])));
