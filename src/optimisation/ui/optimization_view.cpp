@@ -221,8 +221,8 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     // A record without a path has nothing to scale: the axes keep their
     // titles, without ticks, over the hint.
     if (!result || result->x.empty() || result->h.empty()) {
-        PlotAxes titles_only = plot_axes(r, painter.font(), 0.0, 1.0, 0.0, 1.0);
-        titles_only.x = titles_only.y = AxisTicks{};
+        PlotAxes titles_only;  // no ticks
+        titles_only.area = r;
         draw_axes(painter, titles_only, x_title, y_title, look);
         painter.setPen(QPen(QColor(QStringLiteral("#68788a")), 1));
         painter.drawText(r, Qt::AlignCenter, halvane::tr(QStringLiteral("最適化を実行するとグラフを表示します")));

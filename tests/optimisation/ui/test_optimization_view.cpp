@@ -334,11 +334,12 @@ TEST(OptimizationPlot, HintGridAndPath) {
     for (int y : {28, 84, 140, 196, 252, 308}) EXPECT_EQ(img.pixelColor(300, y), grid) << y;
     EXPECT_EQ(halvane::testing::colour_hits(img, red).count, 0);
     // Before any run the axes already say what they will show.
+    const auto painted = halvane::testing::painted_texts(&plot);
     QStringList pieces;  // a text is recorded in runs of one script each
-    for (const auto& t : halvane::testing::painted_texts(&plot)) pieces << t.text;
+    for (const auto& t : painted) pieces << t.text;
     const QString texts = pieces.join(' ');
     EXPECT_TRUE(texts.contains("水平距離 x [m]") && texts.contains("高度 h [m]")) << texts.toStdString();
-    EXPECT_TRUE(halvane::testing::painted_text_faults(halvane::testing::painted_texts(&plot), plot.size()).isEmpty());
+    EXPECT_TRUE(halvane::testing::painted_text_faults(painted, plot.size()).isEmpty());
 
     auto r = std::make_shared<OptimizationResult>();
     r->x = {0.0, 100.0, 200.0, 323.6};
