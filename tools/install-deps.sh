@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libeigen3-dev libboost-dev libnlopt-cxx-dev libzip-dev
   nlohmann-json3-dev liblzma-dev libopenblas-dev liblapacke-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-noto-cjk qt6-translations-l10n xfoil locales
+  xvfb xauth x11-utils fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xfoil locales
   python3-numpy
 )
 
