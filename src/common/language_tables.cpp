@@ -3307,6 +3307,7 @@ constexpr TranslationEntry EXACT[] = {
     {"空の行列の条件数は定義されません", "The condition number of an empty matrix is not defined"},
     {"選択行をGUIへ読込", "Load Selected Row into GUI"},
     {"選択行を削除", "Delete Selected Row"},
+    {"読み込みの確認", "Confirm Loading"},
     {"選択した内容をモデリングビューに反映します", "Applies the selected entry to the modeling view"},
     {"新規保存 (名前を付ける)", "Save as New (Name It)"},
     {"いまの内容を、新しい名前でこのデータベースに追加します", "Adds the current contents to this database under a new name"},

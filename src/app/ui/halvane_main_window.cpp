@@ -220,6 +220,15 @@ bool HalvaneMainWindow::build_dock(LibraryDockHandle& dock) {
             if (&dock == &db_dock) _mark_stored(_db_dock_target == AppMode::HpaModel ? hpa_model : glider_model);
         });
     }
+    if (dock.set_replace_callback) {
+        // A row loaded from the store replaces the model of the mode the dock
+        // is aimed at: its unsaved edits are not lost unasked.
+        dock.set_replace_callback([this, &dock] {
+            return _settle_before_load(&dock == &prop_dock                  ? glwidget
+                                       : _db_dock_target == AppMode::HpaModel ? hpa_model
+                                                                              : glider_model);
+        });
+    }
     if (&dock == &prop_dock && dock.set_target) {
         dock.set_target(glwidget);
         _prop_dock_aimed = true;

@@ -326,9 +326,15 @@ private:
     // Saves the view's model through its library dock; false when the user
     // cancelled or the save failed.
     bool _save_model(PropellerGLWidget* view);
+    // The kind of model the view holds, in the language on screen.
+    QString _model_name(PropellerGLWidget* view) const;
     // Before a quit: asks to save, discard or cancel when a model has
     // unsaved changes; false when the quit is cancelled.
     bool _settle_unsaved_models();
+    // Before a row from a store replaces the view's model: asks to save,
+    // discard or cancel when that model has unsaved changes; false when the
+    // load is cancelled.
+    bool _settle_before_load(PropellerGLWidget* view);
     // Lets Ctrl+Q quit also while a modal window is open.
     void _quit_through_modal_windows();
 

@@ -267,15 +267,17 @@ bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
     return std::find(edited.begin(), edited.end(), view) == edited.end();
 }
 
+QString HalvaneMainWindow::_model_name(PropellerGLWidget* view) const {
+    return halvane::tr(view == glwidget    ? QStringLiteral("プロペラ")
+                       : view == hpa_model ? QStringLiteral("人力飛行機")
+                                           : QStringLiteral("グライダー"));
+}
+
 bool HalvaneMainWindow::_settle_unsaved_models() {
     const std::vector<PropellerGLWidget*> edited = _edited_models();
     if (edited.empty()) return true;
     QStringList names;
-    for (PropellerGLWidget* view : edited) {
-        names << halvane::tr(view == glwidget     ? QStringLiteral("プロペラ")
-                             : view == hpa_model ? QStringLiteral("人力飛行機")
-                                                 : QStringLiteral("グライダー"));
-    }
+    for (PropellerGLWidget* view : edited) names << _model_name(view);
     // Whole sentences in the language on screen; the names come translated.
     const QString text =
         is_english()
@@ -291,6 +293,24 @@ bool HalvaneMainWindow::_settle_unsaved_models() {
         if (!_save_model(view)) return false;
     }
     return true;
+}
+
+bool HalvaneMainWindow::_settle_before_load(PropellerGLWidget* view) {
+    const std::vector<PropellerGLWidget*> edited = _edited_models();
+    if (!view || std::find(edited.begin(), edited.end(), view) == edited.end()) return true;
+    const QString name = _model_name(view);
+    const QString text =
+        is_english()
+            ? QStringLiteral("The model on screen has unsaved changes (%1).\n"
+                             "Save it to the database before the selected row replaces it?")
+                  .arg(name)
+            : QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n"
+                             "選んだ行で置き換える前にデータベースへ保存しますか?")
+                  .arg(name);
+    const QMessageBox::StandardButton answer =
+        _ask_save_discard_cancel(halvane::tr(QStringLiteral("読み込みの確認")), text);
+    if (answer == QMessageBox::Discard) return true;
+    return answer == QMessageBox::Save && _save_model(view);
 }
 
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {

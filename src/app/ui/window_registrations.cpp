@@ -243,6 +243,9 @@ void register_application_windows() {
         handle.set_stored_callback = [dock](std::function<void()> stored) {
             dock->library()->stored_callback = std::move(stored);
         };
+        handle.set_replace_callback = [dock](std::function<bool()> replace) {
+            dock->library()->replace_callback = std::move(replace);
+        };
         handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
         return handle;
     };
@@ -252,6 +255,9 @@ void register_application_windows() {
         handle.save_as = [dock] { dock->library()->save_as(); };
         handle.set_stored_callback = [dock](std::function<void()> stored) {
             dock->library()->stored_callback = std::move(stored);
+        };
+        handle.set_replace_callback = [dock](std::function<bool()> replace) {
+            dock->library()->replace_callback = std::move(replace);
         };
         handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);

@@ -189,6 +189,9 @@ struct LibraryDockHandle {
     // Receives the panel's word that its target was saved to or loaded from
     // the store.
     std::function<void(std::function<void()>)> set_stored_callback;
+    // Receives the question the panel asks before a loaded row replaces its
+    // target (false: keep the target).
+    std::function<void(std::function<bool()>)> set_replace_callback;
     // Re-reads the panel's database and refills its list.
     std::function<void()> refresh;
     // Starts the panel's "save as" of the current airframe or propeller.

@@ -304,6 +304,7 @@ void LibraryPanelBase::load_selected() {
     if (!id || current_target() == nullptr || db == nullptr) return;
     const auto row = db->get(*id);
     if (!row) return;
+    if (replace_callback && !replace_callback()) return;
     try {
         apply_row(*row);
     } catch (const std::exception& e) {

@@ -147,6 +147,9 @@ public:
     // Called after the target was stored (saved or overwritten) or loaded
     // from the store: what it holds is then in the store.
     std::function<void()> stored_callback;
+    // Asked before a row from the store replaces the target; false leaves
+    // the target as it is (the host asks about unsaved edits). None: loads.
+    std::function<bool()> replace_callback;
     // The dialogs the actions ask with.
     Prompts* prompts = &Prompts::standard();
 

@@ -256,6 +256,43 @@ TEST_F(ApplicationWiring, CtrlShiftFHandsTheSelectedCatalogueAirfoilToTheModel) 
     EXPECT_EQ(window.status_text(), "プロペラのブレードの翼型を「NACA 4415」にしました");
 }
 
+// Loading a row from the aircraft dock over an edited airframe asks first:
+// Cancel keeps the edit, Discard loads; an unedited airframe loads unasked.
+TEST_F(ApplicationWiring, LoadingARowOverAnEditedModelAsksFirst) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GE(panel->table->rowCount(), 2);
+    const auto airframe = [&] { return window.registry().aircraft_view_operations.airframe(*window.glider_model); };
+    const auto load_row = [&](int row) {
+        panel->table->selectRow(row);
+        const auto id = panel->selected_row();
+        EXPECT_TRUE(id.has_value());
+        panel->load_selected();
+        return aircraft_db::AircraftDB::to_spec(*aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).get(*id));
+    };
+
+    const aircraft::AircraftSpec first = load_row(0);
+    EXPECT_TRUE(window.save_questions.empty());
+    EXPECT_EXACT(airframe()->span_m, first.span_m);
+
+    airframe()->span_m = 15.0;
+    window.save_answers_on_quit = {QMessageBox::Cancel};
+    load_row(1);
+    ASSERT_EQ(window.save_questions.size(), 1u);
+    EXPECT_TRUE(window.save_questions[0].text.contains(QStringLiteral("グライダー")))
+        << window.save_questions[0].text.toStdString();
+    EXPECT_EXACT(airframe()->span_m, 15.0);
+
+    window.save_answers_on_quit = {QMessageBox::Discard};
+    const aircraft::AircraftSpec second = load_row(1);
+    EXPECT_EQ(window.save_questions.size(), 2u);
+    EXPECT_EXACT(airframe()->span_m, second.span_m);
+    EXPECT_TRUE(window.close());  // what was loaded is what the store holds
+    EXPECT_EQ(window.save_questions.size(), 2u);
+}
+
 // Quitting with an edited model asks to save, discard or cancel; a saved
 // edit is in the store for the next start, an unedited model quits unasked.
 TEST_F(ApplicationWiring, QuitWithAnEditedModelAsksAndASavedEditSurvives) {
