@@ -288,55 +288,99 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
                 "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。");
 }
 
-// Section modulus I/y of the top or bottom fibre.
-double top_modulus(double B, double H, double hu, double hl) {
-    const FlangeSection s = flange_section(B, H, hu, hl);
-    return s.inertia / s.top;
-}
-double bottom_modulus(double B, double H, double hu, double hl) {
-    const FlangeSection s = flange_section(B, H, hu, hl);
-    return s.inertia / s.bottom;
-}
-
-// The least thickness in [start, cap] whose section modulus reaches `need`
-// (cap when none does). The modulus of a fibre grows with the thickness of
-// its own flange: the neutral axis moves towards the fibre while I grows.
-template <class Modulus>
-double grow_to(double start, double cap, double need, Modulus modulus) {
-    if (modulus(start) >= need) return start;
-    if (!(modulus(cap) >= need)) return cap;
-    double low = start, high = cap;
-    for (int k = 0; k < 80 && high - low > 1e-12 * cap; ++k) {
-        const double mid = 0.5 * (low + high);
-        (modulus(mid) >= need ? high : low) = mid;
-    }
-    return high;  // the safe end
-}
-
 struct SizedSection {
     double width, upper, lower;
 };
 
-// Grows the two flanges from the first guess until both extreme fibres carry
-// their moments: the top fibre needs I/y ≥ need_top, the bottom I/y ≥
-// need_bottom [mm³]. Flanges only grow, so the alternation ends. Where they
-// fill the spar height and still fall short, the flanges are widened: at
-// fixed thicknesses every stress falls as 1/B.
+// How far a section falls short of its needs: the larger of need/(I/y) at
+// the two fibres, at most 1 where both fibres hold.
+double shortfall(double B, double H, double hu, double hl, double need_top, double need_bottom) {
+    const FlangeSection s = flange_section(B, H, hu, hl);
+    return std::max(need_top * s.top / s.inertia, need_bottom * s.bottom / s.inertia);
+}
+
+// Samples of a thickness range. The section moduli are smooth in the
+// thicknesses with few turns: all that a walk over the samples can miss is a
+// window of sound thicknesses narrower than one sample, which leaves a
+// heavier pair that still holds.
+constexpr int SAMPLES = 64;
+
+// The least upper thickness in [low, high] at which both fibres hold with the
+// lower flange hl, or NaN when none does. The modulus of the top fibre is not
+// monotone in the upper flange's thickness (a thick upper flange draws the
+// neutral axis towards the top fibre and the modulus passes a maximum), so
+// the range is walked from its low end to the first sample that holds and
+// the crossing bisected towards the safe end.
+double least_upper(double B, double H, double hl, double low, double high, double need_top, double need_bottom) {
+    const auto holds = [&](double hu) { return shortfall(B, H, hu, hl, need_top, need_bottom) <= 1.0; };
+    if (holds(low)) return low;
+    double previous = low;
+    for (int k = 1; k <= SAMPLES; ++k) {
+        const double hu = k == SAMPLES ? high : low + (high - low) * k / SAMPLES;
+        if (holds(hu)) {
+            double a = previous, b = hu;
+            for (int j = 0; j < 80 && b - a > 1e-12 * H; ++j) {
+                const double mid = 0.5 * (a + b);
+                (holds(mid) ? b : a) = mid;
+            }
+            return b;  // the safe end
+        }
+        previous = hu;
+    }
+    return NaN;
+}
+
+// The lightest pair of flanges, each at least its first guess and both within
+// the spar height, whose extreme fibres carry their moments: the top fibre
+// needs I/y ≥ need_top, the bottom I/y ≥ need_bottom [mm³]. The lower flange
+// is walked over its range, each with its least upper flange, and the
+// lightest pair refined between its neighbours. Where even flanges filling
+// the height fall short, the height is split as the fibres need it least and
+// the flanges are widened: at fixed thicknesses every stress falls as 1/B.
 SizedSection size_section(double B, double H, double upper, double lower, double need_top, double need_bottom) {
     lower = std::min(lower, H);
     upper = std::min(upper, H - lower);
-    for (int round = 0; round < 100; ++round) {
-        const double u = grow_to(upper, H - lower, need_top, [&](double x) { return top_modulus(B, H, x, lower); });
-        const double l = grow_to(lower, H - u, need_bottom, [&](double x) { return bottom_modulus(B, H, u, x); });
-        const bool settled = u == upper && l == lower;
-        upper = u;
-        lower = l;
-        if (settled) break;
+    const double top = H - upper;  // the thickest lower flange that leaves room for the upper one
+    const auto total = [&](double hl) {
+        const double hu = least_upper(B, H, hl, upper, H - hl, need_top, need_bottom);
+        return std::isnan(hu) ? std::numeric_limits<double>::infinity() : hu + hl;
+    };
+    const auto at = [&](int k) { return k == SAMPLES ? top : lower + (top - lower) * k / SAMPLES; };
+    int best = -1;
+    double best_total = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= SAMPLES; ++k) {
+        const double t = total(at(k));
+        if (t < best_total) {
+            best_total = t;
+            best = k;
+        }
     }
-    const double short_by = std::max(need_top / top_modulus(B, H, upper, lower),
-                                     need_bottom / bottom_modulus(B, H, upper, lower));
-    if (short_by > 1.0) B *= short_by * (1.0 + 1e-12);
-    return {B, upper, lower};
+    if (best >= 0) {
+        // Golden-section search between the neighbouring samples; the best
+        // sample stands unless a lighter pair is found.
+        double a = at(std::max(best - 1, 0)), b = at(std::min(best + 1, SAMPLES));
+        double best_lower = at(best);
+        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+        double c = b - g * (b - a), d = a + g * (b - a);
+        double fc = total(c), fd = total(d);
+        for (int j = 0; j < 60 && b - a > 1e-10 * H; ++j) {
+            if (fc <= fd) {
+                b = d, d = c, fd = fc, c = b - g * (b - a), fc = total(c);
+            } else {
+                a = c, c = d, fc = fd, d = a + g * (b - a), fd = total(d);
+            }
+            if (fc < best_total) best_total = fc, best_lower = c;
+            if (fd < best_total) best_total = fd, best_lower = d;
+        }
+        const double hu = least_upper(B, H, best_lower, upper, H - best_lower, need_top, need_bottom);
+        return {B, hu, best_lower};
+    }
+    // No pair holds at this width. Flanges filling the height make one solid
+    // block however the height is split, so it is split in the proportion of
+    // the first guesses, and the flanges are widened by the shortfall.
+    const double split = H * lower / std::max(upper + lower, 1e-300);
+    const double factor = shortfall(B, H, H - split, split, need_top, need_bottom);
+    return {B * factor * (1.0 + 1e-12), H - split, split};
 }
 
 }  // namespace
@@ -448,10 +492,12 @@ SparResult solve_spar(const SparInputs& in) {
         (lower_ratio.isNaN().select(end_lower, lower_ratio) * height).max(chart_upper * tension_share);
 
     // 17. The chart balances flange forces M/h on thin flanges; thick flanges
-    // need more. Each flange grows from the chart until the stress at its
-    // extreme fibre, M·y/I, stays within the allowable of that side in every
-    // case; the margin and the smallest thickness then apply, and the check
-    // is made once more on the adopted flanges.
+    // need more. The least flanges are the lightest pair, each at least the
+    // chart's, whose extreme fibres keep the stress M·y/I within the
+    // allowable of that side in every case; the margin and the smallest
+    // thickness then apply, and the check is made once more on the adopted
+    // flanges. The lightest pair changes smoothly with the moment, so the
+    // thicknesses do not jump between neighbouring stations.
     r.flange_upper_min = ArrayXd(n);
     r.flange_lower_min = ArrayXd(n);
     r.flange_upper = ArrayXd(n);

@@ -425,3 +425,65 @@ TEST(WoodSparSolve, PastTheChartTheFibreCheckSizesAndItWarnsOnce) {
                          "曲げ強度 M/(σc·B·H²) が 0.24 を超える断面があります。フランジ幅か桁高さを増やしてください。"),
               1);
 }
+
+TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
+    // The panel's smallest margin and flange thickness on a rectangular and a
+    // tapered wing. A thick upper flange draws the neutral axis towards the
+    // top fibre, so the top fibre's modulus I/y is not monotone in the upper
+    // flange's thickness: the least flanges are found here by walking a grid
+    // of both thicknesses (for each upper thickness the first lower one that
+    // holds is that upper one's lightest pair), from the chart's thicknesses.
+    for (const bool taper : {false, true}) {
+        SparInputs in;
+        in.stations = taper ? tapered(12) : rectangular(8500.0, 1000.0, 12);
+        in.flange_margin = 1.0;
+        in.flange_min_mm = 1.0;
+        const SparResult r = solve_spar(in);
+        const WoodMaterial& m = in.flange_material;
+        const Eigen::Index n = r.station_mm.size();
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            if (r.upper_sized_by[static_cast<size_t>(i)] == FlangeCheck::widened) continue;
+            const double B = r.flange_width_mm[i], H = r.height_mm[i];
+            double up = 0.0, down = 0.0;
+            for (const auto& [key, loads] : r.cases) {
+                up = std::max(up, loads.net_moment[i] * 1000.0 * in.safety_factor);
+                down = std::max(down, -loads.net_moment[i] * 1000.0 * in.safety_factor);
+            }
+            const auto [ru, rl] = flange_ratio(std::min(r.strength_ratio[i], 0.24));
+            const double chart_u = ru * H, chart_l = std::max(rl * H, chart_u * m.compress / m.tensile);
+            const double step = H / 1000.0;
+            double least = std::numeric_limits<double>::infinity();
+            for (double hu = chart_u; hu <= H; hu += step)
+                for (double hl = chart_l; hu + hl <= H; hl += step) {
+                    const FibreStress f = fibre_stress_per_moment(B, H, hu, hl);
+                    if (std::max({up * f.top / m.compress, up * f.bottom / m.tensile, down * f.top / m.tensile,
+                                  down * f.bottom / m.compress}) <= 1.0) {
+                        least = std::min(least, hu + hl);
+                        break;
+                    }
+                }
+            EXPECT_LE(r.flange_upper_min[i] + r.flange_lower_min[i], least + 1e-9)
+                << (taper ? "tapered " : "rectangular ") << i;
+        }
+        if (taper) continue;
+        // Between the stations the flanges taper linearly. The rectangular
+        // wing's net load is uniform along the span, so every case's moment is
+        // M(y) = M(0)·(1 − y/L)²; at ultimate load it stays within the
+        // allowables at every fibre.
+        const double L = r.station_mm[n - 1];
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 1; q < 8; ++q) {
+                const double t = q / 8.0;
+                const auto at = [&](const ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * t; };
+                const double y = at(r.station_mm);
+                const FibreStress f = fibre_stress_per_moment(at(r.flange_width_mm), at(r.height_mm),
+                                                              at(r.flange_upper), at(r.flange_lower));
+                for (const auto& [key, loads] : r.cases) {
+                    const double M = loads.net_moment[0] * std::pow(1.0 - y / L, 2) * 1000.0 * in.safety_factor;
+                    const double top = M * f.top / (M >= 0 ? m.compress : m.tensile);
+                    const double bottom = M * f.bottom / (M >= 0 ? m.tensile : m.compress);
+                    EXPECT_LE(std::max(std::fabs(top), std::fabs(bottom)), 1.0 + 1e-9) << key << " y = " << y;
+                }
+            }
+    }
+}
