@@ -343,6 +343,7 @@ Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, in
 
 Eigen::MatrixX2d parse_outline(std::string_view text) {
     std::vector<std::array<double, 2>> points;
+    std::vector<size_t> point_lines;
     const auto lines = split_lines(text);
     for (size_t index = 0; index < lines.size(); ++index) {
         const std::string number = std::to_string(index + 1);
@@ -360,6 +361,7 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
         if (!x || !y) throw OutlineError(number + " 行目「" + quoted + "」: 数値として読めません");
         if (!std::isfinite(*x) || !std::isfinite(*y)) throw OutlineError(number + " 行目: 数値が異常です");
         points.push_back({*x, *y});
+        point_lines.push_back(index + 1);
     }
     if (points.size() < 4) throw OutlineError("点が足りません(閉じた形にするには 4 点以上必要です)");
     const auto n = static_cast<Eigen::Index>(points.size());
@@ -371,6 +373,12 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
         throw OutlineError("形が閉じていません(先頭 " + format_g(out(0, 0), 4) + ", " + format_g(out(0, 1), 4) +
                            " と 末尾 " + format_g(out(n - 1, 0), 4) + ", " + format_g(out(n - 1, 1), 4) +
                            " を同じにしてください)");
+    }
+    // A section lies within a kilometre of the spine, as every length of the
+    // airframe does; a finite but absurd coordinate would overflow the mesh.
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (std::fabs(points[k][0]) > MAX_OUTLINE_COORDINATE_M || std::fabs(points[k][1]) > MAX_OUTLINE_COORDINATE_M)
+            throw OutlineError(std::to_string(point_lines[k]) + " 行目: 数値が異常です");
     }
     double twice_area = 0.0;
     const Eigen::Index m = n - 1;

@@ -125,8 +125,11 @@ double fuselage_radius_at(const AircraftSpec& spec, double t);
 // The closed default outline: n + 1 points, the last repeating the first,
 // counter-clockwise from +X (a circle, or a square on a square boom).
 Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, int n = FUSELAGE_SEG);
+// The largest coordinate of a section outline, in metres.
+inline constexpr double MAX_OUTLINE_COORDINATE_M = 1000.0;
 // Reads "x, y" lines into a closed outline (the last point made equal to the
-// first). Throws OutlineError with the message for the user.
+// first). Throws OutlineError with the message for the user, also for a
+// coordinate beyond MAX_OUTLINE_COORDINATE_M.
 Eigen::MatrixX2d parse_outline(std::string_view text);
 // One "x, y" line per point, fixed-point with `decimals` digits.
 std::string format_outline(const Eigen::MatrixX2d& points, int decimals = 4);

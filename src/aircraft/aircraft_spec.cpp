@@ -625,7 +625,8 @@ constexpr FieldRange FIELD_RANGES[] = {
     {"dihedral_deg", -90.0, 90.0, true},
     {"dihedral_outer_deg", -90.0, 90.0, true},
     {"dihedral_break", 0.0, 1.0, false},
-    {"sweep_deg", -90.0, 90.0, true},
+    // A sweep of a right angle puts the tip at tan(90°) ≈ 1.6e16 half spans aft.
+    {"sweep_deg", -89.9, 89.9, false},
     {"twist_deg", -90.0, 90.0, false},
     {"thickness", 0.0, 1.0, false},
     {"camber", -1.0, 1.0, false},

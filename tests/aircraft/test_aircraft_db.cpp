@@ -12,6 +12,7 @@
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
+#include "common/number_text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
 #include "support/damaged_copies.h"
@@ -396,7 +397,7 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
         double value;
     } refused[] = {{"span_m", inf}, {"span_m", 1e308}, {"span_m", -5.0}, {"span_m", 0.0}, {"span_m", nan},
                    {"root_chord_m", 0.0}, {"tip_chord_m", -0.1}, {"fuselage_len_m", -inf},
-                   {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}};
+                   {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
         aircraft::AircraftSpec spec;
@@ -479,4 +480,148 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     const auto [before, after] = store.vacuum();
     EXPECT_LT(after, before);
     EXPECT_EQ(after, std::filesystem::file_size(glider));
+}
+
+namespace {
+
+// A value of its own for every numeric field: the first of a few candidates
+// away from the default that the field's range admits.
+template <typename Problem>
+double distinct_value(double before, int k, Problem problem) {
+    const double candidates[] = {before * 1.37 + 0.0123456789 * k, before * 0.61 + 0.0033 * k,
+                                 -(before * 0.5 + 0.0041 * k), 0.5 + 0.001 * k};
+    for (double v : candidates) {
+        if (v != before && !problem(v)) return v;
+    }
+    ADD_FAILURE() << "no distinct value for field " << k;
+    return before;
+}
+
+}  // namespace
+
+// Every field of the airframe and of its nose propeller, each set to a value
+// of its own (long Unicode texts with quotes and line breaks, reals to the
+// last digit), comes back from a saved row, from the row overwritten, and
+// from a copy of the file taken into another store.
+TEST_F(AircraftStore, EveryFieldComesBackFromTheStoreAndFromAnImportedCopy) {
+    using aircraft::FieldType;
+    AircraftSpec spec;
+    int k = 0;
+    for (const auto& field : aircraft::aircraft_spec_fields()) {
+        ++k;
+        const std::string name(field.name);
+        const aircraft::FieldValue before = aircraft::get_field(spec, field.name);
+        switch (field.type) {
+            case FieldType::Text:
+                aircraft::set_field(spec, name, "機体🛩 «" + name + "» 'q' \"dq\"\n\t行2 " + std::string(300, 'x'));
+                break;
+            case FieldType::Flag: aircraft::set_field(spec, name, !std::get<bool>(before)); break;
+            case FieldType::Integer: aircraft::set_field(spec, name, 1000 + k); break;
+            case FieldType::Real:
+                aircraft::set_field(spec, name, distinct_value(std::get<double>(before), k, [&](double v) {
+                                        return aircraft::field_problem(name, v).has_value();
+                                    }));
+                break;
+        }
+        EXPECT_FALSE(aircraft::get_field(spec, field.name) == before) << name;
+    }
+    // The tables in their stored form.
+    spec.planform_json = aircraft::planform_json_text({{0.0, 1.2345, 7}, {0.4321, 0.9876, 0}, {1.0, 0.4567, 11}});
+    spec.fuselage_spine_json = "[[0.0, 0.0, 0.01234], [0.5, -0.01, 0.12345], [1.0, 0.0, -0.05]]";
+    spec.fuselage_json = "[[0.1, [[0.0, 0.1], [0.1, 0.0], [0.0, -0.1], [-0.1, 0.0], [0.0, 0.1]]], "
+                         "[0.9, [[0.0, 0.05], [0.05, 0.0], [0.0, -0.05], [-0.05, 0.0], [0.0, 0.05]]]]";
+    spec.has_propeller = true;
+    ASSERT_FALSE(aircraft::airframe_problem(spec).has_value()) << *aircraft::airframe_problem(spec);
+
+    geometry::PropellerSpec prop = geometry::default_propeller_spec();
+    const Json prop_before = geometry::propeller_snapshot(prop);
+    k = 0;
+    for (const auto& field : geometry::propeller_spec_fields()) {
+        ++k;
+        const std::string name(field.name);
+        const Json before = prop_before[name];
+        bool set = false;
+        switch (field.kind) {
+            case geometry::PropellerFieldKind::Text:
+                set = geometry::set_propeller_field(prop, name, "翼型「" + name + "」\n\"q\" ✈");
+                break;
+            case geometry::PropellerFieldKind::Flag: set = geometry::set_propeller_field(prop, name, !before.get<bool>()); break;
+            case geometry::PropellerFieldKind::Integer:
+                set = geometry::set_propeller_field(prop, name, name == "n_blades" ? 5 : 300 + k);
+                break;
+            case geometry::PropellerFieldKind::Real:
+                set = geometry::set_propeller_field(
+                    prop, name, distinct_value(before.get<double>(), k, [&](double v) {
+                        return geometry::propeller_field_problem(name, v).has_value();
+                    }));
+                break;
+            case geometry::PropellerFieldKind::Design: {
+                geometry::BladeDesign design;
+                design.r_m = Eigen::Vector3d(0.021, 0.075, 0.127);
+                design.chord_m = Eigen::Vector3d(0.019, 0.024, 0.008);
+                design.beta_rad = Eigen::Vector3d(0.9, 0.45, 0.2);
+                design.name = "設計「α」";
+                prop.design = design;
+                set = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(set) << name;
+        EXPECT_NE(geometry::propeller_snapshot(prop)[name], before) << name;
+    }
+    prop.set_blade_table(parse_json("[[0.2, 20.5, 0], [0.6, 30.25, 3], [1.0, 9.5, 0]]"));
+    ASSERT_FALSE(geometry::propeller_problem(prop).has_value());
+    const Json prop_snapshot = prop_to_dict(prop);
+
+    AircraftDB store(KIND_HPA);
+    const std::string name = "全項目 «機体» 🛩";
+    const int64_t id = store.save(name, spec, prop, "メモ\n2 行目 'x'");
+    auto expect_same = [&](const Row& row, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(row.text("name"), name);
+        EXPECT_EQ(row.text("note"), "メモ\n2 行目 'x'");
+        std::vector<std::string> problems;
+        const AircraftSpec back = AircraftDB::to_spec(row, problems);
+        EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+        for (const auto& field : aircraft::aircraft_spec_fields()) {
+            EXPECT_TRUE(aircraft::get_field(back, field.name) == aircraft::get_field(spec, field.name)) << field.name;
+        }
+        EXPECT_TRUE(back == spec);
+        const auto prop_back = AircraftDB::to_prop_spec(row);
+        ASSERT_TRUE(prop_back.has_value());
+        Json snapshot = prop_to_dict(*prop_back);
+        for (const auto& [key, value] : prop_snapshot.items()) EXPECT_EQ(snapshot[key], value) << key;
+        EXPECT_NO_THROW(AircraftDB::check_row(row));
+    };
+    expect_same(*store.get(id), "saved");
+    EXPECT_EQ(store.save(name, spec, prop, "メモ\n2 行目 'x'"), id);
+    expect_same(*store.get(id), "overwritten");
+
+    const Path copy = dir / "コピー.db";
+    store.export_to(copy);
+    std::filesystem::create_directories(dir / "other");
+    AircraftDB other(KIND_HPA, dir / "other" / "hpa.db");
+    const ImportReport report = other.import_from(copy);
+    EXPECT_TRUE(report.problems.empty()) << (report.problems.empty() ? "" : report.problems.front());
+    ASSERT_TRUE(other.find(name).has_value());
+    expect_same(*other.find(name), "imported");
+}
+
+// Extreme values inside the fields' ranges come back unchanged.
+TEST_F(AircraftStore, ExtremeValuesWithinRangeComeBack) {
+    const struct {
+        const char* field;
+        double value;
+    } cases[] = {{"span_m", 999.999999999}, {"span_m", 5e-324}, {"root_chord_m", 1e-9}, {"tip_chord_m", 0.0},
+                 {"dihedral_deg", 89.999999}, {"dihedral_outer_deg", -89.999999}, {"sweep_deg", -89.5},
+                 {"flight_mass_kg", 999999.0}, {"wing_z_m", -999.999}, {"camber", -1.0}, {"nose_ratio", 1.0},
+                 {"flight_alpha0_deg", 1.0 / 3.0}, {"wing_airfoil_id", 2.0e9}};
+    AircraftDB store(KIND_GLIDER);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + format_repr(c.value));
+        AircraftSpec spec = aircraft::glider_airframe();
+        ASSERT_NO_THROW(aircraft::set_field(spec, c.field, c.value));
+        const AircraftSpec back = AircraftDB::to_spec(*store.get(store.save("extreme", spec)));
+        EXPECT_TRUE(back == spec);
+    }
 }

@@ -110,9 +110,14 @@ TEST(Outlines, TextRejectionsNameTheLine) {
         {"0.12345 0\n1 0\n1 1\n0.5 12345.6\n", "形が閉じていません(先頭 0.1235, 0 と 末尾 0.5, 1.235e+04 を同じにしてください)"},
         {"0 0\n1 1\n2 2\n0 0\n", "面積がほとんどありません(つぶれた形です)"},
         {"1 1\n1 1\n1 1\n1 1\n", "大きさがありません(すべて同じ点です)"},
+        // Finite but beyond any airframe: refused, not lofted into an overflowing mesh.
+        {"0 0\n# far\n1e300 0\n0 1\n0 0\n", "3 行目: 数値が異常です"},
+        {"0 0\n1 0\n0 -1000.5\n0 0\n", "3 行目: 数値が異常です"},
+        {"0 0\n1e100 0\n1e100 1e100\n0 1e100\n0 0\n", "2 行目: 数値が異常です"},
     };
     for (const Case& c : cases) EXPECT_EQ(outline_error(c.text), c.message) << c.text;
     EXPECT_EQ(outline_error("0 0\n1 0\n0 1\n0 0\n"), "(accepted)");
+    EXPECT_EQ(outline_error("0 0\n1000 0\n0 -1000\n0 0\n"), "(accepted)");
 }
 
 TEST(Outlines, FormatReadsBack) {

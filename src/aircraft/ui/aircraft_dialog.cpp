@@ -123,8 +123,8 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
     for (QDoubleSpinBox* box : {flight_cl_trim, flight_cl_max, flight_cl_min}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_problem(); });
     }
-    _update_info();
     _initial = values();
+    _update_info();
     _update_problem();
 }
 
@@ -158,12 +158,23 @@ QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const 
 }
 
 void AircraftDialog::_update_info() {
-    const double c_r = root_c->value();
-    const double c_t = tip_c->value();
-    const double b = span->value();
-    const double area = (c_r + c_t) * 0.5 * b;
-    const double aspect = b * b / std::max(area, 1e-6);
-    const double taper = c_t / std::max(c_r, 1e-6);
+    // The wing as the inputs would leave it: a multi-stage planform keeps its
+    // inner stations, so its area is that of all its panels, not the single
+    // trapezoid of the root and tip chords.
+    aircraft::AircraftSpec edited = _spec;
+    AirframeValues planform;
+    const AirframeValues changed = changed_values();
+    for (const char* name : {"span_m", "root_chord_m", "tip_chord_m"}) {
+        if (auto it = changed.find(name); it != changed.end()) planform.insert_or_assign(name, it->second);
+    }
+    try {
+        apply_airframe_values(edited, planform);
+    } catch (const InvalidValue&) {
+        edited = _spec;
+    }
+    const double area = edited.wing_area();
+    const double aspect = edited.aspect_ratio();
+    const double taper = edited.taper_ratio();
     const QString gap(QChar(0x3000));
     info->setText(QStringLiteral("主翼面積 ") + fixed_text(area, 2) + QStringLiteral(" m²") + gap +
                   QStringLiteral("アスペクト比 ") + fixed_text(aspect, 1) + gap + QStringLiteral("テーパ比 ") +

@@ -116,6 +116,23 @@ TEST(AircraftDialog, OnlyChangedValuesAreWrittenBack) {
     EXPECT_EQ(dialog.changed_values().size(), 1u);
 }
 
+// The info line of a multi-stage wing gives the area of all its panels, by
+// hand: 13.4 m x (0.6 x (1.3 + 1.0) / 2 + 0.4 x (1.0 + 0.5) / 2) = 13.266 m²,
+// and after a root chord of 1.5 m, 13.4 m x (0.6 x 1.25 + 0.3) = 14.07 m².
+TEST(AircraftDialog, TheInfoLineOfAMultiStageWingCountsEveryPanel) {
+    AircraftDialog dialog(three_stage());
+    const QString gap(QChar(0x3000));
+    EXPECT_EQ(dialog.info->text(), QStringLiteral("主翼面積 13.27 m²") + gap + QStringLiteral("アスペクト比 13.5") + gap +
+                                       QStringLiteral("テーパ比 0.38"));
+    dialog.root_c->setValue(1.5);
+    EXPECT_EQ(dialog.info->text(), QStringLiteral("主翼面積 14.07 m²") + gap + QStringLiteral("アスペクト比 12.8") + gap +
+                                       QStringLiteral("テーパ比 0.33"));
+    // The area the line shows is the one the airframe has once applied.
+    AircraftSpec applied = three_stage();
+    apply_airframe_values(applied, dialog.changed_values());
+    EXPECT_NEAR(applied.wing_area(), 14.07, 1e-9);
+}
+
 // A root or tip chord edit on a multi-stage wing changes the wing itself, so
 // the taper ratio shown matches the wing drawn.
 TEST(AircraftDialog, ChordEditsOfAMultiStageWingChangeItsStations) {

@@ -480,6 +480,33 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     }
 }
 
+// A box still being edited when the editor goes away (its focus went to a
+// menu or another window, which does not commit it) keeps what was typed:
+// leaving the side view stores the ring, and coming back shows it.
+TEST_F(FuselageEditorTest, LeavingTheSideViewKeepsATextNotYetCommitted) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_GE(editor->rows.size(), 3u);
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.21, 0.21, -0.21, 0.21, -0.21, -0.21, 0.21, -0.21, 0.21, 0.21;
+    const QString text = QString::fromStdString(aircraft::format_outline(square));
+    editor->rows[1].edit->setPlainText(text);
+    ASSERT_TRUE(view->apply_planform_mode(true, DrawingView::Plan, false));
+    EXPECT_TRUE(editor->isHidden());
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+    open_side(*view);
+    EXPECT_EQ(editor->rows[1].edit->toPlainText(), text);
+
+    // A text that reads as no ring is reported and changes nothing.
+    const std::string before = view->airframe.fuselage_json;
+    log.texts.clear();
+    editor->rows[2].edit->setPlainText(QStringLiteral("0, 0\n1, 0"));
+    view->close_editors();
+    EXPECT_EQ(view->airframe.fuselage_json, before);
+    ASSERT_FALSE(log.texts.empty());
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral(" → 前の断面のままにしました")));
+}
+
 TEST_F(FuselageEditorTest, PopupOrWindowFocusLossDoesNotCommit) {
     QWidget window;
     auto* edit = new CoordinateEdit(&window);
