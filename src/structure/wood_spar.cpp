@@ -196,12 +196,19 @@ ArrayXd cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm) {
     return out;
 }
 
-ArrayXd moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm) {
+ArrayXd moment_from_panel_loads(const ArrayXd& panel_load, const ArrayXd& station_mm, const ArrayXd& chord_mm) {
     const Eigen::Index n = station_mm.size();
     ArrayXd out = ArrayXd::Zero(n);
+    double outboard = 0.0;  // the shear just outboard of the panel
     for (Eigen::Index i = n - 2; i >= 0; --i) {
         const double width = (station_mm[i + 1] - station_mm[i]) / 1000.0;
-        out[i] = out[i + 1] + 0.5 * (shear[i] + shear[i + 1]) * width;
+        const double c1 = chord_mm[i], c2 = chord_mm[i + 1];
+        // The centroid of a load spread as the chord: past the middle of a
+        // panel whose chord grows outboard, where the trapezoidal rule on the
+        // shear would put it and understate the moment.
+        const double arm = c1 + c2 > 0.0 ? (c1 + 2.0 * c2) / (3.0 * (c1 + c2)) : 0.5;
+        out[i] = out[i + 1] + outboard * width + panel_load[i] * arm * width;
+        outboard += panel_load[i];
     }
     return out;
 }
@@ -300,32 +307,50 @@ double shortfall(double B, double H, double hu, double hl, double need_top, doub
 }
 
 // Samples of a thickness range. The section moduli are smooth in the
-// thicknesses with few turns: all that a walk over the samples can miss is a
-// window of sound thicknesses narrower than one sample, which leaves a
-// heavier pair that still holds.
+// thicknesses with few turns.
 constexpr int SAMPLES = 64;
 
 // The least upper thickness in [low, high] at which both fibres hold with the
 // lower flange hl, or NaN when none does. The modulus of the top fibre is not
 // monotone in the upper flange's thickness (a thick upper flange draws the
 // neutral axis towards the top fibre and the modulus passes a maximum), so
-// the range is walked from its low end to the first sample that holds and
-// the crossing bisected towards the safe end.
+// the range is walked from its low end. Where the top fibre's shortfall
+// falls as the bottom fibre's rises, the thicknesses at which both hold can
+// be a window narrower than one sample: a dip of the shortfall between the
+// samples is searched for its least value before the walk goes on. The first
+// crossing found is bisected towards the safe end.
 double least_upper(double B, double H, double hl, double low, double high, double need_top, double need_bottom) {
-    const auto holds = [&](double hu) { return shortfall(B, H, hu, hl, need_top, need_bottom) <= 1.0; };
-    if (holds(low)) return low;
-    double previous = low;
-    for (int k = 1; k <= SAMPLES; ++k) {
-        const double hu = k == SAMPLES ? high : low + (high - low) * k / SAMPLES;
-        if (holds(hu)) {
-            double a = previous, b = hu;
-            for (int j = 0; j < 80 && b - a > 1e-12 * H; ++j) {
-                const double mid = 0.5 * (a + b);
-                (holds(mid) ? b : a) = mid;
-            }
-            return b;  // the safe end
+    const auto miss = [&](double hu) { return shortfall(B, H, hu, hl, need_top, need_bottom); };
+    const auto at = [&](int k) { return k == SAMPLES ? high : low + (high - low) * k / SAMPLES; };
+    const auto edge = [&](double a, double b) {  // a fails, b holds
+        for (int j = 0; j < 80 && b - a > 1e-12 * H; ++j) {
+            const double mid = 0.5 * (a + b);
+            (miss(mid) <= 1.0 ? b : a) = mid;
         }
-        previous = hu;
+        return b;  // the safe end
+    };
+    double before = NaN, last = miss(low);
+    if (last <= 1.0) return low;
+    for (int k = 1; k <= SAMPLES; ++k) {
+        const double hu = at(k);
+        const double now = miss(hu);
+        if (now <= 1.0) return edge(at(k - 1), hu);
+        if (k >= 2 && last < before && last < now) {
+            // Golden-section search of the dip around sample k - 1.
+            const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+            double a = at(k - 2), b = hu;
+            double c = b - g * (b - a), d = a + g * (b - a), fc = miss(c), fd = miss(d);
+            for (int j = 0; j < 80 && b - a > 1e-12 * H && std::min(fc, fd) > 1.0; ++j) {
+                if (fc <= fd) {
+                    b = d, d = c, fd = fc, c = b - g * (b - a), fc = miss(c);
+                } else {
+                    a = c, c = d, fc = fd, d = a + g * (b - a), fd = miss(d);
+                }
+            }
+            if (fc <= 1.0 || fd <= 1.0) return edge(at(k - 2), fc <= 1.0 ? c : d);
+        }
+        before = last;
+        last = now;
     }
     return NaN;
 }
@@ -417,7 +442,7 @@ SparResult solve_spar(const SparInputs& in) {
     const ArrayXd weight_share = area / std::max(area.sum(), 1e-12);
     const ArrayXd panel_weight = in.wing_mass_kg * weight_share;
     const ArrayXd weight_shear = cumulative_from_tip(panel_weight, station);
-    const ArrayXd weight_moment = moment_from_shear(weight_shear, station);
+    const ArrayXd weight_moment = moment_from_panel_loads(panel_weight, station, chord);
 
     // 8.
     SparResult r;
@@ -449,10 +474,10 @@ SparResult solve_spar(const SparInputs& in) {
         loads.shear_n = cumulative_from_tip(delta_n, station);
         loads.shear_t = cumulative_from_tip(delta_t, station);
         loads.torque = cumulative_from_tip(delta_q, station);
-        loads.moment_n = moment_from_shear(loads.shear_n, station);
-        loads.moment_t = moment_from_shear(loads.shear_t, station);
+        loads.moment_n = moment_from_panel_loads(delta_n, station, chord);
+        loads.moment_t = moment_from_panel_loads(delta_t, station, chord);
         loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
-        loads.net_moment = moment_from_shear(loads.net_shear, station);
+        loads.net_moment = moment_from_panel_loads(delta_n - c.load_factor * panel_weight, station, chord);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
 

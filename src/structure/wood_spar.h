@@ -205,8 +205,10 @@ LoadCase& resolve_axes(LoadCase& load_case, double alpha_deg, double cd, double 
 std::pair<ArrayXd, ArrayXd> panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm);
 // At each station the sum of the panel values outboard of it.
 ArrayXd cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm);
-// Bending moment [kgf·m] of a shear [kgf] by the trapezoidal rule from the tip.
-ArrayXd moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm);
+// Bending moment [kgf·m] at each station of the panel loads [kgf] outboard of
+// it, each load spread over its panel as the chord is (linear between the
+// stations), so acting at the centroid of the panel's trapezoid.
+ArrayXd moment_from_panel_loads(const ArrayXd& panel_load, const ArrayXd& station_mm, const ArrayXd& chord_mm);
 // Least flange thickness ratios (Hu/H, Hl/H) for the bending strength ratio
 // M/(σc·B·H²), from the chart drawn for σt/σc = 2; NaN beyond 0.24.
 std::pair<ArrayXd, ArrayXd> flange_ratio(const ArrayXd& strength);

@@ -168,9 +168,22 @@ TEST(WoodSparHelpers, PanelsSumsAndChart) {
     EXPECT_EXACT(sums[0], 3.0);
     EXPECT_EXACT(sums[1], 2.0);
     EXPECT_EXACT(sums[2], 0.0);
-    const ArrayXd m = moment_from_shear(sums, st);
-    EXPECT_DOUBLE_EQ(m[0], 3.5);
-    EXPECT_DOUBLE_EQ(m[1], 1.0);
+    // Loads spread over their panels as the chord: the moment at every station
+    // is p·∫ c(y)·(y − a) dy from the station a to the tip, for a taper either
+    // way (the trapezoidal rule on the shear understates it where the chord
+    // grows outboard).
+    for (const auto& [root, tip] : {std::pair{1000.0, 400.0}, {800.0, 800.0}, {600.0, 1200.0}}) {
+        const double l = 6.0, k0 = root / 1000.0, slope = (tip - root) / 1000.0 / l;
+        const ArrayXd y = ArrayXd::LinSpaced(5, 0.0, l * 1000.0);
+        const ArrayXd c = root + (tip - root) * y / (l * 1000.0);
+        const ArrayXd moment = moment_from_panel_loads(panel_values(y, c).first, y, c);  // unit pressure
+        for (Eigen::Index i = 0; i < y.size(); ++i) {
+            const double a = y[i] / 1000.0;
+            const double exact = k0 * (l - a) * (l - a) / 2.0 +
+                                 slope * ((l * l * l - a * a * a) / 3.0 - a * (l * l - a * a) / 2.0);
+            EXPECT_NEAR(moment[i], exact, 1e-12 * l * l) << root << " → " << tip << " mm, station " << i;
+        }
+    }
 
     const std::vector<std::array<double, 3>> chart = {
         {0.0, 0.0, 0.0}, {0.1, 0.109443, 0.055601}, {0.15, 0.174709, 0.092514}, {0.24, 0.323179, 0.204217}};
