@@ -168,7 +168,9 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
                               std::optional<bool> repair = std::nullopt,
                               const std::optional<RepairOptions>& options = std::nullopt);
 
-// Registers an airfoil made inside the system; returns its new id.
+// Registers an airfoil made inside the system; returns its new id. Fewer than
+// 4 points, or a point that is not finite, raise InvalidValue before the
+// catalogue is opened.
 int64_t save_airfoil(const Path& db_path, const std::string& name, const std::string& filename,
                      const Eigen::MatrixX2d& coordinates, const std::string& source,
                      const std::string& source_format = "Selig");
