@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -242,9 +241,23 @@ std::string read_text(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path, ec)) {
         throw Error("ファイルを読み込めません (フォルダです): " + path.string());
     }
+    // A pipe or a device so named would block the open or never end.
+    if (!std::filesystem::is_regular_file(path, ec)) throw Error("ファイルを読み込めません: " + path.string());
+    auto too_large = [&path] {
+        return Error("座標ファイルとしては大きすぎます (上限 " + std::to_string(MAX_FILE_BYTES >> 20) +
+                     " MiB): " + path.string());
+    };
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_FILE_BYTES) throw too_large();
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("ファイルを読み込めません: " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read to the cap only, in case the file grew since it was measured.
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+        if (bytes.size() > MAX_FILE_BYTES) throw too_large();
+    }
     if (in.bad()) throw Error("ファイルを読み込めません: " + path.string());
     return decode_text(std::move(bytes));
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,8 +37,13 @@ struct CoordinateFile {
 // stay as they are.
 std::string decode_text(std::string bytes);
 
+// Larger files are no coordinate files (a logger's "*.dat" in a folder being
+// imported): read_text refuses them before reading.
+inline constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t{16} << 20;
+
 // decode_text of the file's bytes. A missing file raises FileNotFound; a
-// folder or another read failure, Error.
+// folder, anything else that is no regular file (a pipe, a device), a file of
+// more than MAX_FILE_BYTES, or another read failure, Error.
 std::string read_text(const std::filesystem::path& path);
 
 // The final path component, and the same without its last extension, as

@@ -168,7 +168,9 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
                               std::optional<bool> repair = std::nullopt,
                               const std::optional<RepairOptions>& options = std::nullopt);
 
-// Registers an airfoil made inside the system; returns its new id.
+// Registers an airfoil made inside the system; returns its new id. Fewer than
+// 4 points, or a point that is not finite, raise InvalidValue before the
+// catalogue is opened.
 int64_t save_airfoil(const Path& db_path, const std::string& name, const std::string& filename,
                      const Eigen::MatrixX2d& coordinates, const std::string& source,
                      const std::string& source_format = "Selig");
@@ -300,7 +302,8 @@ AnalysisResult analysis_result_of(const Result& result) {
 // aborted holds no converged point (then recorded with its own message),
 // "aborted" when the result was aborted, and "completed" otherwise (also for
 // an absent result). The solver row (name, version) is made on first use.
-// cfg.settings_key is stored with the run for the stored-run test.
+// cfg.settings_key is stored with the run for the stored-run test. A point
+// value that is not finite is stored as none (NULL), like an absent one.
 int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
                       const AnalysisResult* result, const std::string& solver_executable,
                       const std::string& error_message = "", const std::string& solver_name = "XFOIL",

@@ -234,6 +234,9 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
                      const Eigen::MatrixX2d& coordinates, const std::string& source,
                      const std::string& source_format) {
     if (coordinates.rows() < 4) throw InvalidValue("有効な座標が4点未満です");
+    // A NaN would fail the table's NOT NULL as a bare store error, and an
+    // infinity would be stored as a point.
+    if (!coordinates.allFinite()) throw InvalidValue("座標に有限でない値があります");
     const std::string clean_name = strip(name);
     const std::string clean_file = strip(filename);
     if (clean_name.empty() || clean_file.empty()) throw InvalidValue("翼型名とファイル名を指定してください");

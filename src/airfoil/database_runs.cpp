@@ -1,5 +1,6 @@
 // Analysis runs: storing, matching, reading and deleting.
 #include <algorithm>
+#include <cmath>
 
 #include "airfoil/database.h"
 #include "common/json_text.h"
@@ -9,10 +10,13 @@ namespace halvane::database {
 
 namespace {
 
+// A value that is not finite is stored as none: SQLite turns a NaN into NULL
+// on its own, and an infinity would reach the polars and make an archive of
+// the catalogue that no import takes.
 std::optional<double> value_of(const PointValues* values, const char* key) {
     if (values == nullptr) return std::nullopt;
     auto it = values->find(key);
-    if (it == values->end()) return std::nullopt;
+    if (it == values->end() || !it->second || !std::isfinite(*it->second)) return std::nullopt;
     return it->second;
 }
 

@@ -569,7 +569,10 @@ std::string XfoilSession::load_file(const std::string& dat_path) {
     write_airfoil_dat(path("input.dat"), name, coords);
     to_top();
     const std::string answer = cmd("LOAD input.dat");
-    if (!contains(answer, "points")) {
+    // A refused load names points too ("Buffer array size exceeded / Maximum
+    // number of points: 1480 / *** LOAD NOT COMPLETED ***") and keeps no
+    // airfoil; only a load that read the file counts them.
+    if (!contains(answer, "Number of input coordinate points") || contains(answer, "NOT COMPLETED")) {
         throw XfoilError("XFOIL が座標ファイルを読み込めませんでした。\n" + last_chars(answer, 600));
     }
     nodes_.reset();

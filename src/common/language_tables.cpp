@@ -3703,6 +3703,7 @@ constexpr TranslationEntry EXACT[] = {
     {"揚力  ΔL = ρUΓ×Δy、L = 2ΣΔL cos φi", "Lift  ΔL = ρUΓ×Δy, L = 2ΣΔL cos φi"},
     {"右翼端が湖面に接触", "The right wingtip touched the lake surface"},
     {"左翼端が湖面に接触", "The left wingtip touched the lake surface"},
+    {"座標ファイルとしては大きすぎます (上限 ", "Too large for a coordinate file (limit "},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
 
 #include "airfoil/database.h"
 #include "common/number_text.h"
@@ -317,6 +318,26 @@ TEST_F(CatalogueImport, SaveAirfoilValidatesTrimsAndWritesRawText) {
         EXPECT_STREQ(e.what(), "同じファイル名がすでに登録されています: mine.dat");
     }
     EXPECT_NO_THROW(save_airfoil(db, "again", "MINE.dat", pts, "x"));
+}
+
+TEST_F(CatalogueImport, SaveAirfoilRefusesCoordinatesThatAreNotFinite) {
+    // A design that diverged hands over NaN or infinite points: neither may
+    // become a stored airfoil (nor its raw text, "nan" and "inf" lines).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf}) {
+        Eigen::MatrixX2d pts(5, 2);
+        pts << 1, 0, 0.5, 0.06, 0, 0, 0.5, bad, 1, 0;
+        try {
+            save_airfoil(db, "diverged", "diverged.dat", pts, "design");
+            ADD_FAILURE() << bad << ": stored";
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), "座標に有限でない値があります") << bad;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << bad << ": " << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(db));  // refused before the catalogue is opened
 }
 
 TEST_F(CatalogueImport, RepairAirfoilStoresItsResult) {

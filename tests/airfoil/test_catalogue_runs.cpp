@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+#include "airfoil/analysis_archive.h"
+#include "airfoil/archive_import.h"
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
 #include "common/number_text.h"
@@ -127,6 +129,31 @@ TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
     EXPECT_EXACT(*bl, *result.points[0].bl);
     EXPECT_FALSE(get_point_cp(db, summary[1].id));
     EXPECT_FALSE(get_point_cp(db, 987654));
+}
+
+TEST_F(CatalogueRuns, AValueThatIsNotFiniteIsStoredAsNoValue) {
+    // A solver that reports an infinite drag on a converged point: the point
+    // keeps its place with no drag (as a NaN already comes back), since an
+    // infinity would reach the polars and make the catalogue's archive one
+    // that no import accepts.
+    auto result = xfoil_result();
+    result.points[0].values["CD"] = std::numeric_limits<double>::infinity();
+    result.points[0].values["CM"] = -std::numeric_limits<double>::infinity();
+    result.points[2].values["CL"] = std::numeric_limits<double>::quiet_NaN();
+    const int64_t run = save_analysis(db, airfoil, xfoil_config(), &result, "x");
+    const auto [record, points] = get_analysis_run(db, run);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_TRUE(points[0].converged);
+    EXPECT_EXACT(points[0].cl, -0.22);
+    EXPECT_FALSE(points[0].cd) << *points[0].cd;
+    EXPECT_FALSE(points[0].cm) << *points[0].cm;
+    EXPECT_FALSE(points[2].cl);
+
+    const Path archive = dir / "all.b2c";
+    analysis_archive::export_archive(data_archive::ExportRequest{db, archive, true, false, {"analyses"}}, {});
+    const Path copy = dir / "copy.sqlite3";
+    const auto imported = analysis_archive::import_archive(copy, archive, {});
+    EXPECT_EQ(imported.counts.of("runs_added"), 1);
 }
 
 TEST_F(CatalogueRuns, TheoryRunIsStoredByTheSameOperation) {

@@ -1,10 +1,19 @@
 // The catalogue's Selig reader with its section metrics, and the same
 // malformed files through both coordinate readers (catalogue and XFOIL).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
 #include "common/number_text.h"
+#include "common/text.h"
 #include "naca_coordinates.h"
 #include "support/test_support.h"
 
@@ -108,6 +117,53 @@ TEST(CatalogueReader, TooFewPointsNamesTheFile) {
         EXPECT_STREQ(e.what(), "有効な座標が4点未満です: three.dat");
     }
     EXPECT_THROW(database::parse_dat(dir / "missing.dat"), FileNotFound);
+}
+
+TEST(CatalogueReader, OnlyRegularFilesOfACoordinateFilesSizeAreRead) {
+    TempDir dir;
+    const std::string foil = "foil\n" + point_lines(halvane::testing::naca4(0, 0, 12, 10));  // 21 points
+    // A logger's "*.dat" among the coordinate files: an airfoil followed by
+    // megabytes of other data is refused before it is read, not stored with
+    // all of it as the airfoil's text.
+    const auto big = write(dir, "log.dat", foil);
+    std::filesystem::resize_file(big, airfoil_coordinates::MAX_FILE_BYTES + 1);
+    const auto at_cap = write(dir, "cap.dat", foil);
+    std::filesystem::resize_file(at_cap, airfoil_coordinates::MAX_FILE_BYTES);
+    EXPECT_EQ(database::parse_dat(at_cap).point_count, 21);
+    EXPECT_THAT(halvane::testing::error_message<Error>([&] { database::parse_dat(big); }),
+                ::testing::StartsWith("座標ファイルとしては大きすぎます (上限 16 MiB): "));
+    EXPECT_THROW(xfoil::parse_airfoil_dat(big.string()), Error);
+
+    // A pipe so named is not opened: a writer waiting on it sees no reader.
+    const auto fifo = dir / "pipe.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, foil.data(), foil.size()), static_cast<ssize_t>(foil.size()));
+            ::close(fd);
+        }
+    });
+    bool refused = false;
+    try {
+        database::parse_dat(fifo);
+    } catch (const Error&) {
+        refused = true;
+    }
+    // Releases the writer either way.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    ASSERT_TRUE(refused) << "a pipe was read as a coordinate file";
+
+    // A folder import lists both as failed files and stores the others.
+    std::filesystem::create_directories(dir / "in");
+    std::filesystem::rename(big, dir / "in" / "log.dat");
+    std::filesystem::rename(fifo, dir / "in" / "pipe.dat");
+    write(dir, "in/good.dat", foil);
+    const auto result = database::import_directory(dir / "c.sqlite3", dir / "in", {}, false);
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(result.errors.size(), 2u);
 }
 
 TEST(CatalogueReader, Decodings) {

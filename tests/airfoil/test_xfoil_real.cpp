@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
 #include "airfoil/database.h"
@@ -94,6 +96,32 @@ TEST_F(RealXfoil, ViscousSweepOfNaca0012IsStoredAndReadBack) {
     EXPECT_EXACT(*database::get_point_cp(db, points[8].id), *r.points[8].cp);
     EXPECT_EXACT(*database::get_point_bl(db, points[8].id), *r.points[8].bl);
 
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(temporary_folder_clean());
+}
+
+TEST_F(RealXfoil, ACoordinateFileBeyondXfoilsBufferIsAFailureNotAnEmptySuccess) {
+    // XFOIL takes at most 1480 buffer points; beyond that it answers "Buffer
+    // array size exceeded / Maximum number of points: 1480 / LOAD NOT
+    // COMPLETED" and keeps no airfoil.
+    Eigen::MatrixX2d dense(2001, 2);
+    for (Eigen::Index i = 0; i < dense.rows(); ++i) {
+        const double t = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(dense.rows() - 1);
+        dense.row(i) << 0.5 + 0.5 * std::cos(t), 0.06 * std::sin(t);
+    }
+    const std::string file = (dir_ / "dense.dat").string();
+    write_airfoil_dat(file, "dense", dense);
+    {
+        XfoilSession session(*find_xfoil_exe());
+        session.start();
+        try {
+            session.load_file(file);
+            ADD_FAILURE() << "the refused load was taken as done";
+        } catch (const XfoilError& e) {
+            EXPECT_NE(std::string(e.what()).find("XFOIL が座標ファイルを読み込めませんでした"), std::string::npos)
+                << e.what();
+        }
+    }
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(temporary_folder_clean());
 }
