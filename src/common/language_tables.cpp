@@ -3701,6 +3701,7 @@ constexpr TranslationEntry EXACT[] = {
     {"揚力  ΔL = ρUΓ×Δy、L = 2ΣΔL cos φi", "Lift  ΔL = ρUΓ×Δy, L = 2ΣΔL cos φi"},
     {"右翼端が湖面に接触", "The right wingtip touched the lake surface"},
     {"左翼端が湖面に接触", "The left wingtip touched the lake surface"},
+    {"探索範囲に有限でない値があります", "A search bound is not a finite number"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -331,6 +331,10 @@ SteadyStateGA::SteadyStateGA(Objective objective_, GenomeAdapter adapter_, std::
     : objective(std::move(objective_)), adapter(std::move(adapter_)), config(std::move(config_)) {
     const size_t n = adapter.active_indices().size();
     if (lower_.size() != n || upper_.size() != n) throw InvalidValue("範囲の長さが遺伝子数と合いません");
+    // A NaN bound passes any comparison as false, and an infinite one draws NaN genes: both refused.
+    for (size_t j = 0; j < n; ++j) {
+        if (!std::isfinite(lower_[j]) || !std::isfinite(upper_[j])) throw InvalidValue("探索範囲に有限でない値があります");
+    }
     for (size_t j = 0; j < n; ++j) {
         if (lower_[j] > upper_[j]) throw InvalidValue("下限が上限を超えています");
     }

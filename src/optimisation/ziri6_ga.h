@@ -205,7 +205,8 @@ using GAProgress = std::function<void(int done, int total, double best)>;
 class SteadyStateGA {
 public:
     // Throws InvalidValue when a bound vector does not hold one value per
-    // active gene or a lower bound exceeds its upper one.
+    // active gene, a bound is not finite or a lower bound exceeds its upper
+    // one (checked in that order).
     SteadyStateGA(Objective objective, GenomeAdapter adapter, std::vector<double> lower, std::vector<double> upper,
                   GAConfig config = GAConfig());
 

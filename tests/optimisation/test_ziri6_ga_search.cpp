@@ -79,6 +79,13 @@ TEST(SteadyStateGA, RejectsBadSettingsWithTheirMessages) {
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, 1, 1, 1}); }, "範囲の長さが遺伝子数と合いません"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, -1, 1}); }, "下限が上限を超えています"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, lo); }, "(no error)"},
+        // A bound that is not a number compares false both ways, and an infinite one draws NaN genes.
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, {0, std::nan(""), 0}, hi); },
+         "探索範囲に有限でない値があります"},
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, 1, std::nan("")}); },
+         "探索範囲に有限でない値があります"},
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, {0, -INFINITY, 0}, hi); },
+         "探索範囲に有限でない値があります"},
     };
     for (const auto& c : cases) EXPECT_EQ(message_of(c.call), c.message);
 }
