@@ -211,7 +211,9 @@ public:
                   GAConfig config = GAConfig());
 
     // Throws Cancelled ("GA最適化を停止しました") at the start of a generation
-    // once `is_cancelled` answers true; objective errors pass through.
+    // once `is_cancelled` answers true; objective errors pass through. A seed
+    // of the wrong length, or with an active gene that is not a number, is
+    // refused (InvalidValue) before anything is drawn.
     GAResult run(const GAProgress& progress = {}, const std::function<bool()>& is_cancelled = {},
                  const std::vector<Genome>& seed_genomes = {});
 

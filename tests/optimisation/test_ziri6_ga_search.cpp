@@ -232,6 +232,15 @@ TEST(SteadyStateGA, EdgeRunsSeedsAndCancellation) {
     EXPECT_EXACT(zero.best_genome, (Genome{1.0, 0.25, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EXACT(zero.final_population(4, 2), -1.0);
     for (Eigen::Index r = 0; r < 5; ++r) EXPECT_EXACT(zero.final_population(r, 1), 0.25);  // zero-width bound
+    // A seed gene that is not a number passes any clip unchanged: the seed is refused before
+    // anything is drawn or scored, where it would have become a NaN individual within the bounds.
+    int flown = 0;
+    SteadyStateGA careful(pointwise([](const Genome& g) { return g[0]; }, &flown), adapter, lo, hi,
+                          GAConfig({.population_size = 5, .elite_count = 4, .generations = 1, .seed = 1}));
+    Genome broken(GENOME_SIZE, 0.5);
+    broken[2] = std::nan("");
+    EXPECT_EQ(message_of([&] { careful.run({}, {}, {high, broken}); }), "初期個体に数値でない遺伝子があります");
+    EXPECT_EQ(flown, 0);
 
     // Cancelled before the first generation: the initial population is scored.
     int calls = 0;
