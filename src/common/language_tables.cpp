@@ -3704,6 +3704,8 @@ constexpr TranslationEntry EXACT[] = {
     {"右翼端が湖面に接触", "The right wingtip touched the lake surface"},
     {"左翼端が湖面に接触", "The left wingtip touched the lake surface"},
     {"座標ファイルとしては大きすぎます (上限 ", "Too large for a coordinate file (limit "},
+    {"探索範囲に有限でない値があります", "A search bound is not a finite number"},
+    {"初期個体に数値でない遺伝子があります", "A seed genome holds a gene that is not a number"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

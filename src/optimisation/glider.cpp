@@ -188,7 +188,11 @@ std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {
 
 GliderGuess Glider::initial_guess(std::optional<double> CL) const {
     GliderGuess g;
-    double cl = CL_trim, Tf = 0.0;
+    double cl = CL ? *CL : CL_trim, Tf = 0.0;
+    // Beyond the bound the slack angle has no real value and the guess would run as NaN; the
+    // steady start flies CL_trim, which a slender wing's best-glide C_L can put past CLmax.
+    if (!(std::abs(cl) <= CLmax))
+        throw InvalidValue("初期 C_L = " + format_repr(cl) + " は CLmax = " + format_repr(CLmax) + " の範囲外です");
     if (!CL) {
         Tf = 1.0 / (U0 * std::abs(std::sin(gam0)));
         g.x.resize(4, N + 1);
@@ -197,11 +201,6 @@ GliderGuess Glider::initial_guess(std::optional<double> CL) const {
         g.x.row(2).setConstant(U0);
         g.x.row(3).setConstant(gam0);
     } else {
-        cl = *CL;
-        // Beyond the bound the slack angle has no real value and the guess would run as NaN.
-        if (!(std::abs(cl) <= CLmax))
-            throw InvalidValue("初期 C_L = " + format_repr(cl) + " は CLmax = " + format_repr(CLmax) +
-                               " の範囲外です");
         std::tie(g.x, Tf) = _integrate_const_CL(cl);
     }
     g.u.resize(2, N + 1);

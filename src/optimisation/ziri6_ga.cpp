@@ -331,6 +331,10 @@ SteadyStateGA::SteadyStateGA(Objective objective_, GenomeAdapter adapter_, std::
     : objective(std::move(objective_)), adapter(std::move(adapter_)), config(std::move(config_)) {
     const size_t n = adapter.active_indices().size();
     if (lower_.size() != n || upper_.size() != n) throw InvalidValue("範囲の長さが遺伝子数と合いません");
+    // A NaN bound passes any comparison as false, and an infinite one draws NaN genes: both refused.
+    for (size_t j = 0; j < n; ++j) {
+        if (!std::isfinite(lower_[j]) || !std::isfinite(upper_[j])) throw InvalidValue("探索範囲に有限でない値があります");
+    }
     for (size_t j = 0; j < n; ++j) {
         if (lower_[j] > upper_[j]) throw InvalidValue("下限が上限を超えています");
     }
@@ -417,10 +421,18 @@ GAResult SteadyStateGA::run(const GAProgress& progress, const std::function<bool
     const int g_total = config.generations;
     const auto n = static_cast<Eigen::Index>(adapter.active_indices().size());
 
+    // The seeds' active genes, checked before any draw: a gene that is not a number passes the
+    // clip below unchanged and would fly, and breed, as a NaN individual.
+    std::vector<std::vector<double>> seeds;
+    for (size_t k = 0; k < seed_genomes.size() && k < static_cast<size_t>(p); ++k) {
+        seeds.push_back(adapter.compact(seed_genomes[k]));
+        if (std::any_of(seeds.back().begin(), seeds.back().end(), [](double v) { return std::isnan(v); }))
+            throw InvalidValue("初期個体に数値でない遺伝子があります");
+    }
     Population population(p, n);
     for (Eigen::Index r = 0; r < p; ++r) _draw_row(population, r);
-    for (size_t k = 0; k < seed_genomes.size() && k < static_cast<size_t>(p); ++k) {
-        const std::vector<double> genes = adapter.compact(seed_genomes[k]);
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        const std::vector<double>& genes = seeds[k];
         for (Eigen::Index j = 0; j < n; ++j) population(static_cast<Eigen::Index>(k), j) = std::clamp(genes[j], lower[j], upper[j]);
     }
     std::vector<double> scores = _score_all(population);

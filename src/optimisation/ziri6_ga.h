@@ -205,12 +205,15 @@ using GAProgress = std::function<void(int done, int total, double best)>;
 class SteadyStateGA {
 public:
     // Throws InvalidValue when a bound vector does not hold one value per
-    // active gene or a lower bound exceeds its upper one.
+    // active gene, a bound is not finite or a lower bound exceeds its upper
+    // one (checked in that order).
     SteadyStateGA(Objective objective, GenomeAdapter adapter, std::vector<double> lower, std::vector<double> upper,
                   GAConfig config = GAConfig());
 
     // Throws Cancelled ("GA最適化を停止しました") at the start of a generation
-    // once `is_cancelled` answers true; objective errors pass through.
+    // once `is_cancelled` answers true; objective errors pass through. A seed
+    // of the wrong length, or with an active gene that is not a number, is
+    // refused (InvalidValue) before anything is drawn.
     GAResult run(const GAProgress& progress = {}, const std::function<bool()>& is_cancelled = {},
                  const std::vector<Genome>& seed_genomes = {});
 

@@ -237,6 +237,16 @@ TEST(GliderGuess, ConstantLiftGlides) {
         EXPECT_EQ(std::string(e.what()), "初期 C_L = 1.8 は CLmax = 1.5 の範囲外です");
     }
     EXPECT_THROW(gl.initial_guess(-1.6), halvane::InvalidValue);
+    // The steady start flies the trim lift coefficient: on a slender wing whose best-glide C_L
+    // lies past CLmax it has no slack angle either, and is refused instead of handing NaN controls on.
+    const Glider slender(GliderSpec{.span = 30.0, .chord = 0.75, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45});
+    ASSERT_GT(slender.CL_trim, slender.CLmax);
+    try {
+        slender.initial_guess();
+        ADD_FAILURE();
+    } catch (const halvane::InvalidValue& e) {
+        EXPECT_EQ(std::string(e.what()), "初期 C_L = " + halvane::format_repr(slender.CL_trim) + " は CLmax = 1.45 の範囲外です");
+    }
     // A glide of L/D near 4000 does not come down by T = 500.
     const Glider floater(GliderSpec{.CD0 = 1e-6});
     try {

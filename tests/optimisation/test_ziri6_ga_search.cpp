@@ -79,6 +79,13 @@ TEST(SteadyStateGA, RejectsBadSettingsWithTheirMessages) {
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, 1, 1, 1}); }, "範囲の長さが遺伝子数と合いません"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, -1, 1}); }, "下限が上限を超えています"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, lo); }, "(no error)"},
+        // A bound that is not a number compares false both ways, and an infinite one draws NaN genes.
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, {0, std::nan(""), 0}, hi); },
+         "探索範囲に有限でない値があります"},
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, 1, std::nan("")}); },
+         "探索範囲に有限でない値があります"},
+        {[&] { SteadyStateGA(pointwise(sphere_error), adapter, {0, -INFINITY, 0}, hi); },
+         "探索範囲に有限でない値があります"},
     };
     for (const auto& c : cases) EXPECT_EQ(message_of(c.call), c.message);
 }
@@ -225,6 +232,15 @@ TEST(SteadyStateGA, EdgeRunsSeedsAndCancellation) {
     EXPECT_EXACT(zero.best_genome, (Genome{1.0, 0.25, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EXACT(zero.final_population(4, 2), -1.0);
     for (Eigen::Index r = 0; r < 5; ++r) EXPECT_EXACT(zero.final_population(r, 1), 0.25);  // zero-width bound
+    // A seed gene that is not a number passes any clip unchanged: the seed is refused before
+    // anything is drawn or scored, where it would have become a NaN individual within the bounds.
+    int flown = 0;
+    SteadyStateGA careful(pointwise([](const Genome& g) { return g[0]; }, &flown), adapter, lo, hi,
+                          GAConfig({.population_size = 5, .elite_count = 4, .generations = 1, .seed = 1}));
+    Genome broken(GENOME_SIZE, 0.5);
+    broken[2] = std::nan("");
+    EXPECT_EQ(message_of([&] { careful.run({}, {}, {high, broken}); }), "初期個体に数値でない遺伝子があります");
+    EXPECT_EQ(flown, 0);
 
     // Cancelled before the first generation: the initial population is scored.
     int calls = 0;

@@ -14,8 +14,10 @@
 
 #include <memory>
 
+#include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
+#include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/ui/optimization_view.h"
 #include "support/ui/image_checks.h"
@@ -73,10 +75,21 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     missing.remove("N");
     OptimizationParams too_high = scgra_params();
     too_high["guess_cl"] = 1.8;
+    // A slender wing (AR 40) whose best-glide C_L lies past CLmax: the default steady start is refused.
+    OptimizationParams slender = scgra_params();
+    slender["span"] = 30.0;
+    slender["chord"] = 0.75;
+    slender["cd0"] = 0.022;
+    slender["oswald"] = 0.9;
+    slender["cl_max"] = 1.45;
+    const double slender_trim =
+        scgra::Glider(scgra::GliderSpec{.span = 30.0, .chord = 0.75, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45}).CL_trim;
     const OptimizationParams paper = {{"method", "SCGRA3"}, {"paper_ar", 20.0}, {"paper_v0", 27.5},
                                       {"paper_ground_effect", false}, {"N", 10}, {"max_iter", 20}};
     for (const Row& r : {Row{missing, "InvalidValue: パラメータ 'N' がありません"},
                          Row{too_high, "InvalidValue: 初期 C_L = 1.8 は CLmax = 1.5 の範囲外です"},
+                         Row{slender, QString::fromStdString("InvalidValue: 初期 C_L = " + halvane::format_repr(slender_trim) +
+                                                             " は CLmax = 1.45 の範囲外です")},
                          Row{paper, "InvalidValue: 論文の27.5 m/s条件はAR=22.5のみです"}}) {
         OptimizationWorker worker(r.params);
         const Outcome o = run_here(worker);
