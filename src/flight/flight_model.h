@@ -262,12 +262,27 @@ private:
     double _floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const;
     std::optional<std::pair<std::string, std::string>> _structure_strike() const;
     std::optional<std::pair<double, double>> _wingtip_strike(const lake_scene::WaterSurface& water) const;
+    // The horizontal distance from launch_pos of the point at which a test
+    // point fixed to the aircraft (`offset_start` from the reference point in
+    // the axes of the step's start, `offset_now` in those of its end) came down to
+    // `rise` above the floor during the last flying step: the step taken as
+    // straight, the clearance interpolated between its start and its end.
+    // distance_m when the step's start is unknown.
+    double _contact_distance(const Vec3& offset_start, const Vec3& offset_now, double rise,
+                             const lake_scene::WaterSurface& water) const;
     void _disqualify(const std::string& reason);
     void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
     void _splash_step(double dt, const lake_scene::WaterSurface& water);
     void _append_track(double spacing);
 
     std::optional<double> _water_t;
+    // Where the flying step under way began, and the aircraft's axes there
+    // (set for the contact tests of that step only).
+    struct StepStart {
+        Vec3 pos;
+        std::array<Vec3, 3> axes;
+    };
+    std::optional<StepStart> _step_start;
 
     friend struct FlightModelTestAccess;
 };

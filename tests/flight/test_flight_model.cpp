@@ -192,6 +192,57 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
     EXPECT_EXACT(b.track, a.track);
 }
 
+// A glide is credited with the distance at which it met the water, not with
+// where the frame of flight in which it met it ended: the clearance of the
+// contact point (the reference point 0.35 m above the floor, or a banked
+// wingtip on it) interpolated between the last two positions of the flight.
+TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
+    for (const double bank_cmd : {0.0, 1.0}) {
+        for (const double dt : {0.1, 0.07, kTick}) {
+            for (const bool waves_move : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "frame " << dt << " s, bank command " << bank_cmd
+                                                  << (waves_move ? ", moving waves" : ""));
+                FlightModel m(SceneConfig(), glider_spec());
+                m.launch();
+                run_while(m, FlightModel::TAKEOFF, 100000, dt);
+                Vec3 before = m.pos;
+                std::array<Vec3, 3> axes_before = m.body_axes();
+                for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
+                    before = m.pos;
+                    axes_before = m.body_axes();
+                    m.bank_cmd = bank_cmd;
+                    if (waves_move) m.set_water_time(m.time_s);
+                    m.update(dt, water());
+                }
+                ASSERT_EQ(m.state, FlightModel::SPLASH);
+                EXPECT_EQ(m.crashed, bank_cmd != 0.0);
+                const auto distance = [&](const Vec3& p) {
+                    return std::hypot(p.x() - m.launch_pos.x(), p.z() - m.launch_pos.z());
+                };
+                const double start = distance(before), end = distance(m.pos);
+                if (waves_move) {  // the surface moved in the frame as well: somewhere along it
+                    EXPECT_GE(m.distance_m, start - 1e-9);
+                    EXPECT_LE(m.distance_m, end + 1e-9);
+                    continue;
+                }
+                const double side = m.crashed ? m.splash_roll_sign : 0.0, rise = m.crashed ? 0.0 : 0.35;
+                const auto point = [&](const Vec3& p, const std::array<Vec3, 3>& axes) -> Vec3 {
+                    return p + axes[0] * (side * 0.5 * m.spec.span_m()) + axes[1] * (side != 0.0 ? FlightModel::TIP_RISE_M : 0.0);
+                };
+                const Vec3 p0 = point(before, axes_before), p1 = point(m.pos, m.body_axes());
+                const double above0 = p0.y() - Access::floor_at(m, p0, water()) - rise;
+                const double above1 = p1.y() - Access::floor_at(m, p1, water()) - rise;
+                ASSERT_GT(above0, 0.0);
+                ASSERT_LE(above1, 0.0);
+                const double met = distance(before + (m.pos - before) * (above0 / (above0 - above1)));
+                EXPECT_NEAR(m.distance_m, met, 1e-6);
+                EXPECT_EXACT(m.touch_distance_m, m.distance_m);
+                EXPECT_EXACT(*m.last_record, m.distance_m);
+            }
+        }
+    }
+}
+
 // Released high above the lake in calm air, the hands-off glider settles at
 // its trim angle and glides at about its trim speed on the glide ratio of
 // its polar at the trim lift coefficient.
