@@ -214,33 +214,44 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
         return;
     }
     // The result is the distance at which the aircraft met the water within
-    // the step, not where the step ended below the surface: otherwise it
-    // would grow with the frame time.
-    if (const auto tip = _wingtip_strike(water)) {
+    // the step, not where the step ended below the surface, and of a wingtip
+    // and the fuselage reaching it in the same step the one that reached it
+    // first decides: otherwise both would depend on the frame time.
+    const auto tip = _wingtip_strike(water);
+    const bool touching = pos.y() <= _floor_at(pos, water) + 0.35;
+    if (!tip && !touching) return;
+    const std::optional<double> touch_at =
+        touching ? _contact_fraction(Vec3::Zero(), Vec3::Zero(), 0.35, water) : std::nullopt;
+    if (tip) {
         const double side = tip->first;
         const double half = side * 0.5 * spec.span_m();
         const auto tip_offset = [&](const std::array<Vec3, 3>& axes) { return axes[0] * half + axes[1] * TIP_RISE_M; };
         const Vec3 now = tip_offset(body_axes());
-        distance_m = _contact_distance(_step_start ? tip_offset(_step_start->axes) : now, now, 0.0, water);
-        _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
-        return;
+        const std::optional<double> tip_at =
+            _contact_fraction(_step_start ? tip_offset(_step_start->axes) : now, now, 0.0, water);
+        if (!(touch_at && tip_at && *touch_at < *tip_at)) {
+            if (tip_at) distance_m = _distance_at(*tip_at);
+            _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
+            return;
+        }
     }
-    if (pos.y() <= _floor_at(pos, water) + 0.35) {
-        distance_m = _contact_distance(Vec3::Zero(), Vec3::Zero(), 0.35, water);
-        _begin_splash("", false, 0.0);
-    }
+    if (touch_at) distance_m = _distance_at(*touch_at);
+    _begin_splash("", false, 0.0);
 }
 
-double FlightModel::_contact_distance(const Vec3& offset_start, const Vec3& offset_now, double rise,
-                                      const lake_scene::WaterSurface& water) const {
-    if (!_step_start) return distance_m;
+std::optional<double> FlightModel::_contact_fraction(const Vec3& offset_start, const Vec3& offset_now, double rise,
+                                                     const lake_scene::WaterSurface& water) const {
+    if (!_step_start) return std::nullopt;
     const Vec3 p0 = _step_start->pos + offset_start, p1 = pos + offset_now;
     const double above0 = p0.y() - _floor_at(p0, water) - rise;
     const double above1 = p1.y() - _floor_at(p1, water) - rise;
-    if (!(above1 <= 0.0)) return distance_m;
+    if (!(above1 <= 0.0)) return std::nullopt;
     // A wave that rose to the aircraft during the step met it where the step began.
-    const double f = above0 > 0.0 ? above0 / (above0 - above1) : 0.0;
-    const Vec3 at = _step_start->pos + f * (pos - _step_start->pos);
+    return above0 > 0.0 ? above0 / (above0 - above1) : 0.0;
+}
+
+double FlightModel::_distance_at(double fraction) const {
+    const Vec3 at = _step_start->pos + fraction * (pos - _step_start->pos);
     return std::hypot(at.x() - launch_pos.x(), at.z() - launch_pos.z());
 }
 

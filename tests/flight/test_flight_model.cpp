@@ -243,6 +243,31 @@ TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
     }
 }
 
+// Of a banked wingtip and the fuselage reaching the water in the same frame,
+// the one that reached it first decides between a crash and a landing, as
+// frames a hundred times shorter decide it; and the distance is theirs.
+TEST(FlightModel, WhatMetTheWaterFirstDecidesAtAnyFrameTime) {
+    const auto fly = [](double dt, double bank) {
+        FlightModel m = flying_at(Vec3(0.0, 0.6, -120.0), Vec3(0.0, -1.5, -10.0));
+        m.bank_deg = bank;
+        m.bank_cmd = bank / 42.0;  // held
+        for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) m.update(dt, water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        return m;
+    };
+    // Degrees of bank: below about 4.1 the fuselage touches first.
+    for (const double bank : {3.0, 3.5, 4.0, 5.0}) {
+        const FlightModel fine = fly(0.001, bank);
+        EXPECT_EQ(fine.crashed, bank > 4.1) << bank;
+        for (const double dt : {0.1, 0.05}) {
+            const FlightModel f = fly(dt, bank);
+            EXPECT_EQ(f.crashed, fine.crashed) << bank << " degrees, frame " << dt << " s";
+            EXPECT_EQ(f.crash_reason, fine.crash_reason) << bank << " degrees, frame " << dt << " s";
+            EXPECT_NEAR(f.distance_m, fine.distance_m, 0.02) << bank << " degrees, frame " << dt << " s";
+        }
+    }
+}
+
 // Released high above the lake in calm air, the hands-off glider settles at
 // its trim angle and glides at about its trim speed on the glide ratio of
 // its polar at the trim lift coefficient.
