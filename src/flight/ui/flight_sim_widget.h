@@ -353,8 +353,13 @@ private:
     // Sets the venue (rebuilding the scene when it changed), the wind and,
     // through the engine's own checks, the engine.
     void _apply_conditions(const FlightConditions& conditions);
-    // The live conditions kept while a recorded replay runs.
+    // The live conditions kept while a recorded replay runs, and the
+    // recorded ones the replay put in their place.
     std::optional<FlightConditions> _live_conditions;
+    std::optional<FlightConditions> _replay_conditions;
+    // The live conditions to come back after the replay: those the user
+    // changed while it ran (the venue, the wind, the engine) as they are now.
+    FlightConditions _conditions_after_replay() const;
     void _restore_live_conditions();
 
     // ---- flight engines
