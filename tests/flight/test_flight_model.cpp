@@ -227,7 +227,8 @@ TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
                 }
                 const double side = m.crashed ? m.splash_roll_sign : 0.0, rise = m.crashed ? 0.0 : 0.35;
                 const auto point = [&](const Vec3& p, const std::array<Vec3, 3>& axes) -> Vec3 {
-                    return p + axes[0] * (side * 0.5 * m.spec.span_m()) + axes[1] * (side != 0.0 ? FlightModel::TIP_RISE_M : 0.0);
+                    const double tip_rise = side != 0.0 ? FlightModel::TIP_RISE_M : 0.0;
+                    return p + axes[0] * (side * 0.5 * m.spec.span_m()) + axes[1] * tip_rise;
                 };
                 const Vec3 p0 = point(before, axes_before), p1 = point(m.pos, m.body_axes());
                 const double above0 = p0.y() - Access::floor_at(m, p0, water()) - rise;
