@@ -457,12 +457,13 @@ void FlightSimWidget::_choose_rank_color() {
 
 // ------------------------------------------------------------------- replay
 
-bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
+bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
+                                   const std::optional<std::string>& engine_kind) {
     if (samples.empty()) return false;
     clear_result();
     model.reset();
     _recorder.clear();
-    _replay.load(samples, label);
+    _replay.load(samples, label, engine_kind);
     _camera.set_mode("chase");
     prop_angle = _replay.show(model, _replay.samples().front(), _replay.samples().front(), 0.0);
     model.track = {model.pos};
@@ -512,7 +513,8 @@ bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::Fli
     _live_conditions = live;
     _apply_conditions(recorded);
     _replay_conditions = flight_conditions();
-    if (start_replay(samples, label)) return true;
+    // An engine that cannot fly now is replaced, but its recorded attitude is shown.
+    if (start_replay(samples, label, recorded.engine_kind)) return true;
     _restore_live_conditions();
     return false;
 }

@@ -194,7 +194,11 @@ public:
 
     // Plays stored samples back from their first time on (false, with
     // nothing changed, when there are none).
-    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
+    // `engine_kind` is the engine that flew the samples when known (else the
+    // model's): the attitude shown is the recorded one unless the point-mass
+    // model flew them.
+    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString(),
+                      const std::optional<std::string>& engine_kind = std::nullopt);
     void stop_replay(bool announce = false);
     bool replay_active() const { return _replay.active(); }
     // The samples of the present flight (or the last one), taken 30 times a
