@@ -106,6 +106,12 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
         return;
     }
     const Vec3 wind = wind_vector();
+    // The contact tests find where in the step the aircraft met the water.
+    _step_start = StepStart{pos, body_axes()};
+    struct ClearStart {
+        std::optional<StepStart>& start;
+        ~ClearStart() { start.reset(); }
+    } clear_start{_step_start};
     if (engine_kind == ENGINE_ZEPHRIM) _zephrim_step(dt, wind);
     else if (engine_kind == ENGINE_6DOF) _sixdof_step(dt, wind);
     else if (engine_kind == ENGINE_NONLINEAR_6DOF) _nonlinear6dof_step(dt, wind);
@@ -207,12 +213,46 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
         _disqualify("浜辺に進入(コース外)");
         return;
     }
-    if (const auto tip = _wingtip_strike(water)) {
+    // The result is the distance at which the aircraft met the water within
+    // the step, not where the step ended below the surface, and of a wingtip
+    // and the fuselage reaching it in the same step the one that reached it
+    // first decides: otherwise both would depend on the frame time.
+    const auto tip = _wingtip_strike(water);
+    const bool touching = pos.y() <= _floor_at(pos, water) + 0.35;
+    if (!tip && !touching) return;
+    const std::optional<double> touch_at =
+        touching ? _contact_fraction(Vec3::Zero(), Vec3::Zero(), 0.35, water) : std::nullopt;
+    if (tip) {
         const double side = tip->first;
-        _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
-        return;
+        const double half = side * 0.5 * spec.span_m();
+        const auto tip_offset = [&](const std::array<Vec3, 3>& axes) { return axes[0] * half + axes[1] * TIP_RISE_M; };
+        const Vec3 now = tip_offset(body_axes());
+        const std::optional<double> tip_at =
+            _contact_fraction(_step_start ? tip_offset(_step_start->axes) : now, now, 0.0, water);
+        if (!(touch_at && tip_at && *touch_at < *tip_at)) {
+            if (tip_at) distance_m = _distance_at(*tip_at);
+            _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
+            return;
+        }
     }
-    if (pos.y() <= _floor_at(pos, water) + 0.35) _begin_splash("", false, 0.0);
+    if (touch_at) distance_m = _distance_at(*touch_at);
+    _begin_splash("", false, 0.0);
+}
+
+std::optional<double> FlightModel::_contact_fraction(const Vec3& offset_start, const Vec3& offset_now, double rise,
+                                                     const lake_scene::WaterSurface& water) const {
+    if (!_step_start) return std::nullopt;
+    const Vec3 p0 = _step_start->pos + offset_start, p1 = pos + offset_now;
+    const double above0 = p0.y() - _floor_at(p0, water) - rise;
+    const double above1 = p1.y() - _floor_at(p1, water) - rise;
+    if (!(above1 <= 0.0)) return std::nullopt;
+    // A wave that rose to the aircraft during the step met it where the step began.
+    return above0 > 0.0 ? above0 / (above0 - above1) : 0.0;
+}
+
+double FlightModel::_distance_at(double fraction) const {
+    const Vec3 at = _step_start->pos + fraction * (pos - _step_start->pos);
+    return std::hypot(at.x() - launch_pos.x(), at.z() - launch_pos.z());
 }
 
 // ---------------------------------------------------------------- contact

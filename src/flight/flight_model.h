@@ -262,12 +262,30 @@ private:
     double _floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const;
     std::optional<std::pair<std::string, std::string>> _structure_strike() const;
     std::optional<std::pair<double, double>> _wingtip_strike(const lake_scene::WaterSurface& water) const;
+    // How far through the last flying step (0 at its start, 1 at its end) a
+    // test point fixed to the aircraft (`offset_start` from the reference
+    // point in the axes of the step's start, `offset_now` in those of its
+    // end) came down to `rise` above the floor: the step taken as straight,
+    // the clearance interpolated between its start and its end. Nothing when
+    // the step's start is unknown or the point ends the step above.
+    std::optional<double> _contact_fraction(const Vec3& offset_start, const Vec3& offset_now, double rise,
+                                            const lake_scene::WaterSurface& water) const;
+    // The horizontal distance from launch_pos of the reference point that
+    // fraction through the last flying step.
+    double _distance_at(double fraction) const;
     void _disqualify(const std::string& reason);
     void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
     void _splash_step(double dt, const lake_scene::WaterSurface& water);
     void _append_track(double spacing);
 
     std::optional<double> _water_t;
+    // Where the flying step under way began, and the aircraft's axes there
+    // (set for the contact tests of that step only).
+    struct StepStart {
+        Vec3 pos;
+        std::array<Vec3, 3> axes;
+    };
+    std::optional<StepStart> _step_start;
 
     friend struct FlightModelTestAccess;
 };

@@ -192,6 +192,83 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
     EXPECT_EXACT(b.track, a.track);
 }
 
+// A glide is credited with the distance at which it met the water, not with
+// where the frame of flight in which it met it ended: the clearance of the
+// contact point (the reference point 0.35 m above the floor, or a banked
+// wingtip on it) interpolated between the last two positions of the flight.
+TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
+    for (const double bank_cmd : {0.0, 1.0}) {
+        for (const double dt : {0.1, 0.07, kTick}) {
+            for (const bool waves_move : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "frame " << dt << " s, bank command " << bank_cmd
+                                                  << (waves_move ? ", moving waves" : ""));
+                FlightModel m(SceneConfig(), glider_spec());
+                m.launch();
+                run_while(m, FlightModel::TAKEOFF, 100000, dt);
+                Vec3 before = m.pos;
+                std::array<Vec3, 3> axes_before = m.body_axes();
+                for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
+                    before = m.pos;
+                    axes_before = m.body_axes();
+                    m.bank_cmd = bank_cmd;
+                    if (waves_move) m.set_water_time(m.time_s);
+                    m.update(dt, water());
+                }
+                ASSERT_EQ(m.state, FlightModel::SPLASH);
+                EXPECT_EQ(m.crashed, bank_cmd != 0.0);
+                const auto distance = [&](const Vec3& p) {
+                    return std::hypot(p.x() - m.launch_pos.x(), p.z() - m.launch_pos.z());
+                };
+                const double start = distance(before), end = distance(m.pos);
+                if (waves_move) {  // the surface moved in the frame as well: somewhere along it
+                    EXPECT_GE(m.distance_m, start - 1e-9);
+                    EXPECT_LE(m.distance_m, end + 1e-9);
+                    continue;
+                }
+                const double side = m.crashed ? m.splash_roll_sign : 0.0, rise = m.crashed ? 0.0 : 0.35;
+                const auto point = [&](const Vec3& p, const std::array<Vec3, 3>& axes) -> Vec3 {
+                    const double tip_rise = side != 0.0 ? FlightModel::TIP_RISE_M : 0.0;
+                    return p + axes[0] * (side * 0.5 * m.spec.span_m()) + axes[1] * tip_rise;
+                };
+                const Vec3 p0 = point(before, axes_before), p1 = point(m.pos, m.body_axes());
+                const double above0 = p0.y() - Access::floor_at(m, p0, water()) - rise;
+                const double above1 = p1.y() - Access::floor_at(m, p1, water()) - rise;
+                ASSERT_GT(above0, 0.0);
+                ASSERT_LE(above1, 0.0);
+                const double met = distance(before + (m.pos - before) * (above0 / (above0 - above1)));
+                EXPECT_NEAR(m.distance_m, met, 1e-6);
+                EXPECT_EXACT(m.touch_distance_m, m.distance_m);
+                EXPECT_EXACT(*m.last_record, m.distance_m);
+            }
+        }
+    }
+}
+
+// Of a banked wingtip and the fuselage reaching the water in the same frame,
+// the one that reached it first decides between a crash and a landing, as
+// frames a hundred times shorter decide it; and the distance is theirs.
+TEST(FlightModel, WhatMetTheWaterFirstDecidesAtAnyFrameTime) {
+    const auto fly = [](double dt, double bank) {
+        FlightModel m = flying_at(Vec3(0.0, 0.6, -120.0), Vec3(0.0, -1.5, -10.0));
+        m.bank_deg = bank;
+        m.bank_cmd = bank / 42.0;  // held
+        for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) m.update(dt, water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        return m;
+    };
+    // Degrees of bank: below about 4.1 the fuselage touches first.
+    for (const double bank : {3.0, 3.5, 4.0, 5.0}) {
+        const FlightModel fine = fly(0.001, bank);
+        EXPECT_EQ(fine.crashed, bank > 4.1) << bank;
+        for (const double dt : {0.1, 0.05}) {
+            const FlightModel f = fly(dt, bank);
+            EXPECT_EQ(f.crashed, fine.crashed) << bank << " degrees, frame " << dt << " s";
+            EXPECT_EQ(f.crash_reason, fine.crash_reason) << bank << " degrees, frame " << dt << " s";
+            EXPECT_NEAR(f.distance_m, fine.distance_m, 0.02) << bank << " degrees, frame " << dt << " s";
+        }
+    }
+}
+
 // Released high above the lake in calm air, the hands-off glider settles at
 // its trim angle and glides at about its trim speed on the glide ratio of
 // its polar at the trim lift coefficient.

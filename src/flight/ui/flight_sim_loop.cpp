@@ -457,12 +457,13 @@ void FlightSimWidget::_choose_rank_color() {
 
 // ------------------------------------------------------------------- replay
 
-bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
+bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
+                                   const std::optional<std::string>& engine_kind) {
     if (samples.empty()) return false;
     clear_result();
     model.reset();
     _recorder.clear();
-    _replay.load(samples, label);
+    _replay.load(samples, label, engine_kind);
     _camera.set_mode("chase");
     prop_angle = _replay.show(model, _replay.samples().front(), _replay.samples().front(), 0.0);
     model.track = {model.pos};
@@ -507,19 +508,37 @@ bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::Fli
                                             const QString& label, const FlightConditions& recorded) {
     if (samples.empty()) return false;
     // A replay started during another keeps the conditions from before both.
-    const FlightConditions live = _live_conditions.value_or(flight_conditions());
+    const FlightConditions live = _live_conditions ? _conditions_after_replay() : flight_conditions();
     stop_replay(false);
     _live_conditions = live;
     _apply_conditions(recorded);
-    if (start_replay(samples, label)) return true;
+    _replay_conditions = flight_conditions();
+    // An engine that cannot fly now is replaced, but its recorded attitude is shown.
+    if (start_replay(samples, label, recorded.engine_kind)) return true;
     _restore_live_conditions();
     return false;
 }
 
+FlightSimWidget::FlightConditions FlightSimWidget::_conditions_after_replay() const {
+    FlightConditions out = *_live_conditions;
+    if (!_replay_conditions) return out;
+    // A setting the user made during the replay is kept, not taken back.
+    const FlightConditions now = flight_conditions();
+    const FlightConditions& played = *_replay_conditions;
+    if (!(now.cfg == played.cfg)) out.cfg = now.cfg;
+    if (now.wind_speed != played.wind_speed || now.wind_dir_deg != played.wind_dir_deg) {
+        out.wind_speed = now.wind_speed;
+        out.wind_dir_deg = now.wind_dir_deg;
+    }
+    if (now.engine_kind != played.engine_kind) out.engine_kind = now.engine_kind;
+    return out;
+}
+
 void FlightSimWidget::_restore_live_conditions() {
     if (!_live_conditions) return;
-    const FlightConditions live = std::move(*_live_conditions);
+    const FlightConditions live = _conditions_after_replay();
     _live_conditions.reset();
+    _replay_conditions.reset();
     _apply_conditions(live);
 }
 

@@ -194,7 +194,11 @@ public:
 
     // Plays stored samples back from their first time on (false, with
     // nothing changed, when there are none).
-    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
+    // `engine_kind` is the engine that flew the samples when known (else the
+    // model's): the attitude shown is the recorded one unless the point-mass
+    // model flew them.
+    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString(),
+                      const std::optional<std::string>& engine_kind = std::nullopt);
     void stop_replay(bool announce = false);
     bool replay_active() const { return _replay.active(); }
     // The samples of the present flight (or the last one), taken 30 times a
@@ -353,8 +357,13 @@ private:
     // Sets the venue (rebuilding the scene when it changed), the wind and,
     // through the engine's own checks, the engine.
     void _apply_conditions(const FlightConditions& conditions);
-    // The live conditions kept while a recorded replay runs.
+    // The live conditions kept while a recorded replay runs, and the
+    // recorded ones the replay put in their place.
     std::optional<FlightConditions> _live_conditions;
+    std::optional<FlightConditions> _replay_conditions;
+    // The live conditions to come back after the replay: those the user
+    // changed while it ran (the venue, the wind, the engine) as they are now.
+    FlightConditions _conditions_after_replay() const;
     void _restore_live_conditions();
 
     // ---- flight engines

@@ -54,7 +54,8 @@ void FlightRecorder::capture(const FlightModel& model, double propeller_angle_de
 
 // -------------------------------------------------------------------- replay
 
-bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
+bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
+                        std::optional<std::string> engine_kind) {
     if (samples.empty()) return false;
     std::vector<simulation_db::FlightSample> copies = samples;
     std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
@@ -67,6 +68,7 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     _index = 0;
     _time_s = 0.0;
     _label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
+    _engine_kind = std::move(engine_kind);
     _active = true;
     return true;
 }
@@ -106,7 +108,7 @@ double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample&
     model.pitch_deg = lerp_angle(left.pitch_deg, right.pitch_deg, f);
     const double yaw = lerp_angle(left.yaw_deg, right.yaw_deg, f);
     model.heading_rad = yaw * M_PI / 180.0;
-    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
+    if (_engine_kind.value_or(model.engine_kind) == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
     else model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
     model.elevator = field(&S::elevator_cmd);
     model.bank_cmd = field(&S::aileron_cmd);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "flight/flight_model.h"
@@ -31,7 +33,9 @@ class FlightReplay {
 public:
     // Copies of the samples sorted by time (ties by sequence), their times
     // counted from the first; false, with nothing changed, without samples.
-    bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label);
+    // `engine_kind`: the engine that flew them, when known.
+    bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
+              std::optional<std::string> engine_kind = std::nullopt);
     bool active() const { return _active; }
     void stop() { _active = false; }
     // The label shown while playing ("飛行記録" when none was given).
@@ -56,7 +60,9 @@ public:
 
     // Puts the model in the state between two samples (fraction 0 at the
     // left one) at the replay's clock; returns the propeller's angle
-    // (degrees in [0, 360)).
+    // (degrees in [0, 360)). The recorded attitude is shown unless the
+    // point-mass model flew the samples (the model's engine when the loaded
+    // samples name none), whose attitude follows from the velocity.
     double show(FlightModel& model, const simulation_db::FlightSample& left,
                 const simulation_db::FlightSample& right, double fraction) const;
     // a to b the short way round (degrees), not wrapped.
@@ -67,6 +73,7 @@ private:
     int _index = 0;
     double _time_s = 0.0;
     QString _label;
+    std::optional<std::string> _engine_kind;
     bool _active = false;
 };
 

@@ -286,6 +286,86 @@ TEST_F(SimLoopTest, RecordedReplayFliesItsConditionsAndGivesTheLiveOnesBack) {
     EXPECT_DOUBLE_EQ(view->model.wind_speed, 1.0);
 }
 
+// What the user sets while a recorded replay runs (the wind in the settings,
+// the venue, the engine) stays when the replay gives the live conditions
+// back; only what the replay itself put in is taken back.
+TEST_F(SimLoopTest, SettingsChangedDuringAReplayAreKept) {
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    simulation_db::FlightSample b = a;
+    b.time_s = 1.0;
+    view->set_flight_engine("zephrim3dof");
+    view->model.wind_speed = 1.0;
+    view->model.wind_dir_deg = 30.0;
+    const lake_scene::SceneConfig live = view->cfg();
+    FlightSimWidget::FlightConditions recorded;
+    recorded.cfg.set_deck_height_m(7.0);
+    recorded.wind_speed = 4.0;
+    recorded.wind_dir_deg = 90.0;
+    recorded.engine_kind = "zephrim6dof";
+
+    // The wind, as the settings dialog sets it, with the venue and engine untouched.
+    ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技2"), recorded));
+    view->model.wind_speed = 6.5;
+    view->model.wind_dir_deg = 180.0;
+    step(90);
+    ASSERT_FALSE(view->replay_active());
+    EXPECT_DOUBLE_EQ(view->model.wind_speed, 6.5);
+    EXPECT_DOUBLE_EQ(view->model.wind_dir_deg, 180.0);
+    EXPECT_EQ(view->model.engine_kind, "zephrim3dof");
+    EXPECT_TRUE(view->cfg() == live);
+
+    // The engine and the venue, with the replay stopped by Space.
+    ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技3"), recorded));
+    view->set_flight_engine("game6dof");
+    const lake_scene::SceneConfig shown = view->cfg();
+    view->set_layout("full");
+    const lake_scene::SceneConfig chosen = view->cfg();
+    ASSERT_FALSE(chosen == shown);
+    EXPECT_FALSE(chosen == live);
+    press(Qt::Key_Space);
+    ASSERT_FALSE(view->replay_active());
+    EXPECT_EQ(view->model.engine_kind, "game6dof");
+    EXPECT_TRUE(view->cfg() == chosen);
+    EXPECT_DOUBLE_EQ(view->model.wind_speed, 6.5);
+}
+
+// A flight of an engine that cannot fly now (the nonlinear engine without
+// its polars) is played by the point-mass model, but with the attitude the
+// recorded engine flew, not one made up from the velocity; a flight of the
+// point-mass model keeps the attitude from its velocity.
+TEST_F(SimLoopTest, AReplayShowsTheRecordedEnginesAttitude) {
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    a.vel_z = -8.0;
+    a.roll_deg = 20.0;
+    a.pitch_deg = -4.0;
+    a.yaw_deg = 30.0;  // crabbing into a cross wind
+    simulation_db::FlightSample b = a;
+    b.time_s = 1.0;
+    for (const char* engine : {"nonlinear6dof", "point_mass"}) {
+        FlightSimWidget::FlightConditions recorded;
+        recorded.engine_kind = engine;
+        ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技2"), recorded));
+        EXPECT_EQ(view->model.engine_kind, "point_mass");
+        step(6);
+        ASSERT_TRUE(view->replay_active());
+        const Vec3 forward = view->model.body_axes()[2];
+        const double heading_deg = std::atan2(forward.x(), -forward.z()) * 180.0 / M_PI;
+        if (std::string(engine) == "point_mass") {
+            EXPECT_FALSE(view->model.replay_attitude_deg.has_value());
+            EXPECT_LT(std::abs(heading_deg), 1.0);  // along the track, banked and pitched by its lift
+        } else {
+            ASSERT_TRUE(view->model.replay_attitude_deg.has_value());
+            EXPECT_NEAR((*view->model.replay_attitude_deg - Vec3(20.0, -4.0, 30.0)).norm(), 0.0, 1e-9);
+            EXPECT_NEAR(heading_deg, 30.0, 1e-9);
+        }
+        view->reset_flight();
+    }
+}
+
 TEST(SimReplayAngles, ShortWayRound) {
     struct Case {
         double a, b, f, expected;
