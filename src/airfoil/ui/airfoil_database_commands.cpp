@@ -381,7 +381,7 @@ void MainWindow::_batch_progress_update(int done, int total, const QString& mess
     _batch_progress->setValue(done);
     _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped_text(done) + QStringLiteral(" / ") +
                                   grouped_text(total) + QStringLiteral(" ケース    エラー ") + grouped_text(_batch_errors.size()) +
-                                  QStringLiteral(" 件"));
+                                  QStringLiteral("件"));
 }
 
 void MainWindow::_batch_case_error(const QString& message) {

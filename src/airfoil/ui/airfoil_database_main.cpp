@@ -701,7 +701,7 @@ void MainWindow::_import() {
                                  : T("座標の自動修正は切ってあるので、ファイルのまま登録しました。");
     std::string summary = group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note;
     if (!result.errors.empty()) {
-        summary += "\n" + T("エラー: ") + std::to_string(result.errors.size()) + T(" 件") + "\n";
+        summary += "\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n";
         for (size_t i = 0; i < result.errors.size() && i < 10; ++i) {
             if (i > 0) summary += "\n";
             summary += result.errors[i];
