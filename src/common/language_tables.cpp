@@ -5588,7 +5588,7 @@ constexpr TranslationEntry WORDS[] = {
     {"段", "Panel"},
     {"点", "points"},
     {"行", "row"},
-    {"件", "records"},
+    {"件", ""},
     {"機", "aircraft"},
     {"枚", "blades"},
     {"無効", "Disabled"},
