@@ -345,7 +345,11 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
         I1 = trapz(I1p.matrix(), xi);
         I2 = trapz(I2p.matrix(), xi);
         Pc_zeta = J1 * zeta + J2 * zeta * zeta;
-        if ((Pc - Pc_zeta) * (Pc - Pc_zeta) < tol) {
+        // Relative to the power asked for: an absolute test on Pc would pass
+        // a lightly loaded design (Pc of a few thousandths) while its power
+        // is still per cents away.
+        const double miss = (Pc - Pc_zeta) / Pc;
+        if (miss * miss < tol) {
             converged_at = it;
             break;
         }

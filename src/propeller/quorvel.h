@@ -181,8 +181,9 @@ public:
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
-    // interpolated onto the stations. QuorvelError when the power coefficient
-    // does not settle within max_iter passes.
+    // interpolated onto the stations. The power coefficient has settled when
+    // the square of its relative miss of the design power's is below tol;
+    // QuorvelError when it does not within max_iter passes.
     QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
 
     // Harada's vortex-method design for the design power. The visiting order

@@ -268,6 +268,19 @@ TEST(QuorvelBem, IterationCountAndNonConvergence) {
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(2, 0.0); }), message);
 }
 
+// The design absorbs the power it was asked for however lightly the disk
+// is loaded: at 2.5 W the power coefficient is a thousandth, where a test
+// on its absolute miss stops per cents short.
+TEST(QuorvelBem, MeetsTheDesignPowerAtEveryDiskLoading) {
+    for (double power : {250.0, 25.0, 2.5}) {
+        QuorvelCondition c;
+        c.power = power;
+        const QuorvelResult r = QuorvelProp{c}.design_bem();
+        EXPECT_NEAR(r.power / power, 1.0, 1e-4) << power;
+        EXPECT_NEAR(r.efficiency, r.thrust * 8.0 / r.power * 100.0, 1e-9) << power;
+    }
+}
+
 TEST(QuorvelDesigns, AgreeInThrustAt250Watts) {
     const QuorvelProp p{QuorvelCondition{}};
     const double larrabee = p.design_larrabee().thrust;
