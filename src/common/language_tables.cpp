@@ -3701,6 +3701,7 @@ constexpr TranslationEntry EXACT[] = {
     {"揚力  ΔL = ρUΓ×Δy、L = 2ΣΔL cos φi", "Lift  ΔL = ρUΓ×Δy, L = 2ΣΔL cos φi"},
     {"右翼端が湖面に接触", "The right wingtip touched the lake surface"},
     {"左翼端が湖面に接触", "The left wingtip touched the lake surface"},
+    {"揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)", "past the range of the lifting-line theory (the shaft power falls short of the least power of momentum theory; stalled sections, for instance)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
