@@ -177,7 +177,9 @@ public:
     // Larrabee's design for the design power (spec other than "thrust") or
     // the design thrust ("thrust"), both met exactly, on a 1000-point grid
     // interpolated onto the stations. QuorvelError when the design power or
-    // thrust is not a positive number, or the thrust cannot be reached.
+    // thrust is not a positive number, the thrust cannot be reached, or the
+    // blade would give no thrust or more than the actuator disc for its
+    // power (a condition far past the lightly loaded helix).
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
