@@ -29,6 +29,12 @@ std::vector<Index> table_rows(Index n, int rows) {
     return {picked.begin(), picked.end()};
 }
 
+// A Reynolds-number loop that ran and did not settle; a result without a
+// record of its loop has nothing to report.
+bool unsettled(const DesignResult& result) {
+    return result.convergence.iterations() > 0 && !result.convergence.converged();
+}
+
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -70,7 +76,10 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
         "進行率λ\t\t= " + cformat("%.4f", result.lambda_) + "   推力係数Tc = " + cformat("%.4f", result.tc),
         "幾何ピッチ(0.75R)= " + cformat("%.1f", pitch * 1000.0) + " [mm]   P/D = " +
             cformat("%.3f", pitch / c.diameter_m),
-        "Re収束反復\t= " + std::to_string(result.iterations) + " 回",
+        // Reynolds numbers left unsettled are said so, not counted as a
+        // converged loop.
+        "Re収束反復\t= " + (unsettled(result) ? result.convergence.message()
+                                                : std::to_string(result.iterations) + " 回"),
         "",
         "---- 半径方向の分布 ----",
         "   r[m]    r/R    chord[mm]  beta[deg]   Re        dT/dr[N/m]  dQ/dr[Nm/m]",

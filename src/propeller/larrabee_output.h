@@ -18,7 +18,9 @@ namespace halvane::larrabee {
 
 // The report: time stamp (local time of `now`), design condition, integral
 // results and a radial table of at most `n_table_rows` stations spread evenly
-// from root to tip, lines joined by "\n" with none after the last.
+// from root to tip, lines joined by "\n" with none after the last. A
+// Reynolds-number loop that did not settle gives its convergence message in
+// place of the count of passes.
 // InvalidValue for a negative row count.
 std::string format_result_text(const DesignResult& result, int n_table_rows = 11,
                                std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -139,9 +139,11 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
         }
         const double phi = 0.5 * (lo + hi);
         const Element e = element(phi);
-        const double ua = v * (1.0 + e.k / (1.0 - e.k));
+        // The relative speed from the tangential component and the inflow
+        // angle (tan(phi) = ua / ut at the root): the axial one, V / (1 - k),
+        // is 0 / 0 for a static propeller, whose k is 1.
         const double ut = tangential * (1.0 - e.kp / (1.0 + e.kp));
-        w[i] = std::hypot(ua, ut);
+        w[i] = ut / std::cos(phi);
         cl[i] = e.cl;
         const double q = 0.5 * rho * w[i] * w[i] * c;
         t[i] = blades * q * (e.cl * std::cos(phi) - e.cd * std::sin(phi));

@@ -289,6 +289,16 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     const double T = trapz(dTdr.matrix(), r_grid);
     const double Q = trapz((rdQdr * r).matrix(), r_grid);
     const ArrayXd w_t = omega * r * (1.0 - ad);
+    // A blade whose drag outweighs its lift gives no thrust; one that would
+    // give more than the actuator disc, 2 / (1 + sqrt(1 + Tc)) of the power
+    // times the speed, is a displacement velocity far past the lightly
+    // loaded helix (the swirl factor 1 - zeta / (2 (1 + x^2)) turned
+    // negative), not a design.
+    if (!(T > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
+    const double tc_design = 2.0 * T / (cond_.rho * V * V * disk);
+    if (!(T * V < 2.0 / (1.0 + std::sqrt(1.0 + tc_design)) * Q * omega)) {
+        fail("Larrabee法の設計条件から変位速度比ζが求まりません。");
+    }
 
     QuorvelResult result = _base_result(by_thrust ? "Larrabee(推力指定)" : "Larrabee(パワー指定)");
     result.chord = interp(R_, r_grid, ci.matrix());
@@ -345,7 +355,11 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
         I1 = trapz(I1p.matrix(), xi);
         I2 = trapz(I2p.matrix(), xi);
         Pc_zeta = J1 * zeta + J2 * zeta * zeta;
-        if ((Pc - Pc_zeta) * (Pc - Pc_zeta) < tol) {
+        // Relative to the power asked for: an absolute test on Pc would pass
+        // a lightly loaded design (Pc of a few thousandths) while its power
+        // is still per cents away.
+        const double miss = (Pc - Pc_zeta) / Pc;
+        if (miss * miss < tol) {
             converged_at = it;
             break;
         }

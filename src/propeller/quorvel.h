@@ -177,12 +177,15 @@ public:
     // Larrabee's design for the design power (spec other than "thrust") or
     // the design thrust ("thrust"), both met exactly, on a 1000-point grid
     // interpolated onto the stations. QuorvelError when the design power or
-    // thrust is not a positive number, or the thrust cannot be reached.
+    // thrust is not a positive number, the thrust cannot be reached, or the
+    // blade would give no thrust or more than the actuator disc for its
+    // power (a condition far past the lightly loaded helix).
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
-    // interpolated onto the stations. QuorvelError when the power coefficient
-    // does not settle within max_iter passes.
+    // interpolated onto the stations. The power coefficient has settled when
+    // the square of its relative miss of the design power's is below tol;
+    // QuorvelError when it does not within max_iter passes.
     QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
 
     // Harada's vortex-method design for the design power. The visiting order
@@ -208,7 +211,8 @@ public:
     // or viscosity that is no positive number, relax outside (0, 1], a design
     // of another station count, or a solve that does not converge within
     // max_iter Newton steps (the message says why, from its convergence
-    // record).
+    // record), and for a circulation that takes less power than the actuator
+    // disc for its thrust (past the lifting line's range).
     QuorvelResult analyze(const QuorvelResult& design, double d_theta_deg = 0.0, double d_rpm = 0.0,
                           double d_uinf = 0.0, std::optional<double> rho = std::nullopt,
                           std::optional<double> nu = std::nullopt, double relax = ANALYSIS_RELAX,

@@ -494,6 +494,20 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
         T += dL * std::cos(st.phi[j]) - dD * std::sin(st.phi[j]);
         P += (dD * std::cos(st.phi[j]) + dL * std::sin(st.phi[j])) * CPy[j] * omega;
     }
+    // No propeller gives its thrust for less power than the actuator disc,
+    // T (V + v) with v = -V/2 + sqrt(V^2/4 + T/(2 rho A)): a circulation
+    // that does (sections held at their lift limits near the static state)
+    // is past the range of the lifting line, however well it settled.
+    const double thrust = T * cond_.n_blades, power = P * cond_.n_blades;
+    if (thrust > 0.0) {
+        const double disk = PI * cond_.radius * cond_.radius;
+        const double induced = -0.5 * V + std::sqrt(0.25 * V * V + thrust / (2.0 * rho_a * disk));
+        if (power < thrust * (V + induced)) {
+            record.mark_not_converged(
+                "揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)");
+            fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
+        }
+    }
 
     QuorvelResult result = _base_result("性能解析");
     result.condition.uinf = V;
@@ -508,8 +522,8 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     result.cls = _at_stations(st.Cl);
     result.cds = _at_stations(Cd);
     result.alphas = _at_stations(st.alpha);
-    result.thrust = T * cond_.n_blades;
-    result.power = P * cond_.n_blades;
+    result.thrust = thrust;
+    result.power = power;
     result.efficiency = result.power > 0.0 ? result.thrust * V / result.power * 100.0 : 0.0;
     result.iterations = record.iterations();
     result.convergence = std::move(record);

@@ -253,6 +253,34 @@ TEST(LarrabeeText, ReportOfAHandMadeResult) {
     EXPECT_THROW(format_result_text(r, -1, WHEN), InvalidValue);
 }
 
+// A design whose Reynolds numbers did not settle: the report (shown in the
+// dialog and saved) says so where it counts the loop's passes.
+TEST(LarrabeeText, ReportOfAnUnsettledReynoldsLoopSaysSo) {
+    // Constant coefficients asked for with a Reynolds guess far from the
+    // blade's: three passes leave it unsettled.
+    class Iterating final : public AirfoilModel {
+    public:
+        bool needs_iteration() const override { return true; }
+        VectorXd initial_re(Eigen::Index n) const override { return VectorXd::Constant(n, 150000.0); }
+        std::pair<VectorXd, VectorXd> coefficients(const VectorXd&, const VectorXd& cl) const override {
+            return {VectorXd::Constant(cl.size(), 0.01), VectorXd::Constant(cl.size(), 4.0)};
+        }
+        std::string describe() const override { return "iterating"; }
+    } model;
+    const DesignResult r = design(DesignCondition{}, &model, 3);
+    ASSERT_FALSE(r.convergence.converged());
+    const std::vector<std::string> lines = split(format_result_text(r, 11, WHEN), "\n");
+    EXPECT_EQ(lines[22], "Re収束反復\t= " + r.convergence.message());
+    TempDir dir;
+    write_result_text(r, dir / "result.txt", WHEN);
+    EXPECT_EQ(split(read_file(dir / "result.txt"), "\n")[22], lines[22]);
+
+    const DesignResult settled = design(DesignCondition{}, &model);
+    ASSERT_TRUE(settled.convergence.converged());
+    EXPECT_EQ(split(format_result_text(settled, 11, WHEN), "\n")[22],
+              "Re収束反復\t= " + std::to_string(settled.iterations) + " 回");
+}
+
 TEST(LarrabeeText, TableRowsSpreadOverTheStations) {
     struct Case {
         int stations, rows;

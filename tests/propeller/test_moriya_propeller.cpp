@@ -254,5 +254,47 @@ TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     EXPECT_NEAR(q.r[9], m.rr[9] * 0.127, 1e-15);
 }
 
+// A model propeller of P/D 0.6 with its built-in 4 % cambered section (lift
+// limit 1.25) towards the static state: its sections reach their lift limit
+// and the linear lifting line leaves its range. Momentum theory bounds every
+// propeller: the power for thrust T at speed V is at least the actuator
+// disc's T (V + v), v = -V/2 + sqrt(V^2/4 + T / (2 rho A)). A solution under
+// it is refused, by the record and by the dock; the working range still
+// solves.
+TEST(MoriyaSpec, NoSolutionTakesLessPowerThanTheActuatorDisc) {
+    register_quick_engine();
+    geometry::PropellerSpec spec;
+    spec.camber_root = spec.camber_tip = 0.04;
+    const double radius = 0.127, rpm = 5000.0, rho = 1.225;
+    geometry::BladeDesign d;
+    const int n = 30;
+    d.r_m.resize(n), d.chord_m.resize(n), d.beta_rad.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double x = 0.15 + 0.85 * i / (n - 1);
+        d.r_m[i] = x * radius;
+        d.chord_m[i] = radius * (0.17 - 0.09 * x * x);
+        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius));
+    }
+    spec.design = d;
+    const double area = PI * radius * radius, rev = rpm / 60.0;
+    for (const double j : {0.003, 0.05, 0.15, 0.3, 0.45}) {
+        const double v = j * rev * 2.0 * radius;
+        const MoriyaResult r = analyze_spec(spec, v, rpm, rho, section_model::blade_section(spec), 10);
+        const double induced = -0.5 * v + std::sqrt(0.25 * v * v + r.thrust_n / (2.0 * rho * area));
+        const double least = r.thrust_n * (v + induced);
+        if (j >= 0.15) EXPECT_TRUE(r.convergence.converged()) << j << ": " << r.convergence.message();
+        if (r.convergence.converged()) {
+            EXPECT_GE(r.power_w, least) << j;
+            continue;
+        }
+        EXPECT_LT(r.power_w, least) << j;
+        EXPECT_NE(r.convergence.message().find("揚力線理論の範囲を超えています"), std::string::npos) << j;
+        const std::string refused = error_message<InvalidValue>(
+            [&] { propeller_analysis::calculate_method("moriya", spec, {v, rpm, 100.0, rho}); });
+        EXPECT_EQ(refused, "守屋解: " + r.convergence.message()) << j;
+        EXPECT_EQ(english_form(r.convergence.reason()).find("past the range of the lifting-line theory"), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace halvane::moriya

@@ -78,6 +78,14 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     EXPECT_EXACT(still.power, 0.0);
     EXPECT_EXACT(still.efficiency, 0.0);
 
+    // The static propeller is the limit of a vanishing speed: its induced
+    // velocity alone makes the axial flow through the disc.
+    const QuickResult standing = calculate_method("local_circulation", spec, Conditions{0.0, 7000.0, 300.0, 1.225});
+    const QuickResult creeping = calculate_method("local_circulation", spec, Conditions{1e-4, 7000.0, 300.0, 1.225});
+    EXPECT_NEAR(standing.thrust / creeping.thrust, 1.0, 1e-4);
+    EXPECT_NEAR(standing.power / creeping.power, 1.0, 1e-4);
+    EXPECT_NEAR(standing.gamma[20] / creeping.gamma[20], 1.0, 1e-4);
+
     // Blades of vanishing chord induce nothing: every section sees the
     // geometric inflow, cl = 2 pi (beta - phi + 2 f) of the built-in section.
     spec.root_chord_mm = spec.max_chord_mm = spec.tip_chord_mm = 0.001;

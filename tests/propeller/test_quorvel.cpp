@@ -226,6 +226,33 @@ TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
     }
 }
 
+// The dock's 10-inch propeller far from any sensible operating point: at
+// 1 rpm the lightly loaded helix meets a displacement velocity thousands of
+// times the flight speed. Whatever the design returns gives thrust, and no
+// more than the actuator disc would for its power; the rest is refused.
+TEST(QuorvelLarrabee, EveryDesignGivesThrustWithinTheActuatorDisc) {
+    struct Point {
+        double uinf, rpm, power;
+    };
+    for (const Point& at : {Point{150.0, 1.0, 300.0}, Point{0.2, 1.0, 10000.0}, Point{15.0, 7000.0, 300.0},
+                            Point{150.0, 100000.0, 1.0}}) {
+        QuorvelCondition c;
+        c.radius = 0.127;
+        c.radius_in = 0.012;
+        c.n_div = 20;
+        c.uinf = at.uinf;
+        c.rpm = at.rpm;
+        c.power = at.power;
+        try {
+            const QuorvelResult r = QuorvelProp{c}.design_larrabee();
+            EXPECT_GT(r.thrust, 0.0) << at.uinf << " " << at.rpm;
+            EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r))) << at.uinf << " " << at.rpm;
+        } catch (const QuorvelError&) {
+            EXPECT_LT(at.rpm, 10.0) << "refused at " << at.uinf << " m/s and " << at.rpm << " rpm";
+        }
+    }
+}
+
 // ------------------------------------------------------------------ BEM
 
 TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
@@ -266,6 +293,19 @@ TEST(QuorvelBem, IterationCountAndNonConvergence) {
     const std::string message = "BEMのζが収束しませんでした。設計条件を見直してください。";
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(0); }), message);
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(2, 0.0); }), message);
+}
+
+// The design absorbs the power it was asked for however lightly the disk
+// is loaded: at 2.5 W the power coefficient is a thousandth, where a test
+// on its absolute miss stops per cents short.
+TEST(QuorvelBem, MeetsTheDesignPowerAtEveryDiskLoading) {
+    for (double power : {250.0, 25.0, 2.5}) {
+        QuorvelCondition c;
+        c.power = power;
+        const QuorvelResult r = QuorvelProp{c}.design_bem();
+        EXPECT_NEAR(r.power / power, 1.0, 1e-4) << power;
+        EXPECT_NEAR(r.efficiency, r.thrust * 8.0 / r.power * 100.0, 1e-9) << power;
+    }
 }
 
 TEST(QuorvelDesigns, AgreeInThrustAt250Watts) {

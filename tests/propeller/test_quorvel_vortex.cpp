@@ -345,6 +345,52 @@ TEST(QuorvelAnalysis, OtherOperatingPoints) {
     EXPECT_NEAR(windmill.theta[3], design.theta[3] - 30.0 * PI / 180, 1e-15);
 }
 
+// A model propeller of P/D 0.6 with a 4 % cambered section (lift limit
+// 1.25) towards the static state, where its sections reach the limit.
+// Momentum theory bounds every propeller: the power for thrust T at speed V
+// is at least the actuator disc's T (V + v), v = -V/2 + sqrt(V^2/4 + T / (2
+// rho A)). A circulation under it is refused.
+TEST(QuorvelAnalysis, NoOperatingPointTakesLessPowerThanTheActuatorDisc) {
+    const double radius = 0.127, rpm = 5000.0;
+    QuorvelCondition c;
+    c.radius = radius;
+    c.radius_in = 0.15 * radius;
+    c.rpm = rpm;
+    c.n_div = 20;
+    c.error = 1e-4;
+    SectionAirfoil root;
+    root.dcl_dalpha = 2.0 * PI;
+    root.zero_lift_deg = -0.08 * 180.0 / PI;
+    root.max_cl = 1.25;
+    root.min_cl = -0.6;
+    root.min_cd = 0.012;
+    root.cl_at_min_cd = 4.0 * PI * 0.04;
+    root.dcd_dcl2 = 0.02;
+    root.re_exp = 0.0;
+    SectionAirfoil tip = root;
+    tip.position = 1.0;
+    {
+        const double j = 0.003;
+        QuorvelCondition at = c;
+        at.uinf = j * rpm / 60.0 * 2.0 * radius;
+        const QuorvelProp p(at, std::vector<SectionAirfoil>{root, tip});
+        QuorvelResult blade(at);
+        blade.r = p.R();
+        blade.chord = (radius * (0.17 - 0.09 * (blade.r / radius).array().square())).matrix();
+        blade.theta = blade.r.unaryExpr([](double r) { return std::atan(0.15 / (2.0 * PI * r)); });
+        try {
+            const QuorvelResult r = p.analyze(blade);
+            const double v = at.uinf;
+            const double induced = -0.5 * v + std::sqrt(0.25 * v * v + r.thrust / (2.0 * at.rho * PI * radius * radius));
+            EXPECT_GE(r.power, r.thrust * (v + induced)) << j;
+        } catch (const QuorvelError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n", 0), 0u) << j;
+            EXPECT_NE(message.find("揚力線理論の範囲を超えています"), std::string::npos) << j << ": " << message;
+        }
+    }
+}
+
 TEST(QuorvelAnalysis, RefusalsProgressAndCancellation) {
     const QuorvelProp p{small()};
     const QuorvelResult design = p.design_larrabee();

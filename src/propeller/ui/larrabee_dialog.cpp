@@ -450,6 +450,12 @@ void LarrabeeDialog::calculate() {
     _result = std::move(result);
     _update_output(*_result);
     for (QPushButton* b : {btn_apply, btn_save_txt, btn_save_csv, btn_save_cad}) b->setEnabled(true);
+    // Reynolds numbers that did not settle: the state, not a success with
+    // its efficiency.
+    if (!_result->convergence.converged()) {
+        _show_status(halvane::tr(QString::fromStdString(_result->convergence.message())));
+        return;
+    }
     _show_status(QStringLiteral("Larrabee設計を計算しました (η = ") + fixed_text(_result->efficiency * 100.0, 1) +
                  QStringLiteral(" %)"));
 }

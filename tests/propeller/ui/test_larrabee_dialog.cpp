@@ -18,6 +18,7 @@
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
 #include "support/test_support.h"
@@ -268,6 +269,26 @@ TEST(LarrabeeDialog, PolarFolderScanAndModel) {
     click(d, QStringLiteral("参照..."));
     EXPECT_EQ(d.lbl_foil_info->text(), QStringLiteral("フォルダが見つかりません。"));
     EXPECT_EQ(d.cmb_foil_name->count(), 0);
+}
+
+// Polars of one Reynolds number far above the blade's: the dialog's
+// Reynolds loop stops unsettled, and neither the summary, the report nor
+// the status line reads as a finished design.
+TEST(LarrabeeDialog, AnUnsettledReynoldsLoopIsNoSuccess) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    testing::TempDir dir;
+    write_text(dir / "a_T1_Re1000000.000_M0.00_N9.0.txt", xflr_polar_text());
+    d.cmb_foil_mode->setCurrentIndex(1);
+    f.prompts.paths.push_back(QString::fromStdString(dir.path().string()));
+    click(d, QStringLiteral("参照..."));
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_FALSE(d.result()->convergence.converged());
+    const QString message = QString::fromStdString(d.result()->convergence.message());
+    EXPECT_TRUE(d.lbl_summary->text().contains(message));
+    EXPECT_TRUE(d.txt_result->toPlainText().contains(message));
+    EXPECT_EQ(f.target->last_status(), halvane::tr(message));
 }
 
 TEST(LarrabeeDialog, CatalogueModes) {
