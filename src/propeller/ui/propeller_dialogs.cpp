@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
+#include "propeller/propeller_fields.h"
 
 namespace halvane {
 
@@ -84,8 +85,10 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     const QString mm = QStringLiteral(" mm");
     const QString deg = QStringLiteral(" deg");
     const double k = _length_scale;
-    diameter = _spin(spec.diameter_mm * k, 20.0 * k, 2000.0 * k, mm);
-    pitch = _spin(spec.pitch_mm * k, -1000.0 * k, 2000.0 * k, mm);
+    // Up to the largest diameter the store takes: a human-powered aircraft's
+    // propeller (the built-in one is 3 m) must show as it is.
+    diameter = _spin(spec.diameter_mm * k, 20.0 * k, geometry::MAX_DIAMETER_MM * k, mm);
+    pitch = _spin(spec.pitch_mm * k, -1000.0 * k, geometry::MAX_DIAMETER_MM * k, mm);
     hub_radius = _spin(spec.hub_radius_mm * k, 2.0 * k, 300.0 * k, mm);
     spinner_len = _spin(spec.spinner_len_mm * k, 1.0 * k, 400.0 * k, mm);
     backplate_len = _spin(spec.backplate_len_mm * k, 1.0 * k, 200.0 * k, mm);

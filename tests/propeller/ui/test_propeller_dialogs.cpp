@@ -15,6 +15,7 @@
 
 #include "propeller/ui/propeller_dialogs.h"
 #include "common/errors.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/view_test_support.h"
 
 namespace halvane {
@@ -60,17 +61,25 @@ TEST(PropellerDialog, SummaryFollowsOnlyTheFourInputsThatShapeIt) {
 TEST(PropellerDialog, InputsClampAndRoundWhatTheyShow) {
     geometry::PropellerSpec spec;
     spec.root_chord_mm = 15.1234;
-    spec.diameter_mm = 2500.0;
+    spec.diameter_mm = 25000.0;
     spec.thickness_root = 0.5;
     spec.n_blades = 12;
     PropellerDialog dialog(spec);
     const SpecValues values = dialog.values();
     EXPECT_EXACT(values.at("root_chord_mm"), 15.12);
-    EXPECT_EXACT(values.at("diameter_mm"), 2000.0);
+    EXPECT_EXACT(values.at("diameter_mm"), geometry::MAX_DIAMETER_MM);
     EXPECT_EXACT(values.at("thickness_root"), 0.4);
     EXPECT_EXACT(values.at("n_blades"), 8.0);
     // Nothing was touched, so nothing is written back.
     EXPECT_TRUE(dialog.changed_values().empty());
+
+    // A human-powered aircraft's propeller (the built-in one is 3 m across)
+    // shows as it is.
+    spec.diameter_mm = 3000.0;
+    spec.pitch_mm = 3200.0;
+    PropellerDialog large(spec);
+    EXPECT_EXACT(large.values().at("diameter_mm"), 3000.0);
+    EXPECT_EXACT(large.values().at("pitch_mm"), 3200.0);
 
     dialog.pitch->setValue(200.0);
     const SpecValues changed = dialog.changed_values();
@@ -108,7 +117,7 @@ protected:
 // input would have clamped or rounded it.
 TEST_F(DialogViewTest, EditSpecWritesBackOnlyChangedFields) {
     view->spec.root_chord_mm = 15.1234;
-    view->spec.diameter_mm = 2500.0;
+    view->spec.diameter_mm = 25000.0;
     view->spec.hub_radius_mm = 15.0;
     when_modal_opens([](QWidget* widget) {
         auto* dialog = qobject_cast<PropellerDialog*>(widget);
@@ -118,13 +127,13 @@ TEST_F(DialogViewTest, EditSpecWritesBackOnlyChangedFields) {
     });
     view->edit_spec();
     EXPECT_EXACT(view->spec.root_chord_mm, 15.1234);
-    EXPECT_EXACT(view->spec.diameter_mm, 2500.0);
+    EXPECT_EXACT(view->spec.diameter_mm, 25000.0);
     EXPECT_EXACT(view->spec.hub_radius_mm, 18.0);
     EXPECT_EQ(log.last(), QStringLiteral("プロペラ諸元を更新しました (") +
                               QString::fromStdString(view->spec.label()) + QStringLiteral(")"));
-    // The meshes follow the new spec: the blades reach 1250 mm.
+    // The meshes follow the new spec: the blades reach 12,500 mm.
     const MeshVertices& blade = view->parts.at("blade_1").vertices;
-    EXPECT_NEAR(blade.rightCols(2).rowwise().norm().maxCoeff(), 1.25, 0.01);
+    EXPECT_NEAR(blade.rightCols(2).rowwise().norm().maxCoeff(), 12.5, 0.1);
 }
 
 TEST_F(DialogViewTest, CancelledSpecEditChangesNothing) {
