@@ -587,8 +587,12 @@ SparResult solve_spar(const SparInputs& in) {
     r.box_width_mm = box_width;
 
     // 20. Shear flows and web thicknesses, every case at its ultimate load.
-    // The spar web carries qT − qF and the box walls qT, with the signs of the
-    // twist below: a nose-down torque adds to the flow of an upward shear.
+    // The spar web is the front wall of the box (the box webs run aft from it
+    // to the rear web) and alone carries the shear, qF = V/h. The torque about
+    // it, nose-up positive, runs round the box as qT = T/(2A); a nose-up
+    // couple lifts the front wall, so in the spar web qT has the sense of an
+    // upward shear's qF and the two add: the spar web carries qF + qT, the
+    // box walls qT. The twist below combines them alike.
     const ArrayXd enclosed = height * box_width;
     r.web_thickness_min = ArrayXd::Zero(n);
     r.box_web_thickness_min = ArrayXd::Zero(n);
@@ -597,7 +601,7 @@ SparResult solve_spar(const SparInputs& in) {
     for (const auto& [key, loads] : r.cases) {
         const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd web = (flow_torque - flow_shear).abs() / tau_allow;
+        const ArrayXd web = (flow_torque + flow_shear).abs() / tau_allow;
         const ArrayXd box = flow_torque.abs() / tau_allow;
         for (Eigen::Index i = 0; i < n; ++i) {
             if (web[i] > r.web_thickness_min[i]) {
@@ -631,7 +635,7 @@ SparResult solve_spar(const SparInputs& in) {
     r.deflection_mm = deflection;
 
     // 23. Twist of every case at its limit load, Bredt–Batho over the box
-    // wall: the spar web (height H) carries qT − qF; the rest of the wall,
+    // wall: the spar web (height H) carries qT + qF; the rest of the wall,
     // two box webs of width b and the rear web of height H (2b + H, as the
     // plywood area below), carries qT. The rate of twist is integrated by
     // the trapezoidal rule.
@@ -640,7 +644,7 @@ SparResult solve_spar(const SparInputs& in) {
     for (const auto& [key, loads] : r.cases) {
         const ArrayXd torque_flow = loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd shear_flow_case = loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd rate = ((torque_flow - shear_flow_case) * height / web_stiffness +
+        const ArrayXd rate = ((torque_flow + shear_flow_case) * height / web_stiffness +
                               torque_flow * (2.0 * box_width + height) / box_stiffness) /
                              (2.0 * enclosed);
         ArrayXd twist = ArrayXd::Zero(n);

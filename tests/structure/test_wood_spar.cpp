@@ -387,10 +387,16 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
 }
 
 TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
-    // Every case at the ultimate factor: the spar web's flow qT − qF (the
-    // combination the twist uses) and the box wall's qT stay within the
-    // plywood's allowable at the least thicknesses, and the worst case is
-    // named.
+    // Every case at the ultimate factor, the flows found here from the
+    // equilibrium of the cut section. The spar web is the front wall of the
+    // box (the box webs of width b run aft from it to the rear web), and it
+    // alone carries the lift's shear, qF = V/h, upward on the outboard part
+    // for an upward V. The torque T about the spar web (nose-up positive) is
+    // carried by the closed cell: a circulation q with 2·A·q = T, whose front
+    // wall force q·h points up for a nose-up T, as the nose-up couple lifts
+    // the front wall and presses the rear one down. So the spar web carries
+    // qF + qT, the box webs qT; at the least thicknesses the sizing gives,
+    // both stay within the plywood's allowable, and the worst case is named.
     SparInputs in;
     in.stations = tapered();
     in.safety_factor = 2.5;
@@ -403,8 +409,8 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
         for (const auto& [key, loads] : r.cases) {
             const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * H * b);
             const double qF = in.safety_factor * loads.net_shear[i] / gap;
-            if (std::fabs(qT - qF) > worst_web) worst_case = key;
-            worst_web = std::max(worst_web, std::fabs(qT - qF));
+            if (std::fabs(qF + qT) > worst_web) worst_case = key;
+            worst_web = std::max(worst_web, std::fabs(qF + qT));
             worst_box = std::max(worst_box, std::fabs(qT));
         }
         EXPECT_LE(worst_web / r.web_thickness_min[i], in.web_shear_allowable * (1 + 1e-9)) << i;
@@ -413,8 +419,19 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
         // The box is wide enough for its own webs at the ultimate torque.
         EXPECT_LE(worst_box, in.box_web_thickness_mm * in.web_shear_allowable * (1 + 1e-9)) << i;
     }
-    // At the root the dive case's nose-down torque adds to its shear flow
-    // more than case A's bending shear alone; both exceed a 1 mm web.
+    // Case A (high lift, the axis aft of the aerodynamic centre) has a
+    // nose-up torque on an upward shear: at the root its two flows add, and
+    // the web it needs is thicker than its shear alone asks.
+    const CaseLoads& a = r.cases.at("A");
+    ASSERT_GT(a.torque[0], 0.0);
+    ASSERT_GT(a.net_shear[0], 0.0);
+    const double H = r.height_mm[0], gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+    const double shear_only = in.safety_factor * a.net_shear[0] / gap / in.web_shear_allowable;
+    const double both = shear_only + in.safety_factor * a.torque[0] * 1000.0 / (2.0 * H * r.box_width_mm[0]) /
+                                         in.web_shear_allowable;
+    EXPECT_GE(r.web_thickness_min[0], both * (1 - 1e-12));
+    EXPECT_GT(both, shear_only * 1.01);
+    // Both exceed a 1 mm web.
     EXPECT_GT(r.web_thickness_min[0], in.web_thickness_mm);
     EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
               r.warnings.end());

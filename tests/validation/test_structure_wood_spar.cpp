@@ -97,9 +97,12 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
 }
 
 TEST(StructureWoodSpar, WebShearInTheWorstCase) {
-    // Every case at the ultimate factor: the spar web carries the torsion flow
-    // T/(2A) less the bending flow V/h, the box webs T/(2A); at the least
-    // thicknesses the sizing gives, the worst case reaches the allowable.
+    // Every case at the ultimate factor. The spar web, the front wall of the
+    // box, carries the bending flow V/h and, from the equilibrium of the
+    // closed cell, the torsion flow T/(2A), which a nose-up T sends up the
+    // front wall as an upward V does: V/h + T/(2A). The box webs carry
+    // T/(2A). At the least thicknesses the sizing gives, the worst case
+    // reaches the allowable.
     SparInputs in;
     in.stations = tapered(18);
     in.safety_factor = 2.5;
@@ -110,7 +113,7 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     for (const auto& [key, loads] : r.cases) {
         const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * H * b);
         const double qF = in.safety_factor * loads.net_shear[0] / gap;
-        web = std::max(web, std::fabs(qT - qF));
+        web = std::max(web, std::fabs(qF + qT));
         box = std::max(box, std::fabs(qT));
     }
     const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, root"};
