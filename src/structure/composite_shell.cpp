@@ -502,13 +502,17 @@ std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t ei
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
     const double inf = std::numeric_limits<double>::infinity();
     FailureSummary f{-inf, std::nullopt, -inf, std::nullopt, {}};
+    // A NaN index takes the place of any number and keeps it.
+    const auto worse = [](double value, double so_far) {
+        return std::isnan(value) ? !std::isnan(so_far) : value > so_far;
+    };
     for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
         for (const PlySideRecord& r : recover_element(mesh, e, U)) {
-            if (r.tsai_wu > f.max_tsai_wu) {
+            if (worse(r.tsai_wu, f.max_tsai_wu)) {
                 f.max_tsai_wu = r.tsai_wu;
                 f.tsai_wu_location = FailureLocation{e, r.ply, r.side};
             }
-            if (r.hashin.max() > f.max_hashin) {
+            if (worse(r.hashin.max(), f.max_hashin)) {
                 f.max_hashin = r.hashin.max();
                 f.hashin_location = FailureLocation{e, r.ply, r.side};
                 f.hashin_modes = r.hashin;

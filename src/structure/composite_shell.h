@@ -16,6 +16,8 @@
 // Everything here is stateless and runs on the caller's thread.
 #pragma once
 
+#include <cmath>
+
 #include <Eigen/Core>
 #include <Eigen/SparseCore>
 
@@ -192,7 +194,9 @@ struct HashinModes {
     double fibre = 0.0;
     std::string matrix_mode;
     double matrix = 0.0;
-    double max() const { return fibre > matrix ? fibre : matrix; }
+    // The larger of the two; NaN when either is (a failed recovery is no
+    // index below the other).
+    double max() const { return std::isnan(fibre) || std::isnan(matrix) ? NAN : fibre > matrix ? fibre : matrix; }
 };
 
 Vector3d global_to_material_stress(const Vector3d& sigxy, double theta_deg);
@@ -228,6 +232,9 @@ struct FailureSummary {
     std::optional<FailureLocation> hashin_location;
     HashinModes hashin_modes;  // of the record at hashin_location
 };
+// The largest Tsai–Wu and Hashin indices over every ply face and Gauss point
+// and where they are; a NaN index (displacements that are no numbers) makes
+// the maximum NaN, so a diverged state never reads as a small index.
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U);
 
 // --- twist and relaxation --------------------------------------------------

@@ -387,6 +387,14 @@ TEST(CompositeShellFailure, IndicesAtStrengths) {
     const FailureSummary none = max_failure_indices(ShellMesh({}, {}, {}), VectorXd());
     EXPECT_FALSE(none.tsai_wu_location);
     EXPECT_EXACT(none.max_hashin, -std::numeric_limits<double>::infinity());
+    // Displacements that are no numbers (a diverged state) give no index
+    // that reads as safe.
+    VectorXd diverged = VectorXd::Zero(m.ndof);
+    diverged[m.ndof / 2] = std::numeric_limits<double>::quiet_NaN();
+    const FailureSummary lost = max_failure_indices(m, diverged);
+    EXPECT_TRUE(std::isnan(lost.max_tsai_wu)) << lost.max_tsai_wu;
+    EXPECT_TRUE(std::isnan(lost.max_hashin)) << lost.max_hashin;
+    EXPECT_TRUE(lost.tsai_wu_location && lost.hashin_location);
 }
 
 TEST(CompositeShellVtk, WritesQuadraticCellsAndRefusesBadInput) {
