@@ -165,7 +165,16 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
                 k_max = k;
             }
         }
-        if (jump_max > NO_JUMP_DEG) dihedral_break = on[k_max].eta;
+        if (jump_max > NO_JUMP_DEG) {
+            dihedral_break = on[k_max].eta;
+            // The table places the change of angle only within the panel
+            // of the jump: a break the airframe holds inside that panel
+            // stays while the two angles are still the airframe's.
+            const bool same_angles =
+                first.dihedral == airframe.dihedral_deg && last.dihedral == airframe.dihedral_outer_deg;
+            if (same_angles && airframe.dihedral_break >= on[k_max].eta && airframe.dihedral_break < on[k_max + 1].eta)
+                dihedral_break = airframe.dihedral_break;
+        }
     }
 
     std::vector<aircraft::PlanformStation> sections;

@@ -155,6 +155,16 @@ TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
     const aircraft::AircraftSpec before = spec;
     ASSERT_TRUE(apply_station_rows(spec, airframe_station_rows(&spec)));
     EXPECT_EQ(spec, before);
+    // ... and one whose break lies between two stations: the table shows
+    // the inner angle up to 0.3 and the outer from the tip, which says
+    // nothing new of where between them the angle changes.
+    aircraft::AircraftSpec between;
+    between.set_planform_sections({{0.0, 1.35, 3}, {0.3, 1.0, 0}, {1.0, 0.55, 0}});
+    between.dihedral_break = 0.55;
+    const aircraft::AircraftSpec unedited = between;
+    ASSERT_TRUE(apply_station_rows(between, airframe_station_rows(&between)));
+    EXPECT_EXACT(between.dihedral_break, 0.55);
+    EXPECT_EQ(between, unedited);
 }
 
 TEST(WingStationApply, DihedralBreakFromTheLargestJump) {

@@ -57,6 +57,14 @@ AircraftAnalysisPanel::AircraftAnalysisPanel(QWidget* parent, bool include_struc
     if (include_structural) structural_scroll = add(widget_of(structural), "構造解析");
     layout->addWidget(tabs);
 
+    // The groups analyse one airframe: a wing table applied on any page
+    // brings every page up to date.
+    std::vector<MethodPage> all_pages;
+    for (const auto& [group, name] : groups())
+        if (group)
+            for (const MethodPage& p : group->pages()) all_pages.push_back(p);
+    follow_applied_geometry(all_pages, this);
+
     setMinimumWidth(1);
     for (QWidget* child : findChildren<QWidget*>()) child->setMinimumWidth(1);
 }

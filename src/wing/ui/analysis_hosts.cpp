@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "wing/ui/wing_coefficients_view.h"
@@ -53,6 +54,25 @@ bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tab
         if (progress && !progress(i + 1, total, tabs.tabText(i))) return false;
     }
     return true;
+}
+
+void follow_applied_geometry(const std::vector<MethodPage>& pages, QObject* context) {
+    for (const auto& [source, unused] : pages) {
+        if (!source) continue;
+        QObject::connect(source, &WingAnalysisGeometryEditor::geometry_applied, context, [pages, source] {
+            const TargetPtr target = source->target();
+            if (!target) return;
+            const QString message = halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。"));
+            for (const auto& [editor, panel] : pages) {
+                if (!editor || editor->target() != target) continue;
+                if (editor != source) editor->refresh();  // the source reloaded itself
+                if (!panel) continue;
+                panel->set_target(target);
+                if (auto* table = qobject_cast<WingCoefficientTable*>(panel->coefficient_table)) table->set_target(target);
+                clear_analysis_results(*panel, message);
+            }
+        });
+    }
 }
 
 }  // namespace halvane::wing

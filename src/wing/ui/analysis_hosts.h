@@ -31,6 +31,7 @@
 #include "wing/ui/analysis_window_helpers.h"
 
 class QDoubleSpinBox;
+class QObject;
 class QTabWidget;
 class QThread;
 class QWidget;
@@ -101,6 +102,14 @@ QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, boo
 // then progress(i + 1, pages, caption of tab i); false from it stops there.
 bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tabs, const TargetPtr& target,
                      const TargetProgress& progress);
+
+// Keeps the pages that analyse one airframe in step with their wing tables:
+// after a table of `pages` wrote its edits into the airframe
+// (geometry_applied), every page on the same target reloads its table from
+// the airframe, retakes the target and has the results of the former wing
+// cleared. Connected for as long as `context` lives; the pages must live as
+// long.
+void follow_applied_geometry(const std::vector<MethodPage>& pages, QObject* context);
 
 // Makes a group as a child of `parent`; the parent owns it.
 using MethodGroupFactory = std::function<MethodGroup*(QWidget* parent)>;

@@ -171,9 +171,16 @@ WingMethodDialog::WingMethodDialog(const QString& method_, TargetPtr view_, Over
     connect(picker, &AnalysisAircraftPicker::applied, this, &WingMethodDialog::_apply_database_spec);
     connect(picker, &AnalysisAircraftPicker::restored, this, &WingMethodDialog::_restore_modeling_spec);
     picker->set_status(_modelled_text(), false);
-    for (const MethodPage& page : analysis_panel->pages())
-        if (page.first)
-            connect(page.first, &WingAnalysisGeometryEditor::airframe_registered, this, &WingMethodDialog::_on_registered);
+    // The lifting-line and lattice tabs each have a wing table of their own.
+    if (method == METHOD_NONLINEAR || method == METHOD_VLM) follow_applied_geometry(analysis_panel->pages(), this);
+    for (const MethodPage& page : analysis_panel->pages()) {
+        if (!page.first) continue;
+        connect(page.first, &WingAnalysisGeometryEditor::airframe_registered, this, &WingMethodDialog::_on_registered);
+        // Every tab has taken the applied wing: it is no change of target.
+        connect(page.first, &WingAnalysisGeometryEditor::geometry_applied, this, [this] {
+            if (!_db_target && view) _signature = aircraft::airframe_signature(view->airframe());
+        });
+    }
     layout->addWidget(picker, 0);
 
     _connect_overlay(overlay);

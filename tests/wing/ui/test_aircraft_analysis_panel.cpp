@@ -2,6 +2,8 @@
 // other folders bring: tabs, page-wide progress, clearing, overlay fan-out,
 // targets by kind, and the progress dialog's numbers.
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,6 +14,7 @@
 #include "wing/ui/lifting_line_view.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane::wing {
 namespace {
@@ -171,6 +174,47 @@ TEST(AircraftAnalysisPanel, PageWideProgressClearingAndOverlays) {
     // Through the dialog: the same hand-over.
     page.apply_target(target, "glider", nullptr, {});
     EXPECT_EQ(page.qvlm->target(), target);
+}
+
+// One page's wing table writes its edits into the airframe that every page
+// analyses: the other tables show the airframe as it now is (a later apply
+// there must not write the former wing back), and no result of the former
+// wing stays on any page.
+TEST(AircraftAnalysisPanel, AppliedGeometryReachesEveryPage) {
+    AircraftAnalysisPanel page(nullptr, false);
+    const TargetPtr target = glider();
+    page.set_target(target, "glider");
+    const double old_tip = target->airframe()->tip_chord_m;
+    const double new_tip = old_tip * 0.5;
+    ASSERT_GT(old_tip, 0.1);
+
+    SpanLoadingTab* tani = page.lifting_line->tani;
+    SpanLoadingTab* ginbon = page.vlm_methods->ginbon;
+    for (SpanLoadingTab* tab : {tani, ginbon}) {
+        tab->result_text->setPlainText(QStringLiteral("CL 0.5123"));
+        tab->export_button->setEnabled(true);
+    }
+
+    WingAnalysisGeometryEditor* schrenk_table = page.lifting_line->method_pages[0].first;
+    const int tip = schrenk_table->table->columnCount() - 2;
+    schrenk_table->table->item(ROW_CHORD, tip)->setText(QString::number(new_tip, 'f', 4));
+    ASSERT_TRUE(schrenk_table->apply_to_airframe());
+    EXPECT_NEAR(target->airframe()->tip_chord_m, new_tip, 1e-9);
+
+    for (WingAnalysisGeometryEditor* other :
+         {page.lifting_line->method_pages[1].first, page.vlm_methods->geometries.at("VLM(Katz)")}) {
+        const std::vector<StationRow> rows = other->station_rows();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_NEAR(rows.back().chord, new_tip, 1e-9);
+    }
+    // Applying an unedited table of another page keeps the new wing.
+    ASSERT_TRUE(page.lifting_line->method_pages[1].first->apply_to_airframe());
+    EXPECT_NEAR(target->airframe()->tip_chord_m, new_tip, 1e-9);
+
+    for (SpanLoadingTab* tab : {tani, ginbon}) {
+        EXPECT_FALSE(tab->result_text->toPlainText().contains(QStringLiteral("0.5123")));
+        EXPECT_FALSE(tab->export_button->isEnabled());
+    }
 }
 
 TEST(AircraftAnalysisPanel, ProgressDialogNumbers) {

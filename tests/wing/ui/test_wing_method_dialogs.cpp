@@ -21,6 +21,7 @@
 #include "wing/ui/qvlm_tab.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/wing_analysis_geometry.h"
 #include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane::wing {
@@ -112,6 +113,28 @@ TEST(ApplyProgressDialog, AdvanceCancelAndClose) {
     closed.close();
     EXPECT_TRUE(closed.cancel_button->isEnabled());
     EXPECT_FALSE(closed.advance(1, 3, QStringLiteral("x")));
+}
+
+// A wing table applied on one lattice tab reaches the other tabs of the
+// window, and the window then takes the applied wing as its own: a later
+// activation does not clear a result calculated for it.
+TEST(WingMethodDialog, AppliedWingReachesEveryTabAndIsNoChangeOfTarget) {
+    aircraft::AircraftSpec a = stored("A");
+    const TargetPtr target = std::make_shared<AirframeTarget>(a);
+    Window w(METHOD_VLM, target);
+    auto* panel = static_cast<VLMMethodsPanel*>(w.analysis_panel);
+    WingAnalysisGeometryEditor* katz = panel->geometries.at("VLM(Katz)");
+    const double new_tip = target->airframe()->tip_chord_m * 0.5;
+    const int tip = katz->table->columnCount() - 2;
+    katz->table->item(ROW_CHORD, tip)->setText(QString::number(new_tip, 'f', 4));
+    ASSERT_TRUE(katz->apply_to_airframe());
+    EXPECT_NEAR(panel->geometries.at("QVLM")->station_rows().back().chord, new_tip, 1e-9);
+    EXPECT_NEAR(panel->geometries.at("VLM銀本")->station_rows().back().chord, new_tip, 1e-9);
+
+    panel->qvlm->result_text->setPlainText(QStringLiteral("CL 0.4321"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(panel->qvlm->result_text->toPlainText(), QStringLiteral("CL 0.4321"));
 }
 
 TEST(WingMethodDialog, PlacementOnTheScreen) {
