@@ -55,7 +55,7 @@ inline constexpr double BBLI = 0.958;
 // A surface counts as separated at transition when its turbulent layer ran
 // attached for less than SEP_RUN of the surface arc and more than SEP_PART of
 // the arc is separated.
-inline constexpr double SEP_RUN = 0.02;
+inline constexpr double SEP_RUN = 0.05;
 inline constexpr double SEP_PART = 0.25;
 
 // Sub-step attempts of one panel step before it gives the panel up (a

@@ -20,6 +20,7 @@ namespace {
 const char* const kMomentNote = "原論文ではモーメント式を将来の課題としておりCMは未算出";
 
 using theory_adapter::bool_setting;
+using theory_adapter::finite_real_setting;
 using theory_adapter::int_setting;
 using theory_adapter::real_setting;
 
@@ -59,9 +60,9 @@ MoriguchiConfig config_from_settings(const std::string& name, const Json& settin
     MoriguchiConfig c;
     const int m = int_setting(settings, "half_points", 90, 10, 720);
     c.n_panel = 2 * m;
-    c.start = real_setting(settings, "alpha_start", -4.0);
-    c.end = real_setting(settings, "alpha_end", 14.0);
-    c.step = real_setting(settings, "alpha_step", 1.0);
+    c.start = finite_real_setting(settings, "alpha_start", -4.0);
+    c.end = finite_real_setting(settings, "alpha_end", 14.0);
+    c.step = finite_real_setting(settings, "alpha_step", 1.0);
     c.iter_limit = int_setting(settings, "iterations", 4, 1, 20);
     c.use_quadrature = bool_setting(settings, "use_quadrature", true);
     // Raised to 0.05 first (a value that is not a number stays there), then

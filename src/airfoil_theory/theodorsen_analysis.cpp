@@ -33,6 +33,10 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 // Stations of each surface of the resampled contour the map is drawn through.
 constexpr double CONTOUR_POINTS = 241;
+// The points of the circle the map takes: fewer than the smallest lose the
+// shape of the section, more than the largest only cost memory and time.
+constexpr int MIN_RESOLUTION = 64;
+constexpr int MAX_RESOLUTION = 16384;
 
 struct Attempt {
     th::WingSection section;
@@ -44,7 +48,21 @@ double number_setting(const Json& settings, const char* key) {
         throw InvalidValue(std::string("設定 ") + key + " がありません");
     const Json& v = settings.at(key);
     if (!v.is_number()) throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
-    return v.get<double>();
+    const double value = v.get<double>();
+    // An angle that is no finite number gives no point of the sweep.
+    if (!std::isfinite(value)) throw InvalidValue(std::string("設定が有限の数値ではありません: ") + key);
+    return value;
+}
+
+// A count of the settings map (a whole number within lo..hi), or its
+// default when the key is missing; `refusal` when the value is out of reach.
+int count_setting(const Json& settings, const char* key, int fallback, double lo, double hi, const char* refusal) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    if (!v.is_number()) throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
+    const double value = std::trunc(v.get<double>());
+    if (!(value >= lo && value <= hi)) throw InvalidValue(refusal);
+    return static_cast<int>(value);
 }
 
 template <class T>
@@ -114,8 +132,11 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     config.start = number_setting(settings, "alpha_start");
     config.end = number_setting(settings, "alpha_end");
     config.step = number_setting(settings, "alpha_step");
-    config.n_panel = setting_or<int>(settings, "resolution", 512);
-    config.iter_limit = setting_or<int>(settings, "max_iter", 60);
+    // A grid of a few points drops the camber from the map yet converges.
+    config.n_panel = count_setting(settings, "resolution", 512, MIN_RESOLUTION, MAX_RESOLUTION,
+                                   "写像格子は 64 以上 16384 以下にしてください");
+    config.iter_limit = count_setting(settings, "max_iter", 60, 0, 100000,
+                                      "最大写像反復回数は 0 以上 100000 以下にしてください");
     config.axis = setting_or<std::string>(settings, "axis", "report");
     config.airfoil_label = name;
 

@@ -69,7 +69,11 @@ int int_setting(const Json& settings, const char* key, int fallback, int lo, int
 
 double required_real_setting(const Json& settings, const char* key) {
     if (!settings.is_object() || !settings.contains(key)) throw InvalidValue(std::string("設定がありません: ") + key);
-    const double v = real_setting(settings, key, 0.0);
+    return finite_real_setting(settings, key, 0.0);
+}
+
+double finite_real_setting(const Json& settings, const char* key, double fallback) {
+    const double v = real_setting(settings, key, fallback);
     if (!std::isfinite(v)) throw InvalidValue(std::string("設定が有限の数値ではありません: ") + key);
     return v;
 }

@@ -22,6 +22,9 @@ int int_setting(const Json& settings, const char* key, int fallback, int lo, int
 // A number the map must hold: InvalidValue "設定がありません: <key>" when it
 // does not, and for a value that is not a finite number.
 double required_real_setting(const Json& settings, const char* key);
+// real_setting of a value that must be a finite number (an angle of the
+// sweep): InvalidValue "設定が有限の数値ではありません: <key>" otherwise.
+double finite_real_setting(const Json& settings, const char* key, double fallback);
 // A truth value: zero, empty text and empty containers count as false.
 bool bool_setting(const Json& settings, const char* key, bool fallback);
 

@@ -3708,6 +3708,8 @@ constexpr TranslationEntry EXACT[] = {
     {"初期個体に数値でない遺伝子があります", "A seed genome holds a gene that is not a number"},
     {"揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)", "past the range of the lifting-line theory (the shaft power falls short of the least power of momentum theory; stalled sections, for instance)"},
     {"主翼の形状が変わりました。もう一度計算してください。", "The wing has changed. Please calculate again."},
+    {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},
+    {"最大写像反復回数は 0 以上 100000 以下にしてください", "The mapping iteration limit must be from 0 to 100000"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -416,9 +416,13 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
 // turbulent layer that separated as soon as it began behind a transition at
 // the nose (e387 at Re 2e5 on 160 points: at 7 degrees the whole upper
 // surface would count as separated and the lift drop to a third of XFOIL's
-// 1.13).
+// 1.13; the 6 per cent symmetric EA 8(-1)-006 at Re 1e6: at 4 degrees the
+// turbulent layer behind the nose ran attached for 2.6 per cent of the arc,
+// the rest of the upper surface counted as separated and the lift came out
+// 0.017, where thin-airfoil theory gives 2 pi (1 + 0.77 t) alpha = 0.46 and
+// 3 degrees gave 0.33).
 TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
-    HALVANE_NEED_AIRFOIL_DATA("s1210.dat", "e387.dat");
+    HALVANE_NEED_AIRFOIL_DATA("s1210.dat", "e387.dat", "ea81006.dat");
     struct Case {
         const char* file;
         halvane::Json settings;
@@ -428,6 +432,8 @@ TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
         {"s1210.dat", {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}}, "(境界層計算が収束していません)"},
         {"e387.dat",
          {{"alpha_start", 4.0}, {"alpha_end", 7.0}, {"alpha_step", 3.0}, {"reynolds", 2e5}, {"n_panel", 160}},
+         "(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)"},
+        {"ea81006.dat", {{"alpha_start", 3.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}},
          "(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)"},
     };
     for (const auto& c : cases) {

@@ -186,6 +186,39 @@ TEST(TheodorsenAnalysis, SettingsVariants) {
     EXPECT_THROW(engine.run_airfoil("0012", coordinates(naca), bad_axis), InvalidValue);
 }
 
+// A map drawn on a circle of a few points loses the camber of the section and
+// still converges: a grid of 2 points gave NACA 2412 no lift at 0 degrees, 9
+// points a quarter too little. Such grids, and counts past any use, are
+// refused; the smallest grid taken gives the section's lift. Reference: thin
+// airfoil theory, alpha0 = -2.077 deg for the 2412 mean line, with the
+// thickness factor 1 + 0.77 t of the lift slope (t = 0.12).
+TEST(TheodorsenAnalysis, AGridTooCoarseForTheSectionIsRefused) {
+    const th::Contour naca = th::naca4("2412", 81);
+    TheodorsenEngine engine;
+    const double reference = 2.0 * kPi * (1.0 + 0.77 * 0.12) * (2.077 * kPi / 180.0);
+    for (const int points : {2, 3, 9, 63, 64}) {
+        SCOPED_TRACE(points);
+        Json s = sweep(0, 0, 1);
+        s["resolution"] = points;
+        s["want_cp"] = false;
+        try {
+            const TheoryRun run = engine.run_airfoil("2412", coordinates(naca), s);
+            ASSERT_EQ(run.result.points.size(), 1u);
+            ASSERT_TRUE(run.result.points[0].converged);
+            EXPECT_NEAR(run.result.points[0].values.at("CL").value(), reference, 0.05 * reference);
+        } catch (const InvalidValue&) {
+            EXPECT_LT(points, 64);
+        }
+    }
+    for (const auto& [key, value] : {std::pair{"resolution", 1e12}, {"resolution", 16385.0}, {"max_iter", 1e12},
+                                     {"max_iter", -1.0}}) {
+        SCOPED_TRACE(key);
+        Json s = sweep(0, 0, 1);
+        s[key] = value;
+        EXPECT_THROW(engine.run_airfoil("2412", coordinates(naca), s), InvalidValue);
+    }
+}
+
 TEST(TheodorsenAnalysis, Cancellation) {
     const th::Contour naca = th::naca4("2412", 81);
     TheodorsenEngine engine;

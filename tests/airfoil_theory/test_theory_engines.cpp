@@ -3,6 +3,8 @@
 // that must equal what each engine records for the same settings.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theory_engines.h"
@@ -152,5 +154,29 @@ TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
                                 e->solver_version());
         EXPECT_TRUE(database::analysis_exists(db, id, c.reynolds, c.mach, c.ncrit, c.start, c.end, c.step, c.xtr_top,
                                               c.xtr_bot, c.n_panel, c.iter_limit, e->solver_name(), c.settings_key));
+    }
+}
+
+// An angle of the sweep that is no finite number is refused by every built-in
+// theory: a sweep from it has no angle, and a point computed at it would be
+// filed as a converged polar point of NaN lift.
+TEST(TheoryEngines, AnAngleThatIsNoFiniteNumberIsRefused) {
+    const theodorsen::Contour naca = theodorsen::naca4("2412", 81);
+    Eigen::MatrixX2d coords(naca.x.size(), 2);
+    coords.col(0) = naca.x.matrix();
+    coords.col(1) = naca.y.matrix();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const EngineEntry& e : entries()) {
+        if (e.make == nullptr) continue;
+        const auto theory = engine(e.key);
+        for (const char* key : {"alpha_start", "alpha_end", "alpha_step"}) {
+            for (const double bad : {nan, inf, -inf}) {
+                SCOPED_TRACE(std::string(e.key) + " " + key + " = " + std::to_string(bad));
+                Json settings = {{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 2.0}, {"want_cp", false}};
+                settings[key] = bad;
+                EXPECT_THROW(theory->run_airfoil("NACA 2412", coords, settings), InvalidValue);
+            }
+        }
     }
 }
