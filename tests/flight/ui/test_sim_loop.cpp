@@ -48,6 +48,26 @@ protected:
         QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(view.get(), &e);
     }
+    // Live conditions (the 3-DOF engine, 1 m/s of wind from 30°) and a
+    // two-sample flight recorded in a 7 m venue, 4 m/s from 90°, on the 6-DOF
+    // engine.
+    void live_and_recorded() {
+        a.state = "flying";
+        a.pos_y = 5.0;
+        b = a;
+        b.time_s = 1.0;
+        view->set_flight_engine("zephrim3dof");
+        view->model.wind_speed = 1.0;
+        view->model.wind_dir_deg = 30.0;
+        live = view->cfg();
+        recorded.cfg.set_deck_height_m(7.0);
+        recorded.wind_speed = 4.0;
+        recorded.wind_dir_deg = 90.0;
+        recorded.engine_kind = "zephrim6dof";
+    }
+    simulation_db::FlightSample a, b;
+    lake_scene::SceneConfig live;
+    FlightSimWidget::FlightConditions recorded;
     // Flies until the model lands (at most two simulated minutes).
     void fly_to_landing() {
         for (int i = 0; i < 7200 && view->model.state != FlightModel::LANDED; ++i) step();
@@ -245,20 +265,7 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
 // come back when it ends or is stopped. An engine that cannot fly now is
 // replaced by the point-mass engine.
 TEST_F(SimLoopTest, RecordedReplayFliesItsConditionsAndGivesTheLiveOnesBack) {
-    simulation_db::FlightSample a;
-    a.state = "flying";
-    a.pos_y = 5.0;
-    simulation_db::FlightSample b = a;
-    b.time_s = 1.0;
-    view->set_flight_engine("zephrim3dof");
-    view->model.wind_speed = 1.0;
-    view->model.wind_dir_deg = 30.0;
-    const lake_scene::SceneConfig live = view->cfg();
-    FlightSimWidget::FlightConditions recorded;
-    recorded.cfg.set_deck_height_m(7.0);
-    recorded.wind_speed = 4.0;
-    recorded.wind_dir_deg = 90.0;
-    recorded.engine_kind = "zephrim6dof";
+    live_and_recorded();
 
     ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技2"), recorded));
     EXPECT_EQ(view->model.engine_kind, "zephrim6dof");
@@ -290,20 +297,7 @@ TEST_F(SimLoopTest, RecordedReplayFliesItsConditionsAndGivesTheLiveOnesBack) {
 // the venue, the engine) stays when the replay gives the live conditions
 // back; only what the replay itself put in is taken back.
 TEST_F(SimLoopTest, SettingsChangedDuringAReplayAreKept) {
-    simulation_db::FlightSample a;
-    a.state = "flying";
-    a.pos_y = 5.0;
-    simulation_db::FlightSample b = a;
-    b.time_s = 1.0;
-    view->set_flight_engine("zephrim3dof");
-    view->model.wind_speed = 1.0;
-    view->model.wind_dir_deg = 30.0;
-    const lake_scene::SceneConfig live = view->cfg();
-    FlightSimWidget::FlightConditions recorded;
-    recorded.cfg.set_deck_height_m(7.0);
-    recorded.wind_speed = 4.0;
-    recorded.wind_dir_deg = 90.0;
-    recorded.engine_kind = "zephrim6dof";
+    live_and_recorded();
 
     // The wind, as the settings dialog sets it, with the venue and engine untouched.
     ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技2"), recorded));
