@@ -8,6 +8,7 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "propeller/actuator_disc.h"
 #include "propeller/propeller_analysis.h"
 
 namespace halvane::moriya {
@@ -281,18 +282,12 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     out.thrust_coefficient = ct;
     out.torque_coefficient = cq;
     out.efficiency = cq > 1e-12 ? advance_ratio * ct / (2.0 * PI * cq) : 0.0;
-    // No propeller gives its thrust for less power than the actuator disc,
-    // T (V + v) with v = -V/2 + sqrt(V^2/4 + T/(2 rho A)): a solution below
-    // it (sections held at their lift limits while the induced angle grows
-    // past the linear theory, as a static propeller's do) is past the range
-    // of the method, however well its iteration settled.
-    if (ct > 0.0) {
-        const double induced = -0.5 * advance_ratio + std::sqrt(0.25 * advance_ratio * advance_ratio + 2.0 * ct / PI);
-        if (2.0 * PI * cq < ct * (advance_ratio + induced)) {
-            out.convergence.mark_not_converged(
-                "揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)");
-        }
-    }
+    // No propeller gives its thrust for less power than the actuator disc: a
+    // solution below it (sections held at their lift limits while the induced
+    // angle grows past the linear theory, as a static propeller's do) is past
+    // the range of the method, however well its iteration settled.
+    if (ct > 0.0 && 2.0 * PI * cq < propeller::actuator_disc_power(ct, advance_ratio, 1.0, PI / 4.0))
+        out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/numeric.h"
+#include "propeller/actuator_disc.h"
 #include "propeller/propeller_analysis.h"
 
 namespace halvane::quorvel {
@@ -290,13 +291,11 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     const double Q = trapz((rdQdr * r).matrix(), r_grid);
     const ArrayXd w_t = omega * r * (1.0 - ad);
     // A blade whose drag outweighs its lift gives no thrust; one that would
-    // give more than the actuator disc, 2 / (1 + sqrt(1 + Tc)) of the power
-    // times the speed, is a displacement velocity far past the lightly
-    // loaded helix (the swirl factor 1 - zeta / (2 (1 + x^2)) turned
-    // negative), not a design.
+    // give more than the actuator disc for its power is a displacement
+    // velocity far past the lightly loaded helix (the swirl factor
+    // 1 - zeta / (2 (1 + x^2)) turned negative), not a design.
     if (!(T > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
-    const double tc_design = 2.0 * T / (cond_.rho * V * V * disk);
-    if (!(T * V < 2.0 / (1.0 + std::sqrt(1.0 + tc_design)) * Q * omega)) {
+    if (!(Q * omega > propeller::actuator_disc_power(T, V, cond_.rho, disk))) {
         fail("Larrabee法の設計条件から変位速度比ζが求まりません。");
     }
 

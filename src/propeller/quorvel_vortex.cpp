@@ -16,6 +16,7 @@
 #include "common/dense_solver.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/actuator_disc.h"
 #include "propeller/quorvel.h"
 
 namespace halvane::quorvel {
@@ -494,19 +495,15 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
         T += dL * std::cos(st.phi[j]) - dD * std::sin(st.phi[j]);
         P += (dD * std::cos(st.phi[j]) + dL * std::sin(st.phi[j])) * CPy[j] * omega;
     }
-    // No propeller gives its thrust for less power than the actuator disc,
-    // T (V + v) with v = -V/2 + sqrt(V^2/4 + T/(2 rho A)): a circulation
-    // that does (sections held at their lift limits near the static state)
-    // is past the range of the lifting line, however well it settled.
+    // No propeller gives its thrust for less power than the actuator disc: a
+    // circulation that does (sections held at their lift limits near the
+    // static state) is past the range of the lifting line, however well it
+    // settled.
     const double thrust = T * cond_.n_blades, power = P * cond_.n_blades;
-    if (thrust > 0.0) {
-        const double disk = PI * cond_.radius * cond_.radius;
-        const double induced = -0.5 * V + std::sqrt(0.25 * V * V + thrust / (2.0 * rho_a * disk));
-        if (power < thrust * (V + induced)) {
-            record.mark_not_converged(
-                "揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)");
-            fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
-        }
+    if (thrust > 0.0 &&
+        power < propeller::actuator_disc_power(thrust, V, rho_a, PI * cond_.radius * cond_.radius)) {
+        record.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
+        fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
     }
 
     QuorvelResult result = _base_result("性能解析");
