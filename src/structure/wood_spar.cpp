@@ -310,6 +310,25 @@ double shortfall(double B, double H, double hu, double hl, double need_top, doub
 // thicknesses with few turns.
 constexpr int SAMPLES = 64;
 
+// Golden-section search of f on [a, b], at most `rounds` narrowings and down
+// to `width`; every point it takes is handed to `seen(x, f(x))`, which ends
+// the search by answering true.
+template <class F, class Seen>
+void golden_section(double a, double b, int rounds, double width, F f, Seen seen) {
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double c = b - g * (b - a), d = a + g * (b - a), fc = f(c), fd = f(d);
+    if (seen(c, fc) || seen(d, fd)) return;
+    for (int j = 0; j < rounds && b - a > width; ++j) {
+        if (fc <= fd) {
+            b = d, d = c, fd = fc, c = b - g * (b - a), fc = f(c);
+            if (seen(c, fc)) return;
+        } else {
+            a = c, c = d, fc = fd, d = a + g * (b - a), fd = f(d);
+            if (seen(d, fd)) return;
+        }
+    }
+}
+
 // The least upper thickness in [low, high] at which both fibres hold with the
 // lower flange hl, or NaN when none does. The modulus of the top fibre is not
 // monotone in the upper flange's thickness (a thick upper flange draws the
@@ -336,18 +355,13 @@ double least_upper(double B, double H, double hl, double low, double high, doubl
         const double now = miss(hu);
         if (now <= 1.0) return edge(at(k - 1), hu);
         if (k >= 2 && last < before && last < now) {
-            // Golden-section search of the dip around sample k - 1.
-            const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-            double a = at(k - 2), b = hu;
-            double c = b - g * (b - a), d = a + g * (b - a), fc = miss(c), fd = miss(d);
-            for (int j = 0; j < 80 && b - a > 1e-12 * H && std::min(fc, fd) > 1.0; ++j) {
-                if (fc <= fd) {
-                    b = d, d = c, fd = fc, c = b - g * (b - a), fc = miss(c);
-                } else {
-                    a = c, c = d, fc = fd, d = a + g * (b - a), fd = miss(d);
-                }
-            }
-            if (fc <= 1.0 || fd <= 1.0) return edge(at(k - 2), fc <= 1.0 ? c : d);
+            // The dip around sample k - 1, searched until a thickness holds.
+            double holding = NaN;
+            golden_section(at(k - 2), hu, 80, 1e-12 * H, miss, [&](double x, double fx) {
+                if (fx <= 1.0) holding = x;
+                return fx <= 1.0;
+            });
+            if (!std::isnan(holding)) return edge(at(k - 2), holding);
         }
         before = last;
         last = now;
@@ -383,20 +397,12 @@ SizedSection size_section(double B, double H, double upper, double lower, double
     if (best >= 0) {
         // Golden-section search between the neighbouring samples; the best
         // sample stands unless a lighter pair is found.
-        double a = at(std::max(best - 1, 0)), b = at(std::min(best + 1, SAMPLES));
         double best_lower = at(best);
-        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-        double c = b - g * (b - a), d = a + g * (b - a);
-        double fc = total(c), fd = total(d);
-        for (int j = 0; j < 60 && b - a > 1e-10 * H; ++j) {
-            if (fc <= fd) {
-                b = d, d = c, fd = fc, c = b - g * (b - a), fc = total(c);
-            } else {
-                a = c, c = d, fc = fd, d = a + g * (b - a), fd = total(d);
-            }
-            if (fc < best_total) best_total = fc, best_lower = c;
-            if (fd < best_total) best_total = fd, best_lower = d;
-        }
+        golden_section(at(std::max(best - 1, 0)), at(std::min(best + 1, SAMPLES)), 60, 1e-10 * H, total,
+                       [&](double x, double fx) {
+                           if (fx < best_total) best_total = fx, best_lower = x;
+                           return false;
+                       });
         const double hu = least_upper(B, H, best_lower, upper, H - best_lower, need_top, need_bottom);
         return {B, hu, best_lower};
     }
