@@ -197,6 +197,11 @@ PlanformEditorBase* AircraftGLWidget::fuselage_editor() {
     return _fuselage;
 }
 
+void AircraftGLWidget::commit_pending_edits() {
+    PropellerGLWidget::commit_pending_edits();
+    if (_fuselage) _fuselage->commit_pending();
+}
+
 // An editor is open when the view has shown it, whether or not the view
 // itself is on screen now (the main window shows one modelling view at a time).
 bool AircraftGLWidget::_editor_open(const PlanformEditorBase* editor) const {

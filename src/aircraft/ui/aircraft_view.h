@@ -187,6 +187,8 @@ public:
     PlanformEditorBase* planform_editor() override;
     // Side-view fuselage editor, likewise.
     virtual PlanformEditorBase* fuselage_editor();
+    // The plan and side editors made so far take in pending text.
+    void commit_pending_edits() override;
     // A plan/front or side editor is open (shown in the view).
     bool planform_active() const override;
     // Side, else the plan editor's last drawing, else plan.

@@ -198,14 +198,10 @@ void FuselageEditor::_update_launchers() {
 void FuselageEditor::set_active(bool on, std::optional<DrawingView>) {
     aircraft::AircraftSpec* airframe = spec();
     if (on && !airframe) return;
-    if (!on) {
-        // A box whose editing has not ended (the focus went to another window
-        // or to a menu, which does not commit it) keeps what was typed when
-        // the editor goes away: the next refresh would otherwise replace it.
-        for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
-            if (rows[static_cast<size_t>(k)].edit->toPlainText() != rows[static_cast<size_t>(k)].shown) _commit(k);
-        }
-    }
+    // A box whose editing has not ended (the focus went to another window or
+    // to a menu, which does not commit it) keeps what was typed when the
+    // editor goes away: the next refresh would otherwise replace it.
+    if (!on) commit_pending();
     setVisible(on);
     if (on) {
         aircraft::seed_fuselage_stations(*airframe);
@@ -297,6 +293,13 @@ void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>&
         row.edit->hide();
         row.label->hide();
         rows.push_back(row);
+    }
+}
+
+void FuselageEditor::commit_pending() {
+    PlanformEditorBase::commit_pending();
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        if (rows[static_cast<size_t>(k)].edit->toPlainText() != rows[static_cast<size_t>(k)].shown) _commit(k);
     }
 }
 

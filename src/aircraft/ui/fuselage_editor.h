@@ -119,6 +119,8 @@ public:
     // Writes the airframe's values into the controls and lays them out.
     void refresh() override;
     DrawingView view_mode() const override { return DrawingView::Side; }
+    // Also the coordinate boxes whose editing has not ended.
+    void commit_pending() override;
 
     // The view's airframe, or null without one.
     aircraft::AircraftSpec* spec() const;

@@ -246,6 +246,7 @@ std::vector<PropellerGLWidget*> HalvaneMainWindow::_edited_models() {
     std::vector<PropellerGLWidget*> edited;
     for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
         if (!view) continue;
+        view->commit_pending_edits();
         const auto stored = _stored_models.find(view);
         if (stored != _stored_models.end() && !(stored->second == _model_snapshot(*view))) edited.push_back(view);
     }

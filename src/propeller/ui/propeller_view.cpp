@@ -861,6 +861,10 @@ PlanformEditorBase* PropellerGLWidget::planform_editor() {
     return _planform;
 }
 
+void PropellerGLWidget::commit_pending_edits() {
+    if (_planform) _planform->commit_pending();
+}
+
 bool PropellerGLWidget::planform_active() const { return _planform && _planform->isVisible(); }
 
 DrawingView PropellerGLWidget::planform_mode() const {

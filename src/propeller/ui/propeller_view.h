@@ -173,6 +173,8 @@ public:
     // The editor, created on the first call; null while no editor is
     // registered.
     virtual PlanformEditorBase* planform_editor();
+    // The editors made so far take in what is typed but not yet entered.
+    virtual void commit_pending_edits();
     virtual bool planform_active() const;
     // The drawing of the editor: front or side.
     virtual DrawingView planform_mode() const;

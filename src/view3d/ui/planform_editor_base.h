@@ -5,6 +5,7 @@
 // plan/front and side editors derive from it.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QWidget>
 #include <optional>
 
@@ -24,6 +25,12 @@ public:
     virtual void refresh() = 0;
     // The drawing it was last shown in.
     virtual DrawingView view_mode() const = 0;
+    // Takes in what is typed but not yet entered (the focus never left the
+    // box, as when the window is closed from the keyboard), so that a question
+    // about unsaved changes sees it.
+    virtual void commit_pending() {
+        for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>()) box->interpretText();
+    }
 };
 
 }  // namespace halvane

@@ -23,6 +23,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/planform_editor.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/airfoil_source.h"
@@ -291,6 +292,44 @@ TEST_F(ApplicationWiring, LoadingARowOverAnEditedModelAsksFirst) {
     EXPECT_EXACT(airframe()->span_m, second.span_m);
     EXPECT_TRUE(window.close());  // what was loaded is what the store holds
     EXPECT_EQ(window.save_questions.size(), 2u);
+}
+
+// What is typed in an editor but not yet entered (the focus never left its
+// box, as when the window is closed from the keyboard) counts as an edit: the
+// quit asks, and Cancel keeps the model with the typed value taken in.
+TEST_F(ApplicationWiring, QuitSeesATextTypedButNotYetEntered) {
+    for (const DrawingView drawing : {DrawingView::Plan, DrawingView::Side}) {
+        SCOPED_TRACE(drawing == DrawingView::Plan ? "plan editor span" : "side editor section");
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        window.set_mode(AppMode::GliderModel);
+        auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->apply_planform_mode(true, drawing, false));
+        Eigen::MatrixX2d square(5, 2);
+        square << 0.21, 0.21, -0.21, 0.21, -0.21, -0.21, 0.21, -0.21, 0.21, 0.21;
+        if (drawing == DrawingView::Plan) {
+            auto* editor = dynamic_cast<PlanformEditor*>(view->planform_editor());
+            ASSERT_NE(editor, nullptr);
+            ASSERT_GT(std::abs(view->airframe.span_m - 15.0), 0.5);
+            editor->span_box->selectAll();
+            QTest::keyClicks(editor->span_box, QStringLiteral("15"));
+        } else {
+            auto* editor = dynamic_cast<FuselageEditor*>(view->fuselage_editor());
+            ASSERT_NE(editor, nullptr);
+            ASSERT_GE(editor->rows.size(), 2u);
+            editor->rows[1].edit->setPlainText(QString::fromStdString(aircraft::format_outline(square)));
+        }
+        window.save_answers_on_quit = {QMessageBox::Cancel};
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(window.save_questions.size(), 1u);
+        if (drawing == DrawingView::Plan) {
+            EXPECT_NEAR(view->airframe.span_m, 15.0, 1e-9);
+        } else {
+            EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+        }
+        window.save_answers_on_quit = {QMessageBox::Discard};
+        EXPECT_TRUE(window.close());
+    }
 }
 
 // Quitting with an edited model asks to save, discard or cancel; a saved
