@@ -125,12 +125,12 @@ DesignResult run_design(const Json& settings, const ProgressFn& progress) {
     if (progress) progress(2, 3, "C_L–α 分布を計算しています…");
     DesignResult r;
     r.label = LABEL;
-    r.design_alpha_deg = ta::real_setting(settings, "alpha_deg", 5.0);
+    r.design_alpha_deg = ta::finite_real_setting(settings, "alpha_deg", 5.0);
     r.CL = rec.cl(radians(r.design_alpha_deg));
     r.Cm0 = rec.cm0();
-    const double start = ta::real_setting(settings, "alpha_start", -4.0);
-    const double end = ta::real_setting(settings, "alpha_end", 12.0);
-    const double step = ta::real_setting(settings, "alpha_step", 1.0);
+    const double start = ta::finite_real_setting(settings, "alpha_start", -4.0);
+    const double end = ta::finite_real_setting(settings, "alpha_end", 12.0);
+    const double step = ta::finite_real_setting(settings, "alpha_step", 1.0);
     if (!(step > 0.0)) throw InvalidValue("迎角刻みは正の値でなければなりません");
     const double k = std::nearbyint((end - start) / step);
     if (!std::isfinite(k) || k + 1 > static_cast<double>(kMaxTable))

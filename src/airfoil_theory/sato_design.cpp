@@ -180,6 +180,11 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
             r.notes.push_back(std::string("入力を圧力分布 C_p とみなし、式") + eq.cp + "で q=√(1-C_p) に変換");
         }
         if ((q < 0.0).any()) throw InvalidValue("目標流速 q は 0 以上である必要があります");
+        // A design angle that is no number would leave the iteration nothing
+        // to meet, and its contour would still come out.
+        if (!std::isfinite(s.alpha_deg)) throw InvalidValue("有限の数値ではありません: alpha_deg");
+        if (s.alpha_lower_deg && !std::isfinite(*s.alpha_lower_deg))
+            throw InvalidValue("有限の数値ではありません: alpha_lower_deg");
         std::string angle_text;
         if (s.alpha_lower_deg) {
             Array a(theta.size());

@@ -129,6 +129,14 @@ TEST(LighthillDesign, Refusals) {
     EXPECT_EQ(message(s), "n must be at least 16");
     s["n_grid"] = "nan";
     EXPECT_THROW(run_design(s), InvalidValue);
+    // An angle that is no finite number gives no lift to show.
+    for (const char* key : {"alpha_deg", "alpha_start", "alpha_end", "alpha_step"}) {
+        for (const char* bad : {"nan", "inf", "-inf"}) {
+            s = start_settings();
+            s[key] = bad;
+            EXPECT_EQ(message(s), std::string("設定が有限の数値ではありません: ") + key) << key << " = " << bad;
+        }
+    }
     s = start_settings();
     s["alpha_step"] = 0.0;
     EXPECT_EQ(message(s), "迎角刻みは正の値でなければなりません");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <functional>
 #include <numbers>
@@ -374,6 +375,21 @@ TEST(SatoDesignRun, BadInputIsRefused) {
              s.source = "velocity";
              s.q_text = ones + "15 nan\n";
          }, ""},
+        {"design angle nan", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones;
+             s.alpha_deg = std::nan("");
+         }, "有限の数値ではありません: alpha_deg"},
+        {"lower design angle nan", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones;
+             s.alpha_lower_deg = std::nan("");
+         }, "有限の数値ではありません: alpha_lower_deg"},
+        {"lower design angle inf", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones;
+             s.alpha_lower_deg = std::numeric_limits<double>::infinity();
+         }, "有限の数値ではありません: alpha_lower_deg"},
         {"unknown version", [](SatoDesignSettings& s) { s.version = "fr"; }, ""},
         {"invalid Joukowski", [](SatoDesignSettings& s) { s.c = 1.2; }, ""},
         {"two-level rooftop", [](SatoDesignSettings& s) {
