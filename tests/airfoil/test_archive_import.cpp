@@ -498,3 +498,50 @@ TEST_F(ArchiveImport, AStoreKeepingAWriteAheadLogIsRefused) {
         EXPECT_EQ(t.dump(), fresh.dump()) << file;
     }
 }
+
+// A record the stores hold already is passed over only after every value of
+// it has passed its column's checks, also the values nested in it (an
+// airfoil's coordinates, a run's points, a flight's samples, a calculation's
+// sections) and a run whose airfoil is nowhere.
+TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    target.open_all();
+    target.load(good);
+    // The member with its first line changed by `edit`.
+    auto first_changed = [&](const char* member, const std::function<void(Json&)>& edit) {
+        const std::string& text = m.at(member);
+        const size_t end = text.find('\n');
+        Json line = parse_json(text.substr(0, end));
+        edit(line);
+        return dump_json(line, JsonStyle::compact()) + text.substr(end);
+    };
+    const size_t cl = static_cast<size_t>(std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), std::string("cl")) -
+                                          POINT_COLUMNS.begin());
+    const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["coordinates"][1][0] = "far"; }), "座標"},
+        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["point_count"] = -3; }), "point_count"},
+        {ANALYSES, first_changed(ANALYSES, [&](Json& j) { j["points"][0][cl] = "high"; }), "cl"},
+        {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"nowhere.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},"
+                                    "\"run\":{\"reynolds\":-1e5},\"points\":[]}\n", "reynolds"},
+        {FLIGHTS, first_changed(FLIGHTS, [](Json& j) { j["samples"][0]["time_s"] = "late"; }), "time_s"},
+        {AUTOCALC, first_changed(AUTOCALC, [](Json& j) { j["sections"][0]["chord_m"] = -1.0; }), "chord_m"},
+    };
+    for (const auto& [member, bytes, field] : cases) {
+        SCOPED_TRACE(std::string(member) + ": " + field);
+        auto changed = m;
+        changed[member] = bytes;
+        const Path bad = dir / "bad.b2c";
+        {
+            zip_file::ZipWriter zip(bad);
+            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
+            zip.close();
+        }
+        const std::string before = target.dump();
+        EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
+        EXPECT_EQ(target.dump(), before);
+    }
+}
+
