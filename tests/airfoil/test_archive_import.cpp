@@ -545,3 +545,32 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
     }
 }
 
+// Each flight store's samples are written under their own column names, also
+// when another store's sample table has as many columns in another order.
+TEST_F(ArchiveImport, SamplesOfEachFlightStoreKeepTheirColumnNames) {
+    fill(source);
+    sqlite::Connection(source.dir / "hpaSIM.db")
+        .exec("CREATE TABLE flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT, flight_id INTEGER NOT NULL,"
+              " time_s REAL, sequence INTEGER NOT NULL, UNIQUE(flight_id, sequence))");
+    sqlite::Connection(source.stores.open_flights("hpa"))
+        .exec("INSERT INTO flights(attempt_name, created_at, distance_m, sample_rate_hz, sample_count) VALUES "
+              "('h', 't', 3.0, 10.0, 2);"
+              "INSERT INTO flight_samples(flight_id, time_s, sequence) VALUES (1, 0.25, 0), (1, 7.5, 1)");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    std::istringstream lines(members(archive).at(FLIGHTS));
+    Json hpa;
+    for (std::string line; std::getline(lines, line);)
+        if (Json j = parse_json(line); j.value("kind", "") == "hpa") hpa = j;
+    ASSERT_TRUE(hpa.is_object());
+    ASSERT_EQ(hpa["samples"].size(), 2u) << hpa.dump();
+    EXPECT_EQ(hpa["samples"][1]["sequence"], 1) << hpa.dump();
+    EXPECT_DOUBLE_EQ(hpa["samples"][1]["time_s"].get<double>(), 7.5);
+
+    target.open_all();
+    target.load(archive);
+    sqlite::Connection conn(target.dir / "hpaSIM.db");
+    const auto samples = sqlite::all_rows(conn, "SELECT sequence, time_s FROM flight_samples ORDER BY sequence");
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(samples[1].real("time_s").value_or(0.0), 7.5);
+}
