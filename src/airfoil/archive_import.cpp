@@ -670,11 +670,12 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
     auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
     auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
     // Whether the stored airfoil has the record's geometry: the same raw text
-    // or the same coordinates.
+    // (an empty one tells nothing of the shape) or the same coordinates.
     auto same_geometry = [&](int64_t id, const Json& record) {
         raw_text_of.reset();
         raw_text_of.bind_all(id);
-        if (raw_text_of.step() && raw_text_of.get_text(0) == text_of(record, "raw_text")) return true;
+        const std::string raw_text = text_of(record, "raw_text");
+        if (!raw_text.empty() && raw_text_of.step() && raw_text_of.get_text(0) == raw_text) return true;
         const auto coords = record.find("coordinates");
         const Json list = coords == record.end() || coords->is_null() ? Json::array() : *coords;
         if (!list.is_array()) return false;

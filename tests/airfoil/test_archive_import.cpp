@@ -574,3 +574,26 @@ TEST_F(ArchiveImport, SamplesOfEachFlightStoreKeepTheirColumnNames) {
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_DOUBLE_EQ(samples[1].real("time_s").value_or(0.0), 7.5);
 }
+
+// An empty raw text says nothing of an airfoil's shape: a stored airfoil
+// without one is the archive's only when their coordinates agree.
+TEST_F(ArchiveImport, AnEmptyRawTextIsNoSameGeometry) {
+    sqlite::Connection(source.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES (1, 'E', 'e.dat', 'own', 2, '');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.25)");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, point_count, raw_text) VALUES (3, 'E', 'e.dat', 2, '');"
+        "INSERT INTO coordinates VALUES (3, 0, 1.0, 0.0), (3, 1, 0.0, -0.25)");
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.counts.of("airfoils_added"), 1);
+    EXPECT_EQ(r.renamed, std::vector<std::string>{"翼型 「e.dat」→「e.dat (取り込み)」"});
+    sqlite::Connection conn(target.db());
+    const auto y = sqlite::all_rows(conn, "SELECT c.y FROM coordinates c JOIN airfoils a ON a.id=c.airfoil_id "
+                                          "WHERE a.filename='e.dat (取り込み)' AND c.sequence=1");
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_DOUBLE_EQ(y[0].real("y").value_or(0.0), 0.25);
+    // The same coordinates are the same airfoil.
+    EXPECT_EQ(target.load(archive).counts.of("airfoils_skipped"), 1);
+}
