@@ -647,7 +647,23 @@ struct RunTarget {
     std::string filename;
     bool renamed;
 };
-using RunTargets = std::map<std::string, RunTarget>;  // by lower-case archive file name
+// The file names are unique only as written: "A.dat" and "a.dat" may be two
+// airfoils. A run goes to the airfoil of its very file name, else to the one
+// whose name differs from it only in letter case.
+struct RunTargets {
+    std::map<std::string, RunTarget> exact;   // by trimmed file name
+    std::map<std::string, RunTarget> folded;  // by lower-case file name
+
+    void set(const std::string& filename, const RunTarget& target) {
+        exact.insert_or_assign(filename, target);
+        folded.insert_or_assign(lower(filename), target);
+    }
+    const RunTarget* find(const std::string& filename) const {
+        if (const auto it = exact.find(filename); it != exact.end()) return &it->second;
+        if (const auto it = folded.find(lower(filename)); it != folded.end()) return &it->second;
+        return nullptr;
+    }
+};
 
 // Stage 4, catalogue: the archive's airfoils. A file name in use by another
 // geometry takes the first free name of the import series, unless an earlier
@@ -657,15 +673,19 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
     data_archive::Counts& c = run.result.counts;
     // Stored airfoils by file name.
     std::map<std::string, int64_t> airfoil_ids;
+    RunTargets run_targets;
     {
         auto st = conn.prepare("SELECT id, filename FROM airfoils");
-        while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
+        while (st.step()) {
+            const std::string name = trimmed(st.get_text(1));
+            airfoil_ids[lower(name)] = st.get_int(0);
+            run_targets.exact.emplace(name, RunTarget{st.get_int(0), {}, false});
+        }
     }
-    RunTargets run_targets;
     std::set<std::string> taken;
     for (const auto& [name, id] : airfoil_ids) {
         taken.insert(name);
-        run_targets.emplace(name, RunTarget{id, {}, false});
+        run_targets.folded.emplace(name, RunTarget{id, {}, false});
     }
     auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
     auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
@@ -733,7 +753,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         }
         const bool renamed = stored_name != filename;
         if (present) {
-            run_targets.insert_or_assign(lower(filename), RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
+            run_targets.set(filename, RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
         }
@@ -742,7 +762,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         const int64_t id = insert(conn, "airfoils", values);
         airfoil_ids[lower(stored_name)] = id;
         taken.insert(lower(stored_name));
-        run_targets.insert_or_assign(lower(filename), RunTarget{id, stored_name, renamed});
+        run_targets.set(filename, RunTarget{id, stored_name, renamed});
         if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
         int64_t sequence = 0;
         for (const auto& [x, y] : points) {
@@ -802,16 +822,16 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
                     point_row.push_back(i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
             }
         }
-        const auto airfoil = run_targets.find(lower(filename));
-        if (airfoil == run_targets.end()) {
+        const RunTarget* airfoil = run_targets.find(filename);
+        if (airfoil == nullptr) {
             ++c["runs_skipped"];
             continue;
         }
-        values[0].second = airfoil->second.id;
+        values[0].second = airfoil->id;
         // The archive's key names the archive's file name, which for a
         // renamed airfoil is another airfoil's here.
-        const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
-        const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
+        const std::string given = airfoil->renamed ? std::string() : text_of(record, "key");
+        const std::string stored_filename = airfoil->filename.empty() ? filename : airfoil->filename;
         const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
         if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
             ++c["runs_skipped"];

@@ -597,3 +597,26 @@ TEST_F(ArchiveImport, AnEmptyRawTextIsNoSameGeometry) {
     // The same coordinates are the same airfoil.
     EXPECT_EQ(target.load(archive).counts.of("airfoils_skipped"), 1);
 }
+
+// File names are unique only as written: the runs of "N.dat" and "n.dat"
+// stay on their own airfoils.
+TEST_F(ArchiveImport, RunsOfFileNamesDifferingInLetterCaseStayOnTheirAirfoils) {
+    sqlite::Connection(source.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (1, 'upper', 'N.dat', 'own', 1, 'upper'), (2, 'lower', 'n.dat', 'own', 1, 'lower');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.1), (2, 0, 1.0, -0.1);"
+        "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
+        "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, iter_limit,"
+        " alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, error_message,"
+        " created_at) VALUES (1, 1, 'completed', 100000.0, 0, 9, 1, 1, 100, 0, 1, 1, 160, 0, 0, '', '', 't'),"
+        " (2, 1, 'completed', 200000.0, 0, 9, 1, 1, 100, 0, 1, 1, 160, 0, 0, '', '', 't')");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.load(archive);
+    sqlite::Connection conn(target.db());
+    const auto runs = sqlite::all_rows(conn, "SELECT r.reynolds, a.raw_text FROM analysis_runs r"
+                                             " JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.reynolds");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text("raw_text"), "upper");
+    EXPECT_EQ(runs[1].text("raw_text"), "lower");
+}
