@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -547,12 +548,15 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     };
     // One flight's line, its samples written as they are read.
     std::vector<std::string> sample_keys;  // '"name":' of each sample column
+    size_t sample_keys_store = SIZE_MAX;     // the flight store they were read from
     auto flight_line = [&](const FlightReader::Flight& flight, std::string& out) {
         std::string line = R"({"kind":)" + dump_json(Json(flight.kind), JsonStyle::compact()) + R"(,"row":)" +
                            dump_json(row_json(flight.row), JsonStyle::compact()) + R"(,"samples":[)";
         long long n = 0;
         flight_reader->samples(flight, [&](sqlite::Statement& st) {
-            if (sample_keys.size() != static_cast<size_t>(st.column_count())) {
+            // Each store's sample table may order or name its columns its own way.
+            if (sample_keys_store != flight.store || sample_keys.size() != static_cast<size_t>(st.column_count())) {
+                sample_keys_store = flight.store;
                 sample_keys.clear();
                 for (int c = 0; c < st.column_count(); ++c) {
                     std::string& key = sample_keys.emplace_back();

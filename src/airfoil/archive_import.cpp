@@ -324,8 +324,17 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         if (!samples.is_array()) damaged("samples が一覧ではありません");
         std::vector<Json>& bucket = buckets[bucket_key(row)];
         int64_t flight_id = 0;
-        // The row's values are checked whether or not a stored flight matches it.
+        // The row's values and its samples are checked whether or not a
+        // stored flight matches it.
         auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
+        std::vector<std::vector<std::pair<std::string, Value>>> sample_values;
+        sample_values.reserve(samples.size());
+        for (const Json& sample : samples) {
+            require_object(sample, "flight_samples");
+            auto& one = sample_values.emplace_back(column_values(
+                sample, sample_columns, out.dropped, "flight_samples (" + text_of(row, "attempt_name") + ")", "flight_id"));
+            if (!sample.contains("sequence")) one.emplace_back("sequence", static_cast<int64_t>(sample_values.size() - 1));
+        }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
             if (values.empty()) {
@@ -346,16 +355,10 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         count.bind_all(flight_id);
         count.step();
         if (!samples.empty() && count.get_int(0) == 0) {
-            long long position = 0;
-            for (const Json& sample : samples) {
-                require_object(sample, "flight_samples");
-                auto values = column_values(sample, sample_columns, out.dropped,
-                                            "flight_samples (" + text_of(row, "attempt_name") + ")", "flight_id");
-                if (!sample.contains("sequence")) values.emplace_back("sequence", int64_t{position});
+            for (auto& values : sample_values) {
                 values.emplace_back("flight_id", flight_id);
                 insert(conn, table_of(schema, "flight_samples"), values);
                 ++out.samples;
-                ++position;
             }
             double rate = 30.0;
             if (const auto it = row.find("sample_rate_hz"); it != row.end() && !it->is_null()) {
@@ -396,6 +399,18 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         // The run's values are checked whether or not a stored run matches it.
         const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
         auto values = column_values(run, run_columns, out.dropped, label);
+        // So are its sections and track.
+        std::vector<std::vector<std::vector<std::pair<std::string, Value>>>> children(AUTOCALC_CHILDREN.size());
+        for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
+            const auto list = record.find(AUTOCALC_CHILDREN[k].key);
+            if (list == record.end() || list->is_null()) continue;
+            if (!list->is_array()) damaged(std::string(AUTOCALC_CHILDREN[k].key) + " が一覧ではありません");
+            for (const Json& child : *list) {
+                require_object(child, AUTOCALC_CHILDREN[k].table);
+                children[k].push_back(column_values(child, child_columns[k], out.dropped,
+                                                    std::string(AUTOCALC_CHILDREN[k].table) + " (" + label + ")", "run_id"));
+            }
+        }
         if (std::any_of(bucket.begin(), bucket.end(), [&](const Json& r) { return same_row(run, r, FLIGHT_SKIP); })) {
             ++out.skipped;
             if (report) report(run);
@@ -407,13 +422,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         }
         const int64_t run_id = insert(conn, "autocalc_runs", values);
         for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
-            const auto list = record.find(AUTOCALC_CHILDREN[k].key);
-            if (list == record.end() || list->is_null()) continue;
-            if (!list->is_array()) damaged(std::string(AUTOCALC_CHILDREN[k].key) + " が一覧ではありません");
-            for (const Json& child : *list) {
-                require_object(child, AUTOCALC_CHILDREN[k].table);
-                auto child_values = column_values(child, child_columns[k], out.dropped,
-                                                  std::string(AUTOCALC_CHILDREN[k].table) + " (" + label + ")", "run_id");
+            for (auto& child_values : children[k]) {
                 child_values.emplace_back("run_id", run_id);
                 insert(conn, AUTOCALC_CHILDREN[k].table, child_values);
             }
@@ -638,7 +647,23 @@ struct RunTarget {
     std::string filename;
     bool renamed;
 };
-using RunTargets = std::map<std::string, RunTarget>;  // by lower-case archive file name
+// The file names are unique only as written: "A.dat" and "a.dat" may be two
+// airfoils. A run goes to the airfoil of its very file name, else to the one
+// whose name differs from it only in letter case.
+struct RunTargets {
+    std::map<std::string, RunTarget> exact;   // by trimmed file name
+    std::map<std::string, RunTarget> folded;  // by lower-case file name
+
+    void set(const std::string& filename, const RunTarget& target) {
+        exact.insert_or_assign(filename, target);
+        folded.insert_or_assign(lower(filename), target);
+    }
+    const RunTarget* find(const std::string& filename) const {
+        if (const auto it = exact.find(filename); it != exact.end()) return &it->second;
+        if (const auto it = folded.find(lower(filename)); it != folded.end()) return &it->second;
+        return nullptr;
+    }
+};
 
 // Stage 4, catalogue: the archive's airfoils. A file name in use by another
 // geometry takes the first free name of the import series, unless an earlier
@@ -648,24 +673,29 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
     data_archive::Counts& c = run.result.counts;
     // Stored airfoils by file name.
     std::map<std::string, int64_t> airfoil_ids;
+    RunTargets run_targets;
     {
         auto st = conn.prepare("SELECT id, filename FROM airfoils");
-        while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
+        while (st.step()) {
+            const std::string name = trimmed(st.get_text(1));
+            airfoil_ids[lower(name)] = st.get_int(0);
+            run_targets.exact.emplace(name, RunTarget{st.get_int(0), {}, false});
+        }
     }
-    RunTargets run_targets;
     std::set<std::string> taken;
     for (const auto& [name, id] : airfoil_ids) {
         taken.insert(name);
-        run_targets.emplace(name, RunTarget{id, {}, false});
+        run_targets.folded.emplace(name, RunTarget{id, {}, false});
     }
     auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
     auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
     // Whether the stored airfoil has the record's geometry: the same raw text
-    // or the same coordinates.
+    // (an empty one tells nothing of the shape) or the same coordinates.
     auto same_geometry = [&](int64_t id, const Json& record) {
         raw_text_of.reset();
         raw_text_of.bind_all(id);
-        if (raw_text_of.step() && raw_text_of.get_text(0) == text_of(record, "raw_text")) return true;
+        const std::string raw_text = text_of(record, "raw_text");
+        if (!raw_text.empty() && raw_text_of.step() && raw_text_of.get_text(0) == raw_text) return true;
         const auto coords = record.find("coordinates");
         const Json list = coords == record.end() || coords->is_null() ? Json::array() : *coords;
         if (!list.is_array()) return false;
@@ -691,6 +721,26 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         ++run.done;
         const std::string filename = trimmed(text_of(record, "filename"));
         if (filename.empty()) continue;
+        // The record's values and coordinates are checked before it is
+        // compared with the stored airfoils: a refused value refuses the
+        // archive also where the airfoil is present already.
+        const std::string where = "airfoils「" + filename + "」";
+        std::vector<std::pair<std::string, Value>> values;
+        for (const char* column : AIRFOIL_COLUMNS)
+            values.emplace_back(column, std::string(column) == "filename"
+                                            ? Value()
+                                            : airfoil_value(record, airfoil_columns, column, where));
+        std::vector<std::pair<Value, Value>> points;
+        const auto coords = record.find("coordinates");
+        if (coords != record.end() && !coords->is_null()) {
+            if (!coords->is_array()) damaged("coordinates が一覧ではありません");
+            points.reserve(coords->size());
+            for (const Json& pair : *coords) {
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
+                    damaged(filename + " の座標が数の組ではありません");
+                points.emplace_back(stored(pair[0], coordinate_column, where), stored(pair[1], coordinate_column, where));
+            }
+        }
         std::string stored_name = filename;
         bool present = false;
         for (int index = 1; taken.contains(lower(stored_name)); ++index) {
@@ -703,33 +753,21 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         }
         const bool renamed = stored_name != filename;
         if (present) {
-            run_targets.insert_or_assign(lower(filename), RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
+            run_targets.set(filename, RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
         }
-        const std::string where = "airfoils「" + filename + "」";
-        std::vector<std::pair<std::string, Value>> values;
-        for (const char* column : AIRFOIL_COLUMNS)
-            values.emplace_back(column, std::string(column) == "filename"
-                                            ? Value(stored_name)
-                                            : airfoil_value(record, airfoil_columns, column, where));
+        for (auto& [column, value] : values)
+            if (column == "filename") value = stored_name;
         const int64_t id = insert(conn, "airfoils", values);
         airfoil_ids[lower(stored_name)] = id;
         taken.insert(lower(stored_name));
-        run_targets.insert_or_assign(lower(filename), RunTarget{id, stored_name, renamed});
+        run_targets.set(filename, RunTarget{id, stored_name, renamed});
         if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
-        const auto coords = record.find("coordinates");
-        if (coords != record.end() && !coords->is_null()) {
-            if (!coords->is_array()) damaged("coordinates が一覧ではありません");
-            int64_t sequence = 0;
-            for (const Json& pair : *coords) {
-                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
-                    damaged(filename + " の座標が数の組ではありません");
-                coordinate.reset();
-                coordinate.bind_all(id, sequence++, stored(pair[0], coordinate_column, where),
-                                    stored(pair[1], coordinate_column, where))
-                    .run();
-            }
+        int64_t sequence = 0;
+        for (const auto& [x, y] : points) {
+            coordinate.reset();
+            coordinate.bind_all(id, sequence++, x, y).run();
         }
         ++c["airfoils_added"];
         if (run.done % 20 == 0) run.say("翼型 " + text_of(record, "name") + " を追加しています…");
@@ -762,21 +800,38 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         const Json& analysis = member_or_empty(record, "run");
         const Json& solver = member_or_empty(record, "solver");
         const std::string filename = trimmed(text_of(record, "airfoil"));
-        const auto airfoil = run_targets.find(lower(filename));
-        if (airfoil == run_targets.end()) {
-            ++c["runs_skipped"];
-            continue;
-        }
+        // The run, its solver and its points are checked before the run is
+        // compared with the stored ones: a refused value refuses the archive
+        // also where the run is passed over.
         const std::string where = "analyses (" + filename + ")";
-        std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second.id}, {"solver_id", Value{}}};
+        std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", Value{}}, {"solver_id", Value{}}};
         for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(analysis, run_columns, column, where));
         const Column solver_text{"solver", Column::Text};
         const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
         const Value solver_version = solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};
+        const Value solver_executable =
+            solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{};
+        std::vector<std::vector<Value>> point_values;
+        if (const auto points = record.find("points"); points != record.end() && !points->is_null()) {
+            if (!points->is_array()) damaged("points が一覧ではありません");
+            point_values.reserve(points->size());
+            for (const Json& p : *points) {
+                if (!p.is_array()) damaged("計算点が配列ではありません");
+                std::vector<Value>& point_row = point_values.emplace_back();
+                for (const auto& [i, name] : point_pick)
+                    point_row.push_back(i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
+            }
+        }
+        const RunTarget* airfoil = run_targets.find(filename);
+        if (airfoil == nullptr) {
+            ++c["runs_skipped"];
+            continue;
+        }
+        values[0].second = airfoil->id;
         // The archive's key names the archive's file name, which for a
         // renamed airfoil is another airfoil's here.
-        const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
-        const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
+        const std::string given = airfoil->renamed ? std::string() : text_of(record, "key");
+        const std::string stored_filename = airfoil->filename.empty() ? filename : airfoil->filename;
         const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
         if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
             ++c["runs_skipped"];
@@ -786,9 +841,7 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         auto solver_id = solver_ids.find(solver_pair);
         if (solver_id == solver_ids.end()) {
             auto add = conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?,?,?)");
-            add.bind(1, solver_name).bind(2, solver_version)
-                .bind(3, solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{})
-                .run();
+            add.bind(1, solver_name).bind(2, solver_version).bind(3, solver_executable).run();
             auto find = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
             find.bind(1, solver_name).bind(2, solver_version);
             if (!find.step()) damaged("解析の solver に名前か版がありません");
@@ -796,20 +849,14 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         }
         values[1].second = solver_id->second;
         const int64_t run_id = insert(conn, "analysis_runs", values);
-        const auto points = record.find("points");
         long long n = 0;
-        if (points != record.end() && !points->is_null()) {
-            if (!points->is_array()) damaged("points が一覧ではありません");
-            for (const Json& p : *points) {
-                if (!p.is_array()) damaged("計算点が配列ではありません");
-                point.reset();
-                point.bind(1, run_id);
-                int index = 2;
-                for (const auto& [i, name] : point_pick)
-                    point.bind(index++, i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
-                point.run();
-                ++n;
-            }
+        for (const std::vector<Value>& point_row : point_values) {
+            point.reset();
+            point.bind(1, run_id);
+            int index = 2;
+            for (const Value& v : point_row) point.bind(index++, v);
+            point.run();
+            ++n;
         }
         if (!given.empty()) keys.insert(given);
         keys.insert(computed);

@@ -498,3 +498,125 @@ TEST_F(ArchiveImport, AStoreKeepingAWriteAheadLogIsRefused) {
         EXPECT_EQ(t.dump(), fresh.dump()) << file;
     }
 }
+
+// A record the stores hold already is passed over only after every value of
+// it has passed its column's checks, also the values nested in it (an
+// airfoil's coordinates, a run's points, a flight's samples, a calculation's
+// sections) and a run whose airfoil is nowhere.
+TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    target.open_all();
+    target.load(good);
+    // The member with its first line changed by `edit`.
+    auto first_changed = [&](const char* member, const std::function<void(Json&)>& edit) {
+        const std::string& text = m.at(member);
+        const size_t end = text.find('\n');
+        Json line = parse_json(text.substr(0, end));
+        edit(line);
+        return dump_json(line, JsonStyle::compact()) + text.substr(end);
+    };
+    const size_t cl = static_cast<size_t>(std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), std::string("cl")) -
+                                          POINT_COLUMNS.begin());
+    const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["coordinates"][1][0] = "far"; }), "座標"},
+        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["point_count"] = -3; }), "point_count"},
+        {ANALYSES, first_changed(ANALYSES, [&](Json& j) { j["points"][0][cl] = "high"; }), "cl"},
+        {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"nowhere.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},"
+                                    "\"run\":{\"reynolds\":-1e5},\"points\":[]}\n", "reynolds"},
+        {FLIGHTS, first_changed(FLIGHTS, [](Json& j) { j["samples"][0]["time_s"] = "late"; }), "time_s"},
+        {AUTOCALC, first_changed(AUTOCALC, [](Json& j) { j["sections"][0]["chord_m"] = -1.0; }), "chord_m"},
+    };
+    for (const auto& [member, bytes, field] : cases) {
+        SCOPED_TRACE(std::string(member) + ": " + field);
+        auto changed = m;
+        changed[member] = bytes;
+        const Path bad = dir / "bad.b2c";
+        {
+            zip_file::ZipWriter zip(bad);
+            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
+            zip.close();
+        }
+        const std::string before = target.dump();
+        EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
+        EXPECT_EQ(target.dump(), before);
+    }
+}
+
+// Each flight store's samples are written under their own column names, also
+// when another store's sample table has as many columns in another order.
+TEST_F(ArchiveImport, SamplesOfEachFlightStoreKeepTheirColumnNames) {
+    fill(source);
+    sqlite::Connection(source.dir / "hpaSIM.db")
+        .exec("CREATE TABLE flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT, flight_id INTEGER NOT NULL,"
+              " time_s REAL, sequence INTEGER NOT NULL, UNIQUE(flight_id, sequence))");
+    sqlite::Connection(source.stores.open_flights("hpa"))
+        .exec("INSERT INTO flights(attempt_name, created_at, distance_m, sample_rate_hz, sample_count) VALUES "
+              "('h', 't', 3.0, 10.0, 2);"
+              "INSERT INTO flight_samples(flight_id, time_s, sequence) VALUES (1, 0.25, 0), (1, 7.5, 1)");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    std::istringstream lines(members(archive).at(FLIGHTS));
+    Json hpa;
+    for (std::string line; std::getline(lines, line);)
+        if (Json j = parse_json(line); j.value("kind", "") == "hpa") hpa = j;
+    ASSERT_TRUE(hpa.is_object());
+    ASSERT_EQ(hpa["samples"].size(), 2u) << hpa.dump();
+    EXPECT_EQ(hpa["samples"][1]["sequence"], 1) << hpa.dump();
+    EXPECT_DOUBLE_EQ(hpa["samples"][1]["time_s"].get<double>(), 7.5);
+
+    target.open_all();
+    target.load(archive);
+    sqlite::Connection conn(target.dir / "hpaSIM.db");
+    const auto samples = sqlite::all_rows(conn, "SELECT sequence, time_s FROM flight_samples ORDER BY sequence");
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(samples[1].real("time_s").value_or(0.0), 7.5);
+}
+
+// An empty raw text says nothing of an airfoil's shape: a stored airfoil
+// without one is the archive's only when their coordinates agree.
+TEST_F(ArchiveImport, AnEmptyRawTextIsNoSameGeometry) {
+    sqlite::Connection(source.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES (1, 'E', 'e.dat', 'own', 2, '');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.25)");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, point_count, raw_text) VALUES (3, 'E', 'e.dat', 2, '');"
+        "INSERT INTO coordinates VALUES (3, 0, 1.0, 0.0), (3, 1, 0.0, -0.25)");
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.counts.of("airfoils_added"), 1);
+    EXPECT_EQ(r.renamed, std::vector<std::string>{"翼型 「e.dat」→「e.dat (取り込み)」"});
+    sqlite::Connection conn(target.db());
+    const auto y = sqlite::all_rows(conn, "SELECT c.y FROM coordinates c JOIN airfoils a ON a.id=c.airfoil_id "
+                                          "WHERE a.filename='e.dat (取り込み)' AND c.sequence=1");
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_DOUBLE_EQ(y[0].real("y").value_or(0.0), 0.25);
+    // The same coordinates are the same airfoil.
+    EXPECT_EQ(target.load(archive).counts.of("airfoils_skipped"), 1);
+}
+
+// File names are unique only as written: the runs of "N.dat" and "n.dat"
+// stay on their own airfoils.
+TEST_F(ArchiveImport, RunsOfFileNamesDifferingInLetterCaseStayOnTheirAirfoils) {
+    sqlite::Connection(source.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (1, 'upper', 'N.dat', 'own', 1, 'upper'), (2, 'lower', 'n.dat', 'own', 1, 'lower');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.1), (2, 0, 1.0, -0.1);"
+        "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
+        "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, iter_limit,"
+        " alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, error_message,"
+        " created_at) VALUES (1, 1, 'completed', 100000.0, 0, 9, 1, 1, 100, 0, 1, 1, 160, 0, 0, '', '', 't'),"
+        " (2, 1, 'completed', 200000.0, 0, 9, 1, 1, 100, 0, 1, 1, 160, 0, 0, '', '', 't')");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.load(archive);
+    sqlite::Connection conn(target.db());
+    const auto runs = sqlite::all_rows(conn, "SELECT r.reynolds, a.raw_text FROM analysis_runs r"
+                                             " JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.reynolds");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text("raw_text"), "upper");
+    EXPECT_EQ(runs[1].text("raw_text"), "lower");
+}
