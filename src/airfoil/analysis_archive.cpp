@@ -12,6 +12,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
+#include "common/atomic_file.h"
 #include "common/log.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -661,8 +662,8 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         result.cancelled = true;
         return result;
     }
-    // The finished archive replaces the destination in one step.
-    std::filesystem::rename(part, destination);
+    // The finished archive, on the disk, replaces the destination in one step.
+    replace_with_finished_file(part, destination);
     remove_part.keep = true;
     result.path = destination;
     result.size = static_cast<long long>(std::filesystem::file_size(destination));

@@ -113,6 +113,17 @@ std::optional<std::string> failure_of(F&& f) {
     return std::nullopt;
 }
 
+// The new name on the disk too; a folder that cannot be synced still holds
+// the complete file.
+void sync_folder_of(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
 }  // namespace
 
 std::string save_failure_message(const fs::path& path, const std::string& reason) {
@@ -204,14 +215,7 @@ void AtomicFile::commit() {
         throw Error(save_failure_message(target_, error_number));
     }
     temporary_.clear();
-    // The new name on the disk too; a folder that cannot be synced still
-    // holds the complete file.
-    const fs::path folder = destination_.parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    sync_folder_of(destination_);
 }
 
 void AtomicFile::discard() noexcept {
@@ -227,6 +231,17 @@ void save_file(const fs::path& target, std::string_view bytes) {
     AtomicFile file(target);
     file.write(bytes);
     file.commit();
+}
+
+void replace_with_finished_file(const fs::path& finished, const fs::path& target) {
+    const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(save_failure_message(target, errno));
+    const int synced = ::fsync(fd);
+    const int sync_error = errno;
+    ::close(fd);
+    if (synced != 0) throw Error(save_failure_message(target, sync_error));
+    if (::rename(finished.c_str(), target.c_str()) != 0) throw Error(save_failure_message(target, errno));
+    sync_folder_of(target);
 }
 
 SaveOutputWrapper set_save_output_wrapper(SaveOutputWrapper wrapper) {

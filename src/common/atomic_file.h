@@ -72,6 +72,11 @@ private:
 // Saves the whole file in one call.
 void save_file(const std::filesystem::path& target, std::string_view bytes);
 
+// For a file that another writer (a library) finished beside its target:
+// makes it durable, renames it over the target and makes the new name
+// durable. Throws Error naming the target, which then stays as it was.
+void replace_with_finished_file(const std::filesystem::path& finished, const std::filesystem::path& target);
+
 // The message of a failed save: "ファイルを保存できませんでした: <path> (<reason>)",
 // the reason given as a text or as an errno value.
 std::string save_failure_message(const std::filesystem::path& path, const std::string& reason);

@@ -70,6 +70,29 @@ TEST(AtomicFile, SavesAndReplacesWholeFiles) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.bin", "out.bin"}));
 }
 
+// A file another writer finished beside the target replaces it whole; where
+// it cannot (no finished file, a folder in the target's place) the error
+// names the target and the target stays.
+TEST(AtomicFile, AFileFinishedElsewhereReplacesTheTarget) {
+    support::TempDir dir;
+    const fs::path target = dir / "all.zip", part = dir / "all.zip.part";
+    save_file(target, "old");
+    save_file(part, "new");
+    replace_with_finished_file(part, target);
+    EXPECT_EQ(support::read_file(target), "new");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"all.zip"});
+
+    EXPECT_NE(support::error_message<Error>([&] { replace_with_finished_file(part, target); }).find(target.string()),
+              std::string::npos);
+    EXPECT_EQ(support::read_file(target), "new");
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder / "inside");
+    save_file(part, "x");
+    EXPECT_NE(support::error_message<Error>([&] { replace_with_finished_file(part, folder); }).find(folder.string()),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+}
+
 TEST(AtomicFile, AnUnfinishedSaveKeepsTheOldFile) {
     support::TempDir dir;
     const fs::path path = dir / "keep.txt";

@@ -664,8 +664,11 @@ Json InverseDesignWidget::_lighthill_harmonics_values() const {
         const double nv = cell_number(n);
         if (!std::isfinite(nv)) throw InvalidValue("n が有限の数ではありません: '" + n.toStdString() + "'");
         const QString a = text(r, 1), b = text(r, 2);
-        out.push_back(Json::array({static_cast<long long>(std::trunc(nv)), a.isEmpty() ? 0.0 : cell_number(a),
-                                   b.isEmpty() ? 0.0 : cell_number(b)}));
+        // An order beyond the integers goes on as a real, which the design
+        // refuses by name (a conversion of it would be undefined).
+        const double order = std::trunc(nv);
+        const Json n_value = std::fabs(order) < 9.0e15 ? Json(static_cast<long long>(order)) : Json(order);
+        out.push_back(Json::array({n_value, a.isEmpty() ? 0.0 : cell_number(a), b.isEmpty() ? 0.0 : cell_number(b)}));
     }
     if (out.empty()) throw InvalidValue("Fourier係数(n, aₙ, bₙ)を1つ以上指定してください");
     return out;

@@ -487,6 +487,13 @@ TEST(InverseDesignWidget, LighthillRunAndSummary) {
     w.wait_for_run();
     EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: 数値として読めません: 'abc'");
     EXPECT_TRUE(w.coordinates.isApprox(designed));
+    // An order beyond the integers is refused as typed, not as a wrapped one.
+    w.lighthill_harmonics->item(1, 2)->setText("0");
+    w.lighthill_harmonics->item(1, 0)->setText("1e30");
+    w.calculate_button->click();
+    w.wait_for_run();
+    EXPECT_TRUE(p.prompts.shown.back().contains("n=1e+30,")) << p.prompts.shown.back().toStdString();
+    EXPECT_TRUE(w.coordinates.isApprox(designed));
     // Rows without n are skipped; none left is refused.
     for (const char* b : {"末尾の項を削除", "末尾の項を削除", "末尾の項を削除"})
         for (auto* button : w.findChildren<QPushButton*>())
