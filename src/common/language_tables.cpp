@@ -3713,6 +3713,8 @@ constexpr TranslationEntry EXACT[] = {
     {"Re反復が収束していない設計です。それでも3Dモデルへ適用しますか?", "The Reynolds iteration of this design has not converged. Apply it to the 3-D model anyway?"},
     {"未収束の設計", "Unconverged Design"},
     {"未収束の設計は適用しませんでした", "The unconverged design was not applied"},
+    {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},
+    {"%1 を選択 (半径 %2 mm)", "Selected %1 (radius %2 mm)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
