@@ -3710,6 +3710,11 @@ constexpr TranslationEntry EXACT[] = {
     {"主翼の形状が変わりました。もう一度計算してください。", "The wing has changed. Please calculate again."},
     {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},
     {"最大写像反復回数は 0 以上 100000 以下にしてください", "The mapping iteration limit must be from 0 to 100000"},
+    {"Re反復が収束していない設計です。それでも3Dモデルへ適用しますか?", "The Reynolds iteration of this design has not converged. Apply it to the 3-D model anyway?"},
+    {"未収束の設計", "Unconverged Design"},
+    {"未収束の設計は適用しませんでした", "The unconverged design was not applied"},
+    {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},
+    {"%1 を選択 (半径 %2 mm)", "Selected %1 (radius %2 mm)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -496,6 +496,17 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
 void LarrabeeDialog::_apply_to_model() {
     if (!_result) return;
     const DesignResult& r = *_result;
+    // Coefficients of Reynolds numbers that did not settle are no finished
+    // design: the model is changed only when the user says so.
+    if (!r.convergence.converged()) {
+        const QString question = halvane::tr(QString::fromStdString(r.convergence.message())) +
+                                 QStringLiteral("\n\n") +
+                                 halvane::tr(QStringLiteral("Re反復が収束していない設計です。それでも3Dモデルへ適用しますか?"));
+        if (!_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("未収束の設計")), question)) {
+            _show_status(halvane::tr(QStringLiteral("未収束の設計は適用しませんでした")));
+            return;
+        }
+    }
     // The stations stop one step short of the tip; the blade is closed at the
     // tip radius itself (zero chord, the tip's flow angle plus the last angle
     // of attack), so that applying keeps the designed diameter.

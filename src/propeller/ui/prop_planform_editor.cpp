@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "common/number_text.h"
@@ -219,27 +220,47 @@ void PropPlanformEditor::refresh() {
 
 // ---------------------------------------------------------------- write-back
 
+namespace {
+
+// What an edit writes for a field that `box` was given as `stored`: the
+// stored value itself while the box still shows what it was given, so that
+// rounding to the box's decimals or clamping to its range never changes a
+// value the user did not touch; the box's value once it differs.
+double edited_or_stored(const QDoubleSpinBox* box, double stored) {
+    if (!std::isfinite(stored)) return box->value();
+    const double shown = std::clamp(QString::number(stored, 'f', box->decimals()).toDouble(), box->minimum(),
+                                    box->maximum());
+    return box->value() == shown ? stored : box->value();
+}
+
+}  // namespace
+
 void PropPlanformEditor::_on_value_changed() {
     if (_updating) return;
     geometry::PropellerSpec* propeller = spec();
     if (!propeller) return;
     const bool absorbed = propeller->design.has_value();
     if (absorbed) geometry::absorb_design(*propeller);
-    propeller->diameter_mm = dia_box->value();
-    propeller->hub_radius_mm = hub_box->value();
-    propeller->n_blades = blades_box->value();
-    propeller->airfoil_blend_rr = blend_box->value();
+    propeller->diameter_mm = edited_or_stored(dia_box, propeller->diameter_mm);
+    propeller->hub_radius_mm = edited_or_stored(hub_box, propeller->hub_radius_mm);
+    if (blades_box->value() != std::clamp(propeller->n_blades, blades_box->minimum(), blades_box->maximum()))
+        propeller->n_blades = blades_box->value();
+    propeller->airfoil_blend_rr = edited_or_stored(blend_box, propeller->airfoil_blend_rr);
     const double x_root = propeller->blade_root_rr();
     geometry::BladeTable table;
     const size_t n = station_rows.size();
     for (size_t k = 0; k < n; ++k) {
-        const StationRow& row = station_rows[k];
-        double rr = std::clamp(row.pos->value() / 100.0, x_root, 1.0);
+        StationRow& row = station_rows[k];
+        double rr = std::clamp(edited_or_stored(row.pos, row.rr * 100.0) / 100.0, x_root, 1.0);
         if (k == 0) rr = x_root;
         if (k + 1 == n) rr = 1.0;
         // The selector keeps an airfoil that the catalogue lacks as an item of
         // its own, so such an id is written back as it was.
-        table.push_back({rr, row.chord->value(), row.beta->value(), selected_airfoil(row.foil)});
+        table.push_back({rr, edited_or_stored(row.chord, row.chord_mm), edited_or_stored(row.beta, row.angle_deg),
+                         selected_airfoil(row.foil)});
+        row.rr = rr;
+        row.chord_mm = table.back().chord_mm;
+        row.angle_deg = table.back().angle_deg;
     }
     propeller->set_blade_table(table);
     _apply();
@@ -306,6 +327,9 @@ void PropPlanformEditor::_rebuild_stations() {
         const bool inner = 0 < i && i < n - 1;
         const QString rr = fixed_text(station.rr, 2);
         StationRow row;
+        row.rr = station.rr;
+        row.chord_mm = station.chord_mm;
+        row.angle_deg = station.angle_deg;
         row.pos = _spin(0.0, 100.0, 1.0, 1, QStringLiteral(" %R"), 96);
         row.pos->setValue(station.rr * 100.0);
         row.pos->setEnabled(inner);

@@ -84,6 +84,9 @@ public:
         QToolButton* del = nullptr;
         StableAirfoilComboBox* foil = nullptr;
         QLabel* foil_label = nullptr;
+        // The station's stored values the boxes were given (a box rounds
+        // and clamps what it shows): written back while its box is as given.
+        double rr = 0.0, chord_mm = 0.0, angle_deg = 0.0;
     };
 
     PropellerGLWidget* gl = nullptr;

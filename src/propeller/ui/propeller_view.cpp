@@ -33,6 +33,7 @@
 #include "propeller/ui/propeller_dialogs.h"
 #include "view3d/ui/planform_editor_base.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -717,8 +718,8 @@ std::optional<PickResult> PropellerGLWidget::_pick_blade(double mx, double my) c
 void PropellerGLWidget::_handle_blade_click(double mx, double my, const QPoint& global_pos) {
     const std::optional<PickResult> hit = _pick_blade(mx, my);
     if (!hit) return;
-    report_status(QString::fromStdString(hit->part) + QStringLiteral(" を選択 (半径 ") + fixed_text(hit->radius_mm, 1) +
-                  QStringLiteral(" mm)"));
+    report_status(halvane::tr(QStringLiteral("%1 を選択 (半径 %2 mm)"))
+                      .arg(QString::fromStdString(hit->part), fixed_text(hit->radius_mm, 1)));
     show_propeller_menu(global_pos);
 }
 
@@ -774,7 +775,7 @@ void PropellerGLWidget::set_blade_count(int n) {
     guarded([&] {
         spec.n_blades = n;
         _rebuild_propeller();
-        report_status(QStringLiteral("ブレード枚数を ") + QString::number(n) + QStringLiteral(" 枚に変更しました"));
+        report_status(halvane::tr(QStringLiteral("ブレード枚数を %1 枚に変更しました")).arg(n));
     });
 }
 

@@ -34,10 +34,21 @@ public:
     QStringList shown;
     QStringList asked;
     std::deque<QString> paths;
+    // Yes/No questions as "<title>|<text>", answered from `answers` (No
+    // when it is empty).
+    QStringList questions;
+    std::deque<bool> answers;
 
     void inform(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     void warn(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     void critical(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
+        questions << title + "|" + text;
+        if (answers.empty()) return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
     QString ask_save_path(QWidget*, const QString& title, const QString& proposed, const QString& filter) override {
         asked << title + "|" + proposed + "|" + filter;
         return next();

@@ -289,6 +289,25 @@ TEST(LarrabeeDialog, AnUnsettledReynoldsLoopIsNoSuccess) {
     EXPECT_TRUE(d.lbl_summary->text().contains(message));
     EXPECT_TRUE(d.txt_result->toPlainText().contains(message));
     EXPECT_EQ(f.target->last_status(), halvane::tr(message));
+
+    // Applying it asks first; No leaves the model as it was, Yes applies.
+    const geometry::PropellerSpec before = f.target->the_spec;
+    ASSERT_FALSE(before.design);
+    const double rpm_before = f.target->the_rpm;
+    ASSERT_TRUE(d.btn_apply->isEnabled());
+    f.prompts.answers.push_back(false);
+    d.btn_apply->click();
+    ASSERT_EQ(f.prompts.questions.size(), 1);
+    EXPECT_TRUE(f.prompts.questions.front().contains(message));
+    EXPECT_EXACT(f.target->the_spec.diameter_mm, before.diameter_mm);
+    EXPECT_FALSE(f.target->the_spec.design);
+    EXPECT_EXACT(f.target->the_rpm, rpm_before);
+    EXPECT_EQ(f.target->resets, 0);
+    f.prompts.answers.push_back(true);
+    d.btn_apply->click();
+    EXPECT_EQ(f.prompts.questions.size(), 2);
+    EXPECT_EQ(f.target->resets, 1);
+    EXPECT_TRUE(f.target->the_spec.design);
 }
 
 TEST(LarrabeeDialog, CatalogueModes) {

@@ -203,6 +203,33 @@ TEST_F(PropPlanformEditorTest, AnEditRewritesValuesAndTheWholeTableKeepingUnlist
     EXPECT_EQ(log.last(), QStringLiteral("プロペラ正面図編集: 直径 254.0 mm / ハブ 30.0 mm / 2枚 / 定義点 5 点"));
 }
 
+// The boxes round and clamp what they show; an edit of one value must not
+// write those shown forms over the values the user did not touch (a
+// designed propeller of 8 m, a 1 mm hub, a chord of three decimals).
+TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
+    view->spec.diameter_mm = 8000.0;  // above the box's range, within the store's
+    view->spec.hub_radius_mm = 1.0;   // below the box's range
+    BladeTable table = five();
+    table[4].chord_mm = 12.345;
+    table[2].angle_deg = 22.125;
+    open(table);
+    ASSERT_EXACT(editor.dia_box->value(), 6000.0);
+    editor.station_rows[1].chord->setValue(33.0);
+    const geometry::PropellerSpec& spec = view->spec;
+    EXPECT_EXACT(spec.diameter_mm, 8000.0);
+    EXPECT_EXACT(spec.hub_radius_mm, 1.0);
+    const BladeTable stored = spec.blade_table();
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EXACT(stored[1].chord_mm, 33.0);
+    EXPECT_EXACT(stored[4].chord_mm, 12.345);
+    EXPECT_EXACT(stored[2].angle_deg, 22.125);
+    EXPECT_EXACT(stored[2].rr, 0.6);
+    // A box the user changes is written as shown.
+    editor.dia_box->setValue(5000.0);
+    EXPECT_EXACT(view->spec.diameter_mm, 5000.0);
+    EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
+}
+
 TEST_F(PropPlanformEditorTest, ADesignIsAbsorbedByTheFirstEditOnly) {
     geometry::apply_blade_design(view->spec, Eigen::Vector3d(0.02, 0.08, 0.127), Eigen::Vector3d(0.02, 0.025, 0.01),
                                  Eigen::Vector3d(0.7, 0.35, 0.2));

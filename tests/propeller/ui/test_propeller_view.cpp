@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/propeller_view_access.h"
 #include "view3d/ui/background_dialog.h"
@@ -372,6 +373,18 @@ TEST_F(ViewTest, ClickOnABladeReportsItAndOpensTheMenu) {
     ASSERT_EQ(view->menus.size(), 1u);
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("blade_1 を選択 (半径 8"))) << log.last().toStdString();
     EXPECT_TRUE(log.last().endsWith(QStringLiteral(" mm)")));
+    {
+        struct English {
+            English() { set_current_language(LANG_EN); }
+            ~English() { set_current_language(LANG_JA); }
+        } english;
+        press(Qt::LeftButton, pixel.x(), pixel.y());
+        release(Qt::LeftButton, pixel.x(), pixel.y());
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("Selected blade_1 (radius 8"))) << log.last().toStdString();
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral(" mm)")));
+        ASSERT_EQ(view->menus.size(), 2u);
+    }
+    view->menus.pop_back();
 
     log.texts.clear();
     press(Qt::LeftButton, 3, 297);
@@ -399,6 +412,18 @@ TEST_F(ViewTest, CommandsReportTheirStatusTexts) {
     EXPECT_EQ(view->spec.n_blades, 4);
     EXPECT_TRUE(view->parts.contains("blade_4"));
     EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 4 枚に変更しました"));
+    {
+        // In English the count stands in a sentence of its own, not among
+        // translated words.
+        struct English {
+            English() { set_current_language(LANG_EN); }
+            ~English() { set_current_language(LANG_JA); }
+        } english;
+        view->set_blade_count(3);
+        EXPECT_EQ(log.last(), QStringLiteral("Blade count changed to 3"));
+        EXPECT_EQ(view->spec.n_blades, 3);
+    }
+    view->set_blade_count(4);
 
     view->spin_enabled = true;
     view->spin_deg = 123.0;
