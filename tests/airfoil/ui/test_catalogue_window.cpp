@@ -340,6 +340,28 @@ TEST_F(CatalogueWindowTest, RepairCommandsAndArchiveTexts) {
     EXPECT_TRUE(MainWindow::archive_has_data({{"runs", 0}, {"autocalc", 1}}));
 }
 
+// The airfoil on display after a repair of all shows, and hands to the next
+// analysis, the coordinates now stored.
+TEST_F(CatalogueWindowTest, RepairedAirfoilOnDisplayShowsTheStoredCoordinates) {
+    ModalDriver modal;
+    modal.answer = QMessageBox::Yes;
+    Eigen::MatrixX2d wide = halvane::testing::naca4(0, 0, 12, 30);
+    wide.col(0) *= 2.0;  // chord 2: the repair scales it to 1
+    const int64_t id = add("wide", wide);
+    add("plain", halvane::testing::naca4(0, 0, 12, 30));
+    MainWindow w(db);
+    select(w, id);
+    ASSERT_NEAR(w.current_coords->col(0).maxCoeff(), 2.0, 1e-9);
+    Access::repair_all(w);
+    const Eigen::MatrixX2d stored = database::get_airfoil(db, id).second;
+    ASSERT_NEAR(stored.col(0).maxCoeff(), 1.0, 1e-3);
+    ASSERT_EQ(w.current_id, id);
+    ASSERT_EQ(w.current_coords->rows(), stored.rows());
+    EXPECT_TRUE(w.current_coords->isApprox(stored, 1e-12));
+    EXPECT_EQ(w.coords_table->rowCount(), stored.rows());
+    EXPECT_EQ(w.plot->coords.get(), w.current_coords.get());
+}
+
 TEST_F(CatalogueWindowTest, InverseDesignTab) {
     MainWindow w(db);
     QComboBox* methods = w.inverse_design->method_combo();
