@@ -738,7 +738,12 @@ void MainWindow::_export_dat() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("DATを保存"), qtext(current_row->filename),
                                                       QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
-    export_dat_to(path_of(path));
+    try {
+        export_dat_to(path_of(path));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("DAT出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
 }
 
@@ -751,7 +756,12 @@ void MainWindow::_export_csv() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSVを保存"), qtext(proposed),
                                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    export_csv_to(path_of(path));
+    try {
+        export_csv_to(path_of(path));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("CSV出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
 }
 

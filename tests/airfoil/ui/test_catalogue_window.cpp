@@ -35,6 +35,7 @@ struct MainWindowTestAccess {
     static void repair_all(MainWindow& w) { w._repair_all_airfoils(); }
     static void import_folder(MainWindow& w) { w._import(); }
     static void export_dat(MainWindow& w) { w._export_dat(); }
+    static void export_csv(MainWindow& w) { w._export_csv(); }
     static void open_design(MainWindow& w, std::optional<std::string> key) { w._open_inverse_design(key); }
 };
 
@@ -338,6 +339,24 @@ TEST_F(CatalogueWindowTest, RepairCommandsAndArchiveTexts) {
     EXPECT_EQ(MainWindow::skipped_sections_block({}), "");
     EXPECT_FALSE(MainWindow::archive_has_data({{"runs", 0}, {"airfoils", 5}}));
     EXPECT_TRUE(MainWindow::archive_has_data({{"runs", 0}, {"autocalc", 1}}));
+}
+
+// An export to a place that cannot be written is refused with a message; the
+// failure does not leave the command (a slot would take the window down).
+TEST_F(CatalogueWindowTest, ExportToAnUnwritablePlaceIsRefusedWithAMessage) {
+    const int64_t id = add("plain", halvane::testing::naca4(0, 0, 12, 20));
+    ModalDriver modal;
+    MainWindow w(db);
+    select(w, id);
+    modal.file = QString::fromStdString((dir / "no such folder" / "out.dat").string());
+    EXPECT_NO_THROW(Access::export_dat(w));
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("DAT出力|保存できませんでした: "))) << modal.boxes[0].toStdString();
+    modal.file = QString::fromStdString((dir / "no such folder" / "out.csv").string());
+    EXPECT_NO_THROW(Access::export_csv(w));
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("CSV出力|保存できませんでした: "))) << modal.boxes[1].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
 }
 
 // The airfoil on display after a repair of all shows, and hands to the next
