@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -801,7 +802,18 @@ void MainWindow::_toggle_points(bool checked) {
 }
 
 void MainWindow::_toggle_auto_repair(bool checked) {
-    database::set_auto_repair(db_path, checked);
+    try {
+        database::set_auto_repair(db_path, checked);
+    } catch (const std::exception& e) {
+        // Refused by the store (held by another program): the switch shows
+        // what is stored.
+        {
+            const QSignalBlocker block(auto_repair_action);
+            auto_repair_action->setChecked(!checked);
+        }
+        QMessageBox::warning(this, QStringLiteral("設定"), QStringLiteral("設定を保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(qtext(T("読み込み時の座標の自動修正を") + T(checked ? "入にしました" : "切にしました")),
                              4000);
 }

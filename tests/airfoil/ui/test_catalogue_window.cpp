@@ -25,6 +25,7 @@
 #include "airfoil/ui/inverse_design_page.h"
 #include "airfoil/ui/solver_polar_page.h"
 #include "catalogue_window_support.h"
+#include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
 
@@ -379,6 +380,23 @@ TEST_F(CatalogueWindowTest, RepairedAirfoilOnDisplayShowsTheStoredCoordinates) {
     EXPECT_TRUE(w.current_coords->isApprox(stored, 1e-12));
     EXPECT_EQ(w.coords_table->rowCount(), stored.rows());
     EXPECT_EQ(w.plot->coords.get(), w.current_coords.get());
+}
+
+// The automatic-repair switch of a catalogue held by another connection: the
+// store's refusal is shown and the switch goes back to the stored state.
+TEST_F(CatalogueWindowTest, AutoRepairSwitchOfALockedCatalogueStaysAsStored) {
+    database::set_auto_repair(db, false);
+    ModalDriver modal;
+    MainWindow w(db);
+    ASSERT_FALSE(w.auto_repair_action->isChecked());
+    sqlite::Connection other(db);
+    other.exec("BEGIN IMMEDIATE");
+    EXPECT_NO_THROW(w.auto_repair_action->setChecked(true));
+    other.exec("ROLLBACK");
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("設定|設定を保存できませんでした: "))) << modal.boxes[0].toStdString();
+    EXPECT_FALSE(database::auto_repair_enabled(db));
+    EXPECT_FALSE(w.auto_repair_action->isChecked());
 }
 
 TEST_F(CatalogueWindowTest, InverseDesignTab) {
