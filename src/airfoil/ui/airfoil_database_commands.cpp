@@ -27,6 +27,7 @@
 #include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/catalogue_plots.h"
 #include "airfoil/ui/progress_job.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
@@ -702,10 +703,12 @@ void MainWindow::_delete_selected_airfoil() {
     current_id.reset();
     current_row.reset();
     current_coords = std::make_shared<const Eigen::MatrixX2d>(0, 2);
+    plot->set_airfoil("", current_coords);
     info->setText(QStringLiteral("翼型を選択してください"));
     coords_table->setRowCount(0);
-    runs_table->setRowCount(0);
-    run_log->clear();
+    // Without an airfoil: no runs, every result page cleared, the run
+    // commands off.
+    _load_runs();
     _load_results();
     statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")),
                              5000);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -513,11 +514,17 @@ void MainWindow::_selection_changed() {
     const QModelIndexList selected = results->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     const int64_t id = selected.front().data(Qt::UserRole).toLongLong();
+    if (_show_airfoil(id)) {
+        statusBar()->showMessage(qtext(current_row->name) + halvane::tr(QStringLiteral(" を表示")), 2500);
+    }
+}
+
+bool MainWindow::_show_airfoil(int64_t id) {
     auto [row, coords] = database::get_airfoil(db_path, id);
     if (!row) {
         // Removed meanwhile: nothing of another airfoil is shown.
         statusBar()->showMessage(qtext(T("翼型が見つかりません: id=") + std::to_string(id)), 4000);
-        return;
+        return false;
     }
     current_id = id;
     current_row = std::move(*row);
@@ -533,7 +540,7 @@ void MainWindow::_selection_changed() {
         coords_table->setItem(i, 2, new QTableWidgetItem(qtext(format_fixed(c(i, 1), 7))));
     }
     _load_runs();
-    statusBar()->showMessage(qtext(current_row->name) + halvane::tr(QStringLiteral(" を表示")), 2500);
+    return true;
 }
 
 QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
@@ -732,7 +739,12 @@ void MainWindow::_export_dat() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("DATを保存"), qtext(current_row->filename),
                                                       QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
-    export_dat_to(path_of(path));
+    try {
+        export_dat_to(path_of(path));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("DAT出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
 }
 
@@ -745,7 +757,12 @@ void MainWindow::_export_csv() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSVを保存"), qtext(proposed),
                                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    export_csv_to(path_of(path));
+    try {
+        export_csv_to(path_of(path));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("CSV出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
 }
 
@@ -785,7 +802,18 @@ void MainWindow::_toggle_points(bool checked) {
 }
 
 void MainWindow::_toggle_auto_repair(bool checked) {
-    database::set_auto_repair(db_path, checked);
+    try {
+        database::set_auto_repair(db_path, checked);
+    } catch (const std::exception& e) {
+        // Refused by the store (held by another program): the switch shows
+        // what is stored.
+        {
+            const QSignalBlocker block(auto_repair_action);
+            auto_repair_action->setChecked(!checked);
+        }
+        QMessageBox::warning(this, QStringLiteral("設定"), QStringLiteral("設定を保存できませんでした: ") + qtext(e.what()));
+        return;
+    }
     statusBar()->showMessage(qtext(T("読み込み時の座標の自動修正を") + T(checked ? "入にしました" : "切にしました")),
                              4000);
 }
@@ -801,7 +829,9 @@ void MainWindow::_repair_airfoil() {
     auto_repair_action->setChecked(database::auto_repair_enabled(db_path));
     if (result != QDialog::Accepted) return;
     _load_results();
-    _select_airfoil(id);
+    // The side panel shows the stored coordinates even when the repaired
+    // airfoil has left the filtered list: analyses run on what it shows.
+    if (!_select_airfoil(id)) _show_airfoil(id);
     statusBar()->showMessage(halvane::tr(QStringLiteral("座標を直しました")), 5000);
 }
 
@@ -846,6 +876,9 @@ void MainWindow::_repair_all_airfoils() {
     dialog->setValue(dialog->maximum());
     dialog.reset();
     _load_results();
+    // The airfoil on display was rewritten too: its old coordinates must not
+    // stay on show, nor be handed to the next analysis.
+    if (current_id) _show_airfoil(*current_id);
     std::string summary = group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
                           group_thousands(changed) + T(" 件") + "\n\u3000" +
                           T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件");

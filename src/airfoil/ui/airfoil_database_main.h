@@ -161,6 +161,9 @@ protected:
     // ------------------------------------------------ table and selection
     virtual void _load_results();
     void _selection_changed();
+    // Reads the airfoil from the store and shows it in the side panel, its
+    // coordinates and its runs; false (nothing changed) when it is gone.
+    bool _show_airfoil(int64_t airfoil_id);
     // Selects the airfoil's row (showing it again) and scrolls to it; false
     // when it is not listed.
     bool _select_airfoil(int64_t airfoil_id);

@@ -155,7 +155,15 @@ void DatabaseCleanupDialog::_delete_all() {
              halvane::tr("翼型の座標データそのものは削除されません。") + "\n" + halvane::tr("この操作は元に戻せません。よろしいですか？")),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    const int deleted = database::delete_all_analysis_runs(db_path);
+    int deleted = 0;
+    try {
+        deleted = database::delete_all_analysis_runs(db_path);
+    } catch (const std::exception& e) {
+        // A catalogue locked by another program, or one that cannot be written.
+        QMessageBox::warning(this, title, QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
+        _refresh_status();
+        return;
+    }
     _refresh_status();
     QMessageBox::information(this, title,
                              text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
@@ -167,9 +175,12 @@ void DatabaseCleanupDialog::_vacuum() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         database::vacuum(db_path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // VACUUM needs the catalogue to itself and free room for a copy of it.
         QApplication::restoreOverrideCursor();
-        throw;
+        QMessageBox::warning(this, QStringLiteral("VACUUM"),
+                             QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
+        return;
     }
     QApplication::restoreOverrideCursor();
     const long long after = bytes_on_disk(db_path);

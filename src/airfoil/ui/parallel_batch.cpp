@@ -376,8 +376,10 @@ void ProcessBatchWorker::run() {
                     try {
                         pending.emplace(pool->submit(airfoil_batch_worker::CASE_JOB, input, THEORY_CASE_TIMEOUT), *c);
                     } catch (const PoolClosed&) {
-                        runner.stopped = true;
-                        break;
+                        // Closed by a stop, or broken: a broken pool is no
+                        // stop of the user's, each case it cannot take fails.
+                        if (runner.stopped) break;
+                        throw;
                     }
                 } catch (...) {
                     if (runner.stopped) break;

@@ -27,7 +27,9 @@
 #include "airfoil/solver_registry.h"
 #include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/catalogue_plots.h"
 #include "airfoil/ui/inverse_design_page.h"
+#include "airfoil/ui/solver_polar_page.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
 #include "airfoil_theory/theory_engines.h"
@@ -429,6 +431,26 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     Access::delete_airfoil(*w);
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 2412」 deleted from the database"));
+}
+
+// Nothing of a deleted airfoil stays on show: not its outline, not the
+// polars of its runs, and its run commands are off.
+TEST_F(CatalogueCommands, ADeletedAirfoilLeavesNeitherItsOutlineNorItsResultsOnShow) {
+    halvane::testing::store_run(db, a, halvane::testing::naca4(0, 0, 12, 40), {});
+    select(a);
+    ASSERT_EQ(run_rows(), 1);
+    ASSERT_NE(w->solver_page("XFOIL")->plot->title, "解析結果がありません");
+    ASSERT_EQ(w->plot->name, "NACA 0012");
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::delete_airfoil(*w);
+    ASSERT_FALSE(w->current_id);
+    EXPECT_EQ(w->plot->name, "");
+    EXPECT_TRUE(!w->plot->coords || w->plot->coords->rows() == 0);
+    EXPECT_EQ(w->solver_page("XFOIL")->plot->title, "解析結果がありません");
+    EXPECT_TRUE(w->solver_page("XFOIL")->plot->points.empty());
+    EXPECT_FALSE(w->delete_all_runs_button->isEnabled());
+    EXPECT_FALSE(w->delete_run_button->isEnabled());
+    EXPECT_FALSE(w->export_csv_button->isEnabled());
 }
 
 }  // namespace

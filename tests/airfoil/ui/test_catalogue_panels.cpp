@@ -17,6 +17,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
+#include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
@@ -166,6 +167,37 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
     EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("VACUUM完了|")));
     EXPECT_TRUE(modal.boxes[3].endsWith(QStringLiteral(" に縮小しました。")));
     EXPECT_TRUE(d.vacuum_button->isEnabled());
+}
+
+// A catalogue that another connection holds for writing: the deletion and
+// the compaction fail with a message and change nothing; the failure does
+// not leave the button's slot.
+TEST(CatalogueDialogs, CleanupOfALockedCatalogueIsRefusedWithAMessage) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "n", "n.dat", halvane::testing::naca4(0, 0, 12), "t");
+    RunSettings cfg{1e6, 0, 9, 1, 1, 100, 0, 2, 1, 100};
+    TheoryResult r;
+    TheoryPoint p(0.0);
+    p.values["CL"] = 0.1;
+    r.points.push_back(p);
+    database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+
+    halvane::testing::ModalDriver modal;
+    modal.answer = QMessageBox::Yes;
+    DatabaseCleanupDialog d(db);
+    sqlite::Connection other(db);
+    other.exec("BEGIN IMMEDIATE");
+    EXPECT_NO_THROW(d.delete_all_button->click());
+    ASSERT_EQ(modal.boxes.size(), 2u);  // the question, then the failure
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("解析結果を全削除|処理中にエラーが起きたため、中断しました。詳細: ")))
+        << modal.boxes[1].toStdString();
+    EXPECT_NO_THROW(d.vacuum_button->click());
+    ASSERT_EQ(modal.boxes.size(), 3u);
+    EXPECT_TRUE(modal.boxes[2].startsWith(QStringLiteral("VACUUM|処理中にエラーが起きたため、中断しました。詳細: ")))
+        << modal.boxes[2].toStdString();
+    other.exec("ROLLBACK");
+    EXPECT_EQ(database::count_analysis_runs(db), 1);
 }
 
 TEST(CatalogueDialogs, ArchiveExportChoices) {

@@ -25,6 +25,7 @@
 #include "airfoil/ui/inverse_design_page.h"
 #include "airfoil/ui/solver_polar_page.h"
 #include "catalogue_window_support.h"
+#include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
 
@@ -35,6 +36,7 @@ struct MainWindowTestAccess {
     static void repair_all(MainWindow& w) { w._repair_all_airfoils(); }
     static void import_folder(MainWindow& w) { w._import(); }
     static void export_dat(MainWindow& w) { w._export_dat(); }
+    static void export_csv(MainWindow& w) { w._export_csv(); }
     static void open_design(MainWindow& w, std::optional<std::string> key) { w._open_inverse_design(key); }
 };
 
@@ -338,6 +340,63 @@ TEST_F(CatalogueWindowTest, RepairCommandsAndArchiveTexts) {
     EXPECT_EQ(MainWindow::skipped_sections_block({}), "");
     EXPECT_FALSE(MainWindow::archive_has_data({{"runs", 0}, {"airfoils", 5}}));
     EXPECT_TRUE(MainWindow::archive_has_data({{"runs", 0}, {"autocalc", 1}}));
+}
+
+// An export to a place that cannot be written is refused with a message; the
+// failure does not leave the command (a slot would take the window down).
+TEST_F(CatalogueWindowTest, ExportToAnUnwritablePlaceIsRefusedWithAMessage) {
+    const int64_t id = add("plain", halvane::testing::naca4(0, 0, 12, 20));
+    ModalDriver modal;
+    MainWindow w(db);
+    select(w, id);
+    modal.file = QString::fromStdString((dir / "no such folder" / "out.dat").string());
+    EXPECT_NO_THROW(Access::export_dat(w));
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("DAT出力|保存できませんでした: "))) << modal.boxes[0].toStdString();
+    modal.file = QString::fromStdString((dir / "no such folder" / "out.csv").string());
+    EXPECT_NO_THROW(Access::export_csv(w));
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("CSV出力|保存できませんでした: "))) << modal.boxes[1].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+}
+
+// The airfoil on display after a repair of all shows, and hands to the next
+// analysis, the coordinates now stored.
+TEST_F(CatalogueWindowTest, RepairedAirfoilOnDisplayShowsTheStoredCoordinates) {
+    ModalDriver modal;
+    modal.answer = QMessageBox::Yes;
+    Eigen::MatrixX2d wide = halvane::testing::naca4(0, 0, 12, 30);
+    wide.col(0) *= 2.0;  // chord 2: the repair scales it to 1
+    const int64_t id = add("wide", wide);
+    add("plain", halvane::testing::naca4(0, 0, 12, 30));
+    MainWindow w(db);
+    select(w, id);
+    ASSERT_NEAR(w.current_coords->col(0).maxCoeff(), 2.0, 1e-9);
+    Access::repair_all(w);
+    const Eigen::MatrixX2d stored = database::get_airfoil(db, id).second;
+    ASSERT_NEAR(stored.col(0).maxCoeff(), 1.0, 1e-3);
+    ASSERT_EQ(w.current_id, id);
+    ASSERT_EQ(w.current_coords->rows(), stored.rows());
+    EXPECT_TRUE(w.current_coords->isApprox(stored, 1e-12));
+    EXPECT_EQ(w.coords_table->rowCount(), stored.rows());
+    EXPECT_EQ(w.plot->coords.get(), w.current_coords.get());
+}
+
+// The automatic-repair switch of a catalogue held by another connection: the
+// store's refusal is shown and the switch goes back to the stored state.
+TEST_F(CatalogueWindowTest, AutoRepairSwitchOfALockedCatalogueStaysAsStored) {
+    database::set_auto_repair(db, false);
+    ModalDriver modal;
+    MainWindow w(db);
+    ASSERT_FALSE(w.auto_repair_action->isChecked());
+    sqlite::Connection other(db);
+    other.exec("BEGIN IMMEDIATE");
+    EXPECT_NO_THROW(w.auto_repair_action->setChecked(true));
+    other.exec("ROLLBACK");
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("設定|設定を保存できませんでした: "))) << modal.boxes[0].toStdString();
+    EXPECT_FALSE(database::auto_repair_enabled(db));
+    EXPECT_FALSE(w.auto_repair_action->isChecked());
 }
 
 TEST_F(CatalogueWindowTest, InverseDesignTab) {
