@@ -85,6 +85,60 @@ void add_part(PartMeshMap& parts, const std::string& name, Mesh mesh, const Rgb&
     parts.insert_or_assign(name, std::move(part));
 }
 
+// Twice the signed area of a closed polygon (no repeated closing point):
+// positive when its points run counter-clockwise.
+double twice_signed_area(const Eigen::MatrixX2d& ring) {
+    double sum = 0.0;
+    const Eigen::Index n = ring.rows();
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const Eigen::Index k2 = (k + 1) % n;
+        sum += ring(k, 0) * ring(k2, 1) - ring(k2, 0) * ring(k, 1);
+    }
+    return sum;
+}
+
+// Turns a resampled section ring so that the loft joins it point to point
+// with the ring before it without twisting: it runs the same way round as
+// `previous` (kept at its first point), and starts at the point from which
+// its shape, centred and scaled to a common size, lies nearest to the
+// previous ring's. A ring that already matches stays as it is.
+void align_ring(const Eigen::MatrixX2d& previous, Eigen::MatrixX2d& ring) {
+    const Eigen::Index n = ring.rows();
+    if (n < 3 || previous.rows() != n) return;
+    const double sense = twice_signed_area(previous) * twice_signed_area(ring);
+    if (sense < 0.0) {
+        Eigen::MatrixX2d reversed(n, 2);
+        for (Eigen::Index k = 0; k < n; ++k) reversed.row(k) = ring.row((n - k) % n);
+        ring = std::move(reversed);
+    }
+    auto normalised = [n](const Eigen::MatrixX2d& m) {
+        Eigen::MatrixX2d out = m.rowwise() - m.colwise().mean();
+        const double size = std::sqrt(out.squaredNorm() / static_cast<double>(n));
+        if (size > 0.0) out /= size;
+        return out;
+    };
+    const Eigen::MatrixX2d a = normalised(previous), b = normalised(ring);
+    auto cost_of = [&](Eigen::Index shift) {
+        double cost = 0.0;
+        for (Eigen::Index j = 0; j < n; ++j) cost += (b.row((j + shift) % n) - a.row(j)).squaredNorm();
+        return cost;
+    };
+    Eigen::Index best = 0;
+    double best_cost = cost_of(0);
+    for (Eigen::Index shift = 1; shift < n; ++shift) {
+        const double cost = cost_of(shift);
+        // Within rounding of the best so far, the smaller shift is kept.
+        if (cost < best_cost - 1e-9 * (1.0 + best_cost)) {
+            best_cost = cost;
+            best = shift;
+        }
+    }
+    if (best == 0) return;
+    Eigen::MatrixX2d turned(n, 2);
+    for (Eigen::Index j = 0; j < n; ++j) turned.row(j) = ring.row((j + best) % n);
+    ring = std::move(turned);
+}
+
 // Fuselage station of a Z position.
 double fuselage_t(const AircraftSpec& spec, double z) {
     return (z - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
@@ -494,6 +548,10 @@ Mesh build_fuselage(const AircraftSpec& spec) {
     };
     auto sections = spec.fuselage_stations();
     if (!sections.empty()) {
+        // Outlines come as the user drew them, either way round and from any
+        // first point: each ring is turned to follow the one before it, or
+        // the skin between them would twist and pinch the body.
+        Eigen::MatrixX2d previous;
         for (const auto& section : sections) {
             Eigen::MatrixX2d ring;
             try {
@@ -501,6 +559,8 @@ Mesh build_fuselage(const AircraftSpec& spec) {
             } catch (const OutlineError&) {
                 ring = resample_closed(default_fuselage_outline(spec, section.t), FUSELAGE_SEG);
             }
+            if (previous.rows() > 0) align_ring(previous, ring);
+            previous = ring;
             add_ring(section.t, std::move(ring));
         }
     } else {

@@ -166,7 +166,9 @@ void orient_outward(Mesh& mesh);
 
 // The fuselage body lofted through the section table, or the default body
 // (only the pod in front of the boom for a pod-and-boom airframe). Faces
-// outward.
+// outward. Each ring of the table runs the same way round as the one before
+// it and starts where it matches that one best, whatever the sense and the
+// first point of its outline, so that the skin between them never twists.
 Mesh build_fuselage(const AircraftSpec& spec);
 // Makes sure the airframe has a section table: an existing one is returned
 // unchanged; otherwise default outlines are stored at FUSELAGE_T (or n equal

@@ -75,8 +75,11 @@ TableReading read_table(const std::vector<TableRow>& cells) {
             double value = 0.0;
             if (const auto& text = cells[r][c]) {
                 const std::optional<double> number = read_cell_number(*text);
-                readable = number.has_value();
-                value = number.value_or(0.0);
+                // No section of a fuselage reaches beyond the largest outline
+                // coordinate; a value past it would overflow the interpolation
+                // between the stations and leave nothing to draw.
+                readable = number.has_value() && std::abs(*number) <= aircraft::MAX_OUTLINE_COORDINATE_M;
+                value = readable ? *number : 0.0;
             }
             if (COLUMNS[c].key == std::string_view("x")) {
                 station.x = value;

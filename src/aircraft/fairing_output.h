@@ -66,7 +66,8 @@ struct TableReading {
     std::vector<int> rows;                 // the table row of each station
 };
 // Reads the rows: a cell without an item counts as 0; a row with a cell that
-// is not a number is left out.
+// is not a number, or whose magnitude exceeds aircraft::MAX_OUTLINE_COORDINATE_M,
+// is left out.
 TableReading read_table(const std::vector<TableRow>& cells);
 
 // ------------------------------------------------------------- outputs

@@ -47,6 +47,7 @@ const char* const BAD_NUMBER = "TS0200 の数値が不正です";
 const char* const INT_OVERFLOW = "TS0200 の整数が 64 ビットの範囲を超えています";
 const char* const NON_FINITE = "0g の値が有限ではありません";
 const char* const BAD_WEIGHT = "0g の重みが正ではありません";
+const char* const POSITION_NON_FINITE = "0g の制御点の位置が有限ではありません";
 const char* const V_NO_INDEX = "v レコードに half-edge 番号がありません";
 const char* const F_NO_INDEX = "f レコードに half-edge 番号がありません";
 const char* const NEXT_RANGE = "half-edge の next が存在しない half-edge を指しています";
@@ -596,6 +597,13 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     }
     for (const auto& g : rows.geometry) {
         if (!(g.values[3] > 0.0)) fail(BAD_WEIGHT);
+    }
+    // The stored coordinates are weighted: a tiny weight can put the point
+    // itself beyond every finite number.
+    for (const auto& g : rows.geometry) {
+        for (size_t k = 0; k < 3; ++k) {
+            if (!std::isfinite(g.values[k] / g.values[3])) fail(POSITION_NON_FINITE);
+        }
     }
 
     TSSurface surface;

@@ -3715,6 +3715,7 @@ constexpr TranslationEntry EXACT[] = {
     {"未収束の設計は適用しませんでした", "The unconverged design was not applied"},
     {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},
     {"%1 を選択 (半径 %2 mm)", "Selected %1 (radius %2 mm)"},
+    {"0g の制御点の位置が有限ではありません", "The position of a 0g control point is not finite"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

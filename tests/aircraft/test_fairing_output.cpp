@@ -236,6 +236,28 @@ TEST(FairingTable, UnreadableRowsAreLeftOutAndTheirRowsRemembered) {
     EXPECT_EXACT(read.stations[1].params.z0, 0.0);
 }
 
+// Numbers no fuselage section can have would overflow the interpolation
+// between the stations, and the preview and the output sections would then
+// fail: their rows are left out like unreadable ones.
+TEST(FairingTable, ValuesBeyondAnyFuselageAreLeftOut) {
+    auto row = [](const char* x, const char* a, const char* z0) {
+        TableRow r;
+        const std::vector<std::string> texts = {x, a, "0.3000", "0.1000", z0, "2.500", "0.400", "2.000", "0.500"};
+        for (size_t c = 0; c < texts.size(); ++c) r[c] = texts[c];
+        return r;
+    };
+    const TableReading read = read_table({row("0.100", "0.2000", "0.0500"), row("0.500", "1.7e308", "0.0500"),
+                                          row("0.900", "0.2000", "1e308"), row("1.300", "0.2000", "-1e308"),
+                                          row("1.700", "1000", "-1000"), row("2.100", "0.2000", "0.0500")});
+    EXPECT_EQ(read.rows, (std::vector<int>{0, 4, 5}));
+    for (const char* kind : {"pchip", "cosine", "linear"}) {
+        SCOPED_TRACE(kind);
+        std::vector<Section> sections;
+        ASSERT_NO_THROW(sections = faired_sections(read.stations, output_positions(read.stations, 13), 33, kind));
+        for (const auto& [x, ring] : sections) EXPECT_TRUE(ring.allFinite()) << x;
+    }
+}
+
 TEST(FairingCsv, BytesOfTheFile) {
     FairingStation a = station(0.5, 0.25, 0.1, 0.12, -0.02);
     a.params.mu = 2;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "aircraft/aircraft_geometry.h"
 #include "support/mesh_checks.h"
@@ -275,6 +276,41 @@ TEST(Fuselage, SectionTable) {
     auto [dx, dy] = spec.spine_offset_at(0.4);
     EXPECT_NEAR(std::hypot(replaced(7, 0) - dx, replaced(7, 1) - dy), fuselage_radius_at(spec, 0.4), 1e-12);
     EXPECT_TRUE(checks::closed_and_consistent(body));
+}
+
+// A straight tube of equal circles is the prism over the 22-gon, whichever
+// point the middle outline starts from and whichever way round it runs.
+TEST(Fuselage, SectionsFromAnyFirstPointAndSenseLoftWithoutTwisting) {
+    auto circle = [](double start, double turn) {
+        Eigen::MatrixX2d m(45, 2);
+        for (int k = 0; k <= 44; ++k) {
+            const double a = start + turn * 2 * kPi * k / 44;
+            m.row(k) << 0.3 * std::cos(a), 0.3 * std::sin(a);
+        }
+        return m;
+    };
+    // The middle outline starts on points of the resampled circle (every
+    // 2 pi / 22 from +X), running counter-clockwise or clockwise.
+    const double step = 2 * kPi / 22;
+    for (const auto& [start, turn] : {std::pair{0.0, 1.0}, {5 * step, 1.0}, {kPi, 1.0}, {0.0, -1.0}, {-7 * step, -1.0}}) {
+        SCOPED_TRACE(::testing::Message() << "start " << start << " turn " << turn);
+        AircraftSpec spec;
+        spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}});
+        spec.set_fuselage_stations({{0.0, circle(0, 1)}, {0.5, circle(start, turn)}, {1.0, circle(0, 1)}});
+        const Mesh body = build_fuselage(spec);
+        EXPECT_TRUE(checks::closed_and_consistent(body));
+        // The table keeps coordinates to 10 micrometres.
+        EXPECT_NEAR(checks::enclosed_volume(body), polygon_prism(22, 0.3, spec.fuselage_len_m), 1e-4);
+        // Every skin edge from one ring to the next runs straight along the tube.
+        for (const Quad& q : body.quads) {
+            for (int i = 0; i < 4; ++i) {
+                const Vector3d a = body.vertices.row(q[i]), b = body.vertices.row(q[(i + 1) % 4]);
+                if (std::abs(b.z() - a.z()) > 1e-9) {
+                    EXPECT_LT((b - a).head<2>().norm(), 1e-4);
+                }
+            }
+        }
+    }
 }
 
 TEST(Fuselage, SeedingTheSectionTable) {

@@ -3,7 +3,9 @@
 // cylinder, the container and row rules, and one row per fault message.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -428,6 +430,32 @@ TEST(TSplineLoad, EveryFaultHasItsMessage) {
     // Step order: the degree is converted last, after the extraction data.
     const std::string late_degree = replace_once(extraction_file({1}, {{3, 0, 0xFFFFFFFFu, 0}}, {1}), "degree 3", "degree three");
     EXPECT_EQ(parse_error(late_degree), "2DPIECE の次数または制御点インデックスが不正です");
+}
+
+// Weighted coordinates over a tiny positive weight: the stored values are
+// finite, the point they stand for is not, and the window would frame and
+// draw it as such.
+TEST(TSplineLoad, ControlPointsBeyondEveryFinitePositionAreRefused) {
+    for (const std::array<double, 4> far : {std::array<double, 4>{1e300, 0, 0, 1e-300},
+                                            std::array<double, 4>{0, 1, 0, 1e-320}}) {
+        char row[128];
+        std::snprintf(row, sizeof row, "0g %.17g %.17g %.17g %.17g", far[0], far[1], far[2], far[3]);
+        std::vector<std::array<double, 4>> points = SMALL_POINTS;
+        points[1] = far;
+        const std::string file = fx::container({{"IGAFILE", "x\n"},
+                                                {"SRFTYPE", "tspline-g0\n"},
+                                                {"TSM----", replace_once(SMALL_TEXT, "0g 1 0 0 1", row)},
+                                                {"PT3DW--", fx::binary_block(fx::points_payload(points))}});
+        EXPECT_EQ(parse_error(file), "0g の制御点の位置が有限ではありません") << row;
+    }
+    // A small weight whose point is finite is a point like any other.
+    std::vector<std::array<double, 4>> points = SMALL_POINTS;
+    points[1] = {1e-300, 0, 0, 1e-300};
+    const std::string near = fx::container({{"IGAFILE", "x\n"},
+                                            {"SRFTYPE", "tspline-g0\n"},
+                                            {"TSM----", replace_once(SMALL_TEXT, "0g 1 0 0 1", "0g 1e-300 0 0 1e-300")},
+                                            {"PT3DW--", fx::binary_block(fx::points_payload(points))}});
+    EXPECT_NEAR(parse_iga(near, "a").bounds().second[0], 1.0, 1e-12);
 }
 
 TEST(TSplineLoad, ReadErrorsAndTheSizeCap) {
