@@ -122,6 +122,12 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
         const double stress = std::fabs(bending[j]) * half_height_[j] / inertia_[j];
         if (!std::isnan(stress)) largest = std::max(largest, stress);
     }
+    // The root entry holds the left half's moment; the right half's own root
+    // moment is the larger one under a loading heavier on the right.
+    const Eigen::Index root = structure_.root();
+    const double right_root =
+        std::fabs(out.result.root_bending_moment_right) * half_height_[root] / inertia_[root];
+    if (!std::isnan(right_root)) largest = std::max(largest, right_root);
     out.max_stress_pa = largest;
     out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();
     return out;

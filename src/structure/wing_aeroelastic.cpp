@@ -512,6 +512,7 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     r.dD_profile = dDp;
     r.shear = loads.shear;
     r.bending_moment = loads.M;
+    r.bending_moment_root_positive = loads.M_root_positive;
     r.torque = loads.torque;
     r.deflection = defl;
     r.bend_angle_deg = bend;

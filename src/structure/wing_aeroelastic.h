@@ -159,6 +159,9 @@ struct WingResult {
     Eigen::ArrayXd alpha_induced_deg, alpha_effective_deg, Re, cl, cd_profile, cm_ac, circulation, downwash, dL,
         dD_profile;
     Eigen::ArrayXd shear, bending_moment, torque, deflection, bend_angle_deg, twist_deg;  // per station
+    // The positive-y half's own root bending moment (the root entry of
+    // bending_moment holds the negative-y half's).
+    double bending_moment_root_positive = 0.0;
     double S = 0.0, span = 0.0, AR = 0.0, lift = 0.0, drag_profile = 0.0, drag_induced = 0.0, CL = 0.0,
            CD_profile = 0.0, CD_induced = 0.0;
 };

@@ -140,6 +140,17 @@ TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
     const StructuralCase c = setup.solve("k", "K", vec({-5, 0, 5}), vec({10, 20, 30}));
     EXPECT_GT(c.result.root_bending_moment_right, c.result.root_bending_moment_left);
     EXPECT_GT(c.result.root_shear_right, c.result.root_shear_left);
+    // On a beam of one stiffness the largest stress is M·h/I of the heavier
+    // right half's root moment, not of the left half's.
+    StructuralSettings uniform = settings;
+    uniform.ei_tip = uniform.ei_root;
+    const StructuralCase u = LoadCaseSetup(a, uniform).solve("k", "K", vec({-5, 0, 5}), vec({10, 20, 30}));
+    const double h = 0.5 * uniform.spar_depth_ratio * a.thickness * 1.0;
+    const double inertia = uniform.ei_root / (uniform.young_gpa * 1e9);
+    const double right_root_stress = u.result.root_bending_moment_right * h / inertia;
+    EXPECT_NEAR(u.max_stress_pa, right_root_stress, 1e-12 * right_root_stress);
+    EXPECT_NEAR(u.safety_factor, uniform.allowable_mpa * 1e6 / right_root_stress,
+                1e-12 * uniform.allowable_mpa * 1e6 / right_root_stress);
     // The section moment q·c²·Δy·cm0 summed over a half wing.
     const double q = 0.5 * settings.rho * settings.speed * settings.speed;
     EXPECT_NEAR(c.result.root_torque_right, q * 1.0 * 5.0 * settings.cm0, 1e-9);

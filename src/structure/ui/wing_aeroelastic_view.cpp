@@ -408,7 +408,13 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
             {QStringLiteral("CD profile"), f(r.CD_profile, 7)},
             {QStringLiteral("CD induced"), f(r.CD_induced, 7)},
             {QStringLiteral("揚力"), f(r.lift, 3) + QStringLiteral(" N")},
-            {QStringLiteral("翼根曲げモーメント"), f(r.bending_moment[m], 3) + QStringLiteral(" N·m")},
+            // The root moment of the half that carries more (the halves
+            // differ under roll, yaw or sideslip).
+            {QStringLiteral("翼根曲げモーメント"),
+             f(std::fabs(r.bending_moment_root_positive) > std::fabs(r.bending_moment[m]) ? r.bending_moment_root_positive
+                                                                                          : r.bending_moment[m],
+               3) +
+                 QStringLiteral(" N·m")},
             {QStringLiteral("最大たわみ"), f(r.deflection.abs().maxCoeff(), 6) + QStringLiteral(" m")},
             {QStringLiteral("最大ねじれ"), f(r.twist_deg.abs().maxCoeff(), 6) + QStringLiteral("°")},
         };

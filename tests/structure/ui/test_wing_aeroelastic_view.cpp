@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
@@ -111,6 +114,39 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     w.export_csv();
     EXPECT_TRUE(p.prompts.shown.back().startsWith("空力弾性解析|CSVを保存できませんでした"));
     EXPECT_EQ(read_file(file), text);
+}
+
+TEST(WingAeroelasticPanel, RootMomentIsThatOfTheHeavierHalf) {
+    // Rolling, the right half's root moment is the larger in magnitude: the
+    // summary's root moment is the right half's, summed here from the panel
+    // loads.
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    w.stations->setValue(11);
+    w.spin("roll_rate")->setValue(-10.0);
+    w.calculate();
+    ASSERT_TRUE(p.finish());
+    ASSERT_TRUE(w.result && w.result->converged);
+    const auto& r = *w.result;
+    const Eigen::Index m = r.y_sp.size() / 2;
+    const double weight = w.spin("wing_mass")->value() * 9.80665 / (2.0 * (w.stations->value() - 1));
+    double right = 0.0;
+    for (Eigen::Index k = m; k < r.y_cp.size(); ++k) {
+        const double delta = (r.alpha_effective_deg[k] - r.setting_deg[k]) * std::numbers::pi / 180.0;
+        const double phi = r.dihedral_deg[k] * std::numbers::pi / 180.0;
+        const double normal = r.dL[k] * std::cos(delta) + r.dD_profile[k] * std::sin(delta);
+        right += (normal * std::cos(phi) - weight) * std::fabs(r.y_cp[k] - r.y_sp[m]) +
+                 normal * std::sin(std::fabs(phi)) * std::fabs(r.z_cp[k] - r.z_sp[m]);
+    }
+    ASSERT_GT(std::fabs(right), 1.05 * std::fabs(r.bending_moment[m]));
+    int row = -1;
+    for (int i = 0; i < w.summary->rowCount(); ++i)
+        if (w.summary->item(i, 0)->text() == QString("翼根曲げモーメント")) row = i;
+    ASSERT_GE(row, 0);
+    const QString text = w.summary->item(row, 1)->text();
+    ASSERT_TRUE(text.endsWith(" N·m")) << text.toStdString();
+    EXPECT_NEAR(text.chopped(4).toDouble(), right, 1e-3 + 1e-9 * std::fabs(right)) << text.toStdString();
 }
 
 TEST(WingAeroelasticPanel, ADivergedRunShowsItsStateInPlaceOfNumbers) {
