@@ -3710,6 +3710,7 @@ constexpr TranslationEntry EXACT[] = {
     {"主翼の形状が変わりました。もう一度計算してください。", "The wing has changed. Please calculate again."},
     {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},
     {"最大写像反復回数は 0 以上 100000 以下にしてください", "The mapping iteration limit must be from 0 to 100000"},
+    {"飛行は保存しましたが、記録一覧を更新できませんでした: ", "The flight was saved, but the record list could not be updated: "},
     {"飛行記録を削除しましたが、一覧を更新できませんでした", "The flight records were deleted, but the list could not be updated"},
 };
 
