@@ -3716,6 +3716,8 @@ constexpr TranslationEntry EXACT[] = {
     {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},
     {"%1 を選択 (半径 %2 mm)", "Selected %1 (radius %2 mm)"},
     {"0g の制御点の位置が有限ではありません", "The position of a 0g control point is not finite"},
+    {"飛行は保存しましたが、記録一覧を更新できませんでした: ", "The flight was saved, but the record list could not be updated: "},
+    {"飛行記録を削除しましたが、一覧を更新できませんでした", "The flight records were deleted, but the list could not be updated"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

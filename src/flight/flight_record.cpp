@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/errors.h"
+#include "common/json_text.h"
 #include "propeller/propeller_fields.h"
 
 namespace halvane::flight {
@@ -10,9 +11,12 @@ namespace halvane::flight {
 namespace {
 
 // The snapshot's object, or nothing for an empty, invalid or non-object text.
+// The store writes a non-finite number as a bare NaN or Infinity token: such
+// a snapshot is read whole, and only the field of that number keeps its
+// default.
 std::optional<Json> snapshot_object(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
-    Json parsed = Json::parse(*text, nullptr, false);
+    Json parsed = try_parse_json(*text);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -3,6 +3,7 @@
 // damaged or foreign texts leave the defaults.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,37 @@ TEST(FlightRecordSnapshots, StoredSnapshotsComeBackEqual) {
     EXPECT_EQ(prop_back.n_blades, 3);
     EXPECT_FALSE(prop_back.design);
     EXPECT_TRUE(restore_scene(row->optional_text("scene_json")) == scene);
+    set_store_folder({});
+}
+
+// A stored snapshot that holds a non-finite number (the store writes it as a
+// bare NaN or Infinity token) still restores every other field.
+TEST(FlightRecordSnapshots, ANonFiniteFieldKeepsOnlyItsOwnDefault) {
+    halvane::testing::TempDir dir;
+    set_store_folder(dir.path());
+    aircraft::AircraftSpec airframe = aircraft::human_powered_airframe();
+    airframe.label = "試験機";
+    airframe.span_m = 21.5;
+    airframe.flight_mass_kg = std::numeric_limits<double>::infinity();
+    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
+    propeller.n_blades = 3;
+    propeller.pitch_mm = std::numeric_limits<double>::quiet_NaN();
+    lake_scene::SceneConfig scene;
+    scene.set_deck_height_m(7.5);
+    FlightModel model(scene, human_powered_spec());
+    simulation_db::SimulationDB store(simulation_db::KIND_HPA);
+    const int64_t id = store.save_flight("試技1", flight_outcome(model), airframe, propeller, scene);
+    const auto row = store.get(id);
+    ASSERT_TRUE(row);
+    const aircraft::AircraftSpec base = aircraft::glider_airframe();
+    const aircraft::AircraftSpec back = restore_airframe(row->optional_text("aircraft_json"), base);
+    EXPECT_EQ(back.label, "試験機");
+    EXPECT_DOUBLE_EQ(back.span_m, 21.5);
+    EXPECT_DOUBLE_EQ(back.flight_mass_kg, base.flight_mass_kg);
+    const geometry::PropellerSpec prop_base = geometry::default_propeller_spec();
+    const geometry::PropellerSpec prop_back = restore_propeller(row->optional_text("propeller_json"), prop_base);
+    EXPECT_EQ(prop_back.n_blades, 3);
+    EXPECT_DOUBLE_EQ(prop_back.pitch_mm, prop_base.pitch_mm);
     set_store_folder({});
 }
 

@@ -24,6 +24,7 @@
 #include "app/ui/halvane_main_window.h"
 #include "common/number_text.h"
 #include "common/ui/load_progress.h"
+#include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "flight/flight_record.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -278,7 +279,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     std::vector<std::string> notices;
     const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
                                          propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples(),
-                                         std::nullopt, &notices);
+                                         flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ, &notices);
     // A source store that could not be read: the flight is stored, but its
     // source name could not be checked, and the user is told so.
     if (!notices.empty()) {
@@ -286,10 +287,27 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
         for (const std::string& notice : notices) texts << QString::fromStdString(notice);
         _show_status_message(texts.join(QStringLiteral(" ")), 8000);
     }
-    panel->set_kind(kind);
-    panel->record_added(id);
-    _sync_sim_records();
-    const std::optional<int64_t> rank = store.rank_of(id);
+    // The flight is stored from here on: a list or a ranking that cannot be
+    // read back is told as such, never as a failed save.
+    const auto unlisted = [this](const std::exception& e) {
+        const QString message =
+            QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: ") + QString::fromUtf8(e.what());
+        qCWarning(lc_app).noquote() << message;
+        _show_status_message(message, 8000);
+    };
+    try {
+        panel->set_kind(kind);
+        panel->record_added(id);
+        _sync_sim_records();
+    } catch (const std::exception& e) {
+        unlisted(e);
+    }
+    std::optional<int64_t> rank;
+    try {
+        rank = store.rank_of(id);
+    } catch (const std::exception& e) {
+        unlisted(e);
+    }
     if (!rank) return std::nullopt;
     return static_cast<int>(*rank);
 }

@@ -128,6 +128,9 @@ bool* FlightSimWidget::hud_flag(const std::string& name) {
 // --------------------------------------------------------------------- scene
 
 void FlightSimWidget::rebuild_scene() {
+    // The walker stands on the venue that is shown, also when it changes
+    // during a walk: its feet then settle on the new surfaces.
+    walk.cfg = cfg();
     if (!_scene_worker) _scene_worker = std::make_unique<lake_scene::SceneBuildWorker>();
     _scene_worker->request(cfg());
     if (!_scene_poll) {

@@ -750,13 +750,14 @@ void SimulationLibraryPanel::_on_profile_selection() {
 
 void SimulationLibraryPanel::delete_selected() {
     if (db == nullptr) return;
+    size_t n = 0;
     try {
         std::vector<std::pair<int64_t, QString>> found;
         for (int64_t id : selected_ids()) {
             if (auto r = db->get(id)) found.emplace_back(id, q(r->text("attempt_name")));
         }
         if (found.empty()) return;
-        const size_t n = found.size();
+        n = found.size();
         QString question;
         if (n == 1) {
             question = halvane::tr(QStringLiteral("「%1」の飛行記録を削除しますか?")).arg(found[0].second);
@@ -771,12 +772,20 @@ void SimulationLibraryPanel::delete_selected() {
         std::vector<int64_t> ids;
         for (const auto& f : found) ids.push_back(f.first);
         db->delete_many(ids);
-        refresh();
-        if (records_changed) records_changed();
-        _notify(QStringLiteral("飛行記録を %1 件削除しました").arg(n));
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("削除に失敗しました"), e);
+        return;
     }
+    // The records are gone from here on: a list that cannot be read back is
+    // told as such, never as a failed deletion.
+    try {
+        refresh();
+        if (records_changed) records_changed();
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("飛行記録を削除しましたが、一覧を更新できませんでした"), e);
+        return;
+    }
+    _notify(QStringLiteral("飛行記録を %1 件削除しました").arg(n));
 }
 
 bool SimulationLibraryPanel::clear_all() {

@@ -6,6 +6,8 @@
 #include <QDoubleSpinBox>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QStatusBar>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "airfoil/airfoil_source.h"
@@ -111,6 +113,10 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_NEAR(stored[0].distance_m, sim->model.distance_m, 1e-6);
     const auto samples = store.get_samples(stored[0].id);
     EXPECT_EQ(samples.size(), sim->flight_samples().size());
+    // The rate is the recording's own, not the average spacing of the
+    // samples (the landing adds one off the 30 Hz grid).
+    EXPECT_NEAR(store.get(stored[0].id)->real("sample_rate_hz").value_or(0.0), 30.0, 1e-9)
+        << simulation_db::sample_rate_of(samples);
     // The ranking is the store's best twelve; the result shows the stored rank.
     ASSERT_EQ(sim->records().size(), 1u);
     EXPECT_EQ(sim->records()[0].first, stored[0].attempt_name);
@@ -153,6 +159,23 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_TRUE(sim->records().empty());
     EXPECT_EQ(sim->flight_no, 0);
     EXPECT_TRUE(window->status_text().endsWith(QStringLiteral(" の飛行記録をクリアしました")));
+}
+
+TEST_F(MainWindowSimulator, AStoredFlightWhoseListCannotBeRefreshedIsNotReportedAsAFailedSave) {
+    window->set_mode(AppMode::Glider);
+    // Every status line of the landing, in order.
+    QStringList lines;
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&lines](const QString& text) {
+        if (!text.isEmpty()) lines << text;
+    });
+    // The list behind the dock fails once the flight is in the file.
+    panel->records_changed = [] { throw std::runtime_error("record list unreadable"); };
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_FALSE(lines.filter(QStringLiteral("保存に失敗")).size() > 0) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: record list unreadable")).size(), 1)
+        << lines.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {

@@ -18,7 +18,9 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "flight/scene_queries.h"
 #include "flight/sim_view_test_support.h"
+#include "flight/walk_map.h"
 #include "flight/ui/sim_settings_dialog.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
@@ -142,6 +144,44 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
 
     view->set_walk_mode(false);
     EXPECT_TRUE(view->hud().help_label()->text().startsWith(QStringLiteral("操作方法 (飛行)")));
+}
+
+// A venue changed while walking (the layout from the scene tree, the deck
+// height from the settings) is the one walked on: the walker standing on the
+// launch deck settles on the surface of the new venue under its feet.
+TEST_F(SimWidgetTest, TheWalkerStandsOnTheVenueChangedWhileWalking) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"deck height",
+         [this] {
+             view->cfg().set_deck_height_m(view->cfg().deck_height_m() + 6.0);
+             view->rebuild_scene();
+         }},
+        {"full-scale layout",
+         [this] {
+             view->set_visible("layout_full", true);
+             view->tick(SimAccess::last_time(*view) + 1.0 / 60.0);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        view->set_walk_mode(true);
+        const Vec3 deck = view->cfg().launch_point();
+        ASSERT_TRUE(teleport(view->walk, deck.x(), deck.z())) << name;
+        for (int i = 0; i < 60; ++i) view->walk.update(1.0 / 30.0, 0.0, 0.0, false);
+        ASSERT_TRUE(view->walk.on_structure) << name;
+        const double before_y = view->walk.y;
+        const lake_scene::SceneConfig before = view->cfg();
+        change();
+        ASSERT_FALSE(view->cfg() == before) << name;
+        for (int i = 0; i < 60; ++i) view->walk.update(1.0 / 30.0, 0.0, 0.0, false);
+        // Feet on the structure or the land there, else wading at most WADE_DEPTH deep.
+        const lake_scene::WalkSupport ground = lake_scene::walk_surface(view->cfg(), view->walk.x, view->walk.z);
+        const double feet = ground.on_structure || ground.height > lake_scene::WATER_LEVEL
+                                ? ground.height
+                                : std::max(ground.height, lake_scene::WATER_LEVEL - WalkModel::WADE_DEPTH);
+        EXPECT_NEAR(view->walk.y, feet, 1e-3) << name << " (feet at " << before_y << " m before)";
+        view->set_walk_mode(false);
+        view->take_built_scene(true);
+    }
 }
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {

@@ -3,6 +3,8 @@
 // the pickers, and handing the airframe being flown to the analysis tabs.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +279,22 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
     prompts.paths = {QString::fromStdString(panel.db->path().string())};
     panel.export_db();
     EXPECT_TRUE(prompts.shown.back().startsWith("書き出しに失敗しました|"));
+}
+
+TEST_F(FlightPanel, ADeletionWhoseListCannotBeRefreshedIsNotReportedAsFailed) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    for (int i = 0; i < 2; ++i) save(panel, "f" + std::to_string(i), 10.0 + i);
+    panel.refresh();
+    panel.table->selectRow(0);
+    panel.records_changed = [] { throw std::runtime_error("ranking unreadable"); };
+    prompts.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    EXPECT_EQ(panel.db->count(), 1);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.back(), "飛行記録を削除しましたが、一覧を更新できませんでした|ranking unreadable");
+    EXPECT_TRUE(prompts.shown.filter("削除に失敗しました").isEmpty()) << prompts.shown.join(" / ").toStdString();
 }
 
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
