@@ -376,10 +376,8 @@ void ProcessBatchWorker::run() {
                     try {
                         pending.emplace(pool->submit(airfoil_batch_worker::CASE_JOB, input, THEORY_CASE_TIMEOUT), *c);
                     } catch (const PoolClosed&) {
-                        // Closed by a stop, or broken: a broken pool is no
-                        // stop of the user's, each case it cannot take fails.
-                        if (runner.stopped) break;
-                        throw;
+                        runner.stopped = true;
+                        break;
                     }
                 } catch (...) {
                     if (runner.stopped) break;

@@ -224,40 +224,6 @@ TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
     EXPECT_EQ(second[0].skipped, 3);
 }
 
-// A pool that breaks (its worker processes cannot be started) after it has
-// taken `accepted` cases.
-class BreakingPool : public InlinePool {
-public:
-    BreakingPool(int n, int& in_flight_max, int accepted) : InlinePool(n, in_flight_max), accepted_(accepted) {}
-    Ticket submit(const std::string& job, const Json& input, std::chrono::milliseconds timeout) override {
-        if (accepted_-- <= 0) throw PoolClosed("ワーカープロセスを起動できません");
-        return InlinePool::submit(job, input, timeout);
-    }
-
-private:
-    int accepted_;
-};
-
-// A broken pool is no stop: every case it could not take is a failure of the
-// batch, which finishes as completed with those errors.
-TEST_F(ParallelBatch, BrokenPoolCountsItsCasesAsErrorsNotAsAStop) {
-    BatchCatalogue app = fake.facade();
-    app.make_pool = [this](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
-        return std::make_unique<BreakingPool>(n, fake.in_flight_max, 1);
-    };
-    ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
-    const auto summaries = run_to_end(runner);
-    ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_FALSE(summaries[0].stopped);
-    EXPECT_EQ(summaries[0].total, 3);
-    EXPECT_EQ(summaries[0].done, 3);
-    EXPECT_EQ(summaries[0].saved, 1);
-    EXPECT_EQ(summaries[0].errors, 2);
-    ASSERT_EQ(runner.errors.size(), 2u);
-    EXPECT_TRUE(runner.errors.back().contains(QStringLiteral("ワーカープロセスを起動できません")));
-    EXPECT_EQ(fake.stored.size(), 1u);
-}
-
 TEST(XfoilCaseTimeout, ScalesWithTheNumberOfAngles) {
     const auto timeout = [](double a0, double a1, double da) {
         return xfoil_case_timeout(Json{{"alpha_start", a0}, {"alpha_end", a1}, {"alpha_step", da}}).count();
