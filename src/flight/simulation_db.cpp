@@ -407,8 +407,9 @@ std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit)
 
 double sample_rate_of(const std::vector<FlightSample>& samples) {
     if (samples.size() < 2) return 0.0;
-    const double span = samples.back().time_s - samples.front().time_s;
-    return span > 0.0 ? static_cast<double>(samples.size() - 1) / span : 0.0;
+    const size_t last = samples.size() > 2 ? samples.size() - 2 : 1;
+    const double span = samples[last].time_s - samples.front().time_s;
+    return span > 0.0 ? static_cast<double>(last) / span : 0.0;
 }
 
 int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightOutcome& model,

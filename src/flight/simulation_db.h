@@ -98,9 +98,11 @@ struct FlightSample {
     bool operator==(const FlightSample&) const = default;
 };
 
-// The mean rate of samples taken in time order: one less than their number
-// over the time they span (a frame loop slower than the sampling takes them
-// less often than it asks); 0 for fewer than two or no time between them.
+// The mean rate of samples taken in time order (a frame loop slower than the
+// sampling takes them less often than it asks): one less than their number
+// over the time they span, the last one left out of three or more, since the
+// landing's sample is taken when the flight ends, off the sampling's steps;
+// 0 for fewer than two or no time between them.
 double sample_rate_of(const std::vector<FlightSample>& samples);
 
 // The 23 sample columns of flight_samples, in column order.

@@ -235,14 +235,16 @@ TEST_F(FlightStore, ALongTrackIsSavedAndReadBackExactly) {
 }
 
 // Without a rate given, the samples' own: a frame loop at 10 fps samples a
-// flight at 10 Hz however often it asks.
+// flight at 10 Hz however often it asks; the landing's sample, taken off the
+// steps, does not change it.
 TEST_F(FlightStore, TheStoredSampleRateIsTheSamplesOwn) {
     SimulationDB store;
     struct Case {
         std::vector<double> times;
         double rate;
     };
-    for (const Case& c : {Case{{0.0, 0.1, 0.2, 0.3, 0.4, 0.5}, 10.0}, Case{{2.0, 2.0}, 0.0}, Case{{1.0}, 0.0}}) {
+    for (const Case& c : {Case{{0.0, 0.1, 0.2, 0.3, 0.4, 0.5}, 10.0}, Case{{0.0, 0.1, 0.2, 0.3, 0.31}, 10.0},
+                         Case{{0.0, 0.1}, 10.0}, Case{{2.0, 2.0}, 0.0}, Case{{1.0}, 0.0}}) {
         auto samples = flight_track(static_cast<int>(c.times.size()));
         for (size_t i = 0; i < samples.size(); ++i) samples[i].time_s = c.times[i];
         const int64_t id = store.save_flight("rate", flight_outcome(10.0), aircraft::AircraftSpec{}, std::nullopt,

@@ -279,7 +279,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     std::vector<std::string> notices;
     const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
                                          propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples(),
-                                         flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ, &notices);
+                                         std::nullopt, &notices);
     // A source store that could not be read: the flight is stored, but its
     // source name could not be checked, and the user is told so.
     if (!notices.empty()) {

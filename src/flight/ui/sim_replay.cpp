@@ -21,6 +21,9 @@ void FlightRecorder::capture(const FlightModel& model, double propeller_angle_de
     const double interval = 1.0 / SAMPLE_RATE_HZ;
     const double now = model.time_s + 1e-9;
     if (!force && now < _next_sample_s) return;
+    // The steps count from the first sample, so that the samples of a frame
+    // loop as fast as the sampling lie one interval apart from the start.
+    if (_samples.empty()) _next_sample_s = now;
     while (_next_sample_s <= now) _next_sample_s += interval;
     double heading = model.heading_rad;
     if (model.engine_kind == FlightModel::ENGINE_POINT_MASS && std::hypot(model.vel.x(), model.vel.z()) > 1e-6)

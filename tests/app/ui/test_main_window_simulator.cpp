@@ -113,9 +113,9 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_NEAR(stored[0].distance_m, sim->model.distance_m, 1e-6);
     const auto samples = store.get_samples(stored[0].id);
     EXPECT_EQ(samples.size(), sim->flight_samples().size());
-    // The rate is the recording's own, not the average spacing of the
-    // samples (the landing adds one off the 30 Hz grid).
-    EXPECT_NEAR(store.get(stored[0].id)->real("sample_rate_hz").value_or(0.0), 30.0, 1e-9)
+    // The rate is the recording's own 30 Hz at 60 frames a second, though the
+    // landing adds a sample off its steps.
+    EXPECT_NEAR(store.get(stored[0].id)->real("sample_rate_hz").value_or(0.0), 30.0, 1e-6)
         << simulation_db::sample_rate_of(samples);
     // The ranking is the store's best twelve; the result shows the stored rank.
     ASSERT_EQ(sim->records().size(), 1u);
