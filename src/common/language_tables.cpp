@@ -3718,6 +3718,8 @@ constexpr TranslationEntry EXACT[] = {
     {"0g の制御点の位置が有限ではありません", "The position of a 0g control point is not finite"},
     {"飛行は保存しましたが、記録一覧を更新できませんでした: ", "The flight was saved, but the record list could not be updated: "},
     {"飛行記録を削除しましたが、一覧を更新できませんでした", "The flight records were deleted, but the list could not be updated"},
+    {"飛行記録のクリアに失敗しました", "Clearing the flight records failed"},
+    {"飛行記録をクリアしましたが、一覧を更新できませんでした", "The flight records were cleared, but the list could not be updated"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -790,15 +790,32 @@ void SimulationLibraryPanel::delete_selected() {
 
 bool SimulationLibraryPanel::clear_all() {
     if (db == nullptr) return false;
-    if (db->count() == 0) return true;
+    const QString failed = QStringLiteral("飛行記録のクリアに失敗しました");
+    try {
+        if (db->count() == 0) return true;
+    } catch (const std::exception& e) {
+        _report_failure(failed, e);
+        return false;
+    }
     if (!prompts->ask_yes_no(this, QStringLiteral("記録をクリア"),
                              halvane::tr(QStringLiteral("%1の飛行記録をすべて削除しますか?\n対象: %2"))
                                  .arg(halvane::tr(kind_label(kind)), q(db->filename())))) {
         return false;
     }
-    db->clear();
-    refresh();
-    if (records_changed) records_changed();
+    try {
+        db->clear();
+    } catch (const std::exception& e) {
+        _report_failure(failed, e);
+        return false;
+    }
+    // The records are gone from here on, as the caller is told: a list that
+    // cannot be read back is told as such.
+    try {
+        refresh();
+        if (records_changed) records_changed();
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("飛行記録をクリアしましたが、一覧を更新できませんでした"), e);
+    }
     return true;
 }
 

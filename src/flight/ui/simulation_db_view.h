@@ -232,7 +232,8 @@ public:
 
     // ---- maintenance
     void delete_selected();
-    // True when the store holds no records afterwards; false when declined.
+    // True when the store holds no records afterwards; false when declined
+    // or when the store refused (reported).
     bool clear_all();
     void export_db();
     void vacuum_db();

@@ -297,6 +297,33 @@ TEST_F(FlightPanel, ADeletionWhoseListCannotBeRefreshedIsNotReportedAsFailed) {
     EXPECT_TRUE(prompts.shown.filter("削除に失敗しました").isEmpty()) << prompts.shown.join(" / ").toStdString();
 }
 
+// Clearing: the records gone but the list not read back is told as such and
+// counts as cleared; a store that refuses is reported, not thrown.
+TEST_F(FlightPanel, ClearingReportsWhatTheStoreAndTheListDid) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    for (int i = 0; i < 2; ++i) save(panel, "f" + std::to_string(i), 10.0 + i);
+    panel.refresh();
+    panel.records_changed = [] { throw std::runtime_error("ranking unreadable"); };
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(panel.clear_all());
+    EXPECT_EQ(panel.db->count(), 0);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.back(), "飛行記録をクリアしましたが、一覧を更新できませんでした|ranking unreadable");
+
+    panel.records_changed = nullptr;
+    save(panel, "g", 12.0);
+    panel.refresh();
+    // Damaged under the panel (another program wrote over it).
+    halvane::testing::write_file(panel.db->path(), std::string(8192, 'x'));
+    prompts.answers = {QMessageBox::Yes};
+    bool cleared = true;
+    EXPECT_NO_THROW(cleared = panel.clear_all());
+    EXPECT_FALSE(cleared);
+    EXPECT_TRUE(prompts.shown.back().startsWith("飛行記録のクリアに失敗しました|")) << prompts.shown.back().toStdString();
+}
+
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     SimulationLibraryPanel panel;
     aircraft::AircraftSpec flown = aircraft::glider_airframe();
