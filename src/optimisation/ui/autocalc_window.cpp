@@ -365,8 +365,14 @@ void AutoSearchDialog::_connect_handlers(AutoSearchWorker* w) {
 void AutoSearchDialog::_attach(AutoSearchWorker* w) {
     w->detached = false;
     worker = w;
+    // The ranking this window showed belongs to another search: it is neither
+    // shown nor stored under the attached search's settings.
+    ranked.reset();
+    library.reset();
     ranked_spec_ = w->spec;
     stored_count_ = 0;
+    save_button->setEnabled(false);
+    ranking->setRowCount(0);
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window())) host->detach_autocalc_search();
     _connect_handlers(w);
     run_button->setEnabled(false);
@@ -531,9 +537,11 @@ void AutoSearchDialog::_save() {
                 outcome->error = error_text(e);
             }
         },
-        this, [this, outcome] {
+        this, [this, outcome, stored = ranked] {
             saving_ = false;
-            stored_count_ += outcome->ids.size();
+            // The window may show another search's ranking by now.
+            const bool same = ranked == stored;
+            if (same) stored_count_ += outcome->ids.size();
             if (!outcome->ids.empty()) {
                 QString line = QStringLiteral("\nautocalc.db に上位 %1 件を保存しました (run_id=%2〜%3")
                                    .arg(outcome->ids.size())
@@ -544,7 +552,7 @@ void AutoSearchDialog::_save() {
                 refresh_saved_runs();
             }
             if (!outcome->error.empty()) {
-                save_button->setEnabled(true);
+                if (same) save_button->setEnabled(true);
                 prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(outcome->error));
                 return;
             }
@@ -695,7 +703,9 @@ void AutoSearchDialog::_delete_database_records() {
     int64_t count = 0;
     try {
         count = autocalc_db::run_count(db);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A store that cannot be read is left as it is.
+        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), QString::fromStdString(error_text(e)));
         return;
     }
     if (count == 0) {

@@ -326,6 +326,43 @@ TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
 }
 
+TEST_F(AutoSearch, ReattachingDropsTheWindowsEarlierRanking) {
+    FakeMain main;
+    main.show();
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(d->save_button->isEnabled());
+
+    // Another window's search, with another span, goes on in the background.
+    fake.hold_search = true;
+    auto other = open();
+    const double other_span = Access::spec(*other).span_m + 5.0;
+    Access::set_span(*other, other_span);
+    Access::start(*other);
+    ASSERT_TRUE(pump_until([&] { return other->status->text() == "hold"; }));
+    other->reject();
+    other.reset();
+
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    ASSERT_TRUE(Access::worker(*d));
+    // The earlier ranking is neither shown nor stored under the attached search's settings.
+    EXPECT_EQ(d->ranking->rowCount(), 0);
+    EXPECT_FALSE(d->save_button->isEnabled());
+    Access::save(*d);
+    EXPECT_FALSE(Access::saving(*d));
+    EXPECT_EQ(fake.saves, 0);
+
+    fake.release = true;
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    ASSERT_EQ(fake.saved_spans.size(), 1u);
+    EXPECT_NEAR(fake.saved_spans.front(), other_span, 1e-9);
+}
+
 TEST_F(AutoSearch, BatchConflict) {
     struct Case {
         const char* name;
@@ -509,6 +546,12 @@ TEST_F(AutoSearch, DamagedAndUnwritableDatabases) {
         EXPECT_TRUE(d->saved_summary->text().startsWith("autocalc.db を読み込めません: "));
         Access::vacuum(*d);
         EXPECT_TRUE(prompts.shown.back().startsWith("VACUUMに失敗しました|"));
+        // Deleting from a store that cannot be read says so and keeps the file.
+        const size_t shown = prompts.shown.size();
+        Access::delete_all(*d);
+        ASSERT_EQ(prompts.shown.size(), shown + 1);
+        EXPECT_TRUE(prompts.shown.back().startsWith("自動計算DBを全削除|"));
+        EXPECT_EQ(std::filesystem::file_size(db), 4096u);
     }
     // A store that fails keeps the button on and the log as it was.
     fake.save_result = [](size_t) -> std::vector<int64_t> { throw sqlite::DatabaseError("attempt to write a readonly database", 8); };
