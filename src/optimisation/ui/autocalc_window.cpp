@@ -365,14 +365,8 @@ void AutoSearchDialog::_connect_handlers(AutoSearchWorker* w) {
 void AutoSearchDialog::_attach(AutoSearchWorker* w) {
     w->detached = false;
     worker = w;
-    // The ranking this window showed belongs to another search: it is neither
-    // shown nor stored under the attached search's settings.
-    ranked.reset();
-    library.reset();
-    ranked_spec_ = w->spec;
-    stored_count_ = 0;
-    save_button->setEnabled(false);
-    ranking->setRowCount(0);
+    // The ranking shown stays with the settings it was searched with; the
+    // attached search's settings go with its own ranking when it completes.
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window())) host->detach_autocalc_search();
     _connect_handlers(w);
     run_button->setEnabled(false);
@@ -468,6 +462,10 @@ void AutoSearchDialog::_generation(GenerationPtr record) {
 void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
     ranked = records;
     library = lib;
+    if (worker) {
+        ranked_spec_ = worker->spec;
+        stored_count_ = 0;
+    }
     ranking->setRowCount(static_cast<int>(records->size()));
     for (int r = 0; r < static_cast<int>(records->size()); ++r) {
         const EvaluationRecord& rec = (*records)[r];

@@ -326,10 +326,11 @@ TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
 }
 
-TEST_F(AutoSearch, ReattachingDropsTheWindowsEarlierRanking) {
+TEST_F(AutoSearch, ARankingIsStoredWithTheSettingsOfItsOwnSearch) {
     FakeMain main;
     main.show();
     auto d = open();
+    const double own_span = Access::spec(*d).span_m;
     Access::start(*d);
     ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
     ASSERT_TRUE(d->save_button->isEnabled());
@@ -337,30 +338,33 @@ TEST_F(AutoSearch, ReattachingDropsTheWindowsEarlierRanking) {
     // Another window's search, with another span, goes on in the background.
     fake.hold_search = true;
     auto other = open();
-    const double other_span = Access::spec(*other).span_m + 5.0;
+    const double other_span = own_span + 5.0;
     Access::set_span(*other, other_span);
     Access::start(*other);
     ASSERT_TRUE(pump_until([&] { return other->status->text() == "hold"; }));
     other->reject();
     other.reset();
 
+    // Connected to it, the window still shows and stores its own ranking, under its own settings.
     prompts.answers = {QMessageBox::Yes};
     Access::start(*d);
     ASSERT_TRUE(Access::worker(*d));
-    // The earlier ranking is neither shown nor stored under the attached search's settings.
-    EXPECT_EQ(d->ranking->rowCount(), 0);
-    EXPECT_FALSE(d->save_button->isEnabled());
-    Access::save(*d);
-    EXPECT_FALSE(Access::saving(*d));
-    EXPECT_EQ(fake.saves, 0);
-
-    fake.release = true;
-    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
-    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    EXPECT_EQ(d->ranking->rowCount(), 50);
     Access::save(*d);
     ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
     ASSERT_EQ(fake.saved_spans.size(), 1u);
-    EXPECT_NEAR(fake.saved_spans.front(), other_span, 1e-9);
+    EXPECT_NEAR(fake.saved_spans.back(), own_span, 1e-9);
+
+    // The attached search's ranking goes with its settings, all ten of it.
+    fake.release = true;
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    ASSERT_TRUE(d->save_button->isEnabled());
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    ASSERT_EQ(fake.saved_spans.size(), 2u);
+    EXPECT_NEAR(fake.saved_spans.back(), other_span, 1e-9);
+    EXPECT_EQ(fake.saved_sizes, (std::vector<size_t>{10, 10}));
 }
 
 TEST_F(AutoSearch, BatchConflict) {
