@@ -583,7 +583,10 @@ QThread* JonesPanel::running_worker() const {
 wing::AnalysisPanelMembers JonesPanel::analysis_members() {
     wing::AnalysisPanelMembers members;
     for (const auto& spec : JONES_PLOTS) members.plots.push_back(plots.at(spec.kind));
-    members.results.push_back({nullptr, [this] { last_result.reset(); }});
+    members.results.push_back({nullptr, [this] {
+                                   ++_run_generation;
+                                   last_result.reset();
+                               }});
     members.export_button = export_button;
     return members;
 }

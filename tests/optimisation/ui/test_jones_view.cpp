@@ -344,6 +344,13 @@ TEST(JonesDetailPanel, ARunOverTakenByAnotherAirframeIsNotShown) {
     ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
     EXPECT_TRUE(page.panel->last_result);
     EXPECT_EQ(overlays.size(), 1u);
+    // Nor is a run whose results the host cleared while it went (a new wing geometry).
+    page.panel->run_analysis();
+    ASSERT_NE(page.panel->worker, nullptr);
+    wing::clear_analysis_results(*page.panel, "主翼の形状が変わりました。もう一度計算してください。");
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
+    EXPECT_FALSE(page.panel->last_result);
+    EXPECT_EQ(overlays.size(), 1u);
 }
 
 TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
