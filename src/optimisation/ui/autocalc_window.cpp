@@ -569,12 +569,18 @@ void AutoSearchDialog::closeEvent(QCloseEvent* event) {
 }
 
 void AutoSearchDialog::_detach_running_worker() {
-    if (!worker || !worker->isRunning()) return;
+    if (!worker) return;
     AutoSearchWorker* w = worker;
+    const bool running = w->isRunning();
+    // A search whose thread has just ended has its last signals still on the
+    // way: a ranking this window has not received yet is stored by the
+    // clean-up, as a running search's would be.
+    if (!running && (!w->ranked() || w->ranked() == ranked)) return;
     w->detached = true;
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
     connections_.clear();
     worker = nullptr;
+    if (!running) return;
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window()))
         host->attach_autocalc_search(w);
     else

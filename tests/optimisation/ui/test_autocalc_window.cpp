@@ -299,6 +299,33 @@ TEST_F(AutoSearch, ClosingHandsOverAndTheBackgroundSearchStoresTen) {
     EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
+TEST_F(AutoSearch, ClosingJustAfterTheSearchEndedStillStoresItsRanking) {
+    FakeMain main;
+    main.show();
+    {
+        auto d = open();
+        Access::start(*d);
+        QPointer<AutoSearchWorker> w = Access::worker(*d);
+        ASSERT_TRUE(w);
+        // The thread ends; its completion has not reached the window when it closes.
+        ASSERT_TRUE(w->wait(30000));
+        d->reject();
+        EXPECT_TRUE(w->detached);
+        EXPECT_EQ(d->ranking->rowCount(), 0);
+    }
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(fake.labels, std::vector<std::string>{BACKGROUND_LABEL});
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+
+    // Closed once the ranking is shown, the window leaves storing to the user.
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return d->ranking->rowCount() == 50; }));
+    d->reject();
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    EXPECT_EQ(fake.saves, 1);
+}
+
 TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     FakeMain main;
     main.show();
