@@ -365,8 +365,8 @@ void AutoSearchDialog::_connect_handlers(AutoSearchWorker* w) {
 void AutoSearchDialog::_attach(AutoSearchWorker* w) {
     w->detached = false;
     worker = w;
-    ranked_spec_ = w->spec;
-    stored_count_ = 0;
+    // The ranking shown stays with the settings it was searched with; the
+    // attached search's settings go with its own ranking when it completes.
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window())) host->detach_autocalc_search();
     _connect_handlers(w);
     run_button->setEnabled(false);
@@ -462,6 +462,10 @@ void AutoSearchDialog::_generation(GenerationPtr record) {
 void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
     ranked = records;
     library = lib;
+    if (worker) {
+        ranked_spec_ = worker->spec;
+        stored_count_ = 0;
+    }
     ranking->setRowCount(static_cast<int>(records->size()));
     for (int r = 0; r < static_cast<int>(records->size()); ++r) {
         const EvaluationRecord& rec = (*records)[r];
@@ -531,9 +535,11 @@ void AutoSearchDialog::_save() {
                 outcome->error = error_text(e);
             }
         },
-        this, [this, outcome] {
+        this, [this, outcome, stored = ranked] {
             saving_ = false;
-            stored_count_ += outcome->ids.size();
+            // The window may show another search's ranking by now.
+            const bool same = ranked == stored;
+            if (same) stored_count_ += outcome->ids.size();
             if (!outcome->ids.empty()) {
                 QString line = QStringLiteral("\nautocalc.db に上位 %1 件を保存しました (run_id=%2〜%3")
                                    .arg(outcome->ids.size())
@@ -544,7 +550,7 @@ void AutoSearchDialog::_save() {
                 refresh_saved_runs();
             }
             if (!outcome->error.empty()) {
-                save_button->setEnabled(true);
+                if (same) save_button->setEnabled(true);
                 prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(outcome->error));
                 return;
             }
@@ -563,12 +569,18 @@ void AutoSearchDialog::closeEvent(QCloseEvent* event) {
 }
 
 void AutoSearchDialog::_detach_running_worker() {
-    if (!worker || !worker->isRunning()) return;
+    if (!worker) return;
     AutoSearchWorker* w = worker;
+    const bool running = w->isRunning();
+    // A search whose thread has just ended has its last signals still on the
+    // way: a ranking this window has not received yet is stored by the
+    // clean-up, as a running search's would be.
+    if (!running && (!w->ranked() || w->ranked() == ranked)) return;
     w->detached = true;
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
     connections_.clear();
     worker = nullptr;
+    if (!running) return;
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window()))
         host->attach_autocalc_search(w);
     else
@@ -695,7 +707,9 @@ void AutoSearchDialog::_delete_database_records() {
     int64_t count = 0;
     try {
         count = autocalc_db::run_count(db);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A store that cannot be read is left as it is.
+        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), QString::fromStdString(error_text(e)));
         return;
     }
     if (count == 0) {

@@ -430,7 +430,10 @@ void JonesPanel::_clear_polars() {
 }
 
 void JonesPanel::set_target(wing::TargetPtr target) {
-    if (target != view) ++_polar_generation;
+    if (target != view) {
+        ++_polar_generation;
+        ++_run_generation;
+    }
     view = std::move(target);
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     run_button->setEnabled(airframe && !worker);
@@ -457,6 +460,8 @@ void JonesPanel::clear_results(const QString& message) {
     // The message says why a result went: with none shown, there is nothing
     // to calculate again.
     const bool had_result = last_result != nullptr;
+    // A run still going was started on what is cleared now.
+    ++_run_generation;
     last_result.reset();
     export_button->setEnabled(false);
     progress_bar->setValue(0);
@@ -502,7 +507,12 @@ void JonesPanel::run_analysis() {
     try {
         worker = new JonesWorker(*airframe, _settings(), this);
         connect(worker, &JonesWorker::advanced, this, &JonesPanel::_progress);
-        connect(worker, &JonesWorker::completed, this, &JonesPanel::_completed);
+        const int generation = _run_generation;
+        connect(worker, &JonesWorker::completed, this,
+                [this, generation](std::shared_ptr<const JonesResult> result) {
+                    // Calculated for an airframe or conditions no longer shown: dropped.
+                    if (generation == _run_generation) _completed(std::move(result));
+                });
         connect(worker, &JonesWorker::failed, this, &JonesPanel::_failed);
         connect(worker, &QThread::finished, this, &JonesPanel::_worker_finished);
         worker->start();
@@ -573,7 +583,10 @@ QThread* JonesPanel::running_worker() const {
 wing::AnalysisPanelMembers JonesPanel::analysis_members() {
     wing::AnalysisPanelMembers members;
     for (const auto& spec : JONES_PLOTS) members.plots.push_back(plots.at(spec.kind));
-    members.results.push_back({nullptr, [this] { last_result.reset(); }});
+    members.results.push_back({nullptr, [this] {
+                                   ++_run_generation;
+                                   last_result.reset();
+                               }});
     members.export_button = export_button;
     return members;
 }

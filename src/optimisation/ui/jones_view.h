@@ -214,6 +214,9 @@ private:
     // Counts target changes and polar drops: a preparation delivers its
     // family only while the count is the one it started with.
     int _polar_generation = 0;
+    // Counts target changes and cleared results: a run shows its result only
+    // while the count is the one it started with.
+    int _run_generation = 0;
 };
 
 // The detailed page of the method: the design conditions and the third

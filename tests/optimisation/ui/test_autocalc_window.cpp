@@ -299,6 +299,33 @@ TEST_F(AutoSearch, ClosingHandsOverAndTheBackgroundSearchStoresTen) {
     EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
+TEST_F(AutoSearch, ClosingJustAfterTheSearchEndedStillStoresItsRanking) {
+    FakeMain main;
+    main.show();
+    {
+        auto d = open();
+        Access::start(*d);
+        QPointer<AutoSearchWorker> w = Access::worker(*d);
+        ASSERT_TRUE(w);
+        // The thread ends; its completion has not reached the window when it closes.
+        ASSERT_TRUE(w->wait(30000));
+        d->reject();
+        EXPECT_TRUE(w->detached);
+        EXPECT_EQ(d->ranking->rowCount(), 0);
+    }
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(fake.labels, std::vector<std::string>{BACKGROUND_LABEL});
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+
+    // Closed once the ranking is shown, the window leaves storing to the user.
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return d->ranking->rowCount() == 50; }));
+    d->reject();
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    EXPECT_EQ(fake.saves, 1);
+}
+
 TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     FakeMain main;
     main.show();
@@ -324,6 +351,47 @@ TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     ASSERT_TRUE(pump_until([&] { return second->ranking->rowCount() == 50; }));
     ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
     EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
+}
+
+TEST_F(AutoSearch, ARankingIsStoredWithTheSettingsOfItsOwnSearch) {
+    FakeMain main;
+    main.show();
+    auto d = open();
+    const double own_span = Access::spec(*d).span_m;
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(d->save_button->isEnabled());
+
+    // Another window's search, with another span, goes on in the background.
+    fake.hold_search = true;
+    auto other = open();
+    const double other_span = own_span + 5.0;
+    Access::set_span(*other, other_span);
+    Access::start(*other);
+    ASSERT_TRUE(pump_until([&] { return other->status->text() == "hold"; }));
+    other->reject();
+    other.reset();
+
+    // Connected to it, the window still shows and stores its own ranking, under its own settings.
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    ASSERT_TRUE(Access::worker(*d));
+    EXPECT_EQ(d->ranking->rowCount(), 50);
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    ASSERT_EQ(fake.saved_spans.size(), 1u);
+    EXPECT_NEAR(fake.saved_spans.back(), own_span, 1e-9);
+
+    // The attached search's ranking goes with its settings, all ten of it.
+    fake.release = true;
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    ASSERT_TRUE(d->save_button->isEnabled());
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    ASSERT_EQ(fake.saved_spans.size(), 2u);
+    EXPECT_NEAR(fake.saved_spans.back(), other_span, 1e-9);
+    EXPECT_EQ(fake.saved_sizes, (std::vector<size_t>{10, 10}));
 }
 
 TEST_F(AutoSearch, BatchConflict) {
@@ -509,6 +577,12 @@ TEST_F(AutoSearch, DamagedAndUnwritableDatabases) {
         EXPECT_TRUE(d->saved_summary->text().startsWith("autocalc.db を読み込めません: "));
         Access::vacuum(*d);
         EXPECT_TRUE(prompts.shown.back().startsWith("VACUUMに失敗しました|"));
+        // Deleting from a store that cannot be read says so and keeps the file.
+        const size_t shown = prompts.shown.size();
+        Access::delete_all(*d);
+        ASSERT_EQ(prompts.shown.size(), shown + 1);
+        EXPECT_TRUE(prompts.shown.back().startsWith("自動計算DBを全削除|"));
+        EXPECT_EQ(std::filesystem::file_size(db), 4096u);
     }
     // A store that fails keeps the button on and the log as it was.
     fake.save_result = [](size_t) -> std::vector<int64_t> { throw sqlite::DatabaseError("attempt to write a readonly database", 8); };

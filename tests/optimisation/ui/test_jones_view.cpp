@@ -324,6 +324,35 @@ TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
     EXPECT_FALSE(page.panel->export_button->isEnabled());
 }
 
+TEST(JonesDetailPanel, ARunOverTakenByAnotherAirframeIsNotShown) {
+    JonesDetailPanel page;
+    std::vector<wing::OverlayPtr> overlays;
+    page.panel->overlay_callback = [&](const wing::OverlayPtr& o) { overlays.push_back(o); };
+    page.set_target(target_of(13.4, 95.0, "A"));
+    page.panel->run_analysis();
+    ASSERT_NE(page.panel->worker, nullptr);
+    // The run's result arrives only after the airframe has changed.
+    page.set_target(target_of(9.0, 60.0, "B"));
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
+    EXPECT_FALSE(page.panel->last_result);
+    EXPECT_FALSE(page.panel->export_button->isEnabled());
+    EXPECT_EQ(page.panel->result_label->text(), "計算結果: --");
+    for (const auto& [kind, plot] : page.panel->plots) EXPECT_FALSE(plot->result()) << kind.toStdString();
+    EXPECT_TRUE(overlays.empty());
+    // A run on the new airframe is shown.
+    page.panel->run_analysis();
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
+    EXPECT_TRUE(page.panel->last_result);
+    EXPECT_EQ(overlays.size(), 1u);
+    // Nor is a run whose results the host cleared while it went (a new wing geometry).
+    page.panel->run_analysis();
+    ASSERT_NE(page.panel->worker, nullptr);
+    wing::clear_analysis_results(*page.panel, "主翼の形状が変わりました。もう一度計算してください。");
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
+    EXPECT_FALSE(page.panel->last_result);
+    EXPECT_EQ(overlays.size(), 1u);
+}
+
 TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     testing::ScriptedPrompts prompts;
     JonesPanel panel(nullptr, &prompts);
