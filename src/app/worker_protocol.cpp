@@ -285,8 +285,19 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
     QElapsedTimer clock;
     clock.start();
     std::optional<std::string> payload;
+    // A stream that is no longer frames cannot be brought back in step: the
+    // worker is ended (it would go on computing and answer into the broken
+    // stream) and the next run starts a fresh one.
+    const auto next_payload = [this] {
+        try {
+            return reader_.next();
+        } catch (const InvalidValue&) {
+            kill_worker();
+            throw;
+        }
+    };
     for (;;) {
-        payload = reader_.next();
+        payload = next_payload();
         if (payload) break;
         if (cancelled && cancelled()) {
             if (cancel_kill_time) {
@@ -302,7 +313,7 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
         }
         if (process_->state() == QProcess::NotRunning) {
             reader_.feed(process_->readAllStandardOutput().toStdString());
-            payload = reader_.next();
+            payload = next_payload();
             if (payload) break;
             kill_worker();
             throw WorkerLost("ワーカープロセスが結果を返さずに終了しました");

@@ -224,6 +224,15 @@ TEST_F(FixtureWorker, TimeoutAndAWorkerThatEndsWithoutAReply) {
     EXPECT_EQ(process.run("echo", Json(3)), 3);
 }
 
+// A worker whose output is no longer a frame stream is ended: it does not
+// keep computing, and the next run starts a fresh one instead of failing on
+// the broken stream again.
+TEST_F(FixtureWorker, AWorkerThatWritesGarbageIsEndedAndReplaced) {
+    EXPECT_THROW(process.run("garbage", Json(), {}, 20000), Error);
+    EXPECT_FALSE(process.running());
+    EXPECT_EQ(process.run("echo", Json(5)), 5);
+}
+
 // The worker of an application killed during a parallel job ends with it:
 // through its parent-death signal, or, started by a plain fork and exec
 // without one, by its own parent watch, even inside a job.

@@ -97,6 +97,13 @@ int main(int argc, char** argv) {
         touch(input.at("ready").get<std::string>());
         for (;;) pause();
     });
+    // Writes a broken length prefix onto the frame stream, then hangs.
+    static int frames_copy = -1;
+    worker::register_worker_job("garbage", [](const Json&) -> Json {
+        const char bytes[] = "\xff\xff\xff\xffnot a frame";
+        if (::write(frames_copy, bytes, sizeof bytes - 1) < 0) std::_Exit(4);
+        for (;;) pause();
+    });
     if (argc == 2 && std::string(argv[1]) == "--own-worker") {
         worker::WorkerProcess process(QString::fromLocal8Bit(argv[0]));
         std::cout << "worker " << process.run("pid", Json()).get<long>() << std::endl;
@@ -105,5 +112,6 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::string(argv[1]) == "--own-plain-worker") return own_plain_worker(argv[0]);
     if (!halvane::is_worker_command_line(argc, argv)) return 1;
+    frames_copy = ::dup(STDOUT_FILENO);
     return worker::worker_main(argc, argv);
 }
