@@ -3716,6 +3716,8 @@ constexpr TranslationEntry EXACT[] = {
     {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},
     {"%1 を選択 (半径 %2 mm)", "Selected %1 (radius %2 mm)"},
     {"0g の制御点の位置が有限ではありません", "The position of a 0g control point is not finite"},
+    {"取り込むファイルの aircraft 表に name 列がありません", "The aircraft table of the imported file has no name column"},
+    {"操縦パラメータに有限でない値があります", "The control parameters hold a value that is not finite"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -339,6 +339,25 @@ TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
     const auto from_texts = genome_of(texts + "]");
     ASSERT_TRUE(from_texts.has_value());
     EXPECT_EXACT((*from_texts)[0], 1.5);
+    // A damaged list that holds a value beyond any double or a text "nan"
+    // hands out no parameters at all, never an infinite or NaN control gain.
+    std::string tail;
+    for (int i = 1; i < 21; ++i) tail += ", 1";
+    for (const std::string& first : {std::string("1e999"), std::string("\"inf\""), std::string("\"nan\""),
+                                     std::string("\"-inf\"")}) {
+        EXPECT_FALSE(genome_of("[" + first + tail + "]").has_value()) << first;
+    }
+    // Parameters that are not finite are refused before anything is written:
+    // stored, they would come back as nothing while the save reported success.
+    const std::string kept = texts + "]";
+    genome_of(kept);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+        std::vector<double> with_bad(21, 0.25);
+        with_bad[7] = bad;
+        EXPECT_THROW(store.save_ziri6_genome(id, with_bad), InvalidValue);
+        EXPECT_EQ(store.get(id)->text("ziri6_genome_json"), kept);
+    }
 
     store.clear_ziri6_genome(id);
     EXPECT_FALSE(AircraftDB::to_ziri6_genome(*store.get(id)).has_value());
@@ -461,6 +480,16 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     EXPECT_EQ(store.import_from(bare).saved, 1);
     EXPECT_EQ(store.find("bare")->text("note"), "");
     EXPECT_EXACT(AircraftDB::to_spec(*store.find("bare")).span_m, 12.5);
+
+    // A table whose rows carry no name: nothing is written, rather than every
+    // row landing on one "無題" row and the import reported as done.
+    const Path nameless = dir / "nameless.db";
+    exec(nameless, "CREATE TABLE aircraft (label TEXT, span_m REAL); "
+                   "INSERT INTO aircraft VALUES ('a', 11.0), ('b', 12.0), ('c', 13.0);");
+    const size_t rows_before = store.list().size();
+    EXPECT_THROW(store.import_from(nameless), InvalidValue);
+    EXPECT_EQ(store.list().size(), rows_before);
+    EXPECT_FALSE(store.find("無題"));
 
     const size_t ids_before = store.list().size();
     ImportReport all = store.import_from(glider);  // its own file: every row rewritten in place
