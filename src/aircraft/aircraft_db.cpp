@@ -404,8 +404,17 @@ bool AircraftDB::_import_legacy() {
     } catch (const sqlite::DatabaseError&) {
         return false;
     }
-    for (const Row& row : rows) save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
-    return !rows.empty();
+    // The take-over runs only while the file is new: a row this store cannot
+    // hold is left in the old file, and the rows after it still come over.
+    bool taken = false;
+    for (const Row& row : rows) {
+        try {
+            save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
+            taken = true;
+        } catch (const InvalidValue&) {
+        }
+    }
+    return taken;
 }
 
 void AircraftDB::seed_defaults() {

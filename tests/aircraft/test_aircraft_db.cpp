@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
@@ -170,6 +171,31 @@ TEST_F(AircraftStore, ANewFileTakesOverTheRowsOfTheOlderSingleFile) {
 
     AircraftDB planes(KIND_HPA);  // no human-powered rows in the old file: seeded
     EXPECT_EQ(planes.count(), 3);
+}
+
+// A row of the older file that this store cannot hold (its outer dihedral is
+// out of range) is left behind; it neither stops the opening nor keeps the
+// rows after it from being taken over, which would never be tried again.
+TEST_F(AircraftStore, AnUnusableRowOfTheOlderFileIsLeftBehindAlone) {
+    exec(legacy_db_path(),
+         "CREATE TABLE aircraft (id INTEGER PRIMARY KEY, kind TEXT, name TEXT, note TEXT, span_m REAL, "
+         "dihedral_outer_deg REAL);"
+         "INSERT INTO aircraft (kind, name, note, span_m, dihedral_outer_deg) VALUES "
+         "('hpa', 'first', NULL, 25.0, NULL), ('hpa', 'winglet', NULL, 26.0, 90.0), ('hpa', 'third', NULL, 27.0, NULL),"
+         "('glider', 'only bad', NULL, 12.0, 90.0);");
+    std::unique_ptr<AircraftDB> planes;
+    ASSERT_NO_THROW(planes = std::make_unique<AircraftDB>(KIND_HPA));
+    EXPECT_TRUE(planes->find("first"));
+    EXPECT_FALSE(planes->find("winglet"));
+    ASSERT_TRUE(planes->find("third"));
+    EXPECT_EXACT(AircraftDB::to_spec(*planes->find("third")).span_m, 27.0);
+    EXPECT_EQ(planes->count(), 2);
+
+    // Nothing of the glider kind could be taken over: the new file is seeded.
+    std::unique_ptr<AircraftDB> gliders;
+    ASSERT_NO_THROW(gliders = std::make_unique<AircraftDB>(KIND_GLIDER));
+    EXPECT_TRUE(gliders->find(STANDARD_GLIDER_NAME));
+    EXPECT_EQ(gliders->count(), 5);
 }
 
 TEST_F(AircraftStore, AnOlderFileThatIsNoDatabaseLeadsToSeeding) {
