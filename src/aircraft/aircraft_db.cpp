@@ -303,7 +303,7 @@ std::optional<std::vector<double>> AircraftDB::to_ziri6_genome(const Row& row) {
     std::vector<double> genome;
     for (const auto& item : decoded) {
         auto d = json_item_double(item);
-        if (!d) return std::nullopt;
+        if (!d || !std::isfinite(*d)) return std::nullopt;
         genome.push_back(*d);
     }
     if (genome.size() != static_cast<size_t>(ZIRI6_GENOME_SIZE)) return std::nullopt;
@@ -313,6 +313,11 @@ std::optional<std::vector<double>> AircraftDB::to_ziri6_genome(const Row& row) {
 int AircraftDB::save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome) {
     if (genome.size() != static_cast<size_t>(ZIRI6_GENOME_SIZE)) {
         throw InvalidValue("操縦パラメータは " + std::to_string(ZIRI6_GENOME_SIZE) + " 個必要です");
+    }
+    // JSON has no text for NaN or infinity: such a value would be stored as
+    // null and the whole list read back as nothing.
+    for (double g : genome) {
+        if (!std::isfinite(g)) throw InvalidValue("操縦パラメータに有限でない値があります");
     }
     Json array = Json::array();
     for (double g : genome) array.push_back(g);
@@ -335,6 +340,8 @@ ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool o
     const std::vector<Row> rows = rows_.rows_of_file(source);
     ImportReport report;
     for (const Row& row : rows) {
+        // Without names every row would be saved as "無題" over the one before.
+        if (!row.has("name")) throw InvalidValue("取り込むファイルの aircraft 表に name 列がありません");
         const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
         if (!overwrite && find(name)) {
             ++report.skipped_existing;
@@ -397,8 +404,17 @@ bool AircraftDB::_import_legacy() {
     } catch (const sqlite::DatabaseError&) {
         return false;
     }
-    for (const Row& row : rows) save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
-    return !rows.empty();
+    // The take-over runs only while the file is new: a row this store cannot
+    // hold is left in the old file, and the rows after it still come over.
+    bool taken = false;
+    for (const Row& row : rows) {
+        try {
+            save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
+            taken = true;
+        } catch (const InvalidValue&) {
+        }
+    }
+    return taken;
 }
 
 void AircraftDB::seed_defaults() {

@@ -10,7 +10,8 @@
 // raises sqlite::StoreDamaged before anything is written to it), creates or
 // widens the table, fills the flight data that rows of older versions lack,
 // fills a new file (missing, empty or without tables: from the older single
-// file "aircraft.db", else with built-in rows) and, for gliders, keeps the
+// file "aircraft.db", leaving behind its rows that make no usable airframe,
+// else with built-in rows) and, for gliders, keeps the
 // built-in hang glider and tessaro rows present and current. Built-in rows
 // cannot be deleted.
 //

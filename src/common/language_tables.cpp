@@ -3720,6 +3720,8 @@ constexpr TranslationEntry EXACT[] = {
     {"飛行記録を削除しましたが、一覧を更新できませんでした", "The flight records were deleted, but the list could not be updated"},
     {"飛行記録のクリアに失敗しました", "Clearing the flight records failed"},
     {"飛行記録をクリアしましたが、一覧を更新できませんでした", "The flight records were cleared, but the list could not be updated"},
+    {"取り込むファイルの aircraft 表に name 列がありません", "The aircraft table of the imported file has no name column"},
+    {"操縦パラメータに有限でない値があります", "The control parameters hold a value that is not finite"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
@@ -170,6 +171,31 @@ TEST_F(AircraftStore, ANewFileTakesOverTheRowsOfTheOlderSingleFile) {
 
     AircraftDB planes(KIND_HPA);  // no human-powered rows in the old file: seeded
     EXPECT_EQ(planes.count(), 3);
+}
+
+// A row of the older file that this store cannot hold (its outer dihedral is
+// out of range) is left behind; it neither stops the opening nor keeps the
+// rows after it from being taken over, which would never be tried again.
+TEST_F(AircraftStore, AnUnusableRowOfTheOlderFileIsLeftBehindAlone) {
+    exec(legacy_db_path(),
+         "CREATE TABLE aircraft (id INTEGER PRIMARY KEY, kind TEXT, name TEXT, note TEXT, span_m REAL, "
+         "dihedral_outer_deg REAL);"
+         "INSERT INTO aircraft (kind, name, note, span_m, dihedral_outer_deg) VALUES "
+         "('hpa', 'first', NULL, 25.0, NULL), ('hpa', 'winglet', NULL, 26.0, 90.0), ('hpa', 'third', NULL, 27.0, NULL),"
+         "('glider', 'only bad', NULL, 12.0, 90.0);");
+    std::unique_ptr<AircraftDB> planes;
+    ASSERT_NO_THROW(planes = std::make_unique<AircraftDB>(KIND_HPA));
+    EXPECT_TRUE(planes->find("first"));
+    EXPECT_FALSE(planes->find("winglet"));
+    ASSERT_TRUE(planes->find("third"));
+    EXPECT_EXACT(AircraftDB::to_spec(*planes->find("third")).span_m, 27.0);
+    EXPECT_EQ(planes->count(), 2);
+
+    // Nothing of the glider kind could be taken over: the new file is seeded.
+    std::unique_ptr<AircraftDB> gliders;
+    ASSERT_NO_THROW(gliders = std::make_unique<AircraftDB>(KIND_GLIDER));
+    EXPECT_TRUE(gliders->find(STANDARD_GLIDER_NAME));
+    EXPECT_EQ(gliders->count(), 5);
 }
 
 TEST_F(AircraftStore, AnOlderFileThatIsNoDatabaseLeadsToSeeding) {
@@ -339,6 +365,25 @@ TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
     const auto from_texts = genome_of(texts + "]");
     ASSERT_TRUE(from_texts.has_value());
     EXPECT_EXACT((*from_texts)[0], 1.5);
+    // A damaged list that holds a value beyond any double or a text "nan"
+    // hands out no parameters at all, never an infinite or NaN control gain.
+    std::string tail;
+    for (int i = 1; i < 21; ++i) tail += ", 1";
+    for (const std::string& first : {std::string("1e999"), std::string("\"inf\""), std::string("\"nan\""),
+                                     std::string("\"-inf\"")}) {
+        EXPECT_FALSE(genome_of("[" + first + tail + "]").has_value()) << first;
+    }
+    // Parameters that are not finite are refused before anything is written:
+    // stored, they would come back as nothing while the save reported success.
+    const std::string kept = texts + "]";
+    genome_of(kept);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+        std::vector<double> with_bad(21, 0.25);
+        with_bad[7] = bad;
+        EXPECT_THROW(store.save_ziri6_genome(id, with_bad), InvalidValue);
+        EXPECT_EQ(store.get(id)->text("ziri6_genome_json"), kept);
+    }
 
     store.clear_ziri6_genome(id);
     EXPECT_FALSE(AircraftDB::to_ziri6_genome(*store.get(id)).has_value());
@@ -461,6 +506,16 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     EXPECT_EQ(store.import_from(bare).saved, 1);
     EXPECT_EQ(store.find("bare")->text("note"), "");
     EXPECT_EXACT(AircraftDB::to_spec(*store.find("bare")).span_m, 12.5);
+
+    // A table whose rows carry no name: nothing is written, rather than every
+    // row landing on one "無題" row and the import reported as done.
+    const Path nameless = dir / "nameless.db";
+    exec(nameless, "CREATE TABLE aircraft (label TEXT, span_m REAL); "
+                   "INSERT INTO aircraft VALUES ('a', 11.0), ('b', 12.0), ('c', 13.0);");
+    const size_t rows_before = store.list().size();
+    EXPECT_THROW(store.import_from(nameless), InvalidValue);
+    EXPECT_EQ(store.list().size(), rows_before);
+    EXPECT_FALSE(store.find("無題"));
 
     const size_t ids_before = store.list().size();
     ImportReport all = store.import_from(glider);  // its own file: every row rewritten in place

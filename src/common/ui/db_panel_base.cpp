@@ -164,7 +164,7 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     table = new QTableWidget(page);
     setup_record_table(table, texts.columns);
     table->setMinimumHeight(90);
-    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _show_selection(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { load_selected(); });
     layout->addWidget(table);
 
@@ -241,7 +241,18 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
         // with its signals blocked.
         int target_row = -1;
         for (size_t r = 0; r < rows.size(); ++r) {
-            const QStringList cells = row_cells(rows[r]);
+            QStringList cells;
+            QString unreadable;
+            try {
+                cells = row_cells(rows[r]);
+            } catch (const std::exception& e) {
+                // A row the panel cannot read stays listed under its name, with
+                // the reason as its tooltip, so that it can be seen and deleted.
+                unreadable = QString::fromUtf8(e.what());
+                qCWarning(lc_app).noquote() << q(rows[r].text("name")) << unreadable;
+                cells = QStringList{q(rows[r].text("name"))};
+                while (cells.size() < table->columnCount()) cells << QString();
+            }
             for (int c = 0; c < cells.size(); ++c) {
                 auto* item = new QTableWidgetItem(cells[c]);
                 if (c > 0) {
@@ -249,7 +260,8 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
                 } else {
                     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
                     const QString note = q(rows[r].text("note"));
-                    if (!note.isEmpty()) item->setToolTip(note);
+                    if (!unreadable.isEmpty()) item->setToolTip(unreadable);
+                    else if (!note.isEmpty()) item->setToolTip(note);
                 }
                 table->setItem(static_cast<int>(r), c, item);
             }
@@ -262,7 +274,18 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
             table->selectRow(0);
         }
     }
-    _on_selection();
+    _show_selection();
+}
+
+void LibraryPanelBase::_show_selection() {
+    try {
+        _on_selection();
+    } catch (const std::exception& e) {
+        // The selected row cannot be read: say why instead of describing it.
+        const QString message = QString::fromUtf8(e.what());
+        qCWarning(lc_app).noquote() << message;
+        detail->setPlainText(message);
+    }
 }
 
 std::optional<int64_t> LibraryPanelBase::selected_row() const {

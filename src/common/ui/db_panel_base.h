@@ -167,7 +167,8 @@ public:
     QPlainTextEdit* detail = nullptr;
 
     // Refills the header and the list from the store and selects the row of
-    // `select_id`, else the first row.
+    // `select_id`, else the first row. A row whose cells cannot be made is
+    // listed under its name alone, the reason as its tooltip.
     void refresh(std::optional<int64_t> select_id = std::nullopt);
     std::optional<int64_t> selected_row() const;
     // Loads the selected row into the target (no question asked).
@@ -214,6 +215,9 @@ protected:
     void _report_failure(const QString& title, const std::exception& error);
 
 private:
+    // _on_selection; a row that cannot be read has its reason in the detail
+    // text instead of a description.
+    void _show_selection();
     QWidget* _build_library_tab();
     QWidget* _build_detail_tab();
     void _drop_minimum_widths();

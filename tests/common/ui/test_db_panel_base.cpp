@@ -212,6 +212,70 @@ TEST(LibraryPanel, RowsAreListedNewestFirstAndTheRequestedRowIsSelected) {
     EXPECT_EQ(LibraryPanelBase::short_time("2024"), "");
 }
 
+namespace {
+
+// A panel whose hooks cannot read the row "damaged" (as a stored propeller
+// whose blade count is no whole number): its cells, its detail lines and its
+// own selection handling all fail.
+class PickyPanel : public TestPanel {
+public:
+    using TestPanel::TestPanel;
+    QStringList row_cells(const sqlite::Row& row) const override {
+        check(row);
+        return LibraryPanelBase::row_cells(row);
+    }
+    QStringList detail_lines(const sqlite::Row& row) const override {
+        check(row);
+        return LibraryPanelBase::detail_lines(row);
+    }
+
+protected:
+    void _on_selection() override {
+        LibraryPanelBase::_on_selection();
+        if (const auto id = selected_row()) {
+            if (const auto row = db->get(*id)) check(*row);
+        }
+    }
+
+private:
+    static void check(const sqlite::Row& row) {
+        if (row.text("name") == "damaged") throw InvalidValue("n_blades は整数ではありません");
+    }
+};
+
+}  // namespace
+
+// A row that the panel's hooks cannot read is listed under its name with the
+// reason, and selecting it says why; the list, the other rows and the store
+// stay as they are (it can still be deleted).
+TEST(LibraryPanel, ARowTheHooksCannotReadIsListedAndReported) {
+    MemoryStore store;
+    store.add("good", "a note", "2024-01-01 00:00:00");
+    const int64_t damaged = store.add("damaged", "", "2024-06-01 00:00:00");
+    PickyPanel panel(&store);
+    ASSERT_NO_THROW(panel.refresh());
+    ASSERT_EQ(panel.table->rowCount(), 2);
+    EXPECT_EQ(cell(panel, 0, 0), "damaged");
+    EXPECT_TRUE(panel.table->item(0, 0)->toolTip().contains("n_blades"));
+    EXPECT_EQ(cell(panel, 1, 0), "good");
+    EXPECT_EQ(cell(panel, 1, 1), "01-01 00:00");
+    EXPECT_EQ(panel.selected_row(), damaged);
+    EXPECT_TRUE(panel.detail->toPlainText().contains("n_blades"));
+    EXPECT_TRUE(panel.btn_delete->isEnabled());
+
+    ASSERT_NO_THROW(panel.table->selectRow(1));
+    EXPECT_EQ(panel.detail->toPlainText(), "#1  good");
+    EXPECT_EQ(panel.note_edit->text(), "a note");
+    ASSERT_NO_THROW(panel.table->selectRow(0));
+    EXPECT_TRUE(panel.detail->toPlainText().contains("n_blades"));
+    EXPECT_EQ(store.entries.size(), 2u);
+
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    EXPECT_EQ(store.entries.size(), 1u);
+    EXPECT_EQ(cell(panel, 0, 0), "good");
+}
+
 TEST(LibraryPanel, LoadingNeedsATargetAndARowTheStoreStillHas) {
     MemoryStore store;
     store.add("one");

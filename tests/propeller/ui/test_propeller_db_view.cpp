@@ -90,6 +90,26 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(panel.detail->toPlainText().split('\n').size(), 11);
 }
 
+// A stored blade count that is no whole number cannot be read at all; the
+// panel still opens on such a file, lists the row under its name and says why.
+TEST_F(PropellerPanel, ARowWithAnUnreadableBladeCountIsListedNotFatal) {
+    {
+        propeller_db::PropellerDB store;
+        const int64_t id = store.save("four blades", {});
+        sqlite::Connection(dir / "propeller.db")
+            .exec("UPDATE propeller SET n_blades = 'four', updated_at = '2099-01-01 00:00:00' WHERE id = " +
+                  std::to_string(id));
+    }
+    std::unique_ptr<PropellerLibraryPanel> panel;
+    ASSERT_NO_THROW(panel = std::make_unique<PropellerLibraryPanel>());
+    ASSERT_EQ(panel->table->rowCount(), 7);
+    EXPECT_EQ(panel->table->item(0, 0)->text(), "four blades");
+    EXPECT_TRUE(panel->table->item(0, 0)->toolTip().contains("n_blades"));
+    EXPECT_TRUE(panel->detail->toPlainText().contains("n_blades"));
+    ASSERT_NO_THROW(panel->table->selectRow(1));
+    EXPECT_TRUE(panel->detail->toPlainText().startsWith("#"));
+}
+
 TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
     PropellerLibraryPanel panel;
     std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
