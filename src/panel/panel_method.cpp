@@ -170,7 +170,14 @@ std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_spa
 // Without it a panel across another solid's skin (a coarse fuselage panel
 // that a wing's upper surface grazes) sits half inside it, and the internal
 // potential condition there spoils the pressures round it.
-void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const IndexArray& solid,
+// The kept panels round such a corner that still hang together across their
+// shared edges move it as one; where the solid parts them (the centre of a
+// body's end cap that a fin and a tail pass through, the cap's panels over
+// them buried) each group gets its own copy of the corner, on its own side
+// of the solid. One corner for all would put it on one side, and the panels
+// of the other side would then reach across the solid: lopsided, and with
+// the other solid's panels passing through them.
+void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArray& solid,
                     const std::vector<bool>& buried) {
     const Index n = quads.rows();
     const std::set<std::int64_t> solids(solid.data(), solid.data() + solid.size());
@@ -180,8 +187,14 @@ void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const In
     auto corners = [&](Index i) {
         return std::array<Vec3, 4>{point(quads(i, 0)), point(quads(i, 1)), point(quads(i, 2)), point(quads(i, 3))};
     };
-    std::vector<Vec3> moved;
-    std::vector<std::int64_t> which;
+    // A corner's new place and the panels that take it there.
+    struct Move {
+        std::int64_t vertex;
+        Vec3 to;
+        size_t group;
+        std::vector<Index> panels;
+    };
+    std::vector<Move> moves;
     for (const std::int64_t b : solids) {
         std::vector<Triangle> tris;
         Vec3 lo = Vec3::Constant(ahead), hi = -lo;
@@ -217,47 +230,105 @@ void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const In
             }
         });
         auto is_in = [&](std::int64_t v) { return in[static_cast<size_t>(v)] != 0; };
-        // The edges from an outside corner o in to an inside corner c, in
-        // the order met, and where each first crosses the solid.
-        std::vector<std::pair<std::int64_t, std::int64_t>> edges;
+        // The edges from an outside corner o in to an inside corner c of a
+        // panel, in the order met, and where each first crosses the solid;
+        // the kept panels at each inside corner and the outside corners they
+        // join it to.
+        struct Edge {
+            std::int64_t o, c;
+            Index panel;
+        };
+        std::vector<Edge> edges;
+        std::map<std::int64_t, std::vector<std::pair<Index, std::array<std::int64_t, 2>>>> round;
         for (Index i = 0; i < n; ++i) {
             if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
             for (int k = 0; k < 4; ++k) {
                 const std::int64_t c = quads(i, k);
                 if (!is_in(c)) continue;
+                std::array<std::int64_t, 2> next{-1, -1};
                 for (const int side : {1, 3}) {
-                    const std::int64_t o = quads(i, (k + side) % 4);
-                    if (o != c && !is_in(o)) edges.emplace_back(o, c);
+                    std::int64_t o = quads(i, (k + side) % 4);
+                    // A triangle's repeated corner: its neighbour is one further.
+                    if (o == c) o = quads(i, (k + 2 * side) % 4);
+                    next[side == 1 ? 0 : 1] = o;
+                    if (o != c && !is_in(o)) edges.push_back({o, c, i});
                 }
+                auto& at = round[c];
+                if (at.empty() || at.back().first != i) at.emplace_back(i, next);
             }
         }
         std::vector<double> entry(edges.size(), ahead);
         for_blocks(static_cast<long>(edges.size()), [&](long first, long end) {
             for (long e = first; e < end; ++e) {
-                const auto [o, c] = edges[static_cast<size_t>(e)];
-                const Vec3 from = point(o), d = point(c) - from;
+                const Edge& edge = edges[static_cast<size_t>(e)];
+                const Vec3 from = point(edge.o), d = point(edge.c) - from;
                 double& s_min = entry[static_cast<size_t>(e)];
                 for (const Triangle& t : tris) {
                     if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) s_min = std::min(s_min, *s);
                 }
             }
         });
-        // Each inside corner moves to the nearest of its edges' crossings.
-        std::map<std::int64_t, Vec3> best;
+        // The groups of panels round each inside corner: panels that share
+        // an edge from it are in one group.
+        std::map<std::pair<std::int64_t, Index>, size_t> group_of;
+        std::map<std::int64_t, std::vector<std::vector<Index>>> groups;
+        for (const auto& [c, at] : round) {
+            std::vector<size_t> parent(at.size());
+            for (size_t p = 0; p < at.size(); ++p) parent[p] = p;
+            std::function<size_t(size_t)> find = [&](size_t p) { return parent[p] == p ? p : parent[p] = find(parent[p]); };
+            for (size_t p = 0; p < at.size(); ++p) {
+                for (size_t q = p + 1; q < at.size(); ++q) {
+                    bool shared = false;
+                    for (const std::int64_t u : at[p].second) {
+                        for (const std::int64_t w : at[q].second) shared = shared || (u == w && u != c);
+                    }
+                    if (shared) parent[find(q)] = find(p);
+                }
+            }
+            std::map<size_t, size_t> number;
+            auto& list = groups[c];
+            for (size_t p = 0; p < at.size(); ++p) {
+                const size_t root = find(p);
+                auto [it, fresh] = number.emplace(root, list.size());
+                if (fresh) list.emplace_back();
+                list[it->second].push_back(at[p].first);
+                group_of[{c, at[p].first}] = it->second;
+            }
+        }
+        // Each group's corner moves to the nearest of its edges' crossings.
+        std::map<std::pair<std::int64_t, size_t>, Vec3> best;
         for (size_t e = 0; e < edges.size(); ++e) {
             if (entry[e] == ahead) continue;
-            const auto [o, c] = edges[e];
-            const Vec3 from = point(o);
-            const Vec3 x = from + entry[e] * (point(c) - from);
-            auto it = best.find(c);
-            if (it == best.end() || (x - point(c)).norm() < (it->second - point(c)).norm()) best[c] = x;
+            const Edge& edge = edges[e];
+            const Vec3 from = point(edge.o);
+            const Vec3 x = from + entry[e] * (point(edge.c) - from);
+            const std::pair<std::int64_t, size_t> key{edge.c, group_of.at({edge.c, edge.panel})};
+            auto it = best.find(key);
+            if (it == best.end() || (x - point(edge.c)).norm() < (it->second - point(edge.c)).norm()) best[key] = x;
         }
-        for (const auto& [v, x] : best) {
-            which.push_back(v);
-            moved.push_back(x);
+        for (const auto& [key, x] : best) moves.push_back({key.first, x, key.second, groups.at(key.first)[key.second]});
+    }
+    // The first group of a corner moves the corner itself, every further
+    // group a copy of it that its panels take instead.
+    std::vector<std::pair<std::int64_t, Vec3>> places;
+    std::vector<Vec3> copies;
+    for (const Move& m : moves) {
+        if (m.group == 0) {
+            places.emplace_back(m.vertex, m.to);
+            continue;
+        }
+        const auto copy = static_cast<std::int64_t>(vertices.rows() + static_cast<Index>(copies.size()));
+        copies.push_back(m.to);
+        for (const Index i : m.panels) {
+            for (int k = 0; k < 4; ++k) {
+                if (quads(i, k) == m.vertex) quads(i, k) = copy;
+            }
         }
     }
-    for (size_t k = 0; k < which.size(); ++k) vertices.row(which[k]) = moved[k].transpose();
+    for (const auto& [v, x] : places) vertices.row(v) = x.transpose();
+    const Index old_rows = vertices.rows();
+    vertices.conservativeResize(old_rows + static_cast<Index>(copies.size()), Eigen::NoChange);
+    for (size_t k = 0; k < copies.size(); ++k) vertices.row(old_rows + static_cast<Index>(k)) = copies[k].transpose();
 }
 
 }  // namespace
@@ -450,11 +521,11 @@ AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& s
         solid_of_patch.push_back(solids.emplace(key, static_cast<std::int64_t>(solids.size())).first->second);
     }
     AnalysisSurface out;
-    out.selected = all.quads;
     out.selected_solid.resize(all.patch.size());
     for (Index i = 0; i < all.patch.size(); ++i) out.selected_solid[i] = solid_of_patch[static_cast<size_t>(all.patch[i])];
     std::vector<bool> buried = buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid);
     trim_crossings(all.vertices, all.quads, out.selected_solid, buried);
+    out.selected = all.quads;
     // A panel trimmed to nothing is left out with the buried ones.
     for (Index i = 0; i < all.quads.rows(); ++i) {
         std::array<Eigen::Vector3d, 4> c;

@@ -110,8 +110,10 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
 // surface that is not there. Its source triple maps to −1 in `lookup`. The
 // kept panels are trimmed where solids cross: a corner inside another solid
 // moves along one of its panel's edges to where that edge enters the solid,
-// so that no kept panel reaches into another (the seam stays untrimmed). The
-// two halves of the wing, and of the tail, are one solid: each is open at the
+// so that no kept panel reaches into another (the seam stays untrimmed).
+// Where the other solid parts the kept panels round such a corner (a fin and
+// a tail through the centre of a boom's end cap), each side moves its own
+// copy of the corner, appended after the parts' vertices. The two halves of the wing, and of the tail, are one solid: each is open at the
 // root where the other closes it.
 struct AnalysisSurface {
     aircraft::SurfacePanels surface;  // the kept panels

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
@@ -299,6 +300,42 @@ TEST(AnalysisSurface, BuriedPanelsOfBothHalvesAndLinksThroughOtherParts) {
     EXPECT_EQ(links_through_other_parts(v, wall, other, centres, own, links), (std::vector<bool>{false, false, false}));
 }
 
+TEST(AnalysisSurface, TheDefaultGliderWithItsFinIsMirrorSymmetric) {
+    // The fin and the tail pass through the centre of the boom's rear end
+    // cap, a fan of triangles round one corner. Moved to one side of the fin
+    // for all of them, that corner left the cap's other half reaching across
+    // the fin (a panel centre 3 mm from its mirror image's place): the
+    // surface solved was lopsided. Every kept panel must have its mirror
+    // image, and the cap keeps as many panels on each side of the fin.
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = panel_loft(aircraft::build_aircraft(spec), spec, default_loft());
+    const AnalysisSurface a = analysis_surface(parts, PartSwitches{true, true, false, true});
+    const aircraft::SurfacePanels& s = a.surface;
+    const Index n = s.quads.rows();
+    std::vector<Eigen::Vector3d> centre(static_cast<size_t>(n));
+    for (Index i = 0; i < n; ++i) {
+        std::array<Eigen::Vector3d, 4> c;
+        for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = s.vertices.row(s.quads(i, k)).transpose();
+        centre[static_cast<size_t>(i)] = aircraft::panel_properties(c).centroid;
+    }
+    double worst = 0.0;
+    long cap_left = 0, cap_right = 0;
+    for (Index i = 0; i < n; ++i) {
+        const Eigen::Vector3d& c = centre[static_cast<size_t>(i)];
+        const Eigen::Vector3d m(-c.x(), c.y(), c.z());
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const Eigen::Vector3d& d : centre) nearest = std::min(nearest, (d - m).norm());
+        worst = std::max(worst, nearest);
+        if (s.patch_names[static_cast<size_t>(s.patch[i])] == "tail_boom" && std::fabs(c.z() - spec.tail_z()) < 1e-9) {
+            ++(c.x() < 0.0 ? cap_left : cap_right);
+        }
+    }
+    // Rounding in the trims where the wing grazes the fuselage leaves 2e-5 m.
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_GT(cap_left, 4);
+    EXPECT_EQ(cap_left, cap_right);
+}
+
 PanelAnalysisSettings wing_only_settings(double alpha, double mach = 0.035, long iterations = 0) {
     PanelAnalysisSettings s;
     s.alpha_deg = alpha;
@@ -365,6 +402,41 @@ TEST(Analyze, EveryPartAtACoarseAndAFineSpanwiseLoft) {
         k.loft = s.loft;
         const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
         EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.05 * kr.CL_circulation) << span;
+    }
+}
+
+TEST(Analyze, SideslipBothWaysOnTheDefaultGliderWithItsFin) {
+    // The airframe is mirror-symmetric, so at β = ±5° the side force, the
+    // rolling and the yawing moment change sign and lift and drag stay. With
+    // the boom's rear cap lopsided the Katz method gave CD 0.0101 against
+    // 0.0122 and Cn +0.00028 against −0.00055, SUSCAP CD 0.0101 against
+    // 0.0112 and Cn −0.00158 against +0.00129.
+    const Glider g;
+    auto close = [](double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance * std::fabs(a); };
+    std::array<std::array<double, 5>, 2> katz_run{}, suscap_run{};
+    for (const int side : {0, 1}) {
+        const double beta = side == 0 ? 5.0 : -5.0;
+        katz::KatzSettings k;
+        k.include_fin = true;
+        k.sideslip_deg = beta;
+        const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
+        katz_run[static_cast<size_t>(side)] = {kr.CL, kr.CD, kr.CY, kr.Cl, kr.Cn};
+        PanelAnalysisSettings s;
+        s.parts = PartSwitches{true, true, false, true};
+        s.sideslip_deg = beta;
+        const PanelAnalysisResult sr = analyze(g.parts, g.spec, s);
+        suscap_run[static_cast<size_t>(side)] = {sr.result.CL, sr.result.CD, sr.result.CY, sr.result.cm[0],
+                                                 sr.result.cm[2]};
+    }
+    for (const auto* run : {&katz_run, &suscap_run}) {
+        const auto& [plus, minus] = *run;
+        const char* method = run == &katz_run ? "Katz" : "SUSCAP";
+        EXPECT_TRUE(close(plus[0], minus[0], 0.01)) << method << " CL " << plus[0] << " " << minus[0];
+        EXPECT_TRUE(close(plus[1], minus[1], 0.05)) << method << " CD " << plus[1] << " " << minus[1];
+        for (const size_t c : {2u, 3u, 4u}) {
+            EXPECT_TRUE(close(plus[c], -minus[c], 0.05)) << method << " " << c << ": " << plus[c] << " " << minus[c];
+        }
+        EXPECT_GT(plus[2], 0.0) << method;
     }
 }
 
