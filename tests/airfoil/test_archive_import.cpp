@@ -153,6 +153,13 @@ std::map<std::string, std::string> members(const Path& path) {
     return out;
 }
 
+// Writes an archive of the given members.
+void write_members(const Path& path, const std::map<std::string, std::string>& members) {
+    zip_file::ZipWriter zip(path);
+    for (const auto& [name, content] : members) zip.add_bytes(name, content);
+    zip.close();
+}
+
 // A member's lines with the given ids taken out of every object.
 std::string without_ids(const std::string& member) {
     std::string out;
@@ -322,11 +329,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         auto changed = m;
         changed[member] = bytes;
         const Path bad = dir / "bad.b2c";
-        {
-            zip_file::ZipWriter zip(bad);
-            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
-            zip.close();
-        }
+        write_members(bad, changed);
         const std::string before = target.dump();
         if (bytes.starts_with(many)) {
             EXPECT_THAT(error_message<ArchiveError>([&] { target.load(bad); }),
@@ -397,11 +400,7 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
         auto changed = m;
         changed[member] += line;
         const Path bad = dir / "bad.b2c";
-        {
-            zip_file::ZipWriter zip(bad);
-            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
-            zip.close();
-        }
+        write_members(bad, changed);
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);
@@ -534,11 +533,7 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
         auto changed = m;
         changed[member] = bytes;
         const Path bad = dir / "bad.b2c";
-        {
-            zip_file::ZipWriter zip(bad);
-            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
-            zip.close();
-        }
+        write_members(bad, changed);
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);

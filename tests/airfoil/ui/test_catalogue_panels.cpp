@@ -133,16 +133,22 @@ TEST(CatalogueDialogs, HumanBytes) {
     for (const auto& [n, text] : cases) EXPECT_EQ(DatabaseCleanupDialog::human_bytes(n), text) << n;
 }
 
-TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
-    halvane::testing::TempDir dir;
-    const auto db = dir / "airfoils.sqlite3";
+// A catalogue of one airfoil with `runs` analysis runs; its airfoil's id.
+static int64_t catalogue_with_runs(const std::filesystem::path& db, int runs) {
     const int64_t id = database::save_airfoil(db, "n", "n.dat", halvane::testing::naca4(0, 0, 12), "t");
     RunSettings cfg{1e6, 0, 9, 1, 1, 100, 0, 2, 1, 100};
     TheoryResult r;
     TheoryPoint p(0.0);
     p.values["CL"] = 0.1;
     r.points.push_back(p);
-    for (int i = 0; i < 3; ++i) database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+    for (int i = 0; i < runs; ++i) database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+    return id;
+}
+
+TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const int64_t id = catalogue_with_runs(db, 3);
 
     halvane::testing::ModalDriver modal;
     DatabaseCleanupDialog d(db);
@@ -175,13 +181,7 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
 TEST(CatalogueDialogs, CleanupOfALockedCatalogueIsRefusedWithAMessage) {
     halvane::testing::TempDir dir;
     const auto db = dir / "airfoils.sqlite3";
-    const int64_t id = database::save_airfoil(db, "n", "n.dat", halvane::testing::naca4(0, 0, 12), "t");
-    RunSettings cfg{1e6, 0, 9, 1, 1, 100, 0, 2, 1, 100};
-    TheoryResult r;
-    TheoryPoint p(0.0);
-    p.values["CL"] = 0.1;
-    r.points.push_back(p);
-    database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+    catalogue_with_runs(db, 1);
 
     halvane::testing::ModalDriver modal;
     modal.answer = QMessageBox::Yes;
