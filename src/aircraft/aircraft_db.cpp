@@ -7,6 +7,7 @@
 #include "aircraft/dihedral_range.h"
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
@@ -411,7 +412,9 @@ bool AircraftDB::_import_legacy() {
         try {
             save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
             taken = true;
-        } catch (const InvalidValue&) {
+        } catch (const InvalidValue& e) {
+            log_message(LogLevel::warning, "aircraft_db",
+                        "旧ファイルの機体「" + row.text("name") + "」は取り込めませんでした: " + e.what());
         }
     }
     return taken;
