@@ -184,6 +184,14 @@ EpplerConfig config_from_settings(const std::string& name, const Json& settings)
     }
 
     if (!(cfg.reynolds >= 1000.0)) throw InvalidValue("Reynolds数は1,000以上で指定してください");
+    if (!std::isfinite(cfg.reynolds)) throw InvalidValue("Reynolds数は有限の値で指定してください");
+    // A forced position outside the chord (or not a number) would silently
+    // move transition to the nose, and a negative lower one would switch the
+    // card to its trip-step mode.
+    for (const double xtr : {cfg.xtr_top, cfg.xtr_bot}) {
+        if (!(xtr >= 0.0 && xtr <= 1.0))
+            throw InvalidValue("強制遷移位置 x/c は0以上1以下で指定してください");
+    }
     if (!(cfg.mach >= 0.0 && cfg.mach < 1.0))
         throw InvalidValue("Mach数は0以上1未満で指定してください");
     if (!std::isfinite(cfg.start) || !std::isfinite(cfg.end) || !std::isfinite(cfg.step) ||

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -312,6 +313,29 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
     EXPECT_LT(cl3 / cl0, 1.0 / (1.0 - 0.09) + 0.01);
     EXPECT_NE(r3.result.log.find("Mach=0.3000"), std::string::npos);
 
+    // A Reynolds number or an applied transition position that is not a
+    // number of the chord is refused, not run as a transition at the nose
+    // (or, for a negative lower one, as trip steps).
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_INVALID(ea::run("N", m, with("reynolds", inf)), "Reynolds数は有限の値で指定してください");
+    Json no_bl = with("want_bl", false);
+    no_bl["reynolds"] = inf;
+    EXPECT_INVALID(ea::run("N", m, no_bl), "Reynolds数は有限の値で指定してください");
+    for (const int mu : {1, 2}) {
+        for (const char* key : {"xtr_top", "xtr_bot"}) {
+            for (const double xtr : {nan, -0.5, 1.5}) {
+                Json s = with("mu", mu);
+                s[key] = xtr;
+                SCOPED_TRACE(std::string(key) + " " + std::to_string(xtr) + " mu " + std::to_string(mu));
+                EXPECT_INVALID(ea::run("N", m, s), "強制遷移位置 x/c は0以上1以下で指定してください");
+            }
+        }
+    }
+    Json ignored = with("mu", 4);
+    ignored["xtr_top"] = nan;
+    EXPECT_EXACT(ea::run("N", m, ignored).config.xtr_top, 1.0);
+
     // Forced transition applies to the fixed-position modes only, and is
     // stored only where it applies.
     Json forced = one;
@@ -450,3 +474,4 @@ TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
 }
 
 }  // namespace
+
