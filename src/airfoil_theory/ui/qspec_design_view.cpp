@@ -214,7 +214,7 @@ void QspecCanvas::_draw_shape(QPainter& p, const QRectF& area) {
     p.drawRect(area);
     p.setPen(TEXT);
     p.drawText(QRectF(area.left() - 52, area.top() - 20, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("翼型  (x/c)"));
+               halvane::tr(QStringLiteral("翼型  (x/c)")));
     double big = 0.0;
     if (origin.y.size()) big = origin.y.abs().maxCoeff();
     if (now.y.size()) big = std::max(big, now.y.abs().maxCoeff());

@@ -17,6 +17,7 @@
 
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/ui/plot_export.h"
+#include "common/language.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/qspec_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -172,6 +173,15 @@ TEST(QspecCanvas, PaintsFramesCurvesAndHoverMarker) {
     img = w.paint();
     const Eigen::Index last = s.q_x().size() - 1;
     EXPECT_TRUE(painted_near(img, w.speed_point(s.q_x()[last], s.qspec()[last]) - QPointF(4, 0), GRAB_COLOR, 1));
+}
+
+TEST(QspecCanvas, PaintedTextsFollowTheLanguage) {
+    Window w;
+    set_current_language(LANG_EN);
+    const QString svg = QString::fromUtf8(plot_svg(w.canvas()));
+    set_current_language(LANG_JA);
+    EXPECT_TRUE(svg.contains("Airfoil"));
+    EXPECT_FALSE(contains_japanese(svg.toStdString()));
 }
 
 TEST(QspecCanvas, TickAtZeroReadsZero) {
