@@ -524,7 +524,13 @@ void QspecDesignDialog::_set_mode(const QString& mode) {
 void QspecDesignDialog::_method_changed(int) {
     if (guard_method_) return;
     const std::string method = method_combo->currentData().toString().toStdString();
-    _guarded([&] { state_->set_method(method); });
+    if (!_guarded([&] { state_->set_method(method); })) {
+        // The state kept its method: the choice shows that one again.
+        const int kept = method_combo->findData(QString::fromStdString(state_->method()));
+        guard_method_ = true;
+        if (kept >= 0) method_combo->setCurrentIndex(kept);
+        guard_method_ = false;
+    }
     refresh();
 }
 

@@ -115,6 +115,25 @@ TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
     EXPECT_TRUE(d.state().history().empty());
 }
 
+TEST(QspecDesignDialog, AMethodChangeThatFailsLeavesTheChoiceShowingTheMethodInUse) {
+    ScriptedPrompts prompts;
+    Engines engines = unmappable();
+    auto broken = std::make_shared<bool>(false);
+    const auto solve = engines.panel_solve;
+    engines.panel_solve = [broken, solve](const Samples& x, const Samples& y, double alpha) {
+        if (*broken) throw Error("パネル法が解けません");
+        return solve(x, y, alpha);
+    };
+    QspecDesignDialog d("thin", prepare_opening(naca4412(), "thin", engines), {}, nullptr, &prompts, engines);
+    d.method_combo->setCurrentIndex(1);
+    ASSERT_EQ(d.state().method(), "theodorsen");
+    *broken = true;
+    d.method_combo->setCurrentIndex(0);
+    EXPECT_TRUE(prompts.shown.back().startsWith("Qspec逆設計|Error: パネル法が解けません"));
+    EXPECT_EQ(d.state().method(), "theodorsen");
+    EXPECT_EQ(d.method_combo->currentData().toString().toStdString(), d.state().method());
+}
+
 TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
     halvane::testing::TempDir dir;
     const auto db = dir / "catalogue.db";
