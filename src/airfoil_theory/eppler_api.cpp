@@ -202,9 +202,14 @@ void Eppler::set_mach(double mach) {
     if (!(std::fabs(mach) < 1.0)) {
         throw InvalidValue("Mach 数は絶対値が 1 未満になるように指定してください");
     }
+    const bool changed = mach != st.FMACH;
     st.FMACH = mach;
     st.BEMACH = std::sqrt(1.0 - st.FMACH * st.FMACH);
     copy_contour(st);
+    // The compressible pass (the velocities of the stretched contour) is
+    // part of the panel solution: a panel solution made for another Mach
+    // number is solved again by the next angle card.
+    if (changed && st.ITP == 2) st.ITP = 0;
 }
 
 PanelResult Eppler::panel_method() {

@@ -98,7 +98,9 @@ public:
     // "<Eppler name='...' nq=N alpha0=A.AAA cm0=C.CCCC>"
     std::string repr() const;
 
-    // MACH card; |mach| < 1 or InvalidValue before anything is stored.
+    // MACH card; |mach| < 1 or InvalidValue before anything is stored. A
+    // panel solution of another Mach number is solved again by the next
+    // angle card.
     void set_mach(double mach);
     // PAN card.
     PanelResult panel_method();

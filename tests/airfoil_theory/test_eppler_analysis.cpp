@@ -474,4 +474,3 @@ TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
 }
 
 }  // namespace
-

@@ -190,6 +190,25 @@ TEST(EpplerFrontEnd, MachAndPanelCards) {
     EXPECT_EXACT(e.results().panel.back().gamma, p.gamma);
     e.panel_method();
     EXPECT_EQ(e.results().panel.size(), 2u);
+
+    // The compressible pass belongs to the flow solution: a Mach number
+    // given after the PAN card gives the lift and moment of the same Mach
+    // number given before it, and going back to 0 the incompressible ones.
+    ep::Eppler before({.verbose_panel = 0});
+    naca(before);
+    before.set_mach(0.5);
+    const ep::VelocityDistribution vb = before.analyze({4.0}, false, true);
+    ep::Eppler after({.verbose_panel = 0});
+    naca(after);
+    const ep::VelocityDistribution v0 = after.analyze({4.0}, false, true);
+    after.set_mach(0.5);
+    const ep::VelocityDistribution va = after.analyze({4.0}, false, true);
+    EXPECT_NEAR(va.cl[0], vb.cl[0], 1e-9);
+    EXPECT_NEAR(va.cm[0], vb.cm[0], 1e-9);
+    after.set_mach(0.0);
+    const ep::VelocityDistribution vz = after.analyze({4.0}, false, true);
+    EXPECT_NEAR(vz.cl[0], v0.cl[0], 1e-9);
+    EXPECT_NEAR(vz.cm[0], v0.cm[0], 1e-9);
 }
 
 TEST(EpplerFrontEnd, AnalyzeSolvesOnlyWhenNeeded) {
