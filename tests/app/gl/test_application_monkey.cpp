@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/ui/halvane_main_window.h"
+#include "app/wired_application_fixture.h"
 #include "app/ui/launcher.h"
 #include "app/ui/menu_text.h"
 #include "common/data_location.h"
@@ -223,16 +224,7 @@ private:
     testing::QtMessageCapture messages_;
 };
 
-class ApplicationMonkey : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        wire_application();
-    }
-    void TearDown() override { set_store_folder({}); }
-    testing::TempDir stores;
-};
+class ApplicationMonkey : public testing::WiredApplication {};
 
 TEST_F(ApplicationMonkey, RandomPressesInEveryModeLeaveNoFault) {
     HalvaneMainWindow window;

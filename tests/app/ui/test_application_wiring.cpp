@@ -32,6 +32,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/airfoil_database_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/wired_application_fixture.h"
 #include "app/ui/launcher.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
@@ -51,16 +52,7 @@ namespace {
 
 const QString NOT_AVAILABLE = QStringLiteral("まだ利用できません");
 
-class ApplicationWiring : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        wire_application();
-    }
-    void TearDown() override { set_store_folder({}); }
-    testing::TempDir stores;
-};
+class ApplicationWiring : public testing::WiredApplication {};
 
 TEST_F(ApplicationWiring, EveryOfferedWindowEngineAndCommandIsRegistered) {
     const MainWindowRegistry& registry = main_window_registry();
