@@ -1,14 +1,19 @@
 // The wing beam (the whole wing clamped at its root) against cantilever
 // closed forms: a uniform load and torque, exact, and a load falling
-// linearly to the tip, approached at second order.
+// linearly to the tip, approached at second order; and the structural load
+// case of an elliptic span loading at a load factor with the wing's weight
+// relieving it, worked by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "structure/structural_cases.h"
 #include "structure/wing_structure.h"
 #include "validation/validation.h"
+#include "wing/span_loading_fixtures.h"
 
 namespace hv = halvane::validation;
 using namespace halvane::structure;
@@ -73,4 +78,54 @@ TEST(StructureWingBeam, TriangularLoadConvergesAtSecondOrder) {
     const hv::Case c{"structure", "wing beam", "load falling linearly to the tip, 20 → 40 segments per half"};
     VALIDATE_AT_LEAST(c, "observed order of the tip deflection", std::log2(errors[0] / errors[1]),
                       hv::ref(1.8, "trapezoidal rule: 2"));
+}
+
+// A rectangular wing of constant stiffness under the elliptic lift
+// l0·sqrt(1 - (y/s)²) times the load factor n, its weight m·g·n spread
+// evenly over the span, the lift at the quarter chord ahead of the elastic
+// axis and a section moment cm0. Per half wing, by hand:
+//   root shear   V = n·(π l0 s/4 − m g/2)
+//   root moment  M = n·(l0 s²/3 − m g s/4)
+//   root torque  T = n·(π l0 s/4)·(e − ¼)·c + q·c²·cm0·s
+//   root stress  σ = M·h/I, h = ½·(spar depth ratio)·t·c, I = EI/E
+TEST(StructureLoadCases, EllipticLoadingAtALoadFactorWithWeightRelief) {
+    const double span = 12.0, s = 6.0, chord = 0.8, l0 = 60.0, g = 9.80665;
+    const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, chord, chord));
+    StructuralSettings settings;
+    settings.ei_root = settings.ei_tip = 3e5;
+    settings.gj_root = settings.gj_tip = 1e5;
+    settings.load_factor = 2.5;
+    settings.wing_mass = 12.0;
+    settings.cm0 = -0.05;
+    settings.elastic_axis = 0.35;
+    const int points = 4001;
+    const VectorXd y = VectorXd::LinSpaced(points, 0.0, s);
+    const VectorXd lift = l0 * (1.0 - (y / s).array().square()).max(0.0).sqrt();
+
+    const double n = settings.load_factor, m = settings.wing_mass, pi = std::numbers::pi;
+    const double q = 0.5 * settings.rho * settings.speed * settings.speed;
+    const double shear = n * (pi * l0 * s / 4 - m * g / 2);
+    const double moment = n * (l0 * s * s / 3 - m * g * s / 4);
+    const double torque = n * (pi * l0 * s / 4) * (settings.elastic_axis - 0.25) * chord + q * chord * chord * settings.cm0 * s;
+    const double stress = moment * (0.5 * settings.spar_depth_ratio * wing.thickness * chord) /
+                          (settings.ei_root / (settings.young_gpa * 1e9));
+    for (int stations : {51, 201}) {
+        settings.stations_half = stations;
+        const StructuralCase r = LoadCaseSetup(wing, settings).solve("prandtl", "Prandtl", y, lift);
+        const hv::Case c{"structure", "load cases",
+                         "elliptic lift, n = 2.5, weight relief, rectangular wing, " + std::to_string(stations) +
+                             " stations per half"};
+        // The square-root tip lumped onto the elements costs about 1e-3 at 51
+        // stations and 1e-4 at 201.
+        const double tol = stations == 51 ? 2e-3 : 3e-4;
+        VALIDATE_RELATIVE(c, "root shear [N]", r.result.root_shear_right, hv::ref(shear, "n(πl₀s/4 − mg/2)"), tol);
+        VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right,
+                          hv::ref(moment, "n(l₀s²/3 − mgs/4)"), tol);
+        VALIDATE_RELATIVE(c, "root torque [N·m]", r.result.root_torque_right,
+                          hv::ref(torque, "n(πl₀s/4)(e − ¼)c + qc²cm₀s"), tol);
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6, hv::ref(stress / 1e6, "M·h/I at the root"),
+                          tol);
+        VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
+                          tol);
+    }
 }
