@@ -151,13 +151,19 @@ bool looks_like_lednicer(const Eigen::MatrixX2d& c) {
 
 // Upper surface (leading to trailing edge) reversed, then the lower surface;
 // a lower surface that starts at the same leading-edge point does not repeat it.
+// The upper surface ends where the outline jumps back to the nose, the
+// largest fall of x between neighbours: the largest x lies on the lower
+// surface when that one ends aft of the upper one.
 Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
-    Eigen::Index te = 0;
-    for (Eigen::Index i = 1; i < c.rows(); ++i) {
-        if (c(i, 0) > c(te, 0)) te = i;
+    Eigen::Index te = -1;
+    double fall = 0.0;
+    for (Eigen::Index i = 0; i + 1 < c.rows(); ++i) {
+        if (c(i, 0) - c(i + 1, 0) > fall) {
+            fall = c(i, 0) - c(i + 1, 0);
+            te = i;
+        }
     }
-    const Eigen::Index n_lower = c.rows() - te - 1;
-    if (n_lower <= 0) return c;
+    if (te < 0) return c;
     Eigen::Index lower_start = te + 1;
     if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
     Eigen::MatrixX2d out(te + 1 + (c.rows() - lower_start), 2);

@@ -34,6 +34,11 @@ constexpr int START_TIMEOUT_MS = 10000;
 constexpr int CLOSE_WAIT_MS = 3000;
 constexpr size_t LOG_LIMIT = 40000;
 constexpr size_t LOG_TRIM = 20000;
+// XFOIL's longest answers (a point iterated a few hundred times, a menu)
+// stay far below this; output beyond it without a prompt comes from a
+// program that is no XFOIL, and only its tail goes to the log.
+constexpr size_t MAX_ANSWER_BYTES = size_t{16} << 20;
+constexpr size_t ANSWER_TAIL_BYTES = size_t{64} << 10;
 
 const std::pair<const char*, const char*> MENU_BY_PREFIX[] = {
     {"XFOIL", MENU_TOP},        {"..VPAR", MENU_VPAR},       {"..CAMB", MENU_CAMB},
@@ -305,6 +310,11 @@ std::string XfoilSession::read_until_prompt() {
                     throw XfoilStalled("XFOIL の解が発散しました (抗力が有限の値になりません)");
                 }
                 line_start = buf.size();
+            }
+            if (buf.size() > MAX_ANSWER_BYTES) {
+                end_child();
+                log_text(latin1_to_utf8(buf.substr(buf.size() - ANSWER_TAIL_BYTES)));
+                throw XfoilError("XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)");
             }
             if (c == '>' && prompt_tail(buf) && prompt_stands()) {
                 const std::string text = latin1_to_utf8(buf);

@@ -101,19 +101,25 @@ TEST(CoordinateReader, OutlinesSplitByTextLinesAndLednicerFiles) {
     EXPECT_EQ(s.points.rows(), FOIL.rows());
 
     // Lednicer forms: unit chord, millimetres (the count line lies inside the
-    // outline's box), and a labelled lower surface. Selig order results.
+    // outline's box), a labelled lower surface, and a lower surface that ends
+    // aft of the upper one. Selig order results.
+    Eigen::MatrixX2d longer_lower = FOIL;
+    longer_lower(longer_lower.rows() - 1, 0) = 1.002;
     struct Case {
         const char* what;
         std::string text;
         double scale;
+        const Eigen::MatrixX2d& foil = FOIL;
     };
     for (const auto& c : std::vector<Case>{{"unit chord", "L\n" + lednicer(FOIL, "\n"), 1.0},
                                            {"millimetres", "L\n" + lednicer(FOIL, "\n", 100.0), 100.0},
-                                           {"labelled", "L\n" + lednicer(FOIL, "LOWER SURFACE\n"), 1.0}}) {
+                                           {"labelled", "L\n" + lednicer(FOIL, "LOWER SURFACE\n"), 1.0},
+                                           {"lower surface the longer",
+                                            "L\n" + lednicer(longer_lower, "\n"), 1.0, longer_lower}}) {
         const auto f = read_coordinates(c.text, "l.dat");
         EXPECT_EQ(f.name, "L") << c.what;
-        ASSERT_EQ(f.points.rows(), FOIL.rows()) << c.what;
-        EXPECT_LT((f.points / c.scale - FOIL).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+        ASSERT_EQ(f.points.rows(), c.foil.rows()) << c.what;
+        EXPECT_LT((f.points / c.scale - c.foil).cwiseAbs().maxCoeff(), 1e-6) << c.what;
         EXPECT_TRUE(has_line(f, "21. 21.")) << c.what;
     }
 }

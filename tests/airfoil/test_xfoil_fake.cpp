@@ -394,6 +394,27 @@ TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
     }
 }
 
+// A program that prints without end and never a prompt (a wrong program
+// chosen as XFOIL) is ended once its answer passes any real answer's size,
+// not read into memory until the read time-out.
+TEST_F(FakeXfoil, AChildPrintingWithoutAPromptIsEndedBeforeItFillsTheMemory) {
+    const auto babbler = dir_ / "babbler.sh";
+    std::ofstream(babbler) << "#!/bin/sh\nexec yes 'garbage without a prompt'\n";
+    std::filesystem::permissions(babbler, std::filesystem::perms::owner_all);
+    XfoilSession s(babbler.string(), std::nullopt, {}, HEADLESS);
+    try {
+        s.start();
+        ADD_FAILURE() << "an answer without a prompt was taken";
+    } catch (const XfoilTimeout& e) {
+        ADD_FAILURE() << "read until the time-out: " << e.what();
+    } catch (const XfoilError& e) {
+        EXPECT_STREQ(e.what(), "XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)");
+    }
+    EXPECT_FALSE(s.alive());
+    EXPECT_LE(s.log().size(), size_t{1} << 20);
+    EXPECT_TRUE(running_children().empty());
+}
+
 // A wrapper script configured as the program runs the real one as its own
 // child; ending the session (on abort, on a time-out, on close) ends both.
 TEST_F(FakeXfoil, EndingTheSessionEndsWhatAWrapperStarted) {
