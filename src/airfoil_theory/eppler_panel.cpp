@@ -462,7 +462,14 @@ double vpr(State& st, int N, int I) {
         const double angle = fdiv(180.0 * static_cast<double>(N - 1), static_cast<double>(st.NQ - 1));
         return st.VF(N) * cosg(angle - st.ALV(I));
     }
-    const double DAL = st.ALV(I) - st.ALN;
+    double DAL = st.ALV(I) - st.ALN;
+    // With a Mach number set the basis belongs to the contour whose y is
+    // stretched by BEMACH (Goethert's rule), and so must the free stream:
+    // the angle DAL of the real flow becomes atan(BEMACH tan DAL) in the
+    // stretched plane. macor takes the velocity back to the real contour;
+    // at the full angle the lift would grow with 1/(1 - M^2) instead of
+    // 1/sqrt(1 - M^2).
+    if (st.FMACH != 0.0) DAL = std::atan2(st.BEMACH * sing(DAL), cosg(DAL)) / st.BOGEN;
     if (DAL != st._vpr_DALR) {
         st._vpr_CDAL = cosg(DAL);
         st._vpr_SDAL = sing(DAL);

@@ -39,7 +39,8 @@ PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, 
 std::pair<double, double> vgamma(const State& st, int N);
 
 // Surface velocity ratio at point N for the angle ALV(I) (measured from the
-// zero-lift line ALN).
+// zero-lift line ALN). With st.FMACH set the basis is that of the stretched
+// contour, which is composed for the free stream turned with the stretch.
 double vpr(State& st, int N, int I);
 
 // VA, the incompressible surface velocity at point N for ALV(I), corrected for

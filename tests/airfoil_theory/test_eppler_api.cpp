@@ -3,10 +3,13 @@
 // the design card and the template table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "airfoil/xfoil_by_hand.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "eppler_test_checks.h"
@@ -209,6 +212,63 @@ TEST(EpplerFrontEnd, MachAndPanelCards) {
     const ep::VelocityDistribution vz = after.analyze({4.0}, false, true);
     EXPECT_NEAR(vz.cl[0], v0.cl[0], 1e-9);
     EXPECT_NEAR(vz.cm[0], v0.cm[0], 1e-9);
+}
+
+// XFOIL's coefficient `column` (run by hand, inviscid, 160 panels) of the
+// NACA section `code` at 2 degrees and Mach `mach` over the one at Mach 0.
+double xfoil_ratio(const std::filesystem::path& dir, const std::string& code, double mach, const char* column) {
+    auto value = [&](double m) -> double {
+        const auto polar = halvane::testing::xfoil_by_hand(
+            dir, {"NACA " + code, "PPAR", "N 160", "", "", "", "OPER", "MACH " + halvane::format_g(m), "PACC",
+                  "hand_polar.txt", "", "ALFA 2", "PACC", "", "QUIT"});
+        for (size_t j = 0; j < polar.columns.size(); ++j) {
+            if (polar.columns[j] == column && polar.table.rows() == 1) return polar.table(0, static_cast<Eigen::Index>(j));
+        }
+        ADD_FAILURE() << "XFOIL by hand gave no " << column << " for NACA " << code << " at M " << m;
+        return NAN;
+    };
+    return value(mach) / value(0.0);
+}
+
+// Lift, moment and pressures under the compressibility correction, against
+// the closed forms of Prandtl-Glauert and Karman-Tsien and XFOIL by hand
+// (inviscid, Karman-Tsien) on NACA 0012 and 2412 at 2 degrees to the chord.
+// The contour is stretched by BEMACH (Goethert's rule), so the free stream
+// must be turned with it: the lift then grows about as 1/sqrt(1 - M^2), not
+// as 1/(1 - M^2).
+TEST(EpplerFrontEnd, CompressibleLiftMomentAndPressures) {
+    HALVANE_NEED_XFOIL();
+    TempDir dir;
+    for (const char* code : {"0012", "2412"}) {
+        ep::Eppler inc({.verbose_panel = 0});
+        naca(inc, code);
+        const ep::VelocityDistribution vi = inc.analyze({2.0}, true, true);
+        for (const double m : {0.2, 0.4, 0.5}) {
+            SCOPED_TRACE(std::string("NACA ") + code + " M " + std::to_string(m));
+            ep::Eppler comp({.verbose_panel = 0});
+            naca(comp, code);
+            comp.set_mach(m);
+            const ep::VelocityDistribution vc = comp.analyze({2.0}, true, true);
+            const double b = std::sqrt(1.0 - m * m);
+            // Lift: not below Prandtl-Glauert by more than 1.5 %, not above
+            // XFOIL's Karman-Tsien value (itself above Prandtl-Glauert).
+            const double ratio = vc.cl[0] / vi.cl[0];
+            const double xfoil = xfoil_ratio(dir.path(), code, m, "CL");
+            EXPECT_GT(ratio, (1.0 / b) * (1.0 - 0.015));
+            EXPECT_LT(ratio, xfoil + 0.005) << "Prandtl-Glauert " << 1.0 / b;
+            // Moment of the cambered section about the quarter chord, as XFOIL's.
+            if (code[0] != '0') EXPECT_NEAR(vc.cm[0] / vi.cm[0], xfoil_ratio(dir.path(), code, m, "CM"), 0.01);
+            // Pressures over the middle of both surfaces: the change from the
+            // incompressible value is the Karman-Tsien one to within a half.
+            for (Eigen::Index n = 0; n < vi.x.size(); ++n) {
+                if (vi.x[n] < 0.2 || vi.x[n] > 0.8) continue;
+                const double cp = vi.values(n, 0);
+                const double kt = cp / (b + m * m / (1.0 + b) * cp / 2.0);
+                EXPECT_NEAR(vc.values(n, 0), kt, 0.5 * std::fabs(kt - cp) + 0.005)
+                    << "x " << vi.x[n] << " y " << vi.y[n] << " incompressible " << cp;
+            }
+        }
+    }
 }
 
 TEST(EpplerFrontEnd, AnalyzeSolvesOnlyWhenNeeded) {
