@@ -120,7 +120,10 @@ void GlideCase::finish() {
         throw InvalidValue("上昇気流 " + format_g(updraft, 4) + " m/s が沈下率 " + format_g(ref.sink, 4) +
                            " m/s 以上のため、滑空は地面に届きません");
     if (!V0) V0 = ref.V;
-    if (!gamma0_deg) gamma0_deg = ref.gamma_deg;
+    // The model's path angle is the air's (tan γ = −D/L in a steady glide at
+    // the speed-to-fly C_L); the reference's is over the ground, which wind
+    // and rising air turn away from it, and would start the glide out of trim.
+    if (!gamma0_deg) gamma0_deg = -std::atan(drag_coefficient(ref.C_L, cd0, k) / ref.C_L) * 180.0 / std::numbers::pi;
 }
 
 GlideCase make_case(GlideCase fields) {

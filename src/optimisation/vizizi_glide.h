@@ -114,7 +114,7 @@ struct GlideCase {
     std::string name;
     double h0 = 10.0;
     std::optional<double> V0;
-    std::optional<double> gamma0_deg;
+    std::optional<double> gamma0_deg;  // air-path angle; absent: the steady glide's at the reference C_L
     // "same", "free", a number, or a text holding one.
     std::variant<std::string, double> Vf = std::string("same");
     // The final path angle held at the start's (a landing on the glide line); free otherwise,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "common/errors.h"
 #include "optimisation/vizizi_glide.h"
@@ -103,6 +104,29 @@ TEST(GlideReference, CaseProblemAndSteadyGlide) {
     OCP bad = ocp;
     bad.x_bounds->first = Vector::Zero(3);
     EXPECT_THROW(Transcription(bad, 4, "dcnlp").variable_bounds(), halvane::InvalidValue);
+}
+
+// The filled-in start is the steady glide at the speed-to-fly C_L in the air
+// (tan γ = −C_D/C_L, V and γ at rest), whatever the wind or the rising air;
+// only the path over the ground changes with them.
+TEST(GlideReference, StartIsTheSteadyGlideInAnyAir) {
+    const struct {
+        double wind_x, updraft;
+    } rows[] = {{0.0, 0.0}, {-6.0, 0.0}, {6.0, 0.0}, {0.0, 0.3}, {0.0, -0.5}, {-3.0, 0.2}};
+    for (const auto& row : rows) {
+        GlideCase fields = named("air");
+        fields.wind_x = row.wind_x;
+        fields.updraft = row.updraft;
+        const GlideCase c = make_case(fields);
+        const double gamma = *c.gamma0_deg * std::numbers::pi / 180.0;
+        EXPECT_NEAR(std::tan(gamma), -drag_coefficient(c.ref.C_L) / c.ref.C_L, 1e-12) << row.wind_x << " " << row.updraft;
+        const Eigen::Array4d rate = c.model.derivative(Eigen::Array4d(*c.V0, gamma, 0.0, c.h0), c.ref.C_L);
+        // At rest but for the third order of γ that the level-flight speed
+        // leaves (about 1e-4 m/s² and rad/s; a ground angle misses by 1e-2 to 1e-1).
+        EXPECT_NEAR(rate[0], 0.0, 2e-4) << row.wind_x << " " << row.updraft;
+        EXPECT_NEAR(rate[1], 0.0, 2e-4) << row.wind_x << " " << row.updraft;
+        EXPECT_NEAR(rate[3], *c.V0 * std::sin(gamma) + row.updraft, 1e-12);
+    }
 }
 
 TEST(GlideReference, EnergyIsKeptWithoutDrag) {
