@@ -34,6 +34,29 @@ VectorXd interpolate_stations(const VectorXd& stations, const VectorXd& values, 
     return interp(at, xs, fs);
 }
 
+// The circulation at `at` (y / s) of the sine series through the stations:
+// Multhopp's own interpolation, gamma(theta) = sum_nu gamma_nu (2 / (m + 1))
+// sum_mu sin(mu theta_nu) sin(mu theta), exact at the stations and zero at
+// both tips.
+VectorXd station_series(const VectorXd& theta, const VectorXd& gamma, const VectorXd& at) {
+    const Eigen::Index m = theta.size();
+    VectorXd coefficient = VectorXd::Zero(m);
+    for (Eigen::Index mu = 1; mu <= m; ++mu) {
+        for (Eigen::Index nu = 0; nu < m; ++nu) {
+            coefficient[mu - 1] += gamma[nu] * std::sin(static_cast<double>(mu) * theta[nu]);
+        }
+    }
+    coefficient *= 2.0 / static_cast<double>(m + 1);
+    VectorXd out(at.size());
+    for (Eigen::Index i = 0; i < at.size(); ++i) {
+        const double t = std::acos(std::clamp(at[i], -1.0, 1.0));
+        double sum = 0.0;
+        for (Eigen::Index mu = 1; mu <= m; ++mu) sum += coefficient[mu - 1] * std::sin(static_cast<double>(mu) * t);
+        out[i] = sum;
+    }
+    return out;
+}
+
 int segment_count(const aircraft::AircraftSpec& airframe) {
     std::set<double> ratios;
     for (const aircraft::PlanformSection& section : airframe.planform_sections()) {
@@ -102,7 +125,7 @@ MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const Mu
     r.chord.resize(n);
     for (int i = 0; i < n; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-6);
     const VectorXd at = r.y / s;
-    r.gamma_over_bv = interpolate_stations(signed_ratio, gamma, at);
+    r.gamma_over_bv = station_series(theta, gamma, at);
     r.gamma_over_bv[0] = 0.0;
     r.gamma_over_bv[n - 1] = 0.0;
     const VectorXd induced_display = interpolate_stations(signed_ratio, induced, at);

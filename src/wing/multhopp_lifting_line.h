@@ -6,7 +6,8 @@
 // weighted sums over the stations. One lift slope and one zero-lift angle for
 // every section; chord and linear twist from the airframe; no sweep or
 // dihedral. The distributions shown are interpolated to evenly spaced
-// display stations.
+// display stations: the circulation by the sine series through the stations
+// (so that it falls to zero at the tips), the induced angle linearly.
 #pragma once
 
 #include <Eigen/Core>

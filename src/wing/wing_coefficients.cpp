@@ -168,6 +168,23 @@ WingShape shape_from_airframe(const aircraft::AircraftSpec& spec) {
         s.etas.push_back(section.s);
         s.chords_m.push_back(section.chord_m);
     }
+    // The dihedral changes at the airframe's break wherever the planform
+    // stations lie: a break inside a stage becomes a station of its own (the
+    // chord straight between its neighbours), so that the stage dihedrals
+    // below follow the airframe rather than moving the break to a station.
+    const double brk = spec.dihedral_break;
+    if (spec.dihedral_deg != spec.dihedral_outer_deg && brk > 0.0 && brk < 1.0) {
+        for (std::size_t i = 0; i + 1 < s.etas.size(); ++i) {
+            const double e0 = s.etas[i], e1 = s.etas[i + 1];
+            if (brk > e0 + 1e-09 && brk < e1 - 1e-09) {
+                const double t = (brk - e0) / (e1 - e0);
+                const double chord = s.chords_m[i] + t * (s.chords_m[i + 1] - s.chords_m[i]);
+                s.etas.insert(s.etas.begin() + static_cast<std::ptrdiff_t>(i + 1), brk);
+                s.chords_m.insert(s.chords_m.begin() + static_cast<std::ptrdiff_t>(i + 1), chord);
+                break;
+            }
+        }
+    }
     // The quarter-chord line is straight and swept by sweep_deg.
     const double slope = std::tan(radians(spec.sweep_deg));
     const double root_chord = s.chords_m.front();

@@ -85,6 +85,9 @@ struct WingShape {
 // Chord at the y·c-weighted span position over the root chord.
 double equivalent_taper(const WingShape& shape, int samples = 20000);
 
+// The airframe's planform stations, with a station of its own at the
+// dihedral break when the two dihedral angles differ and the break lies
+// inside a stage.
 WingShape shape_from_airframe(const aircraft::AircraftSpec& spec);
 
 // Force and moment coefficients of one flight condition (body axes).

@@ -52,6 +52,27 @@ TEST(Multhopp, StationsSymmetryAndSegments) {
     EXPECT_TRUE(std::isinf(none.lift_to_induced_drag));
 }
 
+// Between the outermost stations and the tips the loading shown is the
+// method's own sine series, not the outermost station's value held to the
+// tip: on an elliptic wing it is the ellipse Gamma(eta) = Gamma(0) sqrt(1 - eta^2)
+// at every display station, for few stations as for many.
+TEST(Multhopp, LoadingShownFallsToTheTipsAsTheEllipse) {
+    const aircraft::AircraftSpec wing = halvane::testing::elliptic_wing(8.0);
+    for (int m : {3, 7, 31}) {
+        MulthoppSettings s;
+        s.station_count = m;
+        s.zero_lift_deg = 0.0;
+        const MulthoppResult r = analyze_multhopp(wing, s);
+        const double root = r.station_gamma_over_bv[(m - 1) / 2];
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < r.y.size(); ++i) {
+            const double ellipse = root * std::sqrt(std::max(1.0 - r.eta[i] * r.eta[i], 0.0));
+            worst = std::max(worst, std::abs(r.gamma_over_bv[i] - ellipse));
+        }
+        EXPECT_LT(worst, 0.01 * root) << m << " stations";
+    }
+}
+
 TEST(Lotz, CountsSymmetryAndTheDifferentialAngle) {
     aircraft::AircraftSpec wing = tapered_wing(10.0, 1.0, 0.6);
     wing.twist_deg = -1.0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "wing/qvlm_core.h"
@@ -106,23 +107,49 @@ TEST(WingShape, FromTheDefaultAirframe) {
     const AircraftSpec spec;
     const WingShape s = shape_from_airframe(spec);
     EXPECT_EXACT(s.half_span_m, 6.7);
-    EXPECT_EXACT(s.dihedral_deg, std::vector<double>{10.0});  // the only stage ends beyond the break
-    EXPECT_EXACT(s.twist_deg, (std::vector<double>{0.0, -2.5}));
+    // The one taper is cut at the dihedral break: 4° inboard, 10° outboard.
+    EXPECT_EXACT(s.etas, (std::vector<double>{0.0, 0.55, 1.0}));
+    EXPECT_EXACT(s.dihedral_deg, (std::vector<double>{4.0, 10.0}));
+    EXPECT_NEAR(s.chord(0.55), 1.35 - 0.8 * 0.55, 1e-12);
+    EXPECT_NEAR(s.height(1.0) * s.half_span_m, aircraft::dihedral_rise(6.7, 6.7, 4.0, 10.0, 0.55), 1e-12);
+    EXPECT_EXACT(s.twist_deg, (std::vector<double>{0.0, -2.5 * 0.55, -2.5}));
     const PlanformMetrics m = s.planform_metrics();
     EXPECT_NEAR(m.area_m2, 12.73, 1e-9);
     EXPECT_NEAR(m.mean_chord_m, 0.95, 1e-9);
     EXPECT_NEAR(m.mac_m, 1.00614, 1e-5);
     // sweep_deg is the quarter-chord sweep.
     EXPECT_NEAR(s.equivalent_angles(20000, "quarter_chord").sweep_deg, 2.0, 1e-9);
-    EXPECT_NEAR(s.equivalent_angles().dihedral_deg, 10.0, 1e-12);
+    // y·c-weighted mean of 4° and 10° over c = 1.35 - 0.8 η.
+    auto moment = [](double a) { return 1.35 * a * a / 2.0 - 0.8 * a * a * a / 3.0; };
+    EXPECT_NEAR(s.equivalent_angles().dihedral_deg,
+                (4.0 * moment(0.55) + 10.0 * (moment(1.0) - moment(0.55))) / moment(1.0), 1e-6);
     EXPECT_NEAR(equivalent_taper(s), 0.637188, 1e-6);
 
     AircraftSpec stations = spec;
     stations.set_planform_sections({{0.0, 1.3, 0}, {0.55, 1.1, 0}, {1.0, 0.5, 0}});
     EXPECT_EXACT(shape_from_airframe(stations).dihedral_deg, (std::vector<double>{4.0, 10.0}));
+    EXPECT_EXACT(shape_from_airframe(stations).etas, (std::vector<double>{0.0, 0.55, 1.0}));
     AircraftSpec zero = spec;
     zero.span_m = 0.0;
     EXPECT_EXACT(shape_from_airframe(zero).half_span_m, 1e-06);
+}
+
+// Stages that make one straight taper are that taper: the rows of a
+// polyhedral wing do not depend on where its planform is divided.
+TEST(CoefficientRows, StagesOfOneStraightTaperGiveTheTapersRows) {
+    AircraftSpec single;  // 4° to 0.55 of the half span, 10° beyond
+    single.span_m = 10.0;
+    single.root_chord_m = 1.2;
+    single.tip_chord_m = 0.4;
+    single.planform_json.clear();
+    AircraftSpec staged = single;
+    staged.set_planform_sections({{0.0, 1.2, 0}, {0.37, 1.2 - 0.8 * 0.37, 0}, {0.81, 1.2 - 0.8 * 0.81, 0}, {1.0, 0.4, 0}});
+    const auto a = compute_rows(single, 4.0, 2.0);
+    const auto b = compute_rows(staged, 4.0, 2.0);
+    for (const char* label : {"揚力係数z", "抗力係数", "Cl/beta", "Cl/p", "等価上反角", "空力中心Z"})
+        EXPECT_NEAR(number_of(a, label), number_of(b, label), 2e-5) << label;
+    const WingShape shape = shape_from_airframe(staged);
+    EXPECT_NEAR(shape.height(1.0) * shape.half_span_m, aircraft::dihedral_rise(5.0, 5.0, 4.0, 10.0, 0.55), 1e-12);
 }
 
 TEST(WeissingerModel, LayoutSymmetryAndSlope) {

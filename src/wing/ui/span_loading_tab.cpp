@@ -1,5 +1,8 @@
 #include "wing/ui/span_loading_tab.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -191,6 +194,7 @@ void SpanLoadingTab::run_analysis() {
         SpanLoadingJob job = method_->prepare(*airframe);
         run_target_ = target_;
         run_signature_ = aircraft::airframe_signature(*airframe);
+        run_conditions_ = condition_values();
         run_button->setEnabled(false);
         cancel_button->setEnabled(true);
         result_text->setPlainText(qtext(method_->texts().running_text));
@@ -214,6 +218,21 @@ bool SpanLoadingTab::is_current_run() const {
     return target_ && target_ == run_target_ && airframe && aircraft::airframe_signature(*airframe) == run_signature_;
 }
 
+QStringList SpanLoadingTab::condition_values() const {
+    QStringList values;
+    if (!conditions) return values;
+    for (const QWidget* w : conditions->findChildren<QWidget*>()) {
+        if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
+            values << box->text();
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            values << QString::number(combo->currentIndex());
+        } else if (const auto* check = qobject_cast<const QCheckBox*>(w)) {
+            values << QString::number(check->isChecked());
+        }
+    }
+    return values;
+}
+
 void SpanLoadingTab::_progress(int, const QString& message) {
     if (worker_ && !message.isEmpty()) result_text->setPlainText(message);
 }
@@ -223,6 +242,11 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
         if (!outcome) return;
         if (!is_current_run()) {
             result_text->setPlainText(QStringLiteral("%1\n%2").arg(QString::fromUtf8(STALE_NOTE), qtext(outcome->summary)));
+            return;
+        }
+        if (run_conditions_ && *run_conditions_ != condition_values()) {
+            result_text->setPlainText(
+                QStringLiteral("%1\n%2").arg(QString::fromUtf8(CONDITIONS_STALE_NOTE), qtext(outcome->summary)));
             return;
         }
         last_result_ = outcome;
@@ -259,6 +283,7 @@ void SpanLoadingTab::_finished() {
     worker_ = nullptr;
     run_target_.reset();
     run_signature_.reset();
+    run_conditions_.reset();
     run_button->setEnabled(target_airframe() != nullptr);
     cancel_button->setEnabled(false);
 }

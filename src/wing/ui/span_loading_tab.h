@@ -200,6 +200,9 @@ public:
     // The stale-result note that precedes the summary of such a result.
     static constexpr const char* STALE_NOTE =
         "解析中に機体が変わりました。この結果は変更前の機体のものなので、図・CSV・3D表示には反映していません。";
+    // The note of a result whose conditions were changed during the run.
+    static constexpr const char* CONDITIONS_STALE_NOTE =
+        "解析中に解析条件が変わりました。この結果は変更前の条件のものなので、図・CSV・3D表示には反映していません。";
 
     explicit SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidget* parent = nullptr);
     ~SpanLoadingTab() override;
@@ -256,6 +259,8 @@ private slots:
 
 private:
     bool is_current_run() const;
+    // What the conditions group shows now, box by box.
+    QStringList condition_values() const;
 
     std::unique_ptr<SpanLoadingMethod> method_;
     TargetPtr target_;
@@ -264,6 +269,8 @@ private:
     // The target and its airframe's signature when the running job started.
     TargetPtr run_target_;
     std::optional<aircraft::AirframeSignature> run_signature_;
+    // The conditions the running job was prepared from.
+    std::optional<QStringList> run_conditions_;
 };
 
 }  // namespace halvane::wing

@@ -66,10 +66,13 @@ void WingCoefficientTable::refresh() {
         const coefficients::WingShape shape = coefficients::shape_from_airframe(*spec);
         rows = coefficients::compute_rows(*spec, alpha, 0.0, 0.0, 0.0, &model_for(shape));
     } catch (const std::exception& e) {
+        // The failure row alone: no value or unit of the earlier rows stays beside it.
+        clearContents();
         setRowCount(1);
         setItem(0, 0, new QTableWidgetItem(QStringLiteral("計算できません: ") + QString::fromUtf8(e.what())));
         return;
     } catch (...) {
+        clearContents();
         setRowCount(1);
         setItem(0, 0, new QTableWidgetItem(QStringLiteral("計算できません: ")));
         return;

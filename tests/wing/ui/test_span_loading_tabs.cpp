@@ -223,6 +223,25 @@ TEST(SpanLoadingTabs, ResultsOfAChangedTargetAreMarkedNotDrawnNorPublished) {
     EXPECT_EQ(removed.airframe_label->text(), "機体未選択");
 }
 
+TEST(SpanLoadingTabs, ResultsOfChangedConditionsAreMarkedNotDrawnNorPublished) {
+    // The angle changed while the run goes on: the result is of the old one.
+    HostedTab tab("multhopp");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    tab.alpha->setValue(tab.alpha->value() + 2.0);
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).rfind(SpanLoadingTab::CONDITIONS_STALE_NOTE, 0), 0u);
+    EXPECT_FALSE(tab.last_result());
+    EXPECT_FALSE(tab.plots.begin()->second->data);
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    EXPECT_TRUE(tab.overlays.empty());
+    // Run again at the new angle: shown and published.
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_TRUE(tab.last_result());
+    EXPECT_EQ(tab.overlays.size(), 1u);
+}
+
 TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
     HostedTab tab("tani");
     tab.set_target(target_of(halvane::testing::rectangular_wing(8.0)));
@@ -511,6 +530,8 @@ TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
         EXPECT_FALSE(contains_japanese(form)) << text << " -> " << form;
         EXPECT_EQ(form.find("Details"), std::string::npos) << text << " -> " << form;
     };
+    english(SpanLoadingTab::STALE_NOTE);
+    english(SpanLoadingTab::CONDITIONS_STALE_NOTE);
     aircraft::AircraftSpec wing = aircraft::glider_airframe();
     wing.set_planform_sections({{0.0, 1.3, 0}, {0.5, 1.0, 0}, {1.0, 0.5, 0}});
     for (std::string_view key : SPAN_LOADING_METHOD_KEYS) {

@@ -105,6 +105,8 @@ TEST(WingCoefficientTable, AttachesRefreshesAndCachesItsModel) {
     table->refresh();
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_TRUE(table->item(0, 0)->text().startsWith(QStringLiteral("計算できません: ")));
+    // Nothing of the earlier rows stays beside the failure.
+    for (int column : {1, 2}) EXPECT_TRUE(!table->item(0, column) || table->item(0, column)->text().isEmpty()) << column;
     table->set_target(nullptr);
     EXPECT_EQ(table->rowCount(), 0);
 
