@@ -294,6 +294,32 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
     }
 }
 
+TEST_F(FuselageEditorTest, WingEditLeavesTheOtherWingFieldAsStored) {
+    // Values the boxes cannot show as they are: more decimals than three, or
+    // beyond a box's range.
+    struct Case {
+        double z, y;
+    };
+    for (const Case& c : {Case{-0.31234, 0.12345}, Case{-25.0, 4.0}}) {
+        SCOPED_TRACE(::testing::Message() << c.z << ", " << c.y);
+        auto view = make();
+        view->airframe.wing_z_m = c.z;
+        view->airframe.wing_y_offset_m = c.y;
+        FuselageEditor* editor = open_side(*view);
+        editor->wing_z_spin->setValue(-0.5);
+        EXPECT_EXACT(view->airframe.wing_z_m, -0.5);
+        EXPECT_EXACT(view->airframe.wing_y_offset_m, c.y);
+        editor->refresh();
+        editor->wing_y_spin->setValue(0.2);
+        EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.2);
+        EXPECT_EXACT(view->airframe.wing_z_m, -0.5);
+        view->airframe.wing_z_m = c.z;
+        editor->refresh();
+        editor->wing_y_spin->setValue(0.3);
+        EXPECT_EXACT(view->airframe.wing_z_m, c.z);
+    }
+}
+
 // ------------------------------------------------------------- boxes
 
 TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {
