@@ -256,7 +256,9 @@ void FuselageEditor::refresh() {
             Row& row = rows[i];
             row.label->setText(QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[i].t, 2)));
             row.label->adjustSize();
-            if (row.edit->hasFocus()) continue;  // the user is typing there
+            // A box the user is typing in keeps the text; one that merely
+            // holds the focus shows the station as it is now.
+            if (row.edit->hasFocus() && row.edit->toPlainText() != row.shown) continue;
             row.shown = QString::fromStdString(aircraft::format_outline(stations[i].outline));
             row.edit->setPlainText(row.shown);
         }

@@ -506,6 +506,39 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     }
 }
 
+TEST_F(FuselageEditorTest, ARefreshShowsTheNewRingInAFocusedBoxNothingWasTypedIn) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_GE(editor->rows.size(), 3u);
+    // The view stays off screen (it draws with OpenGL); being the active
+    // window is enough for its boxes to take the focus.
+    QApplication::setActiveWindow(view.get());
+    CoordinateEdit* box = editor->rows[1].edit;
+    box->show();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+
+    // The ring changes elsewhere while the box holds the focus untouched.
+    auto stations = view->airframe.fuselage_stations();
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.23, 0.23, -0.23, 0.23, -0.23, -0.23, 0.23, -0.23, 0.23, 0.23;
+    stations[1].outline = square;
+    view->airframe.set_fuselage_stations(stations);
+    editor->refresh();
+    const QString shown = QString::fromStdString(aircraft::format_outline(view->airframe.fuselage_stations()[1].outline));
+    EXPECT_EQ(box->toPlainText().toStdString(), shown.toStdString());
+
+    // A text being typed stays through a refresh, and leaving the box stores it.
+    Eigen::MatrixX2d typed = square * 0.5;
+    const QString text = QString::fromStdString(aircraft::format_outline(typed));
+    box->setPlainText(text);
+    editor->refresh();
+    EXPECT_EQ(box->toPlainText().toStdString(), text.toStdString());
+    editor->rows[2].edit->show();
+    editor->rows[2].edit->setFocus();
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(typed));
+}
+
 // A box still being edited when the editor goes away (its focus went to a
 // menu or another window, which does not commit it) keeps what was typed:
 // leaving the side view stores the ring, and coming back shows it.
