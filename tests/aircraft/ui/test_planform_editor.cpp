@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
@@ -278,6 +279,31 @@ TEST_F(PlanformEditorTest, TheStageButtonReadsInEnglishAsTheModeHelpNamesIt) {
     const std::string caption = english_form(editor->add_button->text().toStdString());
     EXPECT_FALSE(contains_japanese(caption)) << caption;
     EXPECT_NE(help.find('"' + caption + '"'), std::string::npos) << caption << " / " << help;
+}
+
+// A value typed into a box and not yet entered (the focus is still in the
+// box when a shortcut or a tool button changes the drawing) is kept.
+TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
+    const std::pair<const char*, std::function<void(AircraftGLWidget&)>> changes[] = {
+        {"editor off", [](AircraftGLWidget& v) { v.apply_planform_mode(false, DrawingView::Plan); }},
+        {"to the side view", [](AircraftGLWidget& v) { v.apply_planform_mode(true, DrawingView::Side, false); }},
+        {"to the front view", [](AircraftGLWidget& v) { v.apply_planform_mode(true, DrawingView::Front, false); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto view = make();
+        PlanformEditor* editor = open(*view);
+        // Off screen (the view draws with OpenGL), the active window still
+        // gives its boxes the focus.
+        QApplication::setActiveWindow(view.get());
+        editor->span_box->setFocus();
+        ASSERT_TRUE(editor->span_box->hasFocus());
+        editor->span_box->selectAll();
+        QTest::keyClicks(editor->span_box, QStringLiteral("20"));
+        EXPECT_EXACT(view->airframe.span_m, 13.4);  // not entered yet
+        change(*view);
+        EXPECT_EXACT(view->airframe.span_m, 20.0);
+    }
 }
 
 }  // namespace
