@@ -10,7 +10,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
@@ -46,6 +48,12 @@ const QString RECUMBENT_TOOL_TIP = QStringLiteral(
     "Autodesk T-Spline #TSS0001 / tspline-g0 の .iga を選び、\n制御ネットとT-mesh要素境界をHalvane内で表示します");
 
 constexpr double SHIFT_RADII = 0.42;
+
+// The box shows `value` as a refresh wrote it (rounded to its decimals,
+// clamped to its range): its signal carries no edit of that value.
+bool shows_value(const QDoubleSpinBox* box, double value) {
+    return box->value() == std::clamp(std::stod(format_fixed(value, box->decimals())), box->minimum(), box->maximum());
+}
 
 }  // namespace
 
@@ -248,7 +256,9 @@ void FuselageEditor::refresh() {
             Row& row = rows[i];
             row.label->setText(QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[i].t, 2)));
             row.label->adjustSize();
-            if (row.edit->hasFocus()) continue;  // the user is typing there
+            // A box the user is typing in keeps the text; one that merely
+            // holds the focus shows the station as it is now.
+            if (row.edit->hasFocus() && row.edit->toPlainText() != row.shown) continue;
             row.shown = QString::fromStdString(aircraft::format_outline(stations[i].outline));
             row.edit->setPlainText(row.shown);
         }
@@ -499,9 +509,17 @@ void FuselageEditor::_notify(const QString& text) const {
 void FuselageEditor::_wing_position_changed(double) {
     aircraft::AircraftSpec* airframe = spec();
     if (_updating_controls || !airframe) return;
-    airframe->wing_z_m = wing_z_spin->value();
-    airframe->wing_y_offset_m = wing_y_spin->value();
-    _queue_apply();
+    // Only the box the user changed is written: the other one shows its field
+    // rounded to three decimals and clamped to its range, and writing that
+    // back would move a wing nobody touched.
+    bool changed = false;
+    for (const auto& [spin, field] : {std::pair{wing_z_spin, &airframe->wing_z_m},
+                                      std::pair{wing_y_spin, &airframe->wing_y_offset_m}}) {
+        if (shows_value(spin, *field)) continue;
+        *field = spin->value();
+        changed = true;
+    }
+    if (changed) _queue_apply();
 }
 
 void FuselageEditor::_queue_apply() {

@@ -246,6 +246,10 @@ void PlanformEditor::_rebuild_sections() {
 
 void PlanformEditor::set_active(bool on, std::optional<DrawingView> mode) {
     if (on && !spec()) return;
+    // A value typed but not yet entered (the focus stayed in its box, as when
+    // a shortcut or a tool button changes the drawing) is taken in before the
+    // refresh below writes the airframe over it or the editor goes away.
+    if (!isHidden()) commit_pending();
     if (mode && *mode != DrawingView::Side) _view_mode = *mode;
     setVisible(on);
     if (on) {

@@ -294,6 +294,32 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
     }
 }
 
+TEST_F(FuselageEditorTest, WingEditLeavesTheOtherWingFieldAsStored) {
+    // Values the boxes cannot show as they are: more decimals than three, or
+    // beyond a box's range.
+    struct Case {
+        double z, y;
+    };
+    for (const Case& c : {Case{-0.31234, 0.12345}, Case{-25.0, 4.0}}) {
+        SCOPED_TRACE(::testing::Message() << c.z << ", " << c.y);
+        auto view = make();
+        view->airframe.wing_z_m = c.z;
+        view->airframe.wing_y_offset_m = c.y;
+        FuselageEditor* editor = open_side(*view);
+        editor->wing_z_spin->setValue(-0.5);
+        EXPECT_EXACT(view->airframe.wing_z_m, -0.5);
+        EXPECT_EXACT(view->airframe.wing_y_offset_m, c.y);
+        editor->refresh();
+        editor->wing_y_spin->setValue(0.2);
+        EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.2);
+        EXPECT_EXACT(view->airframe.wing_z_m, -0.5);
+        view->airframe.wing_z_m = c.z;
+        editor->refresh();
+        editor->wing_y_spin->setValue(0.3);
+        EXPECT_EXACT(view->airframe.wing_z_m, c.z);
+    }
+}
+
 // ------------------------------------------------------------- boxes
 
 TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {
@@ -478,6 +504,39 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
         EXPECT_FALSE(contains_japanese(english)) << english;
         EXPECT_EQ(english.find("Details"), std::string::npos) << english;
     }
+}
+
+TEST_F(FuselageEditorTest, ARefreshShowsTheNewRingInAFocusedBoxNothingWasTypedIn) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_GE(editor->rows.size(), 3u);
+    // The view stays off screen (it draws with OpenGL); being the active
+    // window is enough for its boxes to take the focus.
+    QApplication::setActiveWindow(view.get());
+    CoordinateEdit* box = editor->rows[1].edit;
+    box->show();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+
+    // The ring changes elsewhere while the box holds the focus untouched.
+    auto stations = view->airframe.fuselage_stations();
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.23, 0.23, -0.23, 0.23, -0.23, -0.23, 0.23, -0.23, 0.23, 0.23;
+    stations[1].outline = square;
+    view->airframe.set_fuselage_stations(stations);
+    editor->refresh();
+    const QString shown = QString::fromStdString(aircraft::format_outline(view->airframe.fuselage_stations()[1].outline));
+    EXPECT_EQ(box->toPlainText().toStdString(), shown.toStdString());
+
+    // A text being typed stays through a refresh, and leaving the box stores it.
+    Eigen::MatrixX2d typed = square * 0.5;
+    const QString text = QString::fromStdString(aircraft::format_outline(typed));
+    box->setPlainText(text);
+    editor->refresh();
+    EXPECT_EQ(box->toPlainText().toStdString(), text.toStdString());
+    editor->rows[2].edit->show();
+    editor->rows[2].edit->setFocus();
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(typed));
 }
 
 // A box still being edited when the editor goes away (its focus went to a

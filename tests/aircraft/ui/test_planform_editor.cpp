@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "aircraft/ui/planform_editor.h"
 #include "airfoil/airfoil_source.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
 #include "support/ui/planform_editor_access.h"
@@ -265,6 +267,43 @@ TEST_F(PlanformEditorTest, SummaryNamesStagesAndTheirAirfoilsOnlyWhenTheyDiffer)
     // Without a catalogue an unknown airfoil reads as the root's: one name, none listed.
     view->airframe.planform_json = "[[0.0, 0.9, 98765], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";
     EXPECT_TRUE(editor->summary().contains(QStringLiteral(" / 平面形 3 段 / 上反角 "))) << editor->summary().toStdString();
+}
+
+TEST_F(PlanformEditorTest, TheStageButtonReadsInEnglishAsTheModeHelpNamesIt) {
+    auto view = make();
+    PlanformEditor* editor = open(*view);
+    // The plan-view help of the main window sends the user to this button by
+    // its caption; in English both must name it alike.
+    const std::string help = english_form(
+        "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます");
+    const std::string caption = english_form(editor->add_button->text().toStdString());
+    EXPECT_FALSE(contains_japanese(caption)) << caption;
+    EXPECT_NE(help.find('"' + caption + '"'), std::string::npos) << caption << " / " << help;
+}
+
+// A value typed into a box and not yet entered (the focus is still in the
+// box when a shortcut or a tool button changes the drawing) is kept.
+TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
+    const std::pair<const char*, std::function<void(AircraftGLWidget&)>> changes[] = {
+        {"editor off", [](AircraftGLWidget& v) { v.apply_planform_mode(false, DrawingView::Plan); }},
+        {"to the side view", [](AircraftGLWidget& v) { v.apply_planform_mode(true, DrawingView::Side, false); }},
+        {"to the front view", [](AircraftGLWidget& v) { v.apply_planform_mode(true, DrawingView::Front, false); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto view = make();
+        PlanformEditor* editor = open(*view);
+        // Off screen (the view draws with OpenGL), the active window still
+        // gives its boxes the focus.
+        QApplication::setActiveWindow(view.get());
+        editor->span_box->setFocus();
+        ASSERT_TRUE(editor->span_box->hasFocus());
+        editor->span_box->selectAll();
+        QTest::keyClicks(editor->span_box, QStringLiteral("20"));
+        EXPECT_EXACT(view->airframe.span_m, 13.4);  // not entered yet
+        change(*view);
+        EXPECT_EXACT(view->airframe.span_m, 20.0);
+    }
 }
 
 }  // namespace
