@@ -72,9 +72,10 @@ std::string summary_of(const KatzVLMResult& r) {
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();
         const double travel = last.time * r.speed / std::max(r.mac, 1e-9);
+        // The ratio to the steady lift, of either sign; none where the steady lift vanishes.
+        const std::string ratio = std::abs(r.cl) > 1e-9 ? format_real(last.cl / r.cl, 3) : std::string("—");
         text += "\n非定常 " + std::to_string(r.unsteady.size()) + " ステップ  移動 " + format_real(travel, 2) +
-                " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + format_real(last.cl / std::max(r.cl, 1e-9), 3) +
-                ")";
+                " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + ratio + ")";
     }
     return text;
 }

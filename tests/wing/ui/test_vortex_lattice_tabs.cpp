@@ -129,6 +129,29 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     EXPECT_TRUE(tab.plots.at("history")->data);
 }
 
+// The sudden start's lift is stated as a share of the steady lift: below zero
+// lift the two have the same sign and the share stays a fraction near one.
+TEST(KatzVlmTab, SuddenStartShareOfANegativeSteadyLift) {
+    HostedTab tab;
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    field<QDoubleSpinBox>(tab, "迎角 α:")->setValue(-10.0);
+    for (QCheckBox* box : tab.conditions->findChildren<QCheckBox*>()) {
+        if (box->text().startsWith(QStringLiteral("非定常"))) box->setChecked(true);
+    }
+    field<QSpinBox>(tab, "非定常ステップ数:")->setValue(10);
+    ASSERT_EQ(run_to_end(tab).completed, 1);
+    const auto record = tab.last_result()->record_as<katz::KatzVLMResult>();
+    ASSERT_TRUE(record);
+    ASSERT_LT(record->cl, -0.1);
+    const std::string text = summary(tab);
+    const size_t at = text.find("(定常比 ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const double share = std::stod(text.substr(at + std::string("(定常比 ").size()));
+    EXPECT_NEAR(share, record->unsteady.back().cl / record->cl, 1e-3) << text;
+    EXPECT_GT(share, 0.2) << text;
+    EXPECT_LT(share, 1.5) << text;
+}
+
 TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
     HostedTab tab;
     tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
