@@ -80,8 +80,9 @@ Option number_option(std::string flag, std::string metavar, std::string help, Fi
                      if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX) return false;
                      a.*field = static_cast<int>(*parsed);
                  } else {
+                     // nan and inf read as numbers but are no value of any option.
                      const std::optional<double> parsed = parse_double(v);
-                     if (!parsed) return false;
+                     if (!parsed || !std::isfinite(*parsed)) return false;
                      a.*field = *parsed;
                  }
                  return true;
@@ -280,7 +281,7 @@ VectorXd stations_of(const Arguments& a, const Wing& wing) {
     std::vector<double> values;
     for (const std::string& piece : split_whitespace(text)) {
         const std::optional<double> v = parse_double(piece);
-        if (!v) throw InvalidValue("keine Zahl: '" + piece + "'");
+        if (!v || !std::isfinite(*v)) throw InvalidValue("keine Zahl: '" + piece + "'");
         values.push_back(*v);
     }
     return vector_of(values);
@@ -449,7 +450,8 @@ std::pair<VectorXd, VectorXd> read_table(const std::string& path) {
         const std::vector<std::string> fields = split_whitespace(fields_text);
         if (fields.size() < 2) throw InvalidValue(path + ": zwei Spalten erwartet, gefunden: '" + line + "'");
         const std::optional<double> y = parse_double(fields[0]), v = parse_double(fields[1]);
-        if (!y || !v) throw InvalidValue(path + ": keine Zahl in '" + line + "'");
+        if (!y || !v || !std::isfinite(*y) || !std::isfinite(*v))
+            throw InvalidValue(path + ": keine Zahl in '" + line + "'");
         ys.push_back(*y);
         vs.push_back(*v);
     }

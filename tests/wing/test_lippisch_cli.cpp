@@ -51,6 +51,9 @@ TEST(LippischCli, UsageErrorsExitTwoWithStdoutEmpty) {
                                                {"demo", "--json"},
                                                {"demo", "--example"},
                                                {"normal", "-n", "abc"},
+                                               {"normal", "--cl", "nan"},
+                                               {"normal", "--eta", "inf"},
+                                               {"aileron", "--beta=-inf"},
                                                {"normal", "--stages"},
                                                {"roll", "--cl", "1"}}) {
         const CliRun r = run(args);
@@ -105,6 +108,16 @@ TEST(LippischCli, TableReader) {
     } catch (const InvalidValue& e) {
         EXPECT_NE(std::string(e.what()).find(header), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("y, t"), std::string::npos);
+    }
+    // nan and inf are no table values.
+    for (const char* row : {"0.5 nan", "inf 0.2"}) {
+        const std::string bad = write(dir, "bad.csv", std::string("0 0.3\n") + row + "\n1 0\n");
+        try {
+            read_table(bad);
+            FAIL() << row;
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), bad + ": keine Zahl in '" + row + "'");
+        }
     }
     EXPECT_THROW(read_table((dir / "missing.csv").string()), FileNotFound);
     EXPECT_THROW(read_table(write(dir, "latin.csv", "0 0.3\n1 0 \xE9\n")), FileNotFound);

@@ -43,6 +43,12 @@ std::vector<PlotPage> katz_pages() {
             {"history", "非定常 CL 履歴", "非定常 CL 履歴(突然発進)", lattice_look()}};
 }
 
+// The steady lift the sudden start tends to: that of the main wing, the one
+// surface the unsteady run has, not that of the whole airframe.
+double steady_wing_cl(const KatzVLMResult& r) {
+    return r.surfaces.contains("main_wing") ? r.surfaces.at("main_wing").CL : r.cl;
+}
+
 std::string summary_of(const KatzVLMResult& r) {
     const int nc = r.mesh ? r.mesh->nx : 0;
     const int ns = r.mesh ? r.mesh->ny / 2 : 0;
@@ -72,9 +78,11 @@ std::string summary_of(const KatzVLMResult& r) {
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();
         const double travel = last.time * r.speed / std::max(r.mac, 1e-9);
+        // The ratio to the steady lift, of either sign; none where the steady lift vanishes.
+        const double steady = steady_wing_cl(r);
+        const std::string ratio = std::abs(steady) > 1e-9 ? format_real(last.cl / steady, 3) : std::string("—");
         text += "\n非定常 " + std::to_string(r.unsteady.size()) + " ステップ  移動 " + format_real(travel, 2) +
-                " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + format_real(last.cl / std::max(r.cl, 1e-9), 3) +
-                ")";
+                " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + ratio + ")";
     }
     return text;
 }
@@ -117,7 +125,8 @@ OutcomePtr present(KatzVLMResult r) {
         out->pages.insert_or_assign(
             "history",
             curve_page(travel,
-                       {curve(cl, "CL(t)", PURPLE), curve(Eigen::VectorXd::Constant(cl.size(), k.cl), "定常 CL", BLUE)},
+                       {curve(cl, "CL(t)", PURPLE),
+                        curve(Eigen::VectorXd::Constant(cl.size(), steady_wing_cl(k)), "定常 CL", BLUE)},
                        "移動距離 [MAC]", "揚力係数 CL [-]"));
     }
 

@@ -483,6 +483,8 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
         _show_result(nonlinear_text(*loads));
         _populate_sections(loads->section_cases);
         if (!loads->convergence.converged()) {
+            // No distribution of an earlier run stays drawn under the text of this one.
+            plot->set_loads(nullptr);
             progress_label->setText(QString::fromStdString(loads->convergence.message()));
             progress_bar->setFormat(halvane::tr(QStringLiteral("未収束")));
             return;

@@ -150,6 +150,12 @@ void LocalCirculationPanel::calculate() {
 AnalysisPanelMembers LocalCirculationPanel::analysis_members() {
     AnalysisPanelMembers members;
     members.plots = {plot_lift};
+    // The lift and CL of the airframe analysed last go with its plot.
+    members.results.push_back({nullptr, [this] {
+                                   lift_label->setText(QStringLiteral("揚力 L\n— N"));
+                                   cl_label->setText(QStringLiteral("揚力係数 CL = —"));
+                                   status->setText(QStringLiteral("計算ボタンを押してください"));
+                               }});
     return members;
 }
 

@@ -176,6 +176,40 @@ TEST(LiftingLinePanel, ConditionsTargetAndSectionTable) {
     EXPECT_TRUE(tab.nonlinear_button->isEnabled());
 }
 
+// Hands a finished nonlinear result of the current run to the tab.
+struct LiftingLinePanelTestAccess {
+    static void complete_nonlinear(LiftingLinePanel& tab, NonlinearLoadsPtr loads) {
+        tab.run_target_ = tab.view_;
+        tab.run_signature_ = aircraft::airframe_signature(*tab.view_->airframe());
+        tab._nonlinear_completed(std::move(loads));
+    }
+};
+
+// A nonlinear run whose circulation did not converge shows its message and
+// leaves no distribution of an earlier run drawn below it.
+TEST(LiftingLinePanel, AnUnconvergedNonlinearRunEmptiesThePlot) {
+    LiftingLinePanel tab;
+    std::vector<OverlayPtr> overlays;
+    tab.overlay_callback = [&](const OverlayPtr& o) { overlays.push_back(o); };
+    tab.set_target(target_of(rectangle()));
+    tab.terms->setValue(51);
+    tab.run_analysis();
+    wait_idle(tab);
+    ASSERT_TRUE(tab.plot->loads());
+    ASSERT_EQ(overlays.size(), 1u);
+
+    auto unsettled = std::make_shared<NonlinearLoads>();
+    unsettled->CL = 1.4;
+    unsettled->convergence = ConvergenceRecord(SolverControl{3, 1e-3});
+    for (double r : {0.5, 0.4, 0.3}) unsettled->convergence.add(r);
+    LiftingLinePanelTestAccess::complete_nonlinear(tab, unsettled);
+    EXPECT_EQ(tab.result->toPlainText().toStdString(),
+              "Wickenheiser & Garcia 非線形揚力線\n" + unsettled->convergence.message());
+    EXPECT_FALSE(tab.plot->loads());
+    EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("未収束"));
+    EXPECT_EQ(overlays.size(), 1u);
+}
+
 TEST(LiftingLinePanel, LinearRunTextPlotOverlayAndStaleResults) {
     LiftingLinePanel tab;
     std::vector<OverlayPtr> overlays;

@@ -129,6 +129,36 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     EXPECT_TRUE(tab.plots.at("history")->data);
 }
 
+// The sudden start of the main wing is stated as a share of the steady lift
+// it tends to, the main wing's own (not the airframe's with its tail): below
+// zero lift the two have the same sign and the share stays a fraction near one.
+TEST(KatzVlmTab, SuddenStartShareOfTheMainWingsSteadyLift) {
+    HostedTab tab;
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    for (QCheckBox* box : tab.conditions->findChildren<QCheckBox*>()) {
+        if (box->text().startsWith(QStringLiteral("非定常"))) box->setChecked(true);
+    }
+    for (const auto& [alpha, steps] : {std::pair{3.0, 120}, std::pair{-10.0, 10}}) {
+        field<QDoubleSpinBox>(tab, "迎角 α:")->setValue(alpha);
+        field<QSpinBox>(tab, "非定常ステップ数:")->setValue(steps);
+        ASSERT_EQ(run_to_end(tab).completed, 1);
+        const auto record = tab.last_result()->record_as<katz::KatzVLMResult>();
+        ASSERT_TRUE(record);
+        const double wing = record->surfaces.at("main_wing").CL;
+        ASSERT_GT(std::abs(record->cl - wing), 0.01 * std::abs(wing)) << alpha;  // the tail carries lift
+        const std::string text = summary(tab);
+        const size_t at = text.find("(定常比 ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const double share = std::stod(text.substr(at + std::string("(定常比 ").size()));
+        EXPECT_NEAR(share, record->unsteady.back().cl / wing, 1e-3) << text;
+        EXPECT_GT(share, 0.2) << text;
+        EXPECT_LT(share, 1.2) << text;
+        const auto page = tab.plots.at("history")->data;
+        ASSERT_TRUE(page && page->curves.size() == 2u);
+        EXPECT_NEAR(page->curves[1].values.front(), wing, 1e-12);
+    }
+}
+
 TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
     HostedTab tab;
     tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));

@@ -255,8 +255,13 @@ TEST(LocalCirculationPanel, GroupHandsOverTheTargetAndTheHostClearsThePlot) {
     group.panel->run_button->click();
     EXPECT_EQ(published.size(), 1u);
     EXPECT_FALSE(group.panel->plot_lift->series.empty());
+    EXPECT_TRUE(group.panel->cl_label->text().startsWith(QStringLiteral("揚力係数 CL = 0.")));
     clear_analysis_results(*group.publishing_panels()[0], QStringLiteral("changed"));
     EXPECT_TRUE(group.panel->plot_lift->series.empty());
+    // No lift of the airframe analysed before stays beside the new one.
+    EXPECT_EQ(group.panel->lift_label->text(), QStringLiteral("揚力 L\n— N"));
+    EXPECT_EQ(group.panel->cl_label->text(), QStringLiteral("揚力係数 CL = —"));
+    EXPECT_EQ(group.panel->status->text(), QStringLiteral("計算ボタンを押してください"));
 }
 
 }  // namespace
