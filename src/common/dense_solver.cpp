@@ -64,7 +64,7 @@ int fixed_threads(Index rows, Index cols) {
     return work < 2.0e7 ? 1 : max_workers();
 }
 
-void require_finite(const Eigen::MatrixXd& m) {
+void require_finite(const Eigen::Ref<const Eigen::MatrixXd>& m) {
     if (!m.allFinite()) throw InvalidValue("行列に有限でない値があります");
 }
 
@@ -390,6 +390,7 @@ DenseLu::DenseLu(Eigen::Ref<Eigen::MatrixXd> a, int workers)
     piv_.assign(static_cast<size_t>(n_), 0);
     if (n_ == 0) return;
     norm1_ = a.cwiseAbs().colwise().sum().maxCoeff();
+    finite_ = a.allFinite();
     const BlasThreads one(1);
     std::vector<double> inverses(static_cast<size_t>((n_ + LU_STEP - 1) / LU_STEP * LU_STEP * LU_STEP));
     zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data(), lu_band(n_), lu_block(n_), inverses.data()},
@@ -415,6 +416,10 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
     if (singular()) {
         throw SingularSystem("係数行列が特異です: 第 " + std::to_string(zero_pivot_ + 1) + " 列のピボットが 0 です");
     }
+    // A matrix or right-hand side with NaN or infinite entries has no
+    // solution to give; a solve never hands back NaN as one.
+    if (!finite_) throw InvalidValue("行列に有限でない値があります");
+    require_finite(b);
     if (n_ == 0 || b.cols() == 0) return;
     const Index blocks = (b.cols() + RHS_BLOCK - 1) / RHS_BLOCK;
     const BlasThreads one(1);
@@ -427,6 +432,9 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
                                 piv_.data(), b.col(c0).data(), as_lapack(std::max<Index>(1, b.outerStride())));
         },
         blocks > 1 ? 0 : 1);
+    // A pivot that is not zero but so small that its reciprocal overflows
+    // (a numerically singular matrix) gives infinite or NaN entries.
+    if (!b.allFinite()) throw SingularSystem("係数行列が数値的に特異で、解が有限になりません");
 }
 
 Eigen::MatrixXd DenseLu::solve_many(const Eigen::MatrixXd& b) const {

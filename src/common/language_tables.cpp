@@ -3724,6 +3724,7 @@ constexpr TranslationEntry EXACT[] = {
     {"操縦パラメータに有限でない値があります", "The control parameters hold a value that is not finite"},
     {"Reynolds数は有限の値で指定してください", "The Reynolds number must be finite"},
     {"強制遷移位置 x/c は0以上1以下で指定してください", "Give the forced transition position x/c from 0 to 1"},
+    {"係数行列が数値的に特異で、解が有限になりません", "The coefficient matrix is numerically singular: the solution is not finite"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -164,6 +164,35 @@ TEST(DenseLu, ReportsSingularity) {
     EXPECT_THROW(lu_solve(sq, VectorXd::Ones(2)), InvalidValue);
 }
 
+TEST(DenseLu, NeverGivesANonFiniteSolution) {
+    // A pivot of 1e-310 is not zero, but its reciprocal overflows: the
+    // solution of diag(1e-310, 1)·x = (1, 1) is not a finite number.
+    MatrixXd tiny(2, 2);
+    tiny << 1e-310, 0.0, 0.0, 1.0;
+    MatrixXd factors = tiny;
+    const DenseLu lu(factors);
+    EXPECT_FALSE(lu.singular());
+    EXPECT_THROW(lu.solve(VectorXd::Ones(2)), SingularSystem);
+    EXPECT_THROW(lu.solve_many(MatrixXd::Ones(2, 3)), SingularSystem);
+
+    // NaN or infinity in the matrix or the right-hand side: refused, not
+    // propagated into the answer.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf}) {
+        MatrixXd a = MatrixXd::Identity(3, 3) * 2.0;
+        a(1, 2) = bad;
+        EXPECT_THROW(solve_copy(a, VectorXd::Ones(3)), InvalidValue) << bad;
+        const MatrixXd good = MatrixXd::Identity(3, 3) * 2.0;
+        VectorXd b = VectorXd::Ones(3);
+        b[2] = bad;
+        EXPECT_THROW(solve_copy(good, b), InvalidValue) << bad;
+    }
+    // A well-posed system is still solved.
+    EXPECT_LT((solve_copy(MatrixXd::Identity(3, 3) * 2.0, VectorXd::Ones(3)) - VectorXd::Constant(3, 0.5)).norm(),
+              1e-15);
+}
+
 TEST(LeastSquares, FitsRankAndCutOff) {
     // A straight line through exact data: the coefficients come back.
     const VectorXd t = VectorXd::LinSpaced(20, -1.0, 3.0);
