@@ -64,7 +64,7 @@ int fixed_threads(Index rows, Index cols) {
     return work < 2.0e7 ? 1 : max_workers();
 }
 
-void require_finite(const Eigen::Ref<const Eigen::MatrixXd>& m) {
+void require_finite(const Eigen::MatrixXd& m) {
     if (!m.allFinite()) throw InvalidValue("行列に有限でない値があります");
 }
 
@@ -416,10 +416,10 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
     if (singular()) {
         throw SingularSystem("係数行列が特異です: 第 " + std::to_string(zero_pivot_ + 1) + " 列のピボットが 0 です");
     }
-    // A matrix or right-hand side with NaN or infinite entries has no
-    // solution to give; a solve never hands back NaN as one.
-    if (!finite_) throw InvalidValue("行列に有限でない値があります");
-    require_finite(b);
+    // NaN or infinite entries in A or b come through to the solution, where
+    // the solvers' own checks name their cause; finite ones never give a
+    // solution that is not finite.
+    const bool finite_input = finite_ && b.allFinite();
     if (n_ == 0 || b.cols() == 0) return;
     const Index blocks = (b.cols() + RHS_BLOCK - 1) / RHS_BLOCK;
     const BlasThreads one(1);
@@ -434,7 +434,7 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
         blocks > 1 ? 0 : 1);
     // A pivot that is not zero but so small that its reciprocal overflows
     // (a numerically singular matrix) gives infinite or NaN entries.
-    if (!b.allFinite()) throw SingularSystem("係数行列が数値的に特異で、解が有限になりません");
+    if (finite_input && !b.allFinite()) throw SingularSystem("係数行列が数値的に特異で、解が有限になりません");
 }
 
 Eigen::MatrixXd DenseLu::solve_many(const Eigen::MatrixXd& b) const {
