@@ -390,6 +390,7 @@ DenseLu::DenseLu(Eigen::Ref<Eigen::MatrixXd> a, int workers)
     piv_.assign(static_cast<size_t>(n_), 0);
     if (n_ == 0) return;
     norm1_ = a.cwiseAbs().colwise().sum().maxCoeff();
+    finite_ = a.allFinite();
     const BlasThreads one(1);
     std::vector<double> inverses(static_cast<size_t>((n_ + LU_STEP - 1) / LU_STEP * LU_STEP * LU_STEP));
     zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data(), lu_band(n_), lu_block(n_), inverses.data()},
@@ -415,6 +416,10 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
     if (singular()) {
         throw SingularSystem("係数行列が特異です: 第 " + std::to_string(zero_pivot_ + 1) + " 列のピボットが 0 です");
     }
+    // NaN or infinite entries in A or b come through to the solution, where
+    // the solvers' own checks name their cause; finite ones never give a
+    // solution that is not finite.
+    const bool finite_input = finite_ && b.allFinite();
     if (n_ == 0 || b.cols() == 0) return;
     const Index blocks = (b.cols() + RHS_BLOCK - 1) / RHS_BLOCK;
     const BlasThreads one(1);
@@ -427,6 +432,9 @@ void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
                                 piv_.data(), b.col(c0).data(), as_lapack(std::max<Index>(1, b.outerStride())));
         },
         blocks > 1 ? 0 : 1);
+    // A pivot that is not zero but so small that its reciprocal overflows
+    // (a numerically singular matrix) gives infinite or NaN entries.
+    if (finite_input && !b.allFinite()) throw SingularSystem("係数行列が数値的に特異で、解が有限になりません");
 }
 
 Eigen::MatrixXd DenseLu::solve_many(const Eigen::MatrixXd& b) const {

@@ -51,7 +51,9 @@ public:
     // Estimate of 1/(‖A‖₁·‖A⁻¹‖₁) (LAPACK's dgecon); 0 for a zero pivot.
     double rcond() const;
     // x with A·x = b, for one right-hand side or for every column of b;
-    // fails with SingularSystem for a zero pivot.
+    // fails with SingularSystem for a zero pivot, and for a solution that is
+    // not finite although A and b are (a numerically singular matrix). A NaN
+    // or an infinity in A or b comes through to the solution.
     Eigen::VectorXd solve(const Eigen::VectorXd& b) const;
     Eigen::MatrixXd solve_many(const Eigen::MatrixXd& b) const;
     // Row i of A was exchanged with row pivots()[i] (from 0), in order.
@@ -64,6 +66,7 @@ private:
     Eigen::Index n_ = 0;
     Eigen::Index ld_ = 0;
     double norm1_ = 0.0;
+    bool finite_ = true;
     Eigen::Index zero_pivot_ = -1;
     std::vector<std::int32_t> piv_;  // LAPACK's 1-based pivot rows
 };

@@ -8,6 +8,7 @@
 
 #include "common/json_scan.h"
 #include "common/number_text.h"
+#include "common/text.h"
 
 namespace halvane {
 
@@ -23,7 +24,11 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
         out += hex[unit & 0xF];
     };
     out += '"';
-    auto plain = [ensure_ascii](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && (!ensure_ascii || c < 0x7F); };
+    // Bytes from 0x80 on are never plain: each sequence is decoded, so that
+    // a byte that begins no valid UTF-8 sequence becomes U+FFFD by itself
+    // and neither swallows the characters after it nor makes the text one
+    // that no JSON reader takes.
+    auto plain = [ensure_ascii](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < (ensure_ascii ? 0x7F : 0x80); };
     for (size_t i = 0; i < s.size();) {
         // Bytes that need no escape go out in runs.
         size_t run = i;
@@ -42,26 +47,22 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
             case '\f': out += "\\f"; ++i; continue;
             default: break;
         }
-        if (c < 0x20 || (ensure_ascii && c == 0x7F)) {
+        if (c < 0x80) {
+            // A control character, or DEL in the ASCII style.
             escape_unit(c);
             ++i;
             continue;
         }
-        if (c < 0x80 || !ensure_ascii) {
-            out += static_cast<char>(c);
-            ++i;
+        const size_t start = i;
+        char32_t cp = utf8_next(s, i);
+        if (!ensure_ascii) {
+            if (cp == 0xFFFD && i == start + 1) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(s, start, i - start);
+            }
             continue;
         }
-        // Decode one UTF-8 sequence and write it as \u escapes.
-        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : len == 4 ? (c & 0x07) : 0xFFFD;
-        if (len == 1 || i + static_cast<size_t>(len) > s.size()) {
-            escape_unit(0xFFFD);
-            ++i;
-            continue;
-        }
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-        i += static_cast<size_t>(len);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             escape_unit(0xD800 + (cp >> 10));

@@ -47,6 +47,12 @@ VectorXd linspace(double a, double b, int n) {
 
 double percentile(std::vector<double> values, double q) {
     if (values.empty()) throw std::invalid_argument("percentile of no values");
+    if (!(q >= 0.0 && q <= 100.0)) throw std::invalid_argument("percentile: q must lie from 0 to 100");
+    // NaN has no rank (and would break the sort's ordering): the percentile
+    // of values with a NaN among them is NaN.
+    for (const double v : values) {
+        if (std::isnan(v)) return v;
+    }
     std::sort(values.begin(), values.end());
     const double rank = q / 100.0 * static_cast<double>(values.size() - 1);
     const auto lo = static_cast<size_t>(std::floor(rank));

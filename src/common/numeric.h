@@ -38,7 +38,9 @@ inline bool isclose(double a, double b, double rtol = 1e-5, double atol = 1e-8) 
     return d <= atol + rtol * m;
 }
 
-// q-th percentile (0..100) with linear interpolation between ranks.
+// q-th percentile (0..100) with linear interpolation between ranks; NaN when
+// a value is NaN. Throws std::invalid_argument for no values or q outside
+// 0..100.
 double percentile(std::vector<double> values, double q);
 
 // Index of the first largest / smallest element (NaN compares as largest /

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "common/errors.h"
@@ -70,6 +73,20 @@ TEST(ArrayHelpers, IscloseArgmaxPercentile) {
     EXPECT_EQ(argmin(v), 3);
     EXPECT_DOUBLE_EQ(percentile({1, 2, 3, 4}, 50), 2.5);
     EXPECT_DOUBLE_EQ(percentile({10, 0}, 25), 2.5);
+}
+
+TEST(ArrayHelpers, PercentileOutsideZeroToHundredOrOfNanIsNoReadPastTheValues) {
+    // A rank outside the values was read from beyond the sorted copy, and a
+    // NaN broke the ordering that the sort needs.
+    const std::vector<double> values{4, 1, 3, 2};
+    for (const double q : {-1.0, 100.5, 250.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(percentile(values, q), std::invalid_argument) << q;
+    }
+    EXPECT_DOUBLE_EQ(percentile(values, 0.0), 1.0);
+    EXPECT_DOUBLE_EQ(percentile(values, 100.0), 4.0);
+    std::vector<double> with_nan(40, 1.0);
+    with_nan[17] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(percentile(with_nan, 50.0)));
 }
 
 TEST(Text, UnicodeWhiteSpaceAndLines) {

@@ -164,6 +164,28 @@ TEST(DenseLu, ReportsSingularity) {
     EXPECT_THROW(lu_solve(sq, VectorXd::Ones(2)), InvalidValue);
 }
 
+TEST(DenseLu, FiniteSystemsNeverGiveANonFiniteSolution) {
+    // A pivot of 1e-310 is not zero, but its reciprocal overflows: the
+    // solution of diag(1e-310, 1)·x = (1, 1) is not a finite number.
+    MatrixXd tiny(2, 2);
+    tiny << 1e-310, 0.0, 0.0, 1.0;
+    MatrixXd factors = tiny;
+    const DenseLu lu(factors);
+    EXPECT_FALSE(lu.singular());
+    EXPECT_THROW(lu.solve(VectorXd::Ones(2)), SingularSystem);
+    EXPECT_THROW(lu.solve_many(MatrixXd::Ones(2, 3)), SingularSystem);
+
+    // Nearly as small: 1e-300 still has its reciprocal, the system its solution.
+    MatrixXd small(2, 2);
+    small << 1e-300, 0.0, 0.0, 1.0;
+    const VectorXd x = solve_copy(small, VectorXd::Ones(2));
+    EXPECT_NEAR(x[0] / 1e300, 1.0, 1e-15);
+    EXPECT_NEAR(x[1], 1.0, 1e-15);
+    // A well-posed system is still solved.
+    EXPECT_LT((solve_copy(MatrixXd::Identity(3, 3) * 2.0, VectorXd::Ones(3)) - VectorXd::Constant(3, 0.5)).norm(),
+              1e-15);
+}
+
 TEST(LeastSquares, FitsRankAndCutOff) {
     // A straight line through exact data: the coefficients come back.
     const VectorXd t = VectorXd::LinSpaced(20, -1.0, 3.0);

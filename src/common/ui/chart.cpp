@@ -233,13 +233,25 @@ struct Scale {
     std::vector<std::string> labels;
 };
 
+// The label of tick v on an axis whose step needs `decimals` digits after
+// the point: fixed-point up to ten of them; past that (a step below 1e-10,
+// or one far below the values) the same digits in exponent form, since ten
+// fixed decimals would show different ticks as one value (0.0000000000).
+std::string multiple_label(double v, int decimals) {
+    constexpr int MOST_FIXED = 10;
+    if (decimals <= MOST_FIXED) return format_fixed(v, decimals);
+    if (v == 0.0) return "0";
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    return format_real(v, std::max(0, decimals + exponent), 'e');
+}
+
 Scale multiples_scale(const Range& r) {
     Scale s{r.lo, r.hi, {}, {}, {}};
     const double step = nice_step(std::fabs(r.hi - r.lo), 6);
     s.ticks = multiples_within(r.lo, r.hi, step);
     s.minor = multiples_within(r.lo, r.hi, step / 5.0);
-    const int decimals = std::min(step_decimals(step), 10);
-    for (const double v : s.ticks) s.labels.push_back(format_fixed(v, decimals));
+    const int decimals = step_decimals(step);
+    for (const double v : s.ticks) s.labels.push_back(multiple_label(v, decimals));
     return s;
 }
 

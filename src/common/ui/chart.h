@@ -80,7 +80,8 @@ struct Range {
 enum class TickRule {
     // The data range with a 5 % margin (or the fixed ends); ticks at the
     // multiples of a step of 1, 2, 2.5 or 5 times a power of ten near a sixth
-    // of the span; fixed-point labels with the decimals the step needs.
+    // of the span; fixed-point labels with the decimals the step needs
+    // (the same digits in exponent form when that is more than ten).
     Multiples,
     // The data's extremes (or the fixed ends) widened to whole steps of 1, 2
     // or 5 times a power of ten, the finest step whose labels stay apart on

@@ -4,11 +4,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QWidget>
 #include <limits>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/ui/chart.h"
+#include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
@@ -54,6 +57,52 @@ TEST(Chart, LimitsFromDataAndFixedEnds) {
     EXPECT_EXACT(ax.y_range().lo, 0.0);
     chart::Axes empty;
     EXPECT_LT(empty.x_range().lo, empty.x_range().hi);
+}
+
+// A widget that paints one panel, so that its texts can be read from the
+// SVG export.
+class PanelWidget : public QWidget {
+public:
+    explicit PanelWidget(chart::Axes axes) : axes_(std::move(axes)) { resize(400, 300); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        chart::paint_axes(p, QRectF(rect()), axes_);
+    }
+
+private:
+    chart::Axes axes_;
+};
+
+QStringList svg_texts(QWidget& widget) {
+    const QString svg = QString::fromUtf8(halvane::plot_svg(widget));
+    QStringList texts;
+    static const QRegularExpression text_element(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (const QRegularExpressionMatch& m : text_element.globalMatch(svg)) texts << m.captured(1);
+    return texts;
+}
+
+TEST(Chart, TickLabelsOfTinyStepsTellTheTicksApart) {
+    // y from 0 to 1e-11: ticks every 2e-12. Ten fixed decimals showed every
+    // one of them as 0.0000000000.
+    chart::Axes ax;
+    chart::Series s;
+    s.x = {0.0, 1.0};
+    s.y = {0.0, 1e-11};
+    ax.plot(s);
+    PanelWidget widget(ax);
+    const QStringList texts = svg_texts(widget);
+    for (const char* label : {"0", "2e-12", "4e-12", "6e-12", "8e-12", "1.0e-11"}) {
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(label))) << label << ": " << texts.join(' ').toStdString();
+    }
+    EXPECT_FALSE(texts.contains(QStringLiteral("0.0000000000")));
+    // Steps of 1e-10 and above keep their fixed-point labels.
+    chart::Axes fixed;
+    s.y = {0.0, 5e-10};
+    fixed.plot(s);
+    PanelWidget fixed_widget(fixed);
+    EXPECT_TRUE(svg_texts(fixed_widget).contains(QStringLiteral("0.0000000001"))) << svg_texts(fixed_widget).join(' ').toStdString();
 }
 
 TEST(Chart, CurvesLandWhereTheirDataSays) {
