@@ -31,6 +31,9 @@ constexpr const char* PRAGER_1937 = "prager1937";
 // (of 0.1 when the lift is smaller).
 constexpr double HALF_POINTS_CL_DIFFERENCE = 0.02;
 constexpr double HALF_POINTS_CL_FLOOR = 0.1;
+const char* const VORTICITY_CHECK_NOTE =
+    "循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は"
+    "未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。";
 // A 1941 point is shown when its lift is within PANEL_CHECK_CL (of 0.1 when
 // the lift is smaller) and its suction peak within PANEL_CHECK_PEAK (plus
 // 0.1) of the panel solution on PANEL_CHECK_STATIONS stations a surface.
@@ -253,8 +256,10 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     // Circulation in the sense of the points, turned lift-positive (clockwise
     // for a free stream from the left).
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
+    const double chord = points.col(0).maxCoeff() - points.col(0).minCoeff();
     const int total = static_cast<int>(alphas.size());
     int unresolved = 0;
+    int inconsistent = 0;
     for (int i = 0; i < total; ++i) {
         if (is_cancelled && is_cancelled()) {
             result.aborted = true;
@@ -270,6 +275,16 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         if (!(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
             point.converged = false;
             ++unresolved;
+        }
+        // The lift of the integrated pressures must be the Kutta-Joukowski
+        // lift of the sheet's circulation. A section thinner than the spacing
+        // of its points breaks the two apart, while the solution with half
+        // the points is as wrong (a flat plate gives no lift at either).
+        const double cl_circulation = 2.0 * lift_sense * sol.circulation_by_contour().front() / chord;
+        if (!(std::abs(f.cl - cl_circulation) <=
+              HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+            point.converged = false;
+            ++inconsistent;
         }
         spikes.push_back(cp_spike(sol.cp));
         if (c.want_cp) {
@@ -291,6 +306,8 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が半分の点数 (" +
                       std::to_string(half_points) +
                       " 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
+    if (inconsistent > 0)
+        log.push_back(VORTICITY_CHECK_NOTE);
 }
 
 }  // namespace

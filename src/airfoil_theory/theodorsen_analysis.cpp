@@ -1,6 +1,8 @@
 #include "airfoil_theory/theodorsen_analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -37,6 +39,11 @@ constexpr double CONTOUR_POINTS = 241;
 // shape of the section, more than the largest only cost memory and time.
 constexpr int MIN_RESOLUTION = 64;
 constexpr int MAX_RESOLUTION = 16384;
+// The mapped section may lie off the contour by this share of the chord.
+constexpr double MAX_SHAPE_MISS = 0.002;
+const char* const SHAPE_MISS_NOTE =
+    "写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。"
+    "この解析は結果を出さず未収束として扱います。";
 
 struct Attempt {
     th::WingSection section;
@@ -100,6 +107,34 @@ Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& con
 }
 
 bool usable(const th::WingSection& s) { return s.mapping_valid() && s.convergence.converged(); }
+
+// Distance from a point to the segment a-b.
+double segment_distance(const Eigen::Vector2d& p, const Eigen::Vector2d& a, const Eigen::Vector2d& b) {
+    const Eigen::Vector2d d = b - a;
+    const double l2 = d.squaredNorm();
+    const double t = l2 > 0.0 ? std::clamp((p - a).dot(d) / l2, 0.0, 1.0) : 0.0;
+    return (p - (a + t * d)).norm();
+}
+
+// Largest distance of the mapped section's points from the closed contour it
+// was drawn through, as a fraction of the chord; NaN when a point is not
+// finite. A map that converged onto another curve (a contour that does not
+// enclose the segment of eq. (5), as a bent plate of no thickness) misses it.
+double shape_miss(const th::WingSection& s, const Eigen::MatrixX2d& loop) {
+    const th::Contour mapped = s.surface();
+    const Eigen::Index n = loop.rows();
+    const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
+    double worst = 0.0;
+    for (Eigen::Index j = 0; j < mapped.x.size(); ++j) {
+        const Eigen::Vector2d p(mapped.x[j], mapped.y[j]);
+        if (!p.allFinite()) return std::numeric_limits<double>::quiet_NaN();
+        double nearest = std::numeric_limits<double>::infinity();
+        for (Eigen::Index i = 0; i < n; ++i)
+            nearest = std::min(nearest, segment_distance(p, loop.row(i).transpose(), loop.row((i + 1) % n).transpose()));
+        worst = std::max(worst, nearest);
+    }
+    return worst / chord;
+}
 
 }  // namespace
 
@@ -195,11 +230,15 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
 
     const th::WingSection& section = used.section;
     const th::Contour contour = section.surface();
-    const bool valid = usable(section);
+    const double miss = shape_miss(section, loop);
+    const bool reproduced = miss <= MAX_SHAPE_MISS;
+    const bool valid = usable(section) && reproduced;
     if (!section.mapping_valid()) {
         notes.insert(notes.begin(), invalid_mapping_note(section.max_deps_dphi()));
-    } else if (!valid) {
+    } else if (!section.convergence.converged()) {
         notes.insert(notes.begin(), section.convergence.message());
+    } else if (!reproduced) {
+        notes.insert(notes.begin(), SHAPE_MISS_NOTE);
     }
 
     bool want_cp = true;

@@ -87,7 +87,9 @@ RunSettings imai_conditions(const Json& s) {
 }
 
 RunSettings moriguchi_conditions(const Json& s) {
-    return inviscid(s, whole(s, "iterations", 4), 2 * whole(s, "half_points", 90));
+    // The run files its clamped iteration count and grid.
+    const moriguchi_analysis::MoriguchiConfig c = moriguchi_analysis::config_from_settings("", s);
+    return inviscid(s, c.iter_limit, c.n_panel);
 }
 
 RunSettings moriya_conditions(const Json& s) {

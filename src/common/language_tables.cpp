@@ -3728,6 +3728,8 @@ constexpr TranslationEntry EXACT[] = {
     {"解析中に解析条件が変わりました。この結果は変更前の条件のものなので、図・CSV・3D表示には反映していません。", "The analysis conditions changed during the analysis. This result belongs to the previous conditions and is not shown in the plots, the CSV or the 3-D view."},
     {"＋ 段を追加", "+ Add stage"},
     {"係数行列が数値的に特異で、解が有限になりません", "The coefficient matrix is numerically singular: the solution is not finite"},
+    {"循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。", "Circulation check: angles of attack where the C_L integrated from the pressures differs by 2 % or more from the C_L of the vortex circulation (Kutta–Joukowski) are treated as not converged (the section is too thin for the spacing of its contour points)."},
+    {"写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。この解析は結果を出さず未収束として扱います。", "The mapped section does not reproduce the given contour (a plate of no thickness, for instance, whose contour does not enclose the segment of eq. (5)). This analysis gives no results and counts as not converged."},
 };
 
 constexpr TranslationEntry PHRASES[] = {

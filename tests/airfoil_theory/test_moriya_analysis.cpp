@@ -419,6 +419,32 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
     EXPECT_EQ(moriya_analysis::run("", closed, settings).result.log.find("後縁の開き"), std::string::npos);
 }
 
+// A section thinner than the spacing of its contour points: the vortex sheet
+// gives no lift at either point count, while a plate lifts CL = 2 pi sin(alpha)
+// and a thin symmetric section (1 + 0.77 t) times that. A point shown must be
+// near it; the others say why they are not shown.
+TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
+    const double alpha = 4.0;
+    for (const char* code : {"0000", "0001"}) {
+        SCOPED_TRACE(code);
+        const double t = std::atoi(code + 2) / 100.0;
+        const double exact = 2 * kPi * std::sin(alpha * kPi / 180) * (1 + 0.77 * t);
+        const TheoryResult r = moriya_analysis::run(
+            code, naca(code, 61), {{"method", "prager1937"}, {"alpha_start", alpha}, {"alpha_end", alpha}}).result;
+        const TheoryPoint& p = r.points.at(0);
+        if (p.converged) {
+            EXPECT_NEAR(value(p, "CL"), exact, 0.02 * exact);
+        } else {
+            EXPECT_NE(r.log.find("循環の確認"), std::string::npos) << r.log;
+        }
+    }
+    // A section the points resolve keeps its result.
+    const TheoryResult thick = moriya_analysis::run(
+        "0030", naca("0030", 61), {{"method", "prager1937"}, {"alpha_start", alpha}, {"alpha_end", alpha}}).result;
+    EXPECT_TRUE(thick.points.at(0).converged);
+    EXPECT_EQ(thick.log.find("循環の確認"), std::string::npos);
+}
+
 TEST(MoriyaAnalysisRun, CancelAndBadInput) {
     const TheoryResult none =
         moriya_analysis::run("NACA 0012", naca("0012"), Json::object(), {}, [] { return true; }).result;

@@ -306,6 +306,36 @@ TEST(TheodorsenAnalysis, SlowMapIsWithheldUntilItConverges) {
     EXPECT_NEAR(*full.result.points[0].values.at("CL"), qspec_panel::solve(r.x, r.y, 4.0).cl(), 0.005);
 }
 
+// A circular-arc plate of camber h and no thickness: CL = 2 pi sin(alpha +
+// beta) / cos(beta), tan(beta) = 2h. Such a contour cannot enclose the segment
+// of the map; a point shown must carry that lift, the others say why not.
+TEST(TheodorsenAnalysis, CircularArcPlateIsExactOrWithheld) {
+    for (const double h : {0.02, 0.04}) {
+        SCOPED_TRACE(h);
+        const double radius = (0.25 + h * h) / (2 * h);
+        const int n = 81;
+        Eigen::MatrixX2d arc(2 * n - 1, 2);
+        for (int j = 0; j < n; ++j) {
+            const double x = 0.5 * (1 + std::cos(kPi * j / (n - 1)));
+            arc(j, 0) = x;
+            arc(j, 1) = h - radius + std::sqrt(radius * radius - (x - 0.5) * (x - 0.5));
+        }
+        for (int j = 1; j < n; ++j) arc.row(n - 1 + j) = arc.row(n - 1 - j);
+        const double beta = std::atan(2 * h);
+        const TheoryRun run = TheodorsenEngine().run_airfoil(
+            "arc", arc, Json{{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), 2u);
+        for (const TheoryPoint& p : run.result.points) {
+            const double exact = 2 * kPi * std::sin(p.request * kPi / 180 + beta) / std::cos(beta);
+            if (p.converged) {
+                EXPECT_NEAR(p.values.at("CL").value(), exact, 0.02 * exact) << p.request;
+            } else {
+                EXPECT_NE(run.result.log.find("与えた輪郭を再現していません"), std::string::npos) << run.result.log;
+            }
+        }
+    }
+}
+
 TEST(TheodorsenAnalysis, MissingEngine) {
     struct Missing : TheodorsenEngine {
         bool available() const override { return false; }
