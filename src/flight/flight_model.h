@@ -131,7 +131,8 @@ public:
     double trim_tail_angle() const;
     // Changes the manual tail angle of the tail-trimmed engines (the
     // longitudinal, quaternion, nonlinear and element engines) within the
-    // engine's limit; returns the angle. Other engines: no change.
+    // engine's limit; returns the angle. Other engines, and a step that is
+    // not a finite number: no change.
     double adjust_zephrim_tail(double delta_deg);
 
     // ---- weight shift ----------------------------------------------------

@@ -611,6 +611,30 @@ TEST(FlightEngines, ManualTail) {
 
 // Every engine flies a second after the take-off run from every platform
 // style: finite motion along the launch heading, no contact with the deck.
+// A tail step that is not a finite number moves no tail: before the flight
+// and in it, for every engine with a manual tail.
+TEST(FlightEngines, NonFiniteTailStepMovesNoTail) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char* engine : {"zephrim3dof", "zephrim6dof", "nonlinear6dof", "game6dof"}) {
+        for (const double bad : {nan, inf, -inf}) {
+            FlightModel m(SceneConfig(), glider_spec());
+            m.set_nonlinear_cases(synthetic_cases());
+            m.set_engine(engine);
+            const double ready = m.tail_angle_deg;
+            EXPECT_EXACT(m.adjust_zephrim_tail(bad), ready) << engine << " " << bad;
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            m.update(kTick, water());
+            const double flying = m.tail_angle_deg;
+            EXPECT_EXACT(m.adjust_zephrim_tail(bad), flying) << engine << " " << bad;
+            m.update(kTick, water());
+            EXPECT_EXACT(m.tail_angle_deg, flying) << engine << " " << bad;
+            EXPECT_TRUE(m.pos.allFinite()) << engine << " " << bad;
+        }
+    }
+}
+
 TEST(FlightEngines, EachEngineFliesFromEachPlatform) {
     for (const char* style : {"default", "merivon", "merivon2", "merivon3"}) {
         SceneConfig cfg;
