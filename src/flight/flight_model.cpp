@@ -70,7 +70,8 @@ bool FlightModel::is_hang_glider() const { return aircraft_kind == "glider" && a
 bool FlightModel::can_weight_shift() const { return aircraft_kind == "glider"; }
 
 double FlightModel::effective_power() const {
-    const double base = spec.pilot_power_w * power_cmd;
+    // A power command that is not a finite number asks for no power.
+    const double base = spec.pilot_power_w * (std::isfinite(power_cmd) ? power_cmd : 0.0);
     return base * (0.45 + 0.55 * stamina);
 }
 
@@ -84,7 +85,11 @@ void FlightModel::launch() {
 
 Vec3 FlightModel::wind_vector() const {
     const double a = radians(wind_dir_deg);
-    return Vec3(wind_speed * std::sin(a), 0.0, wind_speed * std::cos(a));
+    const Vec3 wind(wind_speed * std::sin(a), 0.0, wind_speed * std::cos(a));
+    // A speed or direction that is not a finite number is calm air, as every
+    // engine takes a non-finite wind; flown, it would carry NaN into the
+    // position and the flight would never meet the water.
+    return wind.allFinite() ? wind : Vec3::Zero();
 }
 
 bool FlightModel::rigid_body_engine() const {
@@ -143,12 +148,14 @@ Vec3 FlightModel::_launch_velocity() const { return Vec3(0.0, -0.35, -spec.launc
 void FlightModel::_point_mass_step(double dt, const Vec3& wind) {
     const double h = dt / 4.0;
     const bool hang_glider = is_hang_glider();
+    // Commands limited to [-1, 1]; one that is not a number counts as none.
+    const double elevator_command = clip_command(elevator), bank_command = clip_command(bank_cmd);
     for (int sub = 0; sub < 4; ++sub) {
         const Vec3 v_air = vel - wind;
         const double v = std::max(v_air.norm(), 0.5);
 
         const double a_stall = spec.alpha_stall_deg();
-        const double target = clip(spec.alpha_trim_deg() + elevator * spec.elevator_alpha_deg, spec.alpha0_deg - 2.0,
+        const double target = clip(spec.alpha_trim_deg() + elevator_command * spec.elevator_alpha_deg, spec.alpha0_deg - 2.0,
                                    a_stall + spec.stall_fade_deg + 4.0);
         alpha_deg += (target - alpha_deg) * std::min(1.0, 3.0 * h);
         if (stalled) alpha_deg = std::min(alpha_deg + 7.0 * h, a_stall + spec.stall_fade_deg + 6.0);
@@ -170,7 +177,7 @@ void FlightModel::_point_mass_step(double dt, const Vec3& wind) {
         right.normalize();
         const Vec3 up = right.cross(f);
 
-        bank_deg += (42.0 * bank_cmd - bank_deg) * std::min(1.0, 2.2 * h);
+        bank_deg += (42.0 * bank_command - bank_deg) * std::min(1.0, 2.2 * h);
         const double phi = radians(bank_deg);
         const Vec3 n = up * std::cos(phi) + right * std::sin(phi);
 

@@ -83,12 +83,14 @@ public:
     void set_airframe(const aircraft::AircraftSpec& airframe, std::string_view aircraft_kind);
     bool is_hang_glider() const;
     bool can_weight_shift() const;
-    // Pedal power after fatigue, W: pilot_power_w power_cmd (0.45 + 0.55 stamina).
+    // Pedal power after fatigue, W: pilot_power_w power_cmd (0.45 + 0.55 stamina);
+    // a power command that is not finite counts as 0.
     double effective_power() const;
     // Starts the take-off run from READY (resetting first after LANDED);
     // ignored in every other state.
     void launch();
-    // The air-mass velocity: wind_speed (sin a, 0, cos a), a = wind_dir_deg.
+    // The air-mass velocity: wind_speed (sin a, 0, cos a), a = wind_dir_deg;
+    // calm air when that is not finite.
     Vec3 wind_vector() const;
     // One tick of at most 0.1 s: nothing in READY and LANDED; otherwise the
     // take-off run, the flight step with its contact tests, or the splash.
@@ -129,7 +131,8 @@ public:
     double trim_tail_angle() const;
     // Changes the manual tail angle of the tail-trimmed engines (the
     // longitudinal, quaternion, nonlinear and element engines) within the
-    // engine's limit; returns the angle. Other engines: no change.
+    // engine's limit; returns the angle. Other engines, and a step that is
+    // not a finite number: no change.
     double adjust_zephrim_tail(double delta_deg);
 
     // ---- weight shift ----------------------------------------------------

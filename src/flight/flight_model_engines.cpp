@@ -354,6 +354,8 @@ double FlightModel::trim_tail_angle() const {
 }
 
 double FlightModel::adjust_zephrim_tail(double delta_deg) {
+    // A step that is not a finite number moves no tail.
+    if (!std::isfinite(delta_deg)) return tail_angle_deg;
     double limit = 0.0;
     if (engine_kind == ENGINE_GAME6DOF) {
         if (game6dof) return tail_angle_deg = game6dof->adjust_tail_manual(delta_deg);

@@ -225,6 +225,8 @@ std::pair<double, double> ZephrimState::step(double dt, double thrust) {
 }
 
 double ZephrimState::adjust_tail_manual(double delta_deg) {
+    // A step that is not a finite number moves nothing.
+    if (!std::isfinite(delta_deg)) return tail_angle_deg;
     const double limit = params.tang_limit;
     tail_angle_deg = std::max(-limit, std::min(limit, tail_angle_deg + delta_deg));
     return tail_angle_deg;

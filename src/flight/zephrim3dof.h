@@ -151,7 +151,8 @@ public:
     // given thrust (N); returns (dx, dz) of the call, dz positive down.
     std::pair<double, double> step(double dt, double thrust = 0.0);
 
-    // Moves the tail angle within +-tang_limit; returns the new angle.
+    // Moves the tail angle within +-tang_limit (a step that is not finite
+    // moves nothing); returns the new angle.
     double adjust_tail_manual(double delta_deg);
 
     double pitch_deg() const { return position[2] * R2D; }

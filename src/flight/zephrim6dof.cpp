@@ -267,6 +267,9 @@ Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vec
 }
 
 double Zephrim6DOFState::adjust_tail_manual(double delta_deg) {
+    // A step that is not a finite number moves nothing: taken, NaN would
+    // turn the tail force and then the whole motion into NaN.
+    if (!std::isfinite(delta_deg)) return tail_angle_deg;
     const double limit = params.longitudinal.tang_limit;
     tail_angle_deg = clip(tail_angle_deg + delta_deg, -limit, limit);
     return tail_angle_deg;

@@ -239,10 +239,12 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     const double cd = p.cdp0 * (cos_ar * cos_ar + FLAT_PLATE_FACTOR * (sin_ar * sin_ar)) +
                       cl * cl / (PI * p.efficiency * aspect) * ge;
 
-    // 11. Rate derivatives in body axes.
+    // 11. Rate derivatives in body axes: the record's stability-axis
+    // derivatives with the stability rates p cos a + r sin a and
+    // -p sin a + r cos a, the moments turned back through a.
     const double ca = std::cos(alpha * D2R), sa = std::sin(alpha * D2R);
     const double yp = p.cy_p * ca - p.cy_r * sa;
-    const double yr = -p.cy_p * sa + p.cy_r * ca;
+    const double yr = p.cy_p * sa + p.cy_r * ca;
     const double lp = p.cl_p * ca * ca - p.cn_p * sa * ca - p.cl_r * sa * ca + p.cn_r * sa * sa;
     const double np = p.cl_p * sa * ca + p.cn_p * ca * ca - p.cl_r * sa * sa - p.cn_r * sa * ca;
     const double lr = p.cl_p * sa * ca - p.cn_p * sa * sa + p.cl_r * ca * ca - p.cn_r * sa * ca;

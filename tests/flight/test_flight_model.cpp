@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/errors.h"
@@ -610,6 +611,30 @@ TEST(FlightEngines, ManualTail) {
 
 // Every engine flies a second after the take-off run from every platform
 // style: finite motion along the launch heading, no contact with the deck.
+// A tail step that is not a finite number moves no tail: before the flight
+// and in it, for every engine with a manual tail.
+TEST(FlightEngines, NonFiniteTailStepMovesNoTail) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char* engine : {"zephrim3dof", "zephrim6dof", "nonlinear6dof", "game6dof"}) {
+        for (const double bad : {nan, inf, -inf}) {
+            FlightModel m(SceneConfig(), glider_spec());
+            m.set_nonlinear_cases(synthetic_cases());
+            m.set_engine(engine);
+            const double ready = m.tail_angle_deg;
+            EXPECT_EXACT(m.adjust_zephrim_tail(bad), ready) << engine << " " << bad;
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            m.update(kTick, water());
+            const double flying = m.tail_angle_deg;
+            EXPECT_EXACT(m.adjust_zephrim_tail(bad), flying) << engine << " " << bad;
+            m.update(kTick, water());
+            EXPECT_EXACT(m.tail_angle_deg, flying) << engine << " " << bad;
+            EXPECT_TRUE(m.pos.allFinite()) << engine << " " << bad;
+        }
+    }
+}
+
 TEST(FlightEngines, EachEngineFliesFromEachPlatform) {
     for (const char* style : {"default", "merivon", "merivon2", "merivon3"}) {
         SceneConfig cfg;
@@ -629,6 +654,48 @@ TEST(FlightEngines, EachEngineFliesFromEachPlatform) {
             if (std::string(engine) == "zephrim3dof") {
                 EXPECT_EXACT(m.bank_deg, 0.0);
                 EXPECT_EQ(m.stalled, std::abs(m.cl) < 0.55 && std::abs(m.alpha_deg) > 10.0);
+            }
+        }
+    }
+}
+
+// A wind or a command that is not a finite number (a corrupt setting or
+// replay) is taken as calm air or as no command by every engine: the flight
+// stays finite and ends on the water with a finite result, as it would
+// without that input.
+TEST(FlightEngines, NonFiniteWindAndCommandsAreContained) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        void (*spoil)(FlightModel&, double);
+    };
+    const Case cases[] = {
+        {"wind_speed", [](FlightModel& m, double x) { m.wind_speed = x; }},
+        {"wind_dir_deg", [](FlightModel& m, double x) { m.wind_dir_deg = x; }},
+        {"elevator", [](FlightModel& m, double x) { m.elevator = x; }},
+        {"bank_cmd", [](FlightModel& m, double x) { m.bank_cmd = x; }},
+        {"rudder_cmd", [](FlightModel& m, double x) { m.rudder_cmd = x; }},
+        {"power_cmd", [](FlightModel& m, double x) { m.power_cmd = x; }},
+    };
+    for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "ziri6dof", "game6dof"}) {
+        for (const Case& c : cases) {
+            for (const double bad : {nan, inf}) {
+                FlightModel m(SceneConfig(), glider_spec());
+                m.set_engine(engine);
+                m.launch();
+                run_while(m, FlightModel::TAKEOFF);
+                c.spoil(m, bad);
+                for (int tick = 0; tick < 4000 && m.state != FlightModel::LANDED; ++tick) {
+                    m.set_water_time(m.time_s);
+                    m.update(kTick, water());
+                }
+                EXPECT_TRUE(m.pos.allFinite()) << engine << " " << c.name << " " << bad;
+                EXPECT_TRUE(m.vel.allFinite()) << engine << " " << c.name << " " << bad;
+                EXPECT_TRUE(std::isfinite(m.alpha_deg) && std::isfinite(m.bank_deg))
+                    << engine << " " << c.name << " " << bad;
+                EXPECT_EQ(m.state, FlightModel::LANDED) << engine << " " << c.name << " " << bad;
+                EXPECT_TRUE(m.last_record && std::isfinite(*m.last_record)) << engine << " " << c.name << " " << bad;
             }
         }
     }

@@ -206,6 +206,48 @@ TEST(ZIRI6DOFDynamics, LateralSigns) {
     EXPECT_LT(derivative(s, rolling).first[9], 0.0);
 }
 
+// The body-axis rate derivatives are the record's stability-axis ones turned
+// through the angle of attack: a rotation about the stability x axis (body
+// rates p = w cos a, r = w sin a) gives exactly cy_p, cl_p and cn_p times the
+// non-dimensional rate at any angle of attack, one about the stability z
+// axis (p = -w sin a, r = w cos a) exactly cy_r, cl_r and cn_r.
+TEST(ZIRI6DOFDynamics, RateDerivativesTurnWithTheAngleOfAttack) {
+    ZIRI6DOFParams p = ziri_default_params();
+    p.ixz = 0.0;
+    const ZIRI6DOFState s(p);
+    const double v = 12.0, omega_deg = 10.0;
+    const double rate_hat = omega_deg * D2R * p.wing_span / (2.0 * v);
+    const double qs = 0.5 * p.rho * v * v * p.wing_area;
+    struct Case {
+        double p_share, r_share;  // body rates per unit stability rate, times (cos a, sin a)
+        double cy, cl, cn;        // expected stability-axis coefficients per unit rate
+    };
+    for (double alpha_deg : {4.0, 12.0, 20.0}) {
+        const double ca = std::cos(alpha_deg * D2R), sa = std::sin(alpha_deg * D2R);
+        const Case cases[] = {
+            {ca, sa, p.cy_p, p.cl_p, p.cn_p},   // about the stability x axis
+            {-sa, ca, p.cy_r, p.cl_r, p.cn_r},  // about the stability z axis
+        };
+        for (const Case& c : cases) {
+            ZiriStateVector x = ZiriStateVector::Zero();
+            x[3] = v * ca;
+            x[5] = v * sa;
+            x[9] = omega_deg * c.p_share;
+            x[11] = omega_deg * c.r_share;
+            const ZiriStateVector d = derivative(s, x).first;
+            // The side force without the kinematic terms; the moments from the
+            // angular accelerations (no pitch rate, no product of inertia).
+            const double side = p.mass * (d[4] + x[11] * D2R * x[3] - x[9] * D2R * x[5]);
+            const double roll = d[9] * p.ixx * D2R, yaw = d[11] * p.izz * D2R;
+            const double roll_s = roll * ca + yaw * sa, yaw_s = -roll * sa + yaw * ca;
+            const double scale = qs * rate_hat;
+            EXPECT_NEAR(side / scale, c.cy, 1e-9) << alpha_deg;
+            EXPECT_NEAR(roll_s / (scale * p.wing_span), c.cl, 1e-9) << alpha_deg;
+            EXPECT_NEAR(yaw_s / (scale * p.wing_span), c.cn, 1e-9) << alpha_deg;
+        }
+    }
+}
+
 TEST(ZIRI6DOFState, StepsInputsAndAccessors) {
     ZIRI6DOFState s(ziri_default_params(), 90.0);
     const auto axes = s.body_axes_earth();
@@ -363,12 +405,15 @@ std::vector<double> reference_flight() {
 }
 
 // Captured from the scheme before it was shared (every value printed with
-// %.17g); the stepping must give the same flight within 4 ULPs.
+// %.17g), and again when the side force of the yaw rate was turned through
+// the angle of attack with the right sign (the first fourteen values moved;
+// the hands-off glide did not); the stepping must give the same flight
+// within 4 ULPs.
 TEST(ZIRI6DOFState, FlightMatchesTheCapturedScheme) {
     static constexpr double captured[] = {
-        101.62955772161222, 58.015724102167923, -1.8871347896547961, 3.9137483614304149, 0.094726006284530845,
-        3.7424121836750723, 5.6520565972246537, 8.6731093389797582, 38.809820481320273, -3.1307038704838601,
-        -42.862461972769104, 3.2883680181057096, 2.0921913605175719, -0.32546722469684841, 0.0, 339.01533420947385,
+        101.51477828071022, 58.190062959848284, -1.8886673583670195, 3.925015710649491, 0.076316928602595729,
+        3.7261138113625205, 5.6907272599270318, 8.7047395950263411, 39.131538550304555, -3.1546675428836504,
+        -42.580451746289199, 3.3988221956420541, 2.0921913605175719, -0.32546722469684841, 0.0, 339.01533420947385,
         33.766666666665394};
     const std::vector<double> flown = reference_flight();
     EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
