@@ -3725,6 +3725,8 @@ constexpr TranslationEntry EXACT[] = {
     {"Reynolds数は有限の値で指定してください", "The Reynolds number must be finite"},
     {"強制遷移位置 x/c は0以上1以下で指定してください", "Give the forced transition position x/c from 0 to 1"},
     {"XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)", "XFOIL printed too much (more than 16 MiB without a prompt)"},
+    {"(局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)", "(At some points the local speed is too high for the compressibility correction. These values cannot be trusted)"},
+    {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
