@@ -115,10 +115,17 @@ VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, b
 
     const int NQ = st.NQ;
     Eigen::MatrixXd values = Eigen::MatrixXd::Zero(NQ, NAL);
+    // The surface velocity writes a report line exactly where the Mach
+    // correction is impossible and goes on with the uncorrected speed; the
+    // angles where that happened are marked.
+    std::vector<bool> correction_failed(static_cast<size_t>(NAL), false);
     for (int n = 1; n <= NQ; ++n) {
         for (int l = 1; l <= NAL; ++l) {
+            const size_t written = st.results.lines.size();
             values(n - 1, l - 1) =
                 st.ITIT1 == 2 ? 1.0 - squared_speed(st, n, l) : std::fabs(vpr(st, n, l));
+            if (st.FMACH != 0.0 && st.results.lines.size() != written)
+                correction_failed[static_cast<size_t>(l - 1)] = true;
         }
     }
     const std::string reference = st.ITIT2 == 1 ? "ZERO-LIFT LINE" : "CHORD LINE";
@@ -158,6 +165,7 @@ VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, b
     rec.cm0 = st.CM;
     rec.eta = st.ETA;
     rec.reference = reference;
+    rec.mach_correction_failed = std::move(correction_failed);
     st.results.velocity.push_back(rec);
     return rec;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -239,6 +240,25 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         cformat("dCL/dalpha=%.6f /rad", pan.cae[1]),
     };
 
+    // The velocity distribution with lift and moment of some angles and,
+    // when asked, their boundary layers.
+    struct Solution {
+        ep::VelocityDistribution vd;
+        std::optional<std::vector<ep::BoundaryLayerRecord>> bl;
+    };
+    const auto solve = [&](const ep::AngleList& angles) {
+        auto s = std::make_shared<Solution>();
+        s->vd = engine_front.analyze(angles, cfg.want_cp, true, false, true);
+        if (cfg.want_bl) {
+            ep::Eppler::BoundaryLayerOptions o;
+            o.mu = cfg.mu;
+            o.x_transition =
+                std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
+            s->bl = engine_front.boundary_layer({cfg.reynolds}, o);
+        }
+        return std::shared_ptr<const Solution>(std::move(s));
+    };
+
     int completed = 0;
     bool stop = false;
     for (size_t b0 = 0; b0 < sweep.size() && !stop; b0 += kBlock) {
@@ -249,15 +269,32 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         const size_t b1 = std::min(sweep.size(), b0 + kBlock);
         ep::AngleList block;
         for (size_t i = b0; i < b1; ++i) block.emplace_back(sweep[i]);
-        const ep::VelocityDistribution vd =
-            engine_front.analyze(block, cfg.want_cp, true, false, true);
-        std::optional<std::vector<ep::BoundaryLayerRecord>> bl;
-        if (cfg.want_bl) {
-            ep::Eppler::BoundaryLayerOptions o;
-            o.mu = cfg.mu;
-            o.x_transition =
-                std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
-            bl = engine_front.boundary_layer({cfg.reynolds}, o);
+        // The solution of each angle and its column there. A local speed
+        // beyond the limit of the compressible pressure relation (a pressure
+        // below vacuum) makes the whole block fail; the block is then solved
+        // angle by angle, and only the angles that fail alone are left
+        // without a result.
+        std::vector<std::shared_ptr<const Solution>> solution(block.size());
+        std::vector<Eigen::Index> column(block.size(), 0);
+        const size_t report_before = engine_front.st.results.lines.size();
+        try {
+            const std::shared_ptr<const Solution> whole = solve(block);
+            for (size_t i = 0; i < block.size(); ++i) {
+                solution[i] = whole;
+                column[i] = static_cast<Eigen::Index>(i);
+            }
+        } catch (const ep::DomainError&) {
+            // Without a Mach number the pressure relation has no limit.
+            if (!(cfg.mach > 0.0)) throw;
+            // The lines of the attempt are written again by the angles.
+            engine_front.st.results.lines.resize(report_before);
+            for (size_t i = 0; i < block.size(); ++i) {
+                try {
+                    solution[i] = solve({block[i]});
+                } catch (const ep::DomainError&) {
+                    solution[i] = nullptr;
+                }
+            }
         }
         for (size_t i = 0; i < block.size(); ++i) {
             if (is_cancelled && is_cancelled()) {
@@ -266,9 +303,33 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 break;
             }
             const double angle = sweep[b0 + i];
+            if (!solution[i]) {
+                // No result at this angle: the point keeps its angle only.
+                TheoryPoint point(angle);
+                point.converged = false;
+                point.values.insert_or_assign("alpha", angle);
+                for (const char* key : {"CL", "CD", "CDp", "CM", "Top_Xtr", "Bot_Xtr"})
+                    point.values.insert_or_assign(key, std::nullopt);
+                Json extra = Json::object();
+                extra["mu"] = cfg.mu;
+                point.extra = std::move(extra);
+                log.push_back(cformat("alpha=%+7.3f", angle) +
+                              "  (局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)");
+                result.points.push_back(std::move(point));
+                ++completed;
+                if (progress)
+                    progress(completed + 1, total, "Eppler解析 α=" + format_g(angle, 6) + "°");
+                continue;
+            }
+            const ep::VelocityDistribution& vd = solution[i]->vd;
+            const std::optional<std::vector<ep::BoundaryLayerRecord>>& bl = solution[i]->bl;
+            const Eigen::Index col = column[i];
+            const size_t k = static_cast<size_t>(col);
+            const bool correction_failed =
+                k < vd.mach_correction_failed.size() && vd.mach_correction_failed[k];
             const ep::ReynoldsResult* r = nullptr;
-            if (bl && i < bl->size()) {
-                const auto& re = (*bl)[i].re;
+            if (bl && k < bl->size()) {
+                const auto& re = (*bl)[k].re;
                 double best = std::numeric_limits<double>::infinity();
                 for (const auto& [key, value] : re) {
                     const double d = std::fabs(key - cfg.reynolds);
@@ -278,7 +339,6 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                     }
                 }
             }
-            const Eigen::Index col = static_cast<Eigen::Index>(i);
             TheoryPoint point(angle);
             const double cl = r ? r->cl : vd.cl[col];
             const double cd = r ? r->cd : 0.0;
@@ -292,8 +352,10 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 "Top_Xtr", r ? std::optional<double>(r->x_trans_upper) : std::nullopt);
             point.values.insert_or_assign(
                 "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
-            // A number that is not finite is never a converged result.
-            if ((r && !r->converged) || !std::isfinite(cl) || !std::isfinite(cd) || !std::isfinite(cm)) {
+            // A number that is not finite is never a converged result, nor
+            // one built on speeds the Mach correction could not correct.
+            if ((r && !r->converged) || correction_failed || !std::isfinite(cl) ||
+                !std::isfinite(cd) || !std::isfinite(cm)) {
                 point.converged = false;
             }
 
@@ -320,7 +382,9 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 point.cp = std::move(cp);
             }
             std::string line = point_line(angle, cl, cd, cm);
-            if (r && r->separated_at_transition) {
+            if (correction_failed) {
+                line += "  (局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)";
+            } else if (r && r->separated_at_transition) {
                 line += "  (遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)";
             } else if (!point.converged) {
                 line += "  (境界層計算が収束していません)";

@@ -15,7 +15,11 @@
 // method gives no pressure drag of its own. A point whose boundary-layer
 // march gave up on some panel, or whose turbulent layer separated as soon as
 // it began (ReynoldsResult::separated_at_transition), is stored as not
-// converged.
+// converged, and so is a point where the Mach correction was impossible at
+// some contour point (the local speed too high for it). An angle whose local
+// speed goes past the limit of the compressible pressure relation has no
+// result: its point keeps the angle, the other values empty, and is not
+// converged; the other angles of the run keep theirs.
 #pragma once
 
 #include <Eigen/Core>

@@ -27,6 +27,10 @@ struct VelocityDistribution {
     double cm0 = 0.0;                // CM after the lift and moment integration
     double eta = 0.0;                // ETA
     std::string reference;           // "ZERO-LIFT LINE" or "CHORD LINE"
+    // Per angle: true when the Mach correction was impossible at some point
+    // (the local speed too high for it). The speed there is the uncorrected
+    // one, and so are the distribution, lift and moment built on it.
+    std::vector<bool> mach_correction_failed;
 };
 
 // The viscous result of one angle at one Reynolds number.

@@ -3730,6 +3730,8 @@ constexpr TranslationEntry EXACT[] = {
     {"係数行列が数値的に特異で、解が有限になりません", "The coefficient matrix is numerically singular: the solution is not finite"},
     {"循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。", "Circulation check: angles of attack where the C_L integrated from the pressures differs by 2 % or more from the C_L of the vortex circulation (Kutta–Joukowski) are treated as not converged (the section is too thin for the spacing of its contour points)."},
     {"写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。この解析は結果を出さず未収束として扱います。", "The mapped section does not reproduce the given contour (a plate of no thickness, for instance, whose contour does not enclose the segment of eq. (5)). This analysis gives no results and counts as not converged."},
+    {"(局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)", "(At some points the local speed is too high for the compressibility correction. These values cannot be trusted)"},
+    {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -473,4 +473,97 @@ TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
     }
 }
 
+
+// The largest speed ratio of each angle of an incompressible sweep.
+std::vector<double> largest_speeds(const Eigen::MatrixXd& m, const Json& sweep) {
+    Json s = sweep;
+    s["want_bl"] = false;
+    const ea::EpplerRun r = ea::run("N", m, s);
+    std::vector<double> v;
+    for (const auto& p : r.result.points) v.push_back(std::sqrt(1.0 - p.cp->col(2).minCoeff()));
+    return v;
+}
+
+// At a high Mach number the speed near the nose can be too high for the
+// Mach correction: where the incompressible speed passes
+// sqrt(1 + (1 - M^2)/M^3) the correction has no value, and the speeds, lift
+// and moment of that angle stand uncorrected. NACA 0012 at M 0.6 from 7
+// degrees on (8 degrees was filed as converged with CL 1.248).
+TEST(EpplerAdapter, AnglesTheMachCorrectionCannotServeAreNotConverged) {
+    const Eigen::MatrixXd m = naca("0012", 81);
+    const Json sweep = {{"alpha_start", 4.0}, {"alpha_end", 10.0}};
+    const std::vector<double> vmax = largest_speeds(m, sweep);
+    const double mach = 0.6;
+    const double limit = std::sqrt(1.0 + (1.0 - mach * mach) / (mach * mach * mach));
+    for (const bool bl : {false, true}) {
+        SCOPED_TRACE(bl);
+        Json s = sweep;
+        s["mach"] = mach;
+        s["want_bl"] = bl;
+        const ea::EpplerRun r = ea::run("N", m, s);
+        ASSERT_EQ(r.result.points.size(), vmax.size());
+        int uncorrected = 0;
+        for (size_t k = 0; k < vmax.size(); ++k) {
+            const halvane::TheoryPoint& p = r.result.points[k];
+            SCOPED_TRACE(p.request);
+            EXPECT_TRUE(std::isfinite(*p.values.at("CL")));
+            if (vmax[k] > limit) {
+                EXPECT_FALSE(p.converged);
+                ++uncorrected;
+            } else if (!bl) {
+                EXPECT_TRUE(p.converged);
+            }
+        }
+        EXPECT_EQ(uncorrected, 4);
+        EXPECT_NE(r.result.log.find("MACH-CORRECTION IMPOSSIBLE"), std::string::npos);
+        EXPECT_NE(r.result.log.find("(局所速度が高すぎて圧縮性の補正ができない点があります"),
+                  std::string::npos);
+    }
+}
+
+// Further up the speed goes past the limit of the compressible pressure
+// relation (a pressure below vacuum) and the angle has no result at all; the
+// other angles of the sweep keep theirs. NACA 0012 at M 0.7: the angles from
+// 7 degrees on made the whole sweep fail, the sound angles with it.
+TEST(EpplerAdapter, AnglesPastThePressureLimitLoseOnlyTheirOwnResult) {
+    const Eigen::MatrixXd m = naca("0012", 81);
+    const std::vector<double> vmax = largest_speeds(m, Json::object());
+    const double mach = 0.7;
+    const double limit = std::sqrt(1.0 + (1.0 - mach * mach) / (mach * mach * mach));
+    const ea::EpplerRun full = ea::run("N", m, {{"mach", mach}});
+    ASSERT_EQ(full.result.points.size(), 19u);
+    int without_result = 0;
+    for (size_t k = 0; k < vmax.size(); ++k) {
+        const halvane::TheoryPoint& p = full.result.points[k];
+        SCOPED_TRACE(p.request);
+        EXPECT_NEAR(*p.values.at("alpha"), p.request, 1e-12);
+        if (std::fabs(vmax[k] - limit) > 1e-3 * limit) EXPECT_EQ(p.converged, vmax[k] < limit);
+        if (!p.values.at("CL")) {
+            ++without_result;
+            EXPECT_FALSE(p.converged);
+            EXPECT_FALSE(p.values.at("CD").has_value());
+            EXPECT_FALSE(p.values.at("CM").has_value());
+            EXPECT_FALSE(p.cp.has_value());
+        }
+    }
+    EXPECT_EQ(without_result, 8);  // 7 .. 14 degrees
+    EXPECT_NE(full.result.log.find("(局所速度が高すぎて圧縮性の補正ができず"), std::string::npos);
+
+    // The angles the correction serves keep the results they have in a
+    // sweep that stays clear of the trouble.
+    const ea::EpplerRun low =
+        ea::run("N", m, {{"mach", mach}, {"alpha_start", -3.0}, {"alpha_end", 3.0}});
+    ASSERT_EQ(low.result.points.size(), 7u);
+    EXPECT_EQ(full.result.converged_points().size(), 7u);
+    for (size_t k = 0; k < 7; ++k) {
+        const halvane::TheoryPoint& a = full.result.points[k + 1];
+        const halvane::TheoryPoint& b = low.result.points[k];
+        SCOPED_TRACE(a.request);
+        EXPECT_TRUE(a.converged);
+        EXPECT_TRUE(b.converged);
+        for (const char* key : {"CL", "CD", "CM", "Top_Xtr"})
+            EXPECT_NEAR(*a.values.at(key), *b.values.at(key), 1e-9) << key;
+    }
+}
+
 }  // namespace
