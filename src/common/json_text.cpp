@@ -24,11 +24,11 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
         out += hex[unit & 0xF];
     };
     out += '"';
-    // Bytes from 0x80 on are never plain: each sequence is decoded, so that
-    // a byte that begins no valid UTF-8 sequence becomes U+FFFD by itself
-    // and neither swallows the characters after it nor makes the text one
-    // that no JSON reader takes.
-    auto plain = [ensure_ascii](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < (ensure_ascii ? 0x7F : 0x80); };
+    // The UTF-8 style writes text byte for byte: a caller that must refuse
+    // text that is not UTF-8 (the archive) checks what it gets. The ASCII
+    // style decodes each sequence; a byte that begins no valid sequence is
+    // one U+FFFD and does not swallow the characters after it.
+    auto plain = [ensure_ascii](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && (!ensure_ascii || c < 0x7F); };
     for (size_t i = 0; i < s.size();) {
         // Bytes that need no escape go out in runs.
         size_t run = i;
@@ -53,16 +53,7 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
             ++i;
             continue;
         }
-        const size_t start = i;
         char32_t cp = utf8_next(s, i);
-        if (!ensure_ascii) {
-            if (cp == 0xFFFD && i == start + 1) {
-                out += "\xEF\xBF\xBD";
-            } else {
-                out.append(s, start, i - start);
-            }
-            continue;
-        }
         if (cp >= 0x10000) {
             cp -= 0x10000;
             escape_unit(0xD800 + (cp >> 10));

@@ -82,23 +82,26 @@ TEST(JsonText, Utf8IsCheckedAtEveryOffset) {
     }
 }
 
-TEST(JsonText, BytesThatAreNoUtf8BecomeReplacementCharactersOnly) {
+TEST(JsonText, BytesThatAreNoUtf8AreOneReplacementEachOrLeftForTheCallersCheck) {
     // A Latin-1 e-acute (E9) would begin a three-byte sequence; a lone
-    // continuation byte (B0) and a cut sequence begin none. Each bad byte is
-    // one U+FFFD, the characters after it are kept, and the text reads back.
+    // continuation byte (B0) and a cut sequence begin none. In the ASCII
+    // style each bad byte is one U+FFFD, the characters after it are kept,
+    // and the text reads back.
     const std::string latin1 = "caf\xE9 au lait", degree = "12\xB0" "C", cut = "ab\xE7\xBF";
     EXPECT_EQ(dump_json(Json(latin1)), R"("caf\ufffd au lait")");
     EXPECT_EQ(dump_json(Json(degree)), R"("12\ufffdC")");
     EXPECT_EQ(dump_json(Json(cut)), R"("ab\ufffd\ufffd")");
     EXPECT_EQ(dump_json(Json("\xF0\x9F\x98")), R"("\ufffd\ufffd\ufffd")");
-    for (const JsonStyle& style : {JsonStyle{}, JsonStyle::compact()}) {
-        const Json back = try_parse_json(dump_json(Json::array({latin1, degree, cut, "翼😀"}), style));
-        ASSERT_FALSE(back.is_discarded()) << style.ensure_ascii;
-        EXPECT_EQ(back[0], "caf\uFFFD au lait");
-        EXPECT_EQ(back[1], "12\uFFFDC");
-        EXPECT_EQ(back[2], "ab\uFFFD\uFFFD");
-        EXPECT_EQ(back[3], "翼😀");
-    }
+    const Json back = try_parse_json(dump_json(Json::array({latin1, degree, cut, "翼😀"})));
+    ASSERT_FALSE(back.is_discarded());
+    EXPECT_EQ(back[0], "caf\uFFFD au lait");
+    EXPECT_EQ(back[1], "12\uFFFDC");
+    EXPECT_EQ(back[2], "ab\uFFFD\uFFFD");
+    EXPECT_EQ(back[3], "翼😀");
+    // The UTF-8 style changes no byte of the text, so that a caller that
+    // refuses text that is not UTF-8 still sees it.
+    EXPECT_EQ(dump_json(Json(latin1), JsonStyle::compact()), "\"" + latin1 + "\"");
+    EXPECT_EQ(dump_json(Json::array({cut, "翼😀"}), JsonStyle::compact()), "[\"" + cut + "\",\"翼😀\"]");
 }
 
 TEST(JsonText, ReadingKeepsKeyOrderAndNumberKinds) {
