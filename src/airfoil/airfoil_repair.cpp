@@ -105,7 +105,17 @@ Eigen::MatrixX2d to_selig(const Eigen::MatrixX2d& pts, RepairReport& report) {
     const auto x = pts.col(0);
     const double span = std::max(extent(x), 1e-12);
     if (!((x[0] - x.minCoeff()) / span < 0.5)) return pts;  // starts at the trailing edge already
-    const Eigen::Index i = argmax(x);  // the upper trailing edge in Lednicer order
+    // The upper surface ends where the outline jumps back to the nose, the
+    // largest fall of x between neighbours: the largest x lies on the lower
+    // surface when that one ends aft of the upper one.
+    Eigen::Index i = -1;
+    double fall = 0.0;
+    for (Eigen::Index k = 0; k + 1 < n; ++k) {
+        if (x[k] - x[k + 1] > fall) {
+            fall = x[k] - x[k + 1];
+            i = k;
+        }
+    }
     if (!(1 < i && i < n - 2)) return pts;
     // A leading edge listed in both blocks would meet itself here; its twin
     // goes, since a spline through a point given twice stops dead there and

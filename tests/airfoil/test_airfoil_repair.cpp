@@ -174,13 +174,23 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     apart(61, 1) = -1e-4;
     EXPECT_EQ(to_selig(apart, r).rows(), 122);
 
-    // Selig input, and a lower trailing edge farther aft than the upper one,
-    // stay as they are.
-    RepairReport none;
-    EXPECT_EXACT(to_selig(selig, none), selig);
+    // A lower trailing edge farther aft than the upper one: the upper block
+    // still ends where the outline jumps back to the nose, not at the
+    // largest x, and the whole contour comes out in Selig order.
     Eigen::MatrixX2d longer_lower = led;
     longer_lower.row(121).x() = 1.01;
-    EXPECT_EXACT(to_selig(longer_lower, none), longer_lower);
+    RepairReport longer;
+    const auto reordered = to_selig(longer_lower, longer);
+    EXPECT_TRUE(longer.was_lednicer);
+    ASSERT_EQ(reordered.rows(), 121);
+    EXPECT_EXACT(reordered.row(0), longer_lower.row(60));
+    EXPECT_EXACT(reordered.row(60), longer_lower.row(0));
+    EXPECT_EXACT(reordered.row(120), longer_lower.row(121));
+    EXPECT_EQ(direction_changes(reordered), 1);
+
+    // Selig input stays as it is.
+    RepairReport none;
+    EXPECT_EXACT(to_selig(selig, none), selig);
     EXPECT_FALSE(none.was_lednicer);
     EXPECT_TRUE(none.notes.empty());
 }
