@@ -65,6 +65,9 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         if (std::isfinite(coordinates(i, 0)) && std::isfinite(coordinates(i, 1))) loop.row(rows++) = coordinates.row(i);
     loop.conservativeResize(rows, 2);
     if (rows < 4) throw InvalidValue("翼型座標が不足しています");
+    // The Kutta condition holds at the first node: a loop that starts
+    // part-way along a surface would put it there.
+    loop = ta::trailing_edge_first(loop);
     // An open trailing edge would put the Kutta condition on one corner.
     const double gap = ta::close_loop_trailing_edge(loop);
     const std::vector<cd> nodes = closed_resample(loop, n);

@@ -102,6 +102,62 @@ LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index i) {
     return LeadingEdge{Eigen::Vector2d(p1[0] + c1 * t + c2 * t * t, p1[1] + t), i, t * h2 > 0.0 ? 1 : -1};
 }
 
+namespace {
+
+// Reversals of the x direction along the rows, a move counted only once x
+// has travelled `share` of the x extent from the last counted position.
+int x_reversals(const Eigen::MatrixX2d& rows, double share) {
+    const double span = rows.col(0).maxCoeff() - rows.col(0).minCoeff();
+    int count = 0, direction = 0;
+    double anchor = rows(0, 0);
+    for (Eigen::Index i = 1; i < rows.rows(); ++i) {
+        const double v = rows(i, 0);
+        if (!(std::fabs(v - anchor) >= share * span)) continue;
+        const int step = v > anchor ? 1 : -1;
+        if (direction != 0 && step != direction) ++count;
+        direction = step;
+        anchor = v;
+    }
+    return count;
+}
+
+}  // namespace
+
+Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    if (n < 5 || !loop.allFinite()) return loop;
+    const double size = std::max(loop.col(0).maxCoeff() - loop.col(0).minCoeff(),
+                                 loop.col(1).maxCoeff() - loop.col(1).minCoeff());
+    if (!(size > 0.0)) return loop;
+    const bool repeated = (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 * size;
+    const Eigen::Index m = repeated ? n - 1 : n;  // the distinct rows, taken round
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if (loop(i, 0) < loop(le, 0)) le = i;
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
+    if (te == 0 || (!repeated && te == m - 1)) return loop;
+
+    // How far each neighbour lies ahead of the trailing edge along the chord.
+    const Eigen::RowVector2d chord = loop.row(te) - loop.row(le);
+    const Eigen::Index before = (te + m - 1) % m, after = (te + 1) % m;
+    const double d_before = (loop.row(te) - loop.row(before)).dot(chord) / chord.norm();
+    const double d_after = (loop.row(te) - loop.row(after)).dot(chord) / chord.norm();
+    Eigen::Index start = te;
+    bool close = true;
+    if (std::min(d_before, d_after) <= NOSE_TIE * std::max(d_before, d_after)) {
+        close = false;  // a blunt edge: the base stays the gap between the ends
+        if (d_after < d_before) start = after;
+    }
+    if (start == 0) return loop;
+    Eigen::MatrixX2d out(m + (close ? 1 : 0), 2);
+    for (Eigen::Index k = 0; k < m; ++k) out.row(k) = loop.row((start + k) % m);
+    if (close) out.row(m) = out.row(0);
+    if (x_reversals(out, 0.15) != 1) return loop;
+    return out;
+}
+
 Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface) {
     std::vector<Eigen::RowVector2d> rows;
     for (Eigen::Index i = 0; i < surface.rows(); ++i) rows.emplace_back(surface.row(i));
@@ -133,6 +189,13 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
     std::vector<Eigen::RowVector2d> rows;
     for (size_t i = 0; i < finite.size(); ++i)
         if (i == 0 || (finite[i] - finite[i - 1]).norm() > 1e-12) rows.push_back(finite[i]);
+    // A loop that starts part-way along a surface would be split into parts
+    // that are no surfaces.
+    if (rows.size() >= 5) {
+        const Eigen::MatrixX2d turned = trailing_edge_first(rows_matrix(rows));
+        rows.clear();
+        for (Eigen::Index i = 0; i < turned.rows(); ++i) rows.emplace_back(turned.row(i));
+    }
 
     double xmin = rows[0][0], xmax = rows[0][0];
     size_t le = 0;

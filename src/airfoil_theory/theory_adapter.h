@@ -50,12 +50,24 @@ struct LeadingEdge {
 };
 LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index least);
 
+// A closed contour listed as one loop but not from its trailing edge (it
+// starts part-way along a surface) turned round to start there, keeping its
+// direction: the trailing edge is the row farthest from the first row of
+// least x. A sharp trailing edge becomes the first row and is repeated as the
+// last; at a blunt one (a neighbour lies behind it by at most a tenth of what
+// the other neighbour does) the loop runs from one corner round to the other,
+// leaving the base open. A list whose first row (or, without a repeated first
+// row, whose last row) is that trailing edge, and one that does not read as a
+// single loop after the turn (x falls to the nose and rises again, reversing
+// once beyond 15 % of the x extent), comes back as it is.
+Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
+
 // The surfaces of a closed contour listed trailing edge -> one surface ->
 // leading edge -> other surface -> trailing edge, either way round, each as
 // rows (x/c, y/c) in ascending x: fewer than 5 rows of two values are
 // refused ("翼型座標が不足しています"); rows with a non-finite value
 // dropped (then `finite` applies); rows within 1e-12 of their predecessor
-// dropped; split at the leading edge of the first row of least x, which must
+// dropped; turned to start at the trailing edge (trailing_edge_first); split at the leading edge of the first row of least x, which must
 // lie inside the list ("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません"),
 // both parts holding that point; normalised by the x extent from it
 // ("翼弦長が0です" when there is none), shifted in x only; the part

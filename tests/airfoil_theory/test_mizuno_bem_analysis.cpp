@@ -150,3 +150,18 @@ TEST(MizunoBemAnalysis, NacaSectionAgainstItsPeersAndTheOpenEdge) {
     EXPECT_NEAR(*r.result.points[0].values.at("CL"),
                 -2 * r.result.points[0].extra->at("circulation").get<double>(), 1e-12);
 }
+
+TEST(MizunoBemAnalysis, LoopThatDoesNotStartAtItsTrailingEdge) {
+    // The Karman-Trefftz section at 4 degrees against its exact lift, listed
+    // from its trailing edge and from points part-way along a surface: the
+    // Kutta condition belongs to the trailing edge whatever the first row.
+    const halvane::testing::KarmanTrefftzLoop kt(400);
+    const Eigen::Index m = kt.coordinates.rows() - 1;
+    const double exact = kt.cl(4 * kPi / 180);
+    for (const auto& [start, repeated] : {std::pair<Eigen::Index, bool>{0, true}, {60, true}, {150, false}, {300, true}}) {
+        SCOPED_TRACE(start);
+        Eigen::MatrixXd c(m + (repeated ? 1 : 0), 2);
+        for (Eigen::Index k = 0; k < c.rows(); ++k) c.row(k) = kt.coordinates.row((start + k) % m);
+        EXPECT_NEAR(cl_at_4(c), exact, 0.015 * exact);
+    }
+}

@@ -294,6 +294,18 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
         EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
         EXPECT_TRUE(r.result.points[0].converged);
     }
+    // The same contour listed from a point part-way along the upper or the
+    // lower surface maps onto the same circle.
+    const Eigen::Index m = c.rows() - 1;
+    for (const Eigen::Index start : {40, 120}) {
+        SCOPED_TRACE(start);
+        Eigen::MatrixXd turned(m + 1, 2);
+        for (Eigen::Index k = 0; k <= m; ++k) turned.row(k) = c.row((start + k) % m);
+        const MoriguchiRun r = single_angle(turned, 12);
+        EXPECT_NEAR(cl_slope(r) / (4 * kPi * exact.K / chord), 1.0, 1e-3);
+        EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
+        EXPECT_TRUE(r.result.points[0].converged);
+    }
     // Finer coordinates bring the circle closer.
     const auto k_error = [&](int points) {
         const Eigen::MatrixXd f = sampled(mg::JOUKOWSKI_TEST, points);

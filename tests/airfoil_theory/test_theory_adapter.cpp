@@ -1,5 +1,6 @@
 // What the theories' catalogue adapters share: the leading edge of a sampled
-// nose and the reading of a loop's last segment.
+// nose, the reading of a loop's last segment and the turning of a loop that
+// does not start at its trailing edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,4 +81,57 @@ TEST(TheoryAdapter, LoopThatRunsOnToItsTrailingEdge) {
     EXPECT_FALSE(ta::closes_on_a_surface(open));
     EXPECT_NEAR(ta::close_loop_trailing_edge(open), 0.004, 1e-15);
     EXPECT_NEAR(open(0, 1), open(open.rows() - 1, 1), 1e-15);
+}
+
+TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
+    const Eigen::MatrixX2d closed = naca0012(41, true);  // 81 rows, the last repeating the first
+    const Eigen::Index m = closed.rows() - 1;
+    Eigen::MatrixX2d blunt = closed;  // corners at rows 0 and m
+    blunt(0, 1) += 0.002;
+    blunt(m, 1) -= 0.002;
+    // The distinct rows of a loop taken round from `start`, `count` of them.
+    const auto round = [](const Eigen::MatrixX2d& loop, Eigen::Index rows, Eigen::Index start, Eigen::Index count) {
+        Eigen::MatrixX2d out(count, 2);
+        for (Eigen::Index k = 0; k < count; ++k) out.row(k) = loop.row((start + k) % rows);
+        return out;
+    };
+    const Eigen::MatrixX2d reversed = closed.colwise().reverse();
+    struct Case {
+        const char* what;
+        Eigen::MatrixX2d given;
+        Eigen::MatrixX2d expected;
+    };
+    const std::vector<Case> cases{
+        {"from the upper surface, first row repeated", round(closed, m, 10, m + 1), closed},
+        {"from the upper surface, given once", round(closed, m, 10, m), closed},
+        {"from the lower surface, first row repeated", round(closed, m, 60, m + 1), closed},
+        {"the other way round", round(reversed, m, 25, m + 1), reversed},
+        {"open edge from the upper surface", round(blunt, m + 1, 10, m + 1), blunt},
+        {"open edge from the lower surface", round(blunt, m + 1, 70, m + 1), blunt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Eigen::MatrixX2d out = ta::trailing_edge_first(c.given);
+        ASSERT_EQ(out.rows(), c.expected.rows());
+        // The closing row repeats the first, which the trailing edge of the
+        // lower surface matches to rounding.
+        EXPECT_LT((out - c.expected).cwiseAbs().maxCoeff(), 1e-15);
+    }
+    // Lists that start at their trailing edge, and a Lednicer list (each
+    // surface from the nose), come back as they are.
+    Eigen::MatrixX2d lednicer(m + 2, 2);
+    lednicer << closed.topRows(m / 2 + 1).colwise().reverse(), closed.bottomRows(m / 2 + 1);
+    for (const Eigen::MatrixX2d& same : {closed, blunt, Eigen::MatrixX2d(closed.topRows(m)), reversed, lednicer}) {
+        const Eigen::MatrixX2d out = ta::trailing_edge_first(same);
+        ASSERT_EQ(out.rows(), same.rows());
+        EXPECT_TRUE(out.cwiseEqual(same).all());
+    }
+    // The surfaces of a turned list are those of the list from its trailing edge.
+    const ta::FiniteRowRule rule{5, "x"};
+    const auto [u, l] = ta::normalised_surfaces(closed, rule);
+    const auto [u10, l10] = ta::normalised_surfaces(round(closed, m, 10, m + 1), rule);
+    ASSERT_EQ(u10.rows(), u.rows());
+    ASSERT_EQ(l10.rows(), l.rows());
+    EXPECT_LT((u10 - u).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((l10 - l).cwiseAbs().maxCoeff(), 1e-15);
 }
