@@ -18,6 +18,9 @@ namespace {
 // A neighbour ties the row of least x when it lies behind it by at most this
 // share of what the other neighbour does.
 constexpr double NOSE_TIE = 0.1;
+// A segment at the trailing edge turned from the chord by more than 60
+// degrees is the base of a blunt edge.
+constexpr double BASE_COSINE = 0.5;
 
 [[noreturn]] void unconvertible(const char* key, const char* what) {
     throw InvalidValue(std::string("設定 ") + key + " を" + what + "に変換できません");
@@ -139,16 +142,21 @@ Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
         if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
     if (te == 0 || (!repeated && te == m - 1)) return loop;
 
-    // How far each neighbour lies ahead of the trailing edge along the chord.
-    const Eigen::RowVector2d chord = loop.row(te) - loop.row(le);
+    // The cosine of the angle between the chord and the segment from each
+    // neighbour to the trailing edge: near 1 along a surface, small across
+    // the base of a blunt edge.
+    const Eigen::RowVector2d chord = (loop.row(te) - loop.row(le)).normalized();
+    const auto along = [&](Eigen::Index k) {
+        const Eigen::RowVector2d d = loop.row(te) - loop.row(k);
+        return d.norm() > 0.0 ? d.dot(chord) / d.norm() : 1.0;
+    };
     const Eigen::Index before = (te + m - 1) % m, after = (te + 1) % m;
-    const double d_before = (loop.row(te) - loop.row(before)).dot(chord) / chord.norm();
-    const double d_after = (loop.row(te) - loop.row(after)).dot(chord) / chord.norm();
+    const double c_before = along(before), c_after = along(after);
     Eigen::Index start = te;
     bool close = true;
-    if (std::min(d_before, d_after) <= NOSE_TIE * std::max(d_before, d_after)) {
+    if (std::min(c_before, c_after) < BASE_COSINE) {
         close = false;  // a blunt edge: the base stays the gap between the ends
-        if (d_after < d_before) start = after;
+        if (c_after < c_before) start = after;
     }
     if (start == 0) return loop;
     Eigen::MatrixX2d out(m + (close ? 1 : 0), 2);

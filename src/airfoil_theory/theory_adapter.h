@@ -54,9 +54,9 @@ LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index least);
 // starts part-way along a surface) turned round to start there, keeping its
 // direction: the trailing edge is the row farthest from the first row of
 // least x. A sharp trailing edge becomes the first row and is repeated as the
-// last; at a blunt one (a neighbour lies behind it by at most a tenth of what
-// the other neighbour does) the loop runs from one corner round to the other,
-// leaving the base open. A list whose first row (or, without a repeated first
+// last; at a blunt one (the segment to a neighbour is turned from the chord
+// by more than 60 degrees: the base) the loop runs from one corner round to
+// the other, leaving the base open. A list whose first row (or, without a repeated first
 // row, whose last row) is that trailing edge, and one that does not read as a
 // single loop after the turn (x falls to the nose and rises again, reversing
 // once beyond 15 % of the x extent), comes back as it is.

@@ -321,6 +321,13 @@ TEST(MoriguchiAnalysis, Naca4412MatchesPanelSolution) {
     const MoriguchiRun r = single_angle(sampled(mg::NACA4412, 160), 20);
     EXPECT_NEAR(beta_deg(r), -4.21, 0.05);
     EXPECT_NEAR(cl_slope(r) / 6.95, 1.0, 5e-3);
+    // Listed from a point part-way along the lower surface, and given once.
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 160);
+    Eigen::MatrixXd turned(160, 2);
+    for (Eigen::Index k = 0; k < 160; ++k) turned.row(k) = c.row((100 + k) % 160);
+    const MoriguchiRun t = single_angle(turned, 20);
+    EXPECT_NEAR(beta_deg(t), -4.21, 0.05);
+    EXPECT_NEAR(cl_slope(t) / 6.95, 1.0, 5e-3);
     // The default four passes stop short of it, and more passes converge.
     const MoriguchiRun r4 = single_angle(sampled(mg::NACA4412, 160), 4);
     const MoriguchiRun r12 = single_angle(sampled(mg::NACA4412, 160), 12);
@@ -345,6 +352,14 @@ TEST(MoriguchiAnalysis, OpenTrailingEdgeIsClosedBeforeMapping) {
         EXPECT_EQ(c.result.log.find("後縁の開き"), std::string::npos);
     }
     EXPECT_NE(capture.take().find("[moriguchi]"), std::string::npos);
+    // The open edge listed from a point part-way along the upper surface:
+    // the base stays the gap that is closed, and the section that of the
+    // panel solution.
+    Eigen::MatrixXd turned(open.rows(), 2);
+    for (Eigen::Index k = 0; k < open.rows(); ++k) turned.row(k) = open.row((40 + k) % open.rows());
+    const MoriguchiRun t = single_angle(turned, 20);
+    EXPECT_NEAR(beta_deg(t), -4.21, 0.05);
+    EXPECT_NE(t.result.log.find("後縁の開き 0.00252"), std::string::npos);
 }
 
 TEST(MoriguchiAnalysis, MappingThatDoesNotSettleIsNotConverged) {

@@ -95,6 +95,11 @@ TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
         for (Eigen::Index k = 0; k < count; ++k) out.row(k) = loop.row((start + k) % rows);
         return out;
     };
+    // A cambered open edge: its corners lie apart in x by a third of the
+    // last panel's length.
+    Eigen::MatrixX2d cambered = blunt;
+    cambered(0, 0) += 2e-4;
+    cambered(m, 0) -= 2e-4;
     const Eigen::MatrixX2d reversed = closed.colwise().reverse();
     struct Case {
         const char* what;
@@ -108,6 +113,8 @@ TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
         {"the other way round", round(reversed, m, 25, m + 1), reversed},
         {"open edge from the upper surface", round(blunt, m + 1, 10, m + 1), blunt},
         {"open edge from the lower surface", round(blunt, m + 1, 70, m + 1), blunt},
+        {"cambered open edge from the upper surface", round(cambered, m + 1, 10, m + 1), cambered},
+        {"cambered open edge from the lower surface", round(cambered, m + 1, 70, m + 1), cambered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +128,7 @@ TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
     // surface from the nose), come back as they are.
     Eigen::MatrixX2d lednicer(m + 2, 2);
     lednicer << closed.topRows(m / 2 + 1).colwise().reverse(), closed.bottomRows(m / 2 + 1);
-    for (const Eigen::MatrixX2d& same : {closed, blunt, Eigen::MatrixX2d(closed.topRows(m)), reversed, lednicer}) {
+    for (const Eigen::MatrixX2d& same : {closed, blunt, cambered, Eigen::MatrixX2d(closed.topRows(m)), reversed, lednicer}) {
         const Eigen::MatrixX2d out = ta::trailing_edge_first(same);
         ASSERT_EQ(out.rows(), same.rows());
         EXPECT_TRUE(out.cwiseEqual(same).all());
