@@ -116,7 +116,9 @@ Eigen::MatrixX2d to_selig(const Eigen::MatrixX2d& pts, RepairReport& report) {
             i = k;
         }
     }
-    if (!(1 < i && i < n - 2)) return pts;
+    // Only a jump of most of the chord goes from a trailing edge back to the
+    // nose: a loop that merely starts near the nose has none.
+    if (!(fall > 0.5 * span) || !(1 < i && i < n - 2)) return pts;
     // A leading edge listed in both blocks would meet itself here; its twin
     // goes, since a spline through a point given twice stops dead there and
     // turns a round nose into a cusp.

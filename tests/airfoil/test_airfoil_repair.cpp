@@ -188,9 +188,13 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     EXPECT_EXACT(reordered.row(120), longer_lower.row(121));
     EXPECT_EQ(direction_changes(reordered), 1);
 
-    // Selig input stays as it is.
+    // Selig input stays as it is, and so does a loop that starts near the
+    // nose on the upper surface: it jumps nowhere from aft to the nose.
     RepairReport none;
     EXPECT_EXACT(to_selig(selig, none), selig);
+    Eigen::MatrixX2d near_nose(121, 2);
+    for (Eigen::Index k = 0; k < 121; ++k) near_nose.row(k) = selig.row((50 + k) % 120);
+    EXPECT_EXACT(to_selig(near_nose, none), near_nose);
     EXPECT_FALSE(none.was_lednicer);
     EXPECT_TRUE(none.notes.empty());
 }
