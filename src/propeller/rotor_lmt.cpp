@@ -19,9 +19,14 @@ VectorXd spread(const VectorXd& values, Eigen::Index n, const char* what) {
     throw InvalidValue(std::string(what) + " must have 1 or " + std::to_string(n) + " values");
 }
 
-double trapezoid(const VectorXd& y, const VectorXd& r) {
+// The integral over the blade of a quantity given at the element midpoints:
+// each element carries its midpoint's value over its whole width, root
+// cut-out to tip. (A trapezoidal sum between the first and the last
+// midpoint leaves out the half elements at either end: at 20 elements a
+// profile power some 8 % and a thrust some 4 % short.)
+double over_elements(const VectorXd& y, const VectorXd& boundaries, double radius) {
     double sum = 0.0;
-    for (Eigen::Index i = 1; i < r.size(); ++i) sum += 0.5 * (y[i] + y[i - 1]) * (r[i] - r[i - 1]);
+    for (Eigen::Index i = 0; i < y.size(); ++i) sum += y[i] * (boundaries[i + 1] - boundaries[i]) * radius;
     return sum;
 }
 
@@ -157,10 +162,11 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
     const VectorXd r = _x * g.radius;
     const VectorXd cd = g.profile_drag.at(_x);
     const VectorXd profile = (0.5 * g.density * u.array().square() * c.array() * cd.array() * r.array()).matrix();
-    out.thrust_per_blade = trapezoid(out.lift_per_span, r);
-    out.profile_torque_per_blade = trapezoid(profile, r);
+    out.thrust_per_blade = over_elements(out.lift_per_span, _boundaries, g.radius);
+    out.profile_torque_per_blade = over_elements(profile, _boundaries, g.radius);
     out.torque_per_blade =
-        trapezoid((out.lift_per_span.array() * out.induced_angle.array() * r.array()).matrix(), r) +
+        over_elements((out.lift_per_span.array() * out.induced_angle.array() * r.array()).matrix(), _boundaries,
+                      g.radius) +
         out.profile_torque_per_blade;
     out.residual_norm = residuals.norm();
     return out;

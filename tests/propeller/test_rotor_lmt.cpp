@@ -199,6 +199,26 @@ TEST(RotorLMT, ProfilePower) {
     EXPECT_NEAR(cp_profile / (4 * 0.3 / (PI * 5.0) * 0.012 * (1.0 - std::pow(0.2, 4)) / 8.0), 1.0, 0.01);
 }
 
+// The thrust and the profile power take in the whole blade, root cut-out to
+// tip, at the dialog's 20 elements: a blade too narrow to induce anything
+// gives the blade-element thrust B rho (Omega R)^2 R c a theta (1 - x0^3) / 6,
+// and constant chord and drag the profile power sigma cd0 (1 - x0^4) / 8.
+TEST(RotorLMT, IntegralsCoverTheWholeBlade) {
+    const double omega = 40.0, radius = 5.0, tip = omega * radius, theta = 0.15, x0 = 0.2;
+    for (int divisions : {8, 20, 50}) {
+        SCOPED_TRACE(divisions);
+        const RotorLMT narrow(RotorGeometry(radius, 4, omega, 1e-7, theta, 5.73, x0, divisions, 1.225, 0.0));
+        const BladeSolution pass = narrow.solve_blade(0.0);
+        const double blade_element = 1.225 * tip * tip * radius * 1e-7 * 5.73 * theta * (1.0 - std::pow(x0, 3)) / 6.0;
+        EXPECT_NEAR(pass.thrust_per_blade / blade_element, 1.0, 0.01);
+
+        const RotorLMT lmt(RotorGeometry(radius, 4, omega, 0.3, 0.0, 5.73, x0, divisions, 1.225, 0.012));
+        const HoverResult r = lmt.solve_hover(0.5);
+        const double cp_profile = r.profile_torque * omega / (1.225 * PI * radius * radius * tip * tip * tip);
+        EXPECT_NEAR(cp_profile / (4 * 0.3 / (PI * radius) * 0.012 * (1.0 - std::pow(x0, 4)) / 8.0), 1.0, 0.01);
+    }
+}
+
 TEST(RotorLMT, ClosedForms) {
     EXPECT_DOUBLE_EQ(equivalent_decay_rate(0.5, 3), 0.5);
     EXPECT_DOUBLE_EQ(equivalent_decay_rate(0.5, 6), 0.25);

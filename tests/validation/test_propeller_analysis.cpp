@@ -265,7 +265,7 @@ TEST(PropellerAnalysis, RotorLocalMomentumTheoryInHover) {
         VALIDATE_AT_MOST(k, "figure of merit", std::pow(h.thrust_coefficient, 1.5) / std::sqrt(2.0) / h.power_coefficient,
                          hv::ref(1.0, "momentum theory: ideal induced power CT^1.5/√2 ≤ CP"));
         const std::string miss =
-            decay > 0.9 ? "a decay rate this near 1 keeps more wake than the annuli's momentum needs (about C 0.8 "
+            decay >= 0.9 ? "a decay rate this near 1 keeps more wake than the annuli's momentum needs (about C 0.8 "
                           "here): the induced power grows without bound as C → 1"
                         : "";
         VALIDATE_RELATIVE(k, "CT/CP", h.thrust_coefficient / h.power_coefficient,
