@@ -100,6 +100,15 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
         rows.push_back(r);
     }
     if (rows.empty()) throw InvalidValue("翼弦長が0です");
+    {
+        // A loop listed from a point along a surface starts at its trailing
+        // edge, as the panel solution's Kutta condition needs.
+        Eigen::MatrixX2d loop(static_cast<Eigen::Index>(rows.size()), 2);
+        for (Eigen::Index i = 0; i < loop.rows(); ++i) loop.row(i) = rows[static_cast<size_t>(i)];
+        loop = theory_adapter::trailing_edge_first(loop);
+        rows.assign(static_cast<size_t>(loop.rows()), Eigen::RowVector2d::Zero());
+        for (Eigen::Index i = 0; i < loop.rows(); ++i) rows[static_cast<size_t>(i)] = loop.row(i);
+    }
     double xmin = rows[0][0], xmax = rows[0][0];
     for (const auto& r : rows) {
         xmin = std::min(xmin, r[0]);

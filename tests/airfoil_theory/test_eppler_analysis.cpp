@@ -108,6 +108,14 @@ TEST(EpplerAdapter, OutlinePreparation) {
     // Lower surface first, any unit: the same outline.
     const Eigen::MatrixXd reversed = 3.0 * m.colwise().reverse();
     EXPECT_TRUE(ea::prepare_coordinates(reversed, 81).isApprox(p, 1e-12));
+    // A loop listed from a point along its upper or lower surface: the
+    // same outline.
+    for (Eigen::Index start : {30, 90}) {
+        const Eigen::Index n = m.rows() - 1;  // the trailing edge is not repeated in the turned list
+        Eigen::MatrixXd turned(n, 2);
+        for (Eigen::Index k = 0; k < n; ++k) turned.row(k) = m.row((start + k) % n);
+        EXPECT_TRUE(ea::prepare_coordinates(turned, 81).isApprox(p, 1e-12)) << start;
+    }
     // Repeated and non-finite rows are dropped.
     Eigen::MatrixXd dirty(m.rows() + 2, 2);
     dirty << m.topRows(10), m.row(9), Eigen::RowVector2d(NAN, 0.0), m.bottomRows(m.rows() - 10);
