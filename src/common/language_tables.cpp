@@ -3732,6 +3732,8 @@ constexpr TranslationEntry EXACT[] = {
     {"写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。この解析は結果を出さず未収束として扱います。", "The mapped section does not reproduce the given contour (a plate of no thickness, for instance, whose contour does not enclose the segment of eq. (5)). This analysis gives no results and counts as not converged."},
     {"(局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)", "(At some points the local speed is too high for the compressibility correction. These values cannot be trusted)"},
     {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
+    {"有効迎角がXFOIL収束点の範囲を外れています: ", "the effective angle lies beyond the converged XFOIL points: "},
+    {"°、収束点 ", "°, converged points "},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -1,5 +1,6 @@
 #include "wing/morphing_wing_ll.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -94,6 +95,21 @@ CollocationSystem collocation_system(const WingGeometry& geom, int m, int M) {
         first.row(v) = (0.5 * k * (k * sys.phi[v]).sin() / sin_v[v]).matrix().transpose();
     }
 
+    // The correction kernels peak within half a chord of each station, a
+    // width of (c / 2 y0) / sin φ in φ (about constant on an elliptic wing);
+    // a grid coarser than half that width loses the peak and with it the lift
+    // of slender wings (CL 16 % low at aspect ratio 40 with M = 51, half of
+    // it at 80), so M is raised to resolve it, up to MAX_GRID.
+    constexpr int MAX_GRID = 4000;
+    const ArrayXd chat_stations = geom.chat(sys.eta);
+    double width = std::numeric_limits<double>::infinity();
+    for (Index v = 0; v < m; ++v) {
+        if (chat_stations[v] > 0.0) width = std::min(width, 0.5 * chat_stations[v] / sin_v[v]);
+    }
+    if (std::isfinite(width) && width > 0.0) {
+        const double wanted = std::ceil(pi / (0.5 * width)) - 1.0;
+        M = std::max(M, static_cast<int>(std::min(wanted, static_cast<double>(MAX_GRID))));
+    }
     const Index n_grid = M + 2;
     ArrayXd phi_grid(n_grid);
     for (Index j = 0; j < n_grid; ++j) phi_grid[j] = static_cast<double>(j) * pi / (M + 1);

@@ -80,7 +80,8 @@ WingGeometry gull_wing_geometry(double y0, double c_root, double a, double theta
 // coefficients a_k of G(φ) = Σ a_k sin kφ is the normalised downwash at the
 // stations' three-quarter-chord points (Glauert term plus the trailing- and
 // bound-vortex corrections, integrated by the trapezoidal rule on M + 2 angles
-// from 0 to π). The chord must be positive at every station.
+// from 0 to π, M raised where needed so that the grid resolves half a station's
+// chord). The chord must be positive at every station.
 struct CollocationSystem {
     Eigen::ArrayXd phi;
     Eigen::ArrayXd eta;

@@ -29,6 +29,41 @@ constexpr double SLOPE_STEP_DEG = 0.25;
 // that lets the residual grow is taken all the same.
 constexpr double MIN_SHARE = 1.0 / 1024.0;
 
+// The polars that the spanwise lookup reads at |eta|: the panel's own and,
+// within its blending width, its inner neighbour's.
+std::vector<const SectionCase*> cases_read(const SpanwisePolars& polars, double eta) {
+    const std::vector<SectionCase>& cases = polars.cases;
+    const double p = std::fabs(eta);
+    size_t k = 0;
+    while (k + 1 < cases.size() && cases[k].eta_end < p) ++k;
+    std::vector<const SectionCase*> read{&cases[k]};
+    if (k > 0 && polars.blend_fraction > 0.0) {
+        const double w = std::min(polars.blend_fraction, std::max(cases[k].eta_end - cases[k].eta_start, 1e-9));
+        if (p < cases[k].eta_start + w) read.push_back(&cases[k - 1]);
+    }
+    return read;
+}
+
+// Outside its table a polar holds its end values: no data of XFOIL's stands
+// behind them. Names the first station whose effective angle lies beyond the
+// converged points of a polar it reads, or "" when every one lies within.
+std::string outside_polar(const SpanwisePolars& polars, const ArrayXd& eta, const ArrayXd& alpha_deg) {
+    constexpr double SLACK_DEG = 1e-9;
+    for (Index i = 0; i < eta.size(); ++i) {
+        for (const SectionCase* c : cases_read(polars, eta[i])) {
+            const XfoilPolar& polar = *c->polar;
+            if (polar.alpha_deg.size() == 0) continue;
+            const double lo = polar.alpha_deg.minCoeff(), hi = polar.alpha_deg.maxCoeff();
+            if (alpha_deg[i] >= lo - SLACK_DEG && alpha_deg[i] <= hi + SLACK_DEG) continue;
+            const std::string name = c->airfoil_name.empty() ? polar.name : c->airfoil_name;
+            return "有効迎角がXFOIL収束点の範囲を外れています: 区間 " + std::to_string(c->panel) + " (" + name +
+                   " Re=" + format_fixed(c->reynolds > 0.0 ? c->reynolds : polar.reynolds, 0) + ") α=" +
+                   format_real(alpha_deg[i], 2) + "°、収束点 " + format_real(lo, 2) + "° – " + format_real(hi, 2) + "°";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ section polars
@@ -227,6 +262,13 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     if (!converged && convergence.converged()) {
         convergence.mark_not_converged("許容値を下回る反復が" + std::to_string(options.consecutive_required) +
                                        "回続きませんでした");
+    }
+    // A circulation that settled on held end values past a polar's last
+    // converged point is no result of the section data.
+    if (convergence.converged()) {
+        std::string outside = outside_polar(polars, sys.eta, alpha_eff * DEG_PER_RAD);
+        if (outside.empty()) outside = outside_polar(polars, loads.eta, eff * DEG_PER_RAD);
+        if (!outside.empty()) convergence.mark_not_converged(outside);
     }
     loads.convergence = std::move(convergence);
     loads.section_cases = cases;

@@ -186,9 +186,12 @@ struct NonlinearLoads : WingLoads {
 // a wash reduced by cos Λ would take 13 % off the lift of a 45° wing.
 //
 // A change that is not finite (a polar value that is not a number) ends the
-// iteration diverged; the limit of iterations ends it not converged. Either
-// way the loads of the last circulation are returned with the record, and a
-// window shows its message in place of them.
+// iteration diverged; the limit of iterations ends it not converged. A
+// circulation that settled with an effective angle beyond a polar's converged
+// points (where the polar only holds its end values) is not converged either,
+// the reason "有効迎角がXFOIL収束点の範囲を外れています: 区間 <n> (...)" naming
+// the first such station. Either way the loads of the last circulation are
+// returned with the record, and a window shows its message in place of them.
 //
 // Each update is a damped Newton step on G = c cl(alpha_eff(G)) / 2 y0 (the
 // Jacobian from the polars' local slopes), of which a share is taken: first

@@ -146,6 +146,22 @@ TEST(WingLoads, EllipticWingMeetsLiftingLineTheory) {
     EXPECT_NEAR(kj / L.lift, 1.0, 1e-3);
 }
 
+// Slender wings (human-powered aircraft reach aspect ratio 40) at the
+// tabs' quadrature counts: the lift against Helmbold's lifting-surface slope
+// 2π A / (2 + √(A² + 4)), whatever M the caller passes.
+TEST(WingLoads, SlenderWingsKeepTheirLiftAtCoarseQuadrature) {
+    double previous = 0.0;
+    for (double AR : {20.0, 40.0, 80.0}) {
+        const double helmbold = 2.0 * pi * AR / (2.0 + std::sqrt(AR * AR + 4.0)) * 5.0 * pi / 180.0;
+        for (int m : {51, 101}) {
+            const double CL = analyze_wing(elliptic(AR), 5.0, 10.0, 1.225, m, m).CL;
+            EXPECT_NEAR(CL / helmbold, 1.0, 0.012) << "AR " << AR << " m=M=" << m;
+            EXPECT_GT(CL, previous) << "AR " << AR << " m=M=" << m;
+        }
+        previous = analyze_wing(elliptic(AR), 5.0, 10.0, 1.225, 51, 51).CL;
+    }
+}
+
 TEST(WingLoads, RectangularWingBetweenTheClassicalBounds) {
     const double AR = 6.0;
     const WingLoads rect = analyze_wing(rectangular(AR), 5.0, 10.0);

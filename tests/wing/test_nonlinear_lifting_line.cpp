@@ -217,6 +217,37 @@ TEST(NonlinearLiftingLine, StallCapsTheSectionLift) {
     EXPECT_NEAR(nl.CM * nl.MAC, nl.x_cp * nl.CL, 1e-12);
 }
 
+// XFOIL stops converging somewhere past stall; beyond the last converged
+// point a polar only holds its end values, and a circulation that settles on
+// them is no result of the section data.
+TEST(NonlinearLiftingLine, AnglesPastTheLastConvergedPointAreNoResult) {
+    aircraft::AircraftSpec plane;
+    auto short_polar = std::make_shared<XfoilPolar>(*polar());
+    short_polar->alpha_deg = short_polar->alpha_deg.head(26).eval();  // -15° … 10°
+    short_polar->cl = short_polar->cl.head(26).eval();
+    short_polar->cd = short_polar->cd.head(26).eval();
+    const WingGeometry g = elliptic(8.0);
+    struct Case {
+        std::vector<SectionCase> cases;
+        const char* panel;
+    };
+    const Case table[] = {
+        {{panel(1, 0.0, 1.0, short_polar)}, "区間 1 "},
+        {{panel(1, 0.0, 0.5, polar()), panel(2, 0.5, 1.0, short_polar)}, "区間 2 "},
+    };
+    for (const Case& c : table) {
+        // Within the converged points the run stands.
+        EXPECT_TRUE(analyze_nonlinear(g, plane, c.cases, 5.0, 10.0, 1.225).convergence.converged()) << c.panel;
+        // Linear theory puts the effective angle near 11° at 14°.
+        const NonlinearLoads nl = analyze_nonlinear(g, plane, c.cases, 14.0, 10.0, 1.225);
+        EXPECT_GT(nl.local_incidence_deg.maxCoeff(), 10.0) << c.panel;
+        EXPECT_FALSE(nl.convergence.converged()) << c.panel;
+        const std::string message = nl.convergence.message();
+        EXPECT_NE(message.find("XFOIL収束点の範囲を外れています"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.panel), std::string::npos) << message;
+    }
+}
+
 TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     aircraft::AircraftSpec plane;
     const WingGeometry g = elliptic(6.0);
