@@ -257,8 +257,16 @@ bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
     const bool propeller = view == glwidget;
     LibraryDockHandle& dock = propeller ? prop_dock : db_dock;
     if (!build_dock(dock) || !dock.save_as) return false;
-    // The docks save the model of the mode on screen.
+    // The docks save the model of the mode on screen. Entering the
+    // human-powered modelling mode hands its nose propeller the propeller
+    // mode's one; the model to be saved keeps the propeller it was edited with.
+    const geometry::PropellerSpec own_propeller = view->spec;
     set_mode(propeller ? AppMode::Propeller : view == hpa_model ? AppMode::HpaModel : AppMode::GliderModel);
+    const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
+    if (!propeller && set_propeller &&
+        geometry::propeller_snapshot(view->spec) != geometry::propeller_snapshot(own_propeller)) {
+        set_propeller(*view, own_propeller);
+    }
     if (propeller) {
         _save_propeller_to_db();
     } else {

@@ -637,6 +637,45 @@ TEST_F(MainWindowTest, DocksAreBuiltOnFirstUse) {
     EXPECT_EQ(window->findChildren<QDockWidget*>().size(), 3);
 }
 
+// Saving an edited human-powered model at the quit brings its modelling
+// mode on screen, whose entry hands the nose propeller the propeller mode's
+// one: the model saved is still the one the user edited, nose propeller and
+// all, whether the quit comes from that mode or from another.
+TEST_F(MainWindowTest, QuitSaveKeepsTheNosePropellerOfTheEditedModel) {
+    for (AppMode quit_from : {AppMode::HpaModel, AppMode::Glider}) {
+        SCOPED_TRACE(std::string(mode_key(quit_from)));
+        MainWindowRegistry registry = full_registry(record);
+        Window* shown = nullptr;
+        std::function<void()> stored;
+        std::vector<int> saved_blades;
+        registry.aircraft_dock = [&](QWidget* parent) {
+            LibraryDockHandle handle = fake_dock(parent, record, QStringLiteral("機体"));
+            handle.set_stored_callback = [&stored](std::function<void()> callback) { stored = std::move(callback); };
+            handle.save_as = [&] {
+                saved_blades.push_back(shown->hpa_model->spec.n_blades);
+                if (stored) stored();
+            };
+            return handle;
+        };
+        auto window = std::make_unique<Window>(registry);
+        shown = window.get();
+        window->set_mode(AppMode::HpaModel);
+        ASSERT_NE(window->hpa_model, nullptr);
+        const int shared_blades = window->glwidget->spec.n_blades;
+        const int own_blades = shared_blades == 3 ? 4 : 3;
+        window->hpa_model->spec.n_blades = own_blades;  // the nose propeller edited in its own mode
+        if (quit_from != AppMode::HpaModel) window->set_mode(quit_from);
+
+        window->save_answers_on_quit = {QMessageBox::Save};
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(window->save_questions.size(), 1u);
+        ASSERT_EQ(saved_blades.size(), 1u);
+        EXPECT_EQ(saved_blades[0], own_blades);
+        EXPECT_EQ(window->hpa_model->spec.n_blades, own_blades);
+        EXPECT_EQ(window->glwidget->spec.n_blades, shared_blades);
+    }
+}
+
 // ----------------------------------------------------------------- exports
 
 TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
