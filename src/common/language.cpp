@@ -282,6 +282,10 @@ std::string english_form(std::string_view text) {
     return strip(result);
 }
 
+bool is_whole_text_entry(std::string_view text) {
+    return contains_japanese(text) && passes().exact.contains(text);
+}
+
 std::string tr(std::string_view text) {
     if (!is_english()) return std::string(text);
     return english_form(text);

@@ -50,6 +50,10 @@ std::optional<std::string> tr(const std::optional<std::string>& text);
 // wrote earlier.
 std::string english_form(std::string_view text);
 
+// Whether the whole text is a key of the table of whole texts: the program's
+// own wording (a default name, a stored example's note), not the user's.
+bool is_whole_text_entry(std::string_view text);
+
 // One entry of a translation table: a Japanese key and its English value.
 struct TranslationEntry {
     std::string_view key;

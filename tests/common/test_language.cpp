@@ -348,5 +348,16 @@ TEST_F(English, LongerKeysGoFirstAndTieKeepsTableOrder) {
     EXPECT_EQ(tr(" 保存しました "), "saved");
 }
 
+TEST(TranslationTables, WholeTextEntriesAreTheProgramsOwnWording) {
+    // Default names the program stores are whole entries; a user's name
+    // that merely contains known words is not, nor is a text without
+    // Japanese.
+    for (const char* text : {"グライダー", "標準グライダー (既定)", "翼型"}) EXPECT_TRUE(is_whole_text_entry(text)) << text;
+    for (const char* text : {"試作機", "山田の翼", "翼型 ", "", "Glider"}) EXPECT_FALSE(is_whole_text_entry(text)) << text;
+    for (const auto& e : exact_table()) {
+        if (contains_japanese(e.key)) EXPECT_TRUE(is_whole_text_entry(e.key)) << e.key;
+    }
+}
+
 }  // namespace
 }  // namespace halvane

@@ -4,6 +4,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 
 namespace halvane {
@@ -151,7 +152,7 @@ QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
 QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
     const auto prop = AircraftDB::to_prop_spec(row);
-    QStringList lines{QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name")),
+    QStringList lines{QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
                       QStringLiteral("種別: ") + q(aircraft_db::kind_label(row.text("kind"))),
                       QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") +
                           q(row.text("updated_at")),
@@ -163,7 +164,7 @@ QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
                      QStringLiteral(" m  %1 枚  ").arg(prop->n_blades) + q(prop->label());
     }
     const QString note = q(row.text("note"));
-    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << note;
+    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);
     return lines;
 }
 

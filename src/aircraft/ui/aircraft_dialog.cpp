@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "view3d/ui/dialog_values.h"
 #include "view3d/ui/view_constants.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_number_text.h"
 
 namespace halvane {
@@ -43,7 +44,14 @@ void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& v
 }
 
 AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent) : QDialog(parent), _spec(spec) {
-    setWindowTitle(QString::fromStdString(spec.label) + QStringLiteral("の諸元を編集"));
+    // The label is the user's: only the words around it follow the language.
+    LanguageManager::keep_user_text(this);
+    const QString label = QString::fromStdString(spec.label);
+    const auto title = [this, label] {
+        setWindowTitle(LanguageManager::user_text_then(label, QStringLiteral("の諸元を編集")));
+    };
+    title();
+    LanguageManager::follow_language(this, title);
     auto* form = new QFormLayout(this);
 
     const QString m = QStringLiteral(" m");

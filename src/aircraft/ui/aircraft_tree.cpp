@@ -16,6 +16,7 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
@@ -40,6 +41,13 @@ QString signed_text(double value, int decimals) {
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The top row of a conventional airframe, its label marked as the user's.
+QString root_text(const aircraft::AircraftSpec& a) {
+    return LanguageManager::user_part(qs(a.label)) + QStringLiteral("  翼幅 ") + fixed_text(a.span_m, 2) +
+           QStringLiteral(" m / S ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") +
+           fixed_text(a.aspect_ratio(), 1);
+}
 
 // A numeric field of the airframe as a real.
 double field_value(const aircraft::AircraftSpec& spec, const std::string& name) {
@@ -81,6 +89,12 @@ AircraftTreeWidget::AircraftTreeWidget(AircraftGLWidget* view, QWidget* parent) 
             [this](QTreeWidgetItem* item, int column) { _on_item_changed(item, column); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _on_context_menu(pos); });
+    LanguageManager::follow_language(this, [this] {
+        QTreeWidgetItem* root = topLevelItem(0);
+        if (!glwidget || glwidget->airframe.is_hang_glider() || !root) return;
+        const QSignalBlocker blocker(this);
+        root->setText(0, LanguageManager::compose(root_text(glwidget->airframe)));
+    });
     rebuild();
 }
 
@@ -146,11 +160,10 @@ void AircraftTreeWidget::_rebuild() {
         return;
     }
     const aircraft::AircraftSpec& a = glwidget->airframe;
-    QTreeWidgetItem* root =
-        _group(nullptr,
-               qs(a.label) + QStringLiteral("  翼幅 ") + fixed_text(a.span_m, 2) + QStringLiteral(" m / S ") +
-                   fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 1),
-               {0.3, 0.55, 0.88});
+    // The airframe's label is the user's: the row is composed in the current
+    // language, and again when the language changes.
+    QTreeWidgetItem* root = _group(nullptr, LanguageManager::compose(root_text(a)), {0.3, 0.55, 0.88});
+    LanguageManager::keep_user_text(root, 0, LanguageManager::KEEP_ITEM_TEXT);
     _fill_conventional(root);
     _build_overlay_group(root);
     expandToDepth(1);

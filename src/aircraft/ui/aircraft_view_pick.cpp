@@ -6,9 +6,23 @@
 #include <limits>
 
 #include "aircraft/ui/aircraft_view.h"
+#include "common/ui/language_manager.h"
 #include "geometry3d/view_math.h"
 
 namespace halvane {
+
+namespace {
+
+// The entry that opens the airframe's dialog: the label is the user's, the
+// words after it follow the language.
+QAction* airframe_edit_action(QMenu& menu, const std::string& label) {
+    QAction* action =
+        menu.addAction(LanguageManager::user_text_then(QString::fromStdString(label), QStringLiteral("の諸元を編集...")));
+    LanguageManager::keep_user_text(action);
+    return action;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- picking
 
@@ -170,7 +184,7 @@ void AircraftGLWidget::show_part_menu(double mx, double my, const QPoint& global
     if (airframe.has_propeller && std::find(_prop_names.begin(), _prop_names.end(), name) != _prop_names.end()) {
         act_propeller = menu.addAction(QStringLiteral("プロペラ諸元を編集..."));
     }
-    QAction* act_airframe = menu.addAction(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を編集..."));
+    QAction* act_airframe = airframe_edit_action(menu, airframe.label);
     menu.addSeparator();
     QAction* act_hide = menu.addAction(label + QStringLiteral("を隠す"));
     QAction* act_show_all = menu.addAction(QStringLiteral("隠したパートをすべて表示"));
@@ -249,7 +263,7 @@ void AircraftGLWidget::_choose_part_color(const std::string& name) {
 
 void AircraftGLWidget::show_propeller_menu(const QPoint& global_pos) {
     QMenu menu(this);
-    QAction* act_airframe = menu.addAction(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を編集..."));
+    QAction* act_airframe = airframe_edit_action(menu, airframe.label);
     QAction* act_propeller = nullptr;
     if (airframe.has_propeller) act_propeller = menu.addAction(QStringLiteral("プロペラ諸元を編集..."));
     menu.addSeparator();

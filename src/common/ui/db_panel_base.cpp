@@ -21,6 +21,7 @@
 
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
@@ -206,6 +207,10 @@ QWidget* LibraryPanelBase::_build_detail_tab() {
     detail = new QPlainTextEdit(page);
     detail->setReadOnly(true);
     detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    // The description holds the row's name and note: it is composed in the
+    // current language here, the user's parts as typed.
+    LanguageManager::keep_user_text(detail);
+    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
     layout->addWidget(detail);
     return page;
 }
@@ -260,8 +265,15 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
                 } else {
                     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
                     const QString note = q(rows[r].text("note"));
-                    if (!unreadable.isEmpty()) item->setToolTip(unreadable);
-                    else if (!note.isEmpty()) item->setToolTip(note);
+                    // The name and the note are the user's, shown as typed
+                    // in both languages.
+                    LanguageManager::keep_user_text(item, LanguageManager::KEEP_ITEM_TEXT);
+                    if (!unreadable.isEmpty()) {
+                        item->setToolTip(unreadable);
+                    } else if (!note.isEmpty()) {
+                        item->setToolTip(note);
+                        LanguageManager::keep_user_text(item, LanguageManager::KEEP_ITEM_TIP);
+                    }
                 }
                 table->setItem(static_cast<int>(r), c, item);
             }
@@ -284,8 +296,13 @@ void LibraryPanelBase::_show_selection() {
         // The selected row cannot be read: say why instead of describing it.
         const QString message = QString::fromUtf8(e.what());
         qCWarning(lc_app).noquote() << message;
-        detail->setPlainText(message);
+        _set_detail(message);
     }
+}
+
+void LibraryPanelBase::_set_detail(const QString& marked) {
+    _detail_text = marked;
+    detail->setPlainText(LanguageManager::compose(marked));
 }
 
 std::optional<int64_t> LibraryPanelBase::selected_row() const {
@@ -312,14 +329,14 @@ void LibraryPanelBase::_on_selection() {
     btn_save_as->setEnabled(target);
     for (QPushButton* b : {btn_export, btn_import, btn_vacuum}) b->setEnabled(db != nullptr);
     if (!id) {
-        detail->setPlainText(QStringLiteral("(何も選択されていません)"));
+        _set_detail(QStringLiteral("(何も選択されていません)"));
         return;
     }
     if (db == nullptr) return;
     const auto row = db->get(*id);
     if (!row) return;
     note_edit->setText(q(row->text("note")));
-    detail->setPlainText(detail_lines(*row).join(QLatin1Char('\n')));
+    _set_detail(detail_lines(*row).join(QLatin1Char('\n')));
 }
 
 void LibraryPanelBase::load_selected() {
@@ -348,7 +365,7 @@ QStringList LibraryPanelBase::row_cells(const sqlite::Row& row) const {
 }
 
 QStringList LibraryPanelBase::detail_lines(const sqlite::Row& row) const {
-    return {QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name"))};
+    return {QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name")))};
 }
 
 QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("登録 %1 件").arg(n); }

@@ -186,7 +186,8 @@ public:
     // One text per column: the base gives the name and characters 5 to 15 of
     // updated_at.
     virtual QStringList row_cells(const sqlite::Row& row) const;
-    // The lines of the "諸元" tab: the base gives "#<id>  <name>".
+    // The lines of the "諸元" tab: the base gives "#<id>  <name>". The
+    // user's parts (names, notes) are marked with LanguageManager::user_part.
     virtual QStringList detail_lines(const sqlite::Row& row) const;
     virtual QString header_text(int64_t n) const;
     // What rows are loaded into and saved from (a modelling view); none in
@@ -222,6 +223,10 @@ private:
     QWidget* _build_detail_tab();
     void _drop_minimum_widths();
     void _fit_table_height();
+    // Shows a description with marked user parts in the current language.
+    void _set_detail(const QString& marked);
+
+    QString _detail_text;  // the description shown, its user parts marked
 };
 
 class EdgeStrip;

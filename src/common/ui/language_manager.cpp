@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -81,8 +82,14 @@ bool still_translated(const QString& current, const QVariant& saved) {
 // property): in English mode a Japanese text is kept and replaced by its
 // English form; in Japanese mode a kept text is put back while the English
 // form written from it is still shown, and then forgotten.
+//
+// A text marked as the user's is left as it is, unless it is the program's
+// own wording as a whole (a default name the program stored); one kept
+// earlier still comes back.
 template <class SetText, class Keep>
-void swap_kept(const QString& text, const QVariant& saved, const SetText& set_text, const Keep& keep) {
+void swap_kept(const QString& text, const QVariant& saved, const SetText& set_text, const Keep& keep,
+               bool users = false) {
+    if (users && !saved.isValid() && !is_whole_text_entry(text.toStdString())) return;
     if (is_english()) {
         if (has_japanese(text)) {
             keep(QVariant(text));
@@ -149,6 +156,124 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Texts composed of the user's text and fixed texts, composed again after
+// every change of language.
+struct Follower {
+    QPointer<QObject> owner;
+    std::function<void()> compose;
+};
+std::vector<Follower>& followers() {
+    static std::vector<Follower> list;
+    return list;
+}
+
+void compose_followers() {
+    auto& list = followers();
+    std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });
+    // A composer may add followers: walk a copy.
+    const std::vector<Follower> now = list;
+    for (const Follower& f : now) {
+        if (f.owner) f.compose();
+    }
+}
+
+}  // namespace
+
+void LanguageManager::keep_user_text(QObject* object) {
+    if (object) object->setProperty(KEEP_TEXT_PROPERTY, true);
+}
+
+void LanguageManager::keep_user_text(QTableWidgetItem* item, int keep) {
+    if (item) item->setData(ROLE_KEEP, item->data(ROLE_KEEP).toInt() | keep);
+}
+
+void LanguageManager::keep_user_text(QListWidgetItem* item, int keep) {
+    if (item) item->setData(ROLE_KEEP, item->data(ROLE_KEEP).toInt() | keep);
+}
+
+void LanguageManager::keep_user_text(QTreeWidgetItem* item, int column, int keep) {
+    if (item) item->setData(column, ROLE_KEEP, item->data(column, ROLE_KEEP).toInt() | keep);
+}
+
+void LanguageManager::keep_user_text(QComboBox* combo, int index) {
+    if (combo) combo->setItemData(index, static_cast<int>(KEEP_ITEM_TEXT), ROLE_KEEP);
+}
+
+namespace {
+
+// The marks around a user's part, and the stand-ins that hold the parts'
+// places while the fixed texts are translated: private-use characters,
+// which no table holds and no pass changes (the program's fixed texts hold
+// none of them).
+constexpr char16_t USER_OPEN = 0xE000;
+constexpr char16_t USER_CLOSE = 0xE001;
+constexpr char16_t STAND_IN_FIRST = 0xE100;
+constexpr char16_t STAND_IN_LAST = 0xF8FF;
+
+bool is_mark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == USER_OPEN || u == USER_CLOSE || (u >= STAND_IN_FIRST && u <= STAND_IN_LAST);
+}
+
+}  // namespace
+
+QString LanguageManager::user_part(const QString& user) {
+    // Only the two marks themselves cannot be part of a user's text.
+    QString clean = user;
+    clean.removeIf([](QChar c) { return c.unicode() == USER_OPEN || c.unicode() == USER_CLOSE; });
+    return QChar(USER_OPEN) + clean + QChar(USER_CLOSE);
+}
+
+QString LanguageManager::compose(const QString& marked) {
+    QStringList parts;
+    QString fixed;
+    qsizetype i = 0;
+    while (i < marked.size()) {
+        const QChar c = marked.at(i);
+        if (c.unicode() == USER_OPEN) {
+            qsizetype end = marked.indexOf(QChar(USER_CLOSE), i + 1);
+            if (end < 0) end = marked.size();
+            const QString part = marked.mid(i + 1, end - i - 1);
+            if (is_whole_text_entry(part.toStdString())) {
+                fixed += part;  // the program's own wording (a default name): translated
+            } else if (parts.size() <= STAND_IN_LAST - STAND_IN_FIRST) {
+                fixed += QChar(static_cast<char16_t>(STAND_IN_FIRST + parts.size()));
+                parts << part;
+            } else {
+                fixed += part;  // beyond thousands of parts: treated as fixed text
+            }
+            i = end + 1;
+            continue;
+        }
+        if (!is_mark(c)) fixed += c;
+        ++i;
+    }
+    QString out = halvane::tr(fixed);
+    QString result;
+    result.reserve(out.size());
+    for (const QChar c : out) {
+        const char16_t u = c.unicode();
+        if (u >= STAND_IN_FIRST && u <= STAND_IN_LAST) {
+            const qsizetype slot = u - STAND_IN_FIRST;
+            if (slot < parts.size()) result += parts.at(slot);
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString LanguageManager::user_text_then(const QString& user, const QString& fixed_ending) {
+    return compose(user_part(user) + fixed_ending);
+}
+
+void LanguageManager::follow_language(QObject* owner, const std::function<void()>& compose) {
+    if (!owner || !compose) return;
+    followers().push_back({QPointer<QObject>(owner), compose});
+}
+
 LanguageManager::LanguageManager(QApplication* app)
     : QObject(app), app_(app), settings_("BrisaneCalvet", "BrisaneCalvet") {
     app_->installEventFilter(this);
@@ -188,6 +313,7 @@ void LanguageManager::set_language(const QString& language, bool save) {
         settings_.setValue("language", code);
         settings_.sync();
     }
+    compose_followers();
     refresh();
     emit language_changed(code);
 }
@@ -242,15 +368,18 @@ bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LanguageManager::swap(QObject* obj, const char* key, const std::function<QString()>& get,
-                           const std::function<void(const QString&)>& set) {
+                           const std::function<void(const QString&)>& set, bool users) {
     QPointer<QObject> guard(obj);
     const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
     const QString current = get();
     if (!guard) return;
     // Putting a text back may destroy the object: keep only while it lives.
-    swap_kept(current, obj->property(name.constData()), set, [&](const QVariant& kept) {
-        if (guard) obj->setProperty(name.constData(), kept);
-    });
+    swap_kept(
+        current, obj->property(name.constData()), set,
+        [&](const QVariant& kept) {
+            if (guard) obj->setProperty(name.constData(), kept);
+        },
+        users);
 }
 
 void LanguageManager::translate_text_children(QWidget* widget) {
@@ -282,8 +411,11 @@ void LanguageManager::translate_widget(QWidget* widget) {
 
 void LanguageManager::translate_widget_steps(QWidget* widget) {
     QPointer<QWidget> w(widget);
+    // A widget that holds the user's text keeps its title and text; its
+    // hints are fixed texts and follow the language.
+    const bool kept = widget->property(KEEP_TEXT_PROPERTY).toBool();
     swap(widget, "windowtitle", [&] { return w ? w->windowTitle() : QString(); },
-         [&](const QString& t) { if (w) w->setWindowTitle(t); });
+         [&](const QString& t) { if (w) w->setWindowTitle(t); }, kept);
     swap(widget, "tooltip", [&] { return w ? w->toolTip() : QString(); },
          [&](const QString& t) { if (w) w->setToolTip(t); });
     swap(widget, "statustip", [&] { return w ? w->statusTip() : QString(); },
@@ -292,16 +424,16 @@ void LanguageManager::translate_widget_steps(QWidget* widget) {
 
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         swap(label, "text", [&] { return w ? label->text() : QString(); },
-             [&](const QString& t) { if (w) label->setText(t); });
+             [&](const QString& t) { if (w) label->setText(t); }, kept);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         swap(button, "text", [&] { return w ? button->text() : QString(); },
-             [&](const QString& t) { if (w) button->setText(t); });
+             [&](const QString& t) { if (w) button->setText(t); }, kept);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         swap(box, "title", [&] { return w ? box->title() : QString(); },
-             [&](const QString& t) { if (w) box->setTitle(t); });
+             [&](const QString& t) { if (w) box->setTitle(t); }, kept);
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
         swap(menu, "menutitle", [&] { return w ? menu->title() : QString(); },
-             [&](const QString& t) { if (w) menu->setTitle(t); });
+             [&](const QString& t) { if (w) menu->setTitle(t); }, kept);
         if (w && hook_once(menu, MENU_HOOKED)) {
             QPointer<QMenu> m(menu);
             connect(menu, &QMenu::aboutToShow, this, [this, m] {
@@ -441,19 +573,21 @@ void LanguageManager::translate_rich_document(QTextEdit* edit) {
 template <typename Item>
 void LanguageManager::translate_item(Item* item) {
     if (!item) return;
+    const int keep = item->data(ROLE_KEEP).toInt();
     swap_kept(item->text(), item->data(ROLE_ORIGINAL), [&](const QString& t) { item->setText(t); },
-              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL, kept); });
+              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL, kept); }, (keep & KEEP_ITEM_TEXT) != 0);
     swap_kept(item->toolTip(), item->data(ROLE_ORIGINAL_TIP), [&](const QString& t) { item->setToolTip(t); },
-              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL_TIP, kept); });
+              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL_TIP, kept); }, (keep & KEEP_ITEM_TIP) != 0);
 }
 
 void LanguageManager::translate_tree_item(QTreeWidgetItem* item, int column) {
+    const int keep = item->data(column, ROLE_KEEP).toInt();
     swap_kept(item->text(column), item->data(column, ROLE_ORIGINAL),
               [&](const QString& t) { item->setText(column, t); },
-              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL, kept); });
+              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL, kept); }, (keep & KEEP_ITEM_TEXT) != 0);
     swap_kept(item->toolTip(column), item->data(column, ROLE_ORIGINAL_TIP),
               [&](const QString& t) { item->setToolTip(column, t); },
-              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL_TIP, kept); });
+              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL_TIP, kept); }, (keep & KEEP_ITEM_TIP) != 0);
 }
 
 void LanguageManager::translate_items(QWidget* widget) {
@@ -462,7 +596,8 @@ void LanguageManager::translate_items(QWidget* widget) {
         for (int i = 0; i < combo->count(); ++i) {
             swap_kept(combo->itemText(i), combo->itemData(i, ROLE_ORIGINAL),
                       [&](const QString& t) { combo->setItemText(i, t); },
-                      [&](const QVariant& kept) { combo->setItemData(i, kept, ROLE_ORIGINAL); });
+                      [&](const QVariant& kept) { combo->setItemData(i, kept, ROLE_ORIGINAL); },
+                      (combo->itemData(i, ROLE_KEEP).toInt() & KEEP_ITEM_TEXT) != 0);
         }
         if (w && hook_once(combo, ITEMS_HOOKED)) {
             QPointer<QComboBox> c(combo);
@@ -573,14 +708,15 @@ void LanguageManager::translate_action(QAction* action) {
     BusyScope scope(busy_);
     try {
         QPointer<QAction> a(action);
+        const bool kept = action->property(KEEP_TEXT_PROPERTY).toBool();
         swap(action, "text", [&] { return a ? a->text() : QString(); },
-             [&](const QString& t) { if (a) a->setText(t); });
+             [&](const QString& t) { if (a) a->setText(t); }, kept);
         if (!a) return;
         swap(action, "tooltip", [&] { return a ? a->toolTip() : QString(); },
-             [&](const QString& t) { if (a) a->setToolTip(t); });
+             [&](const QString& t) { if (a) a->setToolTip(t); }, kept);
         if (!a) return;
         swap(action, "statustip", [&] { return a ? a->statusTip() : QString(); },
-             [&](const QString& t) { if (a) a->setStatusTip(t); });
+             [&](const QString& t) { if (a) a->setStatusTip(t); }, kept);
         if (!a) return;
         if (hook_once(action, ACTION_HOOKED)) {
             connect(action, &QAction::changed, this, [this, a] {

@@ -28,7 +28,9 @@
 class QAbstractItemView;
 class QAction;
 class QApplication;
+class QComboBox;
 class QEvent;
+class QListWidgetItem;
 class QTableWidgetItem;
 class QTextEdit;
 class QTranslator;
@@ -47,8 +49,40 @@ public:
     // Application property under which start-up stores the manager.
     static constexpr const char* APP_PROPERTY = "language_manager";
     // Property that other windows set on a read-only text view whose
-    // document the manager must leave alone.
+    // document the manager must leave alone; `keep_user_text` sets it on any
+    // widget or action whose own texts the user wrote.
     static constexpr const char* KEEP_TEXT_PROPERTY = "_brca_keep_text";
+    // Item data role (bits of `KeepText`) that marks an item's text and/or
+    // tool tip as the user's: the manager leaves them as they are.
+    static constexpr int ROLE_KEEP = Qt::UserRole + 475;
+    enum KeepText : int { KEEP_ITEM_TEXT = 1, KEEP_ITEM_TIP = 2, KEEP_ITEM_ALL = 3 };
+
+    // Marks texts that hold what the user typed (the name of a stored
+    // airframe, propeller, flight record or airfoil, a note, a label): they
+    // are shown as typed in both languages. Fixed texts composed around such
+    // a text are put through `halvane::tr` by the code that composes them.
+    // On a widget: its window title, text, title and read-only document stay
+    // (tool tips, status tips and hints are still translated). On an action:
+    // its text, tool tip and status tip stay. On an item: what `keep` names.
+    static void keep_user_text(QObject* object);
+    static void keep_user_text(QTableWidgetItem* item, int keep = KEEP_ITEM_ALL);
+    static void keep_user_text(QListWidgetItem* item, int keep = KEEP_ITEM_ALL);
+    static void keep_user_text(QTreeWidgetItem* item, int column, int keep = KEEP_ITEM_ALL);
+    static void keep_user_text(QComboBox* combo, int index);
+    // Calls `compose` after every change of language, before the open
+    // windows are treated (for a text composed of the user's text and fixed
+    // texts); the calls end with `owner`.
+    static void follow_language(QObject* owner, const std::function<void()>& compose);
+    // A text composed of fixed texts and the user's: `user_part` marks a
+    // part that the user typed, `compose` gives the whole in the current
+    // language, the fixed texts translated as one text around the marked
+    // parts, which come back as typed (the marks removed). Japanese mode
+    // gives the text without its marks.
+    static QString user_part(const QString& user);
+    static QString compose(const QString& marked);
+    // The user's text followed by a fixed ending ("の諸元を編集") in the
+    // current language ("試作機 — Edit Specifications" in English).
+    static QString user_text_then(const QString& user, const QString& fixed_ending);
 
     // Parent and watched object: the application. Opens the settings store
     // (organisation and application "BrisaneCalvet").
@@ -84,7 +118,7 @@ private:
     // Installs Qt's Japanese translations, or removes them.
     void use_qt_translations(bool japanese);
     void swap(QObject* obj, const char* key, const std::function<QString()>& get,
-              const std::function<void(const QString&)>& set);
+              const std::function<void(const QString&)>& set, bool users = false);
     void translate_widget(QWidget* widget);
     void translate_text_children(QWidget* widget);
     void translate_widget_steps(QWidget* widget);

@@ -47,8 +47,16 @@ const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;す�
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kind.toStdString())); }
 
+// Whether a stored source name is the name of a design in the user's store,
+// not one of the program's stand-ins.
+bool is_stored_design_name(const std::string& name) {
+    return name != simulation_db::UNSAVED_NAME && name != simulation_db::NO_PROPELLER_NAME &&
+           name != simulation_db::AIRCRAFT_LOOKUP_FAILED && name != simulation_db::PROPELLER_LOOKUP_FAILED;
+}
+
 // Fills a table from rows with its signals blocked, keeping the row of
 // `keep` selected (else the first row).
+
 void fill_table(QTableWidget* table, const std::vector<QList<QTableWidgetItem*>>& rows) {
     table->setRowCount(static_cast<int>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -112,6 +120,10 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     detail->setReadOnly(true);
     detail->setMaximumHeight(150);
     detail->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;font-size:11px;"));
+    // The description holds the row's name and note: composed here in the
+    // current language, the user's parts as typed.
+    LanguageManager::keep_user_text(detail);
+    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
     layout->addWidget(detail);
 
     auto* first = new QHBoxLayout();
@@ -164,8 +176,13 @@ void StoreSelector::refresh() {
             const QStringList texts = cells(rows[r]);
             for (int c = 0; c < texts.size(); ++c) {
                 auto* item = new QTableWidgetItem(texts[c]);
-                if (c == 0) item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
-                else item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (c == 0) {
+                    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
+                    // The stored design's name, as the user typed it.
+                    LanguageManager::keep_user_text(item);
+                } else {
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                }
                 line << item;
             }
             items.push_back(line);
@@ -183,7 +200,8 @@ void StoreSelector::_on_selection() {
     apply_button->setEnabled(row.has_value());
     delete_button->setEnabled(row.has_value() && !store()->is_protected(*row->integer("id")));
     vacuum_button->setEnabled(store() != nullptr);
-    detail->setPlainText(row ? detail_text(*row) : empty_text());
+    _detail_text = row ? detail_text(*row) : empty_text();
+    detail->setPlainText(LanguageManager::compose(_detail_text));
 }
 
 void StoreSelector::delete_selected() {
@@ -241,13 +259,15 @@ QStringList AircraftSelector::cells(const sqlite::Row& row) const {
 
 QString AircraftSelector::detail_text(const sqlite::Row& row) const {
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
-    auto or_builtin = [](const std::string& name) { return name.empty() ? QStringLiteral("内蔵翼型") : q(name); };
-    QString text = q(row.text("name")) + QStringLiteral("\n翼幅 ") + fixed_text(spec.span_m, 2) + QStringLiteral(" m / S ") +
+    auto or_builtin = [](const std::string& name) {
+        return name.empty() ? QStringLiteral("内蔵翼型") : LanguageManager::user_part(q(name));
+    };
+    QString text = LanguageManager::user_part(q(row.text("name"))) + QStringLiteral("\n翼幅 ") + fixed_text(spec.span_m, 2) + QStringLiteral(" m / S ") +
                    fixed_text(spec.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(spec.aspect_ratio(), 1) +
                    QStringLiteral("\n主翼型: ") + or_builtin(spec.wing_airfoil_name) + QStringLiteral("\n尾翼型: ") +
                    or_builtin(spec.tail_airfoil_name);
     const QString note = q(row.text("note"));
-    if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+    if (!note.isEmpty()) text += QStringLiteral("\n\n") + LanguageManager::user_part(note);
     return text;
 }
 
@@ -299,11 +319,11 @@ QStringList PropellerSelector::cells(const sqlite::Row& row) const {
 
 QString PropellerSelector::detail_text(const sqlite::Row& row) const {
     const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
-    QString text = q(row.text("name")) + QStringLiteral("\n直径 ") + fixed_text(spec.diameter_mm, 1) +
+    QString text = LanguageManager::user_part(q(row.text("name"))) + QStringLiteral("\n直径 ") + fixed_text(spec.diameter_mm, 1) +
                    QStringLiteral(" mm / ピッチ ") + fixed_text(spec.pitch_mm, 1) + QStringLiteral(" mm / %1枚\n翼型: ").arg(spec.n_blades) +
-                   (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型") : q(spec.airfoil_name));
+                   (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型") : LanguageManager::user_part(q(spec.airfoil_name)));
     const QString note = q(row.text("note"));
-    if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+    if (!note.isEmpty()) text += QStringLiteral("\n\n") + LanguageManager::user_part(note);
     return text;
 }
 
@@ -457,8 +477,17 @@ QWidget* SimulationLibraryPanel::_build_detail_tab() {
     detail = new QPlainTextEdit(page);
     detail->setReadOnly(true);
     detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    // The description names the stored designs the flight was made with: it
+    // is composed in the current language here, those names as typed.
+    LanguageManager::keep_user_text(detail);
+    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
     layout->addWidget(detail);
     return page;
+}
+
+void SimulationLibraryPanel::_set_detail(const QString& marked) {
+    _detail_text = marked;
+    detail->setPlainText(LanguageManager::compose(marked));
 }
 
 QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
@@ -533,6 +562,9 @@ void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
                 new SortItem(result, result),
                 new SortItem(LibraryPanelBase::short_time(q(r.created_at)), q(r.created_at))};
             for (int c : {0, 2, 3}) line[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The airframe's name is the user's (the stored stand-ins for
+            // an unsaved or unread airframe are the program's).
+            if (is_stored_design_name(r.aircraft_source_name)) LanguageManager::keep_user_text(line[4]);
             items.push_back(line);
         }
         table->clearContents();
@@ -645,7 +677,7 @@ void SimulationLibraryPanel::_replay(const RecordMenu& menu) {
 void SimulationLibraryPanel::_on_selection() {
     const auto id = selected_id();
     if (!id || db == nullptr) {
-        detail->setPlainText(QStringLiteral("(記録が選択されていません)"));
+        _set_detail(QStringLiteral("(記録が選択されていません)"));
         return;
     }
     const auto r = db->get(*id);
@@ -655,6 +687,11 @@ void SimulationLibraryPanel::_on_selection() {
     auto or_else = [&](const char* column, const QString& otherwise) {
         const QString value = text(column);
         return value.isEmpty() ? otherwise : value;
+    };
+    // A design's name from the user's store, as typed; the program's stand-ins
+    // follow the language.
+    auto source = [](const std::string& name) {
+        return is_stored_design_name(name) ? LanguageManager::user_part(q(name)) : q(name);
     };
     const QString reason = text("crash_reason");
     const bool crashed = text("result_status") == QLatin1String("crashed");
@@ -671,8 +708,8 @@ void SimulationLibraryPanel::_on_selection() {
         result,
         QStringLiteral("日時: ") + text("created_at"),
         QString(),
-        QStringLiteral("機体モデリングDB: ") + text("aircraft_source_name"),
-        QStringLiteral("プロペラモデリングDB: ") + text("propeller_source_name"),
+        QStringLiteral("機体モデリングDB: ") + source(r->text("aircraft_source_name")),
+        QStringLiteral("プロペラモデリングDB: ") + source(r->text("propeller_source_name")),
         QStringLiteral("翼幅: ") + real("span_m", 3) + QStringLiteral(" m   主翼面積: ") + real("wing_area_m2", 3) +
             QStringLiteral(" m²"),
         QStringLiteral("AR: ") + real("aspect_ratio", 3) + QStringLiteral("   質量: ") + real("mass_kg", 2) +
@@ -706,7 +743,7 @@ void SimulationLibraryPanel::_on_selection() {
         QStringLiteral("【会場・発進条件】"),
         pretty_json(r->optional_text("scene_json")),
     };
-    detail->setPlainText(lines.join(QLatin1Char('\n')));
+    _set_detail(lines.join(QLatin1Char('\n')));
 }
 
 void SimulationLibraryPanel::_refresh_profiles() {

@@ -113,12 +113,16 @@ protected:
     virtual LibraryStore* store() const = 0;
     virtual QString header_text(size_t n) const = 0;
     virtual QStringList cells(const sqlite::Row& row) const = 0;
+    // The row's description; the user's parts (name, note, airfoil names)
+    // are marked with LanguageManager::user_part.
     virtual QString detail_text(const sqlite::Row& row) const = 0;
     virtual QString empty_text() const = 0;
     virtual QString protected_text(const QString& name) const = 0;
 
 private:
     void _on_selection();
+
+    QString _detail_text;  // the description shown, its user parts marked
 };
 
 class AircraftSelector : public StoreSelector {
@@ -260,6 +264,9 @@ private:
 
     // ---- detail and profiles
     void _on_selection();
+    // Shows the record's description, its user parts marked, in the current
+    // language.
+    void _set_detail(const QString& marked);
     void _refresh_profiles();
     void _on_profile_selection();
 
@@ -279,6 +286,7 @@ private:
     std::shared_ptr<SimAnalysisTarget> _analysis_target;
     std::optional<Key> _analysis_target_signature;
     std::map<int, Key> _panel_signatures;
+    QString _detail_text;  // the description shown, its user parts marked
 };
 
 class SimulationDBDock : public CollapsibleDBDock {

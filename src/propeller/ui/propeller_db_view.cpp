@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
@@ -88,7 +89,7 @@ QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
 QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
     const PropellerSpec s = PropellerDB::to_spec(row);
     QStringList lines{
-        QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name")),
+        QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
         QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") + q(row.text("updated_at")),
         QString(),
         QStringLiteral("呼び径: ") + q(s.label()),
@@ -105,7 +106,7 @@ QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
             QStringLiteral("°   ピッチ角オフセット: ") + fixed_text(s.pitch_offset_deg, 1) + QStringLiteral("°"),
     };
     const QString note = q(row.text("note"));
-    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << note;
+    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);
     return lines;
 }
 

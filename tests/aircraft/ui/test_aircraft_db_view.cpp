@@ -2,6 +2,8 @@
 // to a modelling view and kind, loading a row under the progress dialog,
 // saving the view's airframe, when the analysis tabs are built (on their first
 // showing) and when they are handed the airframe again.
+#include <QApplication>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft_view_test_support.h"
@@ -124,6 +128,35 @@ TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
     const QLabel* unavailable = plain.tabs->widget(plain.analysis.structural_index)->findChild<QLabel*>();
     ASSERT_NE(unavailable, nullptr);
     EXPECT_EQ(unavailable->text(), "まだ利用できません");
+}
+
+TEST_F(AircraftPanel, TheUsersAirframeKeepsItsNameAndNoteInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    AircraftLibraryPanel panel;
+    const int64_t id = panel.store().save("試作機", aircraft::glider_airframe(), {}, "山田の翼");
+    sqlite::Connection(dir / "glider.db")
+        .exec("UPDATE aircraft SET updated_at = '2099-05-06 07:08:09' WHERE id = " + std::to_string(id));
+    panel.refresh(id);
+    panel.show();
+    const QString detail = panel.detail->toPlainText();
+    const QStringList cells{panel.table->item(0, 0)->text(), panel.table->item(1, 0)->text()};
+    ASSERT_EQ(cells[0], "試作機");
+
+    manager->set_language("en", false);
+    EXPECT_EQ(panel.table->item(0, 0)->text(), "試作機");
+    EXPECT_EQ(panel.table->item(0, 0)->toolTip(), "山田の翼");
+    // A stored example keeps the program's own words, in English.
+    EXPECT_EQ(panel.table->item(1, 0)->text().toStdString(), english_form(cells[1].toStdString()));
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    EXPECT_EQ(lines.front(), QStringLiteral("#%1 試作機").arg(id));
+    EXPECT_EQ(lines.back(), "山田の翼");
+    EXPECT_EQ(lines[lines.size() - 2].toStdString(), english_form("メモ:"));
+    EXPECT_EQ(lines[1].toStdString(), english_form("種別: グライダー"));
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(panel.detail->toPlainText(), detail);
+    EXPECT_EQ(panel.table->item(1, 0)->text(), cells[1]);
 }
 
 TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {

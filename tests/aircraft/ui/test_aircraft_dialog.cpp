@@ -6,11 +6,16 @@
 #include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
+#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_dialog.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 namespace {
@@ -34,6 +39,31 @@ AircraftSpec three_stage() {
     AircraftSpec spec = aircraft::glider_airframe();
     spec.set_planform_sections({{0.0, 1.3, 0}, {0.6, 1.0, 0}, {1.0, 0.5, 0}});
     return spec;
+}
+
+TEST(AircraftDialog, TheTitleShowsTheLabelAsTypedInEitherLanguage) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.label = "試作機";
+    AircraftDialog dialog(spec);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "試作機の諸元を編集");
+    const QStringList labels = row_labels(dialog);
+    manager->set_language("en", false);
+    EXPECT_EQ(dialog.windowTitle(), "試作機 — Edit Specifications");
+    // The fixed texts of the form are translated.
+    const QStringList english = row_labels(dialog);
+    ASSERT_EQ(english.size(), labels.size());
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(english[i].toStdString(), english_form(labels[i].toStdString()));
+    // A dialog opened while English is selected.
+    AircraftDialog later(spec);
+    later.show();
+    EXPECT_EQ(later.windowTitle(), "試作機 — Edit Specifications");
+    manager->set_language("ja", false);
+    EXPECT_EQ(dialog.windowTitle(), "試作機の諸元を編集");
+    EXPECT_EQ(later.windowTitle(), "試作機の諸元を編集");
+    EXPECT_EQ(row_labels(dialog), labels);
 }
 
 TEST(AircraftDialog, FormValuesAndInfoLine) {

@@ -1,6 +1,7 @@
 // The aircraft model tree: the rows it lists for the glider, the human-powered
 // aircraft and the hang glider, the analysis-overlay group and its check
 // boxes, and the edits its rows make to the view's airframe.
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -8,6 +9,8 @@
 
 #include <memory>
 
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/aircraft_view.h"
@@ -157,6 +160,27 @@ TEST_F(AircraftTreeTest, GliderLayout) {
     EXPECT_NE(find_row(body, QStringLiteral("キャノピー")), nullptr);
     EXPECT_EQ(child_texts(root->child(3)).mid(5),
               (QStringList{"右水平尾翼", "左水平尾翼", "垂直尾翼"}));
+}
+
+TEST_F(AircraftTreeTest, TheTopRowShowsTheLabelAsTyped) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    auto view = make(aircraft::AircraftKind::Glider);
+    AircraftTreeWidget* tree = tree_of(*view);
+    tree->show();
+    const std::string rest = "  翼幅 13.40 m / S 12.73 m² / AR 14.1";
+    // The default label is the program's own word and follows the language.
+    manager->set_language("en", false);
+    EXPECT_EQ(root_of(*view)->text(0).toStdString(), english_form("グライダー" + rest));
+    view->airframe.label = "試作機";
+    tree->rebuild();
+    const QString english = QString::fromStdString(english_form("NAME" + rest)).replace("NAME", "試作機");
+    EXPECT_EQ(root_of(*view)->text(0), english);
+    manager->set_language("ja", false);
+    EXPECT_EQ(root_of(*view)->text(0).toStdString(), "試作機" + rest);
+    manager->set_language("en", false);
+    EXPECT_EQ(root_of(*view)->text(0), english);
+    manager->set_language("ja", false);
 }
 
 TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {

@@ -1,6 +1,7 @@
 // The aircraft view without drawing: its vocabulary, construction of the two
 // kinds, the rebuild, the dimension-editor modes, the mouse rules, part
 // colours and visibility, the menus, loading an airframe and the status text.
+#include <QApplication>
 #include <QColorDialog>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -13,6 +14,8 @@
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/ui/aircraft_view_access.h"
 #include "common/ui/qt_number_text.h"
@@ -546,6 +549,24 @@ TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
     EXPECT_TRUE(texts.contains(QStringLiteral("プロペラ諸元を編集...")));
     EXPECT_FALSE(texts.contains(QStringLiteral("側面図で胴体断面を編集")));
     EXPECT_FALSE(texts.contains(QStringLiteral("平面図で主翼の寸法を編集")));
+}
+
+TEST_F(AircraftViewTest, TheMenusNameTheAirframeAsTypedInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    auto glider = make(aircraft::AircraftKind::Glider);
+    glider->record_propeller_menus = false;
+    glider->airframe.label = "試作機";
+    manager->set_language("en", false);
+    QStringList texts;
+    testing::capture_menu(texts);
+    glider->show_propeller_menu(QPoint(5, 5));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("試作機 — Edit Specifications..."), QStringLiteral("-"),
+                                  QString::fromStdString(english_form("既定の諸元に戻す"))}));
+    manager->set_language("ja", false);
+    testing::capture_menu(texts);
+    glider->show_propeller_menu(QPoint(5, 5));
+    EXPECT_EQ(texts.value(0), QStringLiteral("試作機の諸元を編集..."));
 }
 
 TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {

@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/ui/db_panel_base.h"
+#include "common/ui/language_manager.h"
 #include "support/ui/collapsible_db_dock_access.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -162,6 +165,52 @@ Buttons buttons(const TestPanel& p) {
 }
 
 }  // namespace
+
+TEST(LibraryPanel, TheUsersNamesAndNotesStayAsTypedInEitherLanguage) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    MemoryStore store;
+    store.add("試作機", "山田の翼");
+    // A row the program stored, in its own words.
+    const std::string seed = "標準グライダー (既定)", seed_note = "起動時の既定諸元。翼幅 13.4 m の 2 段上反角機。";
+    store.add(seed, seed_note, "2020-01-01 00:00:00");
+    TestPanel panel(&store);
+    panel.show();
+    const QStringList fixed_ja{panel.header->text(), panel.tabs->tabText(0), panel.tabs->tabText(1),
+                               panel.table->horizontalHeaderItem(0)->text(), panel.btn_load->text()};
+
+    manager->set_language("en", false);
+    EXPECT_EQ(cell(panel, 0, 0), "試作機");
+    EXPECT_EQ(panel.table->item(0, 0)->toolTip(), "山田の翼");
+    EXPECT_EQ(panel.detail->toPlainText(), "#1  試作機");
+    EXPECT_EQ(cell(panel, 1, 0).toStdString(), english_form(seed));
+    EXPECT_EQ(panel.table->item(1, 0)->toolTip().toStdString(), english_form(seed_note));
+    const QStringList fixed_en{panel.header->text(), panel.tabs->tabText(0), panel.tabs->tabText(1),
+                               panel.table->horizontalHeaderItem(0)->text(), panel.btn_load->text()};
+    for (int i = 0; i < fixed_ja.size(); ++i) {
+        EXPECT_EQ(fixed_en[i].toStdString(), english_form(fixed_ja[i].toStdString()));
+    }
+    // Rows listed again while English is shown; the fixed description of no
+    // selection is English.
+    store.add("山田の翼", "", "2030-01-01 00:00:00");
+    panel.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(panel, 0, 0), "山田の翼");
+    EXPECT_EQ(cell(panel, 1, 0), "試作機");
+    EXPECT_EQ(panel.detail->toPlainText(), "#3  山田の翼");
+    panel.table->clearSelection();
+    EXPECT_EQ(panel.detail->toPlainText().toStdString(), english_form("(何も選択されていません)"));
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(panel.detail->toPlainText(), "(何も選択されていません)");
+    panel.table->selectRow(1);
+    EXPECT_EQ(panel.detail->toPlainText(), "#1  試作機");
+    EXPECT_EQ(panel.table->item(1, 0)->toolTip(), "山田の翼");
+    EXPECT_EQ(panel.header->text(), "登録 3 件");
+    EXPECT_EQ(cell(panel, 2, 0).toStdString(), seed);
+    EXPECT_EQ(panel.btn_load->text(), fixed_ja[4]);
+    EXPECT_EQ(panel.tabs->tabText(1), fixed_ja[2]);
+}
 
 TEST(LibraryPanel, AnEmptyStoreListsNothingAndOffersOnlySaving) {
     MemoryStore store;

@@ -557,5 +557,103 @@ TEST_F(LanguageManagerTest, AResultWrittenIntoAShownTextViewIsTranslated) {
     EXPECT_EQ(result->toPlainText(), "準備完了");
 }
 
+TEST_F(LanguageManagerTest, TheUsersTextsStayAsTypedAndTheFixedTextsAroundThemFollow) {
+    // A window that shows stored designs: the names and notes are the
+    // user's, the titles, headers and hints are the program's.
+    QMainWindow main;
+    main.setWindowTitle("機体データベース");
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* name = new QLabel("試作機");
+    LanguageManager::keep_user_text(name);
+    name->setToolTip("名称");
+    auto* caption = new QLabel("名称");
+    auto* table = new QTableWidget(1, 2);
+    table->setHorizontalHeaderLabels({"名称", "メモ"});
+    auto* named = new QTableWidgetItem("試作機");
+    named->setToolTip("山田の翼");
+    LanguageManager::keep_user_text(named);
+    auto* unread = new QTableWidgetItem("山田翼型");  // text the user's, tool tip the program's
+    unread->setToolTip("読めません");
+    LanguageManager::keep_user_text(unread, LanguageManager::KEEP_ITEM_TEXT);
+    table->setItem(0, 0, named);
+    table->setItem(0, 1, unread);
+    auto* tree = new QTreeWidget;
+    tree->setColumnCount(2);
+    auto* row = new QTreeWidgetItem(tree, QStringList{"山田の翼", "主翼"});
+    LanguageManager::keep_user_text(row, 0);
+    auto* list = new QListWidget;
+    list->addItem("山田の翼");
+    LanguageManager::keep_user_text(list->item(0));
+    list->addItem("主翼");
+    auto* combo = new QComboBox;
+    combo->addItems({"試作機", "主翼"});
+    LanguageManager::keep_user_text(combo, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{name, caption, table, tree, list, combo}) layout->addWidget(w);
+    main.setCentralWidget(page);
+    QMenu* menu = main.menuBar()->addMenu("ファイル");
+    QAction* user_action = menu->addAction(QString());
+    LanguageManager::keep_user_text(user_action);
+    QAction* fixed_action = menu->addAction("主翼");
+    QString composed_title;
+    QObject owner;
+    const auto compose = [&] {
+        user_action->setText(LanguageManager::user_text_then("試作機", "の諸元を編集..."));
+        composed_title = LanguageManager::compose(LanguageManager::user_part("山田の翼") + "の諸元を編集");
+    };
+    compose();
+    LanguageManager::follow_language(&owner, compose);
+    main.show();
+
+    const auto texts = [&] {
+        return QStringList{name->text(),         named->text(),          named->toolTip(),
+                           unread->text(),       row->text(0),           list->item(0)->text(),
+                           combo->itemText(0),   user_action->text(),    composed_title};
+    };
+    const QStringList users = texts();
+    const auto fixed = [&] {
+        return QStringList{main.windowTitle(),        name->toolTip(),          caption->text(),
+                           unread->toolTip(),         row->text(1),             list->item(1)->text(),
+                           combo->itemText(1),        fixed_action->text(),
+                           table->horizontalHeaderItem(0)->text(), table->horizontalHeaderItem(1)->text()};
+    };
+    const QStringList japanese = fixed();
+    EXPECT_EQ(users, (QStringList{"試作機", "試作機", "山田の翼", "山田翼型", "山田の翼", "山田の翼", "試作機",
+                                  "試作機の諸元を編集...", "山田の翼の諸元を編集"}));
+
+    manager->set_language("en", false);
+    EXPECT_EQ(texts(), (QStringList{"試作機", "試作機", "山田の翼", "山田翼型", "山田の翼", "山田の翼", "試作機",
+                                    "試作機 — Edit Specifications...", "山田の翼 — Edit Specifications"}));
+    QStringList english;
+    for (const QString& t : japanese) english << QString::fromStdString(english_form(t.toStdString()));
+    EXPECT_EQ(fixed(), english);
+    for (const QString& t : fixed()) EXPECT_FALSE(contains_japanese(t.toStdString())) << t.toStdString();
+    // A refresh while English is shown leaves them too.
+    manager->refresh();
+    EXPECT_EQ(texts()[0], "試作機");
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(texts(), users);
+    EXPECT_EQ(fixed(), japanese);
+}
+
+TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
+    set_current_language("en");
+    // The fixed texts are translated as one text: the same English as the
+    // text with a plain name in the user's place.
+    const QString marked = QStringLiteral("#3  ") + LanguageManager::user_part("試作機") + "\n種別: グライダー\n\nメモ:\n" +
+                           LanguageManager::user_part("山田の翼\n二行目");
+    const QString english = LanguageManager::compose(marked);
+    const QString reference = QString::fromStdString(english_form("#3  NAME\n種別: グライダー\n\nメモ:\nNOTE"));
+    EXPECT_EQ(english, QString(reference).replace("NAME", "試作機").replace("NOTE", "山田の翼\n二行目"));
+    // A mark typed into a user's text cannot close its part; other
+    // private-use characters stay.
+    const QString odd = LanguageManager::user_part(QString(QChar(0xE001)) + "翼" + QChar(0xE100));
+    EXPECT_EQ(LanguageManager::compose(odd + "の諸元を編集"), QString("翼") + QChar(0xE100) + " — Edit Specifications");
+    EXPECT_EQ(LanguageManager::compose(LanguageManager::user_part("")), "");
+    set_current_language("ja");
+    EXPECT_EQ(LanguageManager::compose(marked), "#3  試作機\n種別: グライダー\n\nメモ:\n山田の翼\n二行目");
+}
+
 }  // namespace
 }  // namespace halvane

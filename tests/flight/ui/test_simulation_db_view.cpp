@@ -3,7 +3,9 @@
 // the pickers, and handing the airframe being flown to the analysis tabs.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <QApplication>
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +17,9 @@
 #include <QTableWidget>
 
 #include "common/data_location.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
+#include "flight/simulation_db.h"
 #include "common/ui/load_progress.h"
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
@@ -114,6 +119,38 @@ TEST_F(FlightPanel, ANewPanelShowsTheGliderStoreAndItsPickers) {
     EXPECT_EQ(panel.tabs->currentIndex(), 0);
     panel.set_kind("jet");
     EXPECT_EQ(panel.kind, "glider");
+}
+
+TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    SimulationLibraryPanel panel;
+    panel.dbs.at("glider")->save_flight("試技1", halvane::testing::flight_outcome(20.0, false), aircraft::AircraftSpec{},
+                                         std::nullopt, lake_scene::SceneConfig{}, "山田の試作機", "",
+                                         halvane::testing::flight_track(0));
+    panel.dbs.at("glider")->save_flight("試技2", halvane::testing::flight_outcome(10.0, false), aircraft::AircraftSpec{},
+                                         std::nullopt, lake_scene::SceneConfig{}, simulation_db::UNSAVED_NAME, "",
+                                         halvane::testing::flight_track(0));
+    panel.refresh();
+    panel.show();
+    const QStringList attempts = column(panel, 1), sources = column(panel, 4), results = column(panel, 7);
+    ASSERT_EQ(sources, (QStringList{"山田の試作機", simulation_db::UNSAVED_NAME}));
+    const QString detail = panel.detail->toPlainText();
+    ASSERT_TRUE(detail.contains("機体モデリングDB: 山田の試作機")) << detail.toStdString();
+    manager->set_language("en", false);
+    const QString english_detail = panel.detail->toPlainText();
+    const QString source_line = QString::fromStdString(english_form("機体モデリングDB: NAME")).replace("NAME", "山田の試作機");
+    EXPECT_TRUE(english_detail.contains(source_line + "\n")) << english_detail.toStdString();
+    EXPECT_EQ(column(panel, 4), (QStringList{"山田の試作機", QString::fromStdString(english_form(simulation_db::UNSAVED_NAME))}));
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(column(panel, 1)[r].toStdString(), english_form(attempts[r].toStdString()));
+        EXPECT_EQ(column(panel, 7)[r].toStdString(), english_form(results[r].toStdString()));
+    }
+    manager->set_language("ja", false);
+    EXPECT_EQ(panel.detail->toPlainText(), detail);
+    EXPECT_EQ(column(panel, 1), attempts);
+    EXPECT_EQ(column(panel, 4), sources);
+    EXPECT_EQ(column(panel, 7), results);
 }
 
 TEST_F(FlightPanel, TheRankingTableSortsFiltersAndSearches) {
