@@ -1074,6 +1074,7 @@ constexpr TranslationEntry EXACT[] = {
     {"別DBファイルから取込", "Import from Another DB File"},
     {"削除で空いた領域を回収し、SQLiteデータベースのファイルサイズを縮めます", "Reclaims the space freed by deletions and shrinks the SQLite database file"},
     {"VACUUM（DBを圧縮）", "VACUUM (Compact DB)"},
+    {"ハンググライダー (既定)", "Hang Glider (Default)"},
     {"翠湖型グライダー (既定)", "Suiko-type Glider (Default)"},
     {"標準人力プロペラ機 (既定)", "Standard Human-Powered Aircraft (Default)"},
     {"大翼幅機 34 m", "Large-span aircraft 34 m"},
