@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -222,7 +223,12 @@ QStringList SpanLoadingTab::condition_values() const {
     QStringList values;
     if (!conditions) return values;
     for (const QWidget* w : conditions->findChildren<QWidget*>()) {
-        if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
+        // Values, not texts: a change of language changes a box's suffix only.
+        if (const auto* real = qobject_cast<const QDoubleSpinBox*>(w)) {
+            values << QString::number(real->value(), 'g', 17);
+        } else if (const auto* whole = qobject_cast<const QSpinBox*>(w)) {
+            values << QString::number(whole->value());
+        } else if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
             values << box->text();
         } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
             values << QString::number(combo->currentIndex());
