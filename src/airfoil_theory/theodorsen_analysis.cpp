@@ -186,6 +186,9 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
         if (coordinates.row(i).allFinite()) loop.row(rows++) = coordinates.row(i);
     loop.conservativeResize(rows, 2);
     if (rows < 5) throw InvalidValue("翼型座標が不足しています");
+    // A loop listed from a point along a surface starts at its trailing edge,
+    // so that an open edge is closed between its own two corners.
+    loop = theory_adapter::trailing_edge_first(loop);
     const double gap = theory_adapter::close_loop_trailing_edge(loop);
     const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
     // Gaps of rounding size are closed without a note.

@@ -147,6 +147,27 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     EXPECT_NE(run.result.log.find(kPremise), std::string::npos);
 }
 
+// A loop listed from a point along a surface, with a sharp or an open
+// trailing edge, gives the lift of the same loop listed from its edge.
+TEST(TheodorsenAnalysis, LoopListedFromAPointAlongASurface) {
+    const TheodorsenEngine engine;
+    for (const bool closed_te : {true, false}) {
+        const Eigen::MatrixX2d m = coordinates(th::naca4("2412", 121, closed_te));
+        const TheoryRun from_edge = engine.run_airfoil("2412", m, sweep(2, 2, 1));
+        ASSERT_EQ(from_edge.result.converged_points().size(), 1u) << closed_te;
+        const double cl = *from_edge.result.points[0].values.at("CL");
+        for (const Eigen::Index start : {40, 90}) {
+            // The turned list holds each point once: a repeated sharp edge is dropped.
+            const Eigen::Index n = closed_te ? m.rows() - 1 : m.rows();
+            Eigen::MatrixX2d turned(n, 2);
+            for (Eigen::Index k = 0; k < n; ++k) turned.row(k) = m.row((start + k) % n);
+            const TheoryRun run = engine.run_airfoil("2412", turned, sweep(2, 2, 1));
+            ASSERT_EQ(run.result.converged_points().size(), 1u) << closed_te << " " << start;
+            EXPECT_NEAR(*run.result.points[0].values.at("CL"), cl, 1e-6 * std::fabs(cl)) << closed_te << " " << start;
+        }
+    }
+}
+
 TEST(TheodorsenAnalysis, SettingsVariants) {
     const th::Contour naca = th::naca4("0012", 81);
     TheodorsenEngine engine;
