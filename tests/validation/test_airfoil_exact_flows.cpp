@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "airfoil_theory/eppler_analysis.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "validation/validation.h"
@@ -263,5 +265,28 @@ TEST(AirfoilExactFlows, LiftZeroLiftAngleAndPressure) {
                                  hv::ref(0.02, "exact conformal map; bound 0.02"), t.miss(k, quantity));
             }
         }
+    }
+}
+
+// Compressible lift of a thin section at a small angle: Prandtl–Glauert's
+// factor 1/√(1 − M²) over the incompressible lift (Kármán–Tsien is a little
+// more for a 12 % section; the row takes the linear theory's factor).
+TEST(AirfoilExactFlows, EpplerCompressibleLiftAgainstPrandtlGlauert) {
+    const auto c = halvane::theodorsen::naca4("0012", 161, true);
+    Eigen::MatrixXd m(c.x.size(), 2);
+    m.col(0) = c.x.matrix();
+    m.col(1) = c.y.matrix();
+    auto cl_at = [&](double mach) {
+        const Json settings = {{"alpha_start", 2}, {"alpha_end", 2}, {"alpha_step", 1},
+                               {"want_bl", false}, {"want_cp", false}, {"mach", mach}};
+        const auto run = halvane::eppler_analysis::run("NACA 0012", m, settings);
+        return *run.result.points.at(0).values.at("CL");
+    };
+    const double incompressible = cl_at(0.0);
+    for (double mach : {0.2, 0.4, 0.5}) {
+        const hv::Case k{"airfoil", "Eppler panel method, inviscid, compressible",
+                         "NACA 0012, α = 2°, M = " + halvane::format_g(mach, 2)};
+        VALIDATE_RELATIVE(k, "CL(M) / CL(0)", cl_at(mach) / incompressible,
+                          hv::ref(1.0 / std::sqrt(1.0 - mach * mach), "Prandtl–Glauert 1/√(1 − M²)"), 0.02);
     }
 }

@@ -23,6 +23,7 @@
 #include "wing/local_momentum_theory.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/main_wing_analysis.h"
+#include "wing/morphing_wing_ll.h"
 #include "wing/multhopp_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
 #include "wing/schrenk_lifting_line.h"
@@ -189,5 +190,20 @@ TEST(WingLiftingLines, SpanEfficiencyOfPlanarWingsIsAtMostOne) {
             if (std::isnan(r.cdi)) continue;
             VALIDATE_AT_MOST((hv::Case{"wing", m.name, name}), "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
         }
+    }
+}
+
+// Slender elliptic wings in the extended lifting line at the tab's counts:
+// Helmbold's lift slope 2πA/(2 + √(A² + 4)) of a 2π section.
+TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
+    const double pi = std::numbers::pi;
+    for (double AR : {20.0, 40.0, 80.0}) {
+        const wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+        const double cl = wing::analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+        const hv::Case k{"wing", "extended lifting line",
+                         "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", 51 terms and grid"};
+        VALIDATE_RELATIVE(k, "CL at 5°", cl,
+                          hv::ref(2 * pi * AR / (2 + std::sqrt(AR * AR + 4)) * 5 * pi / 180, "Helmbold 2πA/(2 + √(A² + 4))"),
+                          0.012);
     }
 }
