@@ -262,7 +262,9 @@ std::string batch_finished_message(bool stopped, long long done, long long total
     return std::string("翼型全解析バッチを") + (stopped ? "停止しました" : "完了しました") + " (" + count + " ケース)";
 }
 
-std::string search_finished_message(const std::optional<double>& best_distance_m) {
+std::string search_finished_message(const std::optional<double>& best_distance_m,
+                                    const std::optional<std::string>& failure) {
+    if (failure) return "翼型自動選定＋GA探索に失敗しました: " + *failure;
     if (best_distance_m) return "翼型自動選定＋GA探索が完了しました(最良 " + format_fixed(*best_distance_m, 2) + " m)";
     return "翼型自動選定＋GA探索を終了しました";
 }

@@ -103,8 +103,10 @@ inline constexpr std::string_view BATCH_TITLE = "翼型全解析バッチ作動�
 std::string batch_progress_label(std::string_view title, std::string_view solver, long long done, long long total);
 // "翼型全解析バッチを完了しました (12/12 ケース)" or "...停止しました...".
 std::string batch_finished_message(bool stopped, long long done, long long total);
-// The search's closing message: the best distance with two decimals, or the
-// plain end when there are no ranked results.
-std::string search_finished_message(const std::optional<double>& best_distance_m);
+// The search's closing message: its failure with the reason, else the best
+// distance with two decimals, or the plain end when there are no ranked
+// results.
+std::string search_finished_message(const std::optional<double>& best_distance_m,
+                                    const std::optional<std::string>& failure = std::nullopt);
 
 }  // namespace halvane

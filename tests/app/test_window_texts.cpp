@@ -189,6 +189,7 @@ TEST(JobMessages, BatchAndSearch) {
     EXPECT_EQ(batch_finished_message(true, 3, 10), "All-airfoil batch stopped (3/10 cases)");
     set_current_language(LANG_JA);
     EXPECT_EQ(search_finished_message(std::nullopt), "翼型自動選定＋GA探索を終了しました");
+    EXPECT_EQ(search_finished_message(123.456, "候補がありません"), "翼型自動選定＋GA探索に失敗しました: 候補がありません");
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ private:
     void _build_search_status();
     void _stop_autocalc_search();
     void _on_search_progress(int done, int total, const QString& message);
-    void _on_search_finished();
+    void _on_search_finished(SearchWorker* worker);
     void _on_batch_progress(int done, int total, const QString& message);
     void _on_batch_finished(const BatchSummary& summary);
     void _stop_airfoil_batch();

@@ -168,7 +168,12 @@ void HalvaneMainWindow::attach_autocalc_search(SearchWorker* worker) {
         search_progress_connection_ =
             connect(worker, &SearchWorker::advanced, this, &HalvaneMainWindow::_on_search_progress);
         search_finished_connection_ =
-            connect(worker, &QThread::finished, this, &HalvaneMainWindow::_on_search_finished);
+            connect(worker, &QThread::finished, this, [this, worker] { _on_search_finished(worker); });
+        // A search that ended before this connection is reported all the same
+        // (the handler takes each worker's end once).
+        if (worker->ended())
+            QMetaObject::invokeMethod(
+                this, [this, w = QPointer<SearchWorker>(worker)] { _on_search_finished(w); }, Qt::QueuedConnection);
     }
     search_status_stop->setEnabled(true);
     search_status_label->setText(QStringLiteral("翼型自動選定＋GA探索 — 実行中"));
@@ -194,14 +199,16 @@ void HalvaneMainWindow::_on_search_progress(int done, int total, const QString& 
     search_status_label->setText(QStringLiteral("GA探索 — ") + message);
 }
 
-void HalvaneMainWindow::_on_search_finished() {
-    QPointer<SearchWorker> worker = _search_worker;
+void HalvaneMainWindow::_on_search_finished(SearchWorker* worker) {
+    if (!worker || worker != _search_worker) return;
     _disconnect_search_worker();
     _search_worker = nullptr;
     if (search_status) search_status->hide();
-    std::optional<double> best;
-    if (worker) best = worker->best_distance_m();
-    _show_status_message(QString::fromStdString(search_finished_message(best)), best ? 12000 : 8000);
+    const std::optional<QString> failure = worker->failure();
+    const std::optional<double> best = worker->best_distance_m();
+    const std::optional<std::string> reason =
+        failure ? std::optional<std::string>(failure->toStdString()) : std::nullopt;
+    _show_status_message(QString::fromStdString(search_finished_message(best, reason)), best || failure ? 12000 : 8000);
 }
 
 void HalvaneMainWindow::_stop_autocalc_search() {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <vector>
@@ -57,9 +58,22 @@ public:
     // Distance (m) of the best-ranked candidate; nothing when the search
     // ranked none. Read after the thread has finished.
     virtual std::optional<double> best_distance_m() const = 0;
+    // Why the search failed; nothing when it did not. Read after the thread
+    // has finished.
+    virtual std::optional<QString> failure() const { return std::nullopt; }
+    // True once run() has returned: a display that takes the worker over
+    // after that has missed its `finished` and must report the end itself.
+    bool ended() const { return ended_.load(); }
 
 signals:
     void advanced(int done, int total, const QString& message);
+
+protected:
+    // The last statement of run().
+    void mark_ended() { ended_.store(true); }
+
+private:
+    std::atomic<bool> ended_{false};
 };
 
 enum class JobKind { Batch, Search, Optimization };

@@ -88,8 +88,10 @@ void AutoSearchWorker::run() {
         library_ = library;
         emit completed(ranking, library);
     } catch (const std::exception& e) {
-        emit failed(QString::fromStdString(error_text(e)));
+        failure_ = QString::fromStdString(error_text(e));
+        emit failed(*failure_);
     }
+    mark_ended();
 }
 
 AutoSearchWorker* running_auto_search() {

@@ -76,6 +76,7 @@ public:
     RankingPtr ranked() const { return ranked_; }
     LibraryPtr library() const { return library_; }
     std::optional<double> best_distance_m() const override;
+    std::optional<QString> failure() const override { return failure_; }
 
 signals:
     void completed(halvane::optimisation::ui::RankingPtr ranked, halvane::optimisation::ui::LibraryPtr library);
@@ -90,6 +91,7 @@ private:
     const AutocalcEngine engine_;
     RankingPtr ranked_;
     LibraryPtr library_;
+    std::optional<QString> failure_;
 };
 
 // The first running search of the collection; null when none runs.

@@ -45,11 +45,16 @@ public:
 class FakeWorker : public SearchWorker {
 public:
     std::optional<double> best;
+    QString fail;  // empty: the search did not fail
     std::optional<double> best_distance_m() const override { return best; }
+    std::optional<QString> failure() const override {
+        return fail.isEmpty() ? std::nullopt : std::optional<QString>(fail);
+    }
 
 protected:
     void run() override {
         halvane::testing::hold_until([this] { return isInterruptionRequested(); });
+        mark_ended();
     }
 };
 

@@ -797,6 +797,21 @@ TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     EXPECT_FALSE(window->search_running());
 }
 
+// A search handed over by its window just as it ends (its `finished` gone
+// before the display connected) is reported once, with its failure.
+TEST_F(MainWindowTest, SearchEndedBeforeTheHandOverIsReportedWithItsFailure) {
+    auto window = full();
+    FakeWorker worker;
+    worker.fail = QStringLiteral("XFOILが全ての候補翼型で失敗しました。");
+    worker.start();
+    worker.requestInterruption();
+    ASSERT_TRUE(worker.wait(5000));
+    window->attach_autocalc_search(&worker);
+    ASSERT_TRUE(wait_until([&] { return window->search_status->isHidden(); }));
+    EXPECT_EQ(window->status_text(), "翼型自動選定＋GA探索に失敗しました: XFOILが全ての候補翼型で失敗しました。");
+    EXPECT_FALSE(window->search_running());
+}
+
 TEST_F(MainWindowTest, DetachedSearchNoLongerReachesTheWindow) {
     auto window = full();
     FakeWorker worker;
