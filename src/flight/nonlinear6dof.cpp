@@ -262,7 +262,12 @@ BodyLoads Nonlinear6DOFState::_forces_and_moments(const StateVector13& state, co
     const double p_hat = p * b / (2 * speed);
     const double r_hat = r * b / (2 * speed);
     const double cy = pr.cy_beta * beta + pr.cy_rudder * rudder;
-    const double cl = pr.cl_beta * beta + pr.cl_p * p_hat + pr.cl_r * r_hat + pr.cl_rudder * rudder;
+    // The strip wing damps the roll and takes the aileron itself (its roll
+    // damping is the lifting line's, -0.62 per unit p-hat on an elliptic
+    // wing of aspect ratio 15); the airframe's whole-aircraft cl_p would
+    // count the wing's share twice, and the tail's share is about its
+    // S b^2 ratio to the wing's, one per cent.
+    const double cl = pr.cl_beta * beta + pr.cl_r * r_hat + pr.cl_rudder * rudder;
     const double cn = pr.cn_beta * beta + pr.cn_p * p_hat + pr.cn_r * r_hat + pr.cn_aileron * aileron +
                       pr.cn_rudder * rudder;
 

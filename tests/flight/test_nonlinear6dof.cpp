@@ -129,6 +129,23 @@ TEST_F(EllipticWing, RollDamping) {
     EXPECT_GT(wing.evaluate(speed, 1.0, 0.0, 0.5, 1.2).roll_moment, 0.0);
 }
 
+// The engine's roll damping is the wing's lifting-line value, not that plus
+// the airframe's whole-aircraft derivative.
+TEST_F(EllipticWing, EngineRollDampingIsTheWings) {
+    Nonlinear6DOFState s(params_from_airframe_6dof(airframe, EngineFlightSpec{}), airframe,
+                         {{0.0, 1.0, linear_polar(SLOPE)}});
+    ASSERT_LT(s.params.cl_p, 0.0);
+    const double speed = 20.0, p_hat = 0.02;
+    StateVector13 x = EngineTestAccess::state_vector(s);
+    x.segment<3>(3) = Vector3d(speed, 0.0, 0.0);
+    x[10] = p_hat * 2.0 * speed / wing.span;
+    const BodyLoads loads = EngineTestAccess::forces(s, x, Vector3d::Zero(), 0.0, 0.0);
+    const double q = 0.5 * s.params.longitudinal.rho * speed * speed;
+    const double clp = loads.moment[0] / (q * wing.area * wing.span) / p_hat;
+    const double expected = -SLOPE / (8.0 * (1.0 + 2.0 * SLOPE / (PI * aspect())));
+    EXPECT_NEAR(clp, expected, 0.01 * std::abs(expected));
+}
+
 TEST(StripWing, WarmStartAndGuards) {
     // From a cold start this wing's tip strips settle slowly: the iteration
     // ends unconverged, which is reported, not an error.
