@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
+#include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
 #include "validation/validation.h"
 
@@ -407,4 +409,27 @@ TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
         VALIDATE_AT_MOST(c, "largest |bank| [deg]", bank, hv::ref(1.0, "symmetric aircraft and input: wings level"));
         EXPECT_TRUE(m->state == FlightModel::FLYING || m->time_s > 10.0) << e.key;
     }
+}
+
+// The nonlinear engine's roll damping on an elliptic wing of a linear section
+// polar (lift slope 2π, no tail roll damping of its own): the lifting line's
+// closed form for the antisymmetric loading, -a/(8(1 + 2a/(πA))).
+TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
+    constexpr double SLOPE = 2 * std::numbers::pi;
+    const AircraftSpec airframe = halvane::flight::testing::elliptic_airframe(10.0, 1.2);
+    Nonlinear6DOFState s(params_from_airframe_6dof(airframe, EngineFlightSpec{}), airframe,
+                         {{0.0, 1.0, halvane::flight::testing::linear_polar(SLOPE)}});
+    const double span = s.wing_model.span, area = s.wing_model.area, aspect = span * span / area;
+    const double speed = 20.0, p_hat = 0.02;
+    StateVector13 x = EngineTestAccess::state_vector(s);
+    x.segment<3>(3) = Eigen::Vector3d(speed, 0.0, 0.0);
+    x[10] = p_hat * 2.0 * speed / span;
+    const BodyLoads loads = EngineTestAccess::forces(s, x, Eigen::Vector3d::Zero(), 0.0, 0.0);
+    const double q = 0.5 * s.params.longitudinal.rho * speed * speed;
+    const hv::Case c{"flight", "Flight model: nonlinear 6DOF (stated section polar)",
+                     "elliptic wing, aspect ratio " + halvane::format_fixed(aspect, 1) + ", section lift slope 2π"};
+    VALIDATE_RELATIVE(c, "roll damping Clp [per unit pb/2V]", loads.moment[0] / (q * area * span) / p_hat,
+                      hv::ref(-SLOPE / (8.0 * (1.0 + 2.0 * SLOPE / (std::numbers::pi * aspect))),
+                              "lifting line, closed form −a/(8(1 + 2a/(πA)))"),
+                      0.01);
 }
