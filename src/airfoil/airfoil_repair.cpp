@@ -256,6 +256,46 @@ bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double t
     return gap < tolerance * size;
 }
 
+Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    if (n < 5 || !loop.allFinite()) return loop;
+    const double size = std::max(loop.col(0).maxCoeff() - loop.col(0).minCoeff(),
+                                 loop.col(1).maxCoeff() - loop.col(1).minCoeff());
+    if (!(size > 0.0)) return loop;
+    const bool repeated = (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 * size;
+    const Eigen::Index m = repeated ? n - 1 : n;  // the distinct rows, taken round
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if (loop(i, 0) < loop(le, 0)) le = i;
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
+    if (te == 0 || (!repeated && te == m - 1)) return loop;
+
+    // The cosine of the angle between the chord and the segment from each
+    // neighbour to the trailing edge: near 1 along a surface, small across
+    // the base of a blunt edge (turned from the chord by more than 60°).
+    const Eigen::RowVector2d chord = (loop.row(te) - loop.row(le)).normalized();
+    const auto along = [&](Eigen::Index k) {
+        const Eigen::RowVector2d d = loop.row(te) - loop.row(k);
+        return d.norm() > 0.0 ? d.dot(chord) / d.norm() : 1.0;
+    };
+    const Eigen::Index before = (te + m - 1) % m, after = (te + 1) % m;
+    const double c_before = along(before), c_after = along(after);
+    Eigen::Index start = te;
+    bool close = true;
+    if (std::min(c_before, c_after) < 0.5) {
+        close = false;  // a blunt edge: the base stays the gap between the ends
+        if (c_after < c_before) start = after;
+    }
+    if (start == 0) return loop;
+    Eigen::MatrixX2d out(m + (close ? 1 : 0), 2);
+    for (Eigen::Index k = 0; k < m; ++k) out.row(k) = loop.row((start + k) % m);
+    if (close) out.row(m) = out.row(0);
+    if (direction_changes(out, 0.15) != 1) return loop;
+    return out;
+}
+
 // ---------------------------------------------------- leading and trailing edge
 
 Eigen::Vector2d trailing_edge(const Eigen::Ref<const Eigen::MatrixXd>& points) {
@@ -479,6 +519,15 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
     pts = drop_count_line(pts, report);
     pts = drop_bad_points(pts, report);
     pts = to_selig(pts, report);
+    // A loop listed from a point along a surface reverses twice, as two
+    // elements would; started at its trailing edge it is one airfoil.
+    if (!is_single_element(pts)) {
+        const Eigen::MatrixX2d turned = trailing_edge_first(pts);
+        if (is_single_element(turned)) {
+            pts = turned;
+            report.notes.push_back("輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました");
+        }
+    }
 
     if (!is_closed_contour(pts) || direction_changes(pts) < 1) {
         report.not_an_airfoil = true;

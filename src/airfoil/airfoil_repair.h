@@ -127,6 +127,18 @@ bool is_single_element(const Eigen::Ref<const Eigen::MatrixXd>& points);
 // First and last point closer than tolerance * (larger side of the bounding box).
 bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double tolerance = 0.25);
 
+// A closed contour listed as one loop but not from its trailing edge (it
+// starts part-way along a surface) turned round to start there, keeping its
+// direction: the trailing edge is the row farthest from the first row of
+// least x. A sharp trailing edge becomes the first row and is repeated as the
+// last; at a blunt one (the segment to a neighbour is turned from the chord
+// by more than 60 degrees: the base) the loop runs from one corner round to
+// the other, leaving the base open. A list whose first row (or, without a repeated first
+// row, whose last row) is that trailing edge, and one that does not read as a
+// single loop after the turn (x falls to the nose and rises again, reversing
+// once beyond 15 % of the x extent), comes back as it is.
+Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
+
 // -------------------------------------------- spline, leading and trailing edge
 
 // Midpoint of the first and the last point.

@@ -18,9 +18,6 @@ namespace {
 // A neighbour ties the row of least x when it lies behind it by at most this
 // share of what the other neighbour does.
 constexpr double NOSE_TIE = 0.1;
-// A segment at the trailing edge turned from the chord by more than 60
-// degrees is the base of a blunt edge.
-constexpr double BASE_COSINE = 0.5;
 
 [[noreturn]] void unconvertible(const char* key, const char* what) {
     throw InvalidValue(std::string("設定 ") + key + " を" + what + "に変換できません");
@@ -105,66 +102,6 @@ LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index i) {
     return LeadingEdge{Eigen::Vector2d(p1[0] + c1 * t + c2 * t * t, p1[1] + t), i, t * h2 > 0.0 ? 1 : -1};
 }
 
-namespace {
-
-// Reversals of the x direction along the rows, a move counted only once x
-// has travelled `share` of the x extent from the last counted position.
-int x_reversals(const Eigen::MatrixX2d& rows, double share) {
-    const double span = rows.col(0).maxCoeff() - rows.col(0).minCoeff();
-    int count = 0, direction = 0;
-    double anchor = rows(0, 0);
-    for (Eigen::Index i = 1; i < rows.rows(); ++i) {
-        const double v = rows(i, 0);
-        if (!(std::fabs(v - anchor) >= share * span)) continue;
-        const int step = v > anchor ? 1 : -1;
-        if (direction != 0 && step != direction) ++count;
-        direction = step;
-        anchor = v;
-    }
-    return count;
-}
-
-}  // namespace
-
-Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
-    const Eigen::Index n = loop.rows();
-    if (n < 5 || !loop.allFinite()) return loop;
-    const double size = std::max(loop.col(0).maxCoeff() - loop.col(0).minCoeff(),
-                                 loop.col(1).maxCoeff() - loop.col(1).minCoeff());
-    if (!(size > 0.0)) return loop;
-    const bool repeated = (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 * size;
-    const Eigen::Index m = repeated ? n - 1 : n;  // the distinct rows, taken round
-    Eigen::Index le = 0;
-    for (Eigen::Index i = 1; i < m; ++i)
-        if (loop(i, 0) < loop(le, 0)) le = i;
-    Eigen::Index te = 0;
-    for (Eigen::Index i = 1; i < m; ++i)
-        if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
-    if (te == 0 || (!repeated && te == m - 1)) return loop;
-
-    // The cosine of the angle between the chord and the segment from each
-    // neighbour to the trailing edge: near 1 along a surface, small across
-    // the base of a blunt edge.
-    const Eigen::RowVector2d chord = (loop.row(te) - loop.row(le)).normalized();
-    const auto along = [&](Eigen::Index k) {
-        const Eigen::RowVector2d d = loop.row(te) - loop.row(k);
-        return d.norm() > 0.0 ? d.dot(chord) / d.norm() : 1.0;
-    };
-    const Eigen::Index before = (te + m - 1) % m, after = (te + 1) % m;
-    const double c_before = along(before), c_after = along(after);
-    Eigen::Index start = te;
-    bool close = true;
-    if (std::min(c_before, c_after) < BASE_COSINE) {
-        close = false;  // a blunt edge: the base stays the gap between the ends
-        if (c_after < c_before) start = after;
-    }
-    if (start == 0) return loop;
-    Eigen::MatrixX2d out(m + (close ? 1 : 0), 2);
-    for (Eigen::Index k = 0; k < m; ++k) out.row(k) = loop.row((start + k) % m);
-    if (close) out.row(m) = out.row(0);
-    if (x_reversals(out, 0.15) != 1) return loop;
-    return out;
-}
 
 Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface) {
     std::vector<Eigen::RowVector2d> rows;

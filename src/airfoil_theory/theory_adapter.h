@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "airfoil/airfoil_repair.h"
 #include "common/json_text.h"
 
 namespace halvane::theory_adapter {
@@ -50,17 +51,8 @@ struct LeadingEdge {
 };
 LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index least);
 
-// A closed contour listed as one loop but not from its trailing edge (it
-// starts part-way along a surface) turned round to start there, keeping its
-// direction: the trailing edge is the row farthest from the first row of
-// least x. A sharp trailing edge becomes the first row and is repeated as the
-// last; at a blunt one (the segment to a neighbour is turned from the chord
-// by more than 60 degrees: the base) the loop runs from one corner round to
-// the other, leaving the base open. A list whose first row (or, without a repeated first
-// row, whose last row) is that trailing edge, and one that does not read as a
-// single loop after the turn (x falls to the nose and rises again, reversing
-// once beyond 15 % of the x extent), comes back as it is.
-Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
+// The loop turned to start at its trailing edge (airfoil_repair.h).
+using airfoil_repair::trailing_edge_first;
 
 // The surfaces of a closed contour listed trailing edge -> one surface ->
 // leading edge -> other surface -> trailing edge, either way round, each as

@@ -482,7 +482,8 @@ TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
 
 TEST(RepairPipeline, AnalyticSectionsUnderFileFaults) {
     // Scaled, turned, shifted, and then reversed, in Lednicer order with its
-    // count row, with non-finite rows or with repeated points: always 160
+    // count row, with non-finite rows, with repeated points or listed from a
+    // point along the upper surface: always 160
     // nodes, the leading edge at the origin, the trailing edge's middle at
     // (1, 0) and the thickness of the section.
     using Transform = std::function<Eigen::MatrixX2d(const Eigen::MatrixX2d&)>;
@@ -508,6 +509,11 @@ TEST(RepairPipeline, AnalyticSectionsUnderFileFaults) {
         {"repeated", [](const Eigen::MatrixX2d& p) {
              Eigen::MatrixX2d q(p.rows() + 3, 2);
              q << p.topRows(20), p.row(19), p.row(19), p.middleRows(20, 100), p.row(119), p.bottomRows(p.rows() - 120);
+             return q;
+         }},
+        {"from row 40", [](const Eigen::MatrixX2d& p) {
+             Eigen::MatrixX2d q(p.rows(), 2);
+             q << p.bottomRows(p.rows() - 40), p.topRows(40);
              return q;
          }},
     };
