@@ -165,9 +165,12 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
         const double structural_twist = spanwise.rows() ? spanwise(spanwise.rows() - 1, 3) * DEG : 0.0;
         const double updated = (1.0 - s.relaxation) * feedback - s.relaxation * structural_twist;
         const double error = std::abs(updated - feedback) * RAD * 0.5 * airframe.span_m;
+        // Settled when the fed-back twist lies within the tolerance of the
+        // structure's, not when the relaxed step is that small.
+        const double gap = std::abs(-structural_twist - feedback) * RAD * 0.5 * airframe.span_m;
         rows.push_back({double(it + 1), c.aero.CL, c.aero.CDi, error, max_node_translation(c.U)});
         feedback = updated;
-        c.convergence.add(error);
+        c.convergence.add(gap);
         if (c.convergence.converged() || c.convergence.state() == ConvergenceState::diverged) break;
     }
     c.converged = c.convergence.converged();

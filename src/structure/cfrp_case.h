@@ -59,7 +59,9 @@ struct CoupledState {
     int iterations = 0;
     bool converged = false;  // convergence.converged()
     FailureSummary failure;
-    ConvergenceRecord convergence;  // residual: the shape change of a pass, m
+    // residual: the distance of the fed-back shape from the structure's at
+    // the start of a pass (the shape change divided by relaxation), m
+    ConvergenceRecord convergence;
 };
 
 struct ExternalCoupling {

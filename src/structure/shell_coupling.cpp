@@ -27,10 +27,16 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
         const MappedDeformation target = map_structural_deformation_to_aero(mesh, s.U, aero_reference_points, neighbors);
         // A solution that is not finite is no move of any size (std::max
         // would pass over NaN moves); the points stay where they were.
+        // Settled means the points lie within tol of the shape the structure
+        // takes under their loads; the relaxed move is only a fraction of
+        // that distance and would pass a small relaxation at once.
         double err = std::numeric_limits<double>::quiet_NaN();
+        double gap = err;
         if (s.U.allFinite()) {
             err = 0.0;
+            gap = 0.0;
             for (std::size_t i = 0; i < r.aero_points.size(); ++i) {
+                gap = std::max(gap, (target.points[i] - r.aero_points[i]).norm());
                 const Vector3d next = (1.0 - relaxation) * r.aero_points[i] + relaxation * target.points[i];
                 err = std::max(err, (next - r.aero_points[i]).norm());
                 r.aero_points[i] = next;
@@ -43,7 +49,7 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
         r.U = std::move(s.U);
         r.reactions = std::move(s.reactions);
         r.iterations = it + 1;
-        r.convergence.add(err);
+        r.convergence.add(gap);
         if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
     }
     r.converged = r.convergence.converged();

@@ -23,15 +23,17 @@ struct CoupledResult {
     int iterations = 0;
     bool converged = false;  // convergence.converged()
     std::vector<double> history;  // largest point move of each iteration, m
-    ConvergenceRecord convergence;  // residual: the largest point move, m
+    // residual: the largest distance of a point from its displaced reference
+    // point at the start of an iteration (the move divided by relaxation), m
+    ConvergenceRecord convergence;
     std::vector<double> max_translation;  // largest node translation of each iteration, m
     FailureSummary failure;
 };
 
 // Each iteration: loads from the callback, the shell solved (factorised
 // once), the reference points displaced by the structure, the current points
-// moved a fraction `relaxation` towards them; converged when no point moves
-// by more than tol, diverged (and ended) when the solution is not finite. Throws InvalidValue when max_iter < 1. `neighbors` nearest
+// moved a fraction `relaxation` towards them; converged when no point lies
+// farther than tol from its displaced reference point before it is moved, diverged (and ended) when the solution is not finite. Throws InvalidValue when max_iter < 1. `neighbors` nearest
 // nodes carry the deformation back (and panel loads, when given as panels).
 CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                 const LatticeCallback& vlm_callback,

@@ -95,7 +95,7 @@ std::pair<VortexRingWingboxExample, SteadyVortexRingVLM> reference_case() {
     SteadyVortexRingVLM vlm = reference_lattice(g);
     auto [mesh, fixed] = build_structural_model("wingbox", g, reference_carbon());
     VortexRingWingboxExample ex{std::move(mesh), std::move(fixed), vlm.solve(), {}};
-    ex.coupled = couple_vortex_ring_vlm_to_wingbox(ex.mesh, ex.fixed_nodes, vlm, 0.15, 5e-05, 20);
+    ex.coupled = couple_vortex_ring_vlm_to_wingbox(ex.mesh, ex.fixed_nodes, vlm, 0.15, 5e-05, 30);
     return {std::move(ex), std::move(vlm)};
 }
 
@@ -116,7 +116,7 @@ SelectedModelRun run_selected_model(const std::string& model_type, const std::fi
     run.rigid = vlm.solve();
     auto [mesh, fixed] = build_structural_model(model_type, run.geometry, carbon);
     run.mesh = std::move(mesh);
-    run.coupled = couple_vortex_ring_vlm_to_wingbox(run.mesh, fixed, vlm, 0.15, 5e-05, 20, 16);
+    run.coupled = couple_vortex_ring_vlm_to_wingbox(run.mesh, fixed, vlm, 0.15, 5e-05, 30, 16);
     if (!output_dir.empty()) {
         export_aeroelastic_csv(output_dir, run.mesh, vlm, run.rigid, run.coupled);
         export_vtk(output_dir / (model_type + "_deformed.vtk"), run.mesh, run.coupled.U);

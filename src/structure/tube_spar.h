@@ -36,7 +36,8 @@ ShellMesh make_cfrp_tube_spar(const CFRPTubeDefinition& defn, const VLMGeometry&
 std::pair<ShellMesh, std::vector<int>> build_structural_model(const std::string& model_type, const VLMGeometry& vg,
                                                               const OrthotropicLamina& carbon);
 
-// Reference case: the carbon wing box of the reference wing, relaxation 0.15.
+// Reference case: the carbon wing box of the reference wing, relaxation 0.15,
+// at most 30 passes (the panel's default) to settle within 5e-05 m.
 struct VortexRingWingboxExample {
     ShellMesh mesh;
     std::vector<int> fixed_nodes;

@@ -28,7 +28,9 @@ struct VortexRingCoupling {
     Eigen::Matrix<double, Eigen::Dynamic, 5> records;
     int iterations = 0;
     bool converged = false;  // convergence.converged()
-    ConvergenceRecord convergence;  // residual: the largest point move of a pass, m
+    // residual: the largest distance of a point from its displaced reference
+    // point at the start of a pass (the move divided by relaxation), m
+    ConvergenceRecord convergence;
     FailureSummary failure;
     std::vector<double> twist_y;  // m
     std::vector<double> twist;    // rad, positive when the trailing edge rises

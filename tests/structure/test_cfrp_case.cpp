@@ -135,6 +135,18 @@ TEST(CfrpCase, TwistFeedbackTurnsATrailingEdgeRiseNoseDown) {
     EXPECT_DOUBLE_EQ(one.coupled.records(0, 3), tip * RAD * 0.5 * a.span_m);
     EXPECT_DOUBLE_EQ(one.coupled.records(0, 4), max_node_translation(one.coupled.U));
 
+    // A small relaxation makes a small step, not a settled twist: the first
+    // pass leaves the fed-back twist a whole tip twist from the structure's.
+    {
+        CFRPSettings slow = s;
+        slow.relaxation = 0.02;
+        slow.tolerance = 0.05 * one.coupled.records(0, 3);
+        slow.max_iterations = 3;
+        const ExternalCoupling c = external_coupling("qvlm", mesh, fixed, a, slow);
+        EXPECT_FALSE(c.coupled.converged);
+        EXPECT_EQ(c.coupled.iterations, 3);
+    }
+
     s.max_iterations = 2;
     s.tolerance = 0.0;
     const ExternalCoupling two = external_coupling("qvlm", mesh, fixed, a, s);

@@ -50,9 +50,10 @@ TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
     const std::vector<Vector3d> ref = {Vector3d(0.3, 1.0, 0.0), Vector3d(0.6, 2.9, 0.0), Vector3d(0.2, -1.5, 0.0)};
     const LatticeCallback fixed_panels = [&](const std::vector<Vector3d>&) { return LatticeLoads(ex.panels); };
 
+    // Points that never move never reach the deformed shape.
     const CoupledResult still = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.0);
-    EXPECT_EQ(still.iterations, 1);
-    EXPECT_TRUE(still.converged);
+    EXPECT_EQ(still.iterations, 40);
+    EXPECT_FALSE(still.converged);
     EXPECT_EXACT(still.aero_points, ref);
     EXPECT_LT((still.U - ex.U).norm(), 1e-12 * ex.U.norm());
 
@@ -78,4 +79,36 @@ TEST(ShellCoupling, ANaNIsNeverConverged) {
     EXPECT_FALSE(r.converged);
     EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_EQ(r.iterations, 1);
+}
+
+// Under a load that ignores the shape the displaced reference points T are
+// fixed and the points close on them by (1 − relaxation) a pass. A loop
+// that says it has settled must have its points within tol of T; a small
+// relaxation makes a small step, not a settled shape.
+TEST(ShellCoupling, SettledMeansWithinToleranceOfTheDeformedShape) {
+    const WingBoxExample ex = closed_wingbox_example();
+    const std::vector<int> root = root_nodes(ex.mesh);
+    const std::vector<Vector3d> ref = {Vector3d(0.3, 1.0, 0.0), Vector3d(0.6, 2.9, 0.0)};
+    const LatticeCallback fixed_panels = [&](const std::vector<Vector3d>&) { return LatticeLoads(ex.panels); };
+    const std::vector<Vector3d> T = map_structural_deformation_to_aero(ex.mesh, ex.U, ref).points;
+    double D = 0.0;
+    for (std::size_t i = 0; i < ref.size(); ++i) D = std::max(D, (T[i] - ref[i]).norm());
+    ASSERT_GT(D, 1e-3);
+    struct Case {
+        double relaxation;
+        bool settles;
+    };
+    for (const Case c : {Case{0.02, false}, Case{0.5, true}, Case{1.0, true}}) {
+        const double tol = 0.05 * D;
+        const CoupledResult r = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, c.relaxation, tol, 40);
+        double gap = 0.0;
+        for (std::size_t i = 0; i < ref.size(); ++i) gap = std::max(gap, (T[i] - r.aero_points[i]).norm());
+        EXPECT_EQ(r.converged, c.settles) << c.relaxation << " after " << r.iterations;
+        if (r.converged) {
+            EXPECT_LE(gap, tol) << c.relaxation;
+        } else {
+            EXPECT_EQ(r.iterations, 40);
+            EXPECT_GT(gap, tol) << c.relaxation;
+        }
+    }
 }
