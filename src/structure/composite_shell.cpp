@@ -552,6 +552,9 @@ TwistTable nodal_twist_estimate(const ShellMesh& mesh, const VectorXd& U) {
 AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
                                      const std::vector<int>& fixed_nodes, double relaxation, double tol,
                                      int max_iter) {
+    // A relaxation that is no number makes every relaxed twist NaN, and the
+    // largest change (std::max passes over NaN) would then read as zero.
+    if (!std::isfinite(relaxation)) throw InvalidValue("The twist relaxation must be a finite number.");
     const ShellStaticSolver solver(mesh, fixed_nodes);
     AeroelasticResult r;
     r.y_twist = {0.0};

@@ -266,6 +266,7 @@ struct AeroelasticResult {
 // Loads from the callback, solves the clamped model (factorised once),
 // under-relaxes the twist and repeats until the twist change is at most tol.
 // A solution that is not finite diverges the record and ends the loop.
+// Throws InvalidValue for a relaxation that is not a finite number.
 AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
                                      const std::vector<int>& fixed_nodes, double relaxation = 0.3,
                                      double tol = 1e-6, int max_iter = 50);

@@ -467,4 +467,12 @@ TEST(CompositeShellTwist, ANaNIsNeverConverged) {
     EXPECT_FALSE(r.converged);
     EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_EQ(r.iterations, 1);
+
+    // A relaxation that is no number would relax every twist to NaN and pass
+    // the next change as zero: refused.
+    const VectorXd F = m.pressure_load({{"skin", [](double x, double, double) { return 500.0 * (0.5 - x); }}});
+    for (double relaxation : {double(NAN), double(INFINITY)})
+        EXPECT_THROW(static_aeroelastic(m, [&](const ShellMesh&, auto&, auto&) { return F; }, root_nodes(m), relaxation),
+                     halvane::InvalidValue)
+            << relaxation;
 }
