@@ -395,6 +395,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 line += "  (局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)";
             } else if (r && r->separated_at_transition) {
                 line += "  (遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)";
+            } else if (r && r->separated_widely) {
+                line += "  (乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)";
             } else if (!point.converged) {
                 line += "  (境界層計算が収束していません)";
             }

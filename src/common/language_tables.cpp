@@ -3735,6 +3735,7 @@ constexpr TranslationEntry EXACT[] = {
     {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
     {"有効迎角がXFOIL収束点の範囲を外れています: ", "the effective angle lies beyond the converged XFOIL points: "},
     {"°、収束点 ", "°, converged points "},
+    {"(乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)", "(The turbulent boundary layer is separated over much of a surface. This drag and lift cannot be trusted)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
