@@ -15,8 +15,11 @@
 // method gives no pressure drag of its own. A point whose boundary-layer
 // march gave up on some panel, or with more than a quarter of a surface
 // separated (ReynoldsResult::separated_widely; the drag of Squire and Young
-// does not hold there), is stored as not converged, and so is a point where the Mach correction was impossible at
-// some contour point (the local speed too high for it). An angle whose local
+// does not hold there), is stored as not converged; so is every point of a
+// run whose panel solution has a lift slope below the flat plate's 2 pi per
+// radian (a section too thin for the spacing of its points), and a point
+// where the Mach correction was impossible at some contour point (the local
+// speed too high for it). An angle whose local
 // speed goes past the limit of the compressible pressure relation has no
 // result: its point keeps the angle, the other values empty, and is not
 // converged; the other angles of the run keep theirs.

@@ -517,6 +517,46 @@ TEST(EpplerAdapter, WidelySeparatedPointsAreNotConverged) {
     EXPECT_NE(r.result.log.find("SEPARATED OVER MUCH OF THE SURFACE: NOT RELIABLE"), std::string::npos);
 }
 
+// A closed section of chord c holds a continuum of diameter at least c, whose
+// logarithmic capacity is at least c/4, so its potential-flow lift slope is
+// at least 2 pi per radian (the flat plate's). Sections too thin for the
+// spacing of their contour points gave the panel solution less, or even a
+// negative slope and a zero-lift angle of 180 degrees: NACA 0002 with 81
+// points CL 0.162 at 2 degrees, NACA 0001 with 161 points CL 19.8 at 0
+// degrees, both filed as converged. Real sections of the collection stay
+// above 6.49 per radian.
+TEST(EpplerAdapter, PanelSolutionBelowTheFlatPlateLiftSlopeIsNotConverged) {
+    struct Case {
+        const char* code;
+        int n_panel;
+    };
+    const double two_pi = 2.0 * std::numbers::pi;
+    for (const Case c : {Case{"0001", 81}, Case{"0001", 121}, Case{"0001", 161}, Case{"0002", 81},
+                         Case{"0002", 121}, Case{"0003", 81}}) {
+        for (const bool bl : {false, true}) {
+            SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.n_panel) + (bl ? " viscous" : ""));
+            const ea::EpplerRun r = ea::run("N", naca(c.code, 161),
+                                            Json{{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0},
+                                                 {"n_panel", c.n_panel}, {"want_cp", false}, {"want_bl", bl}});
+            const auto pos = r.result.log.find("dCL/dalpha=");
+            ASSERT_NE(pos, std::string::npos);
+            const bool below = std::stod(r.result.log.substr(pos + 11)) < 0.98 * two_pi;
+            EXPECT_EQ(below, r.result.log.find("(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)") !=
+                                 std::string::npos);
+            ASSERT_EQ(r.result.points.size(), 2u);
+            for (const halvane::TheoryPoint& p : r.result.points) {
+                if (below) EXPECT_FALSE(p.converged);
+                if (!p.converged) continue;
+                const double cl = two_pi * p.request * std::numbers::pi / 180.0;
+                EXPECT_NEAR(*p.values.at("CL"), cl, 0.1 * two_pi * 2.0 * std::numbers::pi / 180.0) << p.request;
+            }
+        }
+    }
+    // The thickest of them is sound.
+    const ea::EpplerRun r = ea::run("N", naca("0003", 161), Json{{"alpha_start", 2.0}, {"alpha_end", 2.0}});
+    EXPECT_TRUE(r.result.points.at(0).converged);
+}
+
 // The largest speed ratio of each angle of an incompressible sweep.
 std::vector<double> largest_speeds(const Eigen::MatrixXd& m, const Json& sweep) {
     Json s = sweep;
