@@ -248,6 +248,15 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         cformat("alpha0(Eppler符号)=%.5f deg", pan.alpha0_deg),
         cformat("dCL/dalpha=%.6f /rad", pan.cae[1]),
     };
+    // A closed section holds a continuum as long as its chord, whose
+    // capacity is at least a quarter chord: its potential-flow lift slope is
+    // at least the flat plate's 2 pi per radian. A panel solution below that
+    // (a section too thin for the spacing of its points) cannot be trusted,
+    // and neither can the speeds the boundary layer is marched on; two per
+    // cent are left to the discretisation.
+    constexpr const char* kSlopeNote = "(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)";
+    const bool panel_unreliable = !(pan.cae[1] >= 0.98 * 2.0 * std::numbers::pi);
+    if (panel_unreliable) log.back() += std::string("  ") + kSlopeNote;
 
     // The velocity distribution with lift and moment of some angles and,
     // when asked, their boundary layers.
@@ -363,7 +372,7 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
             // A number that is not finite is never a converged result, nor
             // one built on speeds the Mach correction could not correct.
-            if ((r && !r->converged) || correction_failed || !std::isfinite(cl) ||
+            if ((r && !r->converged) || correction_failed || panel_unreliable || !std::isfinite(cl) ||
                 !std::isfinite(cd) || !std::isfinite(cm)) {
                 point.converged = false;
             }
@@ -391,10 +400,14 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 point.cp = std::move(cp);
             }
             std::string line = point_line(angle, cl, cd, cm);
-            if (correction_failed) {
+            if (panel_unreliable) {
+                line += std::string("  ") + kSlopeNote;
+            } else if (correction_failed) {
                 line += "  (局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)";
             } else if (r && r->separated_at_transition) {
                 line += "  (遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)";
+            } else if (r && r->separated_widely) {
+                line += "  (乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)";
             } else if (!point.converged) {
                 line += "  (境界層計算が収束していません)";
             }

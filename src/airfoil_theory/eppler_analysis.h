@@ -13,10 +13,13 @@
 // "Top_Xtr" / "Bot_Xtr", the x/c of each surface's transition point (1.0
 // when the layer stays laminar to the trailing edge). "CDp" stays empty: the
 // method gives no pressure drag of its own. A point whose boundary-layer
-// march gave up on some panel, or whose turbulent layer separated as soon as
-// it began (ReynoldsResult::separated_at_transition), is stored as not
-// converged, and so is a point where the Mach correction was impossible at
-// some contour point (the local speed too high for it). An angle whose local
+// march gave up on some panel, or with more than a quarter of a surface
+// separated (ReynoldsResult::separated_widely; the drag of Squire and Young
+// does not hold there), is stored as not converged; so is every point of a
+// run whose panel solution has a lift slope below the flat plate's 2 pi per
+// radian (a section too thin for the spacing of its points), and a point
+// where the Mach correction was impossible at some contour point (the local
+// speed too high for it). An angle whose local
 // speed goes past the limit of the compressible pressure relation has no
 // result: its point keeps the angle, the other values empty, and is not
 // converged; the other angles of the run keep theirs.

@@ -472,6 +472,9 @@ struct DriverWork {
     RealArray2 XTR = z2(5, 2);
     RealArray2 GAVE = z2(5, 2);
     RealArray2 LOST = z2(5, 2);
+    // Per index and surface: whether more than SEP_PART of the arc is
+    // separated, wherever the separation began.
+    RealArray2 WIDE = z2(5, 2);
     // H-R diagram points of index MAG.
     std::vector<double> hr_x, hr_h;
 };
@@ -674,7 +677,8 @@ void surface_results(DriverCall& c, const SurfaceMarch& m, int IA, int JRA, int 
         w.XTR(K, JU) = interp(w.SUR(K), arc_v, x_v);
         const bool turbulent = w.SUR(K) < S - 1e-9;
         const double attached_run = w.SAR(K) - w.SUR(K);
-        w.LOST(K, JU) = turbulent && attached_run < SEP_RUN * S && st.SA(K, JU, IA) > SEP_PART * S ? 1.0 : 0.0;
+        w.WIDE(K, JU) = st.SA(K, JU, IA) > SEP_PART * S ? 1.0 : 0.0;
+        w.LOST(K, JU) = turbulent && attached_run < SEP_RUN * S && w.WIDE(K, JU) != 0.0 ? 1.0 : 0.0;
     }
 }
 
@@ -798,7 +802,8 @@ BoundaryLayerRecord angle_summary(DriverCall& c, int IA) {
         r.x_trans_upper = w.XTR(J, 1);
         r.x_trans_lower = w.XTR(J, 2);
         r.separated_at_transition = w.LOST(J, 1) != 0.0 || w.LOST(J, 2) != 0.0;
-        r.converged = w.GAVE(J, 1) == 0.0 && w.GAVE(J, 2) == 0.0 && !r.separated_at_transition;
+        r.separated_widely = w.WIDE(J, 1) != 0.0 || w.WIDE(J, 2) != 0.0;
+        r.converged = w.GAVE(J, 1) == 0.0 && w.GAVE(J, 2) == 0.0 && !r.separated_widely;
         rec.re.insert_or_assign(c.RE(J), r);
         st.write(cformat("   R =%6lld000  CL =%7.4f  CD =%8.5f  CM =%8.4f  AC =%8.4f",
                          static_cast<long long>(w.LR(J)), v.CL, v.CD, v.CM, v.ACH));
@@ -807,7 +812,9 @@ BoundaryLayerRecord angle_summary(DriverCall& c, int IA) {
                      cformat("R S=%8.4f A=%8.4f CD=%8.5f", st.SU(J, K, IA), st.SA(J, K, IA),
                              std::fabs(st.CW(J, K, IA))) +
                      (st.CW(J, K, IA) < 0.0 ? "*" : " ") +
-                     (w.LOST(J, K) != 0.0 ? "  SEPARATED AT TRANSITION: NOT RELIABLE" : ""));
+                     (w.LOST(J, K) != 0.0   ? "  SEPARATED AT TRANSITION: NOT RELIABLE"
+                      : w.WIDE(J, K) != 0.0 ? "  SEPARATED OVER MUCH OF THE SURFACE: NOT RELIABLE"
+                                            : ""));
         }
     }
     return rec;

@@ -47,8 +47,9 @@ struct ReynoldsResult {
     // surface; the trailing-edge x when the layer stays laminar.
     double x_trans_upper = 0.0, x_trans_lower = 0.0;
     // False when the panel step gave up on some panel of either surface in
-    // the march that produced this result, or when a surface's turbulent
-    // layer separated as soon as it began (see separated_at_transition).
+    // the march that produced this result, or when much of a surface is
+    // separated (see separated_widely, which holds whenever
+    // separated_at_transition does).
     bool converged = true;
     // A surface whose layer, once turbulent, separated within a short run and
     // then stayed separated over much of the surface: at the momentum-
@@ -56,6 +57,12 @@ struct ReynoldsResult {
     // closure does not hold, so the separated length, and the lift reduced
     // by it, are an artefact of the method rather than a stall.
     bool separated_at_transition = false;
+    // A surface with more than a quarter of its arc separated, wherever the
+    // separation began: the drag of Squire and Young holds for an attached
+    // wake only (past separation the method keeps the drag of the separation
+    // point, far below that of a stalled section), so such a result is not
+    // converged either.
+    bool separated_widely = false;
 };
 
 // The boundary-layer result of one angle.

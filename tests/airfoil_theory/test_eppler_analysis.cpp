@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -243,7 +244,9 @@ TEST(EpplerAdapter, DefaultRun) {
     EXPECT_EQ(pr.texts.back(), "Eppler解析結果を整理しています…");
 
     for (const auto& p : pts) {
-        EXPECT_TRUE(p.converged);
+        // From 13 degrees on more than a quarter of the upper surface is
+        // separated (72 % at 14 degrees, CL 0.66).
+        EXPECT_EQ(p.converged, p.request < 12.5) << p.request << " " << p.extra->at("separation_upper");
         EXPECT_EQ(p.values.keys(), (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM",
                                                              "Top_Xtr", "Bot_Xtr"}));
         EXPECT_FALSE(p.values.at("CDp").has_value());
@@ -481,6 +484,78 @@ TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
     }
 }
 
+// Past turbulent separation the method keeps the drag of the separation
+// point, which for a stalled section is far below even the free-streamline
+// drag of a flat plate with a dead-air wake (Kirchhoff-Rayleigh:
+// CD = sin(a) 2 pi sin(a) / (4 + pi sin(a)), 0.145 at 20 degrees, itself
+// well below measured stall drag). NACA 0012 at Re 3e6: 16 and 20 degrees,
+// with 73 % and 91 % of the upper surface separated, were filed as converged
+// with CD 0.026 and 0.042; a quarter of the arc separated is the limit.
+TEST(EpplerAdapter, WidelySeparatedPointsAreNotConverged) {
+    const ea::EpplerRun r = ea::run(
+        "N", naca("0012", 161),
+        Json{{"reynolds", 3e6}, {"alpha_start", 0.0}, {"alpha_end", 20.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+    ASSERT_EQ(r.result.points.size(), 6u);
+    int stalled = 0;
+    for (const halvane::TheoryPoint& p : r.result.points) {
+        SCOPED_TRACE(p.request);
+        const double separated = p.extra->at("separation_upper").get<double>();
+        const double a = p.request * std::numbers::pi / 180.0;
+        const double kirchhoff = std::sin(a) * 2.0 * std::numbers::pi * std::sin(a) / (4.0 + std::numbers::pi * std::sin(a));
+        if (p.request < 13.0) {
+            EXPECT_LT(separated, 0.25);
+            EXPECT_TRUE(p.converged);
+        } else if (separated > 0.5) {
+            ++stalled;
+            EXPECT_LT(*p.values.at("CD"), kirchhoff);
+            EXPECT_FALSE(p.converged);
+        }
+    }
+    EXPECT_EQ(stalled, 2);
+    EXPECT_NE(r.result.log.find("(乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)"),
+              std::string::npos);
+    EXPECT_NE(r.result.log.find("SEPARATED OVER MUCH OF THE SURFACE: NOT RELIABLE"), std::string::npos);
+}
+
+// A closed section of chord c holds a continuum of diameter at least c, whose
+// logarithmic capacity is at least c/4, so its potential-flow lift slope is
+// at least 2 pi per radian (the flat plate's). Sections too thin for the
+// spacing of their contour points gave the panel solution less, or even a
+// negative slope and a zero-lift angle of 180 degrees: NACA 0002 with 81
+// points CL 0.162 at 2 degrees, NACA 0001 with 161 points CL 19.8 at 0
+// degrees, both filed as converged. Real sections of the collection stay
+// above 6.49 per radian.
+TEST(EpplerAdapter, PanelSolutionBelowTheFlatPlateLiftSlopeIsNotConverged) {
+    struct Case {
+        const char* code;
+        int n_panel;
+    };
+    const double two_pi = 2.0 * std::numbers::pi;
+    for (const Case c : {Case{"0001", 81}, Case{"0001", 121}, Case{"0001", 161}, Case{"0002", 81},
+                         Case{"0002", 121}, Case{"0003", 81}}) {
+        for (const bool bl : {false, true}) {
+            SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.n_panel) + (bl ? " viscous" : ""));
+            const ea::EpplerRun r = ea::run("N", naca(c.code, 161),
+                                            Json{{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0},
+                                                 {"n_panel", c.n_panel}, {"want_cp", false}, {"want_bl", bl}});
+            const auto pos = r.result.log.find("dCL/dalpha=");
+            ASSERT_NE(pos, std::string::npos);
+            const bool below = std::stod(r.result.log.substr(pos + 11)) < 0.98 * two_pi;
+            EXPECT_EQ(below, r.result.log.find("(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)") !=
+                                 std::string::npos);
+            ASSERT_EQ(r.result.points.size(), 2u);
+            for (const halvane::TheoryPoint& p : r.result.points) {
+                if (below) EXPECT_FALSE(p.converged);
+                if (!p.converged) continue;
+                const double cl = two_pi * p.request * std::numbers::pi / 180.0;
+                EXPECT_NEAR(*p.values.at("CL"), cl, 0.1 * two_pi * 2.0 * std::numbers::pi / 180.0) << p.request;
+            }
+        }
+    }
+    // The thickest of them is sound.
+    const ea::EpplerRun r = ea::run("N", naca("0003", 161), Json{{"alpha_start", 2.0}, {"alpha_end", 2.0}});
+    EXPECT_TRUE(r.result.points.at(0).converged);
+}
 
 // The largest speed ratio of each angle of an incompressible sweep.
 std::vector<double> largest_speeds(const Eigen::MatrixXd& m, const Json& sweep) {
