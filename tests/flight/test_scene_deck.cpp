@@ -175,6 +175,15 @@ TEST(WalkSurface, RuleDrawingDecks) {
     EXPECT_NEAR(back.height, m.deck_height_m() + 19.99 * kTan35, 1e-9);
     EXPECT_NEAR(back.height - m.deck_height_m(), 1.2226, 1e-4);
     EXPECT_FALSE(walk_surface(m, 5.0, zb).on_structure);
+    // Over the pier's width the sloping deck stands above the pier's end: its
+    // top is the surface there too, and a point inside its slab strikes it.
+    for (double x : {0.0, m.pier_width_m() / 2}) {
+        const WalkSupport strip = walk_surface(m, x, zb - 0.25);
+        EXPECT_TRUE(strip.on_structure);
+        EXPECT_NEAR(strip.height, m.deck_height_m() + 19.75 * kTan35, 1e-9) << x;
+        EXPECT_EQ(structure_hit(m, x, strip.height - 0.4, zb - 0.25), STRUCTURE_PLATFORM) << x;
+    }
+    EXPECT_NEAR(walk_surface(m, 0.0, zb).height, pier_profile(m).height_at(zb), 1e-12);  // the pier's end
 }
 
 TEST(StructureHit, PlatformPierAndWater) {
