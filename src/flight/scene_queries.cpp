@@ -1,5 +1,6 @@
 #include "flight/scene_queries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flight/scene_terrain.h"
@@ -51,7 +52,9 @@ WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
     const PierProfile pier = pier_profile(cfg);
     const std::optional<double> deck = deck_surface(cfg, x, z);
     if (pier.z_top - 0.5 <= z && z <= pier.z_land + 6.0 && std::abs(x) <= cfg.pier_width_m() / 2.0 + 0.2) {
-        if (z > pier.z_land) return {pier.y_flat, true};
+        // The landing beyond the land end is level with the walkway, but never
+        // under the ground where that rises faster (a pier reaching far inland).
+        if (z > pier.z_land) return {std::max(pier.y_flat, terrain_height_scalar(x, z)), true};
         // The pier's slope runs on 0.5 m over the deck; where the deck itself
         // stands higher there (the sloping merivon deck rises above the
         // pier's end), its top is the surface, not the inside of its slab.
