@@ -1,5 +1,6 @@
 #include "flight/scene_queries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flight/scene_terrain.h"
@@ -20,31 +21,48 @@ bool point_in_poly(double x, double z, const Outline& poly) {
     return inside;
 }
 
-WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
-    const PierProfile pier = pier_profile(cfg);
-    if (pier.z_top - 0.5 <= z && z <= pier.z_land + 6.0 && std::abs(x) <= cfg.pier_width_m() / 2.0 + 0.2) {
-        if (z > pier.z_land) return {pier.y_flat, true};
-        return {pier.height_at(z), true};
-    }
+namespace {
 
+// The top of the launch deck of the configured style at (x, z), if it is there.
+std::optional<double> deck_surface(const SceneConfig& cfg, double x, double z) {
     const double H = cfg.deck_height_m();
     switch (style_of(cfg)) {
         case PlatformStyle::Merivon:
-            if (point_in_poly(x, z, merivon_deck_outline(cfg))) return {merivon_deck_y(cfg, z), true};
+            if (point_in_poly(x, z, merivon_deck_outline(cfg))) return merivon_deck_y(cfg, z);
             break;
         case PlatformStyle::Merivon2: {
             const Merivon2Dims d = merivon2_dims(cfg);
-            if (point_in_poly(x, z, merivon2_deck_outline(cfg))) return {H, true};
+            if (point_in_poly(x, z, merivon2_deck_outline(cfg))) return H;
             const double hw = cfg.deck_width_m() / 2.0, zf = cfg.deck_front_z();
             const double ax = std::abs(x);
             if (zf + d.fan_len - d.wing_len <= z && z <= zf + d.fan_len && hw <= ax && ax <= hw + d.wing_w)
-                return {H, true};
+                return H;
             break;
         }
         case PlatformStyle::Default:
-            if (point_in_poly(x, z, deck_outline(cfg))) return {H, true};
+            if (point_in_poly(x, z, deck_outline(cfg))) return H;
             break;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
+    const PierProfile pier = pier_profile(cfg);
+    const std::optional<double> deck = deck_surface(cfg, x, z);
+    if (pier.z_top - 0.5 <= z && z <= pier.z_land + 6.0 && std::abs(x) <= cfg.pier_width_m() / 2.0 + 0.2) {
+        // The landing beyond the land end is level with the walkway, but never
+        // under the ground where that rises faster (a pier reaching far inland).
+        if (z > pier.z_land) return {std::max(pier.y_flat, terrain_height_scalar(x, z)), true};
+        // The pier's slope runs on 0.5 m over the deck; where the deck itself
+        // stands higher there (the sloping merivon deck rises above the
+        // pier's end), its top is the surface, not the inside of its slab.
+        const double h = pier.height_at(z);
+        if (deck && *deck > h) return {*deck, true};
+        return {h, true};
+    }
+    if (deck) return {*deck, true};
     return {terrain_height_scalar(x, z), false};
 }
 

@@ -107,7 +107,11 @@ double terrain_height(double x, double z) {
     const double land =
         (beach + terrace + inland + cape_hill + hills + arm_ridge) * (1.0 - river_core) - 1.35 * river_core;
 
-    const double h = s < 0.0 ? lake : land;
+    // The channel opens 10 m out from the beach waterline, so it is cut into
+    // the lake bed there too: the two branches then meet at s = 0, where the
+    // land bands are all zero, and the mouth has no step.
+    const double lake_bed = lake * (1.0 - river_core) - 1.35 * river_core;
+    const double h = s < 0.0 ? lake_bed : land;
     const double amp = 0.1 + 0.85 * smoothstep(40.0, 200.0, s) + 0.3 * clamp01(-s / 220.0);
     return h + fbm(x, z) * amp;
 }

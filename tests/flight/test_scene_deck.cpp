@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
@@ -135,6 +136,19 @@ TEST(WalkSurface, Pier) {
     EXPECT_TRUE(s.on_structure);
     EXPECT_NEAR(s.height, p.y_flat + (H - p.y_flat) * (p.z_kink - z) / (p.z_kink - p.z_top), 1e-12);
     EXPECT_GT(s.height, H);
+    // However far inland the land end lies, the pier's surface is never under the ground.
+    for (const auto& [offshore, length] : {std::pair{45.0, 82.0}, std::pair{0.0, 210.0}, std::pair{0.0, 260.0}}) {
+        SceneConfig far;
+        far.set_offshore_m(offshore);
+        far.set_pier_length_m(length);
+        const PierProfile fp = pier_profile(far);
+        for (double x : {-half, 0.0, half})
+            for (double dz = -20.0; dz <= 6.0; dz += 0.5) {
+                const WalkSupport w = walk_surface(far, x, fp.z_land + dz);
+                ASSERT_TRUE(w.on_structure);
+                EXPECT_GE(w.height, terrain_height_scalar(x, fp.z_land + dz)) << length << " " << x << " " << dz;
+            }
+    }
 }
 
 TEST(WalkSurface, DefaultDeckAndBeach) {
@@ -175,6 +189,15 @@ TEST(WalkSurface, RuleDrawingDecks) {
     EXPECT_NEAR(back.height, m.deck_height_m() + 19.99 * kTan35, 1e-9);
     EXPECT_NEAR(back.height - m.deck_height_m(), 1.2226, 1e-4);
     EXPECT_FALSE(walk_surface(m, 5.0, zb).on_structure);
+    // Over the pier's width the sloping deck stands above the pier's end: its
+    // top is the surface there too, and a point inside its slab strikes it.
+    for (double x : {0.0, m.pier_width_m() / 2}) {
+        const WalkSupport strip = walk_surface(m, x, zb - 0.25);
+        EXPECT_TRUE(strip.on_structure);
+        EXPECT_NEAR(strip.height, m.deck_height_m() + 19.75 * kTan35, 1e-9) << x;
+        EXPECT_EQ(structure_hit(m, x, strip.height - 0.4, zb - 0.25), STRUCTURE_PLATFORM) << x;
+    }
+    EXPECT_NEAR(walk_surface(m, 0.0, zb).height, pier_profile(m).height_at(zb), 1e-12);  // the pier's end
 }
 
 TEST(StructureHit, PlatformPierAndWater) {

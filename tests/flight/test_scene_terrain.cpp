@@ -86,6 +86,16 @@ TEST(Terrain, WorkedHeights) {
     }
 }
 
+// The field is one continuous height: across the waterline (s = 0) it
+// changes by no more than its slope allows, the river mouth included.
+TEST(Terrain, ContinuousAcrossTheWaterline) {
+    for (double x : {-300.0, 0.0, 505.0, 520.0, 535.0}) {
+        const double z0 = shoreline_z(x);  // s = s_beach = 0 here (far from the opposite shore)
+        const double step = terrain_height(x, z0 + 1e-7) - terrain_height(x, z0 - 1e-7);
+        EXPECT_NEAR(step, 0.0, 1e-4) << x;
+    }
+}
+
 TEST(Terrain, LandTest) {
     EXPECT_FALSE(is_over_land(0, 0));
     EXPECT_TRUE(is_over_land(0, 30));
