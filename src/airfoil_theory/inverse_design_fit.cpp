@@ -16,6 +16,7 @@
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "airfoil_theory/theodorsen_spectral.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 
@@ -85,6 +86,17 @@ PreparedContour prepare_coordinates(const Samples& x_in, const Samples& y_in, in
     for (Eigen::Index k = le; k < n; ++k) {
         lx.push_back(x[k]);
         ly.push_back(y[k]);
+    }
+    // A loop whose trailing-edge point is listed once (or repeated at the end,
+    // dropped above) ends on the surface just ahead of that point: the second
+    // side runs on to it, or it would be cut short there, a gap found that is
+    // not there and the side held flat over its last panel.
+    Eigen::MatrixX2d loop(n, 2);
+    loop.col(0) = x.matrix();
+    loop.col(1) = y.matrix();
+    if (le != 0 && theory_adapter::closes_on_a_surface(loop)) {
+        lx.push_back(x[0]);
+        ly.push_back(y[0]);
     }
     if (ux.size() < 3 || lx.size() < 3) throw InvalidValue("上下面に分けられません");
     auto mean = [](const std::vector<double>& v) {

@@ -121,6 +121,29 @@ TEST(InverseDesignFit, TidyingTheContour) {
     EXPECT_EQ(error_message<InvalidValue>([&] { prepare_coordinates(bx, by); }), "上下面に分けられません");
 }
 
+// A closed trailing edge, its point repeated at the end or listed once, is
+// the end of both surfaces: no gap, and a symmetric section stays symmetric,
+// its zero-lift angle and its lift at zero incidence zero.
+TEST(InverseDesignFit, ClosedTrailingEdgeEndsBothSurfaces) {
+    const theodorsen::Contour naca = theodorsen::naca4("0012", 241);
+    const Eigen::Index n = naca.x.size();
+    ASSERT_NEAR(naca.x[0], naca.x[n - 1], 1e-15);
+    ASSERT_NEAR(naca.y[0], naca.y[n - 1], 1e-15);
+    const PreparedContour repeated = prepare_coordinates(naca.x, naca.y);
+    const PreparedContour once = prepare_coordinates(naca.x.head(n - 1), naca.y.head(n - 1));
+    for (const PreparedContour* p : {&repeated, &once}) {
+        EXPECT_NEAR(p->te_gap, 0.0, 1e-14);
+        double asymmetry = 0.0;
+        for (int k = 1; k < 199; ++k) asymmetry = std::max(asymmetry, std::abs(p->y[199 - k] + p->y[199 + k]));
+        EXPECT_LT(asymmetry, 1e-12);
+    }
+    const MapSection s = from_coordinates(naca.x, naca.y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "0012",
+                                          SHAPE_TOLERANCE, 200, 1e9);
+    EXPECT_EXACT(s.te_gap, 0.0);
+    EXPECT_NEAR(s.geometry().at("beta_deg"), 0.0, 1e-3);
+    EXPECT_NEAR(s.cl(0.0), 0.0, 1e-4);
+}
+
 TEST(InverseDesignFit, GapNotesAndRefusal) {
     // Trailing-edge ordinates +-0.01: the gap is closed and noted.
     const MappedCircle kt = halvane::testing::test_karman_trefftz();
