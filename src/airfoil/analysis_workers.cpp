@@ -15,6 +15,16 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
+// What save_analysis files a result as failed with; empty when it files the
+// result as completed or aborted.
+template <class Result>
+std::string filed_failure(const Result& r) {
+    if constexpr (requires { r.failure; }) {
+        if (!r.failure.empty()) return r.failure;
+    }
+    if (r.aborted || !r.converged_points().empty()) return {};
+    return database::NO_CONVERGED_POINT;
+}
 
 }  // namespace
 
@@ -52,6 +62,10 @@ int AnalysisOutcome::converged_count() const {
 
 int AnalysisOutcome::requested_count() const {
     return std::visit([](const auto& r) { return static_cast<int>(r.points.size()); }, result);
+}
+
+std::string AnalysisOutcome::failure() const {
+    return std::visit([](const auto& r) { return filed_failure(r); }, result);
 }
 
 int64_t AnalysisOutcome::save(const std::filesystem::path& db_path, int64_t airfoil_id) const {
@@ -241,7 +255,7 @@ bool BatchWorker::run_case(int64_t airfoil_id, const std::string& name, const Ei
     if (stop_) return false;
     database::save_analysis(db_path, airfoil_id, cfg, &result, exe);
     // Stored as failed with the points it solved; the batch reports the case.
-    if (!result.failure.empty()) throw xfoil::XfoilError(result.failure);
+    if (const std::string failure = filed_failure(result); !failure.empty()) throw xfoil::XfoilError(failure);
     return true;
 }
 
@@ -265,6 +279,8 @@ bool TheoryBatchWorker::run_case(int64_t airfoil_id, const std::string& name, co
     run.settings.settings_key = conditions.settings_key;
     database::save_analysis(db_path, airfoil_id, run.settings, &run.result, run.engine_file, "",
                             engine->solver_name(), engine->solver_version());
+    // Stored as failed: the batch reports the case instead of counting it.
+    if (const std::string failure = filed_failure(run.result); !failure.empty()) throw InvalidValue(failure);
     return true;
 }
 

@@ -71,6 +71,9 @@ struct AnalysisOutcome {
 
     int converged_count() const;
     int requested_count() const;
+    // Why the store files this run as failed (the sweep's own failure, or no
+    // converged point); empty for a run filed as completed or aborted.
+    std::string failure() const;
     // Stores the run under the airfoil; returns the new run's id.
     int64_t save(const std::filesystem::path& db_path, int64_t airfoil_id) const;
 };

@@ -47,6 +47,8 @@ inline constexpr const char* STATUS_ABORTED = "aborted";
 // A completed run of coordinates that were since replaced by a repair: kept
 // for the record, never reused as a result of the present shape.
 inline constexpr const char* STATUS_OUTDATED = "outdated";
+// The message a sweep without a converged point is filed with (as failed).
+inline constexpr const char* NO_CONVERGED_POINT = "収束した点がありません";
 
 // The catalogue's schema version (its PRAGMA user_version once initialised).
 // Version 2 adds airfoils.original_text, version 3 analysis_runs.settings_key.

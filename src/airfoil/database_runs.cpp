@@ -20,10 +20,6 @@ std::optional<double> value_of(const PointValues* values, const char* key) {
     return it->second;
 }
 
-// The message stored with a sweep that produced nothing usable, so that a
-// batch does not count it as done.
-constexpr const char* NO_CONVERGED_POINT = "収束した点がありません";
-
 }  // namespace
 
 std::string table_payload(const Table& table) {

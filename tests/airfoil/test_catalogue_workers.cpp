@@ -51,8 +51,11 @@ public:
         }
         for (double a : sweep_angles(run.settings.start, run.settings.end, run.settings.step)) {
             TheoryPoint p(a);
-            p.values["alpha"] = a;
-            p.values["CL"] = 0.1 * a;
+            p.converged = name != unconverged_for;
+            if (p.converged) {
+                p.values["alpha"] = a;
+                p.values["CL"] = 0.1 * a;
+            }
             run.result.points.push_back(p);
         }
         if (progress) progress(1, 1, "done");
@@ -73,6 +76,7 @@ public:
     mutable std::atomic<int> calls{0};
     mutable std::atomic<bool> entered{false};
     std::string fail_for;
+    std::string unconverged_for;  // every angle of this airfoil fails to converge
     bool wait_for_cancel = false;
 };
 
@@ -224,6 +228,29 @@ TEST_F(CatalogueWorkers, FailingCaseIsCountedAndTheBatchGoesOn) {
     const BatchSummary again = theory_batch(engine, theory_settings());
     EXPECT_EQ(again.saved, 1);
     EXPECT_EQ(again.skipped, 2);
+}
+
+// A sweep in which no angle converged is filed as failed: the batch counts
+// it among the errors, not among the stored results, and a re-run retries it.
+TEST_F(CatalogueWorkers, SweepWithoutAConvergedPointIsAFailureOfItsCase) {
+    add("a");
+    const int64_t b = add("b");
+    auto engine = std::make_shared<FakeEngine>();
+    engine->unconverged_for = "b";
+    BatchRecord record;
+    const BatchSummary s = theory_batch(engine, theory_settings(), &record);
+    EXPECT_EQ(s.saved, 1);
+    EXPECT_EQ(s.errors, 1);
+    EXPECT_EQ(s.done, s.saved + s.skipped + s.errors);
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_EQ(record.errors[0], "b.dat: 収束した点がありません");
+    const auto runs = database::list_analysis_runs(db, b);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].status, database::STATUS_FAILED);
+    engine->unconverged_for.clear();
+    const BatchSummary again = theory_batch(engine, theory_settings());
+    EXPECT_EQ(again.saved, 1);
+    EXPECT_EQ(again.skipped, 1);
 }
 
 TEST_F(CatalogueWorkers, FailureOutsideACaseStillCompletesOnce) {

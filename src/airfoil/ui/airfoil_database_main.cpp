@@ -61,6 +61,17 @@ namespace {
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 std::string T(const char* s) { return halvane::tr(s); }
 
+// Half of the last digit the result table shows of a thickness or camber
+// (hundredths of a percent of the chord). A bound is widened by it so that it
+// takes in every airfoil the table lists at the bound's value, whatever
+// further digits the stored figure has.
+constexpr double LISTED_HALF_STEP = 0.5e-4;
+
+std::optional<double> widened(std::optional<double> bound, double by) {
+    if (!bound) return std::nullopt;
+    return *bound + by;
+}
+
 std::filesystem::path path_of(const QString& text) { return std::filesystem::path(text.toStdString()); }
 
 bool viscous(const database::RunRecord& run) {
@@ -496,7 +507,9 @@ std::string MainWindow::percent_text(std::optional<double> value) {
 void MainWindow::_load_results() {
     if (!store_problem.isEmpty()) return;
     const FilterValues v = filters->values();
-    auto rows = database::search(db_path, v.query, v.min_thickness, v.max_thickness, v.min_camber, v.max_camber);
+    auto rows = database::search(db_path, v.query, widened(v.min_thickness, -LISTED_HALF_STEP),
+                                 widened(v.max_thickness, LISTED_HALF_STEP), widened(v.min_camber, -LISTED_HALF_STEP),
+                                 widened(v.max_camber, LISTED_HALF_STEP));
     const long long count = static_cast<long long>(rows.size());
     // The selection stays on the airfoil on display when it is still listed
     // and goes otherwise; the side panel keeps showing that airfoil.

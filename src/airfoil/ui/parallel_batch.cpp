@@ -320,8 +320,11 @@ void ThreadBatchWorker::_run_case(const BatchCase& c) {
     }
     if (runner.stopped) return;
     runner.app.save_analysis(runner.db_path, c.airfoil_id, *outcome);
-    if (const auto* run = std::get_if<xfoil::RunResult>(&outcome->result); run != nullptr && !run->failure.empty()) {
-        emit caseError(qtext(c.label + ": " + run->failure));
+    // A run the store files as failed is a failure of the case, not a result.
+    if (const std::string failure = outcome->failure(); !failure.empty()) {
+        emit caseError(qtext(c.label + ": " + failure));
+        emit caseDone(qtext("エラー: " + c.label), false);
+        return;
     }
     emit caseDone(qtext("完了: " + c.label), true);
 }
@@ -431,6 +434,11 @@ void ProcessBatchWorker::_collect(const JobPool::Outcome& outcome, const std::op
         label = r.label;
         const AnalysisOutcome stored{r.cfg, std::move(r.result), r.source, r.solver_name, r.solver_version};
         runner.app.save_analysis(runner.db_path, r.airfoil_id, stored);
+        if (const std::string failure = stored.failure(); !failure.empty()) {
+            emit caseError(qtext(label + ": " + failure));
+            emit caseDone(qtext("エラー: " + label), false);
+            return;
+        }
     } catch (...) {
         emit caseError(qtext(label + " の保存に失敗: " + error_message(std::current_exception())));
         emit caseDone(qtext("エラー: " + label), false);

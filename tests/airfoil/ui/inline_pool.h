@@ -1,6 +1,6 @@
 // A job pool that computes each theory case at once, in this process, on
 // the submitting thread; cases of an airfoil named "broken" fail as if
-// their process had ended.
+// their process had ended, those of one named "unconverged" converge nowhere.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +26,11 @@ public:
             o.failure = "process ended";
         } else {
             o.result = job == airfoil_batch_worker::CASE_JOB ? airfoil_batch_worker::run_case(input) : Json();
+            // Cases of an airfoil named "unconverged" come back without a
+            // converged angle.
+            if (input.at("name") == "unconverged" && o.result->contains("result")) {
+                for (Json& point : (*o.result)["result"]["points"]) point["converged"] = false;
+            }
         }
         done_[t] = o;
         return t;

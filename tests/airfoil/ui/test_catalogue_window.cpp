@@ -220,6 +220,45 @@ TEST_F(CatalogueWindowTest, SelectionStaysOnOneAirfoilThroughAFilterChange) {
     EXPECT_EQ(w.current_id, first);
 }
 
+// A bound takes in every airfoil that the table lists at its value: the
+// table shows hundredths of a percent, and stored figures carry more digits.
+TEST_F(CatalogueWindowTest, SearchBoundsTakeInTheAirfoilsListedAtThem) {
+    struct Stored {
+        const char* name;
+        double thickness, camber;
+        bool listed_at_bounds;  // 12.00 % thick and 2.00 % cambered as the table shows them
+    };
+    const Stored stored[] = {{"above", 0.1200313, -0.0200313, true},
+                             {"below", 0.1199957, 0.0199957, true},
+                             {"thicker", 0.1201, 0.02, false},
+                             {"thinner", 0.1199, 0.02, false},
+                             {"more cambered", 0.12, 0.0201, false},
+                             {"less cambered", 0.12, -0.0199, false}};
+    std::vector<int64_t> ids;
+    {
+        for (const Stored& s : stored) ids.push_back(add(s.name, halvane::testing::naca4(2, 4, 12, 20)));
+        sqlite::Connection conn = database::connect(db);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            conn.prepare("UPDATE airfoils SET max_thickness = ?, max_camber = ? WHERE id = ?")
+                .bind_all(stored[i].thickness, stored[i].camber, ids[i])
+                .run();
+        }
+    }
+    MainWindow w(db);
+    ASSERT_EQ(w.results_model->rowCount(), 6);
+    w.filters->tmin->setValue(12.0);
+    w.filters->tmax->setValue(12.0);
+    w.filters->cmin->setValue(2.0);
+    w.filters->cmax->setValue(2.0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(w.results_model->row_of(ids[i]).has_value(), stored[i].listed_at_bounds) << stored[i].name;
+    }
+    for (int row = 0; row < w.results_model->rowCount(); ++row) {
+        EXPECT_EQ(w.results_model->index(row, 3).data().toString(), QStringLiteral("12.00"));
+        EXPECT_EQ(w.results_model->index(row, 4).data().toString(), QStringLiteral("2.00"));
+    }
+}
+
 TEST_F(CatalogueWindowTest, RunListAndResultPages) {
     const Eigen::MatrixX2d outline = halvane::testing::naca4(2, 4, 12, 30);
     const int64_t id = add("NACA 2412", outline);

@@ -32,6 +32,7 @@ struct FakeCatalogue {
     std::mutex mutex;
     std::set<std::tuple<int64_t, std::string, double>> stored;
     std::set<std::string> failing;  // airfoil names whose XFOIL run fails
+    std::set<std::string> unconverged;  // airfoil names whose XFOIL sweep converges nowhere
     bool block = false;             // XFOIL runs wait until cancelled
     int in_flight_max = 0;
     bool pool_made = false;
@@ -54,7 +55,10 @@ struct FakeCatalogue {
             halvane::testing::hold_until([&] { return !block || cancelled(); });
             RunSettings rs;
             rs.reynolds = s.at("reynolds").get<double>();
-            return AnalysisOutcome{rs, TheoryResult{}, "xfoil", "XFOIL", "6.99"};
+            TheoryResult result;
+            result.points.emplace_back(0.0);
+            result.points.back().converged = unconverged.count(name) == 0;
+            return AnalysisOutcome{rs, std::move(result), "xfoil", "XFOIL", "6.99"};
         };
         c.make_pool = [this](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
             pool_made = true;
@@ -155,6 +159,27 @@ TEST_F(ParallelBatch, MixedOutcomesAreCountedAndFinishedComesOnce) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].skipped, 4);
     EXPECT_EQ(second[0].saved, 2);
+}
+
+// A sweep without a converged angle is filed as failed by the store: both
+// kinds of worker count it as a failure, never as a stored result.
+TEST_F(ParallelBatch, SweepWithoutAConvergedPointCountsAsAFailure) {
+    fake.airfoils.push_back({4, "unconverged", "unconverged.dat", 60});
+    for (const char* key : {"xfoil", "theodorsen"}) {
+        SCOPED_TRACE(key);
+        fake.unconverged = {"unconverged"};
+        const bool xfoil = std::string(key) == "xfoil";
+        ParallelBatchRunner runner(fake.facade(), "db", key, xfoil ? xfoil_settings({1e5}) : theodorsen_settings(),
+                                   "xfoil", 2);
+        const auto summaries = run_to_end(runner);
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0].done, 4);
+        EXPECT_EQ(summaries[0].saved, 3);
+        EXPECT_EQ(summaries[0].errors, 1);
+        ASSERT_EQ(runner.errors.size(), 1u);
+        EXPECT_TRUE(runner.errors.front().startsWith(QStringLiteral("unconverged")));
+        EXPECT_TRUE(runner.errors.front().endsWith(QStringLiteral("収束した点がありません")));
+    }
 }
 
 TEST_F(ParallelBatch, StopEndsRunningCasesWithoutReportAndFinishesStopped) {
