@@ -3735,6 +3735,9 @@ constexpr TranslationEntry EXACT[] = {
     {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
     {"有効迎角がXFOIL収束点の範囲を外れています: ", "the effective angle lies beyond the converged XFOIL points: "},
     {"°、収束点 ", "°, converged points "},
+    {"速度・空気密度・粘性係数は正の有限な値にしてください", "Speed, air density and viscosity must be positive finite numbers"},
+    {"目標に届かず上限のコードで止まった点が", "the chord stopped at its upper bound short of the target at "},
+    {"  上限のコードで止まった点 ", ", points stopped at the upper chord bound "},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -326,6 +326,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
                                       flight.mu, o.m, o.M, o.nonlinear_D, o.nonlinear_tol);
     };
     ConvergenceRecord outer(SolverControl{o.outer_max_iter, o.outer_tol});
+    // The chord each station asked for in the last step, before its bounds.
+    ArrayXd wanted = ArrayXd::Zero(y_st.size());
     for (int k = 1; k <= o.outer_max_iter; ++k) {
         if (o.cancel && o.cancel()) throw Cancelled("コード自動設計を停止しました");
         if (o.progress) o.progress(k - 1, o.outer_max_iter);
@@ -353,7 +355,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
             else if (std::fabs(cl_st[i]) < 1e-4)
                 cl_st[i] = std::copysign(1e-4, cl_st[i]);
         }
-        const ArrayXd c_new = (2.0 * s * G_t / cl_st).abs().max(o.min_chord).min(o.max_chord);
+        wanted = (2.0 * s * G_t / cl_st).abs();
+        const ArrayXd c_new = wanted.max(o.min_chord).min(o.max_chord);
         const ArrayXd c_rel = (1.0 - o.outer_relax) * chord + o.outer_relax * c_new;
         const ArrayXd change = (c_rel - chord).abs() / chord.max(1e-8);
         chord = c_rel;
@@ -378,6 +381,13 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     // sign of the target loading: the design has not reached it there.
     if (result.sign_mismatches > 0 && outer.converged())
         outer.mark_not_converged("目標と符号の逆な揚力の点が" + std::to_string(result.sign_mismatches) + "点あります");
+    // A station that asks for more chord than the upper bound settles on the
+    // bound with too little lift: the chord no longer changes, but the design
+    // has not reached the target there.
+    result.capped_stations = static_cast<int>((wanted > o.max_chord).count());
+    if (result.capped_stations > 0 && outer.converged())
+        outer.mark_not_converged("目標に届かず上限のコードで止まった点が" + std::to_string(result.capped_stations) +
+                                 "点あります");
     result.outer = std::move(outer);
     return result;
 }

@@ -269,3 +269,43 @@ TEST(JonesPolars, FamilyFromPreparedCasesOneTablePerReynoldsNumber) {
         EXPECT_STREQ(e.what(), "XFOIL のポーラが得られませんでした");
     }
 }
+
+TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
+    // Lift of the designed wing from its own circulation, ρ·V·∫Γ dy over the
+    // Multhopp stations, against the target lift.
+    const auto lift_of = [](const NonlinearResult& f, const JonesCase& c) {
+        return c.flight.rho * c.flight.velocity * c.semi_span * c.semi_span * c.flight.velocity * integral_of_G(f);
+    };
+    // The elliptic design of the test above needs a root chord of about
+    // 1.3 m; an upper bound of 0.6 m stops it short of the target lift.
+    const double k = calibrate_k_from_elliptical_reference(980.0, 15.0, 15.0);
+    const JonesCase c{980.0, 15.0, 15.0, k, FlightCondition{}};
+    std::vector<double> y, chord;
+    for (int i = 0; i <= 10; ++i) {
+        y.push_back(1.5 * i);
+        chord.push_back(0.5);
+    }
+    AutoChordOptions options;
+    options.max_chord = 0.6;
+    const AutoChordResult r = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}}, options);
+    EXPECT_LT(r.outer.last_residual(), options.outer_tol);  // the chord itself has settled
+    EXPECT_LT(lift_of(r.final_nonlinear, c), 0.9 * c.lift);
+    EXPECT_GT(r.capped_stations, 0);
+    EXPECT_FALSE(r.outer.converged()) << r.loading_error;
+    const AutoChordResult free = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}});
+    EXPECT_TRUE(free.outer.converged());
+    EXPECT_EQ(free.capped_stations, 0);
+    EXPECT_NEAR(lift_of(free.final_nonlinear, c), c.lift, 0.03 * c.lift);
+
+    // Through the analysis: at 0.5° above the zero-lift angle of the
+    // synthetic sections the default glider's root asks for more than 10 m.
+    halvane::aircraft::AircraftSpec spec;
+    const JonesSettings settings = {{"lift_kgf", 95.0},     {"wing_weight_kgf", 15.0},
+                                    {"k_reference_m", 6.7}, {"version", std::string("xfoil_auto")},
+                                    {"alpha_deg", -1.5}};
+    const JonesResult low = run_jones(spec, settings);
+    ASSERT_TRUE(low.converged);
+    EXPECT_FALSE(*low.converged);
+    EXPECT_NE(low.convergence_message.find("上限のコードで止まった点が"), std::string::npos) << low.convergence_message;
+    EXPECT_NE(low.log.find("上限のコードで止まった点 "), std::string::npos);
+}
