@@ -120,8 +120,11 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
                 l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
             } else {
                 const auto c_hi = tables[static_cast<size_t>(hi)].at_alpha(at);
-                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(R[lo]), x1 = std::log(R[hi]);
-                const double f = (x - x0) / (x1 - x0);
+                // A table's number, like the section's, counts as 1 at or
+                // below 1 (an inviscid polar has Re = 0), so that ln stays finite.
+                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(std::max(R[lo], 1.0)),
+                             x1 = std::log(std::max(R[hi], 1.0));
+                const double f = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 1.0;
                 l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
                 d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
                 m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];

@@ -78,6 +78,12 @@ TEST(JonesPolars, TablesAndFamilyLookup) {
     EXPECT_DOUBLE_EQ(c.cl[4], 1.0);
     EXPECT_EQ(two.lookup((ArrayXd(3) << 1, 2, 3).finished(), one(1e5)).cl.size(), 3);
     EXPECT_THROW(two.lookup(ArrayXd::Zero(2), ArrayXd::Zero(3)), InvalidValue);
+    // An inviscid table (XFOIL writes Re = 0) next to a viscous one: its
+    // number counts as 1 in ln Re, as the section's own Reynolds number does.
+    const XFoilPolarFamily inviscid({linear_table(0.0, 0.1), linear_table(2e5, 0.12)});
+    const double f = std::log(1e5) / std::log(2e5);
+    EXPECT_NEAR(inviscid.lookup(one(5), one(1e5)).cl[0], 0.5 + f * 0.1, 1e-12);
+    EXPECT_DOUBLE_EQ(inviscid.lookup(one(5), one(0.5)).cl[0], 0.5);
     EXPECT_THROW(XFoilPolarFamily({}), InvalidValue);
     EXPECT_THROW(XFoilPolarFamily::from_xfoil_files({}), InvalidValue);
 }
@@ -309,3 +315,4 @@ TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
     EXPECT_NE(low.convergence_message.find("上限のコードで止まった点が"), std::string::npos) << low.convergence_message;
     EXPECT_NE(low.log.find("上限のコードで止まった点 "), std::string::npos);
 }
+
