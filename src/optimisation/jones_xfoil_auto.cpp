@@ -170,7 +170,11 @@ PolarTable read_xfoil_polar(const std::filesystem::path& path) {
             if (numbers) v[i] = *parsed;
         }
         if (!numbers) continue;
-        if (v[0] < -90.0 || v[0] > 90.0 || !(v[2] >= 0)) continue;
+        // Rows of angles beyond ±90°, of a negative drag or of a number
+        // that is not finite ("nan", "inf") are passed over.
+        if (!(v[0] >= -90.0 && v[0] <= 90.0) || !(v[2] >= 0) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+            !std::isfinite(v[4]))
+            continue;
         a.push_back(v[0]);
         l.push_back(v[1]);
         d.push_back(v[2]);

@@ -109,7 +109,12 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
                               "  -2.000   0.0000   0.01000   0.00400  -0.0500   text more fields here\n"
                               "   0.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
                               "  95.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
-                              "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n");
+                              "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n"
+                              // Numbers that are not finite are not rows either.
+                              "     nan   0.3000   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "   1.000      nan   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "   3.000   0.5000       inf   0.00400  -0.0500   0.5 0.9\n"
+                              "   5.000   0.7000   0.00900   0.00400     -inf   0.5 0.9\n");
     const PolarTable t = read_xfoil_polar(dir / "ok.pol");
     EXPECT_EXACT(t.reynolds, 200000);
     ASSERT_EQ(t.alpha_deg.size(), 3);
@@ -315,4 +320,3 @@ TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
     EXPECT_NE(low.convergence_message.find("上限のコードで止まった点が"), std::string::npos) << low.convergence_message;
     EXPECT_NE(low.log.find("上限のコードで止まった点 "), std::string::npos);
 }
-
