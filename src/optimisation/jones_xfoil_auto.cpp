@@ -240,6 +240,9 @@ StationGeometry::Functions StationGeometry::functions() const {
 NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFoilPolarFamily& polars,
                                        double alpha_deg, double U_inf, double rho, double mu, int m, int M, double D,
                                        double tol, int consecutive, int max_iter) {
+    // Without a station there is no circulation to iterate (and no change to
+    // measure): refused rather than read past an empty array.
+    if (m < 1 || M < 1) throw InvalidValue("m and M must be at least 1.");
     // The extended lifting line's one collocation matrix; its sine matrix S
     // satisfies S·S = ((m + 1)/2)·I, so a = 2/(m + 1)·S·G.
     const wing::CollocationSystem system = wing::collocation_system(geom, m, M);

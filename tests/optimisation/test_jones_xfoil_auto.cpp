@@ -179,6 +179,18 @@ TEST(JonesNonlinearLiftingLine, APolarThatIsNotANumberDiverges) {
     EXPECT_EQ(r.convergence.iterations(), 1);
 }
 
+TEST(JonesNonlinearLiftingLine, NoStationsOrNoQuadratureIsRefused) {
+    // The number of terms comes from the settings of the analysis.
+    const halvane::wing::WingGeometry g = lifting_line_wing(StationGeometry{{0, 5}, {1, 1}, std::nullopt, std::nullopt});
+    for (const auto& [m, M] : {std::pair{0, 61}, {-3, 61}, {21, 0}})
+        EXPECT_THROW(nonlinear_lifting_line(g, ideal_family(), 4.0, 10.0, 1.225, 1.81e-5, m, M), InvalidValue) << m << " " << M;
+    halvane::aircraft::AircraftSpec spec;
+    const JonesSettings settings = {{"lift_kgf", 95.0},     {"wing_weight_kgf", 15.0},
+                                    {"k_reference_m", 6.7}, {"version", std::string("xfoil_auto")},
+                                    {"terms_m", 0.0}};
+    EXPECT_THROW(run_jones(spec, settings), InvalidValue);
+}
+
 TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
     // At the elliptic semi-span the target is elliptic; on ideal polars with
     // an untwisted wing the designed chord follows √(1 − (y/s)²).
