@@ -64,6 +64,9 @@ double finite_max(const ArrayXd& a) {
     return m;
 }
 
+// A value that must be a positive number: not-a-number and infinities fail too.
+bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+
 std::string join(const std::vector<std::string>& lines, const std::string& separator) {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? separator : "") + lines[i];
@@ -85,23 +88,25 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     if (row == VERSIONS.end()) throw InvalidValue("未知の計算法です: " + version);
     const double lift = real_setting(settings, "lift_kgf", 0.0) * GRAVITY;
     const double weight = real_setting(settings, "wing_weight_kgf", 0.0) * GRAVITY;
-    if (lift <= 0 || weight <= 0) throw InvalidValue("目標揚力と翼構造重量は正の値にしてください");
+    if (!positive_finite(lift) || !positive_finite(weight)) throw InvalidValue("目標揚力と翼構造重量は正の値にしてください");
     FlightCondition flight;
     flight.rho = real_setting(settings, "rho", 1.225);
     flight.velocity = real_setting(settings, "speed_mps", 8.0);
     flight.mu = real_setting(settings, "mu", 1.81e-05);
+    if (!positive_finite(flight.rho) || !positive_finite(flight.velocity) || !positive_finite(flight.mu))
+        throw InvalidValue("速度・空気密度・粘性係数は正の有限な値にしてください");
     double k;
     if (text_setting(settings, "k_mode", "elliptical") == "direct") {
         k = real_setting(settings, "k_value", 0.0);
-        if (k <= 0) throw InvalidValue("k は正の値にしてください");
+        if (!positive_finite(k)) throw InvalidValue("k は正の値にしてください");
     } else {
         const double reference = real_setting(settings, "k_reference_m", 0.0);
-        if (reference <= 0) throw InvalidValue("基準の半翼幅(楕円解)は正の値にしてください");
+        if (!positive_finite(reference)) throw InvalidValue("基準の半翼幅(楕円解)は正の値にしてください");
         k = calibrate_k_from_elliptical_reference(lift, weight, reference);
     }
     double s = real_setting(settings, "semi_span_m", 0.0);
     if (s == 0.0) s = 0.5 * spec.span_m;
-    if (s <= 0) throw InvalidValue("半翼幅は正の値にしてください");
+    if (!positive_finite(s)) throw InvalidValue("半翼幅は正の値にしてください");
     const JonesCase c{lift, weight, s, k, flight};
     const auto [A1, A3] = coefficients(c);
     const double s_ell = elliptical_semi_span(lift, weight, k);
@@ -277,6 +282,8 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     lines.push_back("外側(コード)反復 " + std::to_string(design.outer.iterations()) + " 回  " + outer_state + "  相対差 " +
                     E(design.outer.last_residual(), 3) + "  目標循環との最大相対差 " + E(design.loading_error, 3) +
                     (design.sign_mismatches ? "  目標と符号の逆な揚力の点 " + std::to_string(design.sign_mismatches)
+                                            : std::string()) +
+                    (design.capped_stations ? "  上限のコードで止まった点 " + std::to_string(design.capped_stations)
                                             : std::string()));
     lines.push_back("内側(非線形揚力線) " + std::to_string(inner.convergence.iterations()) + " 回  " +
                     (inner.convergence.converged() ? "収束" : "未収束") + "  相対差 " +

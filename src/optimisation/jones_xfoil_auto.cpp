@@ -120,8 +120,11 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
                 l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
             } else {
                 const auto c_hi = tables[static_cast<size_t>(hi)].at_alpha(at);
-                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(R[lo]), x1 = std::log(R[hi]);
-                const double f = (x - x0) / (x1 - x0);
+                // A table's number, like the section's, counts as 1 at or
+                // below 1 (an inviscid polar has Re = 0), so that ln stays finite.
+                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(std::max(R[lo], 1.0)),
+                             x1 = std::log(std::max(R[hi], 1.0));
+                const double f = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 1.0;
                 l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
                 d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
                 m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];
@@ -167,7 +170,11 @@ PolarTable read_xfoil_polar(const std::filesystem::path& path) {
             if (numbers) v[i] = *parsed;
         }
         if (!numbers) continue;
-        if (v[0] < -90.0 || v[0] > 90.0 || !(v[2] >= 0)) continue;
+        // Rows of angles beyond ±90°, of a negative drag or of a number
+        // that is not finite ("nan", "inf") are passed over.
+        if (!(v[0] >= -90.0 && v[0] <= 90.0) || !(v[2] >= 0) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+            !std::isfinite(v[4]))
+            continue;
         a.push_back(v[0]);
         l.push_back(v[1]);
         d.push_back(v[2]);
@@ -233,6 +240,9 @@ StationGeometry::Functions StationGeometry::functions() const {
 NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFoilPolarFamily& polars,
                                        double alpha_deg, double U_inf, double rho, double mu, int m, int M, double D,
                                        double tol, int consecutive, int max_iter) {
+    // Without a station there is no circulation to iterate (and no change to
+    // measure): refused rather than read past an empty array.
+    if (m < 1 || M < 1) throw InvalidValue("m and M must be at least 1.");
     // The extended lifting line's one collocation matrix; its sine matrix S
     // satisfies S·S = ((m + 1)/2)·I, so a = 2/(m + 1)·S·G.
     const wing::CollocationSystem system = wing::collocation_system(geom, m, M);
@@ -326,6 +336,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
                                       flight.mu, o.m, o.M, o.nonlinear_D, o.nonlinear_tol);
     };
     ConvergenceRecord outer(SolverControl{o.outer_max_iter, o.outer_tol});
+    // The chord each station asked for in the last step, before its bounds.
+    ArrayXd wanted = ArrayXd::Zero(y_st.size());
     for (int k = 1; k <= o.outer_max_iter; ++k) {
         if (o.cancel && o.cancel()) throw Cancelled("コード自動設計を停止しました");
         if (o.progress) o.progress(k - 1, o.outer_max_iter);
@@ -353,7 +365,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
             else if (std::fabs(cl_st[i]) < 1e-4)
                 cl_st[i] = std::copysign(1e-4, cl_st[i]);
         }
-        const ArrayXd c_new = (2.0 * s * G_t / cl_st).abs().max(o.min_chord).min(o.max_chord);
+        wanted = (2.0 * s * G_t / cl_st).abs();
+        const ArrayXd c_new = wanted.max(o.min_chord).min(o.max_chord);
         const ArrayXd c_rel = (1.0 - o.outer_relax) * chord + o.outer_relax * c_new;
         const ArrayXd change = (c_rel - chord).abs() / chord.max(1e-8);
         chord = c_rel;
@@ -378,6 +391,13 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     // sign of the target loading: the design has not reached it there.
     if (result.sign_mismatches > 0 && outer.converged())
         outer.mark_not_converged("目標と符号の逆な揚力の点が" + std::to_string(result.sign_mismatches) + "点あります");
+    // A station that asks for more chord than the upper bound settles on the
+    // bound with too little lift: the chord no longer changes, but the design
+    // has not reached the target there.
+    result.capped_stations = static_cast<int>((wanted > o.max_chord).count());
+    if (result.capped_stations > 0 && outer.converged())
+        outer.mark_not_converged("目標に届かず上限のコードで止まった点が" + std::to_string(result.capped_stations) +
+                                 "点あります");
     result.outer = std::move(outer);
     return result;
 }

@@ -135,6 +135,9 @@ struct AutoChordResult {
     // target loading: there |2sG/cl| gives the size of the chord but not the
     // loading, so the design has not reached the target there.
     int sign_mismatches = 0;
+    // Stations whose chord for the target lay above max_chord in the last
+    // step: held at the bound, they carry less than the target (not converged).
+    int capped_stations = 0;
     // Largest |Γ − Γ_target| / max |Γ_target| of the final solution.
     double loading_error = 0.0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
@@ -236,7 +237,7 @@ TEST(JonesAnalysis, ReportAndVersions) {
     settings["semi_span_m"] = 1e-10;
     EXPECT_THROW(run_jones(spec, settings), InvalidValue);
 
-    const std::vector<std::pair<JonesSettings, const char*>> refusals = {
+    std::vector<std::pair<JonesSettings, const char*>> refusals = {
         {{}, "目標揚力と翼構造重量は正の値にしてください"},
         {{{"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"k_mode", std::string("direct")}, {"k_reference_m", 6.7}},
          "k は正の値にしてください"},
@@ -245,6 +246,29 @@ TEST(JonesAnalysis, ReportAndVersions) {
          "半翼幅は正の値にしてください"},
         {{{"version", std::string("other")}}, "未知の計算法です: other"},
     };
+    // Numbers that are not finite, and air that is not air, are refused too.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const JonesSettings good = {{"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"k_reference_m", 6.7}};
+    const auto with = [&](const std::string& key, double v) {
+        JonesSettings changed = good;
+        changed[key] = v;
+        return changed;
+    };
+    const char* air = "速度・空気密度・粘性係数は正の有限な値にしてください";
+    refusals.insert(refusals.end(), {
+        {with("lift_kgf", nan), "目標揚力と翼構造重量は正の値にしてください"},
+        {with("wing_weight_kgf", inf), "目標揚力と翼構造重量は正の値にしてください"},
+        {with("k_reference_m", nan), "基準の半翼幅(楕円解)は正の値にしてください"},
+        {with("semi_span_m", nan), "半翼幅は正の値にしてください"},
+        {with("semi_span_m", inf), "半翼幅は正の値にしてください"},
+        {with("speed_mps", nan), air},
+        {with("rho", -1.225), air},
+        {with("mu", 0.0), air},
+    });
+    JonesSettings direct = good;
+    direct["k_mode"] = std::string("direct");
+    direct["k_value"] = nan;
+    refusals.emplace_back(direct, "k は正の値にしてください");
     for (const auto& [bad, message] : refusals) {
         try {
             run_jones(spec, bad);

@@ -78,6 +78,12 @@ TEST(JonesPolars, TablesAndFamilyLookup) {
     EXPECT_DOUBLE_EQ(c.cl[4], 1.0);
     EXPECT_EQ(two.lookup((ArrayXd(3) << 1, 2, 3).finished(), one(1e5)).cl.size(), 3);
     EXPECT_THROW(two.lookup(ArrayXd::Zero(2), ArrayXd::Zero(3)), InvalidValue);
+    // An inviscid table (XFOIL writes Re = 0) next to a viscous one: its
+    // number counts as 1 in ln Re, as the section's own Reynolds number does.
+    const XFoilPolarFamily inviscid({linear_table(0.0, 0.1), linear_table(2e5, 0.12)});
+    const double f = std::log(1e5) / std::log(2e5);
+    EXPECT_NEAR(inviscid.lookup(one(5), one(1e5)).cl[0], 0.5 + f * 0.1, 1e-12);
+    EXPECT_DOUBLE_EQ(inviscid.lookup(one(5), one(0.5)).cl[0], 0.5);
     EXPECT_THROW(XFoilPolarFamily({}), InvalidValue);
     EXPECT_THROW(XFoilPolarFamily::from_xfoil_files({}), InvalidValue);
 }
@@ -103,7 +109,12 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
                               "  -2.000   0.0000   0.01000   0.00400  -0.0500   text more fields here\n"
                               "   0.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
                               "  95.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
-                              "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n");
+                              "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n"
+                              // Numbers that are not finite are not rows either.
+                              "     nan   0.3000   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "   1.000      nan   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "   3.000   0.5000       inf   0.00400  -0.0500   0.5 0.9\n"
+                              "   5.000   0.7000   0.00900   0.00400     -inf   0.5 0.9\n");
     const PolarTable t = read_xfoil_polar(dir / "ok.pol");
     EXPECT_EXACT(t.reynolds, 200000);
     ASSERT_EQ(t.alpha_deg.size(), 3);
@@ -166,6 +177,18 @@ TEST(JonesNonlinearLiftingLine, APolarThatIsNotANumberDiverges) {
     const NonlinearResult r = nonlinear_lifting_line(g, ideal_family(), std::numeric_limits<double>::quiet_NaN(), 10.0);
     EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_EQ(r.convergence.iterations(), 1);
+}
+
+TEST(JonesNonlinearLiftingLine, NoStationsOrNoQuadratureIsRefused) {
+    // The number of terms comes from the settings of the analysis.
+    const halvane::wing::WingGeometry g = lifting_line_wing(StationGeometry{{0, 5}, {1, 1}, std::nullopt, std::nullopt});
+    for (const auto& [m, M] : {std::pair{0, 61}, {-3, 61}, {21, 0}})
+        EXPECT_THROW(nonlinear_lifting_line(g, ideal_family(), 4.0, 10.0, 1.225, 1.81e-5, m, M), InvalidValue) << m << " " << M;
+    halvane::aircraft::AircraftSpec spec;
+    const JonesSettings settings = {{"lift_kgf", 95.0},     {"wing_weight_kgf", 15.0},
+                                    {"k_reference_m", 6.7}, {"version", std::string("xfoil_auto")},
+                                    {"terms_m", 0.0}};
+    EXPECT_THROW(run_jones(spec, settings), InvalidValue);
 }
 
 TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
@@ -268,4 +291,44 @@ TEST(JonesPolars, FamilyFromPreparedCasesOneTablePerReynoldsNumber) {
     } catch (const InvalidValue& e) {
         EXPECT_STREQ(e.what(), "XFOIL のポーラが得られませんでした");
     }
+}
+
+TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
+    // Lift of the designed wing from its own circulation, ρ·V·∫Γ dy over the
+    // Multhopp stations, against the target lift.
+    const auto lift_of = [](const NonlinearResult& f, const JonesCase& c) {
+        return c.flight.rho * c.flight.velocity * c.semi_span * c.semi_span * c.flight.velocity * integral_of_G(f);
+    };
+    // The elliptic design of the test above needs a root chord of about
+    // 1.3 m; an upper bound of 0.6 m stops it short of the target lift.
+    const double k = calibrate_k_from_elliptical_reference(980.0, 15.0, 15.0);
+    const JonesCase c{980.0, 15.0, 15.0, k, FlightCondition{}};
+    std::vector<double> y, chord;
+    for (int i = 0; i <= 10; ++i) {
+        y.push_back(1.5 * i);
+        chord.push_back(0.5);
+    }
+    AutoChordOptions options;
+    options.max_chord = 0.6;
+    const AutoChordResult r = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}}, options);
+    EXPECT_LT(r.outer.last_residual(), options.outer_tol);  // the chord itself has settled
+    EXPECT_LT(lift_of(r.final_nonlinear, c), 0.9 * c.lift);
+    EXPECT_GT(r.capped_stations, 0);
+    EXPECT_FALSE(r.outer.converged()) << r.loading_error;
+    const AutoChordResult free = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}});
+    EXPECT_TRUE(free.outer.converged());
+    EXPECT_EQ(free.capped_stations, 0);
+    EXPECT_NEAR(lift_of(free.final_nonlinear, c), c.lift, 0.03 * c.lift);
+
+    // Through the analysis: at 0.5° above the zero-lift angle of the
+    // synthetic sections the default glider's root asks for more than 10 m.
+    halvane::aircraft::AircraftSpec spec;
+    const JonesSettings settings = {{"lift_kgf", 95.0},     {"wing_weight_kgf", 15.0},
+                                    {"k_reference_m", 6.7}, {"version", std::string("xfoil_auto")},
+                                    {"alpha_deg", -1.5}};
+    const JonesResult low = run_jones(spec, settings);
+    ASSERT_TRUE(low.converged);
+    EXPECT_FALSE(*low.converged);
+    EXPECT_NE(low.convergence_message.find("上限のコードで止まった点が"), std::string::npos) << low.convergence_message;
+    EXPECT_NE(low.log.find("上限のコードで止まった点 "), std::string::npos);
 }
