@@ -36,6 +36,13 @@ double pair_term(double dy, double dz, double psi, double h, double phi_r) {
     return ((x - h) / dm - (x + h) / dp) * std::cos(theta) + (zz / dm - zz / dp) * std::sin(theta);
 }
 
+// The deflection at the wing tip y = tip: no load lies beyond the outermost
+// station, so the beam runs straight from it at its slope.
+double tip_deflection(const BeamResponse& beam, const VectorXd& y, double tip) {
+    const Eigen::Index last = y.size() - 1;
+    return beam.deflection[last] + beam.slope[last] * (tip - y[last]);
+}
+
 void require_finite(double value) {
     if (!std::isfinite(value)) throw InvalidValue("TR-797の設定値に有限の数でない値があります");
 }
@@ -252,7 +259,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         VectorXd structural_row(m);
         for (Eigen::Index j = 0; j < m; ++j) {
             const VectorXd load = rho * speed * basis.col(j);
-            structural_row[j] = beam_response(y, widths, load, settings.ei_nm2).deflection[n - 1];
+            structural_row[j] = tip_deflection(beam_response(y, widths, load, settings.ei_nm2), y, s);
         }
         const double free_deflection = structural_row.dot(answer.head(m));
         if (free_deflection > settings.max_tip_deflection_m) {
@@ -286,6 +293,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         free_drag > 1e-12 ? 100.0 * (free_drag - result.induced_drag_n) / free_drag : 0.0;
 
     BeamResponse beam = beam_response(y, widths, rho * speed * gamma, settings.ei_nm2);
+    result.tip_deflection_m = tip_deflection(beam, y, s);
     result.shear_force = std::move(beam.shear);
     result.bending_moment = std::move(beam.moment);
     result.bending_angle_deg = beam.slope * (180.0 / PI);

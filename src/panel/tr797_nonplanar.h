@@ -122,6 +122,9 @@ struct NonplanarResult {
     double condition_number = 0.0;
     double structural_multiplier = 0.0;
     double lift_multiplier = 0.0;
+    // Deflection of the beam at the wing tip (y = half span), beyond the
+    // outermost station; the quantity a deflection limit holds, m.
+    double tip_deflection_m = 0.0;
 };
 using NonplanarResultPtr = std::shared_ptr<const NonplanarResult>;
 

@@ -96,6 +96,9 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     inertia_ = structure_.EI / young;
     chord_mid_.resize(elements);
     for (Eigen::Index k = 0; k < elements; ++k) chord_mid_[k] = airframe.chord_at(std::fabs(mid_[k]) / span_floor);
+    // A method's lift per metre of span is vertical; the element's force is
+    // normal to the element, so it is larger by 1/cos of the dihedral.
+    normal_scale_ = (structure_.dihedral_deg() * RAD).array().cos().inverse().matrix();
     q_ = 0.5 * settings.rho * settings.speed * settings.speed;
     cm0_ = settings.cm0;
 }
@@ -106,7 +109,7 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     const Eigen::Index elements = mid_.size();
     VectorXd normal(elements), moment(elements);
     for (Eigen::Index k = 0; k < elements; ++k) {
-        normal[k] = lift_at(mid_[k], ys, lift) * width_[k] * load_factor_;
+        normal[k] = lift_at(mid_[k], ys, lift) * width_[k] * normal_scale_[k] * load_factor_;
         // Lift at the quarter chord about the elastic axis, plus the section's
         // own moment (which does not scale with the load factor).
         const double c = chord_mid_[k];

@@ -77,14 +77,16 @@ public:
     LoadCaseSetup(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings);
 
     const WingStructure& structure() const { return structure_; }
-    // The case of one method's span loading (y in m, lift in N/m).
+    // The case of one method's span loading (y in m, vertical lift per
+    // metre of span in N/m; on a wing with dihedral each element carries it
+    // as the vertical part of a force normal to the element).
     StructuralCase solve(const std::string& key, const std::string& label, const Eigen::VectorXd& y,
                          const Eigen::VectorXd& lift_per_length) const;
 
 private:
     WingStructure structure_;
     double half_ = 0.0, load_factor_ = 1.0, elastic_axis_ = 0.35, q_ = 0.0, cm0_ = 0.0, allowable_pa_ = 0.0;
-    Eigen::VectorXd mid_, width_, weight_, chord_mid_;  // per element
+    Eigen::VectorXd mid_, width_, weight_, chord_mid_, normal_scale_;  // per element
     Eigen::VectorXd half_height_, inertia_;              // per station
 };
 

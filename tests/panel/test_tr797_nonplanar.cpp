@@ -273,10 +273,18 @@ TEST(Tr797Optimum, DeflectionLimitIsAnActiveEquality) {
     s.panels = 140;
     s.basis_nodes = 24;
     s.structural = true;
+    // The wing tip (y = 6.7 m) lies beyond the outermost panel centre; the
+    // unloaded end runs straight at the outermost slope.
+    auto tip_of = [](const NonplanarResult& r) {
+        const Eigen::Index last = r.y.size() - 1;
+        return r.bending[last] + r.bending_angle_deg[last] * PI / 180.0 * (6.7 - r.y[last]);
+    };
     for (double limit : {0.035, 0.030}) {
         s.max_tip_deflection_m = limit;
         const NonplanarResult r = optimize_nonplanar(planar(), s);
-        EXPECT_NEAR(r.bending[r.bending.size() - 1], limit, 1e-9);
+        EXPECT_NEAR(tip_of(r), limit, 1e-9);
+        EXPECT_NEAR(r.tip_deflection_m, limit, 1e-9);
+        EXPECT_LT(r.bending[r.bending.size() - 1], limit);
         EXPECT_NEAR(r.lift_n, 97.0 * GRAVITY, 1e-9 * r.lift_n);
         EXPECT_NE(r.structural_multiplier, 0.0);
         const double reference = fourier_lagrange_drag(97.0 * GRAVITY, 7.5, 1.184, 6.7, 3e5, limit);
@@ -285,8 +293,16 @@ TEST(Tr797Optimum, DeflectionLimitIsAnActiveEquality) {
     EXPECT_NEAR(fourier_lagrange_drag(97.0 * GRAVITY, 7.5, 1.184, 6.7, 3e5, 0.035), 58.13, 0.05);
     EXPECT_NEAR(fourier_lagrange_drag(97.0 * GRAVITY, 7.5, 1.184, 6.7, 3e5, 0.030), 69.11, 0.05);
 
-    // A limit the free optimum keeps is not imposed.
+    // At the usual 56 panels the tip, 6 cm beyond the outermost centre, is
+    // held to the limit too.
     s.panels = 56;
+    s.basis_nodes = 28;
+    s.max_tip_deflection_m = 0.035;
+    const NonplanarResult usual = optimize_nonplanar(planar(), s);
+    EXPECT_NEAR(tip_of(usual), 0.035, 1e-9);
+    EXPECT_NEAR(usual.tip_deflection_m, 0.035, 1e-9);
+
+    // A limit the free optimum keeps is not imposed.
     s.basis_nodes = 10;
     s.max_tip_deflection_m = 5.0;
     const NonplanarResult kept = optimize_nonplanar(planar(), s);

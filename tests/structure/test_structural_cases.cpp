@@ -128,6 +128,35 @@ TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
     EXPECT_EXACT(none.safety_factor, std::numeric_limits<double>::infinity());
 }
 
+// A method's lift per metre of span is the vertical force; on a wing with
+// dihedral it is the vertical part of a force normal to the wing. The beam
+// then carries the whole lift at its root, and the moment of the normal
+// forces about the root is l·s²/(2cos²Γ) for a uniform lift l (each element's
+// normal force l·Δy/cos Γ at the distance y/cos Γ along the wing).
+TEST(LoadCases, DihedralWingCarriesTheWholeLift) {
+    const double span = 10.0, s = 5.0, l = 40.0;
+    for (double dihedral : {10.0, 25.0}) {
+        aircraft::AircraftSpec a = tapered_wing(span, 1.0, 1.0);
+        a.dihedral_deg = a.dihedral_outer_deg = dihedral;
+        StructuralSettings settings;
+        settings.stations_half = 21;
+        settings.wing_mass = 0.0;
+        settings.ei_tip = settings.ei_root;
+        const LoadCaseSetup setup(a, settings);
+        const StructuralCase c = setup.solve("k", "K", vec({0.0, s}), vec({l, l}));
+        const double cos_g = std::cos(dihedral * std::numbers::pi / 180.0);
+        for (double shear : {c.result.root_shear_left, c.result.root_shear_right})
+            EXPECT_NEAR(shear, l * s, 1e-9 * l * s) << dihedral;
+        const double moment = l * s * s / (2.0 * cos_g * cos_g);
+        for (double m : {c.result.root_bending_moment_left, c.result.root_bending_moment_right})
+            EXPECT_NEAR(m, moment, 1e-9 * moment) << dihedral;
+        const double stress = moment * 0.5 * settings.spar_depth_ratio * a.thickness /
+                              (settings.ei_root / (settings.young_gpa * 1e9));
+        EXPECT_NEAR(c.max_stress_pa, stress, 1e-9 * stress) << dihedral;
+        EXPECT_LE(c.safety_factor, settings.allowable_mpa * 1e6 / stress * (1.0 + 1e-9)) << dihedral;
+    }
+}
+
 TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
     const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
     StructuralSettings settings;

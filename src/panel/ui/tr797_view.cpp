@@ -337,7 +337,7 @@ void NonplanarOptimizationPanel::cancel_analysis() {
 }
 
 QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r) {
-    const double tip = r.bending.size() ? r.bending[r.bending.size() - 1] : 0.0;
+    const double tip = r.tip_deflection_m;
     return q("揚力 " + fixed(r.lift_n / tr797::GRAVITY, 2) + " kgf / 誘導抗力 " + fixed(r.induced_drag_n, 3) +
              " N / CL " + fixed(r.cl, 4) + " / CDi " + fixed(r.cdi, 6) + " / e " + fixed(r.span_efficiency, 3) +
              "\n地面効果による誘導抗力低減 " + fixed(r.ground_reduction_percent, 2) + " % / 翼端たわみ " +
