@@ -1139,6 +1139,8 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型自動選定＋GA探索を終了しました", "Automatic airfoil selection + GA search ended"},
     {"翼型自動選定＋GA探索に失敗しました: ", "Automatic airfoil selection + GA search failed: "},
     {"輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました", "The contour started part-way along a surface; it now starts at the trailing edge"},
+    {"失敗した解析を記録しました: Run #", "Failed analysis recorded: Run #"},
+    {"の解析に失敗しました: ", " analysis failed: "},
     {"翼型のバッチ解析が実行中です。停止して終了しますか?", "An airfoil batch analysis is running. Stop it and quit?"},
     {"翼型自動選定＋GA探索が実行中です。停止して終了しますか?", "An automatic airfoil selection + GA search is running. Stop it and quit?"},
     {"GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?", "A GA optimization (glide distance maximization) is running. Stop it and quit?"},

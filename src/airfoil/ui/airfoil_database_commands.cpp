@@ -274,6 +274,15 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
         return;
     }
     _load_runs();
+    // A sweep without a converged angle is stored for the record as failed:
+    // it is reported as the failure it is, not as saved results.
+    if (const std::string reason = outcome->failure(); !reason.empty()) {
+        statusBar()->showMessage(halvane::tr(QStringLiteral("失敗した解析を記録しました: Run #") + QString::number(run_id)),
+                                 5000);
+        prompts->critical(this, QStringLiteral("翼型解析エラー"),
+                          qtext(outcome->solver_name) + QStringLiteral("の解析に失敗しました: ") + qtext(reason));
+        return;
+    }
     statusBar()->showMessage(halvane::tr(QStringLiteral("解析を保存しました: Run #") + QString::number(run_id)), 5000);
     prompts->inform(this, QStringLiteral("解析完了"),
                     qtext(outcome->solver_name) + QStringLiteral("の解析結果を保存しました。\n計算点: ") +

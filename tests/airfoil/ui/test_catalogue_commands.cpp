@@ -49,6 +49,9 @@ struct MainWindowTestAccess {
     static void export_archive(MainWindow& w) { w._export_archive(); }
     static void import_archive(MainWindow& w) { w._import_archive(); }
     static std::optional<std::string> choose_xfoil(MainWindow& w) { return w._choose_xfoil(); }
+    static void analysis_completed(MainWindow& w, const std::shared_ptr<const AnalysisOutcome>& outcome) {
+        w._analysis_completed(outcome);
+    }
     static void xfoil_status(MainWindow& w) { w._show_xfoil_status(); }
     static const QStringList& batch_errors(MainWindow& w) { return w._batch_errors; }
     static void batch_case_error(MainWindow& w, const QString& m) { w._batch_case_error(m); }
@@ -105,6 +108,22 @@ TEST_F(CatalogueCommands, ATheoryAnalysisOfTheSelectedAirfoilIsStoredAndReported
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("解析完了|Theodorsen-Garrickの解析結果を保存しました。\n計算点: ")))
         << prompts.shown[0].toStdString();
     EXPECT_TRUE(prompts.shown[0].endsWith(QStringLiteral(" 点")));
+}
+
+// A sweep without a converged angle is filed as failed: the window says so.
+TEST_F(CatalogueCommands, ASweepWithoutAConvergedAngleIsReportedAsAFailure) {
+    select(a);
+    auto outcome = std::make_shared<AnalysisOutcome>();
+    halvane::TheoryResult result;
+    result.points.emplace_back(0.0).converged = false;
+    outcome->result = result;
+    outcome->solver_name = "Theodorsen-Garrick";
+    Access::analysis_completed(*w, outcome);
+    ASSERT_EQ(run_rows(), 1);
+    const qlonglong run_id = w->runs_table->item(0, 0)->data(Qt::UserRole).toLongLong();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("失敗した解析を記録しました: Run #") + QString::number(run_id));
+    EXPECT_EQ(prompts.shown,
+              QStringList{QStringLiteral("翼型解析エラー|Theodorsen-Garrickの解析に失敗しました: 収束した点がありません")});
 }
 
 TEST_F(CatalogueCommands, RefusalsBeforeAnAnalysisStarts) {
