@@ -192,7 +192,12 @@ TEST(SpanwiseAero, CoarseLatticeDragAgreesWithTheRefinedOne) {
             SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
             const auto r = vlm.solve();
             const double AR = 2 * p.span / (p.root + p.tip);
-            return r.CL * r.CL / (kPi * AR * trefftz_induced_drag(vlm, r).CDi_trefftz);
+            const SpanwiseAero s = trefftz_induced_drag(vlm, r);
+            // The downwash written out carries the same drag.
+            double di = 0.0;
+            for (std::size_t j = 0; j < s.y.size(); ++j) di += 1.225 * s.Gamma[j] * -s.downwash_trefftz[j] * s.dy[j];
+            EXPECT_NEAR(di, s.Di_trefftz, 0.03 * s.Di_trefftz) << ny_half;
+            return r.CL * r.CL / (kPi * AR * s.CDi_trefftz);
         };
         const double e16 = efficiency(16), e32 = efficiency(32), converged = 2 * e32 - e16;
         for (int ny_half : {3, 6}) {
