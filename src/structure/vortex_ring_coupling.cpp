@@ -149,15 +149,64 @@ std::vector<double> trefftz_downwash(const std::vector<double>& edges, const std
     return w;
 }
 
+namespace {
+
+// ∫ sin nθ · sin θ dθ, an antiderivative (the strip integral of the sine
+// series in y = −s·cos θ is s times its difference across the strip).
+double sine_strip_primitive(int n, double t) {
+    if (n == 1) return 0.5 * (t - 0.5 * std::sin(2.0 * t));
+    return 0.5 * (std::sin((n - 1) * t) / (n - 1) - std::sin((n + 1) * t) / (n + 1));
+}
+
+}  // namespace
+
 SpanwiseAero trefftz_induced_drag(const SteadyVortexRingVLM& vlm, const VortexRingResult& result) {
     SpanwiseAero s = spanwise_aero_distribution(vlm, result);
-    s.downwash_trefftz = trefftz_downwash(vlm.ys(), s.Gamma, s.y);
-    double di = 0.0;
-    for (std::size_t i = 0; i < s.y.size(); ++i) di += s.Gamma[i] * -s.downwash_trefftz[i] * s.dy[i];
-    di *= vlm.rho();
+    const std::vector<double>& edges = vlm.ys();
+    const auto ns = static_cast<Eigen::Index>(s.y.size());
+    const double V = vlm.velocity();
+    const double half = 0.5 * (edges.back() - edges.front());
+    const double mid = 0.5 * (edges.back() + edges.front());
+    const auto theta = [&](double y) { return std::acos(std::clamp(-(y - mid) / half, -1.0, 1.0)); };
+    // The trailing sheet of the continuous circulation Γ = 4·s·V·Σ A_n sin nθ
+    // that carries the strips' lift: the point vortices of a discrete sheet
+    // seen from the strip middles miss the tip's square-root loading and give
+    // too little drag on a coarse lattice. A_1 carries the whole lift (every
+    // higher term integrates to zero over the span), so it is set from it and
+    // the others are the least-squares fit of the strip mean circulations;
+    // the drag ρπ(2sV)²/2·Σ n·A_n² can then never fall below the ellipse's.
+    // Half as many terms as strips keep the fit smooth.
+    const int terms = std::max(1, static_cast<int>(ns) / 2);
+    Eigen::MatrixXd M(ns, terms);
+    Eigen::VectorXd mean(ns);
+    double lift = 0.0;  // ∫Γ dy
+    for (Eigen::Index j = 0; j < ns; ++j) {
+        const double t0 = theta(edges[j]), t1 = theta(edges[j + 1]);
+        const double width = edges[j + 1] - edges[j];
+        for (int n = 1; n <= terms; ++n)
+            M(j, n - 1) = 4.0 * half * V * half * (sine_strip_primitive(n, t1) - sine_strip_primitive(n, t0)) / width;
+        mean(j) = s.Gamma[j];
+        lift += s.Gamma[j] * s.dy[j];
+    }
+    Eigen::VectorXd A = Eigen::VectorXd::Zero(terms);
+    A(0) = lift / (2.0 * kPi * half * half * V);
+    if (terms > 1) {
+        const Eigen::VectorXd rest = mean - M.col(0) * A(0);
+        A.tail(terms - 1) = M.rightCols(terms - 1).colPivHouseholderQr().solve(rest);
+    }
+    double energy = 0.0;
+    for (int n = 1; n <= terms; ++n) energy += n * A(n - 1) * A(n - 1);
+    s.downwash_trefftz.assign(s.y.size(), 0.0);
+    for (std::size_t i = 0; i < s.y.size(); ++i) {
+        const double t = theta(s.y[i]);
+        double w = 0.0;
+        for (int n = 1; n <= terms; ++n) w += n * A(n - 1) * std::sin(n * t) / std::sin(t);  // strip middles lie inside
+        s.downwash_trefftz[i] = -V * w;
+    }
+    const double di = 0.5 * vlm.rho() * V * V * kPi * (2.0 * half) * (2.0 * half) * energy;
     const VLMGeometry& g = vlm.geom();
-    const double q = 0.5 * vlm.rho() * vlm.velocity() * vlm.velocity();
-    s.Di_trefftz = std::abs(di);
+    const double q = 0.5 * vlm.rho() * V * V;
+    s.Di_trefftz = di;
     s.CDi_trefftz = s.Di_trefftz / (q * g.span * (g.chord_root + g.chord_tip) / 2.0);
     return s;
 }

@@ -70,10 +70,14 @@ struct SpanwiseAero {
 };
 
 SpanwiseAero spanwise_aero_distribution(const SteadyVortexRingVLM& vlm, const VortexRingResult& result);
+// The distribution with the trailing sheet of a continuous circulation: a
+// sine series across the lattice's span that carries the strips' whole lift
+// and fits their circulations; downwash_trefftz is that sheet's at the strip
+// middles. On a planar wing CL²/(πA·CDi_trefftz) never exceeds 1.
 SpanwiseAero trefftz_induced_drag(const SteadyVortexRingVLM& vlm, const VortexRingResult& result);
 
-// Vertical velocity at the points y of the trailing sheet shed by strip
-// circulations gamma between the edges (gamma.size() + 1 values), each
+// Vertical velocity at the points y of the discrete trailing sheet (point
+// vortices at the edges) shed by strip circulations gamma between the edges (gamma.size() + 1 values), each
 // strip's circulation dropping to zero beyond the outer edges.
 std::vector<double> trefftz_downwash(const std::vector<double>& edges, const std::vector<double>& gamma,
                                      const std::vector<double>& y);

@@ -177,3 +177,36 @@ TEST(SpanwiseAero, RigidWingDragNeverBeatsTheEllipse) {
     for (std::size_t j = 0; j < s.y.size(); ++j)
         EXPECT_NEAR(s.Lprime[j], s.Lprime[s.y.size() - 1 - j], 1e-9 * s.Lprime[j]);
 }
+
+// Span efficiency CL²/(πA·CDi) of the flat untwisted wing at the panel's
+// smallest and default spanwise counts: never above the ellipse's (Munk),
+// and within a few per cent of the same lattice refined, extrapolated to
+// zero strip width from 16 and 32 panels per half.
+TEST(SpanwiseAero, CoarseLatticeDragAgreesWithTheRefinedOne) {
+    struct Planform {
+        double span, root, tip;
+    };
+    for (const Planform p : {Planform{6.0, 1.2, 0.7}, Planform{10.0, 1.0 / 0.7, 0.4 / 0.7}, Planform{5.0, 1.0, 1.0}}) {
+        const auto efficiency = [&](int ny_half) {
+            const VLMGeometry g{p.span, p.root, p.tip, 0.0, 0.0, 0.0, 0.0, 4, ny_half};
+            SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
+            const auto r = vlm.solve();
+            const double AR = 2 * p.span / (p.root + p.tip);
+            const SpanwiseAero s = trefftz_induced_drag(vlm, r);
+            // The downwash written out carries the same drag.
+            double di = 0.0;
+            for (std::size_t j = 0; j < s.y.size(); ++j) di += 1.225 * s.Gamma[j] * -s.downwash_trefftz[j] * s.dy[j];
+            EXPECT_NEAR(di, s.Di_trefftz, 0.03 * s.Di_trefftz) << ny_half;
+            return r.CL * r.CL / (kPi * AR * s.CDi_trefftz);
+        };
+        const double e16 = efficiency(16), e32 = efficiency(32), converged = 2 * e32 - e16;
+        for (int ny_half : {3, 6}) {
+            const double e = efficiency(ny_half);
+            SCOPED_TRACE("span " + std::to_string(p.span) + ", tip/root " + std::to_string(p.tip / p.root) +
+                         ", panels per half " + std::to_string(ny_half));
+            EXPECT_LE(e, 1.0);
+            EXPECT_NEAR(e, converged, 0.06 * converged);
+        }
+        EXPECT_LE(e32, 1.0);
+    }
+}

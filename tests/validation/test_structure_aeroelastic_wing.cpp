@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/number_text.h"
+#include "structure/vortex_ring_coupling.h"
 #include "structure/wing_aeroelastic.h"
 #include "structure/wing_structure.h"
 #include "validation/validation.h"
@@ -210,4 +211,52 @@ TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
                       hv::ref(expected.tip_deflection_right, "wing beam module, same loads"), 0.005);
     VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1],
                       hv::ref(expected.tip_twist_deg_right, "wing beam module, same loads"), 0.005);
+}
+
+namespace {
+
+// Span efficiency of a flat straight-tapered wing by Glauert's lifting line,
+// section slope 2π, N odd sine terms collocated at θk = kπ/(2N).
+double glauert_span_efficiency(double aspect_ratio, double taper, int N = 60) {
+    MatrixXd M(N, N);
+    VectorXd rhs(N);
+    for (int k = 0; k < N; ++k) {
+        const double th = PI * (k + 1) / (2.0 * N), eta = std::cos(th);  // |2y/b|
+        const double chord_over_span = 2.0 / (aspect_ratio * (1 + taper)) * (1 - (1 - taper) * eta);
+        const double mu = 2 * PI * chord_over_span / 4;
+        for (int m = 0; m < N; ++m) {
+            const int n = 2 * m + 1;
+            M(k, m) = std::sin(n * th) * (std::sin(th) + n * mu);
+        }
+        rhs[k] = mu * std::sin(th);
+    }
+    const VectorXd A = M.partialPivLu().solve(rhs);
+    double energy = 0.0;
+    for (int m = 0; m < N; ++m) energy += (2 * m + 1) * A[m] * A[m];
+    return A[0] * A[0] / energy;
+}
+
+}  // namespace
+
+TEST(StructureAeroelasticWing, TrefftzDragOfTheVortexRingLattice) {
+    struct Planform {
+        double span, root, tip;
+        const char* name;
+    };
+    for (const Planform p : {Planform{5.0, 1.0, 1.0, "rectangle, aspect ratio 5"},
+                             Planform{10.0, 1.0 / 0.7, 0.4 / 0.7, "taper 0.4, aspect ratio 10"}}) {
+        const double AR = 2 * p.span / (p.root + p.tip);
+        const double reference = glauert_span_efficiency(AR, p.tip / p.root);
+        for (int ny_half : {3, 6}) {
+            const VLMGeometry g{p.span, p.root, p.tip, 0.0, 0.0, 0.0, 0.0, 4, ny_half};
+            SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
+            const VortexRingResult r = vlm.solve();
+            const double e = r.CL * r.CL / (PI * AR * trefftz_induced_drag(vlm, r).CDi_trefftz);
+            const hv::Case c{"structure", "vortex-ring lattice, Trefftz plane",
+                             std::string(p.name) + ", flat, 4 × " + std::to_string(ny_half) + " panels per half"};
+            VALIDATE_RELATIVE(c, "span efficiency CL²/(πA·CDi)", e,
+                              hv::ref(reference, "Glauert lifting line, 60 sine terms"), 0.05);
+            VALIDATE_AT_MOST(c, "span efficiency CL²/(πA·CDi), bound", e, hv::ref(1.0, "planar wing: Munk, e ≤ 1"));
+        }
+    }
 }
