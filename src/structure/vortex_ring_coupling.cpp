@@ -129,26 +129,6 @@ SpanwiseAero spanwise_aero_distribution(const SteadyVortexRingVLM& vlm, const Vo
     return s;
 }
 
-std::vector<double> trefftz_downwash(const std::vector<double>& edges, const std::vector<double>& gamma,
-                                     const std::vector<double>& y) {
-    std::vector<double> shed(edges.size());
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        const double inner = e < gamma.size() ? gamma[e] : 0.0;
-        const double outer = e > 0 ? gamma[e - 1] : 0.0;
-        shed[e] = inner - outer;
-    }
-    std::vector<double> w(y.size(), 0.0);
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        double sum = 0.0;
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            const double den = y[i] - edges[e];
-            if (std::abs(den) > 1e-12) sum += shed[e] / den;
-        }
-        w[i] = -sum / (4.0 * kPi);
-    }
-    return w;
-}
-
 namespace {
 
 // ∫ sin nθ · sin θ dθ, an antiderivative (the strip integral of the sine

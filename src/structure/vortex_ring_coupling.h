@@ -76,12 +76,6 @@ SpanwiseAero spanwise_aero_distribution(const SteadyVortexRingVLM& vlm, const Vo
 // middles. On a planar wing CL²/(πA·CDi_trefftz) never exceeds 1.
 SpanwiseAero trefftz_induced_drag(const SteadyVortexRingVLM& vlm, const VortexRingResult& result);
 
-// Vertical velocity at the points y of the discrete trailing sheet (point
-// vortices at the edges) shed by strip circulations gamma between the edges (gamma.size() + 1 values), each
-// strip's circulation dropping to zero beyond the outer edges.
-std::vector<double> trefftz_downwash(const std::vector<double>& edges, const std::vector<double>& gamma,
-                                     const std::vector<double>& y);
-
 // Mean spanwise extent of a panel's forward and aft edges, positive.
 double panel_span_width(const PanelCorners& corners);
 

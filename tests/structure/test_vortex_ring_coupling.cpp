@@ -130,40 +130,6 @@ TEST(SpanwiseAero, StripSumsReturnTheCoefficients) {
     EXPECT_DOUBLE_EQ(panel_span_width(c), 1.0);
 }
 
-// An elliptic circulation Γ0·√(1 − (2y/b)²) sampled on cosine strips: the
-// discrete sheet's drag tends to ρπΓ0²/8 and its mid-span downwash to
-// −Γ0/(2b) as the strips are refined; reversing Γ keeps the drag.
-TEST(SpanwiseAero, TrefftzSheetConvergesToTheEllipticLoading) {
-    const double b = 2.0, G0 = 1.0;
-    double previous = 0.0;
-    for (int n : {6, 12, 24, 48}) {
-        std::vector<double> edges(2 * n + 1), y(2 * n), dy(2 * n), G(2 * n), Gneg(2 * n);
-        for (int j = 0; j <= 2 * n; ++j) edges[j] = -(b / 2) * std::cos(kPi * j / (2 * n));
-        for (int j = 0; j < 2 * n; ++j) {
-            y[j] = 0.5 * (edges[j] + edges[j + 1]);
-            dy[j] = edges[j + 1] - edges[j];
-            G[j] = G0 * std::sqrt(1.0 - std::pow(2 * y[j] / b, 2));
-            Gneg[j] = -G[j];
-        }
-        const auto w = trefftz_downwash(edges, G, y);
-        const auto wneg = trefftz_downwash(edges, Gneg, y);
-        double di = 0, dineg = 0;
-        for (int j = 0; j < 2 * n; ++j) {
-            di += G[j] * -w[j] * dy[j];
-            dineg += Gneg[j] * -wneg[j] * dy[j];
-        }
-        const double ratio = di / (kPi * G0 * G0 / 8);
-        EXPECT_NEAR(dineg, di, 1e-14);
-        EXPECT_GT(ratio, previous);
-        EXPECT_LT(ratio, 1.0);
-        previous = ratio;
-        if (n == 48) {
-            EXPECT_NEAR(w[n], -G0 / (2 * b), 0.02 * G0 / (2 * b));
-        }
-    }
-    EXPECT_GT(previous, 0.98);
-}
-
 TEST(SpanwiseAero, RigidWingDragNeverBeatsTheEllipse) {
     const VLMGeometry g{12.0, 1.2, 0.6, 0.0, 0.0, 0.0, 0.0, 4, 48};
     SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
