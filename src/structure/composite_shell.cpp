@@ -536,12 +536,16 @@ TwistTable nodal_twist_estimate(const ShellMesh& mesh, const VectorXd& U) {
         if (members.size() < 2) continue;
         MatrixXd A(Eigen::Index(members.size()), 2);
         VectorXd w(Eigen::Index(members.size()));
+        double x_mean = 0.0;
+        for (Eigen::Index n : members) x_mean += mesh.nodes(n, 0) / static_cast<double>(members.size());
         for (std::size_t i = 0; i < members.size(); ++i) {
-            A(Eigen::Index(i), 0) = mesh.nodes(members[i], 0);
+            A(Eigen::Index(i), 0) = mesh.nodes(members[i], 0) - x_mean;
             A(Eigen::Index(i), 1) = 1.0;
             w[Eigen::Index(i)] = U[DOFS_PER_NODE * members[i] + 2];
         }
-        // Minimum-norm least squares: a station whose nodes share one x stays defined.
+        // Minimum-norm least squares about the station's mean x: a station
+        // whose nodes share one x tells no twist and gets none (about x = 0 its
+        // heave would read as a twist of w̄·x0/(x0² + 1)).
         const VectorXd coef = A.completeOrthogonalDecomposition().solve(w);
         t.y.push_back(s);
         t.twist.push_back(std::atan(coef[0]));

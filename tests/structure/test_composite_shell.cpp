@@ -434,13 +434,14 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
     ASSERT_EQ(t.y.size(), 9u);
     for (std::size_t i = 0; i < t.y.size(); ++i) EXPECT_NEAR(t.twist[i], std::atan(0.01 * t.y[i]), 1e-14);
 
-    // Nodes of one station sharing one x: minimum-norm slope w̄·x0/(x0² + 1).
+    // Nodes of one station sharing one x tell no twist: their heave is none,
+    // wherever the station lies along x.
     NodeCoordinates two(2, 3);
     two << 0.5, 1.0, 0.0, 0.5, 1.0, 0.1;
     VectorXd u2 = VectorXd::Zero(12);
     u2[2] = 0.2;
     u2[8] = 0.4;
-    EXPECT_NEAR(nodal_twist_estimate(ShellMesh(two, {}, {}), u2).twist[0], std::atan(0.3 * 0.5 / 1.25), 1e-14);
+    EXPECT_NEAR(nodal_twist_estimate(ShellMesh(two, {}, {}), u2).twist[0], 0.0, 1e-14);
 
     const auto root = root_nodes(m);
     const AeroelasticResult zero =
