@@ -236,6 +236,11 @@ void LibraryPanelBase::_fit_table_height() {
 }
 
 void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
+    // Ids name rows of one store only.
+    const std::optional<int64_t> was_selected = db != nullptr && db == _listed ? selected_row() : std::nullopt;
+    const QString typed = note_edit->text();
+    const bool note_typed = was_selected && typed != _shown_note;
+    _listed = db;
     const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
     header->setText(header_text(static_cast<int64_t>(rows.size())));
     {
@@ -287,6 +292,7 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
         }
     }
     _show_selection();
+    if (note_typed && selected_row() == was_selected) note_edit->setText(typed);
 }
 
 void LibraryPanelBase::_show_selection() {
@@ -335,7 +341,8 @@ void LibraryPanelBase::_on_selection() {
     if (db == nullptr) return;
     const auto row = db->get(*id);
     if (!row) return;
-    note_edit->setText(q(row->text("note")));
+    _shown_note = q(row->text("note"));
+    note_edit->setText(_shown_note);
     _set_detail(detail_lines(*row).join(QLatin1Char('\n')));
 }
 
@@ -504,7 +511,9 @@ void LibraryPanelBase::import_db() {
         prompts->warn(this, QStringLiteral("取り込みに失敗しました"), QString::fromUtf8(e.what()));
         return;
     }
-    refresh();
+    // The rows taken in come first in the list: the selection stays on the
+    // row the user chose, so that a later overwrite or load acts on it.
+    refresh(selected_row());
     _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(path));
     if (!report.problems.empty()) {
         QStringList lines;

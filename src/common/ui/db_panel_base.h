@@ -168,7 +168,9 @@ public:
 
     // Refills the header and the list from the store and selects the row of
     // `select_id`, else the first row. A row whose cells cannot be made is
-    // listed under its name alone, the reason as its tooltip.
+    // listed under its name alone, the reason as its tooltip. When the row
+    // selected before is selected again, a note the user typed for it and
+    // has not stored stays in the note field.
     void refresh(std::optional<int64_t> select_id = std::nullopt);
     std::optional<int64_t> selected_row() const;
     // Loads the selected row into the target (no question asked).
@@ -227,6 +229,11 @@ private:
     void _set_detail(const QString& marked);
 
     QString _detail_text;  // the description shown, its user parts marked
+    // The store listed by the last refresh, and the note copied into the
+    // note field from the selected row: a text that differs from it was
+    // typed by the user and is not yet stored.
+    const LibraryStore* _listed = nullptr;
+    QString _shown_note;
 };
 
 class EdgeStrip;

@@ -454,6 +454,39 @@ TEST(LibraryPanel, ImportAsksAboutTakenNamesAndReportsUnusableRows) {
     EXPECT_EQ(panel.messages.back(), "0 件を取り込みました (empty.db)");
 }
 
+// Rows taken in from another file are listed first; the row the user chose
+// stays selected with the note typed for it, so that the next overwrite
+// stores that note over that row and no other.
+TEST(LibraryPanel, AnImportKeepsTheChosenRowAndTheNoteTypedForIt) {
+    MemoryStore store;
+    const int64_t mine = store.add("mine", "stored", "2024-01-01 00:00:00");
+    const int64_t other = store.add("other", "their note", "2024-06-01 00:00:00");
+    store.files["other.db"] = {{1, "extra", "", ""}};
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(mine);
+    ASSERT_EQ(panel.note_edit->text(), "stored");
+    panel.note_edit->setText("改行なし \"引用\" note");
+
+    panel.scripted.paths = {"other.db"};
+    panel.import_db();
+    ASSERT_EQ(cell(panel, 0, 0), "extra");
+    EXPECT_EQ(panel.selected_row(), mine);
+    EXPECT_EQ(panel.note_edit->text(), "改行なし \"引用\" note");
+
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    EXPECT_EQ(store.get(mine)->text("note"), "改行なし \"引用\" note");
+    EXPECT_EQ(store.get(other)->text("note"), "their note");
+    EXPECT_EQ(store.find("extra")->text("note"), "");
+
+    // Choosing another row shows that row's own note.
+    panel.table->selectRow(panel.table->rowCount() - 1);
+    EXPECT_EQ(panel.selected_row(), other);
+    EXPECT_EQ(panel.note_edit->text(), "their note");
+}
+
 TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     MemoryStore store;
     TestPanel panel(&store);
