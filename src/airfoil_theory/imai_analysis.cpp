@@ -76,8 +76,13 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     for (const auto& [key, value] : residuals) residual_json[key] = value;
     const int iterations = static_cast<int>(airfoil.history().size());
     // A mapping that missed its tolerance is still usable while it
-    // reproduces the contour.
-    const bool mapping_usable = airfoil.converged() || shape_error <= 0.01;
+    // reproduces the contour and puts the leading edge's image where the
+    // end conditions (2.12) and (2.13) want it: an iterate stopped well short
+    // of them fits the outline to a few thousandths of the chord yet misses
+    // the lift by per cents.
+    const bool ends_met = std::fabs(residuals.at("eq2.12")) <= END_CONDITION_LIMIT &&
+                          std::fabs(residuals.at("eq2.13")) <= END_CONDITION_LIMIT;
+    const bool mapping_usable = airfoil.converged() || (shape_error <= 0.01 && ends_met);
 
     // The contour and its derivatives on the pressure grid, for every angle.
     std::optional<imai::ImaiAirfoil::SurfaceGrid> grid;
@@ -169,9 +174,11 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     if (!airfoil.converged())
         log.push_back("警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
     if (any_unusable) {
-        log.push_back(
-            "警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.01c を超えたため、"
-            "全点を未収束として扱います。");
+        log.push_back(!airfoil.converged() && shape_error <= 0.01 && !ends_met
+                          ? "警告: 写像が許容誤差に達せず前縁の端条件 (2.12)(2.13) の残差が 1e-3 を超えたため、"
+                            "全点を未収束として扱います。"
+                          : "警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.01c を超えたため、"
+                            "全点を未収束として扱います。");
         log_message(LogLevel::warning, "imai", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

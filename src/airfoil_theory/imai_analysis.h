@@ -67,6 +67,10 @@ Json settings_fingerprint(const Json& settings);
 
 // The refusal of contours with fewer than five finite rows.
 inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{5, "有効な翼型座標が不足しています"};
+// Largest |x - 0| and |dx/dtheta| at the leading edge's image (end conditions
+// (2.12) and (2.13)) with which a mapping that missed its tolerance still
+// gives its points.
+inline constexpr double END_CONDITION_LIMIT = 1e-3;
 
 struct ImaiRun {
     ImaiConfig config;

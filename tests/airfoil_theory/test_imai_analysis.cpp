@@ -254,3 +254,25 @@ TEST(ImaiAnalysis, MappingsThatMissTheirToleranceAreMarked) {
     EXPECT_FALSE(w.converged);
     EXPECT_NE(wild.result.log.find("全点を未収束として扱います"), std::string::npos);
 }
+
+TEST(ImaiAnalysis, MappingsStoppedShortOfTheirEndConditionsGiveNoPoints) {
+    // A cambered Joukowski section: every point filed as converged must carry
+    // the exact lift to 1 %. Stopping the iteration early, or asking for more
+    // harmonics than it settles with, leaves an iterate that fits the outline
+    // to a few thousandths of the chord but misses the lift by 2 %.
+    const halvane::testing::JoukowskiSection j(0.9, 4 * kPi / 180, 400);
+    const Json cases[] = {Json::object(), {{"max_iter", 10}}, {{"n_harmonics", 80}, {"resolution", 1024}}};
+    for (const Json& extra : cases) {
+        SCOPED_TRACE(extra.dump());
+        Json settings = kZeroFour;
+        settings.update(extra);
+        const ImaiRun r = run("Joukowski", j.coordinates, settings);
+        ASSERT_EQ(r.result.points.size(), 2u);
+        if (extra.empty()) EXPECT_TRUE(r.result.points[0].converged);
+        for (const TheoryPoint& p : r.result.points) {
+            if (!p.converged) continue;
+            const double exact = j.cl(p.request * kPi / 180);
+            EXPECT_NEAR(value(p, "CL"), exact, 0.01 * exact) << "α = " << p.request;
+        }
+    }
+}
