@@ -3744,6 +3744,7 @@ constexpr TranslationEntry EXACT[] = {
     {"速度・空気密度・粘性係数は正の有限な値にしてください", "Speed, air density and viscosity must be positive finite numbers"},
     {"目標に届かず上限のコードで止まった点が", "the chord stopped at its upper bound short of the target at "},
     {"  上限のコードで止まった点 ", ", points stopped at the upper chord bound "},
+    {"係数表に数値として読めない行があります。\nその行を除いて胴体へ反映し、閉じますか?", "Some rows of the coefficient table do not read as numbers.\nApply the fuselage without them and close?"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
