@@ -87,6 +87,15 @@ TableReading read_table(const std::vector<TableRow>& cells) {
                 station.params.*param_member(COLUMNS[c].key) = value;
             }
         }
+        // An exponent outside its range or a negative size describes no
+        // section: the sections would be made from other values than the
+        // table shows and the file writes.
+        const SectionParams& p = station.params;
+        const auto within = [](double v, std::pair<double, double> range) {
+            return range.first <= v && v <= range.second;
+        };
+        readable = readable && within(p.mu, M_RANGE) && within(p.ml, M_RANGE) && within(p.nu, N_RANGE) &&
+                   within(p.nl, N_RANGE) && p.a >= 0.0 && p.bu >= 0.0 && p.bl >= 0.0;
         if (!readable) continue;
         station.params.rms = 0.0;
         out.stations.push_back(station);

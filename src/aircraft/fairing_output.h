@@ -67,7 +67,7 @@ struct TableReading {
 };
 // Reads the rows: a cell without an item counts as 0; a row with a cell that
 // is not a number, or whose magnitude exceeds aircraft::MAX_OUTLINE_COORDINATE_M,
-// is left out.
+// an exponent outside M_RANGE or N_RANGE, or a negative a, bu or bl, is left out.
 TableReading read_table(const std::vector<TableRow>& cells);
 
 // ------------------------------------------------------------- outputs

@@ -258,6 +258,26 @@ TEST(FairingTable, ValuesBeyondAnyFuselageAreLeftOut) {
     }
 }
 
+// The sections are made with exponents within their ranges; a table value
+// outside them, or a negative size, would be written to the file and marked
+// in the figures while the sections stood for another shape.
+TEST(FairingTable, CoefficientsOutsideTheirRangesAreLeftOut) {
+    const std::vector<std::string> good = {"0.100", "0.2000", "0.3000", "0.1000", "-0.0500", "1.050", "0.080", "6.000",
+                                           "3.000"};
+    const std::pair<int, const char*> bad[] = {{5, "1.040"}, {5, "0"},     {6, "0.070"}, {6, "-0.5"},  {7, "6.5"},
+                                               {8, "3.100"}, {1, "-0.01"}, {2, "-0.2"},  {3, "-1e-4"}, {7, "100"}};
+    std::vector<TableRow> rows(1);
+    for (size_t c = 0; c < good.size(); ++c) rows[0][c] = good[c];
+    for (const auto& [column, text] : bad) {
+        rows.push_back(rows[0]);
+        rows.back()[column] = std::string(text);
+    }
+    rows.push_back(rows[0]);
+    rows.back()[1] = std::string("0.0000");  // a section closed to a point
+    const TableReading read = read_table(rows);
+    EXPECT_EQ(read.rows, (std::vector<int>{0, static_cast<int>(rows.size()) - 1}));
+}
+
 TEST(FairingCsv, BytesOfTheFile) {
     FairingStation a = station(0.5, 0.25, 0.1, 0.12, -0.02);
     a.params.mu = 2;

@@ -1,5 +1,6 @@
 #include "aircraft/ui/surface_fairing_dialog.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -426,6 +427,29 @@ void SurfaceFairingDialog::_apply_from_button() {
     }
 }
 
+void SurfaceFairingDialog::_commit_open_edit() {
+    // A cell still being typed into holds the user's value only in its editor
+    // until the editor lets go of it; the window may end before that happens.
+    const QModelIndex index = table->currentIndex();
+    if (QWidget* editor = index.isValid() ? table->indexWidget(index) : nullptr)
+        emit table->itemDelegateForIndex(index)->commitData(editor);
+}
+
+bool SurfaceFairingDialog::_may_close() {
+    _commit_open_edit();
+    if (_closed_applied || _stations.size() < 2) return true;
+    std::vector<TableRow> cells(static_cast<size_t>(table->rowCount()));
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < static_cast<int>(COLUMNS.size()); ++c)
+            if (const QTableWidgetItem* item = table->item(r, c)) cells[r][c] = item->text().toStdString();
+    if (read_table(cells).rows.size() == cells.size()) return true;
+    // Closing applies the stations without the rows that do not read; what
+    // was typed there would be gone with the window.
+    return _prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
+                                halvane::tr(QStringLiteral("係数表に数値として読めない行があります。\n"
+                                                           "その行を除いて胴体へ反映し、閉じますか?")));
+}
+
 void SurfaceFairingDialog::_apply_on_close() {
     if (_closed_applied) return;
     _closed_applied = true;
@@ -435,11 +459,16 @@ void SurfaceFairingDialog::_apply_on_close() {
 }
 
 void SurfaceFairingDialog::closeEvent(QCloseEvent* event) {
+    if (!_may_close()) {
+        event->ignore();
+        return;
+    }
     _apply_on_close();
     QDialog::closeEvent(event);
 }
 
 void SurfaceFairingDialog::done(int result) {
+    if (!_may_close()) return;
     _apply_on_close();
     QDialog::done(result);
 }

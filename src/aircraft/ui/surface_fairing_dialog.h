@@ -99,6 +99,11 @@ private:
     // The button: _apply_to_model with a failure shown as a warning.
     void _apply_from_button();
     void _apply_on_close();
+    // Takes over the text of a cell whose editor is still open.
+    void _commit_open_edit();
+    // Whether the window may end: after a question when rows of the table do
+    // not read as numbers and would be left out of what closing applies.
+    bool _may_close();
     void _save_csv();
     std::pair<QScrollArea*, QVBoxLayout*> _make_scroll(bool always_on = false);
     std::string _kind() const;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -133,6 +134,38 @@ TEST_F(SurfaceFairingDialogTest, ClosingAppliesOnlyAfterAChange) {
         const AircraftSpec closed = view->airframe;
         d->done(QDialog::Rejected);  // once only
         EXPECT_EQ(view->airframe, closed);
+    }
+}
+
+TEST_F(SurfaceFairingDialogTest, ClosingKeepsWhatWasTypedIntoTheTable) {
+    // A value still in its cell editor when the title bar closes the window.
+    {
+        const auto d = open(view.get());
+        const int column = column_of("a");
+        d->table->setCurrentCell(3, column);
+        d->table->editItem(d->table->item(3, column));
+        auto* editor = qobject_cast<QLineEdit*>(d->table->indexWidget(d->table->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setText("0.2000");
+        d->close();
+        EXPECT_EXACT(d->stations()[3].params.a, 0.2);
+        EXPECT_EQ(view->airframe.fuselage_stations().size(), 13u);
+    }
+    // A row that does not read is not dropped from the airframe without a question.
+    {
+        const auto d = open(view.get());
+        const size_t n = d->stations().size();
+        set_cell(*d, 2, column_of("bu"), "0,25");
+        const AircraftSpec before = view->airframe;
+        d->done(QDialog::Accepted);  // answered No: the window stays and writes nothing
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith("機体表面整形|係数表に数値として読めない行があります。"));
+        EXPECT_EQ(view->airframe, before);
+        set_cell(*d, 2, column_of("bu"), "0.25");
+        d->close();
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(d->stations().size(), n);
+        EXPECT_NE(view->airframe, before);
     }
 }
 
