@@ -177,13 +177,25 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
         }
     }
 
+    // A table of one angle says nothing of an outer angle that no station
+    // uses: the airframe keeps its break and outer angle while they give
+    // that one angle along the whole half wing.
+    double dihedral_outer = last.dihedral;
+    const bool one_angle = std::all_of(on.begin(), on.end(),
+                                       [&](const StationRow& r) { return std::abs(r.dihedral - first.dihedral) <= NO_JUMP_DEG; });
+    if (one_angle && first.dihedral == airframe.dihedral_deg &&
+        (airframe.dihedral_break >= 1.0 || airframe.dihedral_outer_deg == airframe.dihedral_deg)) {
+        dihedral_outer = airframe.dihedral_outer_deg;
+        dihedral_break = airframe.dihedral_break;
+    }
+
     std::vector<aircraft::PlanformStation> sections;
     sections.reserve(on.size());
     for (const auto& r : on) sections.push_back({r.eta, r.chord, r.airfoil});
     airframe.set_planform_sections(sections);  // the only step that can fail
     airframe.sweep_deg = sweep;
     airframe.dihedral_deg = first.dihedral;
-    airframe.dihedral_outer_deg = last.dihedral;
+    airframe.dihedral_outer_deg = dihedral_outer;
     airframe.dihedral_break = dihedral_break;
     airframe.twist_deg = last.twist;
     return true;

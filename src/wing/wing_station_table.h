@@ -116,8 +116,10 @@ double quarter_chord_sweep_deg(const StationRow& first, const StationRow& last, 
 // station of the largest dihedral jump, or at 1 when there is none; with two
 // stations of different dihedral the airframe keeps its break (placed at the
 // root when it lay at or beyond the tip). A sweep equal to the airframe's to
-// within rounding keeps the airframe's value, so that writing back an unedited
-// table changes nothing. Returns false, changing nothing, when fewer than two
+// within rounding keeps the airframe's value, and a table of one angle that
+// is the airframe's keeps the break and the outer angle of an airframe whose
+// outer angle no station uses (break at or beyond the tip, or two equal
+// angles), so that writing back an unedited table changes nothing. Returns false, changing nothing, when fewer than two
 // stations are ON.
 bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<StationRow>& rows);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_spec.h"
@@ -165,6 +166,22 @@ TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
     ASSERT_TRUE(apply_station_rows(between, airframe_station_rows(&between)));
     EXPECT_EXACT(between.dihedral_break, 0.55);
     EXPECT_EQ(between, unedited);
+    // A wing of one angle whose break lies at or beyond the tip keeps the
+    // outer angle it does not use, and a wing of two equal angles its break.
+    for (auto [inner, outer, brk] : {std::tuple{2.0, 6.0, 1.0}, {2.0, 6.0, 1.5}, {3.0, 3.0, 0.4}}) {
+        for (bool breaks : {false, true}) {
+            aircraft::AircraftSpec wing;
+            if (breaks) wing.set_planform_sections({{0.0, 1.2, 0}, {0.5, 0.9, 0}, {1.0, 0.5, 0}});
+            wing.dihedral_deg = inner;
+            wing.dihedral_outer_deg = outer;
+            wing.dihedral_break = brk;
+            const aircraft::AircraftSpec kept = wing;
+            ASSERT_TRUE(apply_station_rows(wing, airframe_station_rows(&wing)));
+            EXPECT_EXACT(wing.dihedral_outer_deg, outer) << brk << " " << breaks;
+            EXPECT_EXACT(wing.dihedral_break, brk) << brk << " " << breaks;
+            EXPECT_EQ(wing, kept) << brk << " " << breaks;
+        }
+    }
 }
 
 TEST(WingStationApply, DihedralBreakFromTheLargestJump) {
