@@ -183,7 +183,7 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     double dihedral_outer = last.dihedral;
     const bool one_angle = std::all_of(on.begin(), on.end(),
                                        [&](const StationRow& r) { return std::abs(r.dihedral - first.dihedral) <= NO_JUMP_DEG; });
-    if (one_angle && first.dihedral == airframe.dihedral_deg &&
+    if (one_angle && std::abs(first.dihedral - airframe.dihedral_deg) <= NO_JUMP_DEG &&
         (airframe.dihedral_break >= 1.0 || airframe.dihedral_outer_deg == airframe.dihedral_deg)) {
         dihedral_outer = airframe.dihedral_outer_deg;
         dihedral_break = airframe.dihedral_break;
