@@ -3744,6 +3744,8 @@ constexpr TranslationEntry EXACT[] = {
     {"速度・空気密度・粘性係数は正の有限な値にしてください", "Speed, air density and viscosity must be positive finite numbers"},
     {"目標に届かず上限のコードで止まった点が", "the chord stopped at its upper bound short of the target at "},
     {"  上限のコードで止まった点 ", ", points stopped at the upper chord bound "},
+    {"後退角は±90°未満にしてください。", "The sweep must be less than ±90°."},
+    {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
 };
 
 constexpr TranslationEntry PHRASES[] = {

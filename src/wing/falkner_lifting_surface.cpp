@@ -10,6 +10,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
+#include "common/errors.h"
 #include "common/numeric.h"
 #include "wing/span_loading.h"
 
@@ -129,6 +130,12 @@ FalknerStrips falkner_strips(int layout, int strips) {
 
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    if (!std::isfinite(settings.alpha_deg) || !std::isfinite(settings.zero_lift_deg) ||
+        !std::isfinite(airframe.twist_deg)) {
+        throw InvalidValue(FALKNER_ANGLES_NOT_FINITE);
+    }
+    // At 90° the chord-fraction lines run streamwise: no wing is left.
+    if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(FALKNER_SWEEP_NOT_BELOW_90);
     const double span = f.span, area = f.area, b = f.semispan, V = f.speed, rho = f.rho;
     const int layout = settings.layout == 1 || settings.layout == 3 ? settings.layout : 2;
 

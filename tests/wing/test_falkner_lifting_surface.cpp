@@ -173,4 +173,23 @@ TEST(Falkner, LoadsAddUpAndTheZeroLiftWingCarriesNothing) {
     aircraft::AircraftSpec no_span = wing;
     no_span.span_m = -1.0;
     EXPECT_EQ(halvane::testing::error_message([&] { analyze_falkner(no_span); }), SPAN_AREA_SPEED_MESSAGE);
+
+    // Angles that are not finite, and a sweep of 90° (the strips' chord lines
+    // streamwise: once a CL of 2.6 and no drag), never come back as a result.
+    auto refused = [&](aircraft::AircraftSpec a, FalknerSettings s) {
+        return halvane::testing::error_message([&] { analyze_falkner(a, s); });
+    };
+    FalknerSettings bad;
+    bad.alpha_deg = std::nan("");
+    EXPECT_EQ(refused(wing, bad), FALKNER_ANGLES_NOT_FINITE);
+    bad = {};
+    bad.zero_lift_deg = INFINITY;
+    EXPECT_EQ(refused(wing, bad), FALKNER_ANGLES_NOT_FINITE);
+    aircraft::AircraftSpec twisted = wing;
+    twisted.twist_deg = std::nan("");
+    EXPECT_EQ(refused(twisted, {}), FALKNER_ANGLES_NOT_FINITE);
+    for (double sweep : {90.0, -90.0, 120.0, std::nan("")}) {
+        EXPECT_EQ(refused(rectangular_wing(6.0, sweep), {}), FALKNER_SWEEP_NOT_BELOW_90) << sweep;
+    }
+    EXPECT_NO_THROW(analyze_falkner(rectangular_wing(6.0, 80.0)));
 }
