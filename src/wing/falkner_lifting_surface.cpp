@@ -229,14 +229,18 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
 
     r.chordwise_lift_n = VectorXd::Zero(LOAD_LINES);
-    double positive = 0.0, moment = 0.0;
+    // Signed loads: the centre of a wing lifting downwards is where it is
+    // lifting upwards, and a tip that pulls down moves it as it should.
+    double total = 0.0, magnitude = 0.0, moment = 0.0;
     for (Eigen::Index p = 0; p < n; ++p) {
         r.chordwise_lift_n[p % LOAD_LINES] += r.panel_lift_n[p];
-        const double lift = std::max(r.panel_lift_n[p], 0.0);
-        positive += lift;
-        moment += lift * panel_xc[p];
+        total += r.panel_lift_n[p];
+        magnitude += std::abs(r.panel_lift_n[p]);
+        moment += r.panel_lift_n[p] * panel_xc[p];
     }
-    r.center_of_pressure_x_over_c = positive > 1e-12 ? moment / positive : std::numeric_limits<double>::quiet_NaN();
+    r.center_of_pressure_x_over_c = magnitude > 0.0 && std::abs(total) > 1e-9 * magnitude
+                                        ? moment / total
+                                        : std::numeric_limits<double>::quiet_NaN();
     r.area_m2 = area;
     r.aspect_ratio = f.aspect_ratio();
     r.layout = layout;

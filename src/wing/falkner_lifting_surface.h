@@ -79,7 +79,7 @@ struct FalknerResult {
     double cl = 0.0;
     double cdi = 0.0;
     double lift_to_induced_drag = 0.0;        // +inf when cdi <= 1e-12
-    double center_of_pressure_x_over_c = 0.0;  // NaN without positive lift
+    double center_of_pressure_x_over_c = 0.0;  // of the signed panel lifts; NaN without net lift
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
     int layout = 3;

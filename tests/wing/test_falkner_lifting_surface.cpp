@@ -134,6 +134,16 @@ TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {
     EXPECT_NEAR(r.cl / radians(2.0), 2.0 * pi, 2.0 * pi * 2e-3);
     EXPECT_NEAR(r.center_of_pressure_x_over_c, 0.25, 1e-3);
     EXPECT_NEAR(r.local_cl[10] / radians(2.0), 2.0 * pi, 2.0 * pi * 1e-3);
+
+    // Linear in the angle: a flat wing at -α has its centre of pressure where
+    // it has it at +α (once NaN below zero lift).
+    for (const aircraft::AircraftSpec& wing : {rectangular_wing(6.0), rectangular_wing(5.0, 45.0)}) {
+        FalknerSettings up, down;
+        up.alpha_deg = 4.0;
+        down.alpha_deg = -4.0;
+        const double above = analyze_falkner(wing, up).center_of_pressure_x_over_c;
+        EXPECT_NEAR(analyze_falkner(wing, down).center_of_pressure_x_over_c, above, 1e-9) << wing.sweep_deg;
+    }
 }
 
 TEST(Falkner, SweptRectangularWingsAgreeWithPublishedLiftSlopes) {
