@@ -10,6 +10,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
+#include "common/errors.h"
 #include "common/numeric.h"
 #include "wing/span_loading.h"
 
@@ -129,6 +130,12 @@ FalknerStrips falkner_strips(int layout, int strips) {
 
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    if (!std::isfinite(settings.alpha_deg) || !std::isfinite(settings.zero_lift_deg) ||
+        !std::isfinite(airframe.twist_deg)) {
+        throw InvalidValue(FALKNER_ANGLES_NOT_FINITE);
+    }
+    // At 90° the chord-fraction lines run streamwise: no wing is left.
+    if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(FALKNER_SWEEP_NOT_BELOW_90);
     const double span = f.span, area = f.area, b = f.semispan, V = f.speed, rho = f.rho;
     const int layout = settings.layout == 1 || settings.layout == 3 ? settings.layout : 2;
 
@@ -222,14 +229,18 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
 
     r.chordwise_lift_n = VectorXd::Zero(LOAD_LINES);
-    double positive = 0.0, moment = 0.0;
+    // Signed loads: the centre of a wing lifting downwards is where it is
+    // lifting upwards, and a tip that pulls down moves it as it should.
+    double total = 0.0, magnitude = 0.0, moment = 0.0;
     for (Eigen::Index p = 0; p < n; ++p) {
         r.chordwise_lift_n[p % LOAD_LINES] += r.panel_lift_n[p];
-        const double lift = std::max(r.panel_lift_n[p], 0.0);
-        positive += lift;
-        moment += lift * panel_xc[p];
+        total += r.panel_lift_n[p];
+        magnitude += std::abs(r.panel_lift_n[p]);
+        moment += r.panel_lift_n[p] * panel_xc[p];
     }
-    r.center_of_pressure_x_over_c = positive > 1e-12 ? moment / positive : std::numeric_limits<double>::quiet_NaN();
+    r.center_of_pressure_x_over_c = magnitude > 0.0 && std::abs(total) > 1e-9 * magnitude
+                                        ? moment / total
+                                        : std::numeric_limits<double>::quiet_NaN();
     r.area_m2 = area;
     r.aspect_ratio = f.aspect_ratio();
     r.layout = layout;

@@ -79,7 +79,7 @@ struct FalknerResult {
     double cl = 0.0;
     double cdi = 0.0;
     double lift_to_induced_drag = 0.0;        // +inf when cdi <= 1e-12
-    double center_of_pressure_x_over_c = 0.0;  // NaN without positive lift
+    double center_of_pressure_x_over_c = 0.0;  // of the signed panel lifts; NaN without net lift
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
     int layout = 3;
@@ -88,8 +88,14 @@ struct FalknerResult {
     double condition_number = 0.0;  // of the influence matrix, 2-norm
 };
 
+inline constexpr const char* FALKNER_ANGLES_NOT_FINITE = "迎角・零揚力迎角・ねじり角は有限の値にしてください。";
+inline constexpr const char* FALKNER_SWEEP_NOT_BELOW_90 = "後退角は±90°未満にしてください。";
+
 // Throws InvalidValue for a span, area or speed that is not positive, or a
-// density that is not; failures of the dense linear algebra pass through.
+// density that is not; for an angle of attack, zero-lift angle or twist that
+// is not finite (FALKNER_ANGLES_NOT_FINITE) and a sweep that is not finite
+// and under 90° either way (FALKNER_SWEEP_NOT_BELOW_90); failures of the
+// dense linear algebra pass through.
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings = {});
 
 // Strip centres and edges of a layout, in fractions of the semispan from the

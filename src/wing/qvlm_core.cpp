@@ -281,7 +281,17 @@ std::vector<Strip> build_strips(const Planform& pf, int N) {
             throw InvalidValue("section values must be finite");
         if (sec.M < 2) throw InvalidValue("each section needs M >= 2 (M-1 strips)");
         if (sec.y1 == sec.y0) throw InvalidValue("section width must not be zero");
+        if (sec.c0 < 0.0 || sec.c1 < 0.0) throw InvalidValue("section chords must not be negative");
         total += sec.M - 1;
+    }
+    // A section running inwards, or a gap or overlap between neighbours,
+    // would turn the strips' widths and the spanwise integrals negative.
+    const double extent = std::abs(pf.sections.back().y1 - pf.sections.front().y0);
+    for (std::size_t k = 0; k < pf.sections.size(); ++k) {
+        const Section& sec = pf.sections[k];
+        if (!(sec.y1 > sec.y0) ||
+            (k > 0 && !(std::abs(sec.y0 - pf.sections[k - 1].y1) <= 1e-9 * std::max(extent, 1.0))))
+            throw InvalidValue("sections must run outwards from the root without gaps");
     }
     if (pf.strips > 0) total = pf.strips;
     // One cosine law over the whole semispan, however many sections describe

@@ -158,8 +158,9 @@ double horseshoe(double x, double y, double x1, double y1, double x2, double y2,
 // Eqs. (45)–(46) laid once over the whole semispan (Planform::strips, or the
 // sections' M − 1 added up), each strip the trapezoid of the planform's leading
 // edge and chord at its edges and `section_index` the section holding its
-// control station. Fails for values that are not finite, M < 2 or a section
-// of zero width.
+// control station. Fails for values that are not finite, M < 2, a section
+// of zero width, a negative chord, and sections that do not run outwards
+// from the root one after the other.
 std::vector<Strip> build_strips(const Planform& pf, int N);
 
 // ---- Reference planforms ---------------------------------------------------

@@ -40,6 +40,7 @@ void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, doub
         !std::isfinite(airframe.twist_deg) || !std::isfinite(airframe.sweep_deg)) {
         throw InvalidValue(ANGLES_NOT_FINITE);
     }
+    if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(SWEEP_NOT_BELOW_90);
 }
 
 void Ticker::operator()(double value, const std::string& message) const {

@@ -50,6 +50,7 @@ inline constexpr const char* ROOT_NOT_FIRST = "最初の折れ点は翼根(y=0)�
 inline constexpr const char* BREAKS_NOT_INCREASING = "折れ点は翼幅方向に増加している必要があります";
 inline constexpr const char* CHORD_NOT_POSITIVE = "コード長はすべて正である必要があります";
 inline constexpr const char* ANGLES_NOT_FINITE = "迎角・零揚力迎角・揚力傾斜・ねじり角は有限の値にしてください。";
+inline constexpr const char* SWEEP_NOT_BELOW_90 = "後退角は±90°未満にしてください。";
 inline constexpr const char* SOLUTION_NOT_FINITE = "連立方程式の解が有限になりません（影響係数行列が特異です）。";
 
 // The section quantities at a set of spanwise positions.
@@ -120,7 +121,9 @@ std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airfram
 
 // Checks a run's inputs: span, wing area, speed and density finite and
 // positive (the messages of span_loading.h), the angle, zero-lift angle, lift
-// slope and twist finite (ANGLES_NOT_FINITE). Throws InvalidValue.
+// slope and twist finite (ANGLES_NOT_FINITE), the sweep finite and under 90°
+// either way (SWEEP_NOT_BELOW_90: at 90° the quarter-chord line runs
+// streamwise and the horseshoes degenerate). Throws InvalidValue.
 void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
                   std::optional<double> zero_lift_deg, double lift_curve_slope);
 

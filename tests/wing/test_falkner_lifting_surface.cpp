@@ -134,6 +134,16 @@ TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {
     EXPECT_NEAR(r.cl / radians(2.0), 2.0 * pi, 2.0 * pi * 2e-3);
     EXPECT_NEAR(r.center_of_pressure_x_over_c, 0.25, 1e-3);
     EXPECT_NEAR(r.local_cl[10] / radians(2.0), 2.0 * pi, 2.0 * pi * 1e-3);
+
+    // Linear in the angle: a flat wing at -α has its centre of pressure where
+    // it has it at +α (once NaN below zero lift).
+    for (const aircraft::AircraftSpec& wing : {rectangular_wing(6.0), rectangular_wing(5.0, 45.0)}) {
+        FalknerSettings up, down;
+        up.alpha_deg = 4.0;
+        down.alpha_deg = -4.0;
+        const double above = analyze_falkner(wing, up).center_of_pressure_x_over_c;
+        EXPECT_NEAR(analyze_falkner(wing, down).center_of_pressure_x_over_c, above, 1e-9) << wing.sweep_deg;
+    }
 }
 
 TEST(Falkner, SweptRectangularWingsAgreeWithPublishedLiftSlopes) {
@@ -173,4 +183,23 @@ TEST(Falkner, LoadsAddUpAndTheZeroLiftWingCarriesNothing) {
     aircraft::AircraftSpec no_span = wing;
     no_span.span_m = -1.0;
     EXPECT_EQ(halvane::testing::error_message([&] { analyze_falkner(no_span); }), SPAN_AREA_SPEED_MESSAGE);
+
+    // Angles that are not finite, and a sweep of 90° (the strips' chord lines
+    // streamwise: once a CL of 2.6 and no drag), never come back as a result.
+    auto refused = [&](aircraft::AircraftSpec a, FalknerSettings s) {
+        return halvane::testing::error_message([&] { analyze_falkner(a, s); });
+    };
+    FalknerSettings bad;
+    bad.alpha_deg = std::nan("");
+    EXPECT_EQ(refused(wing, bad), FALKNER_ANGLES_NOT_FINITE);
+    bad = {};
+    bad.zero_lift_deg = INFINITY;
+    EXPECT_EQ(refused(wing, bad), FALKNER_ANGLES_NOT_FINITE);
+    aircraft::AircraftSpec twisted = wing;
+    twisted.twist_deg = std::nan("");
+    EXPECT_EQ(refused(twisted, {}), FALKNER_ANGLES_NOT_FINITE);
+    for (double sweep : {90.0, -90.0, 120.0, std::nan("")}) {
+        EXPECT_EQ(refused(rectangular_wing(6.0, sweep), {}), FALKNER_SWEEP_NOT_BELOW_90) << sweep;
+    }
+    EXPECT_NO_THROW(analyze_falkner(rectangular_wing(6.0, 80.0)));
 }

@@ -166,6 +166,19 @@ TEST(QvlmGeometry, HorseshoeKernelAndStrips) {
     bad = two;
     bad.sections[1].y1 = 1.0;
     EXPECT_EQ(message_of([&] { build_strips(bad, 4); }), "section width must not be zero");
+    // A section laid inwards once gave a lift slope of -2.5 and a negative
+    // induced drag; a gap, an overlap or a negative chord is no wing either.
+    const std::string order = "sections must run outwards from the root without gaps";
+    EXPECT_EQ(message_of([] { solve_wing(Planform{{Section{0, -1, 0, 1, 0, 1, 8}}}, 4, 0.1); }), order);
+    bad = two;
+    bad.sections[1].y0 += 0.1;
+    EXPECT_EQ(message_of([&] { build_strips(bad, 4); }), order);
+    bad = two;
+    bad.sections[1].y0 -= 0.1;
+    EXPECT_EQ(message_of([&] { build_strips(bad, 4); }), order);
+    bad = two;
+    bad.sections[0].c1 = bad.sections[1].c0 = -0.5;
+    EXPECT_EQ(message_of([&] { build_strips(bad, 4); }), "section chords must not be negative");
     EXPECT_EQ(message_of([] { Planform{}.b(); }), "planform has no sections");
     EXPECT_EQ(message_of([] { delta_wing(0.0); }), "AR must not be zero");
 }

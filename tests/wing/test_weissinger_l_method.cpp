@@ -231,6 +231,17 @@ TEST(WeissingerLAnalysis, ZeroLiftCentreOfPressureAndBadInput) {
     aircraft::AircraftSpec flat = glider;
     flat.span_m = 0.0;
     EXPECT_EQ(error_message<InvalidValue>([&] { lm::analyze(flat); }), weissinger::BREAKS_NOT_INCREASING);
+    // A sweep of 90° lays the quarter-chord line streamwise: once CL 0 (series)
+    // and 1.8e29 (horseshoes) came back as results.
+    for (const char* mode : {lm::SERIES, lm::BIOT}) {
+        for (double sweep : {90.0, -90.0}) {
+            s = {};
+            s.mode = mode;
+            EXPECT_EQ(error_message<InvalidValue>([&] { lm::analyze(rectangular_wing(6.0, sweep), s); }),
+                      weissinger::SWEEP_NOT_BELOW_90)
+                << mode << " " << sweep;
+        }
+    }
 
     std::vector<double> values;
     lm::analyze(glider, {}, [&](double v, const std::string&) { values.push_back(v); });

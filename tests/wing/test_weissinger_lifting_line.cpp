@@ -254,4 +254,10 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
     }
     aircraft::AircraftSpec pointed = tapered_wing(10.0, 1.0, 0.0);
     EXPECT_EQ(error_message<InvalidValue>([&] { ll::analyze(pointed); }), weissinger::CHORD_NOT_POSITIVE);
+    // At 90° of sweep the horseshoes degenerate: once CL 1.8e29.
+    for (double sweep : {90.0, -90.0}) {
+        EXPECT_EQ(error_message<InvalidValue>([&] { ll::analyze(rectangular_wing(6.0, sweep)); }),
+                  weissinger::SWEEP_NOT_BELOW_90)
+            << sweep;
+    }
 }
