@@ -71,12 +71,18 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     const ArrayXd phi = (lambda / xi * (1.0 + zeta / 2.0)).atan();
     const ArrayXd dTdr = rho * omega * r.array() * (1.0 - a) * B * gamma * lift_share;
     const double T = trapz(dTdr.matrix(), r);
-    // Each element's lift and drag turned by the inflow angle: dQ/dr =
-    // r dT/dr tan(phi + atan(eps)), so that the efficiency T V / (Q omega)
-    // is the thrust-weighted harmonic mean of the elements' efficiencies
-    // tan(phi) / ((1 + zeta/2) tan(phi + atan(eps))), not their arithmetic
-    // mean (which Jensen's inequality puts above it).
-    const ArrayXd dQdr = r.array() * dTdr * (phi + eps.atan()).tan();
+    // Each element's lift and drag in the plane of rotation: the lift
+    // rho B Gamma W turned by phi and the drag eps times the lift along W,
+    // dQ/dr = r rho B Gamma W_t (tan(phi) + eps) with W_t = Omega r (1 - a)
+    // the tangential speed. The efficiency T V / (Q omega) is then the
+    // thrust-weighted harmonic mean of the elements' efficiencies, not their
+    // arithmetic mean (which Jensen's inequality puts above it). Written as
+    // r dT/dr tan(phi + atan(eps)) the torque would take the thrust's drag
+    // share (1 - eps / x, at the undisplaced angle) for the rotated one: where
+    // phi + atan(eps) nears 90 degrees at the root it would grow without
+    // bound or turn negative while the element still pulls.
+    const ArrayXd dQdr =
+        r.array() * rho * B * gamma * omega * r.array() * (1.0 - a) * (phi.tan() + eps);
     const double Q = trapz(dQdr.matrix(), r);
     const double eta = Q > 0.0 ? T * V / (Q * omega) : 0.0;
     if (!(eta > 0.0)) fail_drag();

@@ -138,9 +138,13 @@ std::vector<Eigen::MatrixX3d> blade_sections_3d(const DesignResult& result, cons
         const double c = result.chord[i];
         const double sb = std::sin(result.beta[i]), cb = std::cos(result.beta[i]);
         Eigen::MatrixX3d s(airfoil_xy.rows(), 3);
-        s.col(0) = (-c * (u * sb + v * cb)).matrix();
+        // As the blade of the 3D model: the chord from leading to trailing
+        // edge along (sin b, -cos b) in (X, Z), so the leading edge runs
+        // first (+Z) and stands upstream (-X), the upper side along
+        // (-cos b, -sin b), forward.
+        s.col(0) = (c * (u * sb - v * cb)).matrix();
         s.col(1).setConstant(result.r[i]);
-        s.col(2) = (c * (u * cb - v * sb)).matrix();
+        s.col(2) = (-c * (u * cb + v * sb)).matrix();
         sections.push_back(std::move(s));
     }
     return sections;

@@ -45,8 +45,9 @@ Eigen::MatrixX2d read_airfoil_dat(const std::filesystem::path& path);
 
 // One N x 3 section (X along the axis, Y along the blade, Z in the direction
 // of rotation, metres) per station: point (x, y) goes to
-// X = -c (u sin b + y cos b), Y = r, Z = c (u cos b - y sin b) with
-// u = x - pitch_axis.
+// X = c (u sin b - y cos b), Y = r, Z = -c (u cos b + y sin b) with
+// u = x - pitch_axis, the leading edge first in the rotation and the upper
+// side forward, as the blade of the 3D model.
 std::vector<Eigen::MatrixX3d> blade_sections_3d(const DesignResult& result, const Eigen::MatrixX2d& airfoil_xy,
                                                 double pitch_axis = 0.25);
 

@@ -142,9 +142,9 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
     EXPECT_NEAR(r.zeta, 0.12318, 5e-6);
     EXPECT_NEAR(r.thrust, 26.0, 26.0 * 1e-9);
-    EXPECT_NEAR(r.torque, 16.0045, 5e-4);
-    EXPECT_NEAR(r.power, 201.115, 5e-3);
-    EXPECT_NEAR(r.efficiency, 0.904953, 5e-6);
+    EXPECT_NEAR(r.torque, 15.9943, 5e-4);
+    EXPECT_NEAR(r.power, 200.990, 5e-3);
+    EXPECT_NEAR(r.efficiency, 0.905515, 5e-6);
     EXPECT_NEAR(r.chord.maxCoeff(), 0.2423, 5e-5);
     EXPECT_NEAR(r.beta_deg()[0], 84.40, 5e-3);
     EXPECT_NEAR(r.beta_deg()[93], 24.42, 5e-3);
@@ -188,6 +188,32 @@ TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
         const DesignResult r = design(c);
         EXPECT_NEAR(r.thrust, thrust, thrust * 1e-9);
         EXPECT_LT(r.efficiency, actuator_disk(r.tc)) << thrust;
+    }
+}
+
+TEST(LarrabeeDesign, TorqueOfEveryElementIsItsLiftAndDragInTheRotationPlane) {
+    // Kutta-Joukowski on the designed blade: lift rho W Gamma per blade
+    // normal to the inflow W (angle phi), drag eps times the lift along it;
+    // the torque per span is r B rho Gamma (W_a + eps W_t) with the
+    // tangential speed W_t = Omega r (1 - zeta / (2 (1 + x^2))) and the axial
+    // W_a = W_t tan(phi). With Cd near 0.1 at Cl 0.6 the root element's flow
+    // and drag angles add up to about 90 degrees.
+    for (double cd : {0.01, 0.1, 0.103, 0.106, 0.12}) {
+        const ConstantAirfoil airfoil(cd, 4.0);
+        const DesignCondition c;
+        const DesignResult d = design(c, &airfoil);
+        const double omega = c.omega(), eps = cd / 0.6;
+        for (Eigen::Index i = 0; i < d.r.size(); ++i) {
+            const double x = omega * d.r[i] / c.velocity_ms;
+            const double w_t = omega * d.r[i] * (1.0 - 0.5 * d.zeta / (1.0 + x * x));
+            const double w_a = w_t * std::tan(d.phi[i]);
+            const double dq = d.r[i] * c.n_blades * c.rho * d.gamma[i] * (w_a + eps * w_t);
+            ASSERT_NEAR(d.dQdr[i], dq, 1e-9 * std::abs(dq) + 1e-15) << "Cd " << cd << " station " << i;
+        }
+        EXPECT_GT(d.dQdr.minCoeff(), -1e-15) << cd;
+        EXPECT_NEAR(trapz(d.dQdr, d.r), d.torque, 1e-9 * d.torque) << cd;
+        EXPECT_NEAR(d.power, d.thrust * c.velocity_ms / d.efficiency, 1e-9 * d.power) << cd;
+        EXPECT_LT(d.efficiency, actuator_disk(d.tc)) << cd;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "propeller/geometry.h"
 #include "propeller/larrabee.h"
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
@@ -338,11 +339,18 @@ TEST(LarrabeeCad, SectionsScaledTurnedAndPlacedOnTheAxis) {
     foil << 0.0, 0.0, 1.0, 0.0, 0.5, 0.1;
     const auto s = blade_sections_3d(r, foil);
     ASSERT_EQ(s.size(), 3u);
-    EXPECT_NEAR(s[0](0, 2), -0.025, 1e-15);
-    EXPECT_NEAR(s[0](1, 2), 0.075, 1e-15);
+    // The leading edge runs first in the rotation (+Z), the upper surface
+    // faces forward (-X); at 90 degrees the trailing edge stands behind (+X).
+    EXPECT_NEAR(s[0](0, 2), 0.025, 1e-15);
+    EXPECT_NEAR(s[0](1, 2), -0.075, 1e-15);
     EXPECT_NEAR(s[0](2, 0), -0.01, 1e-15);  // upper surface towards -X
-    EXPECT_NEAR(s[1](1, 0), -0.075, 1e-15);
+    EXPECT_NEAR(s[1](1, 0), 0.075, 1e-15);
     EXPECT_NEAR(s[1](1, 2), 0.0, 1e-15);
+    // The chord lies as that of the 3D model's blade at the same angle.
+    for (int i = 0; i < 2; ++i) {
+        const Eigen::Vector3d chord = (s[i].row(1) - s[i].row(0)).transpose() / r.chord[i];
+        EXPECT_LT((chord - geometry::chord_direction(r.beta[i])).norm(), 1e-12) << i;
+    }
     EXPECT_TRUE((s[2].col(0).array() == 0.0).all() && (s[2].col(2).array() == 0.0).all());
     EXPECT_TRUE((s[1].col(1).array() == 0.8).all());
     for (const auto& section : blade_sections_3d(r, foil, 0.0)) {
