@@ -99,7 +99,7 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
 
     // Each pass moves gamma by the share omega towards what the sections
     // carry at the current induced angles; its residual is the largest
-    // change. The passes diverge once omega times the largest eigenvalue of
+    // distance to that (the change divided by the share). The passes diverge once omega times the largest eigenvalue of
     // the loading operator exceeds 2 (small aspect ratios): a pass whose
     // change grows halves the share for the passes after it, down to the
     // floor of the relaxation setting.
@@ -110,7 +110,9 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
         const VectorXd induced_deg = (180.0 / pi) * (weights * gamma);
         const VectorXd raw = scale.cwiseProduct(alpha - induced_deg);
         const VectorXd next = gamma + share * (raw - gamma);
-        const double error = (next - gamma).cwiseAbs().maxCoeff();
+        // The residual is the whole distance to what the sections carry, not
+        // the relaxed step: a small share would stop the passes far short.
+        const double error = (raw - gamma).cwiseAbs().maxCoeff();
         const double previous = r.convergence.last_residual();
         if (r.convergence.add(error)) {
             gamma = next;

@@ -9,7 +9,8 @@
 // zero-lift angle; chord and linear twist from the airframe.
 //
 // The passes end in the result's convergence record (the residual of a pass
-// is its largest change of gamma): converged at the tolerance, not converged
+// is the largest distance of gamma from what the sections carry at its
+// induced angles, whatever share of it the pass moves): converged at the tolerance, not converged
 // at the pass limit, diverged when a change is not finite or grows far
 // beyond the first pass's (the relaxation too large for a wing of small
 // aspect ratio; a pass whose change grows halves it for the passes after
@@ -44,7 +45,7 @@ struct TaniSettings {
     int samples = 361;         // output stations, at least 81
     double zero_lift_deg = 0.0;
     double relaxation = 0.5;   // clamped to 0.05 .. 1
-    double tolerance = 1e-7;   // on the change of gamma, at least 1e-12
+    double tolerance = 1e-7;   // on the distance of gamma from what the sections carry, at least 1e-12
     int max_iterations = 100;  // at least 1
 };
 

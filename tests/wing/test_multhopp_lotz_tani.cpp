@@ -168,6 +168,27 @@ TEST(Tani, PassesCountsAndTheZeroLoading) {
     EXPECT_TRUE(std::isinf(r.lift_to_induced_drag));
 }
 
+// Converged means within the tolerance of the loading the sections carry,
+// whatever share of the way each pass moves: a gentle relaxation stops no
+// farther from it than the default one.
+TEST(Tani, ConvergedIsWithinTheToleranceWhateverTheRelaxation) {
+    const aircraft::AircraftSpec wing = rectangular_wing(8.0);
+    TaniSettings exact;
+    exact.tolerance = 1e-13;
+    exact.max_iterations = 5000;
+    const TaniResult reference = analyze_tani(wing, exact);
+    ASSERT_TRUE(reference.convergence.converged());
+    for (const double relaxation : {0.05, 0.5}) {
+        TaniSettings s;
+        s.relaxation = relaxation;
+        s.max_iterations = 5000;
+        const TaniResult r = analyze_tani(wing, s);
+        ASSERT_TRUE(r.convergence.converged()) << relaxation;
+        const double off = (r.gamma_over_bv - reference.gamma_over_bv).cwiseAbs().maxCoeff();
+        EXPECT_LT(off, 3.0 * s.tolerance) << relaxation;
+    }
+}
+
 TEST(Tani, AGrowingPassHalvesTheRelaxationAndANaNDiverges) {
     // At the default relaxation the plain passes grow without bound on a wing
     // of aspect ratio 4, and at a relaxation of 1 on one of 8; halving the
