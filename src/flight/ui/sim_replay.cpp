@@ -23,7 +23,10 @@ void FlightRecorder::capture(const FlightModel& model, double propeller_angle_de
     if (!force && now < _next_sample_s) return;
     // The steps count from the first sample, so that the samples of a frame
     // loop as fast as the sampling lie one interval apart from the start.
-    if (_samples.empty()) _next_sample_s = now;
+    // The grid starts at the flight's own time, not at the compared time with
+    // its slack: else the slack cancels out of every later comparison and a
+    // frame a rounding short of its due time loses its sample to the next.
+    if (_samples.empty()) _next_sample_s = model.time_s;
     while (_next_sample_s <= now) _next_sample_s += interval;
     double heading = model.heading_rad;
     if (model.engine_kind == FlightModel::ENGINE_POINT_MASS && std::hypot(model.vel.x(), model.vel.z()) > 1e-6)

@@ -57,12 +57,12 @@ protected:
     }
     // Launches and flies with the nose held a little up until the landing.
     void fly_once() {
-        double now = SimAccess::last_time(*sim);
+        // Frame times from the start, not summed: far from the clock's zero a
+        // sum of 1/60 s drifts by its roundings (a nanosecond in 4 s).
+        const double start = SimAccess::last_time(*sim);
         sim->launch();
-        for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::LANDED; ++i) {
-            now += 1.0 / 60.0;
-            sim->tick(now);
-        }
+        for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::LANDED; ++i)
+            sim->tick(start + (i + 1) / 60.0);
         ASSERT_EQ(sim->model.state, flight::FlightModel::LANDED);
     }
 

@@ -19,6 +19,7 @@
 #include "common/language.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
+#include "flight/ui/sim_replay.h"
 #include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
@@ -27,6 +28,25 @@ namespace {
 using SimAccess = FlightSimWidgetTestAccess;
 
 constexpr double FRAME = 1.0 / 60.0;
+
+// Frames as fast as twice the sampling rate give a sample every second frame,
+// also when the clock's differences fall a rounding short of 1/60 s (as they
+// do a long time after the clock's start).
+TEST(FlightRecorderTest, SamplesEverySecondFrameOfASixtyHertzLoop) {
+    FlightModel m{lake_scene::SceneConfig{}, GliderSpec{}};
+    m.state = FlightModel::FLYING;
+    for (const double off : {0.0, 1e-11, -1e-11}) {
+        FlightRecorder recorder;
+        for (int frame = 1; frame <= 600; ++frame) {
+            m.time_s = frame / 60.0 + off * (frame % 3 - 1);
+            recorder.capture(m, 0.0);
+        }
+        const auto& s = recorder.samples();
+        ASSERT_EQ(s.size(), 300u) << off;
+        for (size_t i = 1; i < s.size(); ++i)
+            ASSERT_NEAR(s[i].time_s - s[i - 1].time_s, 1.0 / 30.0, 1e-9) << off << " " << i;
+    }
+}
 
 class SimLoopTest : public testing::SimViewFixture {
 protected:
