@@ -129,3 +129,31 @@ TEST(StructureLoadCases, EllipticLoadingAtALoadFactorWithWeightRelief) {
                           tol);
     }
 }
+
+// A wing of constant dihedral Γ under a uniform vertical lift l per metre of
+// span: the root carries the whole lift l·s, and the moment of the forces
+// normal to the spar about the root is l·s²/(2 cos²Γ).
+TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
+    const double span = 10.0, s = 5.0, l = 40.0, pi = std::numbers::pi;
+    for (const double dihedral : {10.0, 25.0}) {
+        halvane::aircraft::AircraftSpec wing = halvane::testing::tapered_wing(span, 1.0, 1.0);
+        wing.dihedral_deg = wing.dihedral_outer_deg = dihedral;
+        StructuralSettings settings;
+        settings.stations_half = 21;
+        settings.wing_mass = 0.0;
+        settings.ei_tip = settings.ei_root;
+        const VectorXd y = VectorXd::LinSpaced(2, 0.0, s), lift = VectorXd::Constant(2, l);
+        const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
+        const double cos_g = std::cos(dihedral * pi / 180.0);
+        const double moment = l * s * s / (2.0 * cos_g * cos_g);
+        const double stress = moment * 0.5 * settings.spar_depth_ratio * wing.thickness /
+                              (settings.ei_root / (settings.young_gpa * 1e9));
+        const hv::Case c{"structure", "load cases",
+                         "uniform lift, rectangular wing, dihedral " + std::to_string(static_cast<int>(dihedral)) + "°"};
+        VALIDATE_RELATIVE(c, "root shear [N]", r.result.root_shear_right, hv::ref(l * s, "l·s"), 1e-9);
+        VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right,
+                          hv::ref(moment, "l·s²/(2 cos²Γ)"), 1e-9);
+        VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
+                          1e-9);
+    }
+}
