@@ -15,17 +15,6 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-// What save_analysis files a result as failed with; empty when it files the
-// result as completed or aborted.
-template <class Result>
-std::string filed_failure(const Result& r) {
-    if constexpr (requires { r.failure; }) {
-        if (!r.failure.empty()) return r.failure;
-    }
-    if (r.aborted || !r.converged_points().empty()) return {};
-    return database::NO_CONVERGED_POINT;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ active case
@@ -65,7 +54,7 @@ int AnalysisOutcome::requested_count() const {
 }
 
 std::string AnalysisOutcome::failure() const {
-    return std::visit([](const auto& r) { return filed_failure(r); }, result);
+    return std::visit([](const auto& r) { return database::filed_failure(r); }, result);
 }
 
 int64_t AnalysisOutcome::save(const std::filesystem::path& db_path, int64_t airfoil_id) const {
@@ -255,7 +244,7 @@ bool BatchWorker::run_case(int64_t airfoil_id, const std::string& name, const Ei
     if (stop_) return false;
     database::save_analysis(db_path, airfoil_id, cfg, &result, exe);
     // Stored as failed with the points it solved; the batch reports the case.
-    if (const std::string failure = filed_failure(result); !failure.empty()) throw xfoil::XfoilError(failure);
+    if (const std::string failure = database::filed_failure(result); !failure.empty()) throw xfoil::XfoilError(failure);
     return true;
 }
 
@@ -280,7 +269,7 @@ bool TheoryBatchWorker::run_case(int64_t airfoil_id, const std::string& name, co
     database::save_analysis(db_path, airfoil_id, run.settings, &run.result, run.engine_file, "",
                             engine->solver_name(), engine->solver_version());
     // Stored as failed: the batch reports the case instead of counting it.
-    if (const std::string failure = filed_failure(run.result); !failure.empty()) throw InvalidValue(failure);
+    if (const std::string failure = database::filed_failure(run.result); !failure.empty()) throw InvalidValue(failure);
     return true;
 }
 

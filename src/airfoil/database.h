@@ -298,6 +298,15 @@ AnalysisResult analysis_result_of(const Result& result) {
     return out;
 }
 
+// The message a result is filed as failed with (its own failure, or
+// NO_CONVERGED_POINT when it was not aborted and holds no converged point);
+// empty when it is filed as completed or aborted.
+std::string filed_failure(const AnalysisResult& result);
+template <class Result>
+std::string filed_failure(const Result& result) {
+    return filed_failure(analysis_result_of(result));
+}
+
 // Stores one run whole or not at all and returns the new run's id. The status
 // is "failed" when `error_message` (or, without one, the result's failure) is
 // not empty, its converged points kept, or when a result that was not

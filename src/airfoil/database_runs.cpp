@@ -22,6 +22,14 @@ std::optional<double> value_of(const PointValues* values, const char* key) {
 
 }  // namespace
 
+std::string filed_failure(const AnalysisResult& result) {
+    if (!result.failure.empty()) return result.failure;
+    if (result.aborted) return {};
+    for (const AnalysisPoint& p : result.points)
+        if (p.converged) return {};
+    return NO_CONVERGED_POINT;
+}
+
 std::string table_payload(const Table& table) {
     std::string out = "[";
     for (Eigen::Index r = 0; r < table.rows(); ++r) {
@@ -65,16 +73,11 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
     int64_t converged = 0;
     for (const auto& p : points) converged += p.converged ? 1 : 0;
 
-    std::string status = STATUS_COMPLETED;
-    std::string message = error_message.empty() && result != nullptr ? result->failure : error_message;
-    if (!message.empty()) {
-        status = STATUS_FAILED;
-    } else if (result != nullptr && result->aborted) {
-        status = STATUS_ABORTED;
-    } else if (result != nullptr && converged == 0) {
-        status = STATUS_FAILED;
-        message = NO_CONVERGED_POINT;
-    }
+    const std::string message =
+        !error_message.empty() ? error_message : result != nullptr ? filed_failure(*result) : std::string();
+    const std::string status = !message.empty()                      ? STATUS_FAILED
+                               : result != nullptr && result->aborted ? STATUS_ABORTED
+                                                                      : STATUS_COMPLETED;
 
     conn.prepare(
             "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
