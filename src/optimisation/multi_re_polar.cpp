@@ -15,6 +15,11 @@ using Eigen::ArrayXd;
 using Eigen::VectorXd;
 
 MultiRePolar MultiRePolar::from_polars(const std::vector<wing::XfoilPolar>& polars) {
+    // The rows are ordered and bracketed by their Reynolds numbers: one that
+    // is not a finite number breaks both (the sort has no order, a lookup
+    // reads past the table).
+    for (const wing::XfoilPolar& p : polars)
+        if (!std::isfinite(p.reynolds)) throw InvalidValue("ポーラのレイノルズ数が有限値ではありません");
     std::vector<std::size_t> order(polars.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),

@@ -30,8 +30,9 @@ struct MultiRePolar {
 
     // Sorts the polars by Reynolds number (stable; equal numbers stay separate
     // rows) and resamples each over the common angle range. Throws
-    // InvalidValue for an empty list, a polar without angles, or a common
-    // range narrower than 2 degrees.
+    // InvalidValue for an empty list, a polar without angles or with a
+    // Reynolds number that is not finite, or a common range narrower than 2
+    // degrees.
     static MultiRePolar from_polars(const std::vector<wing::XfoilPolar>& polars);
 
     // (cl, cd) per strip: linear in angle (held beyond the grid) and in

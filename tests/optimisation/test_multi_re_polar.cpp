@@ -69,6 +69,11 @@ TEST(MultiRePolar, BadInputIsInvalidValue) {
     empty.cl.resize(0);
     empty.cd.resize(0);
     EXPECT_NE(message({empty}), "no error");
+    // A Reynolds number that is not finite has no place among the rows.
+    for (const double re : {std::nan(""), double{INFINITY}, -double{INFINITY}})
+        EXPECT_EQ(message({linear_polar(1, 1e5, 0, 10, 0), linear_polar(1, re, 0, 10, 0), linear_polar(1, 4e5, 0, 10, 0)}),
+                  "ポーラのレイノルズ数が有限値ではありません")
+            << re;
     // A common width of exactly 2 degrees is enough.
     const MultiRePolar m = MultiRePolar::from_polars({linear_polar(1, 1e5, 0, 10, 0), linear_polar(1, 2e5, 8, 20, 0)});
     EXPECT_NEAR(m.alpha_deg[1] - m.alpha_deg[0], 2.0 / 60.0, 1e-14);
