@@ -3749,6 +3749,7 @@ constexpr TranslationEntry EXACT[] = {
     {"後退角は±90°未満にしてください。", "The sweep must be less than ±90°."},
     {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
     {"ポーラのレイノルズ数が有限値ではありません", "The Reynolds number of a polar is not finite"},
+    {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -251,6 +251,10 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         throw InvalidValue("計算時間の上限が有限値ではありません: " + format_repr(settings.max_time_s));
     if (!std::isfinite(settings.launch_height_m))
         throw InvalidValue("発進高度が有限値ではありません: " + format_repr(settings.launch_height_m));
+    // The strips' Reynolds numbers divide by it; one that is not a number
+    // would look up some row of the section tables in silence.
+    if (!std::isfinite(settings.viscosity) || settings.viscosity <= 0.0)
+        throw InvalidValue("動粘性係数は正の有限値にしてください");
     const flight::ZephrimParams& params = model.params;
 
     Triple position{0.0, -settings.launch_height_m, params.theta_deg0 * flight::D2R};

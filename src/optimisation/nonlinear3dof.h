@@ -183,8 +183,8 @@ struct GlideSettings {
 // Flies the glide from the launch height (at vel0 along the body axis and
 // pitch theta_deg0) to the first sample below 0.1 m or the time limit.
 // The tail sees the wing's downwash of the pass that lies |ltdash| / V
-// earlier. Throws InvalidValue for a step that is not positive and finite or
-// a time limit or launch height that is not finite, Cancelled
+// earlier. Throws InvalidValue for a step or viscosity that is not positive
+// and finite or a time limit or launch height that is not finite, Cancelled
 // ("非線形3DOFの計算を停止しました") on a stop, Error when the state stops
 // being finite, and whatever the model throws; no partial result. A sample
 // whose wing iteration did not converge is named in the notes.

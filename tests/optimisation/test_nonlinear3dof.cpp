@@ -350,6 +350,12 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
     bad.launch_height_m = INFINITY;
     Nonlinear3DOFModel m = g.model(0.8, 0.04);
     EXPECT_THROW(simulate(m, bad), InvalidValue);
+    // The strips' Reynolds numbers need a viscosity that is a positive number.
+    for (double nu : {std::nan(""), 0.0, -1.5e-05, double{INFINITY}}) {
+        GlideSettings s;
+        s.viscosity = nu;
+        EXPECT_THROW(simulate(m, s), InvalidValue) << nu;
+    }
 }
 
 TEST(GlideResult, SummaryLines) {
