@@ -91,7 +91,8 @@ void GlideRunWorker::run() {
         glide.progress = progress;
         glide.is_cancelled = stop;
         auto result = std::make_shared<Nonlinear3DOFResult>(simulate(*params, airframe, *cases, glide));
-        emit completed(GlideRunOutcome{std::move(result), std::move(cases), std::move(params), s});
+        emit completed(GlideRunOutcome{std::move(result), std::move(cases), std::move(params), s,
+                                       std::make_shared<const aircraft::AircraftSpec>(airframe)});
     } catch (const std::exception& e) {
         emit failed(QString::fromStdString(error_text(e)));
     }
@@ -370,6 +371,12 @@ void Nonlinear3DOFDialog::_advanced(int done, int total, const QString& message)
 
 void Nonlinear3DOFDialog::_completed(const GlideRunOutcome& outcome) {
     result = outcome;
+    // A run is stored with the airframe it flew, not with whatever the
+    // modelling view holds by the time Save is pressed.
+    if (!result->airframe) {
+        if (const auto* w = qobject_cast<const GlideRunWorker*>(sender()))
+            result->airframe = std::make_shared<const aircraft::AircraftSpec>(w->airframe);
+    }
     trajectory_plot->set_result(outcome.result);
     pitch_plot->set_result(outcome.result);
     summary->setText(summary_text(*outcome.result));
@@ -424,7 +431,8 @@ void Nonlinear3DOFDialog::_save() {
     options.label = kind.toStdString() + " 手動計算";
     int64_t run_id = 0;
     try {
-        run_id = autocalc_db::save_run(*result->result, *result->params, airframe, *result->cases, options);
+        const aircraft::AircraftSpec& flown = result->airframe ? *result->airframe : airframe;
+        run_id = autocalc_db::save_run(*result->result, *result->params, flown, *result->cases, options);
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(error_text(e)));
         return;

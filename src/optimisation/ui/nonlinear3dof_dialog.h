@@ -65,6 +65,9 @@ struct GlideRunOutcome {
     std::shared_ptr<const std::vector<wing::SectionCase>> cases;
     std::shared_ptr<const flight::ZephrimParams> params;
     GlideRunSettings settings;  // the settings the run used
+    // The airframe the run flew (the worker's copy); the window fills it in
+    // from the worker when a body leaves it empty.
+    std::shared_ptr<const aircraft::AircraftSpec> airframe;
 };
 
 // One run: section cases, XFOIL polars, engine parameters, glide. Works on

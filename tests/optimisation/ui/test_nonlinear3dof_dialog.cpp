@@ -178,7 +178,7 @@ TEST_F(GlideWindow, ClosingDuringARunLetsTheWorkerFinishAlone) {
 }
 
 TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
-    const auto airframe = square_wing(1);
+    auto airframe = square_wing(1);
     auto d = open(airframe);
     Access::save(*d);  // no result: nothing
     EXPECT_EQ(autocalc_db::run_count(db), 0);
@@ -186,11 +186,22 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     d->run_button->click();
     ASSERT_TRUE(pump_until([&] { return !d->worker; }));
     d->launch_height->setValue(25.0);  // after the run: not what is stored
+    // The modelling view edits its airframe after the run: the stored run
+    // keeps the span, area and dihedral it flew with (12/0.9 m, 12 m^2).
+    const double flown_span = airframe.span_m, flown_dihedral = airframe.dihedral_deg;
+    airframe.span_m = 20.0;
+    airframe.dihedral_deg = flown_dihedral + 4.0;
     d->save_button->click();
     d->save_button->click();
     const auto rows = autocalc_db::ranking(10, "", db);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EXACT(rows[0].real("launch_height_m"), 10.0);
+    EXPECT_NEAR(rows[0].real("span_m").value_or(NAN), 12.0 / 0.9, 1e-12);
+    EXPECT_NEAR(rows[0].real("wing_area_m2").value_or(NAN), 12.0, 1e-9);
+    EXPECT_NEAR(autocalc_db::sections_of(*rows[0].integer("id"), db).at(0).real("dihedral_deg").value_or(NAN),
+                flown_dihedral, 1e-12);
+    airframe.span_m = flown_span;
+    airframe.dihedral_deg = flown_dihedral;
     EXPECT_EQ(rows[0].text("label"), "glider 手動計算");
     EXPECT_EQ(rows[0].text("kind"), "glider");
     const int64_t second = std::max(*rows[0].integer("id"), *rows[1].integer("id"));
@@ -244,6 +255,8 @@ TEST_F(GlideWindow, RealRunOnStoredPolars) {
     ASSERT_TRUE(d->result) << d->summary->text().toStdString() << prompts.shown.join("\n").toStdString();
     EXPECT_GT(d->result->result->distance_m, 0.0);
     EXPECT_EXACT(d->result->params->vel0, 7.6);
+    ASSERT_TRUE(d->result->airframe);  // the worker's copy, stored with the run
+    EXPECT_EXACT(d->result->airframe->span_m, airframe.span_m);
     EXPECT_EQ(d->result->cases->at(0).polar->status, wing::POLAR_REUSED);
     EXPECT_EQ(d->trajectory_plot->result(), d->result->result);
 }
