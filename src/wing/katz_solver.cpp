@@ -161,7 +161,7 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     });
     tick(76, "各パネルの力を積分中…");
 
-    const Vector3d reference(options.x_ref, 0.0, 0.0);
+    const Vector3d reference(options.x_ref, 0.0, options.z_ref);
     std::vector<SteadyCase> results;
     results.reserve(cases.size());
     for (long c = 0; c < c_count; ++c) {

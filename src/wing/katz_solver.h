@@ -71,7 +71,8 @@ struct SteadyOptions {
     double rho = 1.225;
     double wake_length_factor = 60.0;  // stretched wake, in spans of the first surface
     bool ground = false;
-    double x_ref = 0.0;  // moments about (x_ref, 0, 0)
+    double x_ref = 0.0;  // moments about (x_ref, 0, z_ref)
+    double z_ref = 0.0;
     Progress progress;
     CancelTest cancel;
 };

@@ -197,6 +197,10 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     steady.rho = o.rho;
     steady.ground = ground;
     steady.x_ref = x_ref;
+    // The root quarter chord itself, at the height the lattice stands: a
+    // point at another height adds that arm times the stream-wise force to
+    // the pitching moment and moves the neutral point.
+    steady.z_ref = o.ground_height ? *o.ground_height : katz::wing_origin(spec).z();
     steady.progress = o.progress;
     steady.cancel = o.cancel;
     const std::vector<SteadyCase> solved = solve_steady(*surfaces, cases, steady);

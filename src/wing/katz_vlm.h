@@ -9,7 +9,8 @@
 // Axes: x aft, y toward the right wing, z up; the airframe's modelling frame
 // (X span, Y up, Z aft) is read as x = Z, y = X, z = Y. Every coefficient,
 // tails included, refers to the main wing's area, span and mean aerodynamic
-// chord; moments are taken about (x of the main-wing root quarter chord, 0, 0).
+// chord; moments are taken about the main-wing root quarter chord (x, 0, z),
+// at the height the lattice stands (above the ground: the ground height).
 // Undefined values (zero-lift angle and neutral point at zero lift slope,
 // span efficiency at zero far-field drag, ground height in free flight) are NaN.
 #pragma once

@@ -14,7 +14,9 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "validation/ring_lattice_reference.h"
 #include "wing/katz_vlm.h"
+#include "wing/span_loading_fixtures.h"
 
 using namespace halvane;
 using namespace halvane::wing;
@@ -501,4 +503,38 @@ TEST(KatzAnalysis, DriverRecordAndBadInput) {
     KatzOptions stop = o;
     stop.cancel = [] { return true; };
     EXPECT_THROW(analyze(spec, stop), Cancelled);
+}
+
+TEST(KatzAnalysis, NeutralPointAgainstAnIndependentLatticeAndFarAboveTheGround) {
+    // The neutral point of flat wings against a vortex-ring lattice written
+    // for the tests, extrapolated to zero panel size, in mean aerodynamic
+    // chords behind the root quarter chord. The wings stand above the
+    // airframe's origin: a moment taken about a point below the root quarter
+    // chord put it 0.035 MAC aft of the reference on the rectangle and 0.029
+    // on the swept wing, whose four chordwise panels leave it 0.012 ahead.
+    namespace rl = halvane::validation::ring_lattice;
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    for (const aircraft::AircraftSpec& spec : {flat(rectangular_wing(6.0)), flat(rectangular_wing(5.0, 45.0))}) {
+        const rl::Extrapolation reference(rl::wing_of(spec));
+        const double h = 0.01;
+        const double expected = reference([h](const rl::Lattice& l) {
+            const rl::Loads up = l.loads({h}), down = l.loads({-h});
+            return -(up.moment.y() - down.moment.y()) / (up.lift - down.lift);
+        });
+        KatzOptions o;
+        o.alpha_deg = 4.0;
+        o.camber = false;
+        o.tails = false;
+        o.n_span = 24;
+        auto behind_quarter_chord = [&](const KatzVLMResult& r) {
+            return r.neutral_point - 0.25 * spec.root_chord_m / r.mac;
+        };
+        const KatzVLMResult free = analyze(spec, o);
+        ASSERT_GT(std::abs(wing_origin(spec).z()), 0.1);
+        EXPECT_NEAR(behind_quarter_chord(free), expected, 0.015) << spec.sweep_deg;
+        // Five spans above the ground: free flight.
+        o.ground_height = 5.0 * spec.span_m;
+        EXPECT_NEAR(behind_quarter_chord(analyze(spec, o)), behind_quarter_chord(free), 0.005) << spec.sweep_deg;
+    }
 }
