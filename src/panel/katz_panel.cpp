@@ -452,13 +452,21 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
 Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
     const PanelGeometry& g = model.surface;
     const Index n = g.size();
-    auto difference = [&](Index index, Index back, Index forward) -> std::optional<double> {
+    // The derivative of μ between the two neighbours of a pair (or the panel
+    // and its one neighbour) along the line through their centres, and that
+    // line's direction.
+    struct Difference {
+        double derivative;
+        Vec3 along;
+    };
+    auto difference = [&](Index index, Index back, Index forward) -> std::optional<Difference> {
         const Index first = back >= 0 ? back : index;
         const Index last = forward >= 0 ? forward : index;
         if (first == last) return std::nullopt;
-        const double length = (row(g.collocation, last) - row(g.collocation, first)).norm();
+        const Vec3 step = row(g.collocation, last) - row(g.collocation, first);
+        const double length = step.norm();
         if (length < 1e-09) return std::nullopt;
-        return (mu[last] - mu[first]) / length;
+        return Difference{(mu[last] - mu[first]) / length, step / length};
     };
     Points v = Points::Zero(n, 3);
     for (Index i = 0; i < n; ++i) {
@@ -469,7 +477,29 @@ Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& 
             v.row(i) = (vinf - vinf.dot(nh) * nh).transpose();
             continue;
         }
-        v.row(i) = ((vinf.dot(c) + ql.value_or(0.0)) * c + (vinf.dot(t) + qm.value_or(0.0)) * t).transpose();
+        double gc = ql ? ql->derivative : 0.0, gt = qm ? qm->derivative : 0.0;
+        if (ql && qm) {
+            // The two differences are derivatives along the lines between
+            // the neighbours' centres, which lie along c and t only where
+            // the panels are rectangles: on a sheared or swept mesh the
+            // spanwise pair is offset along the chord, and its difference
+            // holds part of the chordwise gradient. Both directions in the
+            // panel's plane, solved together for the gradient there.
+            const double l1 = ql->along.dot(c), l2 = ql->along.dot(t);
+            const double m1 = qm->along.dot(c), m2 = qm->along.dot(t);
+            const double ln = std::hypot(l1, l2), mn = std::hypot(m1, m2);
+            if (ln > 1e-06 && mn > 1e-06) {
+                const double a11 = l1 / ln, a12 = l2 / ln, a21 = m1 / mn, a22 = m2 / mn;
+                const double det = a11 * a22 - a12 * a21;
+                // Directions within about 11° of each other fix no gradient
+                // worth trusting: those panels keep the pairs as c and t.
+                if (std::fabs(det) > 0.2) {
+                    gc = (ql->derivative * a22 - qm->derivative * a12) / det;
+                    gt = (qm->derivative * a11 - ql->derivative * a21) / det;
+                }
+            }
+        }
+        v.row(i) = ((vinf.dot(c) + gc) * c + (vinf.dot(t) + gt) * t).transpose();
     }
     return v;
 }

@@ -516,6 +516,76 @@ TEST(KatzSolve, SphereAndSpheroidAgainstThePotentialFlow) {
     EXPECT_LT((sums.array() + 1.0).abs().maxCoeff(), 1e-9);
 }
 
+// The surface velocity of μ = a·x + b·y on a flat sheet of sheared panels
+// (a swept wing's planform grid): the differences are exact for a linear μ,
+// so every panel, one-sided edges included, has the velocity (a, b, 0). Taken
+// as the components along c and t, the spanwise pair's difference, whose
+// centres lie a shear apart along the chord, held a·sin Λ of the chordwise
+// gradient: 0.5 of a unit gradient at Λ = 30°.
+TEST(KatzSolve, SurfaceVelocityOnShearedPanels) {
+    struct Case {
+        double sweep_deg;
+        double a, b;
+    };
+    for (const Case& k : {Case{0.0, 1.0, 0.0}, Case{30.0, 1.0, 0.0}, Case{30.0, 0.0, 1.0}, Case{40.0, 0.6, -0.8},
+                          Case{-35.0, 2.0, 0.5}}) {
+        const int ni = 5, nj = 4;
+        const double shear = std::tan(k.sweep_deg * M_PI / 180.0);
+        Points P((ni + 1) * (nj + 1), 3);
+        for (int i = 0; i <= ni; ++i) {
+            for (int j = 0; j <= nj; ++j) P.row(i * (nj + 1) + j) << 0.4 * i + 0.7 * j * shear, 0.7 * j, 0.0;
+        }
+        const suscap::PanelSet sheet_set = suscap::structured_surface(P, ni + 1, nj + 1);
+        KatzModel m;
+        Corners c(sheet_set.n(), 12);
+        for (Index p = 0; p < sheet_set.n(); ++p) {
+            for (int q = 0; q < 4; ++q) c.block(p, 3 * q, 1, 3) = sheet_set.nodes().row(sheet_set.quads()(p, q));
+        }
+        m.surface = make_geometry(c);
+        m.neighbours = panel_neighbours(sheet_set.quads(), m.surface);
+        VectorXd mu(m.surface.size());
+        for (Index i = 0; i < mu.size(); ++i) mu[i] = k.a * m.surface.collocation(i, 0) + k.b * m.surface.collocation(i, 1);
+        const Points v = tangential_speed(m, mu, Vec3::Zero());
+        const double error = (v.rowwise() - Eigen::RowVector3d(k.a, k.b, 0.0)).cwiseAbs().maxCoeff();
+        EXPECT_LT(error, 1e-12) << "sweep " << k.sweep_deg << "°, gradient (" << k.a << ", " << k.b << ")";
+    }
+}
+
+// Largest |Cp − (1 − 9/4 sin²ψ)| on the unit sphere in a stream along +x,
+// each ring of panels turned half a panel on from the one before (panels
+// sheared by about 30° at the equator).
+double sheared_sphere_error(int n_theta, int n_phi) {
+    Points P((n_phi + 1) * n_theta, 3);
+    for (int i = 0; i <= n_phi; ++i) {
+        const double ph = M_PI * i / n_phi;
+        for (int j = 0; j < n_theta; ++j) {
+            const double th = 2.0 * M_PI * (j + 0.5 * i) / n_theta;
+            P.row(i * n_theta + j) << std::cos(ph), std::sin(ph) * std::cos(th), std::sin(ph) * std::sin(th);
+        }
+    }
+    const suscap::PanelSet sphere =
+        suscap::ensure_outward(suscap::weld(suscap::structured_surface(P, n_phi + 1, n_theta, false, true)));
+    const KatzModel m = body_model(sphere);
+    const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0, 1.225);
+    double ecp = 0.0;
+    for (Index i = 0; i < m.surface.size(); ++i) {
+        const Vec3 d = row(m.surface.collocation, i).normalized();
+        ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
+    }
+    return ecp;
+}
+
+// The sheared sphere against the potential flow converges as the plain one
+// does (measured 0.096 at 12 × 8 panels, 0.032 at 24 × 16, 0.011 at
+// 48 × 32; the plain sphere 0.074, 0.018, 0.004). Its meridian neighbours
+// lie a shear apart across the stream, and with their difference taken as
+// the component along t the speed came out short: 0.37 at 24 × 16.
+TEST(KatzSolve, ShearedSphereAgainstThePotentialFlow) {
+    const double coarse = sheared_sphere_error(12, 8), fine = sheared_sphere_error(24, 16);
+    EXPECT_LT(fine, 0.5 * coarse);
+    EXPECT_LT(fine, 0.05);
+}
+
 TEST(KatzSolve, SolverPathsProgressAndStops) {
     const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
     std::vector<std::pair<int, std::string>> reports;
