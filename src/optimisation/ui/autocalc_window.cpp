@@ -75,6 +75,9 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
     ranking->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     keep_header_titles_whole(ranking->horizontalHeader());
     ranking->verticalHeader()->setVisible(false);
+    // The ranking shows what the search flew and what the save stores; a
+    // figure typed over it would be neither.
+    ranking->setEditTriggers(QAbstractItemView::NoEditTriggers);
     right_layout->addWidget(ranking, 3);
     lower_tabs = new QTabWidget;
     log = new QPlainTextEdit;

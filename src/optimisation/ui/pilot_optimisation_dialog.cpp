@@ -200,6 +200,9 @@ QWidget* PilotOptimisationDialog::_result_panel() {
     table = new QTableWidget(GENOME_SIZE, 3);
     table->setHorizontalHeaderLabels({t("パラメータ"), t("出発点"), t("最良")});
     table->verticalHeader()->hide();
+    // The table only shows: the save button stores the best genome the run
+    // returned, so a value typed into a cell would be lost without a word.
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 0; i < GENOME_SIZE; ++i) {
         const auto label = ziri6_ga::GENOME_LABELS[static_cast<size_t>(i)];

@@ -236,6 +236,8 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     EXPECT_EQ(d->ranking->item(0, 1)->text(), "41.25");
     EXPECT_EQ(d->ranking->item(0, 5)->text(), "5.3 / -1.5");
     EXPECT_EQ(d->ranking->item(0, 6)->text(), "AF1 / AF1 / AF2 / AF2");
+    // The figures shown are those stored: none can be typed over.
+    EXPECT_EQ(d->ranking->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(d->status->text().startsWith("探索完了: 最良 41.25 m  ("));
     EXPECT_TRUE(d->save_button->isEnabled());
     EXPECT_TRUE(d->run_button->isEnabled());

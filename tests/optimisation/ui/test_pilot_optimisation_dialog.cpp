@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -104,6 +106,19 @@ TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
     EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("0.0000"));
     other->reject();
     EXPECT_EQ(indicator(false), nullptr) << "closing without a run makes no indicator";
+}
+
+TEST_F(PilotDialog, TheParameterTableTakesNoTypedValues) {
+    // What is saved is the genome the run returned, never the table: a cell
+    // that took a typed value would show a parameter the save then drops.
+    auto d = dialog();
+    EXPECT_EQ(d->table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (int column = 0; column < d->table->columnCount(); ++column) {
+        d->table->setCurrentCell(3, column);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(d->table, &press);
+        EXPECT_EQ(d->table->viewport()->findChild<QLineEdit*>(), nullptr) << "column " << column;
+    }
 }
 
 TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {
