@@ -94,7 +94,9 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
         for (Eigen::Index i = 0; i < n; ++i) {
             left = std::min(left, m->y[i]);
             right = std::max(right, m->y[i]);
-            if (std::isnan(v[i])) continue;
+            // Only finite values span the range: they are the points drawn,
+            // and one infinite value would leave no scale for the others.
+            if (!std::isfinite(v[i])) continue;
             low = std::min(low, v[i]);
             high = std::max(high, v[i]);
         }

@@ -124,6 +124,29 @@ TEST(ComparisonPlot, NanBreaksTheLineAndShortDistributionsAreLeftOut) {
     EXPECT_GT(in_area(image, ComparisonPlot::SERIES_COLORS[0], area), 200);
 }
 
+// An infinite value breaks the line like a NaN and leaves the vertical range
+// to the finite values: the curve still fills the area up to its top.
+TEST(ComparisonPlot, InfiniteValuesStayOutOfTheRange) {
+    for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        ComparisonPlot plot("local_cl");
+        plot.resize(800, 420);
+        const QRect area = plot.rect().adjusted(78, 48, -215, -46);
+        auto sweep = std::make_shared<SweepResult>();
+        MethodResult gap = method("g", true, 1.0);
+        gap.local_cl = (gap.y.array().abs() + 1.0).matrix();
+        gap.local_cl[20] = bad;  // at y = 0
+        sweep->methods = {gap};
+        plot.set_sweep(sweep);
+        const QImage image = grab(plot);
+        EXPECT_GT(in_area(image, ComparisonPlot::SERIES_COLORS[0], area), 200);
+        const auto drawn = colour_hits(image.copy(area), ComparisonPlot::SERIES_COLORS[0], 30).box;
+        EXPECT_LE(drawn.top(), 3);
+        const int mid = area.left() + area.width() / 2;
+        EXPECT_EQ(colour_hits(image.copy(QRect(mid - 1, area.top(), 3, area.height())), ComparisonPlot::SERIES_COLORS[0], 30).count, 0);
+    }
+}
+
 TEST(LocalCirculationFigure, FixedSizeFrameAndDrawing) {
     QWidget holder;
     auto* layout = new QHBoxLayout(&holder);
