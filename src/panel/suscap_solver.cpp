@@ -542,11 +542,27 @@ const std::vector<IndexArray>& Suscap::stencils() const {
     if (sten_) return *sten_;
     const std::vector<IndexArray>& nb = surf().neighbors();
     const auto& cut = cut_neighbors();
+    // A panel of (nearly) no area for its size (corners collapsed to a point
+    // or onto a line, as a strip of zero width or the cap of a section of no
+    // thickness gives) is no piece of the surface: its centroid lies off it,
+    // inside the body, and its potential is that of an interior point. Taken
+    // into a neighbour's stencil it would turn that difference into a
+    // spurious surface speed; it stays out of every stencil.
+    const PanelSet& s = surf();
+    std::vector<char> sliver(static_cast<size_t>(s.n()), 0);
+    for (Index j = 0; j < s.n(); ++j) {
+        double diam2 = 0.0;
+        for (int a = 0; a < 4; ++a) {
+            for (int b = a + 1; b < 4; ++b) diam2 = std::max(diam2, (corner_of(s.corners(), j, a) - corner_of(s.corners(), j, b)).squaredNorm());
+        }
+        sliver[static_cast<size_t>(j)] = !(s.area()[j] > 1e-14) || !(s.area()[j] > 1e-12 * diam2);
+    }
     std::vector<IndexArray> out(nb.size());
     for (size_t i = 0; i < nb.size(); ++i) {
         const auto it = cut.find(static_cast<Index>(i));
         std::vector<std::int64_t> keep;
         for (Index m = 0; m < nb[i].size(); ++m) {
+            if (sliver[static_cast<size_t>(nb[i][m])]) continue;
             if (it == cut.end() || it->second.count(nb[i][m]) == 0) keep.push_back(nb[i][m]);
         }
         out[i] = Eigen::Map<const IndexArray>(keep.data(), static_cast<Index>(keep.size()));

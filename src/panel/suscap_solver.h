@@ -305,7 +305,8 @@ public:
     // Panels adjacent across a wake cut (trailing edges and the model's cut
     // pairs), both ways.
     const std::map<Index, std::set<Index>>& cut_neighbors() const;
-    // Neighbour list of every panel less its cut partners.
+    // Neighbour list of every panel less its cut partners and the panels of
+    // (nearly) no area.
     const std::vector<IndexArray>& stencils() const;
     // Tangential gradient of φ by weighted least squares over each stencil.
     Points surface_gradient(const VectorXd& phi) const;

@@ -3,6 +3,7 @@
 // checked on a sphere and a rectangular wing against classical results.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -225,6 +226,37 @@ TEST(Sphere, SmallPanelsFarFromTheOriginSolveAsAtTheOrigin) {
     for (size_t k = 1; k < errors.size(); ++k) {
         EXPECT_NEAR(errors[k].first, errors[0].first, 1e-6) << k;
         EXPECT_NEAR(errors[k].second, errors[0].second, 1e-5) << k;
+    }
+}
+
+// Panels of no area (corners at one point, collapsed onto one edge, or onto
+// a diagonal) added to a closed sphere carry no surface: by d'Alembert the
+// sphere at incidence still feels no force, and every real panel keeps the
+// pressure of the sphere without them. While a collapsed panel stood in its
+// neighbours' gradient stencils (its centroid on the chord, inside the body)
+// the sphere came out with CD = -0.052 and CL = 0.0058.
+TEST(Sphere, PanelsOfNoAreaLeaveTheFlowAsItWas) {
+    const PanelSet base = halvane::suscap::sphere(12, 9);
+    const std::array<std::array<std::int64_t, 4>, 3> collapsed = {{{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 0, 1}}};
+    for (const char* method : {"gradient", "influence"}) {
+        Model clean(base);
+        Suscap s0(clean, Freestream{5.0, 3.0, 0.0, 1.0}, method, false);
+        const Result r0 = *s0.run();
+        for (const auto& extra : collapsed) {
+            SCOPED_TRACE(std::string(method) + cformat(" extra panel (%d %d %d %d)", int(extra[0]), int(extra[1]),
+                                                       int(extra[2]), int(extra[3])));
+            Quads q(base.n() + 1, 4);
+            q.topRows(base.n()) = base.quads();
+            q.row(base.n()) << extra[0], extra[1], extra[2], extra[3];
+            Model m(PanelSet(base.nodes(), q));
+            Suscap s(m, Freestream{5.0, 3.0, 0.0, 1.0}, method, false);
+            const Result r = *s.run();
+            ASSERT_TRUE(r.cp.allFinite());
+            EXPECT_LT(std::abs(r.CL), 1e-9);
+            EXPECT_LT(std::abs(r.CD), 1e-9);
+            EXPECT_LT(std::abs(r.CY), 1e-9);
+            EXPECT_LT((r.cp.head(base.n()) - r0.cp).cwiseAbs().maxCoeff(), 1e-9);
+        }
     }
 }
 
