@@ -16,6 +16,7 @@ using std::numbers::pi;
 
 LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.c1, settings.zero_lift_deg, settings.differential_alpha_deg});
     const double b = f.span, area = f.area, s = f.semispan, V = f.speed, rho = f.rho, q = f.q;
     const double c1 = std::max(settings.c1, 1e-6);
     const int T = std::max(3, settings.terms);

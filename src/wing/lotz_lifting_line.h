@@ -57,7 +57,8 @@ struct LotzResult {
 };
 
 // Throws InvalidValue for a span, area or speed that is not positive, or a
-// density that is not; failures of the least-squares solve pass through.
+// density that is not, ANGLES_NOT_FINITE for an angle, twist or c1 that is
+// not finite; failures of the least-squares solve pass through.
 LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettings& settings = {});
 
 }  // namespace halvane::wing

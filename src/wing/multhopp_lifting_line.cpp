@@ -86,6 +86,8 @@ std::pair<VectorXd, Eigen::MatrixXd> multhopp_coefficients(const VectorXd& theta
 
 MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.lift_curve_slope,
+                                     settings.zero_lift_deg.value_or(airframe.flight_alpha0_deg)});
     const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho, AR = f.aspect_ratio();
     const double a = std::max(settings.lift_curve_slope, 0.1);
     int m = std::max(settings.station_count, 3);

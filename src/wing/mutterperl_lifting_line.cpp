@@ -206,6 +206,7 @@ const MutterperlCase& reference_case(double aspect_ratio, double sweep_deg, doub
 
 MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    require_finite_angles(airframe, {settings.alpha_deg});
     const double S = f.area, V = f.speed, rho = f.rho;
 
     MutterperlResult r;

@@ -91,7 +91,8 @@ struct MutterperlResult {
 };
 
 // Throws InvalidValue for a span, area or speed that is not positive, a
-// density that is not, the refusals of solve_planform, and
+// density that is not, ANGLES_NOT_FINITE for an angle or twist that is not
+// finite, the refusals of solve_planform, and
 // MUTTERPERL_UNKNOWN_CASE for a reference case that Table I does not hold.
 MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings = {});
 

@@ -87,6 +87,8 @@ SectionProperties section_properties(const aircraft::AircraftSpec& airframe, con
 
 PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const PrandtlSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.fallback_lift_slope,
+                                     settings.fallback_zero_lift_deg.value_or(airframe.flight_alpha0_deg)});
     const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho;
     const int N = std::clamp(settings.term_count, 2, 127);
     const int samples = std::max(settings.samples, 81);

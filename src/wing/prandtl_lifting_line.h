@@ -82,7 +82,8 @@ struct PrandtlResult {
 };
 
 // Throws InvalidValue "翼幅・翼面積・速度は正の値にしてください。" or
-// "空気密度・動粘度は正の値にしてください。" before any catalogue lookup;
+// "空気密度・動粘度は正の値にしてください。", or ANGLES_NOT_FINITE for an
+// angle, twist or fallback value that is not finite, before any catalogue lookup;
 // errors of the catalogue and of the dense solve pass through.
 PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const PrandtlSettings& settings = {});
 

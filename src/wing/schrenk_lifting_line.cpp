@@ -63,6 +63,9 @@ double kappa_for_taper(double taper_ratio) {
 
 SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.zero_lift_deg, settings.slope_2d_per_rad,
+                                     settings.kappa.value_or(0.0)});
+    for (const auto& [ratio, twist] : settings.twist_stations) require_finite_angles(airframe, {ratio, twist});
     const double span = f.span, area = f.area, semispan = f.semispan, V = f.speed, rho = f.rho, q = f.q;
     const double mean_chord = area / span;
 

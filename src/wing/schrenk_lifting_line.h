@@ -74,7 +74,8 @@ struct SchrenkResult {
 };
 
 // Throws InvalidValue for a span, area or speed that is not positive, or a
-// density that is not.
+// density that is not, ANGLES_NOT_FINITE for an angle, slope, kappa or
+// twist station that is not finite.
 SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings = {});
 
 }  // namespace halvane::wing

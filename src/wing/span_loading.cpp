@@ -31,6 +31,12 @@ FlightCondition flight_condition(const aircraft::AircraftSpec& airframe, double 
     return f;
 }
 
+void require_finite_angles(const aircraft::AircraftSpec& airframe, std::initializer_list<double> values) {
+    if (!std::isfinite(airframe.twist_deg)) throw InvalidValue(ANGLES_NOT_FINITE);
+    for (const double v : values)
+        if (!std::isfinite(v)) throw InvalidValue(ANGLES_NOT_FINITE);
+}
+
 ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, const Eigen::VectorXd& chord,
                                  const Eigen::VectorXd& circulation, const Eigen::VectorXd& lift_per_length,
                                  const std::optional<Eigen::VectorXd>& local_cl) {

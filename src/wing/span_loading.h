@@ -10,6 +10,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <initializer_list>
 #include <optional>
 
 #include "wing/analysis_overlay.h"
@@ -23,6 +24,9 @@ namespace halvane::wing {
 // The two messages of an unusable flight condition.
 inline constexpr const char* SPAN_AREA_SPEED_MESSAGE = "翼幅・翼面積・速度は正の値にしてください。";
 inline constexpr const char* DENSITY_VISCOSITY_MESSAGE = "空気密度・動粘度は正の値にしてください。";
+// The message of an angle, zero-lift angle, lift slope or twist that is not a
+// finite number.
+inline constexpr const char* ANGLES_NOT_FINITE = "迎角・零揚力迎角・揚力傾斜・ねじり角は有限の値にしてください。";
 
 // The airframe's span and wing area with the speed and density of a run.
 struct FlightCondition {
@@ -40,6 +44,11 @@ struct FlightCondition {
 // the density (and the viscosity, when given) is.
 FlightCondition flight_condition(const aircraft::AircraftSpec& airframe, double speed_mps, double rho,
                                  std::optional<double> kinematic_viscosity = std::nullopt);
+
+// Throws InvalidValue with ANGLES_NOT_FINITE unless the airframe's twist and
+// every value given (angles, zero-lift angles, lift slopes of a run) are
+// finite: one that is not would come out as a NaN loading.
+void require_finite_angles(const aircraft::AircraftSpec& airframe, std::initializer_list<double> values);
 
 // The overlay fields of a result over the whole span: signed stations y/s
 // (so that neither half is folded onto the other), chord, circulation, the

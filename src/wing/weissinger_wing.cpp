@@ -36,10 +36,7 @@ void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, doub
                   std::optional<double> zero_lift_deg, double lift_curve_slope) {
     flight_condition(airframe, speed, rho);
     const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
-    if (!std::isfinite(alpha_deg) || !std::isfinite(alpha0) || !std::isfinite(lift_curve_slope) ||
-        !std::isfinite(airframe.twist_deg) || !std::isfinite(airframe.sweep_deg)) {
-        throw InvalidValue(ANGLES_NOT_FINITE);
-    }
+    require_finite_angles(airframe, {alpha_deg, alpha0, lift_curve_slope, airframe.sweep_deg});
     if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(SWEEP_NOT_BELOW_90);
 }
 

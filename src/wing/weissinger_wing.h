@@ -31,6 +31,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "wing/lattice_services.h"
+#include "wing/span_loading.h"
 
 namespace halvane {
 class DenseLu;
@@ -49,7 +50,6 @@ inline constexpr const char* TOO_FEW_BREAKS = "折れ点は 2 点以上必要で
 inline constexpr const char* ROOT_NOT_FIRST = "最初の折れ点は翼根(y=0)である必要があります";
 inline constexpr const char* BREAKS_NOT_INCREASING = "折れ点は翼幅方向に増加している必要があります";
 inline constexpr const char* CHORD_NOT_POSITIVE = "コード長はすべて正である必要があります";
-inline constexpr const char* ANGLES_NOT_FINITE = "迎角・零揚力迎角・揚力傾斜・ねじり角は有限の値にしてください。";
 inline constexpr const char* SWEEP_NOT_BELOW_90 = "後退角は±90°未満にしてください。";
 inline constexpr const char* SOLUTION_NOT_FINITE = "連立方程式の解が有限になりません（影響係数行列が特異です）。";
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "support/test_support.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
+#include "wing/mutterperl_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
+#include "wing/schrenk_lifting_line.h"
 #include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
@@ -147,4 +150,33 @@ TEST(LiftingLines, NonPositiveSpanSpeedOrDensityIsRefusedWithAClearMessage) {
     both.speed_mps = 0.0;
     both.rho = 0.0;
     EXPECT_EQ(error_message([&] { analyze_prandtl(wing, both); }), SPAN_AREA_SPEED_MESSAGE);
+}
+
+TEST(LiftingLines, AnAngleOrSlopeThatIsNotFiniteIsRefused) {
+    // Each would come out as a NaN loading reported as a result (Tani's
+    // iteration reports such a loading as diverged).
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const aircraft::AircraftSpec wing = rectangular_wing(6.0);
+    aircraft::AircraftSpec twisted = wing;
+    twisted.twist_deg = nan;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"Prandtl alpha", [&] { PrandtlSettings s; s.alpha_deg = nan; analyze_prandtl(wing, s); }},
+        {"Prandtl zero lift", [&] { PrandtlSettings s; s.fallback_zero_lift_deg = inf; analyze_prandtl(wing, s); }},
+        {"Prandtl slope", [&] { PrandtlSettings s; s.fallback_lift_slope = nan; analyze_prandtl(wing, s); }},
+        {"Prandtl twist", [&] { analyze_prandtl(twisted); }},
+        {"Multhopp alpha", [&] { MulthoppSettings s; s.alpha_deg = -inf; analyze_multhopp(wing, s); }},
+        {"Multhopp slope", [&] { MulthoppSettings s; s.lift_curve_slope = inf; analyze_multhopp(wing, s); }},
+        {"Multhopp twist", [&] { analyze_multhopp(twisted); }},
+        {"Lotz alpha", [&] { LotzSettings s; s.alpha_deg = nan; analyze_lotz(wing, s); }},
+        {"Lotz differential", [&] { LotzSettings s; s.differential_alpha_deg = inf; analyze_lotz(wing, s); }},
+        {"Schrenk alpha", [&] { SchrenkSettings s; s.alpha_deg = nan; analyze_schrenk(wing, s); }},
+        {"Schrenk kappa", [&] { SchrenkSettings s; s.kappa = nan; analyze_schrenk(wing, s); }},
+        {"Schrenk twist station", [&] { SchrenkSettings s; s.twist_stations = {{0.5, nan}}; analyze_schrenk(wing, s); }},
+        {"Mutterperl alpha", [&] { MutterperlSettings s; s.alpha_deg = inf; analyze_mutterperl(wing, s); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_message(c.run), ANGLES_NOT_FINITE) << c.name;
 }
