@@ -266,13 +266,16 @@ wing::AnalysisOverlay PanelMethodPanel::make_overlay(const panel_method::PanelAn
         }
     }
     const std::optional<ConvergenceRecord>& relaxation = o.result.wake_convergence;
-    overlay.summary = relaxation && !relaxation->converged()
-                          ? "後流緩和: " + relaxation->message()
-                          : "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
+    const bool unsettled = relaxation && !relaxation->converged();
+    overlay.summary = unsettled ? "後流緩和: " + relaxation->message()
+                                : "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
     overlay.details = {{"物体パネル", group_thousands(o.source_panels)},
-                       {"後流パネル", group_thousands(o.wake_panels)},
-                       {"CL (循環)", fixed(o.circulation_lift, 5)},
-                       {"CDi (Trefftz)", fixed(o.induced_drag, 6)}};
+                       {"後流パネル", group_thousands(o.wake_panels)}};
+    // The lift and drag of a wake that did not settle are no result.
+    if (!unsettled) {
+        overlay.details.push_back({"CL (循環)", fixed(o.circulation_lift, 5)});
+        overlay.details.push_back({"CDi (Trefftz)", fixed(o.induced_drag, 6)});
+    }
     if (auto data = wing::surface_cp_data(o.model.surface.corners(), o.result.cp)) data->apply_to(overlay);
     return overlay;
 }

@@ -23,6 +23,7 @@ const QColor WAKE(18, 18, 26, 26);
 const QColor WAKE_EDGE(252, 196, 96, 130);
 const QColor TITLE_COLOR("#e8eefc");
 const QColor CP_EDGE(255, 255, 255, 90);
+const QColor NO_CP(128, 128, 128, 225);
 const QColor NOTE_COLOR("#dfe7f7");
 
 // The projection of the preview: screen x and y (down), and depth, of a
@@ -84,6 +85,8 @@ std::pair<double, Eigen::Vector2d> PanelModelPreview::fit(const Eigen::Vector2d&
 }
 
 QColor PanelModelPreview::cp_color(double value, double low, double high) {
+    // A panel without a pressure has no colour of the scale.
+    if (std::isnan(value)) return NO_CP;
     double t = (value - low) / std::max(high - low, 1e-09);
     t = std::min(std::max(t, 0.0), 1.0);
     double r, g, b;
@@ -252,7 +255,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
         if (with_cp) {
             const double v = (*cp_)[picture.face_panels[f]];
             painter.setPen(pen(CP_EDGE, 0.8));
-            painter.setBrush(cp_color(std::isfinite(v) ? v : 0.0, low, high));
+            painter.setBrush(cp_color(v, low, high));
         } else {
             painter.setPen(pen(SURFACE, 1.0));
             painter.setBrush(Qt::NoBrush);

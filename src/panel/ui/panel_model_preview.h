@@ -70,7 +70,8 @@ public:
     // low..high into w × h, below the title; the drawing's own fit.
     static std::pair<double, Eigen::Vector2d> fit(const Eigen::Vector2d& low, const Eigen::Vector2d& high, double w,
                                                   double h);
-    // Blue – green-blue – red ramp over low..high (alpha 225); `value` finite.
+    // Blue – green-blue – red ramp over low..high (alpha 225); grey for a NaN
+    // value (a panel without a pressure).
     static QColor cp_color(double value, double low, double high);
 
     // The picture of body panels (rows of four corners) and of the wake that

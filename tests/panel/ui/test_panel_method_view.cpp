@@ -367,11 +367,18 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     EXPECT_EQ(lines[2], "後流緩和: " + record.message());
     EXPECT_EQ(text.find("CL 循環"), std::string::npos);
     EXPECT_EQ(PanelMethodPanel::make_overlay(out).summary, "後流緩和: " + record.message());
+    auto detail_names = [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : PanelMethodPanel::make_overlay(out).details) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(detail_names(), (std::vector<std::string>{"物体パネル", "後流パネル"}));
     // Converged: the lift and drag lines are back.
     ConvergenceRecord settled(SolverControl{2, suscap::WAKE_TOLERANCE});
     settled.add(0.001);
     out.result.wake_convergence = settled;
     EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 9u);
+    EXPECT_EQ(detail_names(), (std::vector<std::string>{"物体パネル", "後流パネル", "CL (循環)", "CDi (Trefftz)"}));
 }
 
 TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {
@@ -442,6 +449,8 @@ TEST(PanelPictures, PreviewAndCpPlot) {
     EXPECT_EQ(PanelModelPreview::cp_color(-1.0, -1.0, 1.0), QColor(40, 120, 230, 225));
     EXPECT_EQ(PanelModelPreview::cp_color(0.0, -1.0, 1.0), QColor(100, 210, 190, 225));
     EXPECT_EQ(PanelModelPreview::cp_color(5.0, -1.0, 1.0), QColor(250, 60, 40, 225));
+    // No pressure: grey, not the colour of some Cp.
+    EXPECT_EQ(PanelModelPreview::cp_color(std::nan(""), -1.0, 1.0), QColor(128, 128, 128, 225));
     // A picture of one point: centred below the title, not divided by zero.
     const Eigen::Vector2d point(1, 2);
     const auto [scale, offset] = PanelModelPreview::fit(point, point, 400, 300);
