@@ -189,13 +189,17 @@ Samples PeriodicSpline::operator()(const Samples& xq) const {
 
 double estimate_le_radius(const Samples& x, const Samples& y, double frac) {
     if (x.size() == 0) return 0.0;
-    const double x_min = x.minCoeff();
+    // The nose parabola is measured from the foremost point, wherever the
+    // contour lies: a section above or below y = 0 has the same radius.
+    Eigen::Index le = 0;
+    const double x_min = x.minCoeff(&le);
+    const double y_le = y[le];
     const double c = x.maxCoeff() - x_min;
     std::vector<double> rho;
     for (Eigen::Index k = 0; k < x.size(); ++k) {
         const double s = (x[k] - x_min) / c;
-        if (s > 0.0001 && s < frac && y[k] != 0.0)
-            rho.push_back(y[k] * y[k] / (2.0 * (x[k] - x_min)));
+        const double dy = y[k] - y_le;
+        if (s > 0.0001 && s < frac && dy != 0.0) rho.push_back(dy * dy / (2.0 * (x[k] - x_min)));
     }
     if (rho.size() < 3) return 0.0;
     return median(std::move(rho));

@@ -58,9 +58,9 @@ public:
     Samples m;  // second derivatives at the knots (zeros for n < 3)
 };
 
-// Median of y^2/(2(x - x_min)) over the points with 0.0001 < s < frac and
-// y != 0, s the chord fraction from the foremost point; 0.0 with fewer than
-// three such points.
+// Median of (y - y_le)^2/(2(x - x_min)) over the points with
+// 0.0001 < s < frac and y != y_le, s the chord fraction from the foremost
+// point (x_min, y_le); 0.0 with fewer than three such points.
 double estimate_le_radius(const Samples& x, const Samples& y, double frac = 0.02);
 
 // (a, x0) of the report frame: "chord" spans the segment from the leading to

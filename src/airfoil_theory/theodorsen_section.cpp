@@ -33,6 +33,12 @@ double epsilon_at_theta(const Samples& theta, const Samples& eps, double theta_t
         if (std::fabs(d[k]) < std::fabs(d[i])) i = k;
     Eigen::Index j = (i + 1) % n;
     if (d[j] < d[i]) j = (i - 1 + n) % n;
+    // Where theta rises through the target and the nearest sample lies
+    // beyond it, the pair that brackets the target is the one before: a
+    // step from the far pair would extrapolate across the corner that eps
+    // has at a sharp trailing edge.
+    const Eigen::Index before = (i - 1 + n) % n;
+    if (j != before && d[i] > 0.0 && d[before] < 0.0) j = before;
     if (d[j] == d[i]) return eps[i];
     const double t = -d[i] / (d[j] - d[i]);
     return eps[i] + t * (eps[j] - eps[i]);

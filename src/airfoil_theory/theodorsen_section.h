@@ -48,7 +48,9 @@ struct SectionAxes {
 
 // eps where theta(phi) reaches theta_target: one secant step between the
 // sample nearest to the target (wrapped distance) and its neighbour on the
-// side where the distance rises; it may extrapolate and never fails.
+// side where the distance rises, the neighbour before it when that pair
+// brackets the target; it may extrapolate (where theta does not rise through
+// the target) and never fails.
 double epsilon_at_theta(const Samples& theta, const Samples& eps, double theta_target);
 
 class WingSection {

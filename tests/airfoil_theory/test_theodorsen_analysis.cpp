@@ -168,6 +168,25 @@ TEST(TheodorsenAnalysis, LoopListedFromAPointAlongASurface) {
     }
 }
 
+// A file whose chord lies above or below y = 0 describes the same section:
+// the lift of the section on the axis, not a map withheld.
+TEST(TheodorsenAnalysis, ContourOffTheAxisGivesTheSameLift) {
+    const TheodorsenEngine engine;
+    const Eigen::MatrixX2d m = coordinates(th::naca4("4412", 121));
+    const TheoryRun on_axis = engine.run_airfoil("4412", m, sweep(-2, 4, 6));
+    ASSERT_EQ(on_axis.result.converged_points().size(), 2u);
+    for (const double shift : {0.5, -0.2}) {
+        Eigen::MatrixX2d moved = m;
+        moved.col(1).array() += shift;
+        const TheoryRun run = engine.run_airfoil("4412", moved, sweep(-2, 4, 6));
+        ASSERT_EQ(run.result.converged_points().size(), 2u) << shift;
+        for (size_t i = 0; i < 2; ++i) {
+            const double cl = *on_axis.result.points[i].values.at("CL");
+            EXPECT_NEAR(*run.result.points[i].values.at("CL"), cl, 1e-6) << shift << " " << i;
+        }
+    }
+}
+
 TEST(TheodorsenAnalysis, SettingsVariants) {
     const th::Contour naca = th::naca4("0012", 81);
     TheodorsenEngine engine;

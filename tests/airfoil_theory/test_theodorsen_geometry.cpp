@@ -165,6 +165,16 @@ TEST(TheodorsenGeometry, LeadingEdgeRadiusAndAxes) {
     y[5] = 0.05;
     y[6] = 0.0;
     EXPECT_NEAR(estimate_le_radius(x, y), rho, 1e-15);
+    // The same nose away from y = 0: the radius is measured from the
+    // foremost point, and the axes do not move.
+    for (const double shift : {0.5, -0.02}) {
+        const Samples ys = y + shift;
+        EXPECT_NEAR(estimate_le_radius(x, ys), rho, 1e-14) << shift;
+        const auto [as, x0s] = choose_axes(x, ys);
+        const auto [a0, x00] = choose_axes(x, y);
+        EXPECT_NEAR(as, a0, 1e-14) << shift;
+        EXPECT_NEAR(x0s, x00, 1e-14) << shift;
+    }
     // Too few nose points: points with y = 0 never count.
     Samples xf(4), yf(4);
     xf << 0.0, 0.005, 0.01, 1.0;

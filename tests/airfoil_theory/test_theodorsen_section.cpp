@@ -111,6 +111,16 @@ TEST(TheodorsenSection, EpsilonAtTheta) {
     flat << 0.0, 0.0, 1.0, 1.0, 2.0, 2.0, 3.0, 3.0;
     EXPECT_EXACT(epsilon_at_theta(flat, eps, 0.0), eps[0]);
 
+    // eps with a corner where theta = pi, straight on either side: a target
+    // just short of the nearest sample is met between that sample and the
+    // one before, and the straight line there gives eps exactly.
+    const Samples corner = (phi - kPi).abs();
+    for (const double f : {0.1, 0.4}) {
+        const double before_pi = kPi - f * kPi / 4;
+        EXPECT_NEAR(epsilon_at_theta(theta, corner, before_pi), f * kPi / 4, 1e-15) << f;
+        EXPECT_NEAR(epsilon_at_theta(theta, corner, 2 * kPi - before_pi), f * kPi / 4, 1e-15) << f;
+    }
+
     WingSection s = flat_plate_record(1.0, 16, 2.0, 4.0);
     s.beta = 0.04;
     s.theta = s.phi - 0.02;  // eps at the nose is 0.02 when eps = 0.02 everywhere

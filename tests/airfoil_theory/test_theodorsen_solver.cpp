@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
@@ -261,4 +262,20 @@ TEST(TheodorsenSolver, JoukowskiContourRecoversExactVelocity) {
     // error fall by about an order of magnitude per doubling.
     for (size_t i = 1; i < errors.size(); ++i) EXPECT_LT(errors[i], 0.25 * errors[i - 1]) << i;
     EXPECT_LT(errors.back(), 1e-7);
+}
+
+// A section with a sharp trailing edge and the same section upside down: the
+// zero-lift angle and the circle radius of the exact Kármán–Trefftz map, with
+// the sign of the angle turned, whichever side of the edge the grid meets
+// first.
+TEST(TheodorsenSolver, SharpTrailingEdgeZeroLiftAngleOnEitherSide) {
+    const halvane::testing::MappedCircle map = halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06});
+    Samples x, y;
+    map.contour(200, x, y);
+    for (const double side : {1.0, -1.0}) {
+        const WingSection s = solve_airfoil(x, side * y);
+        ASSERT_TRUE(s.convergence.converged()) << side;
+        EXPECT_NEAR(s.R(), map.R, 1e-4) << side;
+        EXPECT_NEAR(s.alpha_zero_lift(), side * map.omega_te, 2e-5) << side;
+    }
 }
