@@ -3748,6 +3748,7 @@ constexpr TranslationEntry EXACT[] = {
     {"係数表に数値として読めない行があります。\nその行を除いて胴体へ反映し、閉じますか?", "Some rows of the coefficient table do not read as numbers.\nApply the fuselage without them and close?"},
     {"後退角は±90°未満にしてください。", "The sweep must be less than ±90°."},
     {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
+    {"変数の上下限が矛盾しているため解けません", "The variables' lower bounds lie above their upper ones: the problem cannot be solved"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
