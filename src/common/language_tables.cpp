@@ -3750,6 +3750,7 @@ constexpr TranslationEntry EXACT[] = {
     {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
     {"ポーラのレイノルズ数が有限値ではありません", "The Reynolds number of a polar is not finite"},
     {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
+    {"変数の上下限が矛盾しているため解けません", "The variables' lower bounds lie above their upper ones: the problem cannot be solved"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -315,6 +315,22 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                                          bool verbose) const {
     const auto bounds = variable_bounds();
     const size_t n = static_cast<size_t>(n_var);
+    // A variable whose lower bound lies above its upper one (or is NaN) admits no value: there
+    // is nothing to minimise, and the start could not even be clamped into its box.
+    if (std::any_of(bounds.begin(), bounds.end(), [](const auto& b) { return !(b.first <= b.second); })) {
+        TranscriptionResult refused;
+        refused.convergence = ConvergenceRecord(SolverControl{maxiter, 1e-8});
+        refused.convergence.mark_not_converged("変数の上下限が矛盾しているため解けません");
+        refused.message = "contradictory bounds";
+        refused.x = z0;
+        refused.objective = objective(z0);
+        refused.transcription = this;
+        refused.solution = unpack(z0);
+        const Vector d = n_seg == 0 ? Vector() : defects(z0);
+        refused.max_defect =
+            d.size() == 0 ? 0.0 : (d.allFinite() ? d.abs().maxCoeff() : std::numeric_limits<double>::quiet_NaN());
+        return refused;
+    }
     // The minimiser sees every variable divided by its scale, so that all are of order one
     // (speeds, angles in radians, distances in metres and the final time differ by orders of
     // magnitude, and SLSQP stops short on the unscaled problem): the width of its bounds when

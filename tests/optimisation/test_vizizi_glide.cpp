@@ -174,3 +174,27 @@ TEST(GlideOptimum, StillAirCaseAndWindOrdering) {
     EXPECT_LT(ranges[0], ranges[1]);
     EXPECT_LT(ranges[1], ranges[2]);
 }
+
+// Cases that cannot be flown: no lift at all (the stall speed is unbounded, so the speed's lower
+// bound lies above its upper one) and a C_L range whose least value exceeds its largest. Each is
+// refused or solved as not converged, never a crash nor a distance claimed as a success.
+TEST(GlideOptimum, UnflyableCasesAreNeverSuccesses) {
+    struct Row {
+        const char* what;
+        double cl_min, cl_max;
+    };
+    for (const Row& row : {Row{"no lift", 0.0, 0.0}, Row{"least C_L above the largest", 1.0, 0.5}}) {
+        GlideCase c = named(row.what);
+        c.cl_min = row.cl_min;
+        c.cl_max = row.cl_max;
+        try {
+            const GlideCase finished = make_case(c);
+            const auto solved = solve(finished, 8, "dcnlp", true, 1, 50);
+            ASSERT_TRUE(solved.best) << row.what;
+            EXPECT_FALSE(solved.best->success) << row.what;
+            EXPECT_FALSE(solved.best->convergence.converged()) << row.what;
+        } catch (const halvane::InvalidValue&) {
+            // refused before solving: as good
+        }
+    }
+}

@@ -152,3 +152,32 @@ TEST(CollocationTranscription, NonFiniteDynamicsNeverConverge) {
     EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_NE(r.convergence.message().find("発散しました"), std::string::npos);
 }
+
+// Bounds that admit no value leave nothing to solve: a lower bound above its upper one or a NaN
+// bound is a refusal, never a crash nor a success.
+TEST(CollocationTranscription, ContradictoryBoundsAreRefused) {
+    struct Row {
+        const char* what;
+        void (*spoil)(OCP&);
+    };
+    const Row rows[] = {
+        {"control lower above upper",
+         [](OCP& o) { o.u_bounds = std::make_pair(Vector::Constant(1, 2.0), Vector::Constant(1, 1.0)); }},
+        {"final time lower above upper", [](OCP& o) { o.tf_bounds = {2.0, 0.1}; }},
+        {"NaN state bound",
+         [](OCP& o) { o.x_bounds = std::make_pair(Vector::Constant(1, NAN), Vector::Constant(1, 5.0)); }},
+    };
+    for (const Row& row : rows) {
+        OCP ocp = brachistochrone();
+        row.spoil(ocp);
+        const Transcription tr(ocp, 4, "dcnlp");
+        Pieces guess;
+        guess.X = Array::Constant(5, 3, 0.5);
+        guess.U = Array::Constant(5, 1, 0.8);
+        guess.TF = 0.6;
+        const TranscriptionResult r = tr.solve(tr.pack(guess), "SLSQP", 50, 1e-12);
+        EXPECT_FALSE(r.success) << row.what;
+        EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::not_converged) << row.what;
+        EXPECT_FALSE(r.convergence.message().empty()) << row.what;
+    }
+}
