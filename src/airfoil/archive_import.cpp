@@ -671,21 +671,22 @@ struct RunTargets {
 // archive file name's runs go.
 RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
     data_archive::Counts& c = run.result.counts;
-    // Stored airfoils by file name.
-    std::map<std::string, int64_t> airfoil_ids;
+    // Stored airfoils by lower-case file name: each (trimmed file name, id),
+    // since "A.dat" and "a.dat" may both be stored.
+    std::map<std::string, std::vector<std::pair<std::string, int64_t>>> airfoil_ids;
     RunTargets run_targets;
     {
         auto st = conn.prepare("SELECT id, filename FROM airfoils");
         while (st.step()) {
             const std::string name = trimmed(st.get_text(1));
-            airfoil_ids[lower(name)] = st.get_int(0);
+            airfoil_ids[lower(name)].emplace_back(name, st.get_int(0));
             run_targets.exact.emplace(name, RunTarget{st.get_int(0), {}, false});
         }
     }
     std::set<std::string> taken;
-    for (const auto& [name, id] : airfoil_ids) {
+    for (const auto& [name, ids] : airfoil_ids) {
         taken.insert(name);
-        run_targets.folded.emplace(name, RunTarget{id, {}, false});
+        run_targets.folded.emplace(name, RunTarget{ids.back().second, {}, false});
     }
     auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
     auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
@@ -742,25 +743,28 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
             }
         }
         std::string stored_name = filename;
-        bool present = false;
+        std::optional<int64_t> present;
         for (int index = 1; taken.contains(lower(stored_name)); ++index) {
-            const auto it = airfoil_ids.find(lower(stored_name));
-            if (it != airfoil_ids.end() && same_geometry(it->second, record)) {
-                present = true;
-                break;
+            // The airfoil of the very name is asked first, then those whose
+            // names differ from it only in letter case.
+            if (const auto it = airfoil_ids.find(lower(stored_name)); it != airfoil_ids.end()) {
+                for (const bool exact : {true, false})
+                    for (const auto& [name, id] : it->second)
+                        if (!present && (name == stored_name) == exact && same_geometry(id, record)) present = id;
             }
+            if (present) break;
             stored_name = filename + " (" + IMPORT_SUFFIX + (index == 1 ? "" : " " + std::to_string(index)) + ")";
         }
         const bool renamed = stored_name != filename;
         if (present) {
-            run_targets.set(filename, RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
+            run_targets.set(filename, RunTarget{*present, stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
         }
         for (auto& [column, value] : values)
             if (column == "filename") value = stored_name;
         const int64_t id = insert(conn, "airfoils", values);
-        airfoil_ids[lower(stored_name)] = id;
+        airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
         run_targets.set(filename, RunTarget{id, stored_name, renamed});
         if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");

@@ -614,4 +614,13 @@ TEST_F(ArchiveImport, RunsOfFileNamesDifferingInLetterCaseStayOnTheirAirfoils) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].text("raw_text"), "upper");
     EXPECT_EQ(runs[1].text("raw_text"), "lower");
+    // Back into the installation that holds both: each is found under its
+    // own name, nothing is added or renamed.
+    source.open_all();
+    const std::string before = source.dump();
+    const data_archive::ImportResult again = source.load(archive);
+    EXPECT_EQ(source.dump(), before);
+    EXPECT_EQ(again.counts.of("airfoils_skipped"), 2);
+    EXPECT_EQ(again.counts.of("runs_skipped"), 2);
+    EXPECT_TRUE(again.renamed.empty());
 }
