@@ -731,6 +731,8 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
             values.emplace_back(column, std::string(column) == "filename"
                                             ? Value()
                                             : airfoil_value(record, airfoil_columns, column, where));
+        if (find_column(airfoil_columns, AIRFOIL_LATER_COLUMN) != nullptr)
+            values.emplace_back(AIRFOIL_LATER_COLUMN, airfoil_value(record, airfoil_columns, AIRFOIL_LATER_COLUMN, where));
         std::vector<std::pair<Value, Value>> points;
         const auto coords = record.find("coordinates");
         if (coords != record.end() && !coords->is_null()) {
@@ -810,6 +812,8 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         const std::string where = "analyses (" + filename + ")";
         std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", Value{}}, {"solver_id", Value{}}};
         for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(analysis, run_columns, column, where));
+        if (find_column(run_columns, RUN_LATER_COLUMN) != nullptr)
+            values.emplace_back(RUN_LATER_COLUMN, run_value(analysis, run_columns, RUN_LATER_COLUMN, where));
         const Column solver_text{"solver", Column::Text};
         const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
         const Value solver_version = solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};

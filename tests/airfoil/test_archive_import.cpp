@@ -624,3 +624,26 @@ TEST_F(ArchiveImport, RunsOfFileNamesDifferingInLetterCaseStayOnTheirAirfoils) {
     EXPECT_EQ(again.counts.of("runs_skipped"), 2);
     EXPECT_TRUE(again.renamed.empty());
 }
+
+// The text that a repair replaced and a theory run's settings come back with
+// their rows; where they are empty the records stay as they were.
+TEST_F(ArchiveImport, AReplacedTextAndARunsSettingsComeBack) {
+    fill(source);
+    sqlite::Connection(source.db())
+        .exec("UPDATE airfoils SET original_text='翼A\n1 0\n0 \"0\"' WHERE id=1;"
+              "UPDATE analysis_runs SET settings_key='n_panel=80;want_bl=false' WHERE id=1");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.load(archive);
+    sqlite::Connection conn(target.db());
+    const auto airfoils = sqlite::all_rows(conn, "SELECT filename, original_text FROM airfoils ORDER BY filename");
+    ASSERT_EQ(airfoils.size(), 2u);
+    EXPECT_EQ(airfoils[0].text("filename"), "B.dat");
+    EXPECT_FALSE(airfoils[0].optional_text("original_text").has_value());
+    EXPECT_EQ(airfoils[1].optional_text("original_text"), std::optional<std::string>("翼A\n1 0\n0 \"0\""));
+    const auto runs = sqlite::all_rows(conn, "SELECT settings_key FROM analysis_runs ORDER BY reynolds");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].optional_text("settings_key"), std::optional<std::string>("n_panel=80;want_bl=false"));
+    EXPECT_FALSE(runs[1].optional_text("settings_key").has_value());
+    EXPECT_EQ(target.load(archive).counts.of("runs_skipped"), 2) << "a second import adds nothing";
+}
