@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "airfoil/database.h"
+#include "common/json_scan.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -198,6 +199,24 @@ sqlite::Row row_of(const std::vector<std::pair<std::string, Value>>& values) {
 
 // ------------------------------------------------------------ sameness
 
+namespace {
+
+// Whether the JSON text nests no deeper than a record of an archive may: a
+// text value is read as JSON only then, since reading a deeper one would
+// recurse once per level.
+bool nests_within_cap(std::string_view text) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') i = json_string_end(text, i + 1);
+        else if ((c == '[' || c == '{') && ++depth > JSON_DEPTH_CAP) return false;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool same_value(const Json& value, const Json& other) {
     const bool number_a = value.is_number() || value.is_boolean();
     const bool number_b = other.is_number() || other.is_boolean();
@@ -212,6 +231,7 @@ bool same_value(const Json& value, const Json& other) {
     const std::string& b = other.get_ref<const std::string&>();
     if (a == b) return true;
     if (!a.starts_with('{') || !b.starts_with('{')) return false;
+    if (!nests_within_cap(a) || !nests_within_cap(b)) return false;
     const Json ja = try_parse_json(a), jb = try_parse_json(b);
     if (ja.is_discarded() || jb.is_discarded() || !ja.is_object() || !jb.is_object()) return false;
     for (const auto& [key, item] : ja.items()) {

@@ -647,3 +647,21 @@ TEST_F(ArchiveImport, AReplacedTextAndARunsSettingsComeBack) {
     EXPECT_FALSE(runs[1].optional_text("settings_key").has_value());
     EXPECT_EQ(target.load(archive).counts.of("runs_skipped"), 2) << "a second import adds nothing";
 }
+
+// A text value that holds JSON nested far deeper than any record may be is
+// compared as a text: reading it as JSON once overflowed the stack.
+TEST_F(ArchiveImport, ATextOfDeeplyNestedJsonIsComparedAsText) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    target.load(good);
+    const size_t depth = 200000;
+    auto m = members(good);
+    m[AIRCRAFT] += "{\"kind\":\"glider\",\"row\":{\"name\":\"deep\",\"spec_json\":\"{\\\"a\\\":" + std::string(depth, '[') +
+                   "NaN" + std::string(depth, ']') + "}\"}}\n";
+    const Path deep = dir / "deep.b2c";
+    write_members(deep, m);
+    const data_archive::ImportResult r = target.load(deep);
+    EXPECT_EQ(r.counts.of("aircraft_added"), 1);
+    EXPECT_EQ(r.counts.of("aircraft_skipped"), 2);
+}
