@@ -190,6 +190,8 @@ Json airfoil_record(sqlite::Connection& conn, const Row& row) {
         if (v == nullptr) throw InvalidValue(std::string("airfoil row has no field ") + name);
         record[name] = value_json(*v);
     }
+    if (const Value* v = row.find(AIRFOIL_LATER_COLUMN); v != nullptr && !std::holds_alternative<std::monostate>(*v))
+        record[AIRFOIL_LATER_COLUMN] = value_json(*v);
     Json coordinates = Json::array();
     auto st = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
     st.bind_all(*id);
@@ -541,6 +543,8 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
                                          {"executable", value_json(value("solver_executable"))}});
         Json run_json = Json::object();
         for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
+        if (const Value& later = value(RUN_LATER_COLUMN); !std::holds_alternative<std::monostate>(later))
+            run_json[RUN_LATER_COLUMN] = value_json(later);
         record["run"] = std::move(run_json);
         const long long n = static_cast<long long>(points.size());
         record["points"] = std::move(points);

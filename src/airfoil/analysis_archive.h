@@ -73,6 +73,11 @@ inline constexpr std::array<const char*, 16> RUN_COLUMNS = {
     "status",     "reynolds",  "mach",        "ncrit",           "xtr_top",         "xtr_bot",
     "iter_limit", "alpha_start", "alpha_end", "alpha_step",      "panel_count",     "converged_count",
     "requested_count", "log",  "error_message", "created_at"};
+// Columns the catalogue gained after the lists above: a record carries one
+// only where it holds a value (a reader that does not know it reads the
+// record as before, and stores written without it give the same records).
+inline constexpr const char* AIRFOIL_LATER_COLUMN = "original_text";
+inline constexpr const char* RUN_LATER_COLUMN = "settings_key";
 inline constexpr std::array<const char*, 13> POINT_COLUMNS = {
     "sequence", "request_alpha", "converged", "alpha",   "cl",      "cd",              "cdp",
     "cm",       "top_xtr",       "bot_xtr",   "cp_json", "bl_json", "solver_data_json"};

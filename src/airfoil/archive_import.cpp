@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "airfoil/database.h"
+#include "common/json_scan.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -198,6 +199,24 @@ sqlite::Row row_of(const std::vector<std::pair<std::string, Value>>& values) {
 
 // ------------------------------------------------------------ sameness
 
+namespace {
+
+// Whether the JSON text nests no deeper than a record of an archive may: a
+// text value is read as JSON only then, since reading a deeper one would
+// recurse once per level.
+bool nests_within_cap(std::string_view text) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') i = json_string_end(text, i + 1);
+        else if ((c == '[' || c == '{') && ++depth > JSON_DEPTH_CAP) return false;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool same_value(const Json& value, const Json& other) {
     const bool number_a = value.is_number() || value.is_boolean();
     const bool number_b = other.is_number() || other.is_boolean();
@@ -212,6 +231,7 @@ bool same_value(const Json& value, const Json& other) {
     const std::string& b = other.get_ref<const std::string&>();
     if (a == b) return true;
     if (!a.starts_with('{') || !b.starts_with('{')) return false;
+    if (!nests_within_cap(a) || !nests_within_cap(b)) return false;
     const Json ja = try_parse_json(a), jb = try_parse_json(b);
     if (ja.is_discarded() || jb.is_discarded() || !ja.is_object() || !jb.is_object()) return false;
     for (const auto& [key, item] : ja.items()) {
@@ -671,21 +691,22 @@ struct RunTargets {
 // archive file name's runs go.
 RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
     data_archive::Counts& c = run.result.counts;
-    // Stored airfoils by file name.
-    std::map<std::string, int64_t> airfoil_ids;
+    // Stored airfoils by lower-case file name: each (trimmed file name, id),
+    // since "A.dat" and "a.dat" may both be stored.
+    std::map<std::string, std::vector<std::pair<std::string, int64_t>>> airfoil_ids;
     RunTargets run_targets;
     {
         auto st = conn.prepare("SELECT id, filename FROM airfoils");
         while (st.step()) {
             const std::string name = trimmed(st.get_text(1));
-            airfoil_ids[lower(name)] = st.get_int(0);
+            airfoil_ids[lower(name)].emplace_back(name, st.get_int(0));
             run_targets.exact.emplace(name, RunTarget{st.get_int(0), {}, false});
         }
     }
     std::set<std::string> taken;
-    for (const auto& [name, id] : airfoil_ids) {
+    for (const auto& [name, ids] : airfoil_ids) {
         taken.insert(name);
-        run_targets.folded.emplace(name, RunTarget{id, {}, false});
+        run_targets.folded.emplace(name, RunTarget{ids.back().second, {}, false});
     }
     auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
     auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
@@ -730,6 +751,8 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
             values.emplace_back(column, std::string(column) == "filename"
                                             ? Value()
                                             : airfoil_value(record, airfoil_columns, column, where));
+        if (find_column(airfoil_columns, AIRFOIL_LATER_COLUMN) != nullptr)
+            values.emplace_back(AIRFOIL_LATER_COLUMN, airfoil_value(record, airfoil_columns, AIRFOIL_LATER_COLUMN, where));
         std::vector<std::pair<Value, Value>> points;
         const auto coords = record.find("coordinates");
         if (coords != record.end() && !coords->is_null()) {
@@ -742,25 +765,28 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
             }
         }
         std::string stored_name = filename;
-        bool present = false;
+        std::optional<int64_t> present;
         for (int index = 1; taken.contains(lower(stored_name)); ++index) {
-            const auto it = airfoil_ids.find(lower(stored_name));
-            if (it != airfoil_ids.end() && same_geometry(it->second, record)) {
-                present = true;
-                break;
+            // The airfoil of the very name is asked first, then those whose
+            // names differ from it only in letter case.
+            if (const auto it = airfoil_ids.find(lower(stored_name)); it != airfoil_ids.end()) {
+                for (const bool exact : {true, false})
+                    for (const auto& [name, id] : it->second)
+                        if (!present && (name == stored_name) == exact && same_geometry(id, record)) present = id;
             }
+            if (present) break;
             stored_name = filename + " (" + IMPORT_SUFFIX + (index == 1 ? "" : " " + std::to_string(index)) + ")";
         }
         const bool renamed = stored_name != filename;
         if (present) {
-            run_targets.set(filename, RunTarget{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
+            run_targets.set(filename, RunTarget{*present, stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
         }
         for (auto& [column, value] : values)
             if (column == "filename") value = stored_name;
         const int64_t id = insert(conn, "airfoils", values);
-        airfoil_ids[lower(stored_name)] = id;
+        airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
         run_targets.set(filename, RunTarget{id, stored_name, renamed});
         if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
@@ -806,6 +832,8 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         const std::string where = "analyses (" + filename + ")";
         std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", Value{}}, {"solver_id", Value{}}};
         for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(analysis, run_columns, column, where));
+        if (find_column(run_columns, RUN_LATER_COLUMN) != nullptr)
+            values.emplace_back(RUN_LATER_COLUMN, run_value(analysis, run_columns, RUN_LATER_COLUMN, where));
         const Column solver_text{"solver", Column::Text};
         const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
         const Value solver_version = solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};

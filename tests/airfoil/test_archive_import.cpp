@@ -614,4 +614,54 @@ TEST_F(ArchiveImport, RunsOfFileNamesDifferingInLetterCaseStayOnTheirAirfoils) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].text("raw_text"), "upper");
     EXPECT_EQ(runs[1].text("raw_text"), "lower");
+    // Back into the installation that holds both: each is found under its
+    // own name, nothing is added or renamed.
+    source.open_all();
+    const std::string before = source.dump();
+    const data_archive::ImportResult again = source.load(archive);
+    EXPECT_EQ(source.dump(), before);
+    EXPECT_EQ(again.counts.of("airfoils_skipped"), 2);
+    EXPECT_EQ(again.counts.of("runs_skipped"), 2);
+    EXPECT_TRUE(again.renamed.empty());
+}
+
+// The text that a repair replaced and a theory run's settings come back with
+// their rows; where they are empty the records stay as they were.
+TEST_F(ArchiveImport, AReplacedTextAndARunsSettingsComeBack) {
+    fill(source);
+    sqlite::Connection(source.db())
+        .exec("UPDATE airfoils SET original_text='翼A\n1 0\n0 \"0\"' WHERE id=1;"
+              "UPDATE analysis_runs SET settings_key='n_panel=80;want_bl=false' WHERE id=1");
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.load(archive);
+    sqlite::Connection conn(target.db());
+    const auto airfoils = sqlite::all_rows(conn, "SELECT filename, original_text FROM airfoils ORDER BY filename");
+    ASSERT_EQ(airfoils.size(), 2u);
+    EXPECT_EQ(airfoils[0].text("filename"), "B.dat");
+    EXPECT_FALSE(airfoils[0].optional_text("original_text").has_value());
+    EXPECT_EQ(airfoils[1].optional_text("original_text"), std::optional<std::string>("翼A\n1 0\n0 \"0\""));
+    const auto runs = sqlite::all_rows(conn, "SELECT settings_key FROM analysis_runs ORDER BY reynolds");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].optional_text("settings_key"), std::optional<std::string>("n_panel=80;want_bl=false"));
+    EXPECT_FALSE(runs[1].optional_text("settings_key").has_value());
+    EXPECT_EQ(target.load(archive).counts.of("runs_skipped"), 2) << "a second import adds nothing";
+}
+
+// A text value that holds JSON nested far deeper than any record may be is
+// compared as a text: reading it as JSON once overflowed the stack.
+TEST_F(ArchiveImport, ATextOfDeeplyNestedJsonIsComparedAsText) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    target.load(good);
+    const size_t depth = 200000;
+    auto m = members(good);
+    m[AIRCRAFT] += "{\"kind\":\"glider\",\"row\":{\"name\":\"deep\",\"spec_json\":\"{\\\"a\\\":" + std::string(depth, '[') +
+                   "NaN" + std::string(depth, ']') + "}\"}}\n";
+    const Path deep = dir / "deep.b2c";
+    write_members(deep, m);
+    const data_archive::ImportResult r = target.load(deep);
+    EXPECT_EQ(r.counts.of("aircraft_added"), 1);
+    EXPECT_EQ(r.counts.of("aircraft_skipped"), 2);
 }
