@@ -50,9 +50,10 @@ const QString RECUMBENT_TOOL_TIP = QStringLiteral(
 constexpr double SHIFT_RADII = 0.42;
 
 // The box shows `value` as a refresh wrote it (rounded to its decimals,
-// clamped to its range): its signal carries no edit of that value.
+// clamped to its range): its signal carries no edit of that value. The
+// rounding does not depend on the C library's locale.
 bool shows_value(const QDoubleSpinBox* box, double value) {
-    return box->value() == std::clamp(std::stod(format_fixed(value, box->decimals())), box->minimum(), box->maximum());
+    return box->value() == std::clamp(round_decimals(value, box->decimals()), box->minimum(), box->maximum());
 }
 
 }  // namespace

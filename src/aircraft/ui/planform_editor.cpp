@@ -29,8 +29,9 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-// Values compared at 6 (view) or 5 (airframe) decimals, as text rounds them.
-double rounded(double value, int decimals) { return std::stod(format_fixed(value, decimals)); }
+// Values compared at 6 (view) or 5 (airframe) decimals, as text rounds them;
+// read back whatever the C library's locale (a decimal comma stops strtod).
+double rounded(double value, int decimals) { return round_decimals(value, decimals); }
 
 // The box shows `value` as a refresh wrote it: a signal that carries it
 // changes nothing, so nothing is written back (no quantising, no clamping).

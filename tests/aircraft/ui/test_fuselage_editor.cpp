@@ -24,6 +24,7 @@
 #include "aircraft/ui/fuselage_editor.h"
 #include "support/ui/fuselage_editor_access.h"
 #include "aircraft/ui/tspline_launcher.h"
+#include "support/test_support.h"
 
 namespace halvane {
 namespace {
@@ -318,6 +319,26 @@ TEST_F(FuselageEditorTest, WingEditLeavesTheOtherWingFieldAsStored) {
         editor->wing_y_spin->setValue(0.3);
         EXPECT_EXACT(view->airframe.wing_z_m, c.z);
     }
+}
+
+// A Qt program takes on the system's locale for the C library at start; where
+// that writes decimals with a comma, the box that was not edited still reads
+// its own field as shown and writes nothing.
+TEST_F(FuselageEditorTest, WingEditUnderADecimalCommaLocaleLeavesTheOtherField) {
+    testing::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "this machine has no decimal-comma locale";
+    auto view = make();
+    view->airframe.wing_z_m = -0.31234;
+    view->airframe.wing_y_offset_m = 0.12345;
+    FuselageEditor* editor = open_side(*view);
+    editor->wing_z_spin->setValue(-0.5);
+    EXPECT_EXACT(view->airframe.wing_z_m, -0.5);
+    EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.12345);
+    view->airframe.wing_z_m = -0.31234;
+    editor->refresh();
+    editor->wing_y_spin->setValue(0.2);
+    EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.2);
+    EXPECT_EXACT(view->airframe.wing_z_m, -0.31234);
 }
 
 // ------------------------------------------------------------- boxes

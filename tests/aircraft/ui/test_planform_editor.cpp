@@ -253,6 +253,35 @@ TEST_F(PlanformEditorTest, RelayoutFollowsTheViewOnlyWhenItChanged) {
     EXPECT_NE(editor->span_box->pos(), moved);
 }
 
+// A Qt program takes on the system's locale for the C library at start; where
+// that writes decimals with a comma, a signal carrying what a box shows still
+// writes nothing, and the overlay still follows a small pan of the view.
+TEST_F(PlanformEditorTest, UnderADecimalCommaLocaleNoOpSignalsWriteNothingAndThePanIsFollowed) {
+    testing::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "this machine has no decimal-comma locale";
+    auto view = make(AircraftKind::Hpa);
+    view->airframe.planform_json = "[[0.0, 0.9123, 0], [0.4567, 0.7012, 0], [1.0, 0.4444, 0]]";
+    view->airframe.sweep_deg = 1.234;
+    view->airframe.fin_height_m = 1.2345;
+    PlanformEditor* editor = open(*view);
+    const aircraft::AircraftSpec before = view->airframe;
+    for (QDoubleSpinBox* box : {editor->span_box, editor->sweep_box, editor->fin_box, editor->dihedral_box}) {
+        emit box->valueChanged(box->value());
+    }
+    for (const auto& row : editor->section_rows) {
+        emit row.dist->valueChanged(row.dist->value());
+        emit row.chord->valueChanged(row.chord->value());
+    }
+    EXPECT_EXACT(view->airframe.sweep_deg, 1.234);
+    EXPECT_EXACT(view->airframe.fin_height_m, 1.2345);
+    EXPECT_EQ(view->airframe, before);
+
+    const QPoint span_box = editor->span_box->pos();
+    view->pan_x += 0.3;
+    EditorAccess::relayout(*editor);
+    EXPECT_NE(editor->span_box->pos(), span_box);
+}
+
 TEST_F(PlanformEditorTest, SummaryNamesStagesAndTheirAirfoilsOnlyWhenTheyDiffer) {
     auto view = make();
     view->airframe.span_m = 13.4;
