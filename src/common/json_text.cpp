@@ -168,14 +168,21 @@ bool mark_special_numbers(std::string_view text, std::string& out) {
     return found;
 }
 
-void restore_special_numbers(Json& v) {
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s == kNanMark.decoded) v = std::numeric_limits<double>::quiet_NaN();
-        else if (s == kInfMark.decoded) v = std::numeric_limits<double>::infinity();
-        else if (s == kNegInfMark.decoded) v = -std::numeric_limits<double>::infinity();
-    } else if (v.is_array() || v.is_object()) {
-        for (auto& item : v) restore_special_numbers(item);
+// By an explicit stack: the parser reads any depth without recursing, and a
+// walk that recursed once per level would overflow on a deeply nested text.
+void restore_special_numbers(Json& root) {
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& v = *pending.back();
+        pending.pop_back();
+        if (v.is_string()) {
+            const auto& s = v.get_ref<const std::string&>();
+            if (s == kNanMark.decoded) v = std::numeric_limits<double>::quiet_NaN();
+            else if (s == kInfMark.decoded) v = std::numeric_limits<double>::infinity();
+            else if (s == kNegInfMark.decoded) v = -std::numeric_limits<double>::infinity();
+        } else if (v.is_array() || v.is_object()) {
+            for (auto& item : v) pending.push_back(&item);
+        }
     }
 }
 

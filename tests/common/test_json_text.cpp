@@ -42,6 +42,19 @@ TEST(JsonText, NonFiniteNumbersRoundTrip) {
     EXPECT_EXACT(back[4].get<double>(), 1e-05);
 }
 
+TEST(JsonText, ADeeplyNestedTextWithNonFiniteNumbersIsRead) {
+    // Deeper than any stack would take one call per level.
+    const int depth = 200000;
+    const std::string text = std::string(depth, '[') + "NaN, Infinity" + std::string(depth, ']');
+    for (const Json& v : {parse_json(text), try_parse_json(text)}) {
+        const Json* inner = &v;
+        for (int level = 1; level < depth; ++level) inner = &(*inner)[0];
+        ASSERT_TRUE(inner->is_array() && inner->size() == 2u);
+        EXPECT_TRUE(std::isnan((*inner)[0].get<double>()));
+        EXPECT_EXACT((*inner)[1].get<double>(), std::numeric_limits<double>::infinity());
+    }
+}
+
 // The special tokens are read only outside strings, whatever the escapes
 // inside the strings beside them; a text without them reads as it is.
 TEST(JsonText, SpecialTokensOnlyOutsideStrings) {
