@@ -230,16 +230,22 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     }
     const std::vector<double>& x = result->x;
     const std::vector<double>& h = result->h;
-    const double xmax = std::max(*std::max_element(x.begin(), x.end()), 1.0);
-    const double hmax = std::max(*std::max_element(h.begin(), h.end()), 1.0);
     const size_t n = std::min(x.size(), h.size());
+    // Only points with a finite place span the axes and are drawn; the line
+    // breaks at the others.
+    auto finite = [&](size_t i) { return std::isfinite(x[i]) && std::isfinite(h[i]); };
+    double xmax = 1.0, hmax = 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!finite(i)) continue;
+        xmax = std::max(xmax, x[i]);
+        hmax = std::max(hmax, h[i]);
+    }
     const PlotAxes axes = plot_axes(r, painter.font(), 0.0, xmax, 0.0, hmax);
     draw_axes(painter, axes, x_title, y_title, look);
-    std::vector<QPoint> points;
-    points.reserve(n);
-    for (size_t i = 0; i < n; ++i) points.emplace_back(static_cast<int>(axes.px(x[i])), static_cast<int>(axes.py(h[i])));
     painter.setPen(QPen(QColor(QStringLiteral("#df2b2b")), 3));
-    for (size_t i = 1; i < points.size(); ++i) painter.drawLine(points[i - 1], points[i]);
+    auto point = [&](size_t i) { return QPoint(static_cast<int>(axes.px(x[i])), static_cast<int>(axes.py(h[i]))); };
+    for (size_t i = 1; i < n; ++i)
+        if (finite(i - 1) && finite(i)) painter.drawLine(point(i - 1), point(i));
 }
 
 // ---------------------------------------------------------------------------------------- dialog

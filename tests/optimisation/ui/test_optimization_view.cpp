@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <cmath>
+
 #include <memory>
 
 #include "common/number_text.h"
@@ -360,6 +364,19 @@ TEST(OptimizationPlot, HintGridAndPath) {
     plot.set_result(r);
     img = draw();
     // r spans x 62..595 (width 534) and y 28..307 (height 280).
+    for (size_t i = 0; i < r->x.size(); ++i) {
+        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 10.0 * 280);
+        EXPECT_EQ(img.pixelColor(px, py), red) << i;
+    }
+    // A point without a finite place breaks the line and leaves the scale to
+    // the others (the first one not a number had left no axes at all).
+    auto broken = std::make_shared<OptimizationResult>(*r);
+    broken->x.insert(broken->x.begin(), std::nan(""));
+    broken->h.insert(broken->h.begin(), 10.0);
+    broken->x.push_back(400.0);
+    broken->h.push_back(std::numeric_limits<double>::infinity());
+    plot.set_result(broken);
+    img = draw();
     for (size_t i = 0; i < r->x.size(); ++i) {
         const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 10.0 * 280);
         EXPECT_EQ(img.pixelColor(px, py), red) << i;
