@@ -422,6 +422,10 @@ double re_exponent(const VectorXd& re_list, const VectorXd& cd_min_list) {
 }  // namespace detail
 
 std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::optional<double> re) {
+    // A non-finite Reynolds number is near no polar; as a key of the cache a
+    // NaN would compare equal to every other Reynolds number of the airfoil
+    // and hand its fit to them.
+    if (re && !std::isfinite(*re)) return nullptr;
     const std::pair<int64_t, std::optional<double>> key{
         airfoil_id, re ? std::optional<double>(round_half_even(*re)) : std::nullopt};
     if (auto hit = cached(caches().fits, key)) return hit;

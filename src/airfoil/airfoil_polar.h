@@ -212,7 +212,8 @@ struct SectionParams {
 
 // The fit of the polar nearest to `re` in logarithm (the middle one without
 // `re`), with the Reynolds exponent over all polars; null without polars
-// (not cached then). Cached per airfoil and re rounded to a whole number.
+// or for a non-finite `re` (not cached then). Cached per airfoil and re
+// rounded to a whole number.
 std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::optional<double> re = std::nullopt);
 
 // a + t (b - a) coefficient by coefficient (lift limits included); name,

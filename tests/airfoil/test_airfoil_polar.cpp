@@ -388,3 +388,18 @@ TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
     EXPECT_EXACT(line->first, p->dcl_dalpha);
     EXPECT_EXACT(line->second, p->zero_lift_deg);
 }
+
+TEST_F(PolarCatalogue, ANonFiniteReynoldsNumberNamesNoPolarAndLeavesTheCacheAlone) {
+    const int64_t a = airfoil("A");
+    cat.add_run(a, 1e5, linear_polar(-6, 10, 0.1, -2.0, 0.012));
+    cat.add_run(a, 3e5, linear_polar(-6, 10, 0.1, -3.0, 0.008));
+    for (const double re : {NAN, INFINITY, -INFINITY}) {
+        SCOPED_TRACE(re);
+        EXPECT_FALSE(section_params(a, re));
+        EXPECT_FALSE(lift_line(a, re));
+        // The fits asked for afterwards are those of their own polars.
+        EXPECT_NEAR(section_params(a, 3e5)->zero_lift_deg, -3.0, 1e-9);
+        EXPECT_NEAR(section_params(a, 1e5)->zero_lift_deg, -2.0, 1e-9);
+        EXPECT_EXACT(section_params(a, 3e5)->re_ref, 3e5);
+    }
+}
