@@ -132,7 +132,10 @@ namespace detail {
 
 std::optional<PolarCurve> polar_of_run(int64_t run_id) {
     sqlite::Connection conn = airfoil_source::read_connection();
-    airfoil_source::Polar points = airfoil_source::run_points(conn, run_id, false);
+    // A point without an angle has no place on a curve in ascending angle:
+    // sorted ahead of the others it would start the rising part at its lift
+    // and hand out its missing angle as a NaN.
+    airfoil_source::Polar points = airfoil_source::run_points(conn, run_id, true);
     if (points.cl.size() < 3) return std::nullopt;
     return PolarCurve{std::move(points.cl), std::move(points.cd), std::move(points.alpha_deg)};
 }
@@ -364,16 +367,16 @@ std::string RadialPolarSet::describe() const {
 namespace detail {
 
 std::pair<double, double> linear_lift_fit(const VectorXd& cl, const VectorXd& alpha_deg) {
-    std::vector<Index> rows;
+    // Only points with both values take part: one without an angle would
+    // spoil the whole line.
+    std::vector<Index> finite, rows;
     for (Index i = 0; i < cl.size(); ++i) {
+        if (!std::isfinite(cl[i]) || !std::isfinite(alpha_deg[i])) continue;
+        finite.push_back(i);
         if (cl[i] > -0.3 && cl[i] < 0.9) rows.push_back(i);
     }
-    VectorXd c = cl, a = alpha_deg;
-    if (rows.size() >= 3) {
-        c = select(cl, rows);
-        a = select(alpha_deg, rows);
-    }
-    const auto line = polyfit(a, c, 1);
+    const std::vector<Index>& used = rows.size() >= 3 ? rows : finite;
+    const auto line = polyfit(select(alpha_deg, used), select(cl, used), 1);
     if (!line || !(std::fabs((*line)[0]) >= 1e-09)) return {0.0, 6.28};
     const double s = (*line)[0], b = (*line)[1];
     return {-b / s, s * 180.0 / std::numbers::pi};
@@ -419,6 +422,10 @@ double re_exponent(const VectorXd& re_list, const VectorXd& cd_min_list) {
 }  // namespace detail
 
 std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::optional<double> re) {
+    // A non-finite Reynolds number is near no polar; as a key of the cache a
+    // NaN would compare equal to every other Reynolds number of the airfoil
+    // and hand its fit to them.
+    if (re && !std::isfinite(*re)) return nullptr;
     const std::pair<int64_t, std::optional<double>> key{
         airfoil_id, re ? std::optional<double>(round_half_even(*re)) : std::nullopt};
     if (auto hit = cached(caches().fits, key)) return hit;

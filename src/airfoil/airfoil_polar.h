@@ -212,7 +212,8 @@ struct SectionParams {
 
 // The fit of the polar nearest to `re` in logarithm (the middle one without
 // `re`), with the Reynolds exponent over all polars; null without polars
-// (not cached then). Cached per airfoil and re rounded to a whole number.
+// or for a non-finite `re` (not cached then). Cached per airfoil and re
+// rounded to a whole number.
 std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::optional<double> re = std::nullopt);
 
 // a + t (b - a) coefficient by coefficient (lift limits included); name,
@@ -231,8 +232,8 @@ std::optional<std::pair<double, double>> lift_line(int64_t airfoil_id, std::opti
 
 namespace detail {
 
-// The converged points of a run with cl and cd present, by angle (NaN for a
-// missing angle); absent with fewer than 3. Database errors pass through.
+// The converged points of a run with angle, cl and cd present, by angle;
+// absent with fewer than 3. Database errors pass through.
 std::optional<PolarCurve> polar_of_run(int64_t run_id);
 
 // The rising part of a polar: cut after the first largest cl, then keep the
@@ -243,7 +244,8 @@ std::optional<PolarCurve> monotonic(const Eigen::VectorXd& cl, const Eigen::Vect
 
 // (zero-lift angle in degrees, slope per radian) of the least-squares line
 // through the points with -0.3 < cl < 0.9 (all points with fewer than 3
-// there); (0.0, 6.28) for a slope below 1e-9 per degree.
+// there), points with a non-finite value left out; (0.0, 6.28) for a slope
+// below 1e-9 per degree or no line to fit.
 std::pair<double, double> linear_lift_fit(const Eigen::VectorXd& cl, const Eigen::VectorXd& alpha_deg);
 
 // (min_cd, cl_at_min_cd, k) of the least-squares parabola through the points

@@ -126,6 +126,32 @@ TEST_F(PolarCatalogue, RisingPartComparesWithTheLastKeptPoint) {
     EXPECT_FALSE(detail::monotonic(VectorXd(), VectorXd(), VectorXd()));
 }
 
+TEST_F(PolarCatalogue, PointsWithoutAnAngleStayOutOfTheCurvesAndFits) {
+    // cl = 0.1 (alpha + 2) from -4 to 8 degrees, and one converged point whose
+    // angle was not stored (cl 0.5, as an imported archive may carry it).
+    const int64_t a = airfoil("A");
+    const int64_t run = cat.add_run(a, 2e5, linear_polar(-4, 8));
+    {
+        sqlite::Connection conn = airfoil_source::read_connection();
+        conn.exec("UPDATE polar_points SET alpha = NULL, cl = 0.5 WHERE run_id = " + std::to_string(run) +
+                  " AND sequence = 12");
+    }
+    clear_cache();
+    const auto c = curves(a);
+    ASSERT_EQ(c->polars.size(), 1u);
+    EXPECT_TRUE(c->polars[0].alpha_deg.allFinite());
+    EXPECT_EQ(c->polars[0].cl.size(), 12);  // -4 ... 7 degrees
+    // Angle and drag at cl 0 and 0.35 on the line: -2 and 1.5 degrees.
+    const auto [cd, alpha] = PolarSet(a).coefficients(vec({2e5, 2e5}), vec({0.0, 0.35}));
+    EXPECT_NEAR(alpha[0], -2.0, 1e-9);
+    EXPECT_NEAR(alpha[1], 1.5, 1e-9);
+    EXPECT_NEAR(cd[0], 0.008, 1e-9);
+    const auto line = lift_line(a);
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->first, 0.1 * 180.0 / M_PI, 1e-9);
+    EXPECT_NEAR(line->second, -2.0, 1e-9);
+}
+
 TEST_F(PolarCatalogue, AirfoilWithoutUsablePolars) {
     const int64_t a = airfoil("NACA 0012");
     cat.add_run(a, 2e5, {{0, 0.0, 0.01}, {2, 0.2, 0.011}});
@@ -294,6 +320,10 @@ TEST(SectionFits, LiftLine) {
     EXPECT_NEAR(z2, 0.0, 1e-9);
     EXPECT_NEAR(s2, 0.1 * 180.0 / M_PI, 1e-9);
     EXPECT_EXACT(detail::linear_lift_fit(vec({0.3, 0.3, 0.3}), vec({0, 1, 2})), std::make_pair(0.0, 6.28));
+    // A point without an angle takes no part in the line.
+    const auto [z3, s3] = detail::linear_lift_fit(vec({0.0, 0.2, 0.4, 0.5, 0.6}), vec({-2, 0, 2, NAN, 4}));
+    EXPECT_NEAR(z3, -2.0, 1e-9);
+    EXPECT_NEAR(s3, 0.1 * 180.0 / M_PI, 1e-9);
 }
 
 TEST(SectionFits, DragParabolaAndItsFallback) {
@@ -357,4 +387,19 @@ TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
     ASSERT_TRUE(line);
     EXPECT_EXACT(line->first, p->dcl_dalpha);
     EXPECT_EXACT(line->second, p->zero_lift_deg);
+}
+
+TEST_F(PolarCatalogue, ANonFiniteReynoldsNumberNamesNoPolarAndLeavesTheCacheAlone) {
+    const int64_t a = airfoil("A");
+    cat.add_run(a, 1e5, linear_polar(-6, 10, 0.1, -2.0, 0.012));
+    cat.add_run(a, 3e5, linear_polar(-6, 10, 0.1, -3.0, 0.008));
+    for (const double re : {NAN, INFINITY, -INFINITY}) {
+        SCOPED_TRACE(re);
+        EXPECT_FALSE(section_params(a, re));
+        EXPECT_FALSE(lift_line(a, re));
+        // The fits asked for afterwards are those of their own polars.
+        EXPECT_NEAR(section_params(a, 3e5)->zero_lift_deg, -3.0, 1e-9);
+        EXPECT_NEAR(section_params(a, 1e5)->zero_lift_deg, -2.0, 1e-9);
+        EXPECT_EXACT(section_params(a, 3e5)->re_ref, 3e5);
+    }
 }

@@ -4,9 +4,13 @@
 // under the faults that coordinate files carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <filesystem>
 #include <numbers>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/airfoil_repair.h"
 #include "airfoil/database.h"
 #include "common/errors.h"
@@ -644,4 +648,65 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
               "NACA 0012\n  1.0000000   0.0000000\n -0.0123457 123.4560000\n");
     EXPECT_EQ(format_dat(" ", rows({{1.0, 0.0}}), 5), "airfoil\n  1.00000   0.00000\n");
     EXPECT_EQ(format_dat("x", Eigen::MatrixX2d(0, 2)), "x\n");
+}
+
+
+TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
+    // Each file of the collection: repaired without error into finite
+    // points; when placed, the leading-edge node at the origin, the
+    // trailing edge's middle at (1, 0) and nothing ahead of x = 0 by more
+    // than the nose's own rounding; the gap kept; and every node within
+    // 1 % of the chord of the file's own outline (its straight segments,
+    // mapped by the similarity that carries the repaired ends onto the
+    // file's ends).
+    HALVANE_NEED_AIRFOIL_DATA();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(halvane::testing::airfoil_data_dir())) {
+        files.push_back(e.path());
+    }
+    EXPECT_EQ(files.size(), 2174u);
+    int placed = 0, shapes = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        const Eigen::MatrixX2d raw =
+            airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(f), f.filename().string()).points;
+        std::pair<Eigen::MatrixX2d, RepairReport> result;
+        ASSERT_NO_THROW(result = repair(raw));
+        const auto& [out, report] = result;
+        ASSERT_TRUE(out.allFinite());
+        EXPECT_FALSE(report.not_an_airfoil || report.multi_element) << report.one_line();
+        EXPECT_NEAR(report.te_gap_after, report.te_gap_before, 1e-3);
+        const Eigen::Index n = raw.rows(), m = out.rows();
+        if (report.normalized) {
+            ++placed;
+            EXPECT_LT((trailing_edge(out) - Eigen::Vector2d(1.0, 0.0)).norm(), 1e-8);
+            EXPECT_LT(out.rowwise().norm().minCoeff(), 1e-6);
+            EXPECT_GT(out.col(0).minCoeff(), -2e-3);
+        }
+        // The ends of the file are the ends of the repaired outline.
+        const bool turned = std::any_of(report.notes.begin(), report.notes.end(),
+                                        [](const std::string& t) { return t.find("面の途中") != std::string::npos; });
+        if (report.was_lednicer || report.dropped_count_line || report.dropped_points > 0 || turned) continue;
+        std::complex<double> a0(raw(0, 0), raw(0, 1)), a1(raw(n - 1, 0), raw(n - 1, 1));
+        if (report.reversed_order) std::swap(a0, a1);
+        const std::complex<double> b0(out(0, 0), out(0, 1)), b1(out(m - 1, 0), out(m - 1, 1));
+        if (std::abs(b1 - b0) < 1e-6) continue;  // a closed edge fixes no similarity
+        ++shapes;
+        const std::complex<double> scale = (a1 - a0) / (b1 - b0), shift = a0 - scale * b0;
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < m; ++i) {
+            const std::complex<double> z = scale * std::complex<double>(out(i, 0), out(i, 1)) + shift;
+            const Eigen::Vector2d p(z.real(), z.imag());
+            double nearest = INFINITY;
+            for (Eigen::Index k = 0; k + 1 < n; ++k) {
+                const Eigen::Vector2d q0 = raw.row(k).transpose(), d = raw.row(k + 1).transpose() - q0;
+                const double t = d.squaredNorm() > 0.0 ? std::clamp((p - q0).dot(d) / d.squaredNorm(), 0.0, 1.0) : 0.0;
+                nearest = std::min(nearest, (p - q0 - t * d).norm());
+            }
+            worst = std::max(worst, nearest / std::abs(scale));
+        }
+        EXPECT_LT(worst, 0.01);
+    }
+    EXPECT_GT(placed, 100);
+    EXPECT_GT(shapes, 800);
 }

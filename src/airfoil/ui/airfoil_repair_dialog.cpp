@@ -206,8 +206,12 @@ void AirfoilRepairDialog::_recompute() {
 QString AirfoilRepairDialog::_summary_html(const RepairReport& r) const {
     const auto b = database::geometry_metrics(before);
     const auto a = database::geometry_metrics(after);
-    const std::string chord = cformat("%.6f", r.chord_before);
-    const std::string angle = cformat("%+.4f°", r.angle_before_deg);
+    // A refused contour was never measured: its report holds no chord,
+    // incidence or gap of it, only the defaults.
+    const bool measured = !r.not_an_airfoil && !r.multi_element;
+    const std::string chord = measured ? cformat("%.6f", r.chord_before) : "—";
+    const std::string angle = measured ? cformat("%+.4f°", r.angle_before_deg) : "—";
+    const auto gap = [measured](double v) { return measured ? cformat("%.3f%%", v * 100.0) : std::string("—"); };
     const std::vector<std::array<std::string, 3>> rows = {
         {"座標点の数", std::to_string(r.point_count_before), std::to_string(r.point_count_after)},
         {"翼弦長", chord, r.normalized ? "1.000000" : chord},
@@ -216,7 +220,7 @@ QString AirfoilRepairDialog::_summary_html(const RepairReport& r) const {
         {"　その位置 x/c", station(b.max_thickness_x), station(a.max_thickness_x)},
         {"最大キャンバー", percent(b.max_camber), percent(a.max_camber)},
         {"　その位置 x/c", station(b.max_camber_x), station(a.max_camber_x)},
-        {"後縁の開き", cformat("%.3f%%", r.te_gap_before * 100.0), cformat("%.3f%%", r.te_gap_after * 100.0)},
+        {"後縁の開き", gap(r.te_gap_before), gap(r.te_gap_after)},
     };
     std::string table =
         "<table cellspacing='0' cellpadding='4'><tr><th align='left'>項目</th><th align='right'>直す前</th>"

@@ -152,6 +152,19 @@ TEST_F(RepairDialogTest, SummaryTable) {
     EXPECT_EQ(AirfoilRepairDialogTestAccess::summary_html(upright, RepairReport{}).count("<td align='right'>—</td>"), 8);
 }
 
+TEST_F(RepairDialogTest, ARefusedContourShowsNoChordIncidenceOrGap) {
+    // The upper surface alone, 2 chords long, ends 0.24 apart: no closed
+    // contour, left as it is and never measured.
+    const Eigen::MatrixX2d upper = foil.topRows(41) * 2.0;
+    AirfoilRepairDialog d(db, std::nullopt, "upper", upper);
+    ASSERT_TRUE(d.report);
+    ASSERT_TRUE(d.report->not_an_airfoil);
+    const QString html = AirfoilRepairDialogTestAccess::summary_html(d, *d.report);
+    EXPECT_TRUE(html.contains("<td>翼弦長</td><td align='right'>—</td><td align='right'>—</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td>座標に付いた迎え角</td><td align='right'>—</td><td align='right'>—</td>"));
+    EXPECT_TRUE(html.contains("<td>後縁の開き</td><td align='right'>—</td><td align='right'>—</td>"));
+}
+
 TEST_F(RepairDialogTest, AFailedRepairIsShownAndClearsTheButtons) {
     Eigen::MatrixX2d three(5, 2);  // two distinct points
     three << 1, 0, 1, 0, 0, 0, 0, 0, 1, 0;
