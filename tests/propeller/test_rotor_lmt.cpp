@@ -177,6 +177,32 @@ TEST(RotorLMT, TheTR657RotorAgainstHoverMomentumTheory) {
     EXPECT_LE(std::pow(r.thrust_coefficient, 1.5) / std::sqrt(2.0) / r.power_coefficient, 1.0);
 }
 
+// A symmetric section at the opposite collective: momentum theory is the
+// same with the flow reversed, so the rotor gives the opposite thrust for the
+// same torque, and the whole induced velocity (now upward) is at least what
+// the annulus's momentum needs for the lift it carries.
+TEST(RotorLMT, ReversedCollectiveMirrorsTheThrust) {
+    const double omega = 400.0 * 2 * PI / 60.0;
+    for (double decay : {0.0, 0.5, 0.8}) {
+        SCOPED_TRACE(decay);
+        auto rotor = [&](double theta) {
+            return RotorLMT(RotorGeometry(5.0, 4, omega, 0.3, theta, 5.73, 0.2, 20, 1.225)).solve_hover(decay);
+        };
+        const HoverResult up = rotor(8.0 * PI / 180.0), down = rotor(-8.0 * PI / 180.0);
+        ASSERT_TRUE(up.converged);
+        ASSERT_TRUE(down.converged);
+        ASSERT_GT(up.thrust, 0.0);
+        EXPECT_NEAR(down.thrust / -up.thrust, 1.0, 1e-6);
+        EXPECT_NEAR(down.torque / up.torque, 1.0, 1e-6);
+        for (Eigen::Index j = 0; j < down.x.size(); ++j) {
+            const double v = down.self_downwash[j] + down.prior_wake[j];
+            const double momentum =
+                std::sqrt(4.0 * std::abs(down.lift_per_span[j]) / (4.0 * PI * 1.225 * 5.0 * down.x[j]));
+            EXPECT_LE(v, -momentum * (1.0 - 1e-6)) << j;
+        }
+    }
+}
+
 // More blades of the same chord at a fixed decay rate: more thrust, but
 // less than in proportion, as the annuli's momentum asks.
 TEST(RotorLMT, ThrustBelowLinearInTheBladeCount) {
