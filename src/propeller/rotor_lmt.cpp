@@ -161,7 +161,11 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
     }
     const VectorXd r = _x * g.radius;
     const VectorXd cd = g.profile_drag.at(_x);
-    const VectorXd profile = (0.5 * g.density * u.array().square() * c.array() * cd.array() * r.array()).matrix();
+    // The drag acts along the air the section meets: where the retreating
+    // blade sees it from the trailing edge (U < 0) the drag pushes the blade
+    // round, a torque of the other sign.
+    const VectorXd profile =
+        (0.5 * g.density * u.array() * u.array().abs() * c.array() * cd.array() * r.array()).matrix();
     out.thrust_per_blade = over_elements(out.lift_per_span, _boundaries, g.radius);
     out.profile_torque_per_blade = over_elements(profile, _boundaries, g.radius);
     out.torque_per_blade =

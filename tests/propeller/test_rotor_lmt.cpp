@@ -116,6 +116,27 @@ TEST(RotorLMT, RetreatingSideAndNormalVelocity) {
     EXPECT_EXACT(given.lift_per_span, other.lift_per_span);
 }
 
+// The sections' drag follows the air they meet: where the retreating blade
+// sees the air from its trailing edge the drag pushes it round and takes
+// torque off, dQ = 1/2 rho U |U| c cd r dr, against a fine strip sum of that.
+TEST(RotorLMT, ProfileTorqueInReversedFlow) {
+    const double radius = 5.0, omega = 40.0, speed = 120.0, x0 = 0.2, chord = 0.3, cd = 0.012;
+    const RotorLMT lmt(RotorGeometry(radius, 4, omega, chord, 0.0, 0.0, x0, 400, 1.225, cd));
+    for (double azimuth : {PI / 2, 3 * PI / 2}) {
+        SCOPED_TRACE(azimuth);
+        const BladeSolution s = lmt.solve_blade(azimuth, speed);
+        double strips = 0.0;
+        const int cells = 100000;
+        for (int i = 0; i < cells; ++i) {
+            const double x = x0 + (i + 0.5) * (1.0 - x0) / cells;
+            const double u = speed * std::sin(azimuth) + omega * radius * x;
+            strips += 0.5 * 1.225 * u * std::abs(u) * chord * cd * x * radius * (1.0 - x0) / cells * radius;
+        }
+        EXPECT_NEAR(s.profile_torque_per_blade / strips, 1.0, 1e-3);
+        EXPECT_NEAR(s.torque_per_blade / strips, 1.0, 1e-3);  // no lift at zero slope
+    }
+}
+
 TEST(RotorLMT, UpwashOutsideTheTip) {
     const RotorLMT lmt(tr657());
     const BladeSolution s = lmt.solve_blade(0.0);
