@@ -161,7 +161,11 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
     }
     const VectorXd r = _x * g.radius;
     const VectorXd cd = g.profile_drag.at(_x);
-    const VectorXd profile = (0.5 * g.density * u.array().square() * c.array() * cd.array() * r.array()).matrix();
+    // The drag acts along the air the section meets: where the retreating
+    // blade sees it from the trailing edge (U < 0) the drag pushes the blade
+    // round, a torque of the other sign.
+    const VectorXd profile =
+        (0.5 * g.density * u.array() * u.array().abs() * c.array() * cd.array() * r.array()).matrix();
     out.thrust_per_blade = over_elements(out.lift_per_span, _boundaries, g.radius);
     out.profile_torque_per_blade = over_elements(profile, _boundaries, g.radius);
     out.torque_per_blade =
@@ -195,18 +199,27 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
     const VectorXd r = _x * g.radius;
     // The wake of the next passage: the decay rate's share of this one's,
     // and at least what the annulus's momentum needs for the lift of the B
-    // blades that pass each element, T' = 4 pi rho r v^2 with v the whole
-    // induced velocity.
+    // blades that pass each element, T' = 4 pi rho r v |v| with v the whole
+    // induced velocity, against the lift: down under an upward lift, up under
+    // a downward one (a negative collective blows the air up through the
+    // disc, and momentum theory holds with the flow reversed).
     int held = 0;
     auto next_wake = [&](const VectorXd& wake, const BladeSolution& pass) {
         VectorXd out(n);
         held = 0;
         for (Eigen::Index j = 0; j < n; ++j) {
             const double decayed = decay_rate * (wake[j] + pass.self_downwash[j]);
-            const double lift = std::max(pass.lift_per_span[j], 0.0);
-            const double momentum = std::sqrt(g.blades * lift / (4.0 * PI * g.density * r[j])) - pass.self_downwash[j];
-            out[j] = std::max(decayed, momentum);
-            if (momentum > decayed) ++held;
+            const double lift = pass.lift_per_span[j];
+            const double needed = std::sqrt(g.blades * std::abs(lift) / (4.0 * PI * g.density * r[j]));
+            if (lift >= 0.0) {
+                const double momentum = needed - pass.self_downwash[j];
+                out[j] = std::max(decayed, momentum);
+                if (momentum > decayed) ++held;
+            } else {
+                const double momentum = -needed - pass.self_downwash[j];
+                out[j] = std::min(decayed, momentum);
+                if (momentum < decayed) ++held;
+            }
         }
         return out;
     };

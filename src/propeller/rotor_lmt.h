@@ -129,8 +129,10 @@ public:
     // by less than tolerance (or max_passages). The wake an element meets is
     // never less than the momentum of its annulus needs for the lift of all
     // B blades passing it: the total induced velocity is at least
-    // sqrt(B l / (4 pi rho r)), so that the induced power never falls below
-    // momentum theory's (figure of merit at most 1) whatever the decay rate.
+    // sqrt(B |l| / (4 pi rho r)) against the lift (upward where the lift is
+    // downward), so that the induced power never falls below momentum
+    // theory's (figure of merit at most 1) whatever the decay rate or the
+    // sign of the collective.
     // InvalidValue "decay_rate must be in [0,1)"; std::logic_error for
     // max_passages < 1.
     HoverResult solve_hover(double decay_rate, double tolerance = 1e-09, int max_passages = 1000) const;

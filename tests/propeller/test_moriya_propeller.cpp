@@ -157,6 +157,29 @@ TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     EXPECT_GT(r.thrust_coefficient, 0.0);
 }
 
+// A helical blade of one geometric pitch on a drag-free section of no
+// zero-lift angle: at the advance ratio of its pitch every section meets the
+// air at zero incidence, so the blade carries nothing; slower it thrusts and
+// takes torque, faster it windmills (thrust and torque reversed).
+TEST(MoriyaSolver, HelicalBladeWindmillsBeyondItsPitch) {
+    const VectorXd rr = vec({0.25, 0.4, 0.55, 0.7, 0.85, 0.95});
+    const double pitch_j = 0.8;
+    VectorXd beta(rr.size());
+    for (Eigen::Index i = 0; i < rr.size(); ++i) beta[i] = std::atan2(pitch_j / PI, rr[i]);
+    const auto drag_free = section_model::uniform(polar(2.0 * PI, 0.0, 0.0));
+    auto at = [&](double j) {
+        return solve_moriya_distribution(rr, VectorXd::Constant(6, 0.08), beta, j, 0.15, 2, drag_free);
+    };
+    const MoriyaResult zero = at(pitch_j), slower = at(pitch_j - 0.1), faster = at(pitch_j + 0.1);
+    for (const MoriyaResult* r : {&zero, &slower, &faster}) EXPECT_TRUE(r->convergence.converged()) << r->advance_ratio;
+    EXPECT_NEAR(zero.thrust_coefficient, 0.0, 1e-12);
+    EXPECT_NEAR(zero.torque_coefficient, 0.0, 1e-12);
+    EXPECT_GT(slower.thrust_coefficient, 1e-3);
+    EXPECT_GT(slower.torque_coefficient, 0.0);
+    EXPECT_LT(faster.thrust_coefficient, -1e-3);
+    EXPECT_LT(faster.torque_coefficient, 0.0);
+}
+
 TEST(MoriyaSolver, NonFiniteSystemThrows) {
     const VectorXd rr = vec({0.3, 0.5, 0.7});
     const VectorXd beta = vec({0.3, std::numeric_limits<double>::quiet_NaN(), 0.3});

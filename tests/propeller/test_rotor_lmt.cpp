@@ -116,6 +116,27 @@ TEST(RotorLMT, RetreatingSideAndNormalVelocity) {
     EXPECT_EXACT(given.lift_per_span, other.lift_per_span);
 }
 
+// The sections' drag follows the air they meet: where the retreating blade
+// sees the air from its trailing edge the drag pushes it round and takes
+// torque off, dQ = 1/2 rho U |U| c cd r dr, against a fine strip sum of that.
+TEST(RotorLMT, ProfileTorqueInReversedFlow) {
+    const double radius = 5.0, omega = 40.0, speed = 120.0, x0 = 0.2, chord = 0.3, cd = 0.012;
+    const RotorLMT lmt(RotorGeometry(radius, 4, omega, chord, 0.0, 0.0, x0, 400, 1.225, cd));
+    for (double azimuth : {PI / 2, 3 * PI / 2}) {
+        SCOPED_TRACE(azimuth);
+        const BladeSolution s = lmt.solve_blade(azimuth, speed);
+        double strips = 0.0;
+        const int cells = 100000;
+        for (int i = 0; i < cells; ++i) {
+            const double x = x0 + (i + 0.5) * (1.0 - x0) / cells;
+            const double u = speed * std::sin(azimuth) + omega * radius * x;
+            strips += 0.5 * 1.225 * u * std::abs(u) * chord * cd * x * radius * (1.0 - x0) / cells * radius;
+        }
+        EXPECT_NEAR(s.profile_torque_per_blade / strips, 1.0, 1e-3);
+        EXPECT_NEAR(s.torque_per_blade / strips, 1.0, 1e-3);  // no lift at zero slope
+    }
+}
+
 TEST(RotorLMT, UpwashOutsideTheTip) {
     const RotorLMT lmt(tr657());
     const BladeSolution s = lmt.solve_blade(0.0);
@@ -175,6 +196,32 @@ TEST(RotorLMT, TheTR657RotorAgainstHoverMomentumTheory) {
     EXPECT_NEAR(r.thrust_coefficient / bemt.ct, 1.0, 0.1);
     EXPECT_NEAR(r.power_coefficient / bemt.cp, 1.0, 0.1);
     EXPECT_LE(std::pow(r.thrust_coefficient, 1.5) / std::sqrt(2.0) / r.power_coefficient, 1.0);
+}
+
+// A symmetric section at the opposite collective: momentum theory is the
+// same with the flow reversed, so the rotor gives the opposite thrust for the
+// same torque, and the whole induced velocity (now upward) is at least what
+// the annulus's momentum needs for the lift it carries.
+TEST(RotorLMT, ReversedCollectiveMirrorsTheThrust) {
+    const double omega = 400.0 * 2 * PI / 60.0;
+    for (double decay : {0.0, 0.5, 0.8}) {
+        SCOPED_TRACE(decay);
+        auto rotor = [&](double theta) {
+            return RotorLMT(RotorGeometry(5.0, 4, omega, 0.3, theta, 5.73, 0.2, 20, 1.225)).solve_hover(decay);
+        };
+        const HoverResult up = rotor(8.0 * PI / 180.0), down = rotor(-8.0 * PI / 180.0);
+        ASSERT_TRUE(up.converged);
+        ASSERT_TRUE(down.converged);
+        ASSERT_GT(up.thrust, 0.0);
+        EXPECT_NEAR(down.thrust / -up.thrust, 1.0, 1e-6);
+        EXPECT_NEAR(down.torque / up.torque, 1.0, 1e-6);
+        for (Eigen::Index j = 0; j < down.x.size(); ++j) {
+            const double v = down.self_downwash[j] + down.prior_wake[j];
+            const double momentum =
+                std::sqrt(4.0 * std::abs(down.lift_per_span[j]) / (4.0 * PI * 1.225 * 5.0 * down.x[j]));
+            EXPECT_LE(v, -momentum * (1.0 - 1e-6)) << j;
+        }
+    }
 }
 
 // More blades of the same chord at a fixed decay rate: more thrust, but

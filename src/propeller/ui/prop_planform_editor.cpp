@@ -262,11 +262,18 @@ void PropPlanformEditor::_on_value_changed() {
         row.chord_mm = table.back().chord_mm;
         row.angle_deg = table.back().angle_deg;
     }
+    // The store keeps its stations in order of r/R: a position typed past a
+    // neighbour's reorders them, and the rows must follow, or a row's remove
+    // button (which names a station by its place) would take another one.
+    bool reordered = false;
+    for (size_t k = 1; k < table.size(); ++k) reordered |= table[k].rr < table[k - 1].rr;
     propeller->set_blade_table(table);
     _apply();
     if (absorbed) {
         refresh();
         _notify(QStringLiteral("設計データの分布を寸法表へ取り込みました(以後は寸法表が効きます)"));
+    } else if (reordered) {
+        refresh();
     }
 }
 

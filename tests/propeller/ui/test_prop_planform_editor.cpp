@@ -274,6 +274,37 @@ TEST_F(PropPlanformEditorTest, StationsGoIntoTheWidestGapAndOnlyInnerOnesAreRemo
     EXPECT_NEAR(view->spec.blade_table()[1].rr, 0.6, 1e-9);
 }
 
+// A position typed past the next station's reorders the table; each row
+// then still shows and removes its own station.
+TEST_F(PropPlanformEditorTest, RowsFollowStationsTypedPastEachOther) {
+    BladeTable table = five();
+    table[1].airfoil_id = 7;
+    open(table);
+    editor.station_rows[1].pos->setValue(70.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const BladeTable stored = view->spec.blade_table();
+    ASSERT_EQ(stored.size(), 5u);
+    ASSERT_EQ(editor.station_rows.size(), 5u);
+    for (size_t k = 1; k < stored.size(); ++k) {
+        EXPECT_NEAR(editor.station_rows[k].pos->value(), stored[k].rr * 100.0, 0.05) << k;
+        EXPECT_NEAR(editor.station_rows[k].chord->value(), stored[k].chord_mm, 0.05) << k;
+    }
+    // Remove the row that shows 70 %R: the station typed there goes, with
+    // its airfoil, and the one at 60 %R stays.
+    size_t at70 = 0;
+    for (size_t k = 0; k < editor.station_rows.size(); ++k)
+        if (std::abs(editor.station_rows[k].pos->value() - 70.0) < 0.05) at70 = k;
+    ASSERT_GT(at70, 0u);
+    QTest::mouseClick(editor.station_rows[at70].del, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const BladeTable left = view->spec.blade_table();
+    ASSERT_EQ(left.size(), 4u);
+    for (const auto& row : left) {
+        EXPECT_GT(std::abs(row.rr - 0.7), 1e-6);
+        EXPECT_NE(row.airfoil_id, 7);
+    }
+}
+
 TEST_F(PropPlanformEditorTest, SummaryAndAirfoilSelectorsUseTheCatalogue) {
     testing::ScopedCatalogue catalogue;
     const int a = int(catalogue.add_airfoil("Alpha", diamond()));
