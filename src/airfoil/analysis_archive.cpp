@@ -192,6 +192,7 @@ Json airfoil_record(sqlite::Connection& conn, const Row& row) {
     }
     if (const Value* v = row.find(AIRFOIL_LATER_COLUMN); v != nullptr && !std::holds_alternative<std::monostate>(*v))
         record[AIRFOIL_LATER_COLUMN] = value_json(*v);
+    record[AIRFOIL_SOURCE_ID] = *id;
     Json coordinates = Json::array();
     auto st = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
     st.bind_all(*id);

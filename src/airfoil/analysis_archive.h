@@ -78,6 +78,12 @@ inline constexpr std::array<const char*, 16> RUN_COLUMNS = {
 // record as before, and stores written without it give the same records).
 inline constexpr const char* AIRFOIL_LATER_COLUMN = "original_text";
 inline constexpr const char* RUN_LATER_COLUMN = "settings_key";
+// The airfoil's id in the catalogue an archive was written from, carried in
+// each airfoil record beside its columns: the aircraft, propeller and
+// automatic-calculation rows name airfoils by that id, and an import maps it
+// to the id the airfoil has in the receiving catalogue. An archive written
+// before records carried it keeps those rows' ids as they are.
+inline constexpr const char* AIRFOIL_SOURCE_ID = "source_id";
 inline constexpr std::array<const char*, 13> POINT_COLUMNS = {
     "sequence", "request_alpha", "converged", "alpha",   "cl",      "cd",              "cdp",
     "cm",       "top_xtr",       "bot_xtr",   "cp_json", "bl_json", "solver_data_json"};

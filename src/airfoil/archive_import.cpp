@@ -397,7 +397,8 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
 // ------------------------------------------------------------ automatic calculations
 
 AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
-                              const std::function<void(const Json&)>& report) {
+                              const std::function<void(const Json&)>& report,
+                              const std::function<void(Json&)>& adjust) {
     AutocalcMerge out;
     const Columns run_columns = columns_of(conn, "", "autocalc_runs");
     std::vector<Columns> child_columns;
@@ -414,6 +415,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
     Json record;
     while (records.next(record)) {
         require_object(record, AUTOCALC);
+        if (adjust) adjust(record);
         const Json& run = member_or_empty(record, "run");
         std::vector<Json>& bucket = buckets[bucket_key(run)];
         // The run's values are checked whether or not a stored run matches it.
@@ -685,11 +687,100 @@ struct RunTargets {
     }
 };
 
+// Where the archive's airfoils went, by their ids in the catalogue the
+// archive was written from. The aircraft, propeller and automatic-calculation
+// rows name airfoils by those ids: each is mapped to the id of the same
+// airfoil here before the rows are compared and stored. An archive whose
+// airfoil records carry no such id (written before they did) maps nothing and
+// the rows keep their ids as they are.
+struct AirfoilIds {
+    bool carried = false;
+    std::map<int64_t, int64_t> here;  // source id -> id in this catalogue
+    std::vector<std::string>* notes = nullptr;
+
+    // Maps the id `item` holds; 0 (the built-in airfoil) and a value that is
+    // no id stay. An id no airfoil of the archive had stays too, and is
+    // noted. Returns whether the item changed.
+    bool map(Json& item, const std::string& what) const {
+        if (!carried) return false;
+        const std::optional<int> id = json_item_id(item);
+        if (!id || *id == 0) return false;
+        const auto it = here.find(*id);
+        if (it == here.end()) {
+            if (notes != nullptr)
+                notes->push_back(what + ": 翼型番号 " + std::to_string(*id) +
+                                 " の翼型は書庫にないので、番号をそのままにしました");
+            return false;
+        }
+        if (item.is_number_integer() && item.get<int64_t>() == it->second) return false;
+        item = it->second;
+        return true;
+    }
+    // Maps the column of the row, when the row has it.
+    void map_member(Json& row, const char* column, const std::string& what) const {
+        if (const auto it = row.find(column); it != row.end()) map(*it, what + " の " + column);
+    }
+    // Maps the id at `index` of each row of a table kept as JSON text (an
+    // array of arrays); the text is written again only when an id changed.
+    bool map_table_text(Json& text, size_t index, const std::string& what) const {
+        if (!carried || !text.is_string()) return false;
+        const std::string& t = text.get_ref<const std::string&>();
+        if (!nests_within_cap(t)) return false;
+        Json rows = try_parse_json(t);
+        if (rows.is_discarded() || !rows.is_array()) return false;
+        bool changed = false;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].is_array() && rows[i].size() > index)
+                changed |= map(rows[i][index], what + " の " + std::to_string(i + 1) + " 行目");
+        if (changed) text = dump_json(rows);
+        return changed;
+    }
+    void map_table_member(Json& row, const char* column, size_t index, const std::string& what) const {
+        if (const auto it = row.find(column); it != row.end()) map_table_text(*it, index, what + " の " + column);
+    }
+
+    // An aircraft row: its wing and tail airfoils, the airfoils of its
+    // planform stations and those of its nose propeller.
+    void map_aircraft(Json& row) const {
+        if (!carried || !row.is_object()) return;
+        const std::string what = "機体「" + text_of(row, "name") + "」";
+        map_member(row, "wing_airfoil_id", what);
+        map_member(row, "tail_airfoil_id", what);
+        map_table_member(row, "planform_json", 2, what);
+        const auto prop = row.find("prop_json");
+        if (prop == row.end() || !prop->is_string() || !nests_within_cap(prop->get_ref<const std::string&>())) return;
+        Json spec = try_parse_json(prop->get_ref<const std::string&>());
+        if (spec.is_discarded() || !spec.is_object()) return;
+        bool changed = false;
+        if (const auto it = spec.find("airfoil_id"); it != spec.end()) changed |= map(*it, what + " の prop_json の airfoil_id");
+        if (const auto it = spec.find("blade_json"); it != spec.end())
+            changed |= map_table_text(*it, 3, what + " の prop_json の blade_json");
+        if (changed) *prop = dump_json(spec, {.ensure_ascii = false});
+    }
+    // A propeller row: its airfoil and those of its blade stations.
+    void map_propeller(Json& row) const {
+        if (!carried || !row.is_object()) return;
+        const std::string what = "プロペラ「" + text_of(row, "name") + "」";
+        map_member(row, "airfoil_id", what);
+        map_table_member(row, "blade_json", 3, what);
+    }
+    // An automatic-calculation record: the airfoils of its sections.
+    void map_autocalc(Json& record) const {
+        if (!carried || !record.is_object()) return;
+        const auto sections = record.find("sections");
+        if (sections == record.end() || !sections->is_array()) return;
+        const Json& run = record.contains("run") && record["run"].is_object() ? record["run"] : Json::object();
+        const std::string what = "自動計算「" + text_of(run, "created_at") + "」";
+        for (Json& section : *sections)
+            if (section.is_object()) map_member(section, "airfoil_id", what + " の区間 " + text_of(section, "panel"));
+    }
+};
+
 // Stage 4, catalogue: the archive's airfoils. A file name in use by another
 // geometry takes the first free name of the import series, unless an earlier
 // import already stored this geometry under one of them. Returns where each
 // archive file name's runs go.
-RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
+RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& ids) {
     data_archive::Counts& c = run.result.counts;
     // Stored airfoils by lower-case file name: each (trimmed file name, id),
     // since "A.dat" and "a.dat" may both be stored.
@@ -764,6 +855,12 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
                 points.emplace_back(stored(pair[0], coordinate_column, where), stored(pair[1], coordinate_column, where));
             }
         }
+        std::optional<int> source_id;
+        if (const auto it = record.find(AIRFOIL_SOURCE_ID); it != record.end() && !it->is_null()) {
+            source_id = json_item_id(*it);
+            if (!source_id || *source_id <= 0) damaged(where + " の " + AIRFOIL_SOURCE_ID + " が翼型の番号ではありません");
+            ids.carried = true;
+        }
         std::string stored_name = filename;
         std::optional<int64_t> present;
         for (int index = 1; taken.contains(lower(stored_name)); ++index) {
@@ -779,6 +876,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         }
         const bool renamed = stored_name != filename;
         if (present) {
+            if (source_id) ids.here.insert_or_assign(*source_id, *present);
             run_targets.set(filename, RunTarget{*present, stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
@@ -786,6 +884,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn) {
         for (auto& [column, value] : values)
             if (column == "filename") value = stored_name;
         const int64_t id = insert(conn, "airfoils", values);
+        if (source_id) ids.here.insert_or_assign(*source_id, id);
         airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
         run_targets.set(filename, RunTarget{id, stored_name, renamed});
@@ -897,7 +996,8 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
 // Stage 4, other stores: aircraft and propellers, each kind's rows into its
 // store, then the flight records. A merge stopped by a cancel leaves
 // nothing of its own behind.
-void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& plan, const OtherStores& stores) {
+void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& plan, const OtherStores& stores,
+                           const AirfoilIds& airfoil_ids) {
     data_archive::Counts& c = run.result.counts;
     auto propeller_rows = [&] {
         std::vector<Json> rows;
@@ -905,7 +1005,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
         Json record;
         while (stream.next(record)) {
             require_object(record, PROPELLERS);
-            rows.push_back(member_or_empty(record, "row"));
+            airfoil_ids.map_propeller(rows.emplace_back(member_or_empty(record, "row")));
         }
         return rows;
     };
@@ -929,6 +1029,8 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
         for (const auto& [from, to] : r.renamed)
             run.result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
     };
+    for (auto& [kind, rows] : plan.aircraft_rows_by_kind)
+        for (Json& row : rows) airfoil_ids.map_aircraft(row);
     for (const auto& [kind, schema] : plan.aircraft_schema)
         merge_rows(schema, "aircraft", plan.aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft);
     if (!plan.propeller_schema.empty())
@@ -950,7 +1052,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
 
 // Stage 4, automatic calculations: into their own store and transaction,
 // committed here; only a complete merge commits. Returns the runs added.
-std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc_conn) {
+std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc_conn, const AirfoilIds& airfoil_ids) {
     data_archive::Counts& c = run.result.counts;
     sqlite::Transaction transaction(autocalc_conn);
     RecordStream stream(run.archive, AUTOCALC, run.checker());
@@ -959,7 +1061,7 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
         std::string label = text_of(calculation, "label");
         if (label.empty()) label = text_of(calculation, "created_at");
         run.say("自動計算 " + label + " を取り込んでいます…");
-    });
+    }, [&](Json& record) { airfoil_ids.map_autocalc(record); });
     c["autocalc_added"] += static_cast<long long>(a.added.size());
     c["autocalc_skipped"] += a.skipped;
     run.result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
@@ -1000,11 +1102,14 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     std::optional<sqlite::Connection> autocalc_conn;
     std::vector<int64_t> autocalc_added;  // the runs this import added, once their merge is complete
     try {
-        if (inspection.reads(SECTION_ANALYSES)) merge_analyses(run, conn, merge_airfoils(run, conn), point_pick);
-        merge_attached_stores(run, conn, *plan, stores);
+        AirfoilIds airfoil_ids;
+        airfoil_ids.notes = &result.notes;
+        if (inspection.reads(SECTION_ANALYSES))
+            merge_analyses(run, conn, merge_airfoils(run, conn, airfoil_ids), point_pick);
+        merge_attached_stores(run, conn, *plan, stores, airfoil_ids);
         if (!plan->autocalc_path.empty()) {
             autocalc_conn.emplace(database::connect(plan->autocalc_path));
-            autocalc_added = merge_autocalc(run, *autocalc_conn);
+            autocalc_added = merge_autocalc(run, *autocalc_conn, airfoil_ids);
         }
     } catch (const Cancelled&) {
         result.cancelled = true;  // the whole records read so far are kept

@@ -84,15 +84,20 @@ struct AutocalcMerge {
 // each with its sections and track under its new id. A run matches a stored
 // one of the same created_at and label whose values agree; a record without
 // a known column is skipped unheard. `report` hears of every run counted.
-// Values are checked as import_rows checks them.
+// Values are checked as import_rows checks them; `adjust` (may be empty) sees
+// each record first and may change it (the import maps airfoil ids there).
 AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
-                              const std::function<void(const Json&)>& report);
+                              const std::function<void(const Json&)>& report,
+                              const std::function<void(Json&)>& adjust = {});
 
 // The run keys of every stored run of the catalogue.
 std::set<std::string> existing_keys(sqlite::Connection& conn);
 
 // Reads the archive at `in_path` into the catalogue at `db_path` and the
-// other stores. Throws ArchiveError for a file that is no archive of this
+// other stores. The airfoil ids of the aircraft, propeller and
+// automatic-calculation rows are mapped from the archive's catalogue to this
+// one (an id of no airfoil in the archive stays, and is named in the result's
+// notes). Throws ArchiveError for a file that is no archive of this
 // application, for a damaged record or a value its column or store refuses,
 // and for a catalogue or attached store that keeps a write-ahead log (one
 // transaction over several files would not be atomic then), and store errors

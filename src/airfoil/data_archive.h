@@ -85,6 +85,9 @@ struct ImportResult {
     std::vector<std::string> renamed;           // one per row added under a new name
     std::vector<std::string> skipped_sections;  // "<section>（<reason>）"
     std::set<std::string> dropped_columns;
+    // Rows kept with an airfoil id that no airfoil of the archive had: the
+    // id is left as it came ("<row> の <field>: …").
+    std::vector<std::string> notes;
     // runs_added, runs_skipped, points, airfoils_added, airfoils_skipped,
     // aircraft_added, aircraft_skipped, propellers_added, propellers_skipped,
     // flights_added, flights_skipped, flight_samples_added, autocalc_added,

@@ -126,8 +126,10 @@ TEST(AirfoilRecord, CarriedColumnsAndCoordinatesInOrder) {
     std::vector<std::string> keys;
     for (const auto& item : a.items()) keys.push_back(item.key());
     std::vector<std::string> expected(AIRFOIL_COLUMNS.begin(), AIRFOIL_COLUMNS.end());
+    expected.push_back(AIRFOIL_SOURCE_ID);
     expected.push_back("coordinates");
     EXPECT_EQ(keys, expected);
+    EXPECT_EQ(a[AIRFOIL_SOURCE_ID], 3) << "the airfoil's id in this catalogue";
     EXPECT_EQ(dump_json(a["coordinates"], JsonStyle::compact()), "[[1.0,0.0],[0.0,0.0]]");
     EXPECT_TRUE(a["max_camber"].is_null());
     EXPECT_EQ(airfoil_record(conn, rows[1])["coordinates"], Json::array());

@@ -118,7 +118,7 @@ TEST_F(ArchiveExport, GoldenMembersAndManifest) {
               "{\"name\":\"翼A\",\"filename\":\"a.dat\",\"source\":\"own\",\"source_format\":\"Selig\","
               "\"point_count\":2,\"max_thickness\":0.12,\"max_thickness_x\":0.3,\"max_camber\":null,"
               "\"max_camber_x\":null,\"raw_text\":\"翼A\\n1 0\\n0 0\",\"imported_at\":\"2024-01-01 00:00:00\","
-              "\"coordinates\":[[1.0,0.0],[0.0,0.0]]}\n");
+              "\"source_id\":1,\"coordinates\":[[1.0,0.0],[0.0,0.0]]}\n");
     EXPECT_EQ(m["analyses.jsonl"],
               "{\"key\":\"5baafa16c0bee063c714\",\"airfoil\":\"a.dat\","
               "\"solver\":{\"name\":\"XFOIL\",\"version\":\"6.99\",\"executable\":null},"

@@ -16,6 +16,7 @@
 #include "airfoil/archive_import.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
+#include "common/number_text.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -664,4 +665,174 @@ TEST_F(ArchiveImport, ATextOfDeeplyNestedJsonIsComparedAsText) {
     const data_archive::ImportResult r = target.load(deep);
     EXPECT_EQ(r.counts.of("aircraft_added"), 1);
     EXPECT_EQ(r.counts.of("aircraft_skipped"), 2);
+}
+
+namespace {
+
+// Stores whose rows name catalogue airfoils by id, as the aircraft,
+// propeller and automatic-calculation stores do.
+void make_airfoil_stores(const Installation& a) {
+    sqlite::Connection(a.dir / "glider.db")
+        .exec("CREATE TABLE aircraft(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, span REAL,"
+              " spec_json TEXT, created_at TEXT, wing_airfoil_id INTEGER, tail_airfoil_id INTEGER,"
+              " planform_json TEXT, prop_json TEXT)");
+    sqlite::Connection(a.dir / "propeller.db")
+        .exec("CREATE TABLE propeller(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, blades INTEGER,"
+              " airfoil_id INTEGER, blade_json TEXT)");
+    sqlite::Connection(a.dir / "autocalc.db")
+        .exec("PRAGMA journal_mode = WAL;"
+              "CREATE TABLE autocalc_runs(id INTEGER PRIMARY KEY AUTOINCREMENT, created_at TEXT NOT NULL,"
+              " label TEXT NOT NULL DEFAULT '', distance_m REAL NOT NULL, duration_s REAL NOT NULL,"
+              " notes TEXT NOT NULL DEFAULT '');"
+              "CREATE TABLE autocalc_sections(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER NOT NULL"
+              " REFERENCES autocalc_runs(id) ON DELETE CASCADE, panel INTEGER NOT NULL, chord_m REAL,"
+              " airfoil_id INTEGER, airfoil_name TEXT)");
+    a.open_all();
+}
+
+// The airfoil an id names in the installation's catalogue: its file name,
+// raw text and coordinates ("0" for the built-in one, "none" for no airfoil).
+std::string airfoil_named(const Installation& a, const Json& id) {
+    const std::optional<int> n = json_item_id(id);
+    if (!n) return "not an id";
+    if (*n == 0) return "0";
+    sqlite::Connection conn(a.db());
+    auto st = conn.prepare("SELECT filename, raw_text FROM airfoils WHERE id=?");
+    st.bind_all(int64_t{*n});
+    if (!st.step()) return "none";
+    std::string out = st.get_text(0) + "|" + st.get_text(1) + "|";
+    auto xy = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
+    xy.bind_all(int64_t{*n});
+    while (xy.step()) out += format_repr(xy.get_double(0)) + "," + format_repr(xy.get_double(1)) + ";";
+    return out;
+}
+
+// Every airfoil the other stores' rows name, as the airfoil it is, in a
+// fixed order of the rows and their fields.
+std::vector<std::string> named_airfoils(const Installation& a) {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& where, const Json& id) { out.push_back(where + " = " + airfoil_named(a, id)); };
+    auto add_table = [&](const std::string& where, const std::string& text, size_t index) {
+        const Json rows = parse_json(text);
+        for (size_t i = 0; i < rows.size(); ++i) add(where + "[" + std::to_string(i) + "]", rows[i][index]);
+    };
+    for (const sqlite::Row& r : table_rows(a.dir / "glider.db", "aircraft")) {
+        const Json row = row_json(r);
+        const std::string name = r.text("name");
+        add(name + " wing", row["wing_airfoil_id"]);
+        add(name + " tail", row["tail_airfoil_id"]);
+        if (!r.is_null("planform_json")) add_table(name + " planform", r.text("planform_json"), 2);
+        if (!r.is_null("prop_json")) {
+            const Json prop = parse_json(r.text("prop_json"));
+            add(name + " prop", prop["airfoil_id"]);
+            add_table(name + " prop blade", prop["blade_json"].get<std::string>(), 3);
+        }
+    }
+    for (const sqlite::Row& r : table_rows(a.dir / "propeller.db", "propeller")) {
+        add(r.text("name"), row_json(r)["airfoil_id"]);
+        add_table(r.text("name") + " blade", r.text("blade_json"), 3);
+    }
+    for (const sqlite::Row& r : table_rows(a.dir / "autocalc.db", "autocalc_sections"))
+        add("section " + r.text("panel") + " (" + r.text("airfoil_name") + ")", row_json(r)["airfoil_id"]);
+    return out;
+}
+
+// A source whose rows name its airfoils 1 (a.dat) and 3 (c.dat), the
+// built-in one (0) and one the archive does not carry (99).
+void fill_airfoil_rows(const Installation& a) {
+    make_airfoil_stores(a);
+    fill(a);
+    sqlite::Connection(a.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text, imported_at) VALUES "
+        "(3, 'C', 'c.dat', 'own', 3, 'C\n1 0\n0 0.1\n1 0', '2024-01-03 00:00:00');"
+        "INSERT INTO coordinates VALUES (3, 0, 1.0, 0.0), (3, 1, 0.0, 0.1), (3, 2, 1.0, 0.0);");
+    sqlite::Connection(a.dir / "glider.db")
+        .exec("DELETE FROM aircraft;"
+              "INSERT INTO aircraft(name, span, created_at, wing_airfoil_id, tail_airfoil_id, planform_json, prop_json)"
+              " VALUES ('機', 10.0, 't1', 1, 3, '[[0.0, 1.0, 0], [0.5, 0.8, 3], [1.0, 0.5, 1]]',"
+              " '{\"name\": \"日本\", \"airfoil_id\": 3, \"blade_json\": \"[[0.2, 20.0, 30.0, 1], [1.0, 10.0, 10.0, 0]]\"}'),"
+              " ('Y', 3.0, 't2', 0, 99, NULL, NULL)");
+    sqlite::Connection(a.dir / "propeller.db")
+        .exec("DELETE FROM propeller;"
+              "INSERT INTO propeller(name, blades, airfoil_id, blade_json) VALUES"
+              " ('P', 2, 3, '[[0.3, 15.0, 20.0, 1], [1.0, 8.0, 9.0, 3]]')");
+    sqlite::Connection(a.dir / "autocalc.db")
+        .exec("INSERT INTO autocalc_sections(run_id, panel, chord_m, airfoil_id, airfoil_name) VALUES"
+              " (6, 0, 1.0, 1, '翼A'), (6, 1, 0.7, 3, 'C'), (6, 2, 0.5, 0, '')");
+}
+
+}  // namespace
+
+// The other stores' rows name airfoils by their catalogue ids; in another
+// installation the same airfoils have other ids, and every row must still
+// name the airfoil of the same file name and geometry.
+TEST_F(ArchiveImport, RowsNameTheSameAirfoilsInAnotherCatalogue) {
+    fill_airfoil_rows(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    // The target holds other airfoils at the source's ids, and c.dat at 5.
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (1, 'X', 'x.dat', 'own', 2, 'X\n1 0\n0 0.2'), (2, 'Z', 'z.dat', 'own', 0, 'Z'),"
+        " (5, 'C', 'c.dat', 'own', 3, 'C\n1 0\n0 0.1\n1 0');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.2),"
+        " (5, 0, 1.0, 0.0), (5, 1, 0.0, 0.1), (5, 2, 1.0, 0.0);");
+    make_airfoil_stores(target);
+    const std::vector<std::string> expected = named_airfoils(source);
+    ASSERT_EQ(expected.size(), 18u);
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.counts.of("airfoils_added"), 2);
+    EXPECT_EQ(r.counts.of("airfoils_skipped"), 1) << "c.dat is present";
+    EXPECT_EQ(r.counts.of("aircraft_added"), 2);
+    EXPECT_EQ(r.counts.of("propellers_added"), 1);
+    EXPECT_EQ(named_airfoils(target), expected);
+    ASSERT_EQ(r.notes.size(), 1u) << "the id no airfoil of the archive had";
+    EXPECT_THAT(r.notes[0], ::testing::HasSubstr("tail_airfoil_id"));
+    EXPECT_THAT(r.notes[0], ::testing::HasSubstr("99"));
+
+    // Again into the target, and into the source itself: nothing is added.
+    const std::string before = target.dump();
+    const data_archive::ImportResult again = target.load(archive);
+    EXPECT_EQ(target.dump(), before);
+    EXPECT_EQ(again.counts.of("aircraft_skipped"), 2);
+    EXPECT_EQ(again.counts.of("propellers_skipped"), 1);
+    EXPECT_EQ(again.counts.of("autocalc_skipped"), 2);
+    const std::string source_before = source.dump();
+    const data_archive::ImportResult home = source.load(archive);
+    EXPECT_EQ(source.dump(), source_before);
+    EXPECT_EQ(home.counts.of("aircraft_added") + home.counts.of("propellers_added") + home.counts.of("autocalc_added"), 0);
+}
+
+// An archive written before airfoil records carried their ids: the rows
+// keep their ids as they come.
+TEST_F(ArchiveImport, AnArchiveWithoutSourceIdsKeepsTheRowsIds) {
+    fill_airfoil_rows(source);
+    const Path archive = dir / "a.b2c", old = dir / "old.b2c";
+    source.save(archive);
+    auto m = members(archive);
+    std::string airfoils;
+    std::istringstream in(m.at(AIRFOILS));
+    for (std::string line; std::getline(in, line);) {
+        Json record = parse_json(line);
+        ASSERT_TRUE(record.contains(AIRFOIL_SOURCE_ID));
+        record.erase(AIRFOIL_SOURCE_ID);
+        airfoils += dump_json(record, JsonStyle::compact()) + "\n";
+    }
+    m[AIRFOILS] = airfoils;
+    write_members(old, m);
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES (1, 'X', 'x.dat', 'own', 0, 'X')");
+    make_airfoil_stores(target);
+    const data_archive::ImportResult r = target.load(old);
+    EXPECT_TRUE(r.notes.empty());
+    sqlite::Connection conn(target.db());
+    const auto rows = table_rows(target.dir / "glider.db", "aircraft");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].integer("wing_airfoil_id"), 1);
+    EXPECT_EQ(rows[0].integer("tail_airfoil_id"), 3);
+    EXPECT_EQ(rows[0].text("planform_json"), "[[0.0, 1.0, 0], [0.5, 0.8, 3], [1.0, 0.5, 1]]");
+    EXPECT_EQ(rows[1].integer("tail_airfoil_id"), 99);
+    const auto props = table_rows(target.dir / "propeller.db", "propeller");
+    ASSERT_EQ(props.size(), 1u);
+    EXPECT_EQ(props[0].integer("airfoil_id"), 3);
 }
