@@ -472,10 +472,16 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
     const AircraftViewOperations& operations = registry_.aircraft_view_operations;
     if (new_mode == AppMode::HpaModel && hpa_model && operations.set_propeller_spec) {
         // The nose propeller follows the propeller mode; an equal propeller
-        // is not rebuilt.
-        if (geometry::propeller_snapshot(hpa_model->spec) != geometry::propeller_snapshot(glwidget->spec)) {
+        // is not rebuilt. A nose propeller changed since it was last handed
+        // over (edited in this mode or loaded with a stored airframe) is the
+        // user's own and stays; the model menu takes the propeller mode's
+        // one over on request.
+        const Json nose = geometry::propeller_snapshot(hpa_model->spec);
+        const bool own_nose = _nose_handed_over && nose != *_nose_handed_over;
+        if (!own_nose && nose != geometry::propeller_snapshot(glwidget->spec)) {
             operations.set_propeller_spec(*hpa_model, glwidget->spec);
         }
+        if (!own_nose) _nose_handed_over = geometry::propeller_snapshot(hpa_model->spec);
     }
     if (mode_in(new_mode, SIM_MODES) && sim_widget.set_aircraft && operations.airframe) {
         const bool hpa = new_mode == AppMode::Hpa;

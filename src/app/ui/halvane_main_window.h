@@ -560,6 +560,9 @@ private:
     QList<QPointer<QAction>> unavailable_;
     QMetaObject::Connection search_progress_connection_;
     QMetaObject::Connection search_finished_connection_;
+    // The human-powered view's nose propeller as the propeller mode last
+    // handed it over (none before the first hand-over).
+    std::optional<Json> _nose_handed_over;
 };
 
 // The wing sections (numbered from 1 at the root) of the stations that have

@@ -12,6 +12,7 @@
 
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -154,6 +155,7 @@ void HalvaneMainWindow::_sync_propeller_to_aircraft() {
     const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
     if (!view || !set_propeller) return;
     set_propeller(*view, glwidget->spec);
+    if (view == hpa_model) _nose_handed_over = geometry::propeller_snapshot(view->spec);
     _show_status_message(QStringLiteral("プロペラモデリングの諸元を取り込みました (") +
                          QString::fromStdString(glwidget->spec.label()) + QStringLiteral(")"));
 }

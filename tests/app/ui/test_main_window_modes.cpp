@@ -235,6 +235,35 @@ TEST_F(ModeTest, EachModeLoadsWhatItShows) {
               0);
 }
 
+// The nose propeller the user changed in the human-powered modelling mode is
+// not replaced behind the user's back by a later entry into that mode; one
+// left as handed over follows the propeller mode, and the model menu still
+// takes the propeller mode's one over on request.
+TEST_F(ModeTest, OwnNosePropellerSurvivesTheModeSwitches) {
+    window->glwidget->spec.n_blades = 2;
+    window->set_mode(AppMode::HpaModel);
+    ASSERT_EQ(window->hpa_model->spec.n_blades, 2);
+    window->hpa_model->spec.n_blades = 5;  // edited in its own mode
+    for (AppMode away : {AppMode::Propeller, AppMode::GliderModel, AppMode::Glider}) {
+        SCOPED_TRACE(std::string(mode_key(away)));
+        window->set_mode(away);
+        window->set_mode(AppMode::HpaModel);
+        EXPECT_EQ(window->hpa_model->spec.n_blades, 5);
+    }
+    // Also a change made in the propeller mode meanwhile leaves it alone.
+    window->glwidget->spec.n_blades = 3;
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(window->hpa_model->spec.n_blades, 5);
+
+    testing::find_entry(window->menu_model, "プロペラモデリングの諸元を取り込む")->trigger();
+    EXPECT_EQ(window->hpa_model->spec.n_blades, 3);
+    // Handed over again, the nose follows the propeller mode once more.
+    window->glwidget->spec.n_blades = 4;
+    window->set_mode(AppMode::Propeller);
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(window->hpa_model->spec.n_blades, 4);
+}
+
 TEST_F(ModeTest, DrawingMarksMirrorTheViewOnScreen) {
     window->show();
     window->set_mode(AppMode::Propeller);
