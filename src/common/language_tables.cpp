@@ -3750,6 +3750,7 @@ constexpr TranslationEntry EXACT[] = {
     {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
     {"ポーラのレイノルズ数が有限値ではありません", "The Reynolds number of a polar is not finite"},
     {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
+    {"飛行計算が発散しました(数値が有限でない)", "The flight calculation diverged (a value is not finite)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

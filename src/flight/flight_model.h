@@ -277,6 +277,9 @@ private:
     // fraction through the last flying step.
     double _distance_at(double fraction) const;
     void _disqualify(const std::string& reason);
+    // Ends the flight whose engine left a position or velocity that is not
+    // finite: back at the step's start, disqualified with its reason.
+    void _end_diverged();
     void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
     void _splash_step(double dt, const lake_scene::WaterSurface& water);
     void _append_track(double spacing);
