@@ -117,7 +117,7 @@ public:
     // keeps it with each flight beside engine_kind.
     Json engine_profile_json() const;
     // Hands over the section polars of the nonlinear engine (a copy of the
-    // list), or withdraws them with none (falling back to the point-mass
+    // list), or withdraws them with none or an empty list (falling back to the point-mass
     // engine, with a reset, when the nonlinear engine is selected). New
     // polars for the selected nonlinear engine on the deck trim its tail.
     void set_nonlinear_cases(std::optional<SectionCaseList> cases);

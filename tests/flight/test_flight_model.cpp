@@ -761,6 +761,23 @@ TEST(FlightEngines, NonlinearCases) {
     m.set_engine("zephrim6dof");
     m.set_nonlinear_cases(std::nullopt);
     EXPECT_EQ(m.engine_kind, "zephrim6dof");
+    // An empty list, on the deck or in flight, withdraws them as well: the
+    // engine it leaves could not start, and a flight with it could never go on.
+    for (const int ticks : {0, 150}) {
+        FlightModel e(SceneConfig(), glider_spec());
+        e.set_nonlinear_cases(synthetic_cases());
+        e.set_engine("nonlinear6dof");
+        e.launch();
+        for (int n = 0; n < ticks; ++n) e.update(kTick, water());
+        EXPECT_EQ(e.state, ticks ? FlightModel::FLYING : FlightModel::TAKEOFF) << ticks;
+        e.set_nonlinear_cases(SectionCaseList{});
+        EXPECT_EQ(e.engine_kind, "point_mass") << ticks;
+        EXPECT_EQ(e.state, FlightModel::READY) << ticks;
+        e.launch();
+        EXPECT_NO_THROW(run_while(e, FlightModel::TAKEOFF)) << ticks;
+        EXPECT_NO_THROW(e.update(kTick, water())) << ticks;
+        EXPECT_EQ(e.state, FlightModel::FLYING) << ticks;
+    }
 
     const std::vector<StripSection> strips = strip_sections(synthetic_cases());
     ASSERT_EQ(strips.size(), 1u);
