@@ -3751,6 +3751,7 @@ constexpr TranslationEntry EXACT[] = {
     {"ポーラのレイノルズ数が有限値ではありません", "The Reynolds number of a polar is not finite"},
     {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
     {"変数の上下限が矛盾しているため解けません", "The variables' lower bounds lie above their upper ones: the problem cannot be solved"},
+    {"飛行計算が発散しました(数値が有限でない)", "The flight calculation diverged (a value is not finite)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

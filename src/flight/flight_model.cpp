@@ -204,6 +204,10 @@ void FlightModel::_append_track(double spacing) {
 }
 
 void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& water) {
+    if (!pos.allFinite() || !vel.allFinite()) {
+        _end_diverged();
+        return;
+    }
     sink_rate = -vel.y();
     const double horizontal = std::hypot(vel.x(), vel.z());
     glide_ratio = sink_rate > 0.05 ? horizontal / sink_rate : 0.0;
@@ -293,6 +297,20 @@ std::optional<std::pair<double, double>> FlightModel::_wingtip_strike(const lake
         if (tip.y() <= floor) return std::pair{side, floor};
     }
     return std::nullopt;
+}
+
+void FlightModel::_end_diverged() {
+    // No contact test can meet a position that is not a number: the flight
+    // would go on for ever. It ends where the step began, with the values of
+    // the last finite step, and like a disqualification it keeps no record.
+    if (_step_start && _step_start->pos.allFinite()) pos = _step_start->pos;
+    if (!pos.allFinite()) pos = launch_pos;
+    for (double* value : {&airspeed, &alpha_deg, &cl, &bank_deg, &pitch_deg, &heading_rad, &tail_angle_deg, &thrust_n,
+                          &power_w, &sink_rate, &glide_ratio}) {
+        if (!std::isfinite(*value)) *value = 0.0;
+    }
+    if (!std::isfinite(distance_m)) distance_m = 0.0;
+    _disqualify("飛行計算が発散しました(数値が有限でない)");
 }
 
 void FlightModel::_disqualify(const std::string& reason) {

@@ -117,7 +117,7 @@ public:
     // keeps it with each flight beside engine_kind.
     Json engine_profile_json() const;
     // Hands over the section polars of the nonlinear engine (a copy of the
-    // list), or withdraws them with none (falling back to the point-mass
+    // list), or withdraws them with none or an empty list (falling back to the point-mass
     // engine, with a reset, when the nonlinear engine is selected). New
     // polars for the selected nonlinear engine on the deck trim its tail.
     void set_nonlinear_cases(std::optional<SectionCaseList> cases);
@@ -277,6 +277,9 @@ private:
     // fraction through the last flying step.
     double _distance_at(double fraction) const;
     void _disqualify(const std::string& reason);
+    // Ends the flight whose engine left a position or velocity that is not
+    // finite: back at the step's start, disqualified with its reason.
+    void _end_diverged();
     void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
     void _splash_step(double dt, const lake_scene::WaterSurface& water);
     void _append_track(double spacing);

@@ -379,7 +379,10 @@ double FlightModel::adjust_zephrim_tail(double delta_deg) {
 // ---------------------------------------------------------------- section polars
 
 void FlightModel::set_nonlinear_cases(std::optional<SectionCaseList> cases) {
-    const bool withdrawn = !cases.has_value();
+    // An empty list prepares no section: the engine could not start from it
+    // (its start-up would fail at every tick of the flight), so it counts as
+    // withdrawn.
+    const bool withdrawn = !cases || cases->empty();
     nonlinear_cases = std::move(cases);
     nonlinear6dof.reset();
     if (engine_kind != ENGINE_NONLINEAR_6DOF) return;

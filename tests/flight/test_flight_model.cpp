@@ -701,6 +701,45 @@ TEST(FlightEngines, NonFiniteWindAndCommandsAreContained) {
     }
 }
 
+// An engine whose state has run away to a number that is not finite (a
+// diverged integration of an unflyable airframe) ends the flight there, with
+// its reason and without a record, at the last finite position: it neither
+// flies on for ever with a NaN distance nor leaves one as the result.
+TEST(FlightEngines, ADivergedEngineEndsTheFlightWithoutARecord) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+        FlightModel m(SceneConfig(), glider_spec());
+        m.set_nonlinear_cases(synthetic_cases());
+        m.set_engine(engine);
+        m.launch();
+        run_while(m, FlightModel::TAKEOFF);
+        for (int tick = 0; tick < 20; ++tick) m.update(kTick, water());
+        ASSERT_EQ(m.state, FlightModel::FLYING) << engine;
+        const Vec3 last = m.pos;
+        const double flown = m.distance_m;
+        if (m.zephrim) m.zephrim->velocity[0] = nan;
+        else if (m.sixdof) m.sixdof->velocity_body[0] = nan;
+        else if (m.nonlinear6dof) m.nonlinear6dof->velocity_body[0] = nan;
+        else if (m.game6dof) m.game6dof->velocity_body[0] = nan;
+        else if (m.ziri6dof) m.ziri6dof->state[3] = nan;
+        else m.vel.z() = nan;
+        for (int tick = 0; tick < 4000 && m.state == FlightModel::FLYING; ++tick) {
+            m.set_water_time(m.time_s);
+            m.update(kTick, water());
+        }
+        EXPECT_EQ(m.state, FlightModel::LANDED) << engine;
+        EXPECT_TRUE(m.disqualified) << engine;
+        EXPECT_EQ(m.crash_reason, "飛行計算が発散しました(数値が有限でない)") << engine;
+        EXPECT_EXACT(m.pos, last) << engine;
+        EXPECT_EXACT(m.vel, Vec3::Zero()) << engine;
+        EXPECT_EXACT(m.distance_m, flown) << engine;
+        ASSERT_TRUE(m.last_record.has_value()) << engine;
+        EXPECT_TRUE(std::isfinite(*m.last_record)) << engine;
+        for (const Vec3& p : m.track) EXPECT_TRUE(p.allFinite()) << engine;
+        for (const Vec3& axis : m.body_axes()) EXPECT_TRUE(axis.allFinite()) << engine;
+    }
+}
+
 TEST(FlightEngines, NonlinearCases) {
     FlightModel m(SceneConfig(), glider_spec());
     SectionCaseList cases = synthetic_cases();
@@ -722,6 +761,23 @@ TEST(FlightEngines, NonlinearCases) {
     m.set_engine("zephrim6dof");
     m.set_nonlinear_cases(std::nullopt);
     EXPECT_EQ(m.engine_kind, "zephrim6dof");
+    // An empty list, on the deck or in flight, withdraws them as well: the
+    // engine it leaves could not start, and a flight with it could never go on.
+    for (const int ticks : {0, 150}) {
+        FlightModel e(SceneConfig(), glider_spec());
+        e.set_nonlinear_cases(synthetic_cases());
+        e.set_engine("nonlinear6dof");
+        e.launch();
+        for (int n = 0; n < ticks; ++n) e.update(kTick, water());
+        EXPECT_EQ(e.state, ticks ? FlightModel::FLYING : FlightModel::TAKEOFF) << ticks;
+        e.set_nonlinear_cases(SectionCaseList{});
+        EXPECT_EQ(e.engine_kind, "point_mass") << ticks;
+        EXPECT_EQ(e.state, FlightModel::READY) << ticks;
+        e.launch();
+        EXPECT_NO_THROW(run_while(e, FlightModel::TAKEOFF)) << ticks;
+        EXPECT_NO_THROW(e.update(kTick, water())) << ticks;
+        EXPECT_EQ(e.state, FlightModel::FLYING) << ticks;
+    }
 
     const std::vector<StripSection> strips = strip_sections(synthetic_cases());
     ASSERT_EQ(strips.size(), 1u);
