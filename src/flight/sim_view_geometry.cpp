@@ -39,7 +39,7 @@ CameraPlacement launch_camera(const FlightModel& model) {
     return c;
 }
 
-CameraPlacement chase_camera(const Vec3& pos, const Vec3& vel) {
+CameraPlacement chase_camera(const Vec3& pos, const Vec3& vel, double heading_rad) {
     Vec3 v = vel;
     if (v.norm() < 1.0) v = Vec3(0.0, 0.0, -1.0);
     const Vec3 d = v / v.norm();
@@ -47,6 +47,13 @@ CameraPlacement chase_camera(const Vec3& pos, const Vec3& vel) {
     c.eye = pos - 21.0 * d + Vec3(0.0, 5.2, 0.0);
     c.eye.y() = std::max(c.eye.y(), WATER_LEVEL + 2.0);
     c.target = pos + 4.0 * d;
+    // A view along the up vector leaves the look-at matrix without a side
+    // axis: its rows come out zero (or NaN) and nothing is drawn.
+    const Vec3 view = c.target - c.eye;
+    if (std::hypot(view.x(), view.z()) <= 1e-6 * std::abs(view.y())) {
+        const Vec3 heading(std::sin(heading_rad), 0.0, -std::cos(heading_rad));
+        c.up = view.y() < 0.0 ? heading : Vec3(-heading);
+    }
     return c;
 }
 
@@ -96,7 +103,7 @@ CameraPlacement camera_placement(bool walk_mode, std::string_view walk_view, con
     }
     if (flight.camera_mode == "pilot") return pilot_camera(model, airframe);
     if (flight.camera_mode == "launch") return launch_camera(model);
-    if (flight.camera_mode == "chase") return chase_camera(model.pos, model.vel);
+    if (flight.camera_mode == "chase") return chase_camera(model.pos, model.vel, model.heading_rad);
     if (flight.camera_mode == "side") return side_camera(model.pos);
     return free_camera(flight.cam_yaw, flight.cam_pitch, flight.cam_dist, flight.cam_target);
 }

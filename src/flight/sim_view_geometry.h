@@ -61,8 +61,13 @@ CameraPlacement pilot_camera(const FlightModel& model, const aircraft::AircraftS
 // deck until the take-off run starts, then at the aircraft.
 CameraPlacement launch_camera(const FlightModel& model);
 // 21 m back along the flight path and 5.2 m up (never below 2 m), looking
-// 4 m ahead of the aircraft; straight out over the lake below 1 m/s.
-CameraPlacement chase_camera(const Vec3& pos, const Vec3& vel);
+// 4 m ahead of the aircraft; straight out over the lake below 1 m/s. Up is
+// the vertical, except where the camera looks straight down or up (a
+// vertical dive or climb): there the vertical gives no picture, and the
+// top of the picture lies along the heading `heading_rad` (0 toward -Z,
+// positive toward +X) in a dive and against it in a climb, as it does in
+// the limit of a flight path just short of the vertical.
+CameraPlacement chase_camera(const Vec3& pos, const Vec3& vel, double heading_rad = 0.0);
 // 46 m to +X, 6 m above the aircraft (never below 9 m) and 6 m landward.
 CameraPlacement side_camera(const Vec3& pos);
 // The orbit camera around its target; the eye never below 1 m over the lake.

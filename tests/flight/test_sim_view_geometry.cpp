@@ -71,6 +71,38 @@ TEST_F(SimCameraTest, ChaseAndSideCamerasFollowTheAircraftAboveTheirFloors) {
     EXPECT_DOUBLE_EQ(side_camera(Vec3(0.0, 20.0, 0.0)).eye.y(), 26.0);
 }
 
+// The screen's up and right axes as gluLookAt builds them: f the unit view
+// direction, s = f x up normalised, u = s x f.
+std::pair<Vec3, Vec3> look_at_axes(const CameraPlacement& c) {
+    const Vec3 f = (c.target - c.eye).normalized();
+    const Vec3 s = f.cross(c.up);
+    return {s.norm() > 0.0 ? Vec3(s.normalized()) : s, s.norm() > 0.0 ? Vec3(s.normalized().cross(f)) : s};
+}
+
+TEST_F(SimCameraTest, ChaseCameraKeepsAPictureInAVerticalDiveOrClimb) {
+    const Vec3 pos(2.0, 40.0, -60.0);
+    for (const double heading_deg : {0.0, 37.0, 90.0, 180.0, -120.0}) {
+        const double h = heading_deg * kPi / 180.0;
+        const Vec3 ahead(std::sin(h), 0.0, -std::cos(h));
+        for (const double vy : {-12.0, 9.0}) {
+            SCOPED_TRACE(::testing::Message() << "heading " << heading_deg << " vy " << vy);
+            const CameraPlacement c = chase_camera(pos, Vec3(0.0, vy, 0.0), h);
+            const auto [side, up] = look_at_axes(c);
+            // A view along the up vector leaves gluLookAt without a side axis.
+            ASSERT_GT(side.norm(), 0.99);
+            EXPECT_TRUE(up.allFinite());
+            // The limit of a path 0.001 degrees short of the vertical, leaning
+            // along the heading, with the vertical as its up.
+            const double lean = 1e-3 * kPi / 180.0;
+            const Vec3 near_vertical = std::abs(vy) * (std::cos(lean) * Vec3(0.0, vy > 0.0 ? 1.0 : -1.0, 0.0) +
+                                                       std::sin(lean) * ahead);
+            const CameraPlacement limit = chase_camera(pos, near_vertical, h);
+            expect_vec(limit.up, Vec3::UnitY());
+            expect_vec(up, look_at_axes(limit).second, 1e-4);
+        }
+    }
+}
+
 TEST_F(SimCameraTest, LaunchCameraWatchesTheDeckUntilTheRunStarts) {
     const Vec3 L = cfg.launch_point();
     CameraPlacement c = launch_camera(model);

@@ -54,6 +54,10 @@ void FlightSimWidget::update_hud_labels() {
                         ranking.empty() ? QString() : halvane::tr(from_std(ranking)),
                         halvane::tr(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
     }
+    // The key help shows and hides with the rest of the display, also when
+    // the switch was turned from outside (the host's menu refreshes only the
+    // labels): the tree then takes back the width it gave up to the help.
+    if (_hud->help_label()->isVisibleTo(this) != show_hud) _layout_tree();
     _hud->layout(width(), height());
 }
 

@@ -213,6 +213,22 @@ TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     EXPECT_FALSE(hud.result_label()->isVisible());
 }
 
+TEST_F(SimWidgetTest, TheHeadsUpSwitchTurnedFromOutsideHidesTheKeyHelpToo) {
+    // The host's menu sets the switch through hud_flag and refreshes the labels.
+    view->show();
+    const SimHud& hud = view->hud();
+    ASSERT_TRUE(hud.help_label()->isVisible());
+    bool* shown = view->hud_flag("show_hud");
+    ASSERT_NE(shown, nullptr);
+    *shown = false;
+    view->update_hud_labels();
+    for (QLabel* label : {hud.info_label(), hud.stat_label(), hud.help_label()}) EXPECT_FALSE(label->isVisible());
+    *shown = true;
+    view->update_hud_labels();
+    EXPECT_TRUE(hud.help_label()->isVisible());
+    EXPECT_EQ(hud.help_label()->y(), 10);
+}
+
 TEST_F(SimWidgetTest, OptimisedPathFromAResult) {
     const Json result = Json::parse(R"({"method": "SCGRA2", "x": [0.0, 10.0, 20.0], "h": [11.0, 9.0, 7.0], "range": 55.0})");
     view->show_optimized_track = false;
