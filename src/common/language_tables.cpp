@@ -3750,6 +3750,9 @@ constexpr TranslationEntry EXACT[] = {
     {"迎角・零揚力迎角・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle and twist."},
     {"ポーラのレイノルズ数が有限値ではありません", "The Reynolds number of a polar is not finite"},
     {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
+    {"平面形の翼弦長は 1 km 以内でなければなりません", "The chords of the planform must lie within 1 km"},
+    {"胴体断面の座標は 1 km 以内でなければなりません", "The coordinates of the fuselage sections must lie within 1 km"},
+    {"胴体中心線のずれは 1 km 以内でなければなりません", "The offsets of the fuselage center line must lie within 1 km"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
