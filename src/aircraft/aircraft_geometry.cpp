@@ -216,6 +216,10 @@ std::vector<double> blend_edges(const AircraftSpec& spec) {
     auto stations = spec.planform_stations();
     std::vector<double> edges;
     for (size_t i = 1; i + 1 < stations.size(); ++i) {
+        // A panel of no width (a repeated break point, where the chord
+        // steps) takes no section and so has no band: its edge would only
+        // leave a sliver strip a nanometre wide.
+        if (stations[i + 1].s - stations[i].s < 1e-9) continue;
         edges.push_back(stations[i].s + std::min(blend / half, std::max(stations[i + 1].s - stations[i].s, 1e-9)));
     }
     return edges;
@@ -266,12 +270,27 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
     std::sort(stations.begin(), stations.end());
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
     if (stations.empty()) throw InvalidValue("翼の断面位置がありません");
+    // A station where the chord steps is lofted twice, the inboard chord
+    // first: one ring would spread the step over the next strip.
+    std::vector<std::optional<double>> outboard_chord(stations.size());
+    for (const auto& [step, chord] : options.chord_steps) {
+        if (!(step > 0.0 && step < 1.0)) continue;
+        auto at = std::find(stations.begin(), stations.end(), step);
+        if (at == stations.end()) continue;
+        const auto k = static_cast<std::ptrdiff_t>(at - stations.begin()) + 1;
+        if (static_cast<size_t>(k) < stations.size() && stations[static_cast<size_t>(k)] == step) continue;
+        stations.insert(stations.begin() + k, step);
+        outboard_chord.insert(outboard_chord.begin() + k, chord);
+    }
 
     const bool reversed = !(options.side > 0.0) && !options.vertical;
     std::vector<Eigen::MatrixX3d> rings;
     rings.reserve(stations.size());
-    for (double s : stations) {
-        const double c = options.chord_at ? options.chord_at(s) : root_chord + (tip_chord - root_chord) * s;
+    for (size_t station = 0; station < stations.size(); ++station) {
+        const double s = stations[station];
+        const double c = outboard_chord[station]         ? *outboard_chord[station]
+                         : options.chord_at ? options.chord_at(s)
+                                            : root_chord + (tip_chord - root_chord) * s;
         const double d = half_span * s;
         const double sweep = d * std::tan(radians(sweep_deg));
         const double rise =
@@ -366,7 +385,16 @@ Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftR
     options.dihedral_break = spec.dihedral_break;
     options.section_at = wing_section_at(spec);
     options.chord_at = [&spec](double s) { return spec.chord_at(s); };
-    for (const auto& section : spec.planform_sections()) options.chord_breaks.push_back(section.s);
+    const auto sections = spec.planform_sections();
+    for (const auto& section : sections) options.chord_breaks.push_back(section.s);
+    // A repeated break point steps the chord: its last row gives the chord
+    // outboard of it, where chord_at gives the inboard one.
+    for (size_t i = 1; i + 1 < sections.size(); ++i) {
+        if (sections[i].s == sections[i - 1].s && sections[i + 1].s != sections[i].s &&
+            sections[i].chord_m != spec.chord_at(sections[i].s)) {
+            options.chord_steps.emplace_back(sections[i].s, sections[i].chord_m);
+        }
+    }
     options.blend_edges = blend_edges(spec);
     return loft_surface(0.5 * spec.span_m, spec.root_chord_m, spec.tip_chord_m, spec.dihedral_deg, spec.sweep_deg,
                         spec.twist_deg, spec.thickness, spec.camber, wing_origin(spec), options);

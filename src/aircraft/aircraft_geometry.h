@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ SectionLoop station_section(const AircraftSpec& spec, int airfoil_id, double cho
 SectionFunction wing_section_at(const AircraftSpec& spec);
 SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source);
 
-// Outer ends of the blending bands, one per inner break point; empty without
-// blending.
+// Outer ends of the blending bands, one per inner break point that begins a
+// panel of some width; empty without blending.
 std::vector<double> blend_edges(const AircraftSpec& spec);
 
 // --------------------------------------------------------- wing loft
@@ -83,6 +84,10 @@ struct LoftOptions {
     std::optional<AirfoilRef> airfoil;       // one airfoil for every section
     std::function<double(double)> chord_at;  // chord at a semispan ratio
     std::vector<double> chord_breaks;        // ratios where a station must lie
+    // Ratios inside the span where the chord steps, each with the chord just
+    // outboard of it: the station there takes two rings, the first of the
+    // chord_at chord and the second of this one, joined by the step's face.
+    std::vector<std::pair<double, double>> chord_steps;
     SectionFunction section_at;              // section provider
     std::vector<double> blend_edges;         // further ratios where a station must lie
     // Close the root with a fan like the tip (a surface whose root meets no

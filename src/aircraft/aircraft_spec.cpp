@@ -19,10 +19,25 @@ constexpr double kPi = std::numbers::pi;
 
 // ------------------------------------------------------------ table items
 
+// Every length of the airframe lies within a kilometre, as the field ranges
+// below keep the record's own lengths; the tables' chords, outline points and
+// spine offsets are held to the same bound, for a finite but absurd length
+// overflows the meshes built from it.
+constexpr double kLengthLimit = 1000.0;
+
 // A stored number that is finite.
 std::optional<double> item_finite(const Json& item) {
     auto value = json_item_double(item);
     if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+bool within_limit(double v) { return std::isfinite(v) && std::fabs(v) <= kLengthLimit; }
+
+// A stored length: finite and within a kilometre.
+std::optional<double> item_length(const Json& item) {
+    auto value = item_finite(item);
+    if (!value || !within_limit(*value)) return std::nullopt;
     return value;
 }
 
@@ -44,8 +59,8 @@ std::optional<Eigen::MatrixX2d> read_outline(const Json& item) {
     Eigen::Index k = 0;
     for (const auto& point : item) {
         if (!point.is_array() || point.size() != 2) return std::nullopt;
-        auto x = item_finite(point[0]);
-        auto y = item_finite(point[1]);
+        auto x = item_length(point[0]);
+        auto y = item_length(point[1]);
         if (!x || !y) return std::nullopt;
         ring(k, 0) = *x;
         ring(k, 1) = *y;
@@ -81,7 +96,7 @@ std::vector<PlanformStation> AircraftSpec::planform_stations() const {
     for (const auto& row : *rows) {
         if (!row.is_array() || row.size() < 2) return default_stations(*this);
         auto s = item_finite(row[0]);
-        auto chord = item_finite(row[1]);
+        auto chord = item_length(row[1]);
         if (!s || !chord) return default_stations(*this);
         int id = 0;
         if (row.size() > 2) {
@@ -121,6 +136,8 @@ std::string planform_json_text(const std::vector<PlanformStation>& stations) {
 void AircraftSpec::set_planform_sections(const std::vector<PlanformStation>& sections) {
     for (const auto& st : sections) {
         if (!finite(st.s) || !finite(st.chord_m)) throw InvalidValue("平面形の翼幅位置と翼弦長は有限の数値でなければなりません");
+        // Stored beyond the bound, the table would read back as the plain taper.
+        if (!within_limit(st.chord_m)) throw InvalidValue("平面形の翼弦長は 1 km 以内でなければなりません");
     }
     std::vector<PlanformStation> stations = sections;
     sort_stations(stations);
@@ -200,6 +217,9 @@ void AircraftSpec::set_fuselage_stations(const std::vector<FuselageSection>& row
     for (const auto& row : rows) {
         if (!finite(row.t) || !row.outline.allFinite())
             throw InvalidValue("胴体断面の位置と座標は有限の数値でなければなりません");
+        // Stored beyond the bound, the section would be skipped when read.
+        if (row.outline.size() > 0 && row.outline.cwiseAbs().maxCoeff() > kLengthLimit)
+            throw InvalidValue("胴体断面の座標は 1 km 以内でなければなりません");
         Json points = Json::array();
         for (Eigen::Index k = 0; k < row.outline.rows(); ++k) {
             points.push_back(Json::array({round_decimals(row.outline(k, 0), 5), round_decimals(row.outline(k, 1), 5)}));
@@ -226,8 +246,8 @@ std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
                 break;
             }
             auto t = item_finite(row[0]);
-            auto lateral = item_finite(row[1]);
-            auto vertical = item_finite(row[2]);
+            auto lateral = item_length(row[1]);
+            auto vertical = item_length(row[2]);
             if (!t || !lateral || !vertical) {
                 readable = false;
                 break;
@@ -259,6 +279,9 @@ void AircraftSpec::set_fuselage_spine_stations(const std::vector<SpinePoint>& ro
     for (const auto& row : rows) {
         if (!finite(row.t) || !finite(row.lateral) || !finite(row.vertical))
             throw InvalidValue("胴体中心線の値は有限の数値でなければなりません");
+        // Stored beyond the bound, the curve would read back as the default one.
+        if (!within_limit(row.lateral) || !within_limit(row.vertical))
+            throw InvalidValue("胴体中心線のずれは 1 km 以内でなければなりません");
         points.push_back({std::clamp(row.t, 0.0, 1.0), row.lateral, row.vertical});
     }
     std::sort(points.begin(), points.end(), [](const SpinePoint& a, const SpinePoint& b) {

@@ -121,6 +121,23 @@ TEST(Assembly, EveryPartFacesOutward) {
     }
 }
 
+TEST(Assembly, AbsurdStoredTablesStillGiveOutwardParts) {
+    // Stored tables whose lengths lie far beyond any airframe are read as
+    // their defaults, so the parts stay finite and face outward.
+    AircraftSpec spec;
+    spec.planform_json = "[[0.0, 1e300], [1.0, 0.5]]";
+    spec.fuselage_spine_json = "[[0.0, 0.0, 1e300], [1.0, 0.0, -1e300]]";
+    EXPECT_TRUE(std::isfinite(spec.wing_area()));
+    const std::vector<std::string> closed_parts{"fuselage", "canopy", "fin"};
+    for (const auto& [name, part] : build_aircraft(spec)) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(part.vertices.allFinite());
+        const bool closed = std::find(closed_parts.begin(), closed_parts.end(), name) != closed_parts.end();
+        const Mesh mesh = closed ? static_cast<const Mesh&>(part) : checks::closed_over_boundary(part);
+        EXPECT_GT(checks::enclosed_volume(mesh), 0.0);
+    }
+}
+
 // --------------------------------------------------------------- tails
 
 TEST(Tails, HorizontalHalves) {

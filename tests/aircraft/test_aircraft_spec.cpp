@@ -274,6 +274,44 @@ TEST(SpineCurve, StoredPointsContinueTheirEndSegments) {
     EXPECT_EQ(spec.fuselage_spine_stations().size(), 9u);
 }
 
+TEST(StoredTables, LengthsBeyondAKilometreAreNotRead) {
+    const std::string ring = "[[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0], [0.1, 0.0]]";
+    // A chord beyond a kilometre makes the planform unreadable; one at the
+    // bound is read.
+    for (const char* json : {"[[0.0, 1e300], [1.0, 0.5]]", "[[0.0, 1.2], [0.5, -2000], [1.0, 0.5]]"}) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(stations_of(json), taper());
+    }
+    EXPECT_EQ(stations_of("[[0.0, 1000], [1.0, 0.5]]"), (std::vector<PlanformStation>{{0.0, 1000.0, 0}, {1.0, 0.5, 0}}));
+    AircraftSpec spec;
+    spec.planform_json = "[[0.0, 1e300], [1.0, 0.5]]";
+    EXPECT_NEAR(spec.wing_area(), 13.4 * (1.35 + 0.55) / 2.0, 1e-12);
+
+    // A section with a point beyond a kilometre is skipped like any bad row.
+    spec.fuselage_json = "[[0.0, " + ring + "], [0.5, [[1e200, 0.0], [0.0, 0.1], [-0.1, 0.0], [1e200, 0.0]]], [1.0, " +
+                         ring + "]]";
+    auto rows = spec.fuselage_stations();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EXACT(rows[1].t, 1.0);
+
+    // A spine offset beyond a kilometre discards the stored curve.
+    spec.fuselage_json.clear();
+    spec.fuselage_spine_json = "[[0.0, 0.0, 1e300], [1.0, 0.0, -1e300]]";
+    EXPECT_EQ(spec.fuselage_spine_stations().size(), 9u);
+    spec.fuselage_spine_json = "[[0.0, 2000, 0.0], [1.0, 0.0, 0.0]]";
+    EXPECT_EQ(spec.fuselage_spine_stations().size(), 9u);
+
+    // The writers refuse what the readers would not read back, changing nothing.
+    spec = AircraftSpec{};
+    spec.set_fuselage_stations({{0.0, square(0.1)}, {1.0, square(0.1)}});
+    spec.set_fuselage_spine_stations({{0.0, 0.0, 0.1}, {1.0, 0.0, 0.2}});
+    const AircraftSpec before = spec;
+    EXPECT_THROW(spec.set_planform_sections({{0.0, 1.2}, {1.0, 1500.0}}), InvalidValue);
+    EXPECT_THROW(spec.set_fuselage_stations({{0.0, square(0.1)}, {1.0, square(1000.5)}}), InvalidValue);
+    EXPECT_THROW(spec.set_fuselage_spine_stations({{0.0, 0.0, 0.1}, {1.0, -1e4, 0.2}}), InvalidValue);
+    EXPECT_EQ(spec, before);
+}
+
 // ------------------------------------------------------------- presets
 
 TEST(Presets, KindsTheirKeysAndPresets) {

@@ -241,6 +241,46 @@ TEST(WingLoft, UntwistedUpperSurfaceCoversHalfTheWingArea) {
     EXPECT_LT(upper_projected_area(build_wing(human_powered_airframe()), 16), hpa.wing_area() / 2.0);
 }
 
+TEST(WingLoft, ChordStepKeepsBothChordsAtItsStation) {
+    // A repeated break point steps the chord; the loft keeps the inboard
+    // chord up to the station and the outboard one from it, so the wing's
+    // projection is the planform's trapezoids, as the area formula has it,
+    // with or without airfoil blending, and no strip is a sliver.
+    AircraftSpec spec = glider_airframe();
+    spec.twist_deg = 0.0;
+    spec.span_m = 10.0;
+    spec.planform_json = "[[0, 1.0], [0.5, 0.8], [0.5, 0.6], [1, 0.4]]";
+    const double closed_form = 10.0 * 0.5 * ((1.0 + 0.8) / 2.0 + (0.6 + 0.4) / 2.0);
+    ASSERT_NEAR(spec.wing_area(), closed_form, 1e-12);
+    for (double blend : {0.0, 0.1}) {
+        spec.airfoil_blend_m = blend;
+        for (double side : {1.0, -1.0}) {
+            SCOPED_TRACE(::testing::Message() << "blend " << blend << " side " << side);
+            const Mesh half = build_wing(spec, side);
+            EXPECT_NEAR(upper_projected_area(half, 16), closed_form / 2.0, 1e-10 * closed_form);
+            const Mesh closed = halvane::testing::closed_over_boundary(half);
+            EXPECT_TRUE(halvane::testing::closed_and_consistent(closed));
+            EXPECT_GT(halvane::testing::enclosed_volume(closed), 0.0);
+            // Rings of 32 points, then the tip centre.
+            const double step_x = wing_origin(spec).x() + side * 2.5;
+            std::vector<double> step_chords;
+            double previous_x = std::nan("");
+            for (int r = 0; r * 32 < half.vertices.rows() - 1; ++r) {
+                const double x = half.vertices(r * 32, 0);
+                const double gap = std::fabs(x - previous_x);
+                EXPECT_TRUE(gap == 0.0 || !(gap < 1e-3)) << "ring " << r << " only " << gap << " m from the last";
+                previous_x = x;
+                if (std::fabs(x - step_x) > 1e-12) continue;
+                const auto z = half.vertices.middleRows(r * 32, 32).col(2);
+                step_chords.push_back(z.maxCoeff() - z.minCoeff());
+            }
+            ASSERT_EQ(step_chords.size(), 2u);
+            EXPECT_NEAR(step_chords[0], 0.8, 1e-12);
+            EXPECT_NEAR(step_chords[1], 0.6, 1e-12);
+        }
+    }
+}
+
 TEST(WingStations, PointsAndNormals) {
     AircraftSpec spec;
     spec.sweep_deg = 0.0;
