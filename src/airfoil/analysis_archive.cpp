@@ -525,12 +525,17 @@ data_archive::Counts database_counts(const Path& db_path) {
 
 data_archive::Counts database_counts(const Path& db_path, const OtherStores& stores) {
     data_archive::Counts counts = database_counts(db_path);
-    std::set<int64_t> named;
-    try {
-        named = named_airfoil_ids(aircraft_rows(stores), propeller_rows(stores), autocalc_rows(stores));
-    } catch (const sqlite::DatabaseError&) {
-        named.clear();  // the unreadable store is named by other_counts
-    }
+    // A store that cannot be read gives no rows; other_counts names it.
+    auto soft = [](auto read) -> decltype(read()) {
+        try {
+            return read();
+        } catch (const sqlite::DatabaseError&) {
+            return {};
+        }
+    };
+    const std::set<int64_t> named = named_airfoil_ids(soft([&] { return aircraft_rows(stores); }),
+                                                      soft([&] { return propeller_rows(stores); }),
+                                                      soft([&] { return autocalc_rows(stores); }));
     sqlite::Connection conn = database::connect(db_path);
     conn.exec("BEGIN");
     counts["export_airfoils"] = static_cast<long long>(carried_airfoils(conn, named).size());
