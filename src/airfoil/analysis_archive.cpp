@@ -10,9 +10,11 @@
 #include <mutex>
 #include <optional>
 
+#include "airfoil/archive_reading.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "common/atomic_file.h"
+#include "common/json_scan.h"
 #include "common/log.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -339,6 +341,167 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores) {
     });
 }
 
+// ------------------------------------------------------------ airfoil ids of rows
+
+bool nests_within_cap(std::string_view text) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') i = json_string_end(text, i + 1);
+        else if ((c == '[' || c == '{') && ++depth > JSON_DEPTH_CAP) return false;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return true;
+}
+
+namespace {
+
+// A text member of a record ("" for absent or null; numbers in JSON form).
+std::string member_text(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : dump_json(*it, JsonStyle::compact());
+}
+
+// The JSON value a text member holds, or a discarded value.
+Json json_in_text(const Json& text) {
+    if (!text.is_string()) return Json(Json::value_t::discarded);
+    const std::string& t = text.get_ref<const std::string&>();
+    if (!nests_within_cap(t)) return Json(Json::value_t::discarded);
+    return try_parse_json(t);
+}
+
+void visit_member(Json& row, const char* column, const std::string& what, const AirfoilIdVisit& visit) {
+    if (const auto it = row.find(column); it != row.end()) visit(*it, what + " の " + column);
+}
+
+// The item at `index` of each row of a table kept as JSON text (an array of
+// arrays); the text is written again only when an item changed.
+bool visit_table_text(Json& text, size_t index, const std::string& what, const AirfoilIdVisit& visit) {
+    Json rows = json_in_text(text);
+    if (rows.is_discarded() || !rows.is_array()) return false;
+    bool changed = false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].is_array() && rows[i].size() > index)
+            changed |= visit(rows[i][index], what + " の " + std::to_string(i + 1) + " 行目");
+    if (changed) text = dump_json(rows);
+    return changed;
+}
+
+void visit_table_member(Json& row, const char* column, size_t index, const std::string& what,
+                        const AirfoilIdVisit& visit) {
+    if (const auto it = row.find(column); it != row.end()) visit_table_text(*it, index, what + " の " + column, visit);
+}
+
+}  // namespace
+
+void visit_airfoil_ids(Json& row, AirfoilRows kind, const AirfoilIdVisit& visit) {
+    if (!row.is_object()) return;
+    switch (kind) {
+    case AirfoilRows::aircraft: {
+        const std::string what = "機体「" + member_text(row, "name") + "」";
+        visit_member(row, "wing_airfoil_id", what, visit);
+        visit_member(row, "tail_airfoil_id", what, visit);
+        visit_table_member(row, "planform_json", 2, what, visit);
+        const auto prop = row.find("prop_json");
+        if (prop == row.end()) return;
+        Json spec = json_in_text(*prop);
+        if (spec.is_discarded() || !spec.is_object()) return;
+        bool changed = false;
+        if (const auto it = spec.find("airfoil_id"); it != spec.end())
+            changed |= visit(*it, what + " の prop_json の airfoil_id");
+        if (const auto it = spec.find("blade_json"); it != spec.end())
+            changed |= visit_table_text(*it, 3, what + " の prop_json の blade_json", visit);
+        if (changed) *prop = dump_json(spec, {.ensure_ascii = false});
+        return;
+    }
+    case AirfoilRows::propeller: {
+        const std::string what = "プロペラ「" + member_text(row, "name") + "」";
+        visit_member(row, "airfoil_id", what, visit);
+        visit_table_member(row, "blade_json", 3, what, visit);
+        return;
+    }
+    case AirfoilRows::autocalc: {
+        const auto sections = row.find("sections");
+        if (sections == row.end() || !sections->is_array()) return;
+        const auto run = row.find("run");
+        const std::string what = "自動計算「" + (run == row.end() ? std::string() : member_text(*run, "created_at")) + "」";
+        for (Json& section : *sections)
+            if (section.is_object())
+                visit_member(section, "airfoil_id", what + " の区間 " + member_text(section, "panel"), visit);
+        return;
+    }
+    }
+}
+
+namespace {
+
+Json autocalc_record(const AutocalcEntry& e) {
+    Json record = Json::object({{"run", row_json(e.run)}});
+    for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+        Json rows = Json::array();
+        for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track) rows.push_back(row_json(r));
+        record[child.key] = std::move(rows);
+    }
+    return record;
+}
+
+}  // namespace
+
+std::set<int64_t> named_airfoil_ids(const std::vector<AircraftEntry>& aircraft, const std::vector<Row>& propellers,
+                                    const std::vector<AutocalcEntry>& autocalc) {
+    std::set<int64_t> ids;
+    const AirfoilIdVisit collect = [&ids](Json& item, const std::string&) {
+        if (const std::optional<int> id = json_item_id(item); id && *id > 0) ids.insert(*id);
+        return false;
+    };
+    for (const AircraftEntry& e : aircraft) {
+        Json row = row_json(e.row);
+        visit_airfoil_ids(row, AirfoilRows::aircraft, collect);
+    }
+    for (const Row& r : propellers) {
+        Json row = row_json(r);
+        visit_airfoil_ids(row, AirfoilRows::propeller, collect);
+    }
+    for (const AutocalcEntry& e : autocalc) {
+        Json record = autocalc_record(e);
+        visit_airfoil_ids(record, AirfoilRows::autocalc, collect);
+    }
+    return ids;
+}
+
+namespace {
+
+// The airfoil rows an export carries unless all airfoils are chosen: the
+// user's own, those that runs use, and those of `named` that the catalogue
+// holds, each once, in ascending id.
+std::vector<Row> carried_airfoils(sqlite::Connection& conn, const std::set<int64_t>& named) {
+    std::vector<Row> rows;
+    std::set<int64_t> present;
+    auto st = conn.prepare(
+        "SELECT * FROM airfoils WHERE source<>? OR id IN (SELECT airfoil_id FROM analysis_runs) ORDER BY id");
+    st.bind_all(UIUC_SOURCE);
+    while (st.step()) {
+        rows.push_back(st.row());
+        present.insert(row_id(rows.back()));
+    }
+    bool added = false;
+    auto one = conn.prepare("SELECT * FROM airfoils WHERE id=?");
+    for (const int64_t id : named) {
+        if (present.contains(id)) continue;
+        one.reset();
+        one.bind_all(id);
+        if (!one.step()) continue;
+        rows.push_back(one.row());
+        added = true;
+    }
+    if (added) std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return row_id(a) < row_id(b); });
+    return rows;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ counts
 
 data_archive::Counts database_counts(const Path& db_path) {
@@ -357,6 +520,25 @@ data_archive::Counts database_counts(const Path& db_path) {
     counts["airfoils"] = count("SELECT COUNT(*) FROM airfoils");
     counts["used_airfoils"] = count("SELECT COUNT(DISTINCT airfoil_id) FROM analysis_runs");
     counts["own_airfoils"] = count("SELECT COUNT(*) FROM airfoils WHERE source<>?", true);
+    return counts;
+}
+
+data_archive::Counts database_counts(const Path& db_path, const OtherStores& stores) {
+    data_archive::Counts counts = database_counts(db_path);
+    // A store that cannot be read gives no rows; other_counts names it.
+    auto soft = [](auto read) -> decltype(read()) {
+        try {
+            return read();
+        } catch (const sqlite::DatabaseError&) {
+            return {};
+        }
+    };
+    const std::set<int64_t> named = named_airfoil_ids(soft([&] { return aircraft_rows(stores); }),
+                                                      soft([&] { return propeller_rows(stores); }),
+                                                      soft([&] { return autocalc_rows(stores); }));
+    sqlite::Connection conn = database::connect(db_path);
+    conn.exec("BEGIN");
+    counts["export_airfoils"] = static_cast<long long>(carried_airfoils(conn, named).size());
     return counts;
 }
 
@@ -495,10 +677,9 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (request.all_airfoils) {
             airfoils = sqlite::all_rows(conn, "SELECT * FROM airfoils ORDER BY id");
         } else {
-            auto st = conn.prepare(
-                "SELECT * FROM airfoils WHERE source<>? OR id IN (SELECT airfoil_id FROM analysis_runs) ORDER BY id");
-            st.bind_all(UIUC_SOURCE);
-            while (st.step()) airfoils.push_back(st.row());
+            // The airfoils the carried rows name go too, so that the import
+            // can give those rows the same airfoils' ids there.
+            airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc));
         }
     }
     const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +
@@ -577,15 +758,6 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (!is_valid_utf8(line)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
         out += line;
         counts["flight_samples"] += n;
-    };
-    auto autocalc_record = [](const AutocalcEntry& e) {
-        Json record = Json::object({{"run", row_json(e.run)}});
-        for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
-            Json rows = Json::array();
-            for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track) rows.push_back(row_json(r));
-            record[child.key] = std::move(rows);
-        }
-        return record;
     };
 
     // The finished ZIP appears at `part` only when complete; it is removed

@@ -195,11 +195,45 @@ std::vector<FlightEntry> flight_rows(const OtherStores& stores);
 // the store does not exist yet.
 std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
 
+// ------------------------------------------------------------ airfoil ids of rows
+
+// Whether the JSON text nests no deeper than a record of an archive may: a
+// text value is read as JSON only then, since reading a deeper one would
+// recurse once per level.
+bool nests_within_cap(std::string_view text);
+
+// The kinds of rows of the other stores that name catalogue airfoils by id.
+enum class AirfoilRows { aircraft, propeller, autocalc };
+
+// Calls visit(item, what) on every item of the row that names an airfoil by
+// its catalogue id, `what` naming the item for the user:
+// - an aircraft row: wing_airfoil_id, tail_airfoil_id, the third column of
+//   each row of planform_json, and in prop_json its airfoil_id and the
+//   fourth column of each row of its blade_json;
+// - a propeller row: airfoil_id and the fourth column of each row of
+//   blade_json;
+// - an automatic-calculation record ({"run", "sections", ...}): the
+//   airfoil_id of each section.
+// `visit` may change the item and returns whether it did; a JSON text that
+// holds a changed item is written again. A text that is no JSON of that
+// shape, or nests deeper than a record may, is passed over.
+using AirfoilIdVisit = std::function<bool(Json& item, const std::string& what)>;
+void visit_airfoil_ids(Json& row, AirfoilRows kind, const AirfoilIdVisit& visit);
+
+// The catalogue ids (above 0) that the rows name.
+std::set<int64_t> named_airfoil_ids(const std::vector<AircraftEntry>& aircraft, const std::vector<sqlite::Row>& propellers,
+                                    const std::vector<AutocalcEntry>& autocalc);
+
 // ------------------------------------------------------------ counts
 
 // runs, points, cp_points, airfoils, used_airfoils, own_airfoils of the
 // catalogue (brought up to date, created when missing). Store errors throw.
 data_archive::Counts database_counts(const Path& db_path);
+// The same, and export_airfoils: the airfoil records an export of every
+// section writes unless all airfoils are chosen (the user's own, those with
+// runs, and those that the other stores' rows name). A store that cannot be
+// read adds no airfoil (other_counts names it).
+data_archive::Counts database_counts(const Path& db_path, const OtherStores& stores);
 // aircraft and propellers as the export carries them, and flights,
 // flight_samples and autocalc rows. Never throws for a store: a missing one
 // counts 0, an unreadable one counts 0 and is named in `unreadable` and in

@@ -199,24 +199,6 @@ sqlite::Row row_of(const std::vector<std::pair<std::string, Value>>& values) {
 
 // ------------------------------------------------------------ sameness
 
-namespace {
-
-// Whether the JSON text nests no deeper than a record of an archive may: a
-// text value is read as JSON only then, since reading a deeper one would
-// recurse once per level.
-bool nests_within_cap(std::string_view text) {
-    int depth = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') i = json_string_end(text, i + 1);
-        else if ((c == '[' || c == '{') && ++depth > JSON_DEPTH_CAP) return false;
-        else if (c == ']' || c == '}') --depth;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool same_value(const Json& value, const Json& other) {
     const bool number_a = value.is_number() || value.is_boolean();
     const bool number_b = other.is_number() || other.is_boolean();
@@ -716,63 +698,14 @@ struct AirfoilIds {
         item = it->second;
         return true;
     }
-    // Maps the column of the row, when the row has it.
-    void map_member(Json& row, const char* column, const std::string& what) const {
-        if (const auto it = row.find(column); it != row.end()) map(*it, what + " の " + column);
-    }
-    // Maps the id at `index` of each row of a table kept as JSON text (an
-    // array of arrays); the text is written again only when an id changed.
-    bool map_table_text(Json& text, size_t index, const std::string& what) const {
-        if (!carried || !text.is_string()) return false;
-        const std::string& t = text.get_ref<const std::string&>();
-        if (!nests_within_cap(t)) return false;
-        Json rows = try_parse_json(t);
-        if (rows.is_discarded() || !rows.is_array()) return false;
-        bool changed = false;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].is_array() && rows[i].size() > index)
-                changed |= map(rows[i][index], what + " の " + std::to_string(i + 1) + " 行目");
-        if (changed) text = dump_json(rows);
-        return changed;
-    }
-    void map_table_member(Json& row, const char* column, size_t index, const std::string& what) const {
-        if (const auto it = row.find(column); it != row.end()) map_table_text(*it, index, what + " の " + column);
-    }
-
-    // An aircraft row: its wing and tail airfoils, the airfoils of its
-    // planform stations and those of its nose propeller.
-    void map_aircraft(Json& row) const {
-        if (!carried || !row.is_object()) return;
-        const std::string what = "機体「" + text_of(row, "name") + "」";
-        map_member(row, "wing_airfoil_id", what);
-        map_member(row, "tail_airfoil_id", what);
-        map_table_member(row, "planform_json", 2, what);
-        const auto prop = row.find("prop_json");
-        if (prop == row.end() || !prop->is_string() || !nests_within_cap(prop->get_ref<const std::string&>())) return;
-        Json spec = try_parse_json(prop->get_ref<const std::string&>());
-        if (spec.is_discarded() || !spec.is_object()) return;
-        bool changed = false;
-        if (const auto it = spec.find("airfoil_id"); it != spec.end()) changed |= map(*it, what + " の prop_json の airfoil_id");
-        if (const auto it = spec.find("blade_json"); it != spec.end())
-            changed |= map_table_text(*it, 3, what + " の prop_json の blade_json");
-        if (changed) *prop = dump_json(spec, {.ensure_ascii = false});
-    }
-    // A propeller row: its airfoil and those of its blade stations.
-    void map_propeller(Json& row) const {
-        if (!carried || !row.is_object()) return;
-        const std::string what = "プロペラ「" + text_of(row, "name") + "」";
-        map_member(row, "airfoil_id", what);
-        map_table_member(row, "blade_json", 3, what);
-    }
-    // An automatic-calculation record: the airfoils of its sections.
-    void map_autocalc(Json& record) const {
-        if (!carried || !record.is_object()) return;
-        const auto sections = record.find("sections");
-        if (sections == record.end() || !sections->is_array()) return;
-        const Json& run = record.contains("run") && record["run"].is_object() ? record["run"] : Json::object();
-        const std::string what = "自動計算「" + text_of(run, "created_at") + "」";
-        for (Json& section : *sections)
-            if (section.is_object()) map_member(section, "airfoil_id", what + " の区間 " + text_of(section, "panel"));
+    // The rows of the other stores: each airfoil id they name, as
+    // visit_airfoil_ids finds them.
+    void map_aircraft(Json& row) const { map_row(row, AirfoilRows::aircraft); }
+    void map_propeller(Json& row) const { map_row(row, AirfoilRows::propeller); }
+    void map_autocalc(Json& record) const { map_row(record, AirfoilRows::autocalc); }
+    void map_row(Json& row, AirfoilRows kind) const {
+        if (!carried) return;
+        visit_airfoil_ids(row, kind, [this](Json& item, const std::string& what) { return map(item, what); });
     }
 };
 

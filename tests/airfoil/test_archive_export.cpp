@@ -255,7 +255,12 @@ TEST_F(ArchiveExport, CountsBeforeAnExport) {
     EXPECT_EQ(database_counts(fresh / "c.db").of("runs"), 0);
     EXPECT_TRUE(std::filesystem::exists(fresh / "c.db")) << "a missing catalogue is created";
 
+    // The aircraft names u.dat, which only its row carries; the unreadable
+    // stores below add nothing, and take nothing from the readable one.
+    sqlite::Connection(dir / "glider.db").exec("ALTER TABLE aircraft ADD COLUMN wing_airfoil_id INTEGER;"
+                                               "UPDATE aircraft SET wing_airfoil_id=2");
     std::ofstream(dir / "propeller.db") << "not a database, but long enough to be read as a file header....";
+    EXPECT_EQ(database_counts(db, stores).of("export_airfoils"), 2);
     stores.autocalc = dir / "autocalc.db";
     std::ofstream(stores.autocalc) << "not a database, but long enough to be read as a file header....";
     stores.flights.emplace_back("hpa", dir / "hpaSIM.db");

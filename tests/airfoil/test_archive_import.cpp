@@ -836,3 +836,53 @@ TEST_F(ArchiveImport, AnArchiveWithoutSourceIdsKeepsTheRowsIds) {
     ASSERT_EQ(props.size(), 1u);
     EXPECT_EQ(props[0].integer("airfoil_id"), 3);
 }
+
+// Rows that name airfoils of the collection that no run uses: the export
+// carries those airfoils too, so that an import into a catalogue holding the
+// same files at other ids gives the rows those ids. The count shown before
+// the export is the number of airfoil records it writes.
+TEST_F(ArchiveImport, CollectionAirfoilsThatOnlyRowsNameAreCarried) {
+    make_airfoil_stores(source);
+    const std::string uiuc = std::string("'") + UIUC_SOURCE + "'";
+    sqlite::Connection(source.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (7, 'U', 'u.dat', " + uiuc + ", 0, 'U\n1 0\n0 0.05'), (8, 'V', 'v.dat', " + uiuc + ", 0, 'V\n1 0\n0 0.07'),"
+        " (9, 'W', 'w.dat', " + uiuc + ", 0, 'W\n1 0\n0 0.09')");
+    sqlite::Connection(source.dir / "glider.db")
+        .exec("INSERT INTO aircraft(name, span, created_at, wing_airfoil_id, tail_airfoil_id, planform_json)"
+              " VALUES ('機', 10.0, 't1', 7, 0, '[[0.0, 1.0, 7], [1.0, 0.5, 8]]')");
+    sqlite::Connection(source.dir / "propeller.db")
+        .exec("INSERT INTO propeller(name, blades, airfoil_id, blade_json) VALUES ('P', 2, 0, '[[0.3, 15.0, 20.0, 8]]')");
+    sqlite::Connection(source.dir / "autocalc.db")
+        .exec("INSERT INTO autocalc_runs(id, created_at, distance_m, duration_s) VALUES (1, 't1', 10.0, 1.0);"
+              "INSERT INTO autocalc_sections(run_id, panel, chord_m, airfoil_id, airfoil_name) VALUES (1, 0, 1.0, 7, 'U')");
+    const long long shown = database_counts(source.db(), source.stores).of("export_airfoils");
+    const Path archive = dir / "a.b2c";
+    const data_archive::ExportResult written = source.save(archive);
+    EXPECT_EQ(written.counts.of("airfoils"), 2) << "u.dat and v.dat; w.dat is named by nothing";
+    EXPECT_EQ(shown, written.counts.of("airfoils"));
+
+    // The target holds other airfoils at 7 and 8, u.dat at 3 and v.dat at 12.
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (3, 'U', 'u.dat', " + uiuc + ", 0, 'U\n1 0\n0 0.05'), (7, 'X', 'x.dat', 'own', 0, 'X'),"
+        " (8, 'Y', 'y.dat', 'own', 0, 'Y'), (12, 'V', 'v.dat', " + uiuc + ", 0, 'V\n1 0\n0 0.07')");
+    make_airfoil_stores(target);
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+    EXPECT_EQ(r.counts.of("airfoils_skipped"), 2);
+    EXPECT_EQ(r.counts.of("airfoils_added"), 0);
+    const auto aircraft = table_rows(target.dir / "glider.db", "aircraft");
+    ASSERT_EQ(aircraft.size(), 1u);
+    EXPECT_EQ(aircraft[0].integer("wing_airfoil_id"), 3);
+    EXPECT_EQ(aircraft[0].integer("tail_airfoil_id"), 0);
+    const Json planform = parse_json(aircraft[0].text("planform_json"));
+    EXPECT_EQ(planform[0][2], 3);
+    EXPECT_EQ(planform[1][2], 12);
+    const auto props = table_rows(target.dir / "propeller.db", "propeller");
+    ASSERT_EQ(props.size(), 1u);
+    EXPECT_EQ(parse_json(props[0].text("blade_json"))[0][3], 12);
+    const auto sections = table_rows(target.dir / "autocalc.db", "autocalc_sections");
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].integer("airfoil_id"), 3);
+}

@@ -144,6 +144,9 @@ TEST_F(English, ComposedWindowTextsReadAsEnglish) {
     // or run two words together ("RunDetails").
     const char* texts[] = {
         "「Glider01」を空力解析タブへ取り込んでいます…",
+        "\n\n取り込みの注意:\n機体「Y」 の prop_json の blade_json の 2 行目: 翼型番号 99 の翼型は書庫にないので、"
+        "番号をそのままにしました\n自動計算「t1」 の区間 0 の airfoil_id: 翼型番号 5 の翼型は書庫にないので、"
+        "番号をそのままにしました\nほか 3 件",
         "空力解析タブ: Schrenk　(2/7)",
         "12 段目のコードを 0.800 m にしました",
         "翼根の翼型を「NACA4412」にしました (段ごとに指定していない所に効きます)",

@@ -622,6 +622,12 @@ void MainWindow::_import_archive() {
         text += QStringLiteral("\n\n同じ名前があったので、名前を変えて足しました:\n") + names.join('\n');
         if (r.renamed.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.renamed.size() - 6) + QStringLiteral(" 件");
     }
+    if (!r.notes.empty()) {
+        QStringList notes;
+        for (size_t i = 0; i < r.notes.size() && i < 6; ++i) notes << qtext(r.notes[i]);
+        text += QStringLiteral("\n\n取り込みの注意:\n") + notes.join('\n');
+        if (r.notes.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.notes.size() - 6) + QStringLiteral(" 件");
+    }
     text += qtext(skipped_sections_block(r.skipped_sections));
     if (!r.dropped_columns.empty()) {
         QStringList columns;

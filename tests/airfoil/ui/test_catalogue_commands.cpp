@@ -362,6 +362,7 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     fake.imported.cancelled = true;
     for (int i = 0; i < 8; ++i) fake.imported.renamed.push_back("r" + std::to_string(i));
     for (int i = 0; i < 10; ++i) fake.imported.dropped_columns.insert("c" + std::to_string(9 - i));
+    for (int i = 0; i < 7; ++i) fake.imported.notes.push_back("n" + std::to_string(i));
     fake.imported.counts = {{"runs_added", 2}};
     data_archive::set_operations(fake.operations());
     prompts.paths = {QStringLiteral("/x/a.b2c")};
@@ -376,6 +377,8 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     EXPECT_TRUE(report.startsWith(QStringLiteral("データを一括読み込み|取り込みを中止しました（そこまでの分は入っています）。\n\n"
                                                  "解析: 2 件を追加")));
     EXPECT_TRUE(report.contains(QStringLiteral("r5\nほか 2 件")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n\n取り込みの注意:\nn0\nn1\nn2\nn3\nn4\nn5\nほか 1 件")))
+        << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("新しい版で増えた欄 10 個は落としました:\nc0、c1、c2、c3、c4、c5、c6、c7\u3000ほか")));
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("解析 2 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 0 件を取り込みました"));
