@@ -241,3 +241,26 @@ TEST(WingLattices, KatzGroundEffectFollowsWieselsberger) {
                           miss);
     }
 }
+
+TEST(WingLattices, KatzNeutralPointAgainstTheReferenceLattice) {
+    // The neutral point in mean aerodynamic chords behind the root quarter
+    // chord, in free flight and five spans above the ground (where it must be
+    // the free-flight one): the wings stand above the airframe's origin, so a
+    // moment taken about a point at another height moves it.
+    for (const Wing& w : {wings()[2], wings()[3]}) {
+        const double h = 0.01;
+        const double reference = rl::Extrapolation(rl::wing_of(w.spec))([h](const rl::Lattice& l) {
+            const rl::Loads up = l.loads({h}), down = l.loads({-h});
+            return -(up.moment.y() - down.moment.y()) / (up.lift - down.lift);
+        });
+        auto behind_quarter_chord = [&](const wing::katz::KatzVLMResult& r) {
+            return r.neutral_point - 0.25 * w.spec.root_chord_m / r.mac;
+        };
+        for (const std::optional<double> ground : {std::optional<double>{}, std::optional<double>{5.0 * w.spec.span_m}}) {
+            const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
+                             w.name + ", 4 × 12 per half" + (ground ? ", five spans above the ground" : "")};
+            VALIDATE_ABSOLUTE(c, "neutral point [MAC behind root c/4]", behind_quarter_chord(katz_run(w.spec, 12, ground)),
+                              hv::ref(reference, REFERENCE), 0.015);
+        }
+    }
+}
