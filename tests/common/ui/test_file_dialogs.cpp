@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "common/ui/file_dialogs.h"
+#include "common/ui/prompts.h"
 #include "support/test_support.h"
 
 namespace halvane {
@@ -156,6 +157,38 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
         [&] { return ask_save_file_name(nullptr, "保存", QString(), "PNG画像 (*.png)"); });
     EXPECT_TRUE(asked);
     EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+}
+
+// The windows' standard prompts choose files through the same dialogs: the
+// file list never reads a file, and a save name takes the file type's suffix.
+TEST(FileDialogs, StandardPromptsUseTheApplicationsDialogs) {
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    std::ofstream((dir / "stored.db").string()) << "db";
+    const QString filter = "SQLite データベース (*.db);;すべてのファイル (*)";
+    bool name_only = false;
+    const auto choose = [&](const QString& name) {
+        return [&, name](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            name_only = dynamic_cast<const NameOnlyIconProvider*>(dialog->iconProvider()) != nullptr &&
+                        dialog->testOption(QFileDialog::DontUseNativeDialog);
+            dialog->setDirectory(folder);
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        };
+    };
+    const QString saved = answering(choose("export"), [&] {
+        return Prompts::standard().ask_save_path(nullptr, "書き出し", "library.db", filter);
+    });
+    EXPECT_TRUE(name_only);
+    EXPECT_EQ(QFileInfo(saved).fileName().toStdString(), "export.db");
+    name_only = false;
+    const QString opened = answering(choose("stored.db"), [&] {
+        return Prompts::standard().ask_open_path(nullptr, "取り込み", folder, filter);
+    });
+    EXPECT_TRUE(name_only);
+    EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(QDir(folder).filePath("stored.db")).canonicalFilePath());
 }
 
 }  // namespace
