@@ -319,12 +319,18 @@ Scale axis_scale(const Axes& ax, bool x_axis) {
         return widened_scale(ax, x_axis, 400.0, {font_of(ax.look.font, ax.look.tick_font_size, 1.0), false});
     }
     Range r = e.lo <= e.hi ? Range{e.lo, e.hi} : Range{0.0, 1.0};
+    // Data so far apart that the span (with its margin) overflows is shown
+    // over the largest span that does not.
+    constexpr double LARGEST = 4e307;
+    r.lo = std::max(r.lo, -LARGEST);
+    r.hi = std::min(r.hi, LARGEST);
     const double margin = 0.05 * (r.hi - r.lo);
     r.lo -= margin;
     r.hi += margin;
     widen(r);
-    if (fixed_lo) r.lo = *fixed_lo;
-    if (fixed_hi) r.hi = *fixed_hi;
+    // A fixed end that is not a finite number fixes nothing.
+    if (fixed_lo && std::isfinite(*fixed_lo)) r.lo = *fixed_lo;
+    if (fixed_hi && std::isfinite(*fixed_hi)) r.hi = *fixed_hi;
     widen(r);
     return multiples_scale(r);
 }

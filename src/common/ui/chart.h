@@ -78,7 +78,8 @@ struct Range {
 
 // How a panel finds its limits, ticks and tick labels.
 enum class TickRule {
-    // The data range with a 5 % margin (or the fixed ends); ticks at the
+    // The data range with a 5 % margin (or the fixed ends that are finite;
+    // data spanning more than a number holds, ±4e307 at most); ticks at the
     // multiples of a step of 1, 2, 2.5 or 5 times a power of ten near a sixth
     // of the span; fixed-point labels with the decimals the step needs
     // (the same digits in exponent form when that is more than ten).

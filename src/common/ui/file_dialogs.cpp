@@ -27,6 +27,24 @@ NameOnlyIconProvider& icon_provider() {
     return provider;
 }
 
+// The suffix a name typed without one takes under a name filter: that of its
+// first pattern when it names one ("PNG (*.png)" gives "png"), none for a
+// pattern such as "*".
+QString filter_suffix(const QString& filter) {
+    QString patterns = filter;
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open) patterns = filter.mid(open + 1, close - open - 1);
+    const QString first = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*."))) return QString();
+    const QString suffix = first.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ||
+        suffix.contains(QLatin1Char('['))) {
+        return QString();
+    }
+    return suffix;
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
@@ -37,6 +55,15 @@ std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& ti
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!filter.isEmpty()) dialog->setNameFilters(filter.split(QStringLiteral(";;")));
+    if (save) {
+        // A name typed without a suffix takes that of the chosen file type
+        // before the dialog checks whether the file exists, so that the
+        // question about replacing it is asked of the file actually written.
+        QFileDialog* d = dialog.get();
+        d->setDefaultSuffix(filter_suffix(d->selectedNameFilter()));
+        QObject::connect(d, &QFileDialog::filterSelected, d,
+                         [d](const QString& chosen) { d->setDefaultSuffix(filter_suffix(chosen)); });
+    }
     if (!proposed.isEmpty()) {
         const QFileInfo info(proposed);
         if (info.isDir()) {

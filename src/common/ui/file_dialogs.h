@@ -26,7 +26,9 @@ public:
 
 // A dialog that saves (`save`) or opens one file, titled `title`, starting at
 // `proposed` (a file name or a path), offering the name filters of `filter`
-// ("CSV (*.csv)"); built for the caller to run.
+// ("CSV (*.csv)"); built for the caller to run. A save dialog gives a name
+// typed without a suffix that of the chosen filter's first pattern ("png"
+// for "PNG (*.png)"; none for "*").
 std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
                                               const QString& filter, bool save);
 

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string_view>
 
@@ -36,6 +37,13 @@ QString num(double v) { return QString::number(v, 'g', 7); }
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString colour_text(const QColor& c) { return c.name(QColor::HexRgb); }
+
+// Shapes at positions that are not numbers are left out: "nan" or "inf" in
+// an attribute makes the element, and in strict readers the whole drawing,
+// invalid.
+bool finite(double v) { return std::isfinite(v); }
+bool finite(const QPointF& p) { return finite(p.x()) && finite(p.y()); }
+bool finite(const QRectF& r) { return finite(r.x()) && finite(r.y()) && finite(r.width()) && finite(r.height()); }
 
 // The paint engine that writes what it is asked to paint as SVG elements.
 // Every element carries the painter's transform, so no drawing is
@@ -69,6 +77,9 @@ public:
     }
 
     void drawPath(const QPainterPath& path) override {
+        for (int i = 0; i < path.elementCount(); ++i) {
+            if (!finite(QPointF(path.elementAt(i)))) return;
+        }
         QString d;
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element e = path.elementAt(i);
@@ -90,6 +101,23 @@ public:
     }
 
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        if (mode == PolylineMode) {
+            // A polyline is broken at its points that are not numbers.
+            int start = 0;
+            for (int i = 0; i <= count; ++i) {
+                if (i < count && finite(points[i])) continue;
+                if (i - start >= 2) write_polygon(points + start, i - start, mode);
+                start = i + 1;
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (!finite(points[i])) return;
+        }
+        write_polygon(points, count, mode);
+    }
+
+    void write_polygon(const QPointF* points, int count, PolygonDrawMode mode) {
         QString list;
         for (int i = 0; i < count; ++i) list += num(points[i].x()) + QLatin1Char(',') + num(points[i].y()) + QLatin1Char(' ');
         const bool line = mode == PolylineMode;
@@ -101,6 +129,7 @@ public:
 
     void drawLines(const QLineF* lines, int count) override {
         for (int i = 0; i < count; ++i) {
+            if (!finite(lines[i].p1()) || !finite(lines[i].p2())) continue;
             element(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"")
                         .arg(num(lines[i].x1()), num(lines[i].y1()), num(lines[i].x2()), num(lines[i].y2())),
                     false);
@@ -109,6 +138,7 @@ public:
 
     void drawRects(const QRectF* rects, int count) override {
         for (int i = 0; i < count; ++i) {
+            if (!finite(rects[i])) continue;
             element(QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"")
                         .arg(num(rects[i].x()), num(rects[i].y()), num(rects[i].width()), num(rects[i].height())),
                     true);
@@ -116,12 +146,14 @@ public:
     }
 
     void drawEllipse(const QRectF& r) override {
+        if (!finite(r)) return;
         element(QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\"")
                     .arg(num(r.center().x()), num(r.center().y()), num(r.width() / 2), num(r.height() / 2)),
                 true);
     }
 
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        if (!finite(p)) return;
         const QFont font = item.font();
         const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * SVG_DPI / 72.0;
         QString style = QStringLiteral(" font-family=\"%1\" font-size=\"%2\"").arg(escaped(font.family()), num(px));
@@ -140,6 +172,7 @@ public:
 
     void drawImage(const QRectF& r, const QImage& image, const QRectF& source,
                    Qt::ImageConversionFlags) override {
+        if (!finite(r)) return;
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);

@@ -1,10 +1,14 @@
 #include "common/ui/prompts.h"
 
+#include <memory>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
+
+#include "common/ui/file_dialogs.h"
 
 namespace halvane {
 
@@ -48,12 +52,17 @@ std::optional<QString> Prompts::ask_text(QWidget* parent, const QString& title, 
     return text;
 }
 
+// The application's own file dialogs (file_dialogs.h): they never read a
+// file to tell its type, and a save name typed without a suffix takes the
+// file type's.
 QString Prompts::ask_save_path(QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    return ask_save_file_name(parent, title, proposed, filter);
 }
 
 QString Prompts::ask_open_path(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    const std::unique_ptr<QFileDialog> dialog = make_file_dialog(parent, title, folder, filter, false);
+    if (dialog->exec() != QDialog::Accepted) return QString();
+    return dialog->selectedFiles().value(0);
 }
 
 QString Prompts::ask_folder(QWidget* parent, const QString& title, const QString& folder) {

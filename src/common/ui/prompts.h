@@ -33,7 +33,8 @@ public:
     // QInputDialog::getText in normal echo mode; nothing when cancelled.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& initial);
-    // QFileDialog::getSaveFileName / getOpenFileName; empty when cancelled.
+    // A save or open dialog of the application's own (ask_save_file_name,
+    // make_file_dialog); empty when cancelled.
     virtual QString ask_save_path(QWidget* parent, const QString& title, const QString& proposed,
                                   const QString& filter);
     virtual QString ask_open_path(QWidget* parent, const QString& title, const QString& folder, const QString& filter);

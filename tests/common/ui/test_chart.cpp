@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/errors.h"
@@ -57,6 +58,42 @@ TEST(Chart, LimitsFromDataAndFixedEnds) {
     EXPECT_EXACT(ax.y_range().lo, 0.0);
     chart::Axes empty;
     EXPECT_LT(empty.x_range().lo, empty.x_range().hi);
+}
+
+// Limits stay finite numbers whatever the data: data too far apart for its
+// span to be a number gives the largest span that is one, and a fixed end
+// that is not a number (a maximum computed from a diverged result) leaves
+// that end to the data.
+TEST(Chart, LimitsStayFiniteForExtremeDataAndNonFiniteFixedEnds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> y;
+        std::optional<double> ymin, ymax;
+        double lo_at_most, hi_at_least;
+    };
+    const Case cases[] = {
+        {"span overflows", {-1e308, 1e308}, {}, {}, -1e307, 1e307},
+        {"upper end overflows with its margin", {0.0, 1.7e308}, {}, {}, 0.0, 1e307},
+        {"fixed NaN minimum", {0.0, 1.0}, nan, {}, 0.0, 1.0},
+        {"fixed infinite maximum", {0.0, 1.0}, 0.0, inf, 0.0, 1.0},
+        {"fixed minus infinite minimum", {2.0, 3.0}, -inf, nan, 2.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        chart::Axes ax;
+        chart::Series s;
+        s.x = {0.0, 1.0};
+        s.y = c.y;
+        ax.plot(s);
+        ax.ymin = c.ymin;
+        ax.ymax = c.ymax;
+        const chart::Range r = ax.y_range();
+        EXPECT_TRUE(std::isfinite(r.lo) && std::isfinite(r.hi) && std::isfinite(r.hi - r.lo)) << c.what;
+        EXPECT_LE(r.lo, c.lo_at_most) << c.what;
+        EXPECT_GE(r.hi, c.hi_at_least) << c.what;
+        EXPECT_LT(r.hi - r.lo, 100.0 * std::max(c.hi_at_least - c.lo_at_most, 1.0)) << c.what;
+    }
 }
 
 // A widget that paints one panel, so that its texts can be read from the

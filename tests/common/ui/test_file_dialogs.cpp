@@ -6,12 +6,18 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
+#include <functional>
 
 #include "common/ui/file_dialogs.h"
+#include "common/ui/prompts.h"
 #include "support/test_support.h"
 
 namespace halvane {
@@ -73,6 +79,116 @@ TEST(FileDialogs, DialogsAreQtsOwnWithTheNameOnlyIcons) {
     EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open->nameFilters(), (QStringList{"DAT (*.dat)", "CSV (*.csv)"}));
+}
+
+// Runs `answer` on each modal window that comes up while `run` is going (the
+// save dialog, then the question it may ask), as a user would reply.
+template <class Run>
+auto answering(const std::function<void(QWidget*)>& answer, Run run) {
+    QTimer poll;
+    QWidget* last = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != last && modal->isVisible()) {
+            last = modal;
+            answer(modal);
+        }
+    });
+    poll.start(10);
+    return run();
+}
+
+// A name typed without a suffix in a save dialog takes the chosen file
+// type's one, exactly once, before the dialog checks for a file to replace.
+TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    struct Case {
+        QString filter, chosen_filter, typed, saved;
+    };
+    const Case cases[] = {
+        {"PNG画像 (*.png)", "", "plot", "plot.png"},
+        {"PNG画像 (*.png)", "", "plot.png", "plot.png"},
+        {"SVG画像 (*.svg)", "", "wing", "wing.svg"},
+        {"CSV (*.csv);;すべて (*)", "", "table", "table.csv"},
+        {"CSV (*.csv);;すべて (*)", "すべて (*)", "notes", "notes"},
+    };
+    for (const Case& c : cases) {
+        const QString path = answering(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                if (!c.chosen_filter.isEmpty()) {
+                    dialog->selectNameFilter(c.chosen_filter);
+                    emit dialog->filterSelected(c.chosen_filter);
+                }
+                dialog->setDirectory(folder);
+                dialog->selectFile(c.typed);
+                static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+            },
+            [&] { return ask_save_file_name(nullptr, "保存", QString(), c.filter); });
+        EXPECT_EQ(QFileInfo(path).fileName().toStdString(), c.saved.toStdString()) << c.filter.toStdString() << " " << c.typed.toStdString();
+        EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+    }
+
+    // An existing "plot.png" is not replaced by typing "plot" without the
+    // question: answering No keeps the dialog open, and cancelling it saves
+    // nothing.
+    std::ofstream((dir / "plot.png").string()) << "kept";
+    bool asked = false;
+    const QString path = answering(
+        [&](QWidget* modal) {
+            if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                asked = true;
+                question->button(QMessageBox::No)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            if (asked) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            dialog->selectFile("plot");
+            // Queued: the question it asks runs a modal loop of its own.
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        },
+        [&] { return ask_save_file_name(nullptr, "保存", QString(), "PNG画像 (*.png)"); });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+}
+
+// The windows' standard prompts choose files through the same dialogs: the
+// file list never reads a file, and a save name takes the file type's suffix.
+TEST(FileDialogs, StandardPromptsUseTheApplicationsDialogs) {
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    std::ofstream((dir / "stored.db").string()) << "db";
+    const QString filter = "SQLite データベース (*.db);;すべてのファイル (*)";
+    bool name_only = false;
+    const auto choose = [&](const QString& name) {
+        return [&, name](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            name_only = dynamic_cast<const NameOnlyIconProvider*>(dialog->iconProvider()) != nullptr &&
+                        dialog->testOption(QFileDialog::DontUseNativeDialog);
+            dialog->setDirectory(folder);
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        };
+    };
+    const QString saved = answering(choose("export"), [&] {
+        return Prompts::standard().ask_save_path(nullptr, "書き出し", "library.db", filter);
+    });
+    EXPECT_TRUE(name_only);
+    EXPECT_EQ(QFileInfo(saved).fileName().toStdString(), "export.db");
+    name_only = false;
+    const QString opened = answering(choose("stored.db"), [&] {
+        return Prompts::standard().ask_open_path(nullptr, "取り込み", folder, filter);
+    });
+    EXPECT_TRUE(name_only);
+    EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(QDir(folder).filePath("stored.db")).canonicalFilePath());
 }
 
 }  // namespace

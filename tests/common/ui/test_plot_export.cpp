@@ -16,6 +16,7 @@
 #include <QXmlStreamReader>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -177,6 +178,49 @@ TEST(PlotExport, SvgHoldsTheShapesTextAndClip) {
     bool clip_defined = false;
     for (const SvgElement& e : elements) clip_defined = clip_defined || e.name == "clipPath";
     EXPECT_TRUE(clip_defined);
+}
+
+// Shapes at positions that are not numbers (a curve through a failed
+// result) are left out of the SVG file, which stays a valid drawing with the
+// shapes that are numbers.
+class NonFiniteShapes : public QWidget {
+public:
+    NonFiniteShapes() { resize(120, 80); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QPainter p(this);
+        p.setPen(QPen(QColor(255, 0, 0), 1));
+        p.drawLine(QPointF(nan, 10), QPointF(50, 10));
+        p.drawLine(QLineF(0, inf, 20, 20));
+        const QPointF broken[] = {{0, 0}, {10, nan}, {20, 30}};
+        p.drawPolyline(broken, 3);
+        p.drawPolygon(broken, 3);
+        p.drawRect(QRectF(nan, 5, 10, 10));
+        p.drawEllipse(QRectF(5, 5, inf, 10));
+        p.drawText(QPointF(nan, 40), QStringLiteral("x"));
+        p.setPen(QPen(QColor(0, 0, 255), 1));
+        p.drawLine(QPointF(10, 60), QPointF(90, 60));
+    }
+};
+
+TEST(PlotExport, SvgLeavesOutShapesAtNonFinitePositions) {
+    NonFiniteShapes plot;
+    const QByteArray svg = plot_svg(plot);
+    const std::vector<SvgElement> elements = parse_svg(svg);
+    int kept = 0;
+    for (const SvgElement& e : elements) {
+        for (const auto& [name, value] : e.attributes) {
+            EXPECT_FALSE(value.contains(QStringLiteral("nan"), Qt::CaseInsensitive) ||
+                         value.contains(QStringLiteral("inf"), Qt::CaseInsensitive))
+                << e.name.toStdString() << " " << name.toStdString() << "=" << value.toStdString();
+        }
+        const auto stroke = e.attributes.find(QStringLiteral("stroke"));
+        if (e.name == "line" && stroke != e.attributes.end() && stroke->second == "#0000ff") ++kept;
+    }
+    EXPECT_EQ(kept, 1) << svg.toStdString();
 }
 
 TEST(PlotExport, LinePlotKeepsItsCaptionsAsText) {
