@@ -395,6 +395,10 @@ void AircraftTreeWidget::_build_overlay_group(QTreeWidgetItem* root) {
     const QString indent = panels ? QString(QChar(0x3000)) : QString();
     const QString ideographic(QChar(0x3000));
     const std::optional<std::string_view> curve = wing::curve_label(overlay->primary_key());
+    // The lift vectors and the curve stand on the spanwise distribution: a
+    // result without one (a surface-pressure or wake-only record) draws
+    // neither, so it offers no switch for them.
+    const bool spanwise = overlay->has_distribution();
     struct Layer {
         const char* key;
         QString text;
@@ -408,15 +412,20 @@ void AircraftTreeWidget::_build_overlay_group(QTreeWidgetItem* root) {
          indent + QStringLiteral("揚力ベクトル (") + fixed_text(wing::chord_fraction(overlay->method) * 100.0, 0) +
              QStringLiteral("% コード位置)"),
          {0.95, 0.45, 0.25},
-         true},
-        {"curve", indent + (curve ? qs(std::string(*curve)) : QStringLiteral("分布曲線")), {0.95, 0.95, 0.95}, true},
+         spanwise},
+        {"curve", indent + (curve ? qs(std::string(*curve)) : QStringLiteral("分布曲線")), {0.95, 0.95, 0.95}, spanwise},
         {"mode_panel", QStringLiteral("格子ごとの値を表示"), {0.75, 0.55, 1.0}, panels},
         {"panel_lift", ideographic + QStringLiteral("格子ごとの揚力矢印"), {1.0, 0.45, 0.15}, panels},
         {"panel_force", ideographic + QStringLiteral("誘導抗力を含む合力ベクトル"), {1.0, 0.9, 0.2}, panels},
         {"panel_gamma", ideographic + QStringLiteral("循環 Γ の矢印"), {0.75, 0.35, 1.0}, panels},
         {"panel_dcp", ideographic + QStringLiteral("ΔCp による格子色分け"), {0.1, 0.8, 1.0}, panels},
-        {"wake", QStringLiteral("後流パネル (") + fixed_text(overlay->wake_length_m, 1) + QStringLiteral(" m)"),
-         {0.35, 0.75, 1.0}, overlay->wake_length_m > 0.0},
+        // A panel method's relaxed wake comes as lines without one length;
+        // the view draws them under this same switch.
+        {"wake",
+         overlay->wake_length_m > 0.0
+             ? QStringLiteral("後流パネル (") + fixed_text(overlay->wake_length_m, 1) + QStringLiteral(" m)")
+             : QStringLiteral("後流パネル"),
+         {0.35, 0.75, 1.0}, overlay->has_wake()},
     };
     for (const Layer& layer : layers) {
         if (!layer.present) continue;

@@ -306,6 +306,32 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
     }
 }
 
+// A panel-method result: surface pressures and relaxed wake lines, no
+// spanwise distribution and no single wake length. Its rows are exactly the
+// layers the view draws for it, and each box switches what it names.
+TEST_F(AircraftTreeTest, OverlayGroupOfAPanelMethodListsTheLayersDrawn) {
+    auto view = make(aircraft::AircraftKind::Glider);
+    auto o = std::make_shared<wing::AnalysisOverlay>();
+    o->label = "パネル法";
+    o->method = "panel";
+    o->surface_corners = wing::CornerArray::Zero(2, 12);
+    o->surface_cp = Eigen::VectorXd::Zero(2);
+    o->surface_corner_cp = wing::CornerValues::Zero(2, 4);
+    o->wake_lines.push_back(wing::Points3::Zero(3, 3));
+    ASSERT_FALSE(o->has_distribution());
+    view->set_analysis_overlay(o);
+    ASSERT_TRUE(view->analysis_overlay);
+    tree_of(*view)->rebuild();
+    QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
+    EXPECT_EQ(child_texts(group), (QStringList{"機体表面 Cp グラデーション", "後流パネル"}));
+    QTreeWidgetItem* wake = find_row(group, QStringLiteral("後流パネル"));
+    ASSERT_NE(wake, nullptr);
+    EXPECT_EQ(wake->data(0, Qt::UserRole).toList(), (QVariantList{"overlay_layer", "wake"}));
+    EXPECT_EQ(wake->checkState(0) == Qt::Checked, view->overlay_on("wake"));
+    wake->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(view->overlay_on("wake"));
+}
+
 // ------------------------------------------------------------------- editing
 
 TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
