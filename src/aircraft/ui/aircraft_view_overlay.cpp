@@ -438,12 +438,14 @@ void AircraftGLWidget::_draw_gizmo(QPainter& painter) {
     const double left = w - 50.0;
     const double top = 245.0;
     const QRectF bar(left, top, 15.0, bar_h);
+    // The bar shows the very colours the panels are painted with: the heat
+    // map at its band edges, high at the top. Both are linear between them.
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
-    gradient.setColorAt(0.0, QColor(255, 0, 0));
-    gradient.setColorAt(0.25, QColor(255, 255, 0));
-    gradient.setColorAt(0.5, QColor(0, 255, 0));
-    gradient.setColorAt(0.75, QColor(0, 180, 255));
-    gradient.setColorAt(1.0, QColor(0, 70, 255));
+    for (const double t : {1.0, 0.75, 0.5, 0.25, 0.0}) {
+        const Rgb c = _heat_color(t);
+        gradient.setColorAt(1.0 - t, QColor::fromRgbF(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                      static_cast<float>(c[2])));
+    }
     painter.save();
     painter.setPen(QPen(QColor(235, 240, 250), 1.0));
     painter.setBrush(gradient);

@@ -294,6 +294,16 @@ TEST_F(AircraftRenderTest, SurfacePressurePaintsTheBodyWithItsColourBar) {
     EXPECT_GT(top.red(), 200) << top.name().toStdString();
     EXPECT_LT(top.blue(), 80) << top.name().toStdString();
     EXPECT_GT(bottom.blue(), 200) << bottom.name().toStdString();
+    // Down the bar, each level shows the colour that a panel of that Cp is
+    // painted with.
+    for (const double s : {0.125, 0.375, 0.625, 0.8, 0.875}) {
+        const Rgb expected = Access::heat_color(1.0 - s);
+        const QColor want = QColor::fromRgbF(static_cast<float>(expected[0]), static_cast<float>(expected[1]),
+                                             static_cast<float>(expected[2]));
+        const QColor shown = pixel(frame, {480 - 43, 245 + s * bar_h});
+        EXPECT_TRUE(near_colour(shown, want, 14)) << s << " " << shown.name().toStdString() << " vs "
+                                                  << want.name().toStdString();
+    }
     glider->set_overlay_visible("surface_cp", false);
     const QImage off = grab(glider, "surface_cp_off");
     EXPECT_FALSE(near_colour(pixel(off, {480 - 43, 247}), top, 40));
