@@ -116,6 +116,19 @@ std::string AnalysisOverlay::panel_text(long long index) const {
     return text;
 }
 
+std::optional<Eigen::Vector4d> AnalysisOverlay::surface_panel_cp(long long index) const {
+    if (!has_surface_cp() || index < 0 || index >= surface_cp.size()) return std::nullopt;
+    const auto i = static_cast<Eigen::Index>(index);
+    const double own = surface_cp[i];
+    if (!std::isfinite(own)) return std::nullopt;
+    Eigen::Vector4d values;
+    for (int k = 0; k < 4; ++k) {
+        const double corner = surface_corner_cp(i, k);
+        values[k] = std::isfinite(corner) ? corner : own;
+    }
+    return values;
+}
+
 // ------------------------------------------------------- lattice and surface data
 
 void LatticePanelData::apply_to(AnalysisOverlay& overlay) const {

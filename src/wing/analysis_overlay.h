@@ -130,6 +130,14 @@ struct AnalysisOverlay {
     // Five lines describing one lattice panel; empty without panel data or
     // for an index out of range.
     std::string panel_text(long long index) const;
+    // The pressure coefficients that surface panel `index` is coloured by,
+    // corner by corner: the shared-vertex means, a corner without a finite
+    // mean taking the panel's own coefficient. Nothing without surface
+    // pressure, for an index out of range or for a panel whose own
+    // coefficient is not finite: such a panel has no value to show, and the
+    // means of its neighbours (or the 0 of a vertex without any finite
+    // value) are not its pressure.
+    std::optional<Eigen::Vector4d> surface_panel_cp(long long index) const;
 };
 
 using OverlayPtr = std::shared_ptr<const AnalysisOverlay>;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -217,6 +218,43 @@ TEST(SurfaceCp, VertexToleranceFollowsTheModelSize) {
     // Below 1 m the tolerance stays 1e-8 m.
     EXPECT_EXACT(corner_cp(4e-9, 0.5), 2.0);
     EXPECT_EXACT(corner_cp(6e-9, 0.5), 1.0);
+}
+
+TEST(SurfaceCp, APanelIsColouredOnlyByPressuresOfItsOwn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Three squares around the origin with Cp 1, 2, 3, a fourth beside them
+    // whose solve failed, and a lone failed panel far away.
+    CornerArray corners(5, 12);
+    corners.row(0) << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
+    corners.row(1) << 0, 0, 0, 0, 1, 0, -1, 1, 0, -1, 0, 0;
+    corners.row(2) << 0, 0, 0, -1, 0, 0, -1, -1, 0, 0, -1, 0;
+    corners.row(3) << 0, 0, 0, 0, -1, 0, 1, -1, 0, 1, 0, 0;
+    corners.row(4) << 5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0;
+    AnalysisOverlay o;
+    surface_cp_data(corners, vec({1, 2, 3, nan, nan}))->apply_to(o);
+    // The failed panels have no pressure to show: not their neighbours'
+    // means, not the 0 of a vertex without a finite value.
+    EXPECT_FALSE(o.surface_panel_cp(3).has_value());
+    EXPECT_FALSE(o.surface_panel_cp(4).has_value());
+    // Panel 0: the origin is shared by Cp 1, 2, 3 (mean 2); its second corner
+    // only with the failed panel (its own 1); its third is its own; its fourth
+    // is shared with panel 1 (mean 1.5).
+    const std::optional<Eigen::Vector4d> first = o.surface_panel_cp(0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR((*first - Eigen::Vector4d(2.0, 1.0, 1.0, 1.5)).cwiseAbs().maxCoeff(), 0.0, 1e-12);
+    for (long long i : {-1LL, 5LL}) EXPECT_FALSE(o.surface_panel_cp(i).has_value()) << i;
+
+    // A corner of a finite panel that carries no finite mean shows the
+    // panel's own coefficient rather than an invented one.
+    AnalysisOverlay hand;
+    hand.surface_corners = CornerArray::Zero(1, 12);
+    hand.surface_cp = vec({-0.75});
+    hand.surface_corner_cp.resize(1, 4);
+    hand.surface_corner_cp << 0.25, nan, std::numeric_limits<double>::infinity(), -0.5;
+    const std::optional<Eigen::Vector4d> own = hand.surface_panel_cp(0);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_NEAR((*own - Eigen::Vector4d(0.25, -0.75, -0.75, -0.5)).cwiseAbs().maxCoeff(), 0.0, 1e-15);
+    EXPECT_FALSE(AnalysisOverlay().surface_panel_cp(0).has_value());
 }
 
 // -------------------------------------------------------------- lattice data

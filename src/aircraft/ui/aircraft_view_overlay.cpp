@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/numeric.h"
@@ -258,8 +259,7 @@ void AircraftGLWidget::_draw_surface_cp_overlay(const wing::AnalysisOverlay& ove
     QOpenGLFunctions_2_1* f = gl();
     if (!f) return;
     const Eigen::Index k_panels = overlay.surface_corners.rows();
-    const wing::CornerValues& cp = overlay.surface_corner_cp;
-    if (k_panels == 0 || cp.rows() != k_panels) return;
+    if (k_panels == 0 || overlay.surface_corner_cp.rows() != k_panels) return;
     const auto [low, high] = _shown_surface_cp_range(overlay);
     const double width = high - low;
     const double lift_off = std::max(airframe.span_m, 1.0) * 2e-05;
@@ -267,15 +267,17 @@ void AircraftGLWidget::_draw_surface_cp_overlay(const wing::AnalysisOverlay& ove
     f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     f->glBegin(GL_QUADS);
     for (Eigen::Index i = 0; i < k_panels; ++i) {
+        // A panel without a pressure of its own is left uncoloured: any
+        // colour would show a Cp it does not have.
+        const std::optional<Eigen::Vector4d> cp = overlay.surface_panel_cp(i);
+        if (!cp) continue;
         const Eigen::Vector3d c0 = corner_of(overlay.surface_corners, i, 0);
         Eigen::Vector3d n = (corner_of(overlay.surface_corners, i, 1) - c0).cross(corner_of(overlay.surface_corners, i, 3) - c0);
         const double length = n.norm();
         n = length > 1e-12 ? Eigen::Vector3d(n / length) : Eigen::Vector3d::Zero();
         const Eigen::Vector3d offset = n * lift_off;
         for (int j = 0; j < 4; ++j) {
-            const double v = cp(i, j);
-            const double t = std::isfinite(v) ? (v - low) / width : 0.5;
-            const Rgb c = _heat_color(t);
+            const Rgb c = _heat_color(((*cp)[j] - low) / width);
             f->glColor4f(static_cast<GLfloat>(c[0]), static_cast<GLfloat>(c[1]), static_cast<GLfloat>(c[2]), 0.94f);
             const Eigen::Vector3d p = corner_of(overlay.surface_corners, i, j) + offset;
             f->glVertex3f(static_cast<GLfloat>(p[0]), static_cast<GLfloat>(p[1]), static_cast<GLfloat>(p[2]));
@@ -436,12 +438,14 @@ void AircraftGLWidget::_draw_gizmo(QPainter& painter) {
     const double left = w - 50.0;
     const double top = 245.0;
     const QRectF bar(left, top, 15.0, bar_h);
+    // The bar shows the very colours the panels are painted with: the heat
+    // map at its band edges, high at the top. Both are linear between them.
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
-    gradient.setColorAt(0.0, QColor(255, 0, 0));
-    gradient.setColorAt(0.25, QColor(255, 255, 0));
-    gradient.setColorAt(0.5, QColor(0, 255, 0));
-    gradient.setColorAt(0.75, QColor(0, 180, 255));
-    gradient.setColorAt(1.0, QColor(0, 70, 255));
+    for (const double t : {1.0, 0.75, 0.5, 0.25, 0.0}) {
+        const Rgb c = _heat_color(t);
+        gradient.setColorAt(1.0 - t, QColor::fromRgbF(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                      static_cast<float>(c[2])));
+    }
     painter.save();
     painter.setPen(QPen(QColor(235, 240, 250), 1.0));
     painter.setBrush(gradient);

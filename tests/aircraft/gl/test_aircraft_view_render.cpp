@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "support/ui/aircraft_view_access.h"
@@ -291,9 +294,53 @@ TEST_F(AircraftRenderTest, SurfacePressurePaintsTheBodyWithItsColourBar) {
     EXPECT_GT(top.red(), 200) << top.name().toStdString();
     EXPECT_LT(top.blue(), 80) << top.name().toStdString();
     EXPECT_GT(bottom.blue(), 200) << bottom.name().toStdString();
+    // Down the bar, each level shows the colour that a panel of that Cp is
+    // painted with.
+    for (const double s : {0.125, 0.375, 0.625, 0.8, 0.875}) {
+        const Rgb expected = Access::heat_color(1.0 - s);
+        const QColor want = QColor::fromRgbF(static_cast<float>(expected[0]), static_cast<float>(expected[1]),
+                                             static_cast<float>(expected[2]));
+        const QColor shown = pixel(frame, {480 - 43, 245 + s * bar_h});
+        EXPECT_TRUE(near_colour(shown, want, 14)) << s << " " << shown.name().toStdString() << " vs "
+                                                  << want.name().toStdString();
+    }
     glider->set_overlay_visible("surface_cp", false);
     const QImage off = grab(glider, "surface_cp_off");
     EXPECT_FALSE(near_colour(pixel(off, {480 - 43, 247}), top, 40));
+}
+
+TEST_F(AircraftRenderTest, SurfacePanelsWithoutAPressureAreLeftUncoloured) {
+    testing::look_along(*glider, QStringLiteral("y"), 1.0);
+    // A strip of four surface panels over the right wing (solver axes: x aft,
+    // y span, z up): Cp -1, a failed solve between two solved panels, +1, and
+    // a lone failed panel beyond them.
+    const double y = 1.0;
+    const std::vector<double> cp{-1.0, std::numeric_limits<double>::quiet_NaN(), 1.0,
+                                 std::numeric_limits<double>::quiet_NaN()};
+    wing::CornerArray solver(4, 12);
+    auto x_of = [](int i) { return 0.6 + 0.6 * i + (i == 3 ? 0.6 : 0.0); };
+    for (int i = 0; i < 4; ++i) {
+        const double x0 = x_of(i), x1 = x0 + 0.6;
+        solver.row(i) << -0.5, x0, y, 0.5, x0, y, 0.5, x1, y, -0.5, x1, y;
+    }
+    const std::optional<wing::SurfaceCpData> data =
+        wing::surface_cp_data(solver, Eigen::Map<const Eigen::VectorXd>(cp.data(), 4));
+    ASSERT_TRUE(data.has_value());
+    wing::AnalysisOverlay record;
+    record.method = "panel";
+    data->apply_to(record);
+    glider->set_analysis_overlay(std::make_shared<const wing::AnalysisOverlay>(record));
+    const QImage frame = grab(glider, "surface_cp_nan");
+    glider->set_overlay_visible("surface_cp", false);
+    const QImage off = grab(glider, "surface_cp_nan_off");
+    glider->set_overlay_visible("surface_cp", true);
+    auto centre = [&](int i) { return project_model_point(*glider, {x_of(i) + 0.3, y, 0.0}); };
+    // The solved panels are painted; the failed ones show what lies beneath.
+    EXPECT_FALSE(near_colour(pixel(frame, centre(0)), pixel(off, centre(0)), 40));
+    for (int i : {1, 3}) {
+        EXPECT_TRUE(near_colour(pixel(frame, centre(i)), pixel(off, centre(i)), 12))
+            << i << " " << pixel(frame, centre(i)).name().toStdString();
+    }
 }
 
 TEST_F(AircraftRenderTest, ATailWithoutFacesIsLeftOutOfThePanelDisplay) {
