@@ -216,7 +216,15 @@ void AirfoilAnalysisView::_start_batch() {
         return;
     }
     const SolverSpec& engine = get_solver(key);
-    const long long airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    // Started from a menu or a button: a catalogue that is locked or damaged
+    // is told, not thrown through the event loop.
+    long long airfoils = 0;
+    try {
+        airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    } catch (const std::exception& e) {
+        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
+        return;
+    }
     std::optional<std::string> exe;
     Json settings;
     if (key == theory_engines::XFOIL_KEY) {

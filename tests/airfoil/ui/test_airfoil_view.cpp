@@ -263,6 +263,22 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     EXPECT_EQ(prompts.shown.size(), before_exit);  // no box holds the quit
 }
 
+TEST_F(AirfoilPage, ALockedCatalogueRefusesTheBatchWithAWarning) {
+    add("NACA 0009", 9);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    // Another program holds the catalogue past the read's busy time.
+    auto holder = database::connect(db);
+    holder.exec("BEGIN EXCLUSIVE");
+    EXPECT_NO_THROW(page->batch_action->trigger());
+    holder.exec("ROLLBACK");
+    EXPECT_FALSE(page->batch_running());
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("バッチ解析|バッチ解析を始められませんでした: ")));
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+}
+
 // A search of the automatic calculation that runs until it is asked to stop.
 class Search : public QThread {
 protected:
