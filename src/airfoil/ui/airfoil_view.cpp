@@ -330,7 +330,13 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
             .arg(grouped_text(s.done), grouped_text(s.total), grouped_text(s.saved), grouped_text(s.skipped),
                  grouped_text(s.errors), QString::number(s.workers));
     _notify(text);
-    _load_runs();
+    // Reached from the workers' report: a catalogue that cannot be read now
+    // costs the run list, not the summary (nor the program).
+    try {
+        _load_runs();
+    } catch (const std::exception& e) {
+        _notify(QStringLiteral("翼型データベースを読めませんでした: ") + qtext(e.what()));
+    }
     if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
 }
 
