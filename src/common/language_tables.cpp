@@ -3755,6 +3755,7 @@ constexpr TranslationEntry EXACT[] = {
     {"平面形の翼弦長は 1 km 以内でなければなりません", "The chords of the planform must lie within 1 km"},
     {"胴体断面の座標は 1 km 以内でなければなりません", "The coordinates of the fuselage sections must lie within 1 km"},
     {"胴体中心線のずれは 1 km 以内でなければなりません", "The offsets of the fuselage center line must lie within 1 km"},
+    {"翼型データベースを読めませんでした", "The airfoil database could not be read"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

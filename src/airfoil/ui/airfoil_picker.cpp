@@ -81,7 +81,13 @@ AirfoilPickerDialog::AirfoilPickerDialog(const QString& title, int64_t current_i
     : QDialog(parent) {
     setWindowTitle(title);
     resize(620, 560);
-    _chosen = {current_id, q(airfoil_source::name_of(current_id, ""))};
+    // The name is only shown: a catalogue that cannot be read leaves it empty.
+    QString current_name;
+    try {
+        current_name = q(airfoil_source::name_of(current_id, ""));
+    } catch (const std::exception&) {
+    }
+    _chosen = {current_id, current_name};
 
     auto* root = new QVBoxLayout(this);
     auto* search_row = new QHBoxLayout;
@@ -135,7 +141,15 @@ AirfoilPickerDialog::AirfoilPickerDialog(const QString& title, int64_t current_i
 bool AirfoilPickerDialog::scale_to_spec() const { return scale_check->isChecked(); }
 
 void AirfoilPickerDialog::_reload(std::optional<int64_t> select_id) {
-    const auto rows = airfoil_source::search(query->text().toStdString());
+    // Runs from the search timer and the tab row: a catalogue that is locked
+    // or damaged leaves the list as it was and says so.
+    std::vector<airfoil_source::CatalogueRow> rows;
+    try {
+        rows = airfoil_source::search(query->text().toStdString());
+    } catch (const std::exception& e) {
+        _report_read_failure(e);
+        return;
+    }
     const QSignalBlocker block(table);
     table->setRowCount(static_cast<int>(rows.size()));
     int target = -1;
@@ -173,17 +187,42 @@ std::optional<int64_t> AirfoilPickerDialog::_selected_id() const {
 void AirfoilPickerDialog::_on_selection() {
     const auto id = _selected_id();
     if (!id) return;
-    const auto record = airfoil_source::info(*id);
+    std::optional<airfoil_source::CatalogueRow> record;
+    try {
+        record = airfoil_source::info(*id);
+    } catch (const std::exception& e) {
+        _report_read_failure(e);
+        return;
+    }
     if (!record) return;
     _chosen = {*id, q(record->name)};
     _show_choice();
 }
 
+void AirfoilPickerDialog::_report_read_failure(const std::exception& error) {
+    info->setText(QStringLiteral("翼型データベースを読めませんでした: ") + QString::fromUtf8(error.what()));
+}
+
 void AirfoilPickerDialog::_show_choice() {
     if (_chosen.id == 0) return;
-    const auto record = airfoil_source::info(_chosen.id);
-    if (!record) return;
-    preview->set_airfoil(q(record->name), airfoil_source::coordinates(_chosen.id));
+    std::optional<airfoil_source::CatalogueRow> record;
+    std::shared_ptr<const Eigen::MatrixX2d> points;
+    try {
+        record = airfoil_source::info(_chosen.id);
+        if (record) points = airfoil_source::coordinates(_chosen.id);
+    } catch (const std::exception& e) {
+        preview->set_airfoil(_chosen.name, nullptr);
+        _report_read_failure(e);
+        return;
+    }
+    if (!record) {
+        // An airfoil the catalogue no longer holds: no outline of another one
+        // stays on show under its name.
+        preview->set_airfoil(_chosen.name, nullptr);
+        info->setText(_chosen.name);
+        return;
+    }
+    preview->set_airfoil(q(record->name), std::move(points));
     info->setText(q(record->name) + QStringLiteral("  (") + q(record->filename) + QStringLiteral(")   座標点 ") +
                   QString::number(record->point_count) + QStringLiteral("   最大翼厚 ") +
                   percent(record->max_thickness, true) + QStringLiteral("   最大キャンバー ") +

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -100,6 +101,8 @@ private:
 
     // Preview and information line of the current choice.
     void _show_choice();
+    // The information line tells that the catalogue could not be read.
+    void _report_read_failure(const std::exception& error);
 
     QTimer* _timer = nullptr;
 };

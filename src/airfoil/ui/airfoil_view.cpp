@@ -216,7 +216,15 @@ void AirfoilAnalysisView::_start_batch() {
         return;
     }
     const SolverSpec& engine = get_solver(key);
-    const long long airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    // Started from a menu or a button: a catalogue that is locked or damaged
+    // is told, not thrown through the event loop.
+    long long airfoils = 0;
+    try {
+        airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    } catch (const std::exception& e) {
+        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
+        return;
+    }
     std::optional<std::string> exe;
     Json settings;
     if (key == theory_engines::XFOIL_KEY) {
@@ -322,7 +330,13 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
             .arg(grouped_text(s.done), grouped_text(s.total), grouped_text(s.saved), grouped_text(s.skipped),
                  grouped_text(s.errors), QString::number(s.workers));
     _notify(text);
-    _load_runs();
+    // Reached from the workers' report: a catalogue that cannot be read now
+    // costs the run list, not the summary (nor the program).
+    try {
+        _load_runs();
+    } catch (const std::exception& e) {
+        _notify(QStringLiteral("翼型データベースを読めませんでした: ") + qtext(e.what()));
+    }
     if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
 }
 

@@ -356,7 +356,13 @@ void ProcessBatchWorker::run() {
         pool_ = pool;
     } catch (...) {
         if (pool) pool->shutdown(false, true);
-        emit caseError(qtext("プロセスプールを作れませんでした: " + error_message(std::current_exception())));
+        const std::string reason = "プロセスプールを作れませんでした: " + error_message(std::current_exception());
+        if (runner.stopped) {
+            emit caseError(qtext(reason));
+        } else {
+            // Not one case can run: each is a failure, and the progress ends.
+            _fail_all({}, reason);
+        }
         emit workerDone();
         return;
     }
@@ -402,13 +408,28 @@ void ProcessBatchWorker::run() {
             }
         }
     } catch (...) {
-        // Reported below through the pool's end; the batch must still finish.
-        emit caseError(qtext(error_message(std::current_exception())));
+        // The batch must still finish: the cases sent and those not yet taken
+        // are failures of a broken pool, unless the batch was stopped.
+        const std::string reason = error_message(std::current_exception());
+        if (runner.stopped) {
+            emit caseError(qtext(reason));
+        } else {
+            _fail_all(pending, reason);
+        }
     }
     take_pool();
     const bool stop = runner.stopped;
     pool->shutdown(!stop, stop);
     emit workerDone();
+}
+
+void ProcessBatchWorker::_fail_all(const std::map<JobPool::Ticket, BatchCase>& pending, const std::string& reason) {
+    const auto fail = [&](const BatchCase& c) {
+        emit caseError(qtext(c.label + ": " + reason));
+        emit caseDone(qtext("エラー: " + c.label), false);
+    };
+    for (const auto& entry : pending) fail(entry.second);
+    while (const auto c = runner.next_case()) fail(*c);
 }
 
 void ProcessBatchWorker::_collect(const JobPool::Outcome& outcome, const std::optional<BatchCase>& c) {

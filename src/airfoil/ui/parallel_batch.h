@@ -147,6 +147,8 @@ protected:
 
 private:
     void _collect(const JobPool::Outcome& outcome, const std::optional<BatchCase>& c);
+    // Reports the pending cases and every case still queued as failed.
+    void _fail_all(const std::map<JobPool::Ticket, BatchCase>& pending, const std::string& reason);
     // Takes the pool out of the shared slot (either side).
     std::shared_ptr<JobPool> take_pool();
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "support/ui/airfoil_picker_access.h"
 #include "common/language.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 namespace {
@@ -178,7 +180,52 @@ TEST_F(Picker, EntryPoints) {
     airfoil_source::set_catalogue_file(cat.path);
 }
 
+TEST_F(Picker, LockedCatalogueIsReportedAndTheListKept) {
+    AirfoilPickerDialog d(QStringLiteral("翼型"), ids[2]);
+    ASSERT_EQ(d.table->rowCount(), 4);
+    {
+        // Another program holds the catalogue past the read's busy time.
+        auto holder = database::connect(cat.path);
+        holder.exec("BEGIN EXCLUSIVE");
+        // The search typed meanwhile runs from the delay timer.
+        QTimer* timer = AirfoilPickerDialogTestAccess::timer(d);
+        QSignalSpy fired(timer, &QTimer::timeout);
+        d.query->setText(QStringLiteral("naca"));
+        ASSERT_TRUE(fired.wait(30000));
+        EXPECT_EQ(d.table->rowCount(), 4);
+        EXPECT_TRUE(d.info->text().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")));
+        {
+            ScopedLanguage english("en");
+            EXPECT_TRUE(halvane::tr(d.info->text()).startsWith(QStringLiteral("The airfoil database could not be read: ")));
+        }
+        EXPECT_EQ(d.chosen().id, ids[2]);
+        // A row picked meanwhile cannot be looked up: the choice stays.
+        d.info->clear();
+        EXPECT_NO_THROW(select(d, 0));
+        EXPECT_EQ(d.chosen().id, ids[2]);
+        EXPECT_TRUE(d.info->text().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")));
+        holder.exec("ROLLBACK");
+    }
+    AirfoilPickerDialogTestAccess::reload(d, d.chosen().id);
+    EXPECT_EQ(d.table->rowCount(), 1);
+    select(d, 0);
+    EXPECT_EQ(d.chosen(), (AirfoilChoice{ids[3], QStringLiteral("NACA 4412")}));
+}
+
 // ------------------------------------------------------------ multi-section
+
+TEST_F(Picker, SectionWhoseAirfoilIsGoneShowsNoOtherOutline) {
+    const std::vector<AirfoilTarget> targets{{QStringLiteral("翼根"), ids[0], QStringLiteral("AG35")},
+                                             {QStringLiteral("第1段"), 999, QStringLiteral("消えた翼型")}};
+    MultiSectionAirfoilPickerDialog d(QStringLiteral("主翼の翼型"), targets);
+    ASSERT_EQ(d.preview->label, QStringLiteral("AG35"));
+    d.target_tabs->setCurrentIndex(1);
+    EXPECT_TRUE(d.table->selectedItems().isEmpty());
+    EXPECT_EQ(d.preview->label, QStringLiteral("消えた翼型"));
+    EXPECT_FALSE(d.preview->points);
+    EXPECT_FALSE(d.info->text().contains(QStringLiteral("AG35")));
+    EXPECT_EQ(d.chosen_all()[1], (AirfoilChoice{999, QStringLiteral("消えた翼型")}));
+}
 
 TEST_F(Picker, SectionTabsFollowTheBaseOrKeepTheirOwnAirfoil) {
     const std::vector<AirfoilTarget> targets{{QStringLiteral("翼根"), ids[0], QStringLiteral("AG35")},

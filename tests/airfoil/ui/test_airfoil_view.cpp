@@ -38,6 +38,7 @@ struct AirfoilAnalysisViewTestAccess {
     static void load_results(AirfoilAnalysisView& v) { v._load_results(); }
     static void notify(AirfoilAnalysisView& v, const QString& t) { v._notify(t); }
     static void progress(AirfoilAnalysisView& v, int d, int t) { v._batch_progress_changed(d, t, "m"); }
+    static void finished(AirfoilAnalysisView& v, const BatchSummary& s) { v._batch_finished(s); }
 };
 
 namespace {
@@ -261,6 +262,41 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     EXPECT_FALSE(page->batch_running());
     QCoreApplication::processEvents();  // the runner's finish report
     EXPECT_EQ(prompts.shown.size(), before_exit);  // no box holds the quit
+}
+
+TEST_F(AirfoilPage, ALockedCatalogueRefusesTheBatchWithAWarning) {
+    add("NACA 0009", 9);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    // Another program holds the catalogue past the read's busy time.
+    auto holder = database::connect(db);
+    holder.exec("BEGIN EXCLUSIVE");
+    EXPECT_NO_THROW(page->batch_action->trigger());
+    holder.exec("ROLLBACK");
+    EXPECT_FALSE(page->batch_running());
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("バッチ解析|バッチ解析を始められませんでした: ")));
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+}
+
+TEST_F(AirfoilPage, TheBatchSummaryComesEvenWhenTheCatalogueIsLockedAtTheEnd) {
+    add("NACA 0009", 9);
+    auto page = make_page();
+    ASSERT_TRUE(page->current_id);
+    QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
+    auto holder = database::connect(db);
+    holder.exec("BEGIN EXCLUSIVE");
+    BatchSummary summary;
+    summary.done = summary.total = summary.saved = 1;
+    summary.workers = 1;
+    EXPECT_NO_THROW(Access::finished(*page, summary));
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  1/1 ケース")));
+    EXPECT_TRUE(page->statusBar()->currentMessage().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")));
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
 }
 
 // A search of the automatic calculation that runs until it is asked to stop.

@@ -14,6 +14,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
+#include "common/errors.h"
 #include "inline_pool.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -247,6 +248,27 @@ TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
     const auto second = run_to_end(again);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].skipped, 3);
+}
+
+TEST_F(ParallelBatch, TheoryCasesWithoutAPoolAreEachAFailure) {
+    BatchCatalogue app = fake.facade();
+    app.make_pool = [](int, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
+        throw FileNotFound("no worker program");
+    };
+    ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    int last_done = -1;
+    QObject::connect(&runner, &ParallelBatchRunner::progress, [&](int done, int, const QString&) { last_done = done; });
+    const auto summaries = run_to_end(runner);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_FALSE(summaries[0].stopped);
+    EXPECT_EQ(summaries[0].total, 3);
+    EXPECT_EQ(summaries[0].done, 3);
+    EXPECT_EQ(summaries[0].saved, 0);
+    EXPECT_EQ(summaries[0].errors, 3);
+    EXPECT_EQ(last_done, 3);
+    ASSERT_EQ(runner.errors.size(), 3u);
+    EXPECT_TRUE(runner.errors.front().contains(QStringLiteral("no worker program")));
+    EXPECT_TRUE(fake.stored.empty());
 }
 
 TEST(XfoilCaseTimeout, ScalesWithTheNumberOfAngles) {
