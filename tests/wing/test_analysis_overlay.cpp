@@ -188,15 +188,21 @@ TEST(SurfaceCp, AxesAndSharedCornersAverageFiniteValues) {
     EXPECT_FALSE(surface_cp_data(CornerArray(0, 12), Eigen::VectorXd()).has_value());
 }
 
-TEST(SurfaceCp, NonFiniteCoefficientsAreLeftOutOfTheMeans) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    // Four squares around the origin, and one far panel that is all NaN.
+// Four unit squares around the origin and one far away.
+CornerArray four_squares_and_a_far_one() {
     CornerArray corners(5, 12);
     corners.row(0) << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
     corners.row(1) << 0, 0, 0, 0, 1, 0, -1, 1, 0, -1, 0, 0;
     corners.row(2) << 0, 0, 0, -1, 0, 0, -1, -1, 0, 0, -1, 0;
     corners.row(3) << 0, 0, 0, 0, -1, 0, 1, -1, 0, 1, 0, 0;
     corners.row(4) << 5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0;
+    return corners;
+}
+
+TEST(SurfaceCp, NonFiniteCoefficientsAreLeftOutOfTheMeans) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Four squares around the origin, and one far panel that is all NaN.
+    const CornerArray corners = four_squares_and_a_far_one();
     const auto data = surface_cp_data(corners, vec({1, 2, 3, nan, nan}));
     ASSERT_TRUE(data.has_value());
     for (int p = 0; p < 4; ++p) EXPECT_EXACT(data->surface_corner_cp(p, 0), 2.0) << p;
@@ -224,12 +230,7 @@ TEST(SurfaceCp, APanelIsColouredOnlyByPressuresOfItsOwn) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Three squares around the origin with Cp 1, 2, 3, a fourth beside them
     // whose solve failed, and a lone failed panel far away.
-    CornerArray corners(5, 12);
-    corners.row(0) << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
-    corners.row(1) << 0, 0, 0, 0, 1, 0, -1, 1, 0, -1, 0, 0;
-    corners.row(2) << 0, 0, 0, -1, 0, 0, -1, -1, 0, 0, -1, 0;
-    corners.row(3) << 0, 0, 0, 0, -1, 0, 1, -1, 0, 1, 0, 0;
-    corners.row(4) << 5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0;
+    const CornerArray corners = four_squares_and_a_far_one();
     AnalysisOverlay o;
     surface_cp_data(corners, vec({1, 2, 3, nan, nan}))->apply_to(o);
     // The failed panels have no pressure to show: not their neighbours'
