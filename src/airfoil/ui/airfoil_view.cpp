@@ -281,7 +281,10 @@ void AirfoilAnalysisView::_start_batch() {
         return;
     }
     connect(_runner, &ParallelBatchRunner::progress, this, &AirfoilAnalysisView::_batch_progress_changed);
-    connect(_runner, &ParallelBatchRunner::finished, this, &AirfoilAnalysisView::_batch_finished);
+    // The finish is handled for the runner that sends it: one released for
+    // exit may still report after a newer batch has started.
+    connect(_runner, &ParallelBatchRunner::finished, this,
+            [this, runner = _runner](const BatchSummary& s) { _runner_finished(runner, s); });
     _batch_title = name;
     batch_label->setText(halvane::tr(QString::fromUtf8(BATCH_TITLE)) + QStringLiteral(" — ") + name +
                          (english ? QStringLiteral("  preparing…") : QStringLiteral("  準備中…")));
@@ -308,6 +311,27 @@ void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QSt
     batch_label->setText(text);
     statusBar()->showMessage(halvane::tr(text + QStringLiteral("    ") + message), 4000);
     emit batchProgress(done, total, message);
+}
+
+void AirfoilAnalysisView::_runner_finished(ParallelBatchRunner* runner, const BatchSummary& s) {
+    if (runner == _runner) {
+        _batch_finished(s);
+        return;
+    }
+    // A runner released for exit whose close was then cancelled: it ends
+    // without a box, and a newer batch keeps its runner, its bar and its own
+    // finish report.
+    runner->wait(3000);
+    if (!runner->running()) runner->deleteLater();
+    if (_runner) return;
+    const bool quiet = std::exchange(_quiet_batch_finish, true);
+    try {
+        _batch_finished(s);
+    } catch (...) {
+        _quiet_batch_finish = quiet;
+        throw;
+    }
+    _quiet_batch_finish = quiet;
 }
 
 void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSummary& s) {
@@ -355,9 +379,11 @@ void AirfoilAnalysisView::_stop_batch() {
 void AirfoilAnalysisView::stop_batch_for_exit() {
     ParallelBatchRunner* runner = std::exchange(_runner, nullptr);
     if (!runner) return;
-    // The application is quitting: its late finish report shows no box that
-    // would hold the quit until the user answers it.
-    _quiet_batch_finish = true;
+    // The application is quitting: the released runner's late finish report
+    // shows no box that would hold the quit until the user answers it (it is
+    // no longer the page's runner), and its progress no longer reaches the
+    // bar, which a batch started after a cancelled close may own.
+    disconnect(runner, &ParallelBatchRunner::progress, this, nullptr);
     runner->stop();
     runner->wait(4000);
 }

@@ -95,7 +95,10 @@ private:
     void _build_batch_bar();
     bool _resolve_search_conflict();
     void _batch_progress_changed(int done, int total, const QString& message);
+    // The finish of the page's current runner.
     void _batch_finished(const airfoil_database_main::BatchSummary& summary);
+    // The finish reported by `runner`, the current one or one released for exit.
+    void _runner_finished(ParallelBatchRunner* runner, const airfoil_database_main::BatchSummary& summary);
     void _notify(const QString& text);
     void _set_batch_controls(bool enabled);
 

@@ -264,6 +264,53 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     EXPECT_EQ(prompts.shown.size(), before_exit);  // no box holds the quit
 }
 
+// A close that stopped the batch and was then cancelled: the released
+// runner ends quietly, and a batch started before or after its finish keeps
+// its own runner and shows its own summary.
+TEST_F(AirfoilPage, ABatchAfterACancelledExitShowsItsOwnSummary) {
+    for (int i = 0; i < 30; ++i) add("NACA 00" + std::to_string(10 + i), 10 + i % 10);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
+    const auto start = [&] {
+        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+        prompts.dialogs.push_back([](QDialog& d) {
+            static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
+            return QDialog::Accepted;
+        });
+        Access::start_batch(*page);
+    };
+    const QString done = QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  30/30 ケース");
+    for (const bool new_before_old_finish : {true, false}) {
+        SCOPED_TRACE(new_before_old_finish ? "started before the old finish" : "started after the old finish");
+        finished.clear();
+        start();
+        ASSERT_TRUE(page->batch_running());
+        const qsizetype boxes = prompts.shown.size();
+        page->stop_batch_for_exit();
+        if (!new_before_old_finish) {
+            // The old runner's finish report, with no newer batch: the page
+            // is free again and no box is shown.
+            ASSERT_TRUE(pump_until([&] { return finished.count() == 1; }));
+            EXPECT_EQ(prompts.shown.size(), boxes);
+            EXPECT_FALSE(page->batch_bar->isVisibleTo(page.get()));
+            EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+            finished.clear();
+        }
+        start();  // the close was cancelled: the user starts another batch
+        ASSERT_TRUE(page->batch_running());
+        ASSERT_TRUE(pump_until([&] { return !page->batch_running() && finished.count() >= 1; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(finished.count(), 1);  // only the new batch's finish reaches the host
+        const auto summary = finished.front().front().value<BatchSummary>();
+        EXPECT_FALSE(summary.stopped);
+        EXPECT_EQ(summary.done, 30);
+        ASSERT_EQ(prompts.shown.size(), boxes + 1);
+        EXPECT_TRUE(prompts.shown.back().startsWith(done)) << prompts.shown.back().toStdString();
+        EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+    }
+}
+
 TEST_F(AirfoilPage, ALockedCatalogueRefusesTheBatchWithAWarning) {
     add("NACA 0009", 9);
     auto page = make_page();
