@@ -468,6 +468,20 @@ void AircraftGLWidget::_rebuild_propeller(const std::function<void()>& report) {
     _prepare_geometry();
     _lists_dirty = true;
     step();
+    // A result worked out for another shape would sit at that shape's
+    // coordinates: any change of the airframe's values but its name drops it
+    // (the record's equality leaves its instance number aside, so an
+    // unchanged copy keeps it). The tree below then loses its analysis group.
+    auto same_shape = [](const aircraft::AircraftSpec& a, aircraft::AircraftSpec b) {
+        b.label = a.label;  // a name alone changes no result
+        return a == b;
+    };
+    if (analysis_overlay && !same_shape(airframe, _overlay_airframe)) {
+        analysis_overlay.reset();
+        overlay_visible.insert_or_assign("mode_span", true);
+        overlay_visible.insert_or_assign("mode_panel", false);
+        update();
+    }
     if (model_tree) model_tree->rebuild();
     rebuild_panel_display(static_cast<bool>(report));
     schedule_panel_prefetch();
@@ -564,6 +578,8 @@ void AircraftGLWidget::load_airframe(const aircraft::AircraftSpec& incoming,
 
     aircraft::AircraftSpec previous_airframe = airframe;
     geometry::PropellerSpec previous_spec = spec;
+    const wing::OverlayPtr previous_overlay = analysis_overlay;
+    const OrderedMap<std::string, bool> previous_layers = overlay_visible;
     const int serial_before = _panel_serial;
     airframe = std::move(loaded);
     if (prop_spec && airframe.has_propeller) spec = *prop_spec;
@@ -573,6 +589,9 @@ void AircraftGLWidget::load_airframe(const aircraft::AircraftSpec& incoming,
         // The previous airframe goes back on screen, whole.
         airframe = std::move(previous_airframe);
         spec = std::move(previous_spec);
+        // So does the result drawn over it, should the new shape have dropped it.
+        analysis_overlay = previous_overlay;
+        overlay_visible = previous_layers;
         if (_panel_serial != serial_before) {
             try {
                 _rebuild_propeller();

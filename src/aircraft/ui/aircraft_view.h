@@ -210,7 +210,9 @@ public:
 
     // ---- analysis overlay
     // Keeps a valid record (null or invalid clears), sets the layers and the
-    // display mode to suit it, rebuilds the tree and the panel display.
+    // display mode to suit it, rebuilds the tree and the panel display. The
+    // record belongs to the airframe on screen now: a rebuild after the
+    // airframe has changed drops it (see _rebuild_propeller).
     virtual void set_analysis_overlay(wing::OverlayPtr overlay);
     virtual void clear_analysis_overlay();
     virtual void set_overlay_visible(const std::string& key, bool on);
@@ -286,8 +288,9 @@ protected:
     // overlay and pilot position.
     void _frame_values(FrameValues& values) const override;
     // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
-    // advances _panel_serial, rebuilds the tree and the panel display and
-    // schedules background meshing. report (when given) is called three
+    // advances _panel_serial, drops an analysis overlay worked out for an
+    // airframe other than the one now built, rebuilds the tree and the panel
+    // display and schedules background meshing. report (when given) is called three
     // times: before the meshes, before normals and bounds, before the tree.
     // An error while building the meshes leaves the previous shape on screen.
     void _rebuild_propeller(const std::function<void()>& report = {}) override;
@@ -411,6 +414,9 @@ private:
     PlanformEditorBase* _fuselage = nullptr;
     // Serial of the panel meshes whose skipped parts were last reported.
     int _panel_skip_reported_serial = -1;
+    // The airframe on screen when analysis_overlay was set: the shape its
+    // stations, lattice and surface panels were placed on.
+    aircraft::AircraftSpec _overlay_airframe;
     std::weak_ptr<const wing::AnalysisOverlay> _cp_range_record;
     std::pair<double, double> _cp_range{-1.0, 1.0};
     std::weak_ptr<const wing::AnalysisOverlay> _stations_record;

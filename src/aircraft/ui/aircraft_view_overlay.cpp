@@ -31,6 +31,7 @@ Eigen::Vector3d corner_of(const wing::CornerArray& corners, Eigen::Index panel, 
 
 void AircraftGLWidget::set_analysis_overlay(wing::OverlayPtr overlay) {
     analysis_overlay = overlay && overlay->is_valid() ? std::move(overlay) : nullptr;
+    if (analysis_overlay) _overlay_airframe = airframe;
     const wing::AnalysisOverlay* record = analysis_overlay.get();
     if (record && record->has_panel_data()) {
         panel_display = true;

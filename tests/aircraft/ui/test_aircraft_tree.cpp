@@ -373,6 +373,32 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EQ(log.texts.size(), reports);
 }
 
+// A result drawn over the model belongs to the shape it was worked out for:
+// a row edit that changes the airframe drops it and the tree's analysis
+// group with it; accepting the value shown keeps both; a result published
+// afterwards shows as before.
+TEST_F(AircraftTreeTest, AnAirframeEditDropsTheAnalysisOverlay) {
+    auto view = make(aircraft::AircraftKind::Glider);
+    const QString group = QStringLiteral("解析図  揚力線");
+    view->set_analysis_overlay(lifting_line_overlay());
+    ASSERT_NE(find_row(root_of(*view), group), nullptr);
+
+    answer_input(std::nullopt);  // OK on the value shown
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    EXPECT_NE(find_row(root_of(*view), group), nullptr);
+
+    answer_input(15.0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+    EXPECT_EXACT(view->airframe.span_m, 15.0);
+    EXPECT_EQ(view->analysis_overlay, nullptr);
+    EXPECT_EQ(find_row(root_of(*view), group), nullptr);
+
+    view->set_analysis_overlay(lifting_line_overlay());
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    EXPECT_NE(find_row(root_of(*view), group), nullptr);
+}
+
 // A root or tip chord edit on a multi-stage wing changes the wing drawn, so
 // the taper ratio shown matches it.
 TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {

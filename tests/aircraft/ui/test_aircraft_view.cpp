@@ -18,6 +18,7 @@
 #include "common/ui/language_manager.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/ui/aircraft_view_access.h"
+#include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
 
 namespace halvane {
@@ -724,6 +725,93 @@ TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
     EXPECT_EQ(log.last(), QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
                               fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
                               fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+}
+
+// A lattice result over the model: its panels sit at the coordinates of the
+// airframe it was worked out for. Every path that changes the airframe
+// drops it, with the panel layers it switched on; a rebuild or a load that
+// leaves the airframe's values as they were keeps it.
+TEST_F(AircraftViewTest, AnAnalysisOverlayGoesWithTheAirframeItWasWorkedOutFor) {
+    auto lattice = [] {
+        auto o = std::make_shared<wing::AnalysisOverlay>();
+        o->label = "VLM";
+        o->method = "vlm";
+        o->eta = (Eigen::VectorXd(3) << -1, 0, 1).finished();
+        o->gamma = (Eigen::VectorXd(3) << 0, 2, 0).finished();
+        o->panel_points = wing::Points3::Zero(2, 3);
+        o->panel_corners = wing::CornerArray::Zero(2, 12);
+        o->panel_forces = wing::Points3::Zero(2, 3);
+        o->panel_lift = Eigen::VectorXd::Zero(2);
+        o->panel_gamma = Eigen::VectorXd::Zero(2);
+        o->panel_dcp = Eigen::VectorXd::Zero(2);
+        return wing::OverlayPtr(o);
+    };
+    auto view = make(aircraft::AircraftKind::Glider);
+    auto publish = [&] {
+        view->set_analysis_overlay(lattice());
+        ASSERT_NE(view->analysis_overlay, nullptr);
+        ASSERT_TRUE(view->overlay_on("mode_panel"));
+    };
+    auto expect_dropped = [&](const char* path) {
+        EXPECT_EQ(view->analysis_overlay, nullptr) << path;
+        EXPECT_TRUE(view->overlay_on("mode_span")) << path;
+        EXPECT_FALSE(view->overlay_on("mode_panel")) << path;
+    };
+
+    // Unchanged: a plain rebuild, OK in the dialog without an edit, a load of
+    // an equal record (a copy, with its own instance number), a new name.
+    publish();
+    view->rebuild_model();
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    testing::when_modal_opens([](QWidget* widget) {
+        if (auto* dialog = qobject_cast<AircraftDialog*>(widget)) dialog->accept();
+    });
+    view->edit_airframe();
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    const aircraft::AircraftSpec same = view->airframe;
+    view->load_airframe(same);
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    view->airframe.label = "Renamed";
+    view->rebuild_model();
+    EXPECT_NE(view->analysis_overlay, nullptr);
+
+    // The dimension editors' way: values written into the airframe, then a rebuild.
+    apply_airframe_values(view->airframe, {{"span_m", 14.0}});
+    view->rebuild_model();
+    expect_dropped("apply_airframe_values");
+
+    // The specification dialog.
+    publish();
+    testing::when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<AircraftDialog*>(widget);
+        if (!dialog) return;
+        dialog->span->setValue(15.0);
+        dialog->accept();
+    });
+    view->edit_airframe();
+    expect_dropped("edit_airframe");
+
+    // Another airframe loaded, and the preset restored.
+    publish();
+    aircraft::AircraftSpec other = view->airframe;
+    other.tail_span_m += 0.2;
+    view->load_airframe(other);
+    expect_dropped("load_airframe");
+    publish();
+    view->reset_spec();
+    expect_dropped("reset_spec");
+
+    // A load that fails once the new shape is built leaves the airframe, and
+    // the result over it, as they were.
+    publish();
+    const aircraft::AircraftSpec shown = view->airframe;
+    auto fail_late = [](int done, int, const QString&) {
+        if (done == 4) throw InvalidValue("中断");
+    };
+    EXPECT_THROW(view->load_airframe(aircraft::tessaro_glider_airframe(), std::nullopt, fail_late), InvalidValue);
+    EXPECT_EQ(view->airframe, shown);
+    EXPECT_NE(view->analysis_overlay, nullptr);
+    EXPECT_TRUE(view->overlay_on("mode_panel"));
 }
 
 TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
