@@ -73,6 +73,15 @@ protected:
     void choose_engine(AirfoilAnalysisView& v, const char* key) {
         v.solver_panel->combo->setCurrentIndex(v.solver_panel->combo->findData(QString::fromUtf8(key)));
     }
+    // Starts the page's batch, its dialogs answered: go, on one worker.
+    void start_on_one_worker(AirfoilAnalysisView& v) {
+        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+        prompts.dialogs.push_back([](QDialog& d) {
+            static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
+            return QDialog::Accepted;
+        });
+        Access::start_batch(v);
+    }
 
     halvane::testing::TempDir dir;
     std::filesystem::path db = dir / "airfoils.sqlite3";
@@ -239,14 +248,7 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     for (int i = 0; i < 30; ++i) add("NACA 00" + std::to_string(10 + i), 10 + i % 10);
     auto page = make_page();
     choose_engine(*page, "theodorsen");
-    const auto start = [&] {
-        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
-        prompts.dialogs.push_back([](QDialog& d) {
-            static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
-            return QDialog::Accepted;
-        });
-        Access::start_batch(*page);
-    };
+    const auto start = [&] { start_on_one_worker(*page); };
     start();
     ASSERT_TRUE(page->batch_running());
     const qsizetype boxes = prompts.shown.size();
@@ -272,14 +274,7 @@ TEST_F(AirfoilPage, ABatchAfterACancelledExitShowsItsOwnSummary) {
     auto page = make_page();
     choose_engine(*page, "theodorsen");
     QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
-    const auto start = [&] {
-        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
-        prompts.dialogs.push_back([](QDialog& d) {
-            static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
-            return QDialog::Accepted;
-        });
-        Access::start_batch(*page);
-    };
+    const auto start = [&] { start_on_one_worker(*page); };
     const QString done = QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  30/30 ケース");
     for (const bool new_before_old_finish : {true, false}) {
         SCOPED_TRACE(new_before_old_finish ? "started before the old finish" : "started after the old finish");

@@ -103,31 +103,12 @@ TEST(ComparisonPlot, PlaceholdersColoursAndHiding) {
     EXPECT_GT(in_area(grab(plot), ComparisonPlot::PLACEHOLDER, area), 20);
 }
 
-TEST(ComparisonPlot, NanBreaksTheLineAndShortDistributionsAreLeftOut) {
-    ComparisonPlot plot("local_cl");
-    plot.resize(800, 420);
-    const QRect area = plot.rect().adjusted(78, 48, -215, -46);
-    auto sweep = std::make_shared<SweepResult>();
-    MethodResult gap = method("g", true, 1.0);
-    gap.local_cl = (gap.y.array().abs() + 1.0).matrix();
-    gap.local_cl[20] = std::numeric_limits<double>::quiet_NaN();  // at y = 0
-    MethodResult none = method("n", true, 1.0);
-    none.local_cl = Eigen::VectorXd();
-    sweep->methods = {gap, none};
-    plot.set_sweep(sweep);
-    const QImage image = grab(plot);
-    EXPECT_EQ(in_area(image, ComparisonPlot::SERIES_COLORS[1], area), 0);
-    // No segment across the gap: the column at y = 0 carries no curve pixel.
-    const int mid = area.left() + area.width() / 2;
-    const QImage column = image.copy(QRect(mid - 1, area.top(), 3, area.height()));
-    EXPECT_EQ(colour_hits(column, ComparisonPlot::SERIES_COLORS[0], 30).count, 0);
-    EXPECT_GT(in_area(image, ComparisonPlot::SERIES_COLORS[0], area), 200);
-}
-
-// An infinite value breaks the line like a NaN and leaves the vertical range
-// to the finite values: the curve still fills the area up to its top.
-TEST(ComparisonPlot, InfiniteValuesStayOutOfTheRange) {
-    for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+// A value that is not finite breaks the line and leaves the vertical range
+// to the finite values (the curve still fills the area up to its top); a
+// distribution too short to draw is left out.
+TEST(ComparisonPlot, NonFiniteValuesBreakTheLineAndShortDistributionsAreLeftOut) {
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
         ComparisonPlot plot("local_cl");
         plot.resize(800, 420);
@@ -136,14 +117,18 @@ TEST(ComparisonPlot, InfiniteValuesStayOutOfTheRange) {
         MethodResult gap = method("g", true, 1.0);
         gap.local_cl = (gap.y.array().abs() + 1.0).matrix();
         gap.local_cl[20] = bad;  // at y = 0
-        sweep->methods = {gap};
+        MethodResult none = method("n", true, 1.0);
+        none.local_cl = Eigen::VectorXd();
+        sweep->methods = {gap, none};
         plot.set_sweep(sweep);
         const QImage image = grab(plot);
+        EXPECT_EQ(in_area(image, ComparisonPlot::SERIES_COLORS[1], area), 0);
         EXPECT_GT(in_area(image, ComparisonPlot::SERIES_COLORS[0], area), 200);
-        const auto drawn = colour_hits(image.copy(area), ComparisonPlot::SERIES_COLORS[0], 30).box;
-        EXPECT_LE(drawn.top(), 3);
+        EXPECT_LE(colour_hits(image.copy(area), ComparisonPlot::SERIES_COLORS[0], 30).box.top(), 3);
+        // No segment across the gap: the column at y = 0 carries no curve pixel.
         const int mid = area.left() + area.width() / 2;
-        EXPECT_EQ(colour_hits(image.copy(QRect(mid - 1, area.top(), 3, area.height())), ComparisonPlot::SERIES_COLORS[0], 30).count, 0);
+        const QImage column = image.copy(QRect(mid - 1, area.top(), 3, area.height()));
+        EXPECT_EQ(colour_hits(column, ComparisonPlot::SERIES_COLORS[0], 30).count, 0);
     }
 }
 
