@@ -273,3 +273,27 @@ TEST(PropellerAnalysis, RotorLocalMomentumTheoryInHover) {
                           miss);
     }
 }
+
+TEST(PropellerAnalysis, RotorProfileTorqueInForwardFlight) {
+    using namespace halvane::rotor_lmt;
+    // A blade of no lift (zero pitch and slope) at advance ratio 0.6: on the
+    // retreating side the inner part meets the air from its trailing edge,
+    // and its drag turns the blade onward.
+    const double radius = 5.0, omega = 40.0, speed = 120.0, cutout = 0.2, chord = 0.3, cd = 0.012;
+    const RotorLMT lmt(RotorGeometry(radius, 4, omega, chord, 0.0, 0.0, cutout, 400, RHO, cd));
+    for (const double azimuth_deg : {90.0, 270.0}) {
+        const double azimuth = azimuth_deg * PI / 180.0;
+        double strips = 0.0;  // the drag along the air each strip meets, ½ρU|U|c·cd·r dr
+        const int cells = 100000;
+        const double dr = radius * (1.0 - cutout) / cells;
+        for (int i = 0; i < cells; ++i) {
+            const double r = radius * cutout + (i + 0.5) * dr;
+            const double u = speed * std::sin(azimuth) + omega * r;
+            strips += 0.5 * RHO * u * std::abs(u) * chord * cd * r * dr;
+        }
+        const hv::Case k{"propeller", "rotor local momentum theory, forward flight",
+                         "blade of no lift, μ 0.6, azimuth " + format_fixed(azimuth_deg, 0) + "°"};
+        VALIDATE_RELATIVE(k, "profile torque per blade [N·m]", lmt.solve_blade(azimuth, speed).profile_torque_per_blade,
+                          hv::ref(strips, "blade-element strip sum of ½ρU|U|c·cd·r (drag along the air met)"), 0.002);
+    }
+}
