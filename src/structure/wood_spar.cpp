@@ -628,8 +628,13 @@ SparResult solve_spar(const SparInputs& in) {
     for (Eigen::Index i = 0; i < n; ++i)
         r.inertia_mm4[i] = flange_section(flange_width[i], height[i], upper[i], lower[i]).inertia;
 
-    // 22. Deflection at the deflection load factor, root clamped.
-    const double ratio = in.deflection_load_factor / std::max(std::fabs(design->load_case.load_factor), 1e-9);
+    // 22. Deflection at the deflection load factor, root clamped. The design
+    // case's net moment is scaled from its own load factor, sign included: a
+    // negative design case (n2 beyond n1) bends the wing down, and its
+    // moment divided by its negative load factor is the upward moment per G.
+    const double design_factor = design->load_case.load_factor;
+    const double ratio =
+        in.deflection_load_factor / (std::fabs(design_factor) > 1e-9 ? design_factor : 1e-9);
     const ArrayXd bending = design->net_moment * ratio;
     const ArrayXd curvature = bending * 1000.0 / (material.young * r.inertia_mm4);
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);

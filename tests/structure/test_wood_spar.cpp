@@ -327,6 +327,38 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
     EXPECT_NEAR(r.box_mass_kg, (2 * b + H) * L / 1e6 * plywood_weight(2.0) / 1000.0, 1e-9);
 }
 
+TEST(WoodSparSolve, DeflectionAtAPositiveLoadFactorBendsTheWingUp) {
+    // A constant section under a uniform net load: at d G the load is the
+    // design case's per G times d, w = V_root/(n·L), and the tip deflection
+    // w·L⁴/(8EI), upward for d > 0 whichever case designs the spar. With a
+    // negative dive factor beyond n1 the design case is D, bending the wing
+    // down; divided by its own (negative) load factor its load per G is up.
+    struct Row {
+        double n2;
+        const char* design;
+    };
+    for (const Row& row : {Row{1.0, "A"}, Row{-5.0, "D"}}) {
+        SparInputs in;
+        const int n = 80;
+        in.stations = rectangular(8000, 1200, n);
+        in.flange_width_root_mm = in.flange_width_tip_mm = 200.0;
+        in.box_width_root_mm = in.box_width_tip_mm = 300.0;
+        in.flange_min_mm = 40.0;
+        in.n2 = row.n2;
+        in.deflection_load_factor = 1.0;
+        const SparResult r = solve_spar(in);
+        ASSERT_EQ(r.design_case, row.design);
+        ASSERT_TRUE((r.flange_upper == 40.0).all() && (r.flange_lower == 40.0).all()) << row.design;
+        const CaseLoads& design = r.cases.at(r.design_case);
+        const double L = 8000.0;
+        const double w = design.net_shear[0] / design.load_case.load_factor / L;  // kgf/mm per G
+        const double EI = in.flange_material.young * r.inertia_mm4[0];
+        const double expected = w * std::pow(L, 4) / (8.0 * EI);
+        EXPECT_GT(expected, 0.0);
+        EXPECT_NEAR(r.deflection_mm[n - 1], expected, 1e-3 * expected) << row.design;
+    }
+}
+
 TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
     // σ = M·y/I of the two-rectangle section at the top and bottom faces,
     // every case at the ultimate factor: the panel's defaults (safety factor
