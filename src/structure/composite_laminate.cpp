@@ -1,6 +1,7 @@
 #include "structure/composite_laminate.h"
 
 #include <cmath>
+#include <string>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -40,6 +41,22 @@ Matrix3 transformed_Q(const OrthotropicLamina& mat, double angle_deg) {
 Laminate::Laminate(std::vector<Ply> plies_in, double shear_correction)
     : plies(std::move(plies_in)), ks(shear_correction) {
     if (plies.empty()) throw InvalidValue("Laminate requires at least one ply.");
+    for (std::size_t k = 0; k < plies.size(); ++k) {
+        const Ply& p = plies[k];
+        const OrthotropicLamina& m = p.material;
+        const std::string ply = "Ply " + std::to_string(k + 1);
+        const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+        const auto [g13, g23] = m.shear_moduli();
+        if (!positive(m.E1) || !positive(m.E2) || !positive(m.G12) || !positive(g13) || !positive(g23))
+            throw InvalidValue(ply + ": the moduli must be positive finite numbers.");
+        // 1 − ν12·ν21 > 0, i.e. ν12² < E1/E2: otherwise the reduced
+        // stiffness is not positive definite and the model has no meaning
+        // (the shell solver would only report a free rigid-body motion).
+        if (!std::isfinite(m.nu12) || !(m.nu12 * m.nu12 < m.E1 / m.E2))
+            throw InvalidValue(ply + ": Poisson's ratio must satisfy nu12^2 < E1/E2.");
+        if (!positive(p.thickness)) throw InvalidValue(ply + ": the thickness must be a positive finite number.");
+        if (!std::isfinite(p.angle_deg)) throw InvalidValue(ply + ": the angle must be a finite number.");
+    }
     for (const Ply& p : plies) h += p.thickness;
     z.reserve(plies.size() + 1);
     z.push_back(-h / 2.0);

@@ -63,7 +63,10 @@ struct LaminateMatrices {
 // Plies stacked in list order, the first at the bottom face (z = -h/2).
 class Laminate {
 public:
-    // Throws InvalidValue for an empty ply list.
+    // Throws InvalidValue for an empty ply list and for a ply whose moduli or
+    // thickness are not positive finite numbers, whose angle is not finite or
+    // whose Poisson's ratio leaves the reduced stiffness not positive
+    // definite (nu12² ≥ E1/E2).
     explicit Laminate(std::vector<Ply> plies, double shear_correction = 5.0 / 6.0);
 
     std::vector<Ply> plies;

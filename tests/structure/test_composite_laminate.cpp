@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -101,6 +102,43 @@ TEST(CompositeLaminate, SinglePlyAndReversedStacking) {
     } catch (const halvane::InvalidValue& e) {
         EXPECT_STREQ(e.what(), "Laminate requires at least one ply.");
     }
+}
+
+TEST(CompositeLaminate, RefusesPliesWithoutAPositiveDefiniteStiffness) {
+    // nu12² < E1/E2 keeps 1 − nu12·nu21 positive; past it Q11 = E1/(1 − nu12·nu21)
+    // turns negative and a shell built on it reads as an unsupported model.
+    const OrthotropicLamina carbon = reference_carbon();
+    OrthotropicLamina stiff_across = carbon;  // E2/E1 = 6, nu12² = 0.2025 > 1/6
+    stiff_across.E1 = 5e9;
+    stiff_across.E2 = 30e9;
+    stiff_across.nu12 = 0.45;
+    OrthotropicLamina no_shear = carbon;
+    no_shear.G12 = 0.0;
+    no_shear.G13.reset();
+    OrthotropicLamina nan_modulus = carbon;
+    nan_modulus.E2 = NAN;
+    OrthotropicLamina nan_poisson = carbon;
+    nan_poisson.nu12 = NAN;
+    const struct {
+        const char* name;
+        Ply ply;
+    } bad[] = {
+        {"nu12² > E1/E2", {stiff_across, 0.0, 1e-3}},
+        {"zero shear modulus", {no_shear, 0.0, 1e-3}},
+        {"NaN modulus", {nan_modulus, 0.0, 1e-3}},
+        {"NaN Poisson's ratio", {nan_poisson, 0.0, 1e-3}},
+        {"zero thickness", {carbon, 0.0, 0.0}},
+        {"negative thickness", {carbon, 0.0, -1e-3}},
+        {"infinite angle", {carbon, INFINITY, 1e-3}},
+    };
+    for (const auto& c : bad) EXPECT_THROW(Laminate({{carbon, 0.0, 1e-3}, c.ply}), halvane::InvalidValue) << c.name;
+
+    // Just inside the bound the stiffness is positive definite and accepted.
+    OrthotropicLamina inside = stiff_across;
+    inside.nu12 = 0.4;  // 0.16 < 1/6
+    const LaminateMatrices m = Laminate({{inside, 0.0, 1e-3}}).matrices();
+    EXPECT_GT(m.A.determinant(), 0.0);
+    EXPECT_GT(m.A(0, 0), 0.0);
 }
 
 TEST(CompositeLaminate, ShapeFunctionsInterpolateAndMatchComplexStep) {
