@@ -5157,6 +5157,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"' のポーラを読み込めませんでした。", "': its polars could not be read."},
     {"翼型データを読み込めませんでした: ", "Could not read the airfoil data: "},
     {" で運動量と釣り合う流入角が見つかりません", ": no inflow angle balances the momentum"},
+    {"局所循環法: 機速・回転数は0以上、空気密度は0より大きい有限の値にしてください", "Local circulation method: the airspeed and rotational speed must be finite and 0 or more, the air density finite and above 0"},
     {"プロペラ諸元の ", "Propeller specification "},
     {" は使えるブレード設計ではありません", " is not a usable blade design"},
     {"プロペラ諸元に項目 ", "The propeller specifications have no field "},

@@ -79,6 +79,14 @@ DesignCondition design_condition(const PropellerSpec& spec, const Conditions& se
 }
 
 QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& condition) {
+    // A speed or rotation that is no number, infinite or negative, or a density
+    // that is not a positive number, would come back as NaN, infinite or
+    // negative thrust and power reported as a result.
+    const auto at_least_zero = [](double value) { return std::isfinite(value) && value >= 0.0; };
+    if (!at_least_zero(condition.uinf) || !at_least_zero(condition.rpm) || !at_least_zero(condition.rho) ||
+        !(condition.rho > 0.0)) {
+        throw InvalidValue("局所循環法: 機速・回転数は0以上、空気密度は0より大きい有限の値にしてください");
+    }
     const Eigen::VectorXd s = linspace(0.0, 1.0, 45);
     const geometry::BladeStations st = geometry::blade_stations(spec, s);
     const section_model::SectionAt section = section_model::blade_section(spec);

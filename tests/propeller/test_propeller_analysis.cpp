@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/errors.h"
@@ -98,6 +99,26 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
         const double w = std::hypot(10.0, omega * st.r[i]);
         const double cl = 2.0 * std::numbers::pi * (st.beta[i] - std::atan2(10.0, omega * st.r[i]) + 2.0 * camber);
         EXPECT_NEAR(narrow.gamma[i] / (0.5 * w * st.chord[i]), std::min(cl, 1.25), 1e-3 * std::abs(cl)) << i;
+    }
+}
+
+TEST(QuickPropellerAnalysis, TheLocalCirculationPassRefusesConditionsOutsideItsRange) {
+    // Each of these came back as a result: NaN power for a NaN rotation,
+    // infinite thrust for an infinite one, a zero result for a reversed
+    // rotation, negative thrust for a negative density and an efficiency of
+    // -241 % for a negative speed.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const PropellerSpec spec = geometry::default_propeller_spec();
+    const Conditions cases[] = {
+        {15.0, nan, 300.0, 1.225}, {15.0, inf, 300.0, 1.225}, {15.0, -7000.0, 300.0, 1.225},
+        {nan, 7000.0, 300.0, 1.225}, {-15.0, 7000.0, 300.0, 1.225}, {inf, 7000.0, 300.0, 1.225},
+        {15.0, 7000.0, 300.0, nan}, {15.0, 7000.0, 300.0, -1.0}, {15.0, 7000.0, 300.0, 0.0},
+    };
+    for (const Conditions& c : cases) {
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { calculate_method("local_circulation", spec, c); }),
+                  "局所循環法: 機速・回転数は0以上、空気密度は0より大きい有限の値にしてください")
+            << c.velocity << " m/s " << c.rpm << " rpm " << c.rho << " kg/m3";
     }
 }
 
