@@ -454,10 +454,15 @@ void refuse_unknown(const std::filesystem::path& path, const Schema& schema, int
 }
 
 // Runs the migrations the file lacks, each in its own transaction, and
-// returns the version reached.
+// returns the version reached. A file from before versions were recorded is
+// taken up in one transaction with every step, and kept only when the steps
+// gave it the whole layout.
 using Layout = std::vector<std::pair<std::string, std::vector<std::string>>>;
 Layout user_tables(Connection& conn);
+Layout expected_tables(const Schema& schema);
 void remember_layout(const Schema& schema, Layout layout);
+std::optional<std::string> missing_part(const Layout& expected, const Layout& present);
+[[noreturn]] void refuse_damaged(const std::filesystem::path& path, const Schema& schema, const std::string& reason);
 
 int migrate(Connection& conn, const std::filesystem::path& path, const Schema& schema) {
     // Outside any transaction: the steps may rebuild tables without cascades.
@@ -466,24 +471,36 @@ int migrate(Connection& conn, const std::filesystem::path& path, const Schema& s
     std::optional<bool> from_empty;
     for (;;) {
         Transaction tx(conn);
-        const int version = user_version(conn);
+        int version = user_version(conn);
         refuse_unknown(path, schema, version);
         if (version == schema.latest()) return version;
         if (!from_empty) from_empty = version == 0 && user_tables(conn).empty();
-        const Migration& step = schema.migrations[static_cast<size_t>(version)];
-        if (step.version != version + 1) throw std::logic_error("schema migrations must be numbered 1, 2, ...");
-        const int64_t dangling_before = single_int(conn, dangling);
-        if (!step.sql.empty()) conn.exec(step.sql);
-        if (step.apply) step.apply(conn);
-        if (single_int(conn, dangling) > dangling_before) {
-            throw DatabaseError("「" + schema.name + "」の版 " + std::to_string(step.version) +
-                                    "への移行で参照先のない行ができたため、移行を取り消しました",
-                                SQLITE_CONSTRAINT);
+        // The tables of an unversioned file may be another program's under the
+        // same names: what the steps cannot complete is found before anything
+        // of them is kept.
+        const bool unversioned = version == 0 && !*from_empty;
+        do {
+            const Migration& step = schema.migrations[static_cast<size_t>(version)];
+            if (step.version != version + 1) throw std::logic_error("schema migrations must be numbered 1, 2, ...");
+            const int64_t dangling_before = single_int(conn, dangling);
+            if (!step.sql.empty()) conn.exec(step.sql);
+            if (step.apply) step.apply(conn);
+            if (single_int(conn, dangling) > dangling_before) {
+                throw DatabaseError("「" + schema.name + "」の版 " + std::to_string(step.version) +
+                                        "への移行で参照先のない行ができたため、移行を取り消しました",
+                                    SQLITE_CONSTRAINT);
+            }
+            conn.exec("PRAGMA user_version = " + std::to_string(step.version));
+            version = step.version;
+        } while (unversioned && version < schema.latest());
+        if (unversioned) {
+            if (auto missing = missing_part(expected_tables(schema), user_tables(conn))) {
+                refuse_damaged(path, schema, *missing);
+            }
         }
-        conn.exec("PRAGMA user_version = " + std::to_string(step.version));
         // A file laid out from empty is the schema's layout: known before
         // anyone can read the last version, so no check lays it out again.
-        if (*from_empty && step.version == schema.latest()) remember_layout(schema, user_tables(conn));
+        if (*from_empty && version == schema.latest()) remember_layout(schema, user_tables(conn));
         tx.commit();
     }
 }
@@ -511,6 +528,21 @@ Layout user_tables(Connection& conn) {
         out.emplace_back(name, table_columns(conn, name));
     }
     return out;
+}
+
+// The first table or column of `expected` that `present` lacks, as the
+// reason of a refusal; nothing when every one is there.
+std::optional<std::string> missing_part(const Layout& expected, const Layout& present) {
+    for (const auto& [table, columns] : expected) {
+        const auto it = std::find_if(present.begin(), present.end(), [&](const auto& t) { return t.first == table; });
+        if (it == present.end()) return "この種類のデータベースの形ではありません（表 " + table + " がありません）";
+        for (const std::string& column : columns) {
+            if (std::find(it->second.begin(), it->second.end(), column) == it->second.end()) {
+                return "この種類のデータベースの形ではありません（表 " + table + " に列 " + column + " がありません）";
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // The layouts known so far, by schema: its name and its steps' statements.
@@ -605,24 +637,16 @@ int check_existing(const std::filesystem::path& path, uintmax_t size, const Sche
         fresh = version == 0 && present.empty();
         if (version != 0 && version != schema.latest()) return version;
         const auto expected = expected_tables(schema);
-        bool any_of_ours = false;
-        for (const auto& [table, columns] : expected) {
-            const auto it = std::find_if(present.begin(), present.end(), [&](const auto& t) { return t.first == table; });
-            if (it == present.end()) {
-                if (version != 0) refuse_damaged(path, schema, "この種類のデータベースの形ではありません（表 " + table + " がありません）");
-                continue;
-            }
-            any_of_ours = true;
-            if (version == 0) continue;  // migration 1 adds the columns of an unversioned file
-            for (const std::string& column : columns) {
-                if (std::find(it->second.begin(), it->second.end(), column) == it->second.end()) {
-                    refuse_damaged(path, schema,
-                                   "この種類のデータベースの形ではありません（表 " + table + " に列 " + column +
-                                       " がありません）");
-                }
-            }
+        if (version != 0) {
+            if (auto missing = missing_part(expected, present)) refuse_damaged(path, schema, *missing);
+            return version;
         }
-        if (version == 0 && !present.empty() && !any_of_ours) {
+        // The steps lay out what an unversioned file lacks; the migration
+        // checks what they leave.
+        const bool any_of_ours = std::any_of(expected.begin(), expected.end(), [&](const auto& table) {
+            return std::any_of(present.begin(), present.end(), [&](const auto& t) { return t.first == table.first; });
+        });
+        if (!present.empty() && !any_of_ours) {
             refuse_damaged(path, schema, "この種類のデータベースではありません（知らない表 " + present.front().first + " があります）");
         }
         return version;

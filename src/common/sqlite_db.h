@@ -339,7 +339,9 @@ void add_missing_columns(Connection& conn, std::string_view table,
 //   setting user_version, so a failing step leaves the file at the version
 //   before it with nothing of the step applied. The version is read again
 //   inside each transaction, so two threads or processes never run a step
-//   twice.
+//   twice. A file without a version that holds tables runs all its steps in
+//   one transaction, kept only when they leave every table and column of
+//   the schema: otherwise StoreDamaged, and the file is as it was.
 // - Migrations run with foreign keys off, so that a step may rebuild a table
 //   (create, copy, drop, rename) without cascading deletes; a step after
 //   which more rows point nowhere than before fails and is rolled back.

@@ -83,6 +83,34 @@ TEST_F(StoreSchema, FileFromBeforeVersionsKeepsItsRowsAndGainsTheLaterSteps) {
     EXPECT_EQ(query_int(db, "SELECT SUM(part_id) FROM holes"), 3);
 }
 
+// A file from before versions were recorded is taken up only when the steps
+// give it the whole layout: one whose tables lack columns that no step adds
+// (another program's table of the same name) is refused as it is, also on the
+// next call, rather than widened, stamped and refused only at the next start.
+TEST_F(StoreSchema, AFileFromBeforeVersionsThatTheStepsCannotCompleteIsRefusedUntouched) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT); INSERT INTO parts VALUES (1, 'rib');",
+         "列 name がありません"},
+        {"CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "CREATE TABLE holes (id INTEGER PRIMARY KEY, part_ref INTEGER); INSERT INTO holes VALUES (1, 2);",
+         "列 part_id がありません"},
+    };
+    int n = 0;
+    for (const auto& [script, reason] : cases) {
+        SCOPED_TRACE(script);
+        const Path file = dir / ("old" + std::to_string(++n) + ".db");
+        exec(file, script);
+        const std::string before = halvane::testing::read_file(file);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::string message =
+                halvane::testing::error_message<StoreDamaged>([&] { ensure_schema(file, schema, test_lock); });
+            EXPECT_NE(message.find(reason), std::string::npos) << message;
+        }
+        EXPECT_TRUE(halvane::testing::read_file(file) == before);
+        EXPECT_EQ(version_of(file), 0);
+    }
+}
+
 TEST_F(StoreSchema, AFailingStepLeavesTheFileAtTheVersionBeforeIt) {
     Schema failing = schema;
     failing.migrations[1].apply = [](Connection& c) {
