@@ -29,6 +29,7 @@ const char* const PIECE_INDEX = "2DPIECE の係数インデックスが不正で
 const char* const PIECE_SHORT = "2DPIECE の係数が不足しています";
 const char* const SHAPE_COVERAGE = "SHAPE-- がすべての 2DPIECE を参照していません";
 const char* const ZERO_WEIGHT = "Bézier パッチの有理重みがゼロです";
+const char* const POINT_NON_FINITE = "Bézier パッチの点が有限ではありません";
 const char* const NO_TS0200 = "TSM---- 内に #TS0200 がありません";
 const char* const NOT_UTF8 = "TS0200 テキストを UTF-8 として読めません";
 const char* const BAD_DEGREE = "degree レコードが不正です";
@@ -406,7 +407,12 @@ std::array<double, 3> BezierElement::evaluate(double s, double t) const {
         w += basis * piece.point[3];
     }
     if (!(std::abs(w) >= 1e-12)) fail(ZERO_WEIGHT);
-    return {x / w, y / w, z / w};
+    // Finite pieces can still blend, or divide, past the largest double.
+    const std::array<double, 3> point{x / w, y / w, z / w};
+    for (double v : point) {
+        if (!std::isfinite(v)) fail(POINT_NON_FINITE);
+    }
+    return point;
 }
 
 std::vector<ControlPoint> TSSurface::points() const {

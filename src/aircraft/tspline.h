@@ -24,7 +24,8 @@
 
 namespace halvane::tspline {
 
-// Every unsupported or damaged T-spline file, and a vanishing rational weight.
+// Every unsupported or damaged T-spline file, a vanishing rational weight
+// and a Bézier point beyond every finite number.
 class IgaFormatError : public InvalidValue {
 public:
     using InvalidValue::InvalidValue;
@@ -76,8 +77,8 @@ struct BezierElement {
     // The `order` Bernstein values of degree order - 1 at t (not clamped).
     static std::vector<double> bernstein(int order, double t);
     // The surface point at (s, t): the blended weighted coordinates divided
-    // by the blended weight. A blended weight below 1e-12 in magnitude
-    // throws IgaFormatError.
+    // by the blended weight. A blended weight below 1e-12 in magnitude, or
+    // a point that is not finite, throws IgaFormatError.
     std::array<double, 3> evaluate(double s, double t) const;
     bool operator==(const BezierElement&) const = default;
 };

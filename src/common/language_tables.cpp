@@ -1932,6 +1932,7 @@ constexpr TranslationEntry EXACT[] = {
     {"2DPIECE の係数が不足しています", "Too few coefficients for a 2DPIECE"},
     {"SHAPE-- がすべての 2DPIECE を参照していません", "SHAPE-- does not refer to every 2DPIECE"},
     {"Bézier パッチの有理重みがゼロです", "The rational weight of a Bézier patch is zero"},
+    {"Bézier パッチの点が有限ではありません", "A point of a Bézier patch is not finite"},
     {"TSM---- 内に #TS0200 がありません", "No #TS0200 in TSM----"},
     {"TS0200 テキストを UTF-8 として読めません", "The TS0200 text is not valid UTF-8"},
     {"degree レコードが不正です", "Invalid degree record"},

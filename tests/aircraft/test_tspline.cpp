@@ -96,6 +96,26 @@ TEST(TSplineEvaluate, BlendsWeightedCoordinatesAndRefusesVanishingWeights) {
     EXPECT_NO_THROW(edge.evaluate(0, 0));   // exactly 1e-12 is accepted
 }
 
+// Finite pieces whose blend leaves the doubles: a point that the window
+// would draw at infinity, or a NaN, is refused like a vanishing weight.
+TEST(TSplineEvaluate, RefusesAPointBeyondEveryFiniteNumber) {
+    const std::string far = "Bézier パッチの点が有限ではありません";
+    const BezierElement cases[] = {
+        // x / w = 1e300 / 1e-11
+        BezierElement{{BezierPiece{1, 1, {1e300, 0, 0, 1e-11}, {1.0}}}},
+        // the x sum 2 * 1e308 overflows, w = 4
+        BezierElement{{BezierPiece{2, 1, {0, 1e308, 0, 1}, {4, 4}}}},
+        // +inf and -inf in the x sum give NaN
+        BezierElement{{BezierPiece{1, 1, {1e308, 0, 0, 1}, {4}}, BezierPiece{1, 1, {-1e308, 0, 0, 1}, {4}}}},
+    };
+    for (const BezierElement& element : cases) {
+        EXPECT_EQ(error_message<IgaFormatError>([&] { element.evaluate(0.5, 0.5); }), far);
+    }
+    // Large but finite coordinates stay a point.
+    BezierElement large{{BezierPiece{1, 1, {1e300, -1e300, 0, 1}, {1.0}}}};
+    EXPECT_NEAR(large.evaluate(0.5, 0.5)[0] / 1e300, 1.0, 1e-15);
+}
+
 TEST(TSplineSurface, PointsAndBoundsUsePositions) {
     TSSurface s;
     s.control_points.insert_or_assign(3, ControlPoint{3, {0, 10, -2}, 2.0});   // at (0, 5, -1)

@@ -38,7 +38,7 @@ void append(std::vector<float>& out, const Point3& p) {
 }
 
 // The iso-curves of one element: s = i / 5 for i = 0..5 and t = i / 5 for
-// i = 1..4, each sampled at j / 14. Throws IgaFormatError for a vanishing weight.
+// i = 1..4, each sampled at j / 14. Throws IgaFormatError for a vanishing weight or a point that is not finite.
 std::vector<float> iso_strips(const tspline::BezierElement& element) {
     constexpr int DIVISIONS = 5;
     constexpr int SAMPLES = 14;
