@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
         throw halvane::InvalidValue(input.value("message", std::string("値が不正です")));
     });
     worker::register_worker_job("timeout", [](const Json&) -> Json { throw halvane::TimeoutError("時間切れです"); });
+    worker::register_worker_job("missing_file", [](const Json&) -> Json {
+        throw halvane::FileNotFound("ファイルを開けません: /nonexistent/input.dat");
+    });
     worker::register_worker_job("plain", [](const Json&) -> Json { throw std::runtime_error("plain failure"); });
     worker::register_worker_job("noisy", [](const Json& input) {
         std::cout << "chatter on standard output" << std::endl;
