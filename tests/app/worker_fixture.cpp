@@ -107,6 +107,12 @@ int main(int argc, char** argv) {
         if (::write(frames_copy, bytes, sizeof bytes - 1) < 0) std::_Exit(4);
         for (;;) pause();
     });
+    // Writes input["payload"] as a whole frame onto the frame stream, then hangs.
+    worker::register_worker_job("raw_reply", [](const Json& input) -> Json {
+        const std::string frame = worker::encode_frame(input.at("payload").get<std::string>());
+        if (::write(frames_copy, frame.data(), frame.size()) < 0) std::_Exit(4);
+        for (;;) pause();
+    });
     if (argc == 2 && std::string(argv[1]) == "--own-worker") {
         worker::WorkerProcess process(QString::fromLocal8Bit(argv[0]));
         std::cout << "worker " << process.run("pid", Json()).get<long>() << std::endl;
