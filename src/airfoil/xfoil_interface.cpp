@@ -59,12 +59,13 @@ std::string absolute_normal(const std::filesystem::path& p) {
     return (ec ? p : abs).lexically_normal().string();
 }
 
-// Only blanks, digits and the characters of a number: a line of that kind with
-// two numbers reads as coordinates.
+// Only blanks, commas, digits and the characters of a number: a line of that
+// kind with two numbers reads as coordinates (XFOIL parts numbers at blanks
+// and at commas alike).
 bool only_number_characters(std::string_view line) {
     if (line.empty()) return false;
     for (char32_t c : utf8_decode(line)) {
-        if (is_space(c)) continue;
+        if (is_space(c) || c == ',') continue;
         if (c < 0x80 && (is_digit(static_cast<char>(c)) || std::string_view(".eEdD+-").find(static_cast<char>(c)) !=
                                                               std::string_view::npos)) {
             continue;

@@ -121,7 +121,18 @@ void WorkerPool::slot_loop() {
         bool unstartable = false;
         bool dropped = false;
         try {
-            if (!process.running()) initialised = false;
+            if (!process.running()) {
+                initialised = false;
+                // Only this start tells a program that cannot be started: a
+                // job's own FileNotFound (a missing input file) comes back
+                // with the same kind and fails that job alone.
+                try {
+                    process.start();
+                } catch (const FileNotFound&) {
+                    unstartable = true;
+                    throw;
+                }
+            }
             if (!initialised && !initializer_.empty()) process.run(initializer_, initializer_input_, cancelled);
             initialised = true;
             const long long ms = task.timeout.count();
@@ -129,9 +140,6 @@ void WorkerPool::slot_loop() {
         } catch (const WorkerLost& e) {
             failure = e.what();
             lost = true;
-        } catch (const FileNotFound& e) {
-            failure = e.what();
-            unstartable = true;
         } catch (const Cancelled& e) {
             failure = e.what();
         } catch (const std::exception& e) {

@@ -325,11 +325,15 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
     }
 
     const Json reply = try_parse_json(*payload);
-    if (reply.is_discarded() || !reply.is_object() || !reply.contains("ok")) {
+    // A reply of another shape (an "ok" that is no truth value, a kind or
+    // message that is no text) comes from a worker that is out of step.
+    const auto text_or_absent = [&reply](const char* key) { return !reply.contains(key) || reply[key].is_string(); };
+    if (reply.is_discarded() || !reply.is_object() || !reply.contains("ok") || !reply["ok"].is_boolean() ||
+        !text_or_absent("kind") || !text_or_absent("message")) {
         kill_worker();
         throw Error("ワーカープロセスの応答を読み取れません");
     }
-    if (reply["ok"].is_boolean() && reply["ok"].get<bool>()) return reply.contains("result") ? reply["result"] : Json();
+    if (reply["ok"].get<bool>()) return reply.contains("result") ? reply["result"] : Json();
     const std::string kind = reply.value("kind", std::string("Error"));
     const std::string message = reply.value("message", std::string());
     throw_error_of_kind(kind, message);

@@ -205,7 +205,12 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
     EXPECT_EQ(first_line(""), "airfoil");
     EXPECT_EQ(first_line("翼型"), "airfoil");
     EXPECT_EQ(first_line("  e387 "), "e387");
-    EXPECT_EQ(first_line("1 2"), "foil 1 2");
+    // XFOIL reads a first line of two numbers, apart by blanks or commas,
+    // as a coordinate line and asks for a name on its input.
+    for (const char* numbers : {"1 2", "12,5", "0.5, 0.3", "1,000"}) {
+        EXPECT_EQ(first_line(numbers), std::string("foil ") + numbers);
+    }
+    EXPECT_EQ(first_line("12,"), "12,");
     EXPECT_EQ(first_line(std::string(70, 'x')), std::string(60, 'x'));
     EXPECT_EQ(first_line("wing c> OPER y/n> s>"), "wing c OPER y/n s");
     Eigen::MatrixX2d one(1, 2);

@@ -73,6 +73,26 @@ TEST(WorkerPool, AJobPastItsTimeOutFailsAndTheNextRunsInAFreshProcess) {
     EXPECT_EQ(collect(pool, {pool.submit("echo", Json(5), milliseconds(0))}).at(0).result, Json(5));
 }
 
+TEST(WorkerPool, AJobThatMissesAFileFailsAloneAndThePoolGoesOn) {
+    // The job's own FileNotFound is not a program that cannot be started.
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE), WorkerDeath::break_pool);
+    const JobPool::Ticket echo = pool.submit("echo", Json(7), milliseconds(0));
+    const auto missing = collect(pool, {pool.submit("missing_file", Json(), milliseconds(0))});
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_FALSE(missing[0].result);
+    EXPECT_NE(missing[0].failure.find("/nonexistent/input.dat"), std::string::npos) << missing[0].failure;
+    EXPECT_FALSE(pool.broken());
+    EXPECT_EQ(collect(pool, {echo}).at(0).result, Json(7));
+    EXPECT_EQ(collect(pool, {pool.submit("echo", Json(8), milliseconds(0))}).at(0).result, Json(8));
+
+    // A program that cannot be started still breaks its pool.
+    WorkerPool unstartable(1, {}, {}, QStringLiteral("/nonexistent/halvane-worker"));
+    const auto refused = collect(unstartable, {unstartable.submit("echo", Json(), milliseconds(0))});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].result);
+    EXPECT_TRUE(unstartable.broken());
+}
+
 TEST(WorkerPool, AProcessThatDiesIsReplacedAndTheOthersGoOn) {
     WorkerPool pool(2, "pid", Json(), QStringLiteral(WORKER_FIXTURE));
     const JobPool::Ticket hang = pool.submit("hang", Json(), milliseconds(0));

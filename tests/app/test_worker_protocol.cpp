@@ -233,6 +233,25 @@ TEST_F(FixtureWorker, AWorkerThatWritesGarbageIsEndedAndReplaced) {
     EXPECT_EQ(process.run("echo", Json(5)), 5);
 }
 
+// A whole frame whose reply has the wrong shape is unreadable as well.
+TEST_F(FixtureWorker, AReplyOfTheWrongShapeIsUnreadableAndItsWorkerEnded) {
+    for (const char* payload : {R"({"ok": false, "kind": 5, "message": "x"})",
+                                R"({"ok": false, "kind": "InvalidValue", "message": [1]})",
+                                R"({"ok": "yes", "result": 1})", R"({"ok": null})"}) {
+        SCOPED_TRACE(payload);
+        try {
+            process.run("raw_reply", Json{{"payload", payload}}, {}, 20000);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "ワーカープロセスの応答を読み取れません");
+        } catch (const std::exception& e) {
+            FAIL() << "foreign error: " << e.what();
+        }
+        EXPECT_FALSE(process.running());
+        EXPECT_EQ(process.run("echo", Json(6)), 6);
+    }
+}
+
 // The worker of an application killed during a parallel job ends with it:
 // through its parent-death signal, or, started by a plain fork and exec
 // without one, by its own parent watch, even inside a job.

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
         throw halvane::InvalidValue(input.value("message", std::string("値が不正です")));
     });
     worker::register_worker_job("timeout", [](const Json&) -> Json { throw halvane::TimeoutError("時間切れです"); });
+    worker::register_worker_job("missing_file", [](const Json&) -> Json {
+        throw halvane::FileNotFound("ファイルを開けません: /nonexistent/input.dat");
+    });
     worker::register_worker_job("plain", [](const Json&) -> Json { throw std::runtime_error("plain failure"); });
     worker::register_worker_job("noisy", [](const Json& input) {
         std::cout << "chatter on standard output" << std::endl;
@@ -102,6 +105,12 @@ int main(int argc, char** argv) {
     worker::register_worker_job("garbage", [](const Json&) -> Json {
         const char bytes[] = "\xff\xff\xff\xffnot a frame";
         if (::write(frames_copy, bytes, sizeof bytes - 1) < 0) std::_Exit(4);
+        for (;;) pause();
+    });
+    // Writes input["payload"] as a whole frame onto the frame stream, then hangs.
+    worker::register_worker_job("raw_reply", [](const Json& input) -> Json {
+        const std::string frame = worker::encode_frame(input.at("payload").get<std::string>());
+        if (::write(frames_copy, frame.data(), frame.size()) < 0) std::_Exit(4);
         for (;;) pause();
     });
     if (argc == 2 && std::string(argv[1]) == "--own-worker") {
