@@ -95,9 +95,11 @@ ArrayXd XFoilPolarFamily::reynolds_values() const {
 }
 
 PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const ArrayXd& re) const {
-    const Eigen::Index n = std::max(alpha.size(), re.size());
     if (alpha.size() != re.size() && alpha.size() != 1 && re.size() != 1)
         throw InvalidValue("operands could not be broadcast together");
+    // A single value paired with no values gives no values (not one read
+    // from the empty argument).
+    const Eigen::Index n = alpha.size() == 0 || re.size() == 0 ? 0 : std::max(alpha.size(), re.size());
     PolarTable::Coefficients out{ArrayXd(n), ArrayXd(n), ArrayXd(n)};
     const ArrayXd R = reynolds_values();
     const Eigen::Index count = R.size();

@@ -78,6 +78,11 @@ TEST(JonesPolars, TablesAndFamilyLookup) {
     EXPECT_DOUBLE_EQ(c.cl[4], 1.0);
     EXPECT_EQ(two.lookup((ArrayXd(3) << 1, 2, 3).finished(), one(1e5)).cl.size(), 3);
     EXPECT_THROW(two.lookup(ArrayXd::Zero(2), ArrayXd::Zero(3)), InvalidValue);
+    // No angles, or no Reynolds numbers, pair with a single value to nothing.
+    for (const auto& [alpha, reynolds] : {std::pair{ArrayXd(), one(1e5)}, std::pair{one(5), ArrayXd()}}) {
+        const auto none = two.lookup(alpha, reynolds);
+        EXPECT_EQ(none.cl.size() + none.cd.size() + none.cm.size(), 0);
+    }
     // An inviscid table (XFOIL writes Re = 0) next to a viscous one: its
     // number counts as 1 in ln Re, as the section's own Reynolds number does.
     const XFoilPolarFamily inviscid({linear_table(0.0, 0.1), linear_table(2e5, 0.12)});

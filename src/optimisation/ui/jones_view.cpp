@@ -344,9 +344,7 @@ void JonesPanel::run_xfoil() {
         connect(xfoil_worker, &XfoilPolarWorker::completed, this,
                 [this, generation](std::shared_ptr<const XFoilPolarFamily> family,
                                    std::shared_ptr<const std::vector<wing::SectionCase>> cases) {
-                    // Prepared for an airframe no longer analysed, or dropped
-                    // meanwhile: not installed.
-                    if (generation == _polar_generation) _xfoil_completed(std::move(family), *cases);
+                    _xfoil_delivered(generation, std::move(family), *cases);
                 });
         connect(xfoil_worker, &XfoilPolarWorker::failed, this, &JonesPanel::_xfoil_failed);
         connect(xfoil_worker, &QThread::finished, this, &JonesPanel::_xfoil_finished);
@@ -398,6 +396,25 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
     xfoil_status->setText(QStringLiteral("完了: %1 区間 / ポーラ %2 本。「コードを自動設計する」へ進めます。")
                               .arg(cases.size())
                               .arg(re.size()));
+}
+
+void JonesPanel::_xfoil_delivered(int generation, std::shared_ptr<const XFoilPolarFamily> family,
+                                  const std::vector<wing::SectionCase>& cases) {
+    if (generation == _polar_generation) {
+        _xfoil_completed(std::move(family), cases);
+        return;
+    }
+    // Prepared for an airframe no longer analysed, or dropped meanwhile: not
+    // installed. The panel holds no family then, so its XFOIL bar and status
+    // return to the synthetic polars, and the shared bar leaves the
+    // preparation's count for the percent scale of the runs (a run's steps
+    // beyond that count were not drawn, its end never reached); a run going
+    // meanwhile keeps the bar it reports on.
+    _clear_polars();
+    progress_bar->setMaximum(100);
+    if (worker) return;
+    progress_bar->setValue(0);
+    progress_label->setText(QStringLiteral("解析待機中"));
 }
 
 void JonesPanel::_xfoil_failed(const QString& message) {

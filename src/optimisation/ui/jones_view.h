@@ -189,6 +189,11 @@ private:
     void _xfoil_progress(int done, int total, const QString& message);
     void _xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
                           const std::vector<wing::SectionCase>& cases);
+    // A preparation's family as it arrives: installed while the polar count
+    // is `generation`, the one it started with; otherwise dropped, and the
+    // XFOIL bar, status and shared bar are those of the synthetic polars.
+    void _xfoil_delivered(int generation, std::shared_ptr<const XFoilPolarFamily> family,
+                          const std::vector<wing::SectionCase>& cases);
     void _xfoil_failed(const QString& message);
     void _xfoil_finished();
     // The polar family and files dropped: the synthetic test polars again. A

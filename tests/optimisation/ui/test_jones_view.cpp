@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -409,6 +410,45 @@ TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     EXPECT_FALSE(panel.polar_family);
     EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
     EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+}
+
+// A preparation overtaken by a target change or by "外す" delivers nothing,
+// and leaves no bar or status of a preparation still going: the panel is back
+// on the synthetic polars, and the next run's progress fills its bar.
+TEST(JonesPanel, AnOvertakenPreparationLeavesNoPreparingState) {
+    std::vector<PolarTable> tables;
+    tables.emplace_back(350000.0, std::vector<double>{0, 5, 10}, std::vector<double>{0.2, 0.7, 1.1},
+                        std::vector<double>{0.01, 0.012, 0.02}, std::vector<double>{0, 0, 0});
+    const auto family = std::make_shared<const XFoilPolarFamily>(std::move(tables));
+    const std::vector<wing::SectionCase> cases(3);
+    const std::vector<std::pair<const char*, std::function<void(JonesPanel&)>>> overtaken = {
+        {"new target", [](JonesPanel& p) { p.set_target(target_of(12.0)); }},
+        {"polars dropped", [](JonesPanel& p) { p.clear_polars_button->click(); }},
+    };
+    for (const auto& [why, overtake] : overtaken) {
+        JonesPanel panel;
+        panel.set_target(target_of(13.4));
+        const int started = JonesPanelTestAccess::polar_generation(panel);
+        JonesPanelTestAccess::xfoil_progress(panel, 3, 4, "XFOIL: DAE-11  Re=350,000");
+        overtake(panel);
+        JonesPanelTestAccess::xfoil_progress(panel, 4, 4, "XFOIL: DAE-21  Re=200,000");
+        JonesPanelTestAccess::xfoil_delivered(panel, started, family, cases);
+        EXPECT_FALSE(panel.polar_family) << why;
+        EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）") << why;
+        EXPECT_EQ(panel.xfoil_progress->format(), "未実行") << why;
+        EXPECT_EQ(panel.xfoil_progress->value(), 0) << why;
+        EXPECT_EQ(panel.xfoil_status->text(), "翼型とレイノルズ数は機体データベースの機体から取ります") << why;
+        EXPECT_EQ(panel.progress_bar->maximum(), 100) << why;
+        EXPECT_EQ(panel.progress_label->text(), "解析待機中") << why;
+
+        panel.run_analysis();
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; })) << why;
+        EXPECT_EQ(panel.progress_bar->value(), 100) << why;
+
+        // A preparation that was not overtaken installs its family.
+        JonesPanelTestAccess::xfoil_delivered(panel, JonesPanelTestAccess::polar_generation(panel), family, cases);
+        EXPECT_EQ(panel.polar_family, family) << why;
+    }
 }
 
 TEST(JonesPanel, ExportWritesTheLastResultOrWarns) {

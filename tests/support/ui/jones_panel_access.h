@@ -20,6 +20,11 @@ struct JonesPanelTestAccess {
                                 const std::vector<wing::SectionCase>& cases) {
         p._xfoil_completed(std::move(family), cases);
     }
+    static int polar_generation(const JonesPanel& p) { return p._polar_generation; }
+    static void xfoil_delivered(JonesPanel& p, int generation, std::shared_ptr<const XFoilPolarFamily> family,
+                                const std::vector<wing::SectionCase>& cases) {
+        p._xfoil_delivered(generation, std::move(family), cases);
+    }
     static void xfoil_failed(JonesPanel& p, const QString& message) { p._xfoil_failed(message); }
 };
 
