@@ -432,6 +432,30 @@ TEST(EpplerFrontEnd, FlapAndHinge) {
     EXPECT_THROW(empty.deflect_flap(20.0, 0.0, 0.0, 0.0, 5.0), InvalidValue);
 }
 
+// A refused flap keeps the whole state: the contour, the hinge and the
+// trailing-edge angles, and so the viscous lift of the next analysis.
+TEST(EpplerFrontEnd, RefusedFlapKeepsTheState) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e, "0012", 81);
+    e.analyze({4.0}, false, true);
+    const double cl = e.boundary_layer({1e6})[0].re.at(1e6).cl;
+    const double dlt = e.st.DLT, dltu = e.st.DLTU, xda = e.st.XDA, yda = e.st.YDA;
+    const auto [x0, y0] = e.coordinates();
+    // The hinge lies behind the trailing edge.
+    EXPECT_THROW(e.deflect_flap(-20.0, 0.0, 0.02, 0.02, 10.0), InvalidValue);
+    EXPECT_EXACT(e.st.DLT, dlt);
+    EXPECT_EXACT(e.st.DLTU, dltu);
+    EXPECT_EXACT(e.st.XDA, xda);
+    EXPECT_EXACT(e.st.YDA, yda);
+    EXPECT_EXACT(e.st.FLCH, 0.0);
+    EXPECT_EXACT(e.st.DEFLG, 0.0);
+    const auto [x1, y1] = e.coordinates();
+    EXPECT_EXACT(x1, x0);
+    EXPECT_EXACT(y1, y0);
+    e.analyze({4.0}, false, true);
+    EXPECT_NEAR(e.boundary_layer({1e6})[0].re.at(1e6).cl, cl, 1e-9);
+}
+
 TEST(EpplerFrontEnd, ThicknessScaleAndSymmetry) {
     ep::Eppler e;
     naca(e, "0010", 81);
