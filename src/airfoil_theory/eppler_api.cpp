@@ -325,6 +325,7 @@ void Eppler::deflect_flap(double flap_chord_percent, double hinge_y, double arc_
     copy_contour(st);
     const int n = st.NQ;
     const double old_dlt = st.DLT, old_dltu = st.DLTU;
+    const double old_flch = st.FLCH, old_xda = st.XDA, old_yda = st.YDA, old_deflg = st.DEFLG;
     const double c = st.XF(1);
     st.FLCH = flap_chord_percent;
     st.XDA = (1.0 - 0.01 * st.FLCH) * c;
@@ -336,7 +337,19 @@ void Eppler::deflect_flap(double flap_chord_percent, double hinge_y, double arc_
     st.DLTU = old_dltu - st.DEFLG;
     const double d = st.DEFLG * st.BOGEN;
     st.MSPLI = 1;
-    st.NQ = flap(st, st.XF, st.YF, st.BETAF, n, st.XDA, st.YDA, arcu, arcl, d, st.X, st.Y, st.BETA);
+    try {
+        st.NQ = flap(st, st.XF, st.YF, st.BETAF, n, st.XDA, st.YDA, arcu, arcl, d, st.X, st.Y, st.BETA);
+    } catch (...) {
+        // A refused flap leaves the contour as it was, and with it the
+        // hinge and the trailing-edge angles the later cards read.
+        st.FLCH = old_flch;
+        st.XDA = old_xda;
+        st.YDA = old_yda;
+        st.DEFLG = old_deflg;
+        st.DLT = old_dlt;
+        st.DLTU = old_dltu;
+        throw;
+    }
     st.ITP = 0;
 }
 

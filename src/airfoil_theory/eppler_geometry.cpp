@@ -406,6 +406,19 @@ int flap(State& st, const RealArray& X, const RealArray& Y, const RealArray& BET
     if (NPA[1] == 0 || NPA[2] == 0) {
         throw InvalidValue("フラップの丸め範囲が翼型の中央に達しています");
     }
+    // On the inner side of the bend the turn carries the flap-side rounding
+    // end back by about 2 AA sin(DEFL/2), which the rounding length gives
+    // back only on top of ARCL: with ARCL (ARCLU) near zero the two ends, and
+    // the three rounding points between them, fall onto one spot, and the
+    // panel method on such nearly coincident points gives lift and moment
+    // far off (of either sign) without failing. The gap must keep at least
+    // the method's own shortest rounding length.
+    for (int H = 1; H <= 2; ++H) {
+        const double gap = std::hypot(xf(NPA[H] + 1) - xf(NPA[H]), yf(NPA[H] + 1) - yf(NPA[H]));
+        if (!(gap >= 0.0001 * X(1))) {
+            throw InvalidValue("フラップの丸め長さが短すぎて、折れ目の両側の点が重なります");
+        }
+    }
 
     // Three rounding points per junction; the second half first so that
     // NPA(1), below it, stays valid.

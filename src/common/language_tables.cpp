@@ -3107,6 +3107,7 @@ constexpr TranslationEntry EXACT[] = {
     {"フラップのヒンジが輪郭の範囲外にあります", "The flap hinge lies outside the outline"},
     {"フラップの丸め長さが輪郭の端を越えています", "The flap rounding length runs past the end of the outline"},
     {"フラップの丸め範囲が翼型の中央に達しています", "The flap rounding range reaches the middle of the airfoil"},
+    {"フラップの丸め長さが短すぎて、折れ目の両側の点が重なります", "The flap rounding length is too short: the points on both sides of the bend coincide"},
     {"補間表が空です", "The interpolation table is empty"},
     {"x と y の長さが一致しません", "x and y differ in length"},
     {"設計された輪郭が退化しています (前縁の位置を決められません)", "The designed outline is degenerate (the leading-edge position cannot be found)"},

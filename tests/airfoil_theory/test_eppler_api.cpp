@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,63 @@ TEST(EpplerFrontEnd, FlapAndHinge) {
 
     ep::Eppler empty;
     EXPECT_THROW(empty.deflect_flap(20.0, 0.0, 0.0, 0.0, 5.0), InvalidValue);
+}
+
+// A refused flap keeps the whole state: the contour, the hinge and the
+// trailing-edge angles, and so the viscous lift of the next analysis.
+TEST(EpplerFrontEnd, RefusedFlapKeepsTheState) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e, "0012", 81);
+    e.analyze({4.0}, false, true);
+    const double cl = e.boundary_layer({1e6})[0].re.at(1e6).cl;
+    const double dlt = e.st.DLT, dltu = e.st.DLTU, xda = e.st.XDA, yda = e.st.YDA;
+    const auto [x0, y0] = e.coordinates();
+    // The hinge lies behind the trailing edge.
+    EXPECT_THROW(e.deflect_flap(-20.0, 0.0, 0.02, 0.02, 10.0), InvalidValue);
+    EXPECT_EXACT(e.st.DLT, dlt);
+    EXPECT_EXACT(e.st.DLTU, dltu);
+    EXPECT_EXACT(e.st.XDA, xda);
+    EXPECT_EXACT(e.st.YDA, yda);
+    EXPECT_EXACT(e.st.FLCH, 0.0);
+    EXPECT_EXACT(e.st.DEFLG, 0.0);
+    const auto [x1, y1] = e.coordinates();
+    EXPECT_EXACT(x1, x0);
+    EXPECT_EXACT(y1, y0);
+    e.analyze({4.0}, false, true);
+    EXPECT_NEAR(e.boundary_layer({1e6})[0].re.at(1e6).cl, cl, 1e-9);
+}
+
+// The lift a plain flap adds at a fixed angle to the chord, against thin-
+// airfoil theory, dCL = 2 (pi - theta + sin theta) delta with cos theta =
+// 2 E - 1 for a flap of chord ratio E (a 12 % section gives some 10 % more).
+// Without rounding the two ends of the inner-side junction meet, and the
+// panel solution on those coincident points was far off, even of the wrong
+// sign (E 0.1: +0.18 for -5 deg, 0.87 for +5 deg against -+0.22): such a
+// flap is refused.
+TEST(EpplerFrontEnd, FlapLiftFollowsThinAirfoilTheory) {
+    struct Case {
+        double chord_ratio, deflection_deg, arc;
+    };
+    for (const Case k : {Case{0.1, 5.0, 0.01}, Case{0.1, -5.0, 0.01}, Case{0.25, 10.0, 0.03},
+                         Case{0.1, 5.0, 0.0}, Case{0.1, -5.0, 0.0}, Case{0.25, 10.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "E " << k.chord_ratio << " deflection " << k.deflection_deg
+                                        << " rounding " << k.arc);
+        ep::Eppler e({.verbose_panel = 0});
+        naca(e, "0012", 121);
+        const double cl0 = e.analyze({0.0}, false, true).cl[0];
+        if (k.arc == 0.0) {
+            const double dlt = e.st.DLT;
+            EXPECT_THROW(e.deflect_flap(100.0 * k.chord_ratio, 0.0, k.arc, k.arc, k.deflection_deg), InvalidValue);
+            EXPECT_EXACT(e.st.DLT, dlt);
+            continue;
+        }
+        e.deflect_flap(100.0 * k.chord_ratio, 0.0, k.arc, k.arc, k.deflection_deg);
+        const double theta = std::acos(2.0 * k.chord_ratio - 1.0);
+        const double thin = 2.0 * (std::numbers::pi - theta + std::sin(theta)) * k.deflection_deg * std::numbers::pi / 180.0;
+        const double dcl = e.analyze({0.0}, false, true).cl[0] - cl0;
+        EXPECT_GT(dcl / thin, 1.0);
+        EXPECT_LT(dcl / thin, 1.2);
+    }
 }
 
 TEST(EpplerFrontEnd, ThicknessScaleAndSymmetry) {
