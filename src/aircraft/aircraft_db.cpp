@@ -407,10 +407,12 @@ bool AircraftDB::_import_legacy() {
     }
     // The take-over runs only while the file is new: a row this store cannot
     // hold is left in the old file, and the rows after it still come over.
+    // The row is read strictly, so that a value no airframe takes leaves it
+    // behind rather than coming over as the field's default.
     bool taken = false;
     for (const Row& row : rows) {
         try {
-            save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
+            save(row.text("name"), read_airframe(row, true), to_prop_spec(row), row.text("note"));
             taken = true;
         } catch (const InvalidValue& e) {
             log_message(LogLevel::warning, "aircraft_db",

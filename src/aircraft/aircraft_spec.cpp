@@ -6,6 +6,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "aircraft/dihedral_range.h"
 #include "common/field_range.h"
 #include "common/json_text.h"
 #include "common/number_text.h"
@@ -685,8 +686,13 @@ constexpr FieldRange FIELD_RANGES[] = {
 std::optional<std::string> field_problem(std::string_view name, double value) {
     const std::string head = "機体諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
     const auto problem = field_range_problem(FIELD_RANGES, name, value);
-    if (!problem) return std::nullopt;
-    return head + *problem + "）";
+    if (problem) return head + *problem + "）";
+    // The ranges hold their high end itself; a dihedral of a right angle
+    // raises the tip tan(90°) ≈ 1.6e16 half spans. The stores refuse such a
+    // wing with the same words.
+    if ((name == "dihedral_deg" || name == "dihedral_outer_deg") && !dihedral_in_range(value))
+        return std::string(DIHEDRAL_RANGE_MESSAGE);
+    return std::nullopt;
 }
 
 std::optional<std::string> airframe_problem(const AircraftSpec& spec) {

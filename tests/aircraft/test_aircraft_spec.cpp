@@ -450,6 +450,37 @@ TEST(Fields, StoredOrderAndAccessByName) {
     EXPECT_THROW(get_field(spec, "span"), InvalidValue);
 }
 
+// A dihedral of a right angle or more gives no wing (the tip tan(90°) half
+// spans up): both dihedral fields refuse it, at either sign, and keep their
+// value; just short of it they take the number.
+TEST(Fields, DihedralsStayBelowARightAngle) {
+    struct Case {
+        const char* name;
+        double value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"dihedral_deg", 90.0, true},         {"dihedral_deg", -90.0, true},
+        {"dihedral_outer_deg", 90.0, true},   {"dihedral_outer_deg", -90.0, true},
+        {"dihedral_deg", 89.5, false},        {"dihedral_outer_deg", -89.5, false},
+    };
+    for (const Case& c : cases) {
+        AircraftSpec spec;
+        const double before = std::get<double>(get_field(spec, c.name));
+        EXPECT_EQ(field_problem(c.name, c.value).has_value(), c.refused) << c.name << " " << c.value;
+        if (c.refused) {
+            EXPECT_THROW(set_field(spec, c.name, c.value), InvalidValue) << c.name << " " << c.value;
+            EXPECT_EXACT(std::get<double>(get_field(spec, c.name)), before);
+            AircraftSpec steep;
+            (std::string_view(c.name) == "dihedral_deg" ? steep.dihedral_deg : steep.dihedral_outer_deg) = c.value;
+            EXPECT_TRUE(airframe_problem(steep).has_value()) << c.name << " " << c.value;
+        } else {
+            set_field(spec, c.name, c.value);
+            EXPECT_NEAR(std::get<double>(get_field(spec, c.name)), c.value, 1e-12);
+        }
+    }
+}
+
 // -------------------------------------------------------- flight data
 
 // The presets agree; CLmax at or below CLmin, or a trim CL outside them, is
