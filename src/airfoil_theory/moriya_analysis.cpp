@@ -257,6 +257,11 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     // for a free stream from the left).
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
     const double chord = points.col(0).maxCoeff() - points.col(0).minCoeff();
+    // A contour that encloses no area (a plate given by one surface) has no
+    // inside for the sheet to hold still: its points lie on one line, the
+    // kernel vanishes and the sheet carries the free stream with no
+    // circulation, so both lifts agree at zero while the plate lifts.
+    const bool no_inside = !(std::abs(ma::detail::polygon_signed_area(points)) > 1e-9 * chord * chord);
     const int total = static_cast<int>(alphas.size());
     int unresolved = 0;
     int inconsistent = 0;
@@ -281,8 +286,8 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         // of its points breaks the two apart, while the solution with half
         // the points is as wrong (a flat plate gives no lift at either).
         const double cl_circulation = 2.0 * lift_sense * sol.circulation_by_contour().front() / chord;
-        if (!(std::abs(f.cl - cl_circulation) <=
-              HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+        if (no_inside || !(std::abs(f.cl - cl_circulation) <=
+                           HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
             point.converged = false;
             ++inconsistent;
         }

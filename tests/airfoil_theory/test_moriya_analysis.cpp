@@ -425,12 +425,18 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
 // near it; the others say why they are not shown.
 TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
     const double alpha = 4.0;
-    for (const char* code : {"0000", "0001"}) {
+    // The plate also as one surface only, nose to trailing edge and nine
+    // units long: a contour that encloses nothing.
+    Eigen::MatrixXd one_surface(10, 2);
+    for (int i = 0; i <= 9; ++i) one_surface.row(i) << i, 0.0;
+    for (const char* code : {"0000", "0001", "plate"}) {
         SCOPED_TRACE(code);
-        const double t = std::atoi(code + 2) / 100.0;
+        const bool plate = std::string(code) == "plate";
+        const double t = plate ? 0.0 : std::atoi(code + 2) / 100.0;
         const double exact = 2 * kPi * std::sin(alpha * kPi / 180) * (1 + 0.77 * t);
         const TheoryResult r = moriya_analysis::run(
-            code, naca(code, 61), {{"method", "prager1937"}, {"alpha_start", alpha}, {"alpha_end", alpha}}).result;
+            code, plate ? one_surface : naca(code, 61),
+            {{"method", "prager1937"}, {"alpha_start", alpha}, {"alpha_end", alpha}}).result;
         const TheoryPoint& p = r.points.at(0);
         if (p.converged) {
             EXPECT_NEAR(value(p, "CL"), exact, 0.02 * exact);
