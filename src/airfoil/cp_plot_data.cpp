@@ -122,12 +122,18 @@ DisplacementBody displacement_body(const std::optional<Table>& bl_rows) {
         const double nx = dy / length;
         const double ny = -dx / length;
         const double dstar = t(i, 4);
-        out.body.push_back({t(i, 1) + nx * dstar, t(i, 2) + ny * dstar});
+        const Point2 moved{t(i, 1) + nx * dstar, t(i, 2) + ny * dstar};
+        // A diverged layer's NaN or infinite δ* (or a neighbour's coordinate)
+        // gives no point: one would stretch the strip's extent without end.
+        if (drawable(moved.x) && drawable(moved.y)) out.body.push_back(moved);
     }
     for (Eigen::Index i = wake; i < n; ++i) {
         const double half = 0.5 * t(i, 4);
-        out.upper_wake.push_back({t(i, 1), t(i, 2) + half});
-        out.lower_wake.push_back({t(i, 1), t(i, 2) - half});
+        const Point2 upper{t(i, 1), t(i, 2) + half};
+        const Point2 lower{t(i, 1), t(i, 2) - half};
+        if (!drawable(upper.x) || !drawable(upper.y) || !drawable(lower.y)) continue;
+        out.upper_wake.push_back(upper);
+        out.lower_wake.push_back(lower);
     }
     return out;
 }

@@ -78,7 +78,8 @@ struct DisplacementBody {
 
 // The effective shape seen by the outer flow. The wake starts at the first
 // row whose arc length does not grow. Rows of fewer than five columns are
-// ignored; fewer than six usable rows give three empty sequences.
+// ignored; fewer than six usable rows give three empty sequences. A point
+// that comes out not finite is left out of its line.
 DisplacementBody displacement_body(const std::optional<Table>& bl_rows);
 
 }  // namespace halvane::cp_plot

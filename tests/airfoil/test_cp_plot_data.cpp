@@ -176,3 +176,37 @@ TEST(CpPlotData, DisplacementBodyAndWake) {
     const DisplacementBody gap = displacement_body(surface);
     EXPECT_EQ(gap.body.size(), 5u);
 }
+
+// A δ* or a coordinate that is not finite (a diverged boundary layer) leaves
+// its point out; it never reaches the lines, whose extent sets the scale of
+// the shape strip (an infinite extent wiped the whole strip).
+TEST(CpPlotData, DisplacementBodyLeavesOutValuesThatAreNotFinite) {
+    const Table good = rows({{0.0, 0.6, 0.05, 1, 0.01, 0, 0, 0},
+                             {0.1, 0.5, 0.05, 1, 0.01, 0, 0, 0},
+                             {0.2, 0.4, 0.05, 1, 0.01, 0, 0, 0},
+                             {0.3, 0.4, -0.05, 1, 0.01, 0, 0, 0},
+                             {0.4, 0.5, -0.05, 1, 0.01, 0, 0, 0},
+                             {0.5, 0.6, -0.05, 1, 0.01, 0, 0, 0},
+                             {0.5, 1.5, -0.01, 1, 0.02, 0, 0, 0},
+                             {0.6, 1.6, -0.01, 1, 0.02, 0, 0, 0},
+                             {0.7, 1.7, -0.01, 1, 0.02, 0, 0, 0}});
+    struct Case {
+        Eigen::Index row, col;
+        double value;
+        size_t body, wake;  // points left
+    };
+    const Case cases[] = {{1, 4, NaN, 5, 3}, {1, 4, Inf, 5, 3}, {4, 4, -Inf, 5, 3},
+                          {2, 2, NaN, 3, 3},  // row 2 and its neighbours 1 and 3
+                          {7, 4, NaN, 6, 2}, {7, 4, Inf, 6, 2}, {8, 2, -Inf, 6, 2}};
+    for (const Case& c : cases) {
+        Table bl = good;
+        bl(c.row, c.col) = c.value;
+        const DisplacementBody d = displacement_body(bl);
+        EXPECT_EQ(d.body.size(), c.body) << c.row << "," << c.col << " " << c.value;
+        EXPECT_EQ(d.upper_wake.size(), c.wake) << c.row << "," << c.col << " " << c.value;
+        EXPECT_EQ(d.lower_wake.size(), c.wake) << c.row << "," << c.col << " " << c.value;
+        for (const auto* line : {&d.body, &d.upper_wake, &d.lower_wake})
+            for (const Point2& p : *line)
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.row << "," << c.col << " " << c.value;
+    }
+}
