@@ -6,6 +6,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/number_text.h"
 #include "common/ui/plot_axes.h"
@@ -148,7 +149,9 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     for (const auto& row : points) {
         const auto x = point_value(row, view.x_key);
         const auto y = point_value(row, view.y_key);
-        if (x && y) pairs.emplace_back(*x, *y);
+        // An infinite value (or a ratio over a vanishing CD) has no place on
+        // the axes; it would throw them back to their default span.
+        if (x && y && std::isfinite(*x) && std::isfinite(*y)) pairs.emplace_back(*x, *y);
     }
     if (pairs.empty()) {
         p.setPen(QColor(160, 170, 195));

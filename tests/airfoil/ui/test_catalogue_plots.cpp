@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "airfoil/database.h"
@@ -89,6 +91,43 @@ TEST(PolarPlot, AxesCarryTitlesUnitsAndTicks) {
     const QString drag = texts_of(plot).join(QString());
     EXPECT_TRUE(drag.contains(QStringLiteral("抗力係数 CD [-]")));
     EXPECT_TRUE(drag.contains(QStringLiteral("揚力係数 CL [-]")));
+}
+
+// A value that is not finite (a damaged store, or CL/CD over a vanishing CD)
+// is no point: the axes still span the finite points of the polar.
+TEST(PolarPlot, ValuesThatAreNotFiniteAreLeftOut) {
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int mode;  // 0: CL-α, 3: CL/CD-α
+        double cl, cd;
+    };
+    for (const Case& c : {Case{0, Inf, 0.2}, Case{0, -Inf, 0.2}, Case{3, 1.0, 1e-310}}) {
+        std::vector<database::PointSummary> points;
+        for (int a = 0; a <= 8; ++a) {
+            database::PointSummary p;
+            p.alpha = 10 + a;
+            p.cl = 0.5 + 0.2 * a;
+            p.cd = 0.2;
+            points.push_back(p);
+        }
+        points[4].cl = c.cl;  // in place of 1.3
+        points[4].cd = c.cd;
+        PolarPlot plot;
+        plot.resize(520, 380);
+        plot.set_data("e387", points, c.mode);
+        const std::vector<double> ticks = numbers_of(texts_of(plot));
+        size_t split = 1;
+        while (split < ticks.size() && ticks[split] > ticks[split - 1]) ++split;
+        ASSERT_LT(split, ticks.size()) << c.mode;
+        const double low = *std::min_element(ticks.begin() + static_cast<std::ptrdiff_t>(split), ticks.end());
+        const double high = *std::max_element(ticks.begin() + static_cast<std::ptrdiff_t>(split), ticks.end());
+        // CL from 0.5 to 2.1; CL/CD from 2.5 to 10.5.
+        const double bottom = c.mode == 0 ? 0.5 : 2.5;
+        const double top = c.mode == 0 ? 2.1 : 10.5;
+        EXPECT_LE(low, bottom) << c.mode << " " << c.cl;
+        EXPECT_GE(high, top) << c.mode << " " << c.cl;
+        EXPECT_LE(high - low, 2.0 * (top - bottom)) << c.mode << " " << c.cl;
+    }
 }
 
 }  // namespace
