@@ -111,6 +111,12 @@ Wing::Wing(VectorXd y, std::optional<VectorXd> chord, double eta, std::optional<
       xi_(std::move(xi)),
       xi_tip_(xi_tip),
       grid_(chord_ || xi_ ? Grid(n) : throw InvalidValue("chord oder xi muss angegeben werden")) {
+    // A chord, its xi and the section efficiency are never negative: a
+    // negative one gives a loading of the wrong sign and a negative area.
+    auto negative = [](const VectorXd& v) { return (v.array() < 0.0).any(); };
+    if (chord_ && negative(*chord_)) throw InvalidValue("chord darf nicht negativ sein");
+    if (xi_ && negative(*xi_)) throw InvalidValue("xi darf nicht negativ sein");
+    if (eta_ < 0.0) throw InvalidValue("eta darf nicht negativ sein");
     if (xi_) {
         xi_grid_ = table_on_grid(grid_, y_, *xi_);
         return;

@@ -70,7 +70,8 @@ class Wing {
 public:
     // InvalidValue "chord oder xi muss angegeben werden" without either
     // table; "n zu klein"; a table that does not fit y, or an xi without a
-    // single finite value to fill the tips from.
+    // single finite value to fill the tips from; "chord darf nicht negativ
+    // sein", "xi darf nicht negativ sein", "eta darf nicht negativ sein".
     Wing(VectorXd y, std::optional<VectorXd> chord, double eta = 0.89, std::optional<VectorXd> xi = std::nullopt,
          std::optional<double> xi_tip = std::nullopt, double n = 720);
     static Wing from_chord(VectorXd y, VectorXd chord, double eta = 0.89, std::optional<double> xi_tip = std::nullopt,

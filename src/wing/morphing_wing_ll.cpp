@@ -183,13 +183,29 @@ ArrayXd LiftingLineSolution::local_incidence(const ArrayXd& eta) const {
 LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, int m, int M) {
     const double alpha0 = radians(alpha0_deg);
     const CollocationSystem sys = collocation_system(geom, m, M);
-    const ArrayXd rhs = geom.cl_alpha(sys.eta) / (2.0 * pi) * ((alpha0 + geom.twist(sys.eta)) - geom.alpha0L(sys.eta));
+    // The three-quarter-chord condition holds for the thin-plate slope 2π.
+    // A section of slope κ 2π carries c κ 2π (α_eff − α0L) with α_eff the
+    // incidence less the three-dimensional wash plus the section's own
+    // two-dimensional wash y0 G / (π c); per station
+    //   κ (A a) + (1 − κ) y0 / (π c) G = κ (α0 + θ − α0L),
+    // the fixed point of the nonlinear iteration on a linear polar. Scaling
+    // only the right-hand side by κ would scale the whole circulation, and
+    // with it the induced angle, by the section slope.
+    const ArrayXd kappa = geom.cl_alpha(sys.eta) / (2.0 * pi);
+    const ArrayXd c_v = geom.chord(sys.eta);
+    const ArrayXd own = (c_v > 0.0).select((1.0 - kappa) * geom.y0 / (pi * c_v.max(std::numeric_limits<double>::min())), 0.0);
+    MatrixXd system = kappa.matrix().asDiagonal() * sys.matrix;
+    for (Index v = 0; v < m; ++v) {
+        if (own[v] == 0.0) continue;
+        for (Index k = 0; k < m; ++k) system(v, k) += own[v] * std::sin(static_cast<double>(k + 1) * sys.phi[v]);
+    }
+    const ArrayXd rhs = kappa * ((alpha0 + geom.twist(sys.eta)) - geom.alpha0L(sys.eta));
     LiftingLineSolution solution;
     solution.geom = geom;
     solution.alpha0_rad = alpha0;
     solution.m = m;
     solution.M = M;
-    solution.a_k = solve_dense(sys.matrix, rhs.matrix());
+    solution.a_k = solve_dense(system, rhs.matrix());
     return solution;
 }
 

@@ -119,8 +119,10 @@ struct LiftingLineSolution {
 };
 
 // The circulation at the freestream angle alpha0_deg (of the root reference)
-// with m sine terms and M quadrature points: the collocation condition is
-// downwash = (cl_α / 2π)(α0 + θ − α0L) at every station.
+// with m sine terms and M quadrature points: at every station, with
+// κ = cl_α / 2π, κ downwash + (1 − κ) y0 G / (π c) = κ (α0 + θ − α0L), so
+// that a section slope other than 2π enters through the section's lift, not
+// as a factor on the whole circulation (for κ = 1: downwash = α0 + θ − α0L).
 LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, int m = 101, int M = 101);
 
 // ------------------------------------------------------------ loads

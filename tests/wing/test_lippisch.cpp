@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
@@ -53,6 +54,26 @@ TEST(LippischGrid, AngleGridAndCountChecks) {
     EXPECT_NEAR(odd.integrate_half(ones), 1.0 - odd.y()[5], 1e-15);
     EXPECT_NEAR(Grid(10).integrate_half(Eigen::VectorXd::Ones(11)), 1.0, 1e-15);
     EXPECT_THROW(Wing(Eigen::VectorXd::LinSpaced(2, 0, 1), std::nullopt), InvalidValue);
+    // A negative chord, xi or efficiency is refused, not solved into a
+    // negative area (F = -0.25 for chords 1, -1, 0.5 at y = 0, 0.5, 1).
+    const Eigen::VectorXd y = Eigen::Vector3d(0.0, 0.5, 1.0);
+    const Eigen::VectorXd bad_values = Eigen::Vector3d(1.0, -1.0, 0.5);
+    const Eigen::VectorXd good_values = Eigen::Vector3d(1.0, 0.8, 0.5);
+    struct Case {
+        std::function<Wing()> make;
+        const char* message;
+    };
+    for (const Case& c : {Case{[&] { return Wing::from_chord(y, bad_values); }, "chord darf nicht negativ sein"},
+                          Case{[&] { return Wing::from_xi(y, bad_values); }, "xi darf nicht negativ sein"},
+                          Case{[&] { return Wing::from_chord(y, good_values, -0.89); }, "eta darf nicht negativ sein"}}) {
+        try {
+            c.make();
+            ADD_FAILURE() << c.message;
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_GT(Wing::from_chord(y, good_values).area(), 0.0);
 }
 
 TEST(Lippisch, ConstantXiHasClosedForms) {

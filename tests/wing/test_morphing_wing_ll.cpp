@@ -87,7 +87,11 @@ TEST(CirculationSolve, StationsAndLinearity) {
     EXPECT_TRUE(s4.a_k.isApprox(4.0 * s1.a_k, 1e-12));
     WingGeometry steep = g;
     steep.cl_alpha = [](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), 1.5 * 2.0 * pi)); };
-    EXPECT_TRUE(solve_circulation(steep, 1.0, 21, 21).a_k.isApprox(1.5 * s1.a_k, 1e-12));
+    const LiftingLineSolution steep1 = solve_circulation(steep, 1.0, 21, 21);
+    EXPECT_TRUE(solve_circulation(steep, 4.0, 21, 21).a_k.isApprox(4.0 * steep1.a_k, 1e-12));
+    // A steeper section lifts more, but its induced angle grows with it.
+    EXPECT_GT(steep1.a_k[0], 1.2 * s1.a_k[0]);
+    EXPECT_LT(steep1.a_k[0], 1.5 * s1.a_k[0]);
 
     // Symmetric wing: even coefficients vanish, G and ε are even.
     for (int k = 1; k < 21; k += 2) EXPECT_NEAR(s1.a_k[k], 0.0, 1e-14);
@@ -159,6 +163,26 @@ TEST(WingLoads, SlenderWingsKeepTheirLiftAtCoarseQuadrature) {
             EXPECT_GT(CL, previous) << "AR " << AR << " m=M=" << m;
         }
         previous = analyze_wing(elliptic(AR), 5.0, 10.0, 1.225, 51, 51).CL;
+    }
+}
+
+// A section slope a0 = κ 2π changes the lift of an elliptic wing by
+// Prandtl's [a0 / (1 + a0/πA)] / [2π / (1 + 2/A)], not by κ: the induced
+// angle grows with the lift. The finite-chord effect on top of it vanishes
+// as the wing gets slender.
+TEST(WingLoads, SectionLiftSlopeActsThroughTheSectionLift) {
+    struct Case {
+        double AR, kappa, tolerance;
+    };
+    for (const Case& c : {Case{6.0, 0.8, 0.015}, Case{6.0, 1.2, 0.015}, Case{20.0, 0.8, 0.005},
+                          Case{20.0, 5.5 / (2.0 * pi), 0.005}, Case{20.0, 1.2, 0.005}}) {
+        WingGeometry g = elliptic(c.AR);
+        const double thin = analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+        const double a0 = c.kappa * 2.0 * pi;
+        g.cl_alpha = [a0](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), a0)); };
+        const double CL = analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+        const double prandtl = a0 / (1.0 + a0 / (pi * c.AR)) * (1.0 + 2.0 / c.AR) / (2.0 * pi);
+        EXPECT_NEAR(CL / thin / prandtl, 1.0, c.tolerance) << "AR " << c.AR << " κ " << c.kappa;
     }
 }
 

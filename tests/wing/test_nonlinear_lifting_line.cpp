@@ -172,6 +172,23 @@ TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolution) {
     }
 }
 
+TEST(NonlinearLiftingLine, LinearPolarsOfAnySlopeReproduceTheLinearSolution) {
+    aircraft::AircraftSpec plane;
+    for (double AR : {6.0, 20.0}) {
+        for (double scale : {0.8, 1.2}) {
+            WingGeometry g = elliptic(AR);
+            const NonlinearLoads nl =
+                analyze_nonlinear(g, plane, {panel(1, 0.0, 1.0, polar(1e9, 0.0, -2.0, scale))}, 5.0, 10.0, 1.225);
+            ASSERT_TRUE(nl.convergence.converged()) << nl.convergence.message();
+            g.cl_alpha = [scale](const ArrayXd& e) { return ArrayXd(ArrayXd::Constant(e.size(), scale * 2.0 * pi)); };
+            g.alpha0L = [](const ArrayXd& e) { return ArrayXd(ArrayXd::Constant(e.size(), -2.0 * pi / 180.0)); };
+            const WingLoads lin = analyze_wing(g, 5.0, 10.0, 1.225, 51, 51);
+            EXPECT_NEAR(nl.CL / lin.CL, 1.0, 1e-4) << "AR " << AR << " scale " << scale;
+            EXPECT_NEAR(nl.CD / lin.CD, 1.0, 1e-3) << "AR " << AR << " scale " << scale;
+        }
+    }
+}
+
 TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolutionOfASweptWing) {
     // The section's own two-dimensional wash y0 G / (π c) holds on a swept
     // quarter-chord line too; reduced by cos Λ it took 13 % off the lift at
