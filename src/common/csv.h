@@ -3,7 +3,8 @@
 // separated by commas and quoted only when they hold a comma, a double quote,
 // CR or LF (an embedded double quote doubled, as in RFC 4180); every record
 // ended by CR LF. Integers are written in decimal, texts unchanged and reals
-// in the printf "%.9g" form of the C locale (1.0 -> "1", 2.5e-05, "-0").
+// in the printf "%.9g" form of the C locale (1.0 -> "1", 2.5e-05, "-0"),
+// every NaN as "nan".
 #pragma once
 
 #include <filesystem>

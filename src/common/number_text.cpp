@@ -129,7 +129,7 @@ std::string cformat(const char* format, ...) {
     return out;
 }
 
-std::string format_fixed(double value, int decimals) { return cformat("%.*f", decimals, value); }
+std::string format_fixed(double value, int decimals) { return format_real(value, decimals); }
 
 std::string group_thousands(long long value) {
     const bool negative = value < 0;
@@ -167,7 +167,10 @@ std::string format_real(double value, int decimals, char conversion, bool sign) 
     return cformat(layout, decimals, value);
 }
 
-std::string format_g(double value, int precision) { return cformat("%.*g", precision, value); }
+std::string format_g(double value, int precision) {
+    if (std::isnan(value)) return "nan";
+    return cformat("%.*g", precision, value);
+}
 
 double round_decimals(double value, int decimals) {
     if (!std::isfinite(value)) return value;

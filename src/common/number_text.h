@@ -17,7 +17,8 @@ std::string format_repr(double value);
 
 // Fixed-point text with `decimals` digits after the point, rounded half to
 // even on the exact binary value (0.125 -> "0.12"), like printf "%.*f" in the
-// C locale.
+// C locale; every NaN is "nan" (printf writes "-nan" for a NaN with its sign
+// bit set, the one an invalid operation gives on x86-64).
 std::string format_fixed(double value, int decimals);
 
 // A real in printf's fixed ('f') or exponent ('e') form with `decimals`
@@ -32,7 +33,7 @@ std::string group_thousands(long long value);
 // of three whole digits ("1,234.6", "-1,234,567.0"); "nan", "inf", "-inf".
 std::string group_thousands(double value, int decimals);
 
-// printf "%.*g" in the C locale.
+// printf "%.*g" in the C locale; every NaN is "nan", as in format_fixed.
 std::string format_g(double value, int precision = 6);
 
 // printf-style formatting in the C locale, whatever locale the program runs

@@ -35,6 +35,7 @@ TEST(Csv, NumberFormInAnyLocale) {
         {1.0, "1"},          {0.1, "0.1"},        {0.000025, "2.5e-05"}, {0.0, "0"},
         {-0.0, "-0"},        {123456789.0, "123456789"}, {1234567890.0, "1.23456789e+09"},
         {1.0 / 3.0, "0.333333333"}, {0.0001, "0.0001"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "nan"},  // the NaN of 0/0 on x86-64
         {42LL, "42"},        {std::string("quad"), "quad"},
     };
     for (const Case& c : cases) EXPECT_EQ(csv_value_text(c.value), c.text);

@@ -46,6 +46,20 @@ TEST(FixedAndG, PrintfFormsInTheCLocale) {
     EXPECT_EQ(cformat("%8.3f|%-5d|%s", 3.14159, 42, "x"), "   3.142|42   |x");
 }
 
+TEST(FixedAndG, EveryNaNIsNanWithoutASign) {
+    // An invalid operation on x86-64 gives the NaN with its sign bit set,
+    // which printf writes as "-nan".
+    const double nans[] = {std::numeric_limits<double>::quiet_NaN(),
+                           std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0)};
+    for (const double v : nans) {
+        EXPECT_EQ(format_fixed(v, 3), "nan");
+        EXPECT_EQ(format_g(v), "nan");
+        EXPECT_EQ(format_g(v, 17), "nan");
+    }
+    EXPECT_EQ(format_fixed(-std::numeric_limits<double>::infinity(), 2), "-inf");
+    EXPECT_EQ(format_g(std::numeric_limits<double>::infinity(), 9), "inf");
+}
+
 TEST(FixedAndG, RealsWithSignsExponentsAndNonFiniteValues) {
     EXPECT_EQ(format_real(0.125, 2), "0.12");
     EXPECT_EQ(format_real(0.0, 6, 'f', true), "+0.000000");
