@@ -51,7 +51,6 @@ std::string number_part(const Row& run, const char* name) {
     field(run, name);
     const std::optional<double> x = run.real(name);
     if (!x) return {};
-    if (std::isnan(*x)) return "nan";
     return format_g(*x, 6);
 }
 

@@ -21,17 +21,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// printf fixed text with "nan" for every NaN (printf may write "-nan").
-std::string fixed_or_nan(double v, int decimals) {
-    if (std::isnan(v)) return "nan";
-    return format_fixed(v, decimals);
-}
-
-std::string general_or_nan(double v, int precision = 6) {
-    if (std::isnan(v)) return "nan";
-    return format_g(v, precision);
-}
-
 // The named value of a point, NaN when absent or without a value.
 double value_or_nan(const PointValues& values, const char* key) {
     auto it = values.find(key);
@@ -146,8 +135,8 @@ std::string RunConfig::label() const {
             airfoil = tail;
         }
     }
-    std::string cond = viscous ? "Re=" + general_or_nan(reynolds, 3) + " N=" + general_or_nan(ncrit) : "非粘性";
-    if (mach > 0) cond += " M=" + general_or_nan(mach);
+    std::string cond = viscous ? "Re=" + format_g(reynolds, 3) + " N=" + format_g(ncrit) : "非粘性";
+    if (mach > 0) cond += " M=" + format_g(mach);
     if (flow_type != 1) cond += " TYPE" + std::to_string(flow_type);
     return airfoil + " / " + cond;
 }
@@ -157,11 +146,11 @@ double OperPoint::alpha() const { return value_or_nan(values, "alpha"); }
 std::string OperPoint::title(const std::string& mode) const {
     if (!converged) {
         std::string tag = mode == "alpha" ? "alpha" : mode == "cl" ? "CL" : mode == "cli" ? "CLi" : "値";
-        return tag + " = " + general_or_nan(request) + "  (未収束)";
+        return tag + " = " + format_g(request) + "  (未収束)";
     }
-    return "alpha = " + fixed_or_nan(value_or_nan(values, "alpha"), 3) +
-           "   CL = " + fixed_or_nan(value_or_nan(values, "CL"), 4) +
-           "   CD = " + fixed_or_nan(value_or_nan(values, "CD"), 5);
+    return "alpha = " + format_fixed(value_or_nan(values, "alpha"), 3) +
+           "   CL = " + format_fixed(value_or_nan(values, "CL"), 4) +
+           "   CD = " + format_fixed(value_or_nan(values, "CD"), 5);
 }
 
 std::optional<Eigen::VectorXd> RunResult::column(const std::string& name) const {

@@ -14,7 +14,7 @@ namespace {
 constexpr double DEG = 180.0 / std::numbers::pi;
 
 // printf "%.10g" with NaN as "nan".
-std::string g10(double v) { return std::isnan(v) ? std::string("nan") : format_g(v, 10); }
+std::string g10(double v) { return format_g(v, 10); }
 
 // Exponent form with an explicit sign: "+1.234567890123e-02", "+nan".
 std::string signed_e(double v, int decimals) {

@@ -99,11 +99,7 @@ std::pair<VectorXd, VectorXd> ordered(const VectorXd& y, const VectorXd& v) {
     return {ys, vs};
 }
 
-std::string g6(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return format_g(v, 6);
-}
+std::string g6(double v) { return format_g(v, 6); }
 
 }  // namespace
 
