@@ -1873,6 +1873,7 @@ constexpr TranslationEntry EXACT[] = {
     {"コード長はすべて正である必要があります", "Every chord must be positive"},
     {"迎角・零揚力迎角・揚力傾斜・ねじり角は有限の値にしてください。", "Give finite values for the angle of attack, zero-lift angle, lift slope and twist."},
     {"連立方程式の解が有限になりません（影響係数行列が特異です）。", "The solution of the linear system is not finite (the influence matrix is singular)."},
+    {"主翼の揚力・誘導抗力・分布が有限の値になりませんでした。機体の翼幅・翼弦・ねじり下げを確認してください。", "The main wing's lift, induced drag or distributions did not come out finite. Check the airframe's span, chords and washout."},
     {"選点数 m と積分点数 M は 0 以上にしてください。", "Give station and integration-point counts m and M of 0 or more."},
     // Surface-fairing window and its distribution figure.
     {"A1.3 図　胴体表面の整形", "Fig. A1.3  Fairing the Fuselage Surface"},

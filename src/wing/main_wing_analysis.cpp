@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -113,10 +114,19 @@ WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double spe
 }
 
 WingRun run_main_wing(const aircraft::AircraftSpec& airframe, const std::string& method, const WingConditions& c) {
-    if (method == "lmt") return run_momentum_theory(airframe, c);
-    return run_local_circulation(airframe, c.speed, radians(c.alpha_deg),
-                                 c.use_twist ? radians(airframe.twist_deg) : 0.0, c.density, c.slope,
-                                 lcm_basis_count(c.divisions));
+    WingRun run = method == "lmt" ? run_momentum_theory(airframe, c)
+                                  : run_local_circulation(airframe, c.speed, radians(c.alpha_deg),
+                                                          c.use_twist ? radians(airframe.twist_deg) : 0.0, c.density,
+                                                          c.slope, lcm_basis_count(c.divisions));
+    // A value that is not finite is no answer: the window shows the refusal
+    // instead of "nan" in the report, the plots and the CSV.
+    const WingDistribution& d = run.dist;
+    const bool finite = std::isfinite(run.lift) && std::isfinite(run.lift_coefficient) &&
+                        (!run.induced_drag || std::isfinite(*run.induced_drag)) &&
+                        (!run.induced_drag_coefficient || std::isfinite(*run.induced_drag_coefficient)) &&
+                        d.y.allFinite() && d.lift.allFinite() && d.circulation.allFinite() && d.downwash.allFinite();
+    if (!finite) throw InvalidValue(NOT_FINITE_RESULT);
+    return run;
 }
 
 std::string report_label(const std::string& label) {

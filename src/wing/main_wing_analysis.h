@@ -89,7 +89,12 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
 WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double speed, double alpha, double tip_twist,
                               double density, double slope, int basis_count);
 
-// Either method by key "lmt" or "lcm" (anything else is the latter).
+inline constexpr const char* NOT_FINITE_RESULT =
+    "主翼の揚力・誘導抗力・分布が有限の値になりませんでした。機体の翼幅・翼弦・ねじり下げを確認してください。";
+
+// Either method by key "lmt" or "lcm" (anything else is the latter). Throws
+// InvalidValue(NOT_FINITE_RESULT) when a total or a distribution value is
+// not finite (an airframe value that is not a number, for one).
 WingRun run_main_wing(const aircraft::AircraftSpec& airframe, const std::string& method,
                       const WingConditions& conditions);
 

@@ -196,3 +196,21 @@ TEST(MainWingAnalysis, RefusalsCarryTheSolversText) {
         EXPECT_STREQ(e.what(), "sweep + sideslip is too close to 90 degrees");
     }
 }
+
+TEST(MainWingAnalysis, ValuesThatAreNotNumbersAreRefusedNotReported) {
+    // A washout that is not a number reaches every station: neither method
+    // may hand back NaN totals and distributions as a result.
+    auto twisted = halvane::testing::tapered_wing(10.0, 1.0, 0.4);
+    twisted.twist_deg = std::nan("");
+    for (const std::string method : {"lmt", "lcm"}) {
+        SCOPED_TRACE(method);
+        try {
+            const WingRun run = run_main_wing(twisted, method, conditions());
+            ADD_FAILURE() << "accepted, CL = " << run.lift_coefficient;
+        } catch (const InvalidValue&) {
+        }
+    }
+    WingConditions off = conditions();
+    off.use_twist = false;  // the washout is left out, so the run is sound
+    EXPECT_GT(run_main_wing(twisted, "lmt", off).lift_coefficient, 0.0);
+}
