@@ -258,8 +258,12 @@ void FuselageEditor::refresh() {
             row.label->setText(QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[i].t, 2)));
             row.label->adjustSize();
             // A box the user is typing in keeps the text; one that merely
-            // holds the focus shows the station as it is now.
-            if (row.edit->hasFocus() && row.edit->toPlainText() != row.shown) continue;
+            // holds the focus shows the station as it is now. The box stays
+            // its window's focus while a dialog opened from a tool button or
+            // a shortcut runs (that focus loss commits nothing), and gets the
+            // focus back after it: its text is still being typed.
+            const bool typing = row.edit->hasFocus() || row.edit->window()->focusWidget() == row.edit;
+            if (typing && row.edit->toPlainText() != row.shown) continue;
             row.shown = QString::fromStdString(aircraft::format_outline(stations[i].outline));
             row.edit->setPlainText(row.shown);
         }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QSpontaneKeyEvent>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 
 #include "aircraft/aircraft_geometry.h"
+#include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "common/language.h"
 #include "common/number_text.h"
@@ -558,6 +560,42 @@ TEST_F(FuselageEditorTest, ARefreshShowsTheNewRingInAFocusedBoxNothingWasTypedIn
     editor->rows[2].edit->show();
     editor->rows[2].edit->setFocus();
     EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(typed));
+}
+
+// A ring typed in a box and not yet committed, when a dialog opened from a
+// tool button or a shortcut (which leave the focus in the box) changes the
+// airframe: the refresh after it keeps the text, and it is stored later.
+TEST_F(FuselageEditorTest, ATextBeingTypedSurvivesTheSpecificationDialog) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_GE(editor->rows.size(), 3u);
+    QApplication::setActiveWindow(view.get());
+    CoordinateEdit* box = editor->rows[1].edit;
+    box->show();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.22, 0.22, -0.22, 0.22, -0.22, -0.22, 0.22, -0.22, 0.22, 0.22;
+    const QString text = QString::fromStdString(aircraft::format_outline(square));
+    box->setPlainText(text);
+
+    const double fin = view->airframe.fin_height_m;
+    bool accepted = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<AircraftDialog*>(window);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialog->fin_h->setValue(dialog->fin_h->value() + 0.1);
+            dialog->accept();
+            accepted = true;
+        }
+    });
+    view->edit_airframe();
+    ASSERT_TRUE(accepted);
+    EXPECT_GT(view->airframe.fin_height_m, fin + 0.05);
+    EXPECT_EQ(box->toPlainText().toStdString(), text.toStdString());
+    view->commit_pending_edits();
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
 }
 
 // A box still being edited when the editor goes away (its focus went to a
