@@ -35,7 +35,8 @@ inline constexpr double TE_GUARD = 0.02;
 // Leading edge (smallest x) at x = 0, chord 1, y divided by the chord and not
 // shifted; a last point repeating the first is dropped. Fewer than 8 points
 // (counted before the drop) or lengths that differ: "翼型の座標が足りません";
-// no x extent: "翼弦が 0 です" (both InvalidValue).
+// no x extent: "翼弦が 0 です"; a coordinate that is not finite:
+// "座標に有限でない値があります" (all InvalidValue).
 Contour normalize(const Samples& x, const Samples& y);
 
 // The contour normalised and both surfaces resampled on one cosine grid with
@@ -146,7 +147,10 @@ struct PanelFlow {
 // on to the first) is closed by a base panel without a condition of its own,
 // whose source and vortex carry the trailing-edge flow across it. Contours in
 // either orientation; fewer than 8 panels after closing: InvalidValue
-// "パネルが足りません". A singular system: SingularSystem.
+// "パネルが足りません"; x and y of different lengths: "翼型の座標が足りません";
+// an angle or speed that is not finite: "有限の数値にしてください" (all
+// InvalidValue). A coordinate that is not finite gives NaN speeds. A singular
+// system: SingularSystem.
 PanelFlow solve(const Samples& x, const Samples& y, double alpha_deg = 0.0, double speed = 1.0);
 
 }  // namespace halvane::qspec_panel

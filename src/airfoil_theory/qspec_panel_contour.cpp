@@ -15,6 +15,7 @@ namespace halvane::qspec_panel {
 
 Contour normalize(const Samples& x, const Samples& y) {
     if (x.size() != y.size() || x.size() < 8) throw InvalidValue("翼型の座標が足りません");
+    if (!x.isFinite().all() || !y.isFinite().all()) throw InvalidValue("座標に有限でない値があります");
     Eigen::Index n = x.size();
     if (std::abs(x[n - 1] - x[0]) < 1e-12 && std::abs(y[n - 1] - y[0]) < 1e-12) --n;
     const Samples xs = x.head(n), ys = y.head(n);

@@ -122,6 +122,12 @@ Base trailing_edge_base(const PanelGeometry& g) {
 
 PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, double speed) {
     const Eigen::Index count = x_in.size();
+    // Lengths that differ would read past the end of y. A stream that is no
+    // number would give a flow of NaN speeds that looks like a result (a
+    // contour point that is no number is carried on as NaN speeds, which the
+    // mixed inverse reports as diverged).
+    if (x_in.size() != y_in.size()) throw InvalidValue("翼型の座標が足りません");
+    if (!std::isfinite(alpha_deg) || !std::isfinite(speed)) throw InvalidValue("有限の数値にしてください");
     const bool repeats_first = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
                                std::abs(y_in[0] - y_in[count - 1]) < 1e-10;
     const Contour c = detail::close(x_in, y_in);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 #include "common/dense_solver.h"
@@ -402,4 +403,42 @@ TEST(QspecPanelSolve, RecordAndEdgeCases) {
     for (Eigen::Index i = 0; i + 1 < n; ++i) EXPECT_EQ(trusted[size_t(i)], f.mid_x[i] < 1.0 - 0.02) << i;
     const Mask thick = open.reliable();
     EXPECT_TRUE(std::all_of(thick.begin(), thick.end(), [](bool b) { return b; }));
+}
+
+TEST(QspecPanelSolve, NonFiniteInputIsRefusedNotSolved) {
+    // A NaN stream used to come back as a flow of NaN speeds and a NaN lift,
+    // with nothing to tell it from a result; a NaN point as a NaN contour from
+    // the resampling; y shorter than x as a read past its end.
+    const Contour r = resample(naca("2412").x, naca("2412").y, 40);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        Eigen::Index node;  // -1: the contour stays as it is
+        double value;
+        bool in_x;
+        double alpha;
+        double speed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NaN ordinate", 10, nan, false, 2.0, 1.0, "座標に有限でない値があります"},
+        {"infinite abscissa", 25, inf, true, 2.0, 1.0, "座標に有限でない値があります"},
+        {"NaN angle", -1, 0.0, false, nan, 1.0, "有限の数値にしてください"},
+        {"infinite angle", -1, 0.0, false, -inf, 1.0, "有限の数値にしてください"},
+        {"NaN stream speed", -1, 0.0, false, 2.0, nan, "有限の数値にしてください"},
+    };
+    for (const Case& c : cases) {
+        Samples x = r.x, y = r.y;
+        if (c.node >= 0) (c.in_x ? x : y)[c.node] = c.value;
+        if (c.node >= 0)
+            EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { resample(x, y, 40); }), c.message)
+                << c.what;
+        else
+            EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { solve(x, y, c.alpha, c.speed); }),
+                      c.message)
+                << c.what;
+    }
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { solve(r.x, r.y.head(r.y.size() - 1)); }),
+              "翼型の座標が足りません");
 }
