@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "airfoil/airfoil_source.h"
@@ -263,6 +264,31 @@ TEST_F(PropPlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing)
         view->set_planform_mode(c.on, c.mode, false, false);
         EXPECT_NEAR(stored(), c.typed, 1e-9);
         EXPECT_EQ(editor.isHidden(), !c.on);
+    }
+}
+
+// A command of the view that changes the propeller while the editor is open
+// (the menus, the toolbar, the blade's context menu) leaves the editor on the
+// changed propeller: its next edit must not write the old values back.
+TEST_F(PropPlanformEditorTest, CommandsOfTheViewReachTheOpenEditor) {
+    const std::pair<const char*, std::function<void(PropellerGLWidget&)>> commands[] = {
+        {"blade count", [](PropellerGLWidget& v) { v.set_blade_count(4); }},
+        {"reset", [](PropellerGLWidget& v) { v.reset_spec(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        view->spec = geometry::default_propeller_spec();
+        view->spec.diameter_mm = 300.0;
+        open(five());
+        command(*view);
+        const double diameter = view->spec.diameter_mm;
+        const int blades = view->spec.n_blades;
+        EXPECT_EQ(editor.blades_box->value(), blades);
+        EXPECT_NEAR(editor.dia_box->value(), diameter, 0.051);
+        editor.hub_box->setValue(20.0);
+        EXPECT_NEAR(view->spec.hub_radius_mm, 20.0, 1e-9);
+        EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
+        EXPECT_EQ(view->spec.n_blades, blades);
     }
 }
 
