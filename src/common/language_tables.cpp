@@ -360,6 +360,7 @@ constexpr TranslationEntry EXACT[] = {
     {"半径方向の循環分布", "Radial Circulation Distribution"},
     {"計算後に分布を表示します", "The distribution is shown after the calculation"},
     {"推力・パワー・効率をここに表示します", "Thrust, power and efficiency are shown here"},
+    {"推力・パワー・効率が有限の数値になりませんでした", "Thrust, power and efficiency did not come out as finite numbers"},
     {"検索:", "Search:"},
     {"翼型名", "Airfoil Name"},
     {"ファイル", "File"},

@@ -33,7 +33,12 @@ public:
     void show_status(const QString& text) override {
         if (_view->status_callback) _view->status_callback(text);
     }
-    void reset_geometry() override { _view->reset_geometry(); }
+    // An open dimension editor reads the changed blade as well: left on the
+    // old one, its next edit would write the old stations back.
+    void reset_geometry() override {
+        _view->reset_geometry();
+        _view->refresh_planform();
+    }
 
 private:
     PropellerGLWidget* _view;

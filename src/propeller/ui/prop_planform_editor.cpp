@@ -191,6 +191,11 @@ void PropPlanformEditor::_build_widgets() {
 void PropPlanformEditor::set_active(bool on, std::optional<DrawingView> mode) {
     geometry::PropellerSpec* propeller = spec();
     if (on && !propeller) return;
+    // A value typed but not yet entered (the focus stayed in its box, as when
+    // a shortcut or a tool button changes the drawing) is taken in before the
+    // refresh below writes the propeller over it and rebuilds the rows, or
+    // the editor goes away.
+    if (!isHidden()) commit_pending();
     if (mode && *mode != DrawingView::Plan) _view_mode = *mode;
     setVisible(on);
     if (on) {

@@ -181,6 +181,12 @@ void MethodPage::set_busy(bool busy, int progress) {
 }
 
 void MethodPage::set_result(const QuickResult& result) {
+    // A figure that is no finite number is no result: it is never shown as one.
+    if (!std::isfinite(result.thrust) || !std::isfinite(result.power) || !std::isfinite(result.efficiency)) {
+        set_error(QString::fromStdString(result.method) + QStringLiteral(": ") +
+                  QStringLiteral("推力・パワー・効率が有限の数値になりませんでした"));
+        return;
+    }
     summary->setText(QStringLiteral("<b>") + QString::fromStdString(result.method) +
                      QStringLiteral("</b><br><span style='font-size:16pt; color:#0757a6;'>推力 ") +
                      QString::fromStdString(format_fixed(result.thrust, 2)) + QStringLiteral(" N</span><br>パワー ") +

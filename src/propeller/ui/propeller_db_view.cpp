@@ -130,6 +130,9 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         // object stays the same, so every holder of it sees the propeller.
         view->spec = PropellerDB::to_spec(row, problems);
         view->rebuild_model(report);
+        // An open dimension editor reads the new propeller: left on the old
+        // one, its next edit would write the old stations and sizes back.
+        view->refresh_planform();
         show(steps, QStringLiteral("完了"));
     }
     warn_defaults_used(name, problems);

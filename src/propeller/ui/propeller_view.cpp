@@ -750,6 +750,7 @@ void PropellerGLWidget::edit_spec() {
         if (dialog.exec() != QDialog::Accepted) return;
         apply_spec_values(spec, dialog.changed_values());
         _rebuild_propeller();
+        refresh_planform();
         report_status(QStringLiteral("プロペラ諸元を更新しました (") + QString::fromStdString(spec.label()) +
                       QStringLiteral(")"));
     });
@@ -775,6 +776,9 @@ void PropellerGLWidget::set_blade_count(int n) {
     guarded([&] {
         spec.n_blades = n;
         _rebuild_propeller();
+        // An open dimension editor shows the new count: left on the old one,
+        // its next edit would write that back.
+        refresh_planform();
         report_status(halvane::tr(QStringLiteral("ブレード枚数を %1 枚に変更しました")).arg(n));
     });
 }
@@ -792,6 +796,7 @@ void PropellerGLWidget::reset_spec() {
         spec = geometry::default_propeller_spec();
         spin_deg = 0.0;
         _rebuild_propeller();
+        refresh_planform();
         report_status(QStringLiteral("プロペラ諸元を既定値にリセットしました"));
     });
 }

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
+#include "propeller/ui/prop_planform_editor.h"
+#include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
 
@@ -182,6 +185,54 @@ TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
         EXPECT_LT((d.result()->beta - first.beta).cwiseAbs().maxCoeff(), 1e-12);
         d.btn_apply->click();
         EXPECT_NEAR(f.target->the_spec.diameter_mm, 3200.0, 1e-9);
+    }
+}
+
+// Applied to a view whose dimension editor is open, the design reaches the
+// editor's boxes: left on the blade before it, the next edit would write the
+// old chords and angles over the design.
+TEST(LarrabeeDialog, ApplyingRefreshesTheOpenDimensionEditor) {
+    testing::FactoryGuard factories;
+    register_prop_planform_editor();
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->resize(1000, 760);
+    view->set_frame_timer(false);
+    view->spec.diameter_mm = 3200.0;
+    view->spec.hub_radius_mm = 100.0;
+    view->rpm = 120.0;
+    view->setAttribute(Qt::WA_DontShowOnScreen);  // never painted: no OpenGL here
+    view->setUpdatesEnabled(false);
+    view->show();
+    view->set_planform_mode(true, DrawingView::Front, false, false);
+    auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
+    ASSERT_NE(editor, nullptr);
+
+    FakeDesignPrompts prompts;
+    LarrabeeDialog d(view_design_target(view.get()), nullptr, &prompts);
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    d.calculate();
+    ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
+    d.btn_apply->click();
+    ASSERT_TRUE(view->spec.design);
+    const geometry::BladeTable applied = view->spec.blade_table();
+    ASSERT_EQ(editor->station_rows.size(), applied.size());
+    // As the boxes show them: to their decimals, within their ranges.
+    auto shown = [](const QDoubleSpinBox* box, double value) {
+        return std::clamp(value, box->minimum(), box->maximum());
+    };
+    for (size_t i = 0; i < applied.size(); ++i) {
+        const auto& row = editor->station_rows[i];
+        EXPECT_NEAR(row.chord->value(), shown(row.chord, applied[i].chord_mm), 0.051) << i;
+        EXPECT_NEAR(row.beta->value(), shown(row.beta, applied[i].angle_deg), 0.0051) << i;
+    }
+
+    editor->blades_box->setValue(3);
+    EXPECT_EQ(view->spec.n_blades, 3);
+    const geometry::BladeTable after = view->spec.blade_table();
+    ASSERT_EQ(after.size(), applied.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].chord_mm, applied[i].chord_mm, 1e-9) << i;
+        EXPECT_NEAR(after[i].angle_deg, applied[i].angle_deg, 1e-9) << i;
     }
 }
 

@@ -2,6 +2,7 @@
 // activation, refresh and the write-back of every edit, stations added and
 // removed, the airfoil selectors, the summary, the hide button, painting and
 // pointer events passed on to the view.
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "airfoil/airfoil_source.h"
@@ -228,6 +230,66 @@ TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
     editor.dia_box->setValue(5000.0);
     EXPECT_EXACT(view->spec.diameter_mm, 5000.0);
     EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
+}
+
+// A value typed but not yet entered (the focus stayed in its box, as when a
+// toolbar button or a shortcut changes the drawing) is taken in before the
+// editor refreshes its boxes (and rebuilds its rows) or goes away.
+TEST_F(PropPlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
+    const struct {
+        const char* name;
+        bool row_chord;  // the chord of station 2, else the diameter
+        bool on;
+        DrawingView mode;
+        double typed;
+    } changes[] = {
+        {"diameter, to the side view", false, true, DrawingView::Side, 300.0},
+        {"diameter, front view again", false, true, DrawingView::Front, 320.0},
+        {"diameter, editor off", false, false, DrawingView::Front, 340.0},
+        {"chord, to the side view", true, true, DrawingView::Side, 31.0},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        open(five(), DrawingView::Front);
+        auto stored = [&] { return c.row_chord ? view->spec.blade_table()[2].chord_mm : view->spec.diameter_mm; };
+        QDoubleSpinBox* box = c.row_chord ? editor.station_rows[2].chord : editor.dia_box;
+        const double before = stored();
+        // Off screen the active window still gives its boxes the focus.
+        QApplication::setActiveWindow(view.get());
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(c.typed));
+        EXPECT_EXACT(stored(), before);  // not entered yet
+        view->set_planform_mode(c.on, c.mode, false, false);
+        EXPECT_NEAR(stored(), c.typed, 1e-9);
+        EXPECT_EQ(editor.isHidden(), !c.on);
+    }
+}
+
+// A command of the view that changes the propeller while the editor is open
+// (the menus, the toolbar, the blade's context menu) leaves the editor on the
+// changed propeller: its next edit must not write the old values back.
+TEST_F(PropPlanformEditorTest, CommandsOfTheViewReachTheOpenEditor) {
+    const std::pair<const char*, std::function<void(PropellerGLWidget&)>> commands[] = {
+        {"blade count", [](PropellerGLWidget& v) { v.set_blade_count(4); }},
+        {"reset", [](PropellerGLWidget& v) { v.reset_spec(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        view->spec = geometry::default_propeller_spec();
+        view->spec.diameter_mm = 300.0;
+        open(five());
+        command(*view);
+        const double diameter = view->spec.diameter_mm;
+        const int blades = view->spec.n_blades;
+        EXPECT_EQ(editor.blades_box->value(), blades);
+        EXPECT_NEAR(editor.dia_box->value(), diameter, 0.051);
+        editor.hub_box->setValue(20.0);
+        EXPECT_NEAR(view->spec.hub_radius_mm, 20.0, 1e-9);
+        EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
+        EXPECT_EQ(view->spec.n_blades, blades);
+    }
 }
 
 TEST_F(PropPlanformEditorTest, ADesignIsAbsorbedByTheFirstEditOnly) {

@@ -138,6 +138,32 @@ TEST(PropellerAnalysisTab, PagesShowProgressResultsAndErrors) {
     EXPECT_EQ(page->plot->y.size(), 3u);
 }
 
+// A result whose thrust, power or efficiency is no finite number is shown as
+// a failure, never as "nan" or "inf"; the plot keeps what it showed.
+TEST(PropellerAnalysisTab, AResultThatIsNoFiniteNumberIsAFailure) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double thrust, power, efficiency;
+    } cases[] = {{nan, 100.0, 50.0}, {2.0, inf, 50.0}, {2.0, 100.0, nan}, {-inf, 100.0, 50.0}};
+    for (const auto& c : cases) {
+        MethodPage page(QStringLiteral("BEM"), QStringLiteral("bem"));
+        QuickResult r;
+        r.method = "BEM";
+        r.thrust = c.thrust;
+        r.power = c.power;
+        r.efficiency = c.efficiency;
+        r.r = Eigen::Vector3d(0.02, 0.06, 0.10);
+        r.gamma = Eigen::Vector3d(1.0, 2.0, 0.5);
+        page.set_result(r);
+        const QString text = page.summary->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("<span style='color:#a51d20;'>計算できません</span><br>")));
+        EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+        EXPECT_TRUE(page.plot->x.empty());
+    }
+}
+
 TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     PropellerAnalysisPanel panel;
     const PropellerSpec spec = propeller(254.0, 127.0);

@@ -15,7 +15,9 @@
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_db_view.h"
+#include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -142,6 +144,50 @@ TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
     EXPECT_EQ(messages.back(), "「three」を読み込みました (" + QString::fromStdString(view->spec.label()) + ")");
     EXPECT_TRUE(panel.findChildren<QProgressDialog*>().isEmpty());
     EXPECT_TRUE(view->parts.contains("blade_3"));
+}
+
+// The dimension editor open over the view shows the loaded propeller: its
+// rows are not left on the previous one, whose stations the next edit would
+// otherwise write over the loaded table.
+TEST_F(PropellerPanel, LoadingARowRefreshesTheOpenDimensionEditor) {
+    halvane::testing::FactoryGuard factories;
+    register_prop_planform_editor();
+    PropellerLibraryPanel panel;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->resize(1000, 760);
+    view->set_frame_timer(false);
+    panel.set_target(view.get());
+    view->spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 40.0, 0}, {0.4, 24.0, 30.0, 0}, {0.6, 22.0, 22.0, 0},
+                                {0.8, 18.0, 18.0, 0}, {1.0, 12.0, 14.0, 0}});
+    // Shown without a window on screen and never painted: the load's progress
+    // dialog runs the event loop, and an off-screen platform has no OpenGL.
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setUpdatesEnabled(false);
+    view->show();
+    view->set_planform_mode(true, DrawingView::Front, false, false);
+    auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->station_rows.size(), 5u);
+
+    PropellerSpec stored;
+    stored.diameter_mm = 300.0;
+    stored.set_blade_table(geometry::BladeTable{{0.2, 30.0, 35.0, 0}, {0.5, 40.0, 25.0, 0}, {1.0, 15.0, 12.0, 0}});
+    const geometry::BladeTable loaded = stored.blade_table();
+    panel.refresh(panel.store->save("three stations", stored));
+    panel.load_selected();
+    ASSERT_EQ(view->spec.blade_table().size(), 3u);
+    EXPECT_EQ(editor->station_rows.size(), 3u);
+    EXPECT_NEAR(editor->dia_box->value(), 300.0, 1e-9);
+
+    editor->blades_box->setValue(3);
+    EXPECT_EQ(view->spec.n_blades, 3);
+    EXPECT_NEAR(view->spec.diameter_mm, 300.0, 1e-9);
+    const geometry::BladeTable after = view->spec.blade_table();
+    ASSERT_EQ(after.size(), loaded.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].chord_mm, loaded[i].chord_mm, 1e-9) << i;
+        EXPECT_NEAR(after[i].angle_deg, loaded[i].angle_deg, 1e-9) << i;
+    }
 }
 
 TEST_F(PropellerPanel, ProgressOfAViewWithOtherStepCounts) {
