@@ -64,6 +64,12 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
                         std::optional<std::string> engine_kind) {
     if (samples.empty()) return false;
     std::vector<simulation_db::FlightSample> copies = samples;
+    // A time that is not a finite number counts as no time, 0, as the store
+    // keeps it; left in, it would leave the order of the sort undefined and
+    // carry into the replay's clock.
+    for (auto& c : copies) {
+        if (!std::isfinite(c.time_s)) c.time_s = 0.0;
+    }
     std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
         const int64_t sa = a.sequence.value_or(0), sb = b.sequence.value_or(0);
         return a.time_s < b.time_s || (a.time_s == b.time_s && sa < sb);

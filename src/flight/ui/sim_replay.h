@@ -31,8 +31,9 @@ private:
 
 class FlightReplay {
 public:
-    // Copies of the samples sorted by time (ties by sequence), their times
-    // counted from the first; false, with nothing changed, without samples.
+    // Copies of the samples sorted by time (ties by sequence; a time that is
+    // not finite counts as 0), their times counted from the first; false,
+    // with nothing changed, without samples.
     // `engine_kind`: the engine that flew them, when known.
     bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
               std::optional<std::string> engine_kind = std::nullopt);

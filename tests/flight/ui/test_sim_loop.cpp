@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "airfoil/airfoil_source.h"
 #include "common/errors.h"
@@ -387,6 +389,43 @@ TEST(SimReplayAngles, ShortWayRound) {
     for (const Case& c : {Case{170, -170, 0.5, 180}, Case{170, -170, 0.75, 185}, Case{10, 190, 0.5, -80},
                           Case{179, -179, 0.5, 180}, Case{0, 90, 0.5, 45}}) {
         EXPECT_DOUBLE_EQ(FlightReplay::lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
+    }
+}
+
+// A time that is not a number counts as no time (0, as the store keeps it):
+// the other samples still play in time order over their whole span.
+TEST(SimReplayLoad, NonFiniteTimesDoNotCutOrScrambleTheTrack) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> times;
+        double span;  // largest finite time less the smallest (0 for the bad ones)
+    };
+    for (const Case& c : {Case{{nan, 1.0, 2.0, 3.0}, 3.0}, Case{{1.0, nan, 2.0, 3.0}, 3.0},
+                          Case{{1.0, 2.0, 3.0, nan}, 3.0}, Case{{2.0, inf, 1.0, -inf, 3.0}, 3.0}}) {
+        std::vector<simulation_db::FlightSample> samples;
+        for (size_t i = 0; i < c.times.size(); ++i) {
+            simulation_db::FlightSample s;
+            s.sequence = static_cast<int64_t>(i);
+            s.time_s = c.times[i];
+            s.pos_x = std::isfinite(c.times[i]) ? c.times[i] : 0.0;
+            samples.push_back(s);
+        }
+        FlightReplay replay;
+        ASSERT_TRUE(replay.load(samples, QString()));
+        const auto& loaded = replay.samples();
+        for (size_t i = 0; i < loaded.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(loaded[i].time_s)) << i;
+            if (i > 0) EXPECT_LE(loaded[i - 1].time_s, loaded[i].time_s) << c.times[0] << " " << i;
+        }
+        EXPECT_NEAR(replay.total_s(), c.span, 1e-9) << c.times[0];
+        // Half way the replay stands between the recorded positions around its clock.
+        replay.advance(replay.total_s() / 2.0);
+        const FlightReplay::Between at = replay.between();
+        ASSERT_NE(at.left, nullptr);
+        EXPECT_LE(at.left->time_s, replay.time_s() + 1e-9);
+        EXPECT_GE(at.fraction, 0.0);
+        EXPECT_LE(at.fraction, 1.0);
     }
 }
 
