@@ -144,6 +144,25 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
         VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
                           hv::ref(w * std::pow(L, 4) / (8.0 * EI), "Euler–Bernoulli cantilever wL⁴/8EI"), 0.005);
     }
+    // A negative dive factor beyond n1 makes case D the design case; at +1 G
+    // the wing still bends up under the design case's load per G.
+    SparInputs in;
+    const int n = 80;
+    for (int i = 0; i < n; ++i) in.stations.emplace_back(8000.0 * i / (n - 1), 1200.0);
+    in.flange_width_root_mm = in.flange_width_tip_mm = 200.0;
+    in.box_width_root_mm = in.box_width_tip_mm = 300.0;
+    in.flange_min_mm = 40.0;
+    in.n2 = -5.0;
+    in.deflection_load_factor = 1.0;
+    const SparResult r = solve_spar(in);
+    ASSERT_EQ(r.design_case, "D");
+    ASSERT_NEAR(r.flange_upper.maxCoeff() - r.flange_upper.minCoeff(), 0.0, 1e-12);
+    const CaseLoads& design = r.cases.at("D");
+    const double L = 8000.0, w = design.net_shear[0] / design.load_case.load_factor / L;  // kgf/mm per G
+    const double EI = in.flange_material.young * r.inertia_mm4[0];
+    const hv::Case c{"structure", "wooden box spar", "uniform section and load, case D at −5 G designs it, 1 G, 80 stations"};
+    VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
+                      hv::ref(w * std::pow(L, 4) / (8.0 * EI), "Euler–Bernoulli cantilever wL⁴/8EI, upward at +1 G"), 0.005);
 }
 
 TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {

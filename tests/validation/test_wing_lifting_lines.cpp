@@ -194,16 +194,38 @@ TEST(WingLiftingLines, SpanEfficiencyOfPlanarWingsIsAtMostOne) {
 }
 
 // Slender elliptic wings in the extended lifting line at the tab's counts:
-// Helmbold's lift slope 2πA/(2 + √(A² + 4)) of a 2π section.
+// Helmbold's lift slope a0·A/(√(A² + (a0/π)²) + a0/π), 2πA/(2 + √(A² + 4))
+// for a 2π section; a section of 5.5 /rad lifts through its own slope, the
+// induced angle growing with it.
 TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
     const double pi = std::numbers::pi;
-    for (double AR : {20.0, 40.0, 80.0}) {
-        const wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+    for (double a0 : {2 * pi, 5.5}) {
+        for (double AR : {20.0, 40.0, 80.0}) {
+            wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+            g.cl_alpha = [a0](const Eigen::ArrayXd& eta) { return Eigen::ArrayXd(Eigen::ArrayXd::Constant(eta.size(), a0)); };
+            const double cl = wing::analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+            const std::string section = a0 == 5.5 ? ", section slope 5.5 /rad" : "";
+            const hv::Case k{"wing", "extended lifting line",
+                             "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + section +
+                                 ", 51 terms and grid"};
+            const double helmbold = a0 * AR / (std::sqrt(AR * AR + a0 * a0 / (pi * pi)) + a0 / pi);
+            VALIDATE_RELATIVE(k, "CL at 5°", cl,
+                              hv::ref(helmbold * 5 * pi / 180,
+                                      a0 == 5.5 ? "Helmbold a0·A/(√(A² + (a0/π)²) + a0/π)" : "Helmbold 2πA/(2 + √(A² + 4))"),
+                              0.012);
+        }
+    }
+    // On wings of moderate span the section slope's share shows most: the
+    // lift of a 5.5 /rad section over that of a 2π one.
+    for (double AR : {6.0, 12.0}) {
+        wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+        const double thin = wing::analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+        g.cl_alpha = [](const Eigen::ArrayXd& eta) { return Eigen::ArrayXd(Eigen::ArrayXd::Constant(eta.size(), 5.5)); };
         const double cl = wing::analyze_wing(g, 5.0, 10.0, 1.225, 51, 51).CL;
+        const auto helmbold = [&](double a0) { return a0 * AR / (std::sqrt(AR * AR + a0 * a0 / (pi * pi)) + a0 / pi); };
         const hv::Case k{"wing", "extended lifting line",
                          "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", 51 terms and grid"};
-        VALIDATE_RELATIVE(k, "CL at 5°", cl,
-                          hv::ref(2 * pi * AR / (2 + std::sqrt(AR * AR + 4)) * 5 * pi / 180, "Helmbold 2πA/(2 + √(A² + 4))"),
-                          0.012);
+        VALIDATE_RELATIVE(k, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
+                          hv::ref(helmbold(5.5) / helmbold(2 * pi), "Helmbold's lift slopes, a0 = 5.5 over 2π"), 0.015);
     }
 }
