@@ -3327,6 +3327,7 @@ constexpr TranslationEntry EXACT[] = {
     {"3個の値が必要です (値が多すぎます)", "3 values are needed (too many values)"},
     {"翼型データベース", "Airfoil Database"},
     {"VLMの連立方程式の解が有限になりません(平面形と飛行条件を確認してください)", "The VLM linear system has no finite solution (check the planform and the flight conditions)"},
+    {"後流長さは正の有限値にしてください", "The wake length must be a positive, finite number"},
     {"span station は最低 2 点必要です", "At least 2 span stations are needed"},
     {"y は昇順にしてください", "y must be in ascending order"},
     {"翼面法線が定義できません(平面形を確認してください)", "The wing surface normals cannot be defined (check the planform)"},

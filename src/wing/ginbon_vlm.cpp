@@ -26,6 +26,13 @@ namespace {
 constexpr double EPS = 1e-12;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// A leg of no length leaves the bound vortices without a wake, one of
+// negative length sheds it upstream, and a NaN leg is dropped by the
+// velocity kernel: each would still give a solution.
+void check_wake_length(const LatticeOptions& o) {
+    if (!(o.wake_length_chords > 0.0) || !std::isfinite(o.wake_length_chords)) throw InvalidValue(BAD_WAKE);
+}
+
 void tick(const LatticeOptions& o, double value, const std::string& message) {
     if (o.progress) o.progress(value, message);
     if (o.cancel && o.cancel()) throw Cancelled(STOPPED);
@@ -249,6 +256,7 @@ double mean_aerodynamic_chord(const WingSections& s) {
 }
 
 LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) {
+    check_wake_length(o);
     LatticeSolution out;
     out.edges = lattice::span_edges_from_breaks(s.y, o.n_span, o.span_spacing);
     const int n = static_cast<int>(out.edges.size()) - 1;
@@ -315,6 +323,7 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
 }
 
 LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
+    check_wake_length(o);
     LatticeSolution out;
     const int nx = std::max(o.n_chord, 1);
     const VectorXd xi_edges = make_edges(0.0, 1.0, nx, o.chord_spacing);

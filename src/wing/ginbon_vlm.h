@@ -27,6 +27,8 @@ inline constexpr const char* RING = "ring";
 inline constexpr const char* STOPPED = "VLM解析を停止しました";
 // The lattice's equations gave circulations or a residual that are not finite.
 inline constexpr const char* NOT_FINITE = "VLMの連立方程式の解が有限になりません(平面形と飛行条件を確認してください)";
+// A trailing length that is not a positive finite number of chords.
+inline constexpr const char* BAD_WAKE = "後流長さは正の有限値にしてください";
 
 using Progress = std::function<void(double percent, const std::string& message)>;
 using CancelTest = std::function<bool()>;
@@ -113,6 +115,8 @@ struct LatticeOptions {
 // drag). The near-field induced drag of a strip is rho Gamma w dy
 // with the downwash w at its bound midpoint (all horseshoes; its own bound
 // vortex induces nothing there), within a few per cent of the Trefftz drag.
+// Both lattices refuse a wake_length_chords that is not positive and finite
+// (BAD_WAKE).
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
 // ring's bound segment from the full local velocity at its midpoint.

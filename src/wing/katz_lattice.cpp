@@ -29,6 +29,10 @@ std::vector<WingSection> check_sections(std::vector<WingSection> sections) {
         if (!(sections[k + 1].y > sections[k].y)) throw InvalidValue(NOT_INCREASING);
         if (!(sections[k].chord > 0.0)) throw InvalidValue(BAD_CHORD);
     }
+    // A pointed tip is a planform; a tip chord below zero (or not a number)
+    // folds the outer stage over itself, and a lattice that happens to miss
+    // the fold would still be solved.
+    if (!(sections.back().chord >= 0.0)) throw InvalidValue(BAD_CHORD);
     return sections;
 }
 

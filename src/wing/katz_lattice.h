@@ -82,7 +82,7 @@ std::vector<int> segment_divisions(const std::vector<WingSection>& sorted, int n
 // The lattice of one surface from the break points of one side (any order).
 // Throws InvalidValue for fewer than two break points, a first one off the
 // root, break points not increasing along the span, a non-positive chord
-// inboard of the tip, or a collapsed panel.
+// inboard of the tip, a negative tip chord, or a collapsed panel.
 SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord = 4, int n_span = 12,
                           const CamberFunction& camber = {}, const std::string& name = "wing",
                           const std::string& kind = "horizontal",

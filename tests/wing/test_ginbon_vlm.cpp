@@ -188,4 +188,15 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     bad.alpha_deg = std::nan("");
     EXPECT_EQ(message_of([&] { solve_horseshoe(sections, bad); }), NOT_FINITE);
     EXPECT_EQ(message_of([&] { solve_ring(sections, bad); }), NOT_FINITE);
+
+    // A wake of no length, shed upstream or NaN long is refused by either
+    // lattice (before, a NaN or zero wake gave the horseshoes CL 0.50 in place
+    // of 0.45 and -5 chords a near-field drag of -0.0074).
+    for (const double wake : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+        LatticeOptions w;
+        w.n_span = 8;
+        w.wake_length_chords = wake;
+        EXPECT_EQ(message_of([&] { solve_horseshoe(sections, w); }), BAD_WAKE) << wake;
+        EXPECT_EQ(message_of([&] { solve_ring(sections, w); }), BAD_WAKE) << wake;
+    }
 }

@@ -135,6 +135,10 @@ TEST(KatzLattice, InvalidPlanformsAreRefusedWithTheirMessages) {
         {{{2e-9, 1.0}, {1.0, 1.0}}, "平面形の最初の折れ点は翼根(y=0)である必要があります"},
         {{{0.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}}, "平面形の折れ点は翼幅方向に増加している必要があります"},
         {{{0.0, 1.0}, {1.0, 0.0}, {2.0, 1.0}}, "コード長は正の値である必要があります"},
+        // A tip chord below zero folds the outer stage, whether or not a strip lands on the fold.
+        {{{0.0, 1.0}, {2.5, 1.0}, {5.0, -1.0}}, "コード長は正の値である必要があります"},
+        {{{0.0, 1.0}, {5.0, -0.5}}, "コード長は正の値である必要があります"},
+        {{{0.0, 1.0}, {5.0, std::nan("")}}, "コード長は正の値である必要があります"},
     };
     for (const auto& [sections, text] : cases) {
         EXPECT_EQ(message_of([&] { build_surface(sections); }), text);
