@@ -1,6 +1,7 @@
 #include "common/data_location.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,8 +83,15 @@ std::filesystem::path user_data_folder() {
     if (xdg != nullptr && *xdg == '/') {
         base = xdg;
     } else {
+        // An empty or relative HOME would put the stores into whatever folder
+        // the program was started from: the account's home is taken instead.
         const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+        if (home == nullptr || *home != '/') {
+            const struct passwd* account = ::getpwuid(::getuid());
+            home = account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/' ? account->pw_dir
+                                                                                              : "/tmp";
+        }
+        base = std::filesystem::path(home) / ".local" / "share";
     }
     return base / "BrisaneCalvet";
 }

@@ -27,7 +27,8 @@ std::filesystem::path data_file(const std::string& file_name, const std::filesys
                                 const std::filesystem::path& user_data_dir);
 
 // The per-user data folder of the application: $XDG_DATA_HOME (or
-// ~/.local/share) / "BrisaneCalvet". Not created here.
+// ~/.local/share) / "BrisaneCalvet", always an absolute path: an empty or
+// relative HOME gives way to the account's home folder. Not created here.
 std::filesystem::path user_data_folder();
 
 // The folder of the application's store files (propeller, aircraft and
