@@ -68,7 +68,10 @@ std::filesystem::path executable_folder() {
 std::filesystem::path data_folder(const std::filesystem::path& program_dir,
                                   const std::filesystem::path& user_data_dir) {
     if (!program_dir.empty() && can_create_files_in(program_dir)) return program_dir;
-    std::filesystem::create_directories(user_data_dir);
+    // A folder that cannot be made is not an error here: the stores opened
+    // in it report that they cannot be opened, and the program still starts.
+    std::error_code ec;
+    std::filesystem::create_directories(user_data_dir, ec);
     return user_data_dir;
 }
 

@@ -32,6 +32,19 @@ TEST(DataLocation, BesideTheProgramWhenWritableElseThePerUserFolder) {
     }
 }
 
+TEST(DataLocation, PerUserFolderThatCannotBeMadeIsNoFailure) {
+    // A file where a parent folder should be: no one, root included, can
+    // make the folder. The stores opened there report it themselves.
+    TempDir dir;
+    write_file(dir / "share", "a file, not a folder");
+    const auto user = dir / "share" / "BrisaneCalvet";
+    std::filesystem::path folder;
+    EXPECT_NO_THROW(folder = data_folder(dir / "missing", user));
+    EXPECT_EQ(folder, user);
+    EXPECT_NO_THROW(folder = data_file("glider.db", "", user));
+    EXPECT_EQ(folder, user / "glider.db");
+}
+
 TEST(DataLocation, ExecutableFolderHoldsThisTest) {
     const auto folder = executable_folder();
     EXPECT_TRUE(std::filesystem::exists(folder / "common_tests"));
