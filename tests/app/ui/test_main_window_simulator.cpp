@@ -10,11 +10,13 @@
 #include <stdexcept>
 #include <gtest/gtest.h>
 
+#include "aircraft/ui/aircraft_view.h"
 #include "airfoil/airfoil_source.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/flight_record.h"
 #include "flight/ui/simulation_db_view.h"
@@ -217,6 +219,21 @@ TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {
     // Loading the modelled aircraft again takes the modelling view's.
     WindowAccess::reload_airframe(*window);
     EXPECT_EQ(sim->airframe.label, window->registry().aircraft_view_operations.airframe(*window->hpa_model)->label);
+}
+
+TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
+    auto* modelled = dynamic_cast<AircraftGLWidget*>(window->glider_model);
+    ASSERT_NE(modelled, nullptr);
+    const std::string name = "試作機  二号";
+    modelled->airframe.label = name;
+    window->set_mode(AppMode::Glider);
+    set_current_language(LANG_EN);
+    WindowAccess::reload_airframe(*window);
+    const std::string message = window->status_text().toStdString();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(sim->airframe.label, name);
+    ASSERT_TRUE(message.starts_with(name)) << message;
+    EXPECT_FALSE(contains_japanese(message.substr(name.size()))) << message;
 }
 
 }  // namespace
