@@ -219,7 +219,8 @@ void HalvaneMainWindow::_apply_sim_aircraft_from_db(const QString& kind, const a
     sim->set_aircraft(kind == QLatin1String("hpa") ? "prop" : "glider", propeller, airframe);
     report(90, QStringLiteral("解析タブの対象機体を更新しています…"));
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
-    _show_status_message(QStringLiteral("機体DB「") + source_name + QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
+    _show_status_message(QStringLiteral("機体DB「") + LanguageManager::user_part(source_name) +
+                         QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
                          fixed_text(airframe.span_m, 2) + QStringLiteral(" m / AR ") + fixed_text(airframe.aspect_ratio(), 1) +
                          QStringLiteral(")"));
     _refresh_ui_state();

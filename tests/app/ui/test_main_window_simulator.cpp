@@ -230,10 +230,20 @@ TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
     set_current_language(LANG_EN);
     WindowAccess::reload_airframe(*window);
     const std::string message = window->status_text().toStdString();
+    // A stored aircraft loaded from the dock is named as stored.
+    aircraft::AircraftSpec stored = aircraft::glider_airframe();
+    const QString stored_name = QStringLiteral("保存機  三号");
+    panel->aircraft_apply_callback(QStringLiteral("glider"), stored, std::nullopt, stored_name, {});
+    const std::string dock_message = window->status_text().toStdString();
     set_current_language(LANG_JA);
-    EXPECT_EQ(sim->airframe.label, name);
+    EXPECT_EQ(sim->airframe.label, stored.label);
     ASSERT_TRUE(message.starts_with(name)) << message;
     EXPECT_FALSE(contains_japanese(message.substr(name.size()))) << message;
+    const std::string typed = stored_name.toStdString();
+    const size_t at = dock_message.find(typed);
+    ASSERT_NE(at, std::string::npos) << dock_message;
+    EXPECT_FALSE(contains_japanese(dock_message.substr(0, at) + dock_message.substr(at + typed.size())))
+        << dock_message;
 }
 
 }  // namespace
