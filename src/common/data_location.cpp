@@ -1,6 +1,7 @@
 #include "common/data_location.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,10 @@ std::filesystem::path executable_folder() {
 std::filesystem::path data_folder(const std::filesystem::path& program_dir,
                                   const std::filesystem::path& user_data_dir) {
     if (!program_dir.empty() && can_create_files_in(program_dir)) return program_dir;
-    std::filesystem::create_directories(user_data_dir);
+    // A folder that cannot be made is not an error here: the stores opened
+    // in it report that they cannot be opened, and the program still starts.
+    std::error_code ec;
+    std::filesystem::create_directories(user_data_dir, ec);
     return user_data_dir;
 }
 
@@ -82,8 +86,15 @@ std::filesystem::path user_data_folder() {
     if (xdg != nullptr && *xdg == '/') {
         base = xdg;
     } else {
+        // An empty or relative HOME would put the stores into whatever folder
+        // the program was started from: the account's home is taken instead.
         const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+        if (home == nullptr || *home != '/') {
+            const struct passwd* account = ::getpwuid(::getuid());
+            home = account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/' ? account->pw_dir
+                                                                                              : "/tmp";
+        }
+        base = std::filesystem::path(home) / ".local" / "share";
     }
     return base / "BrisaneCalvet";
 }

@@ -16,7 +16,8 @@ namespace halvane {
 std::filesystem::path executable_folder();
 
 // The folder for the database files: `program_dir` when a file can be created
-// in it, otherwise `user_data_dir`, which is created when missing. The caller
+// in it, otherwise `user_data_dir`, which is created when missing (when it
+// cannot be made it is still the answer: nothing is thrown). The caller
 // passes the per-user folder (for example QStandardPaths::AppDataLocation).
 std::filesystem::path data_folder(const std::filesystem::path& program_dir,
                                   const std::filesystem::path& user_data_dir);
@@ -27,7 +28,8 @@ std::filesystem::path data_file(const std::string& file_name, const std::filesys
                                 const std::filesystem::path& user_data_dir);
 
 // The per-user data folder of the application: $XDG_DATA_HOME (or
-// ~/.local/share) / "BrisaneCalvet". Not created here.
+// ~/.local/share) / "BrisaneCalvet", always an absolute path: an empty or
+// relative HOME gives way to the account's home folder. Not created here.
 std::filesystem::path user_data_folder();
 
 // The folder of the application's store files (propeller, aircraft and

@@ -32,6 +32,19 @@ TEST(DataLocation, BesideTheProgramWhenWritableElseThePerUserFolder) {
     }
 }
 
+TEST(DataLocation, PerUserFolderThatCannotBeMadeIsNoFailure) {
+    // A file where a parent folder should be: no one, root included, can
+    // make the folder. The stores opened there report it themselves.
+    TempDir dir;
+    write_file(dir / "share", "a file, not a folder");
+    const auto user = dir / "share" / "BrisaneCalvet";
+    std::filesystem::path folder;
+    EXPECT_NO_THROW(folder = data_folder(dir / "missing", user));
+    EXPECT_EQ(folder, user);
+    EXPECT_NO_THROW(folder = data_file("glider.db", "", user));
+    EXPECT_EQ(folder, user / "glider.db");
+}
+
 TEST(DataLocation, ExecutableFolderHoldsThisTest) {
     const auto folder = executable_folder();
     EXPECT_TRUE(std::filesystem::exists(folder / "common_tests"));
@@ -95,4 +108,52 @@ TEST(DataLocation, StoreFilesGoToTheChosenFolder) {
     EXPECT_EQ(user_data_folder(), dir / "BrisaneCalvet");
     if (old != nullptr) ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
+}
+
+namespace {
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) previous_ = old;
+        if (value != nullptr) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) ::setenv(name_, previous_.c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string previous_;
+};
+
+}  // namespace
+
+TEST(DataLocation, PerUserFolderNeverFallsIntoTheWorkingFolder) {
+    // A relative XDG_DATA_HOME is ignored; HOME decides then.
+    const ScopedEnv xdg("XDG_DATA_HOME", "relative/xdg");
+    struct Case {
+        const char* home;
+        bool home_used;
+    };
+    const Case cases[] = {
+        {"/srv/pilot", true}, {"", false}, {"relative/home", false}, {".", false}, {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv home("HOME", c.home);
+        const std::filesystem::path folder = user_data_folder();
+        const std::string shown = c.home != nullptr ? c.home : "(unset)";
+        EXPECT_TRUE(folder.is_absolute()) << shown << " -> " << folder;
+        EXPECT_EQ(folder.filename(), "BrisaneCalvet") << shown;
+        EXPECT_EQ(folder.parent_path().filename(), "share") << shown;
+        if (c.home_used) EXPECT_EQ(folder, std::filesystem::path(c.home) / ".local" / "share" / "BrisaneCalvet");
+    }
 }

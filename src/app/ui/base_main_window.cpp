@@ -28,6 +28,7 @@
 #include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
 #include "common/ui/interface_font.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -66,7 +67,8 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
 MainWindow::~MainWindow() = default;
 
 void MainWindow::_show_status_message(const QString& text, int timeout) {
-    statusBar()->showMessage(halvane::tr(text), timeout);
+    // Parts marked as the user's (a file path) are shown as they are.
+    statusBar()->showMessage(LanguageManager::compose(text), timeout);
 }
 
 void MainWindow::_build_menus() {
@@ -267,7 +269,7 @@ void MainWindow::_save_screenshot_image(const QImage& image, const QString& path
               QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         return;
     }
-    _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
+    _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + LanguageManager::user_part(path));
 }
 
 // ------------------------------------------------------------------ commands

@@ -56,7 +56,8 @@ public:
     QLabel* stats_label = nullptr;
 
 protected:
-    // The one status reporter: `text` through `tr`, shown for `timeout` ms.
+    // The one status reporter: `text` through `tr`, shown for `timeout` ms;
+    // parts marked with LanguageManager::user_part (a file path) stay as typed.
     virtual void _show_status_message(const QString& text, int timeout = 3000);
     virtual void _build_menus();
     virtual void _build_toolbar();

@@ -902,7 +902,8 @@ void HalvaneMainWindow::_export_panel_coordinates() {
     try {
         if (!registry_.write_panel_csv) throw Error(std::string(NOT_AVAILABLE_YET));
         const long long panels = registry_.write_panel_csv(path.toStdString(), view->parts);
-        _show_status_message(QString::fromStdString(panel_csv_saved_message(panels, path.toStdString())), 7000);
+        const std::string shown_path = LanguageManager::user_part(path).toStdString();
+        _show_status_message(QString::fromStdString(panel_csv_saved_message(panels, shown_path)), 7000);
     } catch (const std::exception& e) {
         _warn(title, QString::fromUtf8(e.what()));
     }
@@ -920,8 +921,10 @@ void HalvaneMainWindow::_export_stl() {
     try {
         if (!registry_.write_stl) throw Error(std::string(NOT_AVAILABLE_YET));
         const StlCounts counts = registry_.write_stl(path, view->parts);
-        _show_status_message(
-            QString::fromStdString(stl_saved_message(counts.panel_count, counts.triangle_count, counts.vertex_count, path)), 9000);
+        const std::string shown_path = LanguageManager::user_part(QString::fromStdString(path)).toStdString();
+        _show_status_message(QString::fromStdString(stl_saved_message(counts.panel_count, counts.triangle_count,
+                                                                      counts.vertex_count, shown_path)),
+                             9000);
     } catch (const std::exception& e) {
         _warn(title, QString::fromUtf8(e.what()));
     }

@@ -101,7 +101,9 @@ void HalvaneMainWindow::_airfoil_apply(const std::string& key, PropellerGLWidget
     }
     view.rebuild_model();
     _refresh_ui_state();
-    _show_status_message(part_name(key) + QStringLiteral("の翼型を「") + (id != 0 ? name : BUILTIN) +
+    // A catalogue name is shown as stored; the built-in section's is ours.
+    _show_status_message(part_name(key) + QStringLiteral("の翼型を「") +
+                         (id != 0 ? LanguageManager::user_part(name) : BUILTIN) +
                          QStringLiteral("」にしました"));
 }
 

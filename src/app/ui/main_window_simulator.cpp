@@ -23,6 +23,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
@@ -191,7 +192,10 @@ void HalvaneMainWindow::_reload_airframe() {
     if (!airframe) return;
     sim->set_aircraft(hpa ? "prop" : "glider", glwidget->spec, *airframe);
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
-    _show_status_message(QString::fromStdString(airframe->label) + QStringLiteral("を読み込みました (翼幅 ") +
+    // The airframe's name as the user gave it (a default name is the
+    // program's wording and is translated).
+    _show_status_message(LanguageManager::user_part(QString::fromStdString(airframe->label)) +
+                         QStringLiteral("を読み込みました (翼幅 ") +
                          fixed_text(airframe->span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe->wing_area(), 1) +
                          QStringLiteral(" m² / AR=") + fixed_text(airframe->aspect_ratio(), 1) +
                          QStringLiteral(" / 最良滑空比 ") + fixed_text(sim->model.spec.best_glide_ratio(), 1) +
@@ -215,7 +219,8 @@ void HalvaneMainWindow::_apply_sim_aircraft_from_db(const QString& kind, const a
     sim->set_aircraft(kind == QLatin1String("hpa") ? "prop" : "glider", propeller, airframe);
     report(90, QStringLiteral("解析タブの対象機体を更新しています…"));
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
-    _show_status_message(QStringLiteral("機体DB「") + source_name + QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
+    _show_status_message(QStringLiteral("機体DB「") + LanguageManager::user_part(source_name) +
+                         QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
                          fixed_text(airframe.span_m, 2) + QStringLiteral(" m / AR ") + fixed_text(airframe.aspect_ratio(), 1) +
                          QStringLiteral(")"));
     _refresh_ui_state();

@@ -709,6 +709,31 @@ TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     EXPECT_EQ(window->status_text().toStdString(), "四角形パネル 1,234 面のXYZ座標を保存しました: " + csv_path);
 }
 
+TEST_F(MainWindowTest, ExportMessagesShowThePathAsTypedInEnglish) {
+    auto window = full();
+    testing::TempDir dir;
+    // A folder name with Japanese, a word of the tables and two spaces.
+    const std::filesystem::path folder = dir / "機体  データ";
+    std::filesystem::create_directories(folder);
+    window->set_mode(AppMode::GliderModel);
+    set_current_language(LANG_EN);
+    const std::string stl = (folder / "翼.stl").string();
+    const std::string csv = (folder / "パネル.csv").string();
+    window->save_answers = {QString::fromStdString(stl)};
+    window->act_export_stl->trigger();
+    const std::string stl_message = window->status_text().toStdString();
+    window->save_answers = {QString::fromStdString(csv)};
+    window->act_export_panel->trigger();
+    const std::string csv_message = window->status_text().toStdString();
+    set_current_language(LANG_JA);
+    ASSERT_EQ(record.stl_paths.size(), 1u);
+    EXPECT_EQ(record.stl_paths[0], stl);
+    for (const auto& [message, path] : {std::pair{stl_message, stl}, std::pair{csv_message, csv}}) {
+        EXPECT_FALSE(contains_japanese(message.substr(0, message.size() - path.size()))) << message;
+        EXPECT_TRUE(message.size() > path.size() && message.ends_with(": " + path)) << message;
+    }
+}
+
 TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
     auto window = full();
     WindowAccess::export_stl(*window);  // propeller mode

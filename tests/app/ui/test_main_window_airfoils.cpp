@@ -151,6 +151,19 @@ TEST_F(AirfoilMenuTest, TakeOverFromTheAirfoilPage) {
     entry("use")->trigger();
     EXPECT_EQ(window->hpa_model->spec.airfoil_id, 7);
     EXPECT_NE(window->glwidget->spec.airfoil_id, 0);  // the propeller mode's own blade is another description
+
+    // In English the catalogue name is reported as stored.
+    const std::string stored = "翼型  八号";
+    record.selected_airfoil = CatalogueAirfoil{8, QString::fromStdString(stored)};
+    window->set_mode(AppMode::Propeller);
+    set_current_language(LANG_EN);
+    entry("use")->trigger();
+    const std::string message = window->status_text().toStdString();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(window->glwidget->spec.airfoil_name, stored);
+    const size_t at = message.find(stored);
+    ASSERT_NE(at, std::string::npos) << message;
+    EXPECT_FALSE(contains_japanese(message.substr(0, at) + message.substr(at + stored.size()))) << message;
 }
 
 TEST_F(AirfoilMenuTest, ResetAndSummary) {

@@ -10,11 +10,13 @@
 #include <stdexcept>
 #include <gtest/gtest.h>
 
+#include "aircraft/ui/aircraft_view.h"
 #include "airfoil/airfoil_source.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/flight_record.h"
 #include "flight/ui/simulation_db_view.h"
@@ -217,6 +219,31 @@ TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {
     // Loading the modelled aircraft again takes the modelling view's.
     WindowAccess::reload_airframe(*window);
     EXPECT_EQ(sim->airframe.label, window->registry().aircraft_view_operations.airframe(*window->hpa_model)->label);
+}
+
+TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
+    auto* modelled = dynamic_cast<AircraftGLWidget*>(window->glider_model);
+    ASSERT_NE(modelled, nullptr);
+    const std::string name = "試作機  二号";
+    modelled->airframe.label = name;
+    window->set_mode(AppMode::Glider);
+    set_current_language(LANG_EN);
+    WindowAccess::reload_airframe(*window);
+    const std::string message = window->status_text().toStdString();
+    // A stored aircraft loaded from the dock is named as stored.
+    aircraft::AircraftSpec stored = aircraft::glider_airframe();
+    const QString stored_name = QStringLiteral("保存機  三号");
+    panel->aircraft_apply_callback(QStringLiteral("glider"), stored, std::nullopt, stored_name, {});
+    const std::string dock_message = window->status_text().toStdString();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(sim->airframe.label, stored.label);
+    ASSERT_TRUE(message.starts_with(name)) << message;
+    EXPECT_FALSE(contains_japanese(message.substr(name.size()))) << message;
+    const std::string typed = stored_name.toStdString();
+    const size_t at = dock_message.find(typed);
+    ASSERT_NE(at, std::string::npos) << dock_message;
+    EXPECT_FALSE(contains_japanese(dock_message.substr(0, at) + dock_message.substr(at + typed.size())))
+        << dock_message;
 }
 
 }  // namespace
