@@ -179,6 +179,34 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
             const Points3 bound = bound_segments(s);
             loads.force.resize(s.panels(), 3);
             loads.moment.resize(s.panels(), 3);
+            loads.force.setZero();
+            loads.moment.setZero();
+            // The streamwise sides on the surface, corner (i, j) to (i + 1, j),
+            // carry the net circulation gamma(i, j - 1) - gamma(i, j) aft (the
+            // whole ring's at a free edge): in a stream with a spanwise
+            // component they carry rho gamma_net (V x l) as well. A shared
+            // side's force and moment go half to each of its two panels, an
+            // edge side's wholly to its one panel.
+            for (int i = 0; i < s.nx; ++i) {
+                for (int j = 0; j <= s.ny; ++j) {
+                    const double left = j > 0 ? loads.gamma(i, j - 1) : 0.0;
+                    const double right = j < s.ny ? loads.gamma(i, j) : 0.0;
+                    const Vector3d a = s.corner(i, j), l = s.corner(i + 1, j) - a;
+                    const Vector3d f = options.rho * (left - right) * cases[c].cross(l);
+                    const Vector3d mo = (a + 0.5 * l - reference).cross(f);
+                    const double share = j > 0 && j < s.ny ? 0.5 : 1.0;
+                    if (j > 0) {
+                        loads.force.row(i * s.ny + j - 1) += share * f.transpose();
+                        loads.moment.row(i * s.ny + j - 1) += share * mo.transpose();
+                    }
+                    if (j < s.ny) {
+                        loads.force.row(i * s.ny + j) += share * f.transpose();
+                        loads.moment.row(i * s.ny + j) += share * mo.transpose();
+                    }
+                    result.force += f;
+                    result.moment += mo;
+                }
+            }
             for (int i = 0; i < s.nx; ++i) {
                 for (int j = 0; j < s.ny; ++j) {
                     const int k2 = i * s.ny + j;
@@ -188,8 +216,8 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
                     f += (options.rho * jump(i, j) * v.cross(b)).dot(stream) * stream;
                     const Vector3d arm = 0.5 * (s.corner(i, j) + s.corner(i, j + 1)) - reference;
                     const Vector3d mo = arm.cross(f);
-                    loads.force.row(k2) = f.transpose();
-                    loads.moment.row(k2) = mo.transpose();
+                    loads.force.row(k2) += f.transpose();
+                    loads.moment.row(k2) += mo.transpose();
                     result.force += f;
                     result.moment += mo;
                 }

@@ -542,3 +542,35 @@ TEST(KatzAnalysis, NeutralPointAgainstAnIndependentLatticeAndFarAboveTheGround) 
         EXPECT_NEAR(behind_quarter_chord(analyze(spec, o)), behind_quarter_chord(free), 0.005) << spec.sweep_deg;
     }
 }
+
+TEST(KatzSteady, SideslipRollAgainstAnIndependentLattice) {
+    // A flat rectangular wing of aspect ratio 8 at 4° incidence in 4° of
+    // sideslip against the vortex-ring lattice written for the tests, which
+    // takes ρΓ V × l on every side of every ring and trails its wake along
+    // the chord, extrapolated to zero panel size. The wake here follows the
+    // first case: a first case without sideslip lays it as the reference's.
+    // With the bound segments alone the chordwise sides' lift in the spanwise
+    // stream was lost: Cl came out 0.0000 against the reference's −0.0021.
+    // The lattice here has x aft and z up and its sideslip blows toward +y,
+    // the reference's x forward, z down and the opposite sideslip: Cl keeps
+    // its sign.
+    namespace rl = halvane::validation::ring_lattice;
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    const aircraft::AircraftSpec spec = flat(rectangular_wing(8.0));
+    const double alpha = 4.0;
+    const rl::Extrapolation reference(rl::wing_of(spec));
+    const SurfaceMesh mesh = build_aircraft(spec, 4, 24, false, false, std::nullopt, false, false).front();
+    SteadyOptions o;
+    o.x_ref = wing_origin(spec).x();
+    o.z_ref = wing_origin(spec).z();
+    for (const double beta : {4.0, -2.0}) {
+        const double expected = reference([&](const rl::Lattice& l) {
+            return l.loads({alpha * pi / 180.0, beta * pi / 180.0}).moment.x();
+        });
+        const auto cases = solve_steady({mesh}, {freestream(10.0, alpha), freestream(10.0, alpha, beta)}, o);
+        const auto yawed = coefficients(cases[1].force, cases[1].moment, cases[1].vinf, o.rho, mesh.area, mesh.span,
+                                        mesh.mac);
+        EXPECT_NEAR(yawed.Cl, expected, 0.05 * std::abs(expected)) << beta;
+    }
+}
