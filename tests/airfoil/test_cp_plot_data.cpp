@@ -27,6 +27,21 @@ Table rows(std::initializer_list<std::initializer_list<double>> values) {
     return t;
 }
 
+// Upper surface running forward, lower surface running aft (six rows), then
+// `wake` wake rows (up to three).
+Table boundary_layer(int wake) {
+    const Table all = rows({{0.0, 0.6, 0.05, 1, 0.01, 0, 0, 0},
+                            {0.1, 0.5, 0.05, 1, 0.01, 0, 0, 0},
+                            {0.2, 0.4, 0.05, 1, 0.01, 0, 0, 0},
+                            {0.3, 0.4, -0.05, 1, 0.01, 0, 0, 0},
+                            {0.4, 0.5, -0.05, 1, 0.01, 0, 0, 0},
+                            {0.5, 0.6, -0.05, 1, 0.01, 0, 0, 0},
+                            {0.5, 1.5, -0.01, 1, 0.02, 0, 0, 0},
+                            {0.6, 1.6, -0.01, 1, 0.02, 0, 0, 0},
+                            {0.7, 1.7, -0.01, 1, 0.02, 0, 0, 0}});
+    return all.topRows(6 + wake);
+}
+
 std::vector<double> xs_of(const std::vector<SurfacePoint>& part) {
     std::vector<double> out;
     for (const auto& p : part) out.push_back(p.x);
@@ -144,15 +159,7 @@ TEST(CpPlotData, DisplacementBodyAndWake) {
     EXPECT_TRUE(displacement_body(five).body.empty());
     EXPECT_TRUE(displacement_body(Table::Zero(10, 4)).body.empty());
 
-    // Upper surface running forward, lower surface running aft, then two wake rows.
-    const Table bl = rows({{0.0, 0.6, 0.05, 1, 0.01, 0, 0, 0},
-                           {0.1, 0.5, 0.05, 1, 0.01, 0, 0, 0},
-                           {0.2, 0.4, 0.05, 1, 0.01, 0, 0, 0},
-                           {0.3, 0.4, -0.05, 1, 0.01, 0, 0, 0},
-                           {0.4, 0.5, -0.05, 1, 0.01, 0, 0, 0},
-                           {0.5, 0.6, -0.05, 1, 0.01, 0, 0, 0},
-                           {0.5, 1.5, -0.01, 1, 0.02, 0, 0, 0},
-                           {0.6, 1.6, -0.01, 1, 0.02, 0, 0, 0}});
+    const Table bl = boundary_layer(2);
     const DisplacementBody d = displacement_body(bl);
     ASSERT_EQ(d.upper_wake.size(), 2u);  // equal arc length opens the wake
     EXPECT_DOUBLE_EQ(d.upper_wake[0].y, 0.0);
@@ -181,15 +188,7 @@ TEST(CpPlotData, DisplacementBodyAndWake) {
 // its point out; it never reaches the lines, whose extent sets the scale of
 // the shape strip (an infinite extent wiped the whole strip).
 TEST(CpPlotData, DisplacementBodyLeavesOutValuesThatAreNotFinite) {
-    const Table good = rows({{0.0, 0.6, 0.05, 1, 0.01, 0, 0, 0},
-                             {0.1, 0.5, 0.05, 1, 0.01, 0, 0, 0},
-                             {0.2, 0.4, 0.05, 1, 0.01, 0, 0, 0},
-                             {0.3, 0.4, -0.05, 1, 0.01, 0, 0, 0},
-                             {0.4, 0.5, -0.05, 1, 0.01, 0, 0, 0},
-                             {0.5, 0.6, -0.05, 1, 0.01, 0, 0, 0},
-                             {0.5, 1.5, -0.01, 1, 0.02, 0, 0, 0},
-                             {0.6, 1.6, -0.01, 1, 0.02, 0, 0, 0},
-                             {0.7, 1.7, -0.01, 1, 0.02, 0, 0, 0}});
+    const Table good = boundary_layer(3);
     struct Case {
         Eigen::Index row, col;
         double value;

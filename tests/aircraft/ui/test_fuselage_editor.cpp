@@ -59,6 +59,23 @@ protected:
         return editor_of(view);
     }
     static bool shown(const QWidget* widget) { return !widget->isHidden(); }
+    // A closed square ring of half side h.
+    static Eigen::MatrixX2d square_ring(double h) {
+        Eigen::MatrixX2d ring(5, 2);
+        ring << h, h, -h, h, -h, -h, h, -h, h, h;
+        return ring;
+    }
+    // The second section's box, holding the keyboard focus. The view stays
+    // off screen (it draws with OpenGL); being the active window is enough
+    // for its boxes to take the focus.
+    static CoordinateEdit* focused_ring_box(AircraftGLWidget& view, FuselageEditor& editor) {
+        QApplication::setActiveWindow(&view);
+        CoordinateEdit* box = editor.rows[1].edit;
+        box->show();
+        box->setFocus();
+        EXPECT_TRUE(box->hasFocus());
+        return box;
+    }
 
     StatusLog log;
 };
@@ -483,8 +500,7 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     EXPECT_EQ(testing::Access::panel_serial(*view), serial);
 
     // A square: stored, rebuilt at once, and a refresh shows the same text.
-    Eigen::MatrixX2d square(5, 2);
-    square << 0.2, 0.2, -0.2, 0.2, -0.2, -0.2, 0.2, -0.2, 0.2, 0.2;
+    const Eigen::MatrixX2d square = square_ring(0.2);
     const QString text = QString::fromStdString(aircraft::format_outline(square));
     editor->rows[1].edit->setPlainText(text);
     EditorAccess::commit(*editor, 1);
@@ -533,18 +549,11 @@ TEST_F(FuselageEditorTest, ARefreshShowsTheNewRingInAFocusedBoxNothingWasTypedIn
     auto view = make();
     FuselageEditor* editor = open_side(*view);
     ASSERT_GE(editor->rows.size(), 3u);
-    // The view stays off screen (it draws with OpenGL); being the active
-    // window is enough for its boxes to take the focus.
-    QApplication::setActiveWindow(view.get());
-    CoordinateEdit* box = editor->rows[1].edit;
-    box->show();
-    box->setFocus();
-    ASSERT_TRUE(box->hasFocus());
+    CoordinateEdit* box = focused_ring_box(*view, *editor);
 
     // The ring changes elsewhere while the box holds the focus untouched.
     auto stations = view->airframe.fuselage_stations();
-    Eigen::MatrixX2d square(5, 2);
-    square << 0.23, 0.23, -0.23, 0.23, -0.23, -0.23, 0.23, -0.23, 0.23, 0.23;
+    const Eigen::MatrixX2d square = square_ring(0.23);
     stations[1].outline = square;
     view->airframe.set_fuselage_stations(stations);
     editor->refresh();
@@ -569,13 +578,8 @@ TEST_F(FuselageEditorTest, ATextBeingTypedSurvivesTheSpecificationDialog) {
     auto view = make();
     FuselageEditor* editor = open_side(*view);
     ASSERT_GE(editor->rows.size(), 3u);
-    QApplication::setActiveWindow(view.get());
-    CoordinateEdit* box = editor->rows[1].edit;
-    box->show();
-    box->setFocus();
-    ASSERT_TRUE(box->hasFocus());
-    Eigen::MatrixX2d square(5, 2);
-    square << 0.22, 0.22, -0.22, 0.22, -0.22, -0.22, 0.22, -0.22, 0.22, 0.22;
+    CoordinateEdit* box = focused_ring_box(*view, *editor);
+    const Eigen::MatrixX2d square = square_ring(0.22);
     const QString text = QString::fromStdString(aircraft::format_outline(square));
     box->setPlainText(text);
 
@@ -605,8 +609,7 @@ TEST_F(FuselageEditorTest, LeavingTheSideViewKeepsATextNotYetCommitted) {
     auto view = make();
     FuselageEditor* editor = open_side(*view);
     ASSERT_GE(editor->rows.size(), 3u);
-    Eigen::MatrixX2d square(5, 2);
-    square << 0.21, 0.21, -0.21, 0.21, -0.21, -0.21, 0.21, -0.21, 0.21, 0.21;
+    const Eigen::MatrixX2d square = square_ring(0.21);
     const QString text = QString::fromStdString(aircraft::format_outline(square));
     editor->rows[1].edit->setPlainText(text);
     ASSERT_TRUE(view->apply_planform_mode(true, DrawingView::Plan, false));
