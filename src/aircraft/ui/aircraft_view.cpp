@@ -515,6 +515,10 @@ void AircraftGLWidget::edit_spec() { edit_airframe(); }
 
 void AircraftGLWidget::edit_airframe() {
     guarded([this] {
+        // A value typed in an editor box and not yet entered (a shortcut or
+        // a tool button leaves the focus there) is taken in first: the dialog
+        // shows the airframe as the user last typed it.
+        commit_pending_edits();
         AircraftDialog dialog(airframe, this);
         if (dialog.exec() != QDialog::Accepted) return;
         // Only what the user changed, so that OK rounds no stored value to
@@ -535,6 +539,7 @@ void AircraftGLWidget::edit_propeller_spec() {
         // The nose propeller is drawn at the airframe's propeller diameter:
         // the dialog shows it at that size, and a new diameter is the
         // airframe's.
+        commit_pending_edits();  // as for the airframe's dialog
         const double scale = airframe.prop_diameter_m / std::max(spec.diameter_mm * geometry::MM, 1e-9);
         PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"), scale);
         if (dialog.exec() != QDialog::Accepted) return;

@@ -746,6 +746,9 @@ void PropellerGLWidget::show_propeller_menu(const QPoint& global_pos) {
 
 void PropellerGLWidget::edit_spec() {
     guarded([this] {
+        // A value typed in the dimension editor and not yet entered is taken
+        // in first, so that the dialog shows it.
+        commit_pending_edits();
         PropellerDialog dialog(spec, this);
         if (dialog.exec() != QDialog::Accepted) return;
         apply_spec_values(spec, dialog.changed_values());

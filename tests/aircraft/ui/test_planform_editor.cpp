@@ -2,10 +2,12 @@
 // modes, refresh and write-back (only what the user changed), the deferred
 // rebuild, stages added and removed, the airfoil selectors, the relayout
 // that follows the view, and the summary line.
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "aircraft/ui/planform_editor.h"
 #include "airfoil/airfoil_source.h"
@@ -333,6 +336,30 @@ TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
         change(*view);
         EXPECT_EXACT(view->airframe.span_m, 20.0);
     }
+}
+
+// The specification dialog opened while a typed value is not yet entered
+// shows that value, not the one it replaces, and keeps it on OK.
+TEST_F(PlanformEditorTest, TheSpecificationDialogShowsAValueTypedButNotYetEntered) {
+    auto view = make();
+    PlanformEditor* editor = open(*view);
+    QApplication::setActiveWindow(view.get());
+    editor->span_box->setFocus();
+    ASSERT_TRUE(editor->span_box->hasFocus());
+    editor->span_box->selectAll();
+    QTest::keyClicks(editor->span_box, QStringLiteral("20"));
+    double shown = 0.0;
+    QTimer::singleShot(0, view.get(), [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<AircraftDialog*>(window);
+            if (!dialog || !dialog->isVisible()) continue;
+            shown = dialog->span->value();
+            dialog->accept();
+        }
+    });
+    view->edit_airframe();
+    EXPECT_NEAR(shown, 20.0, 1e-9);
+    EXPECT_NEAR(view->airframe.span_m, 20.0, 1e-9);
 }
 
 }  // namespace
