@@ -16,6 +16,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
 #include "wing/analysis_overlay.h"
 
@@ -285,12 +286,7 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
     auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
     o->method = "vlm";
     o->wake_length_m = 0.0;
-    o->panel_points = wing::Points3::Zero(2, 3);
-    o->panel_corners = wing::CornerArray::Zero(2, 12);
-    o->panel_forces = wing::Points3::Zero(2, 3);
-    o->panel_lift = Eigen::VectorXd::Zero(2);
-    o->panel_gamma = Eigen::VectorXd::Zero(2);
-    o->panel_dcp = Eigen::VectorXd::Zero(2);
+    testing::give_zero_lattice_panels(*o, 2);
     view->set_analysis_overlay(o);
     tree_of(*view)->rebuild();
     QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);

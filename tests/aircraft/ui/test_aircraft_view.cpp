@@ -17,6 +17,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
 #include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
@@ -738,12 +739,7 @@ TEST_F(AircraftViewTest, AnAnalysisOverlayGoesWithTheAirframeItWasWorkedOutFor) 
         o->method = "vlm";
         o->eta = (Eigen::VectorXd(3) << -1, 0, 1).finished();
         o->gamma = (Eigen::VectorXd(3) << 0, 2, 0).finished();
-        o->panel_points = wing::Points3::Zero(2, 3);
-        o->panel_corners = wing::CornerArray::Zero(2, 12);
-        o->panel_forces = wing::Points3::Zero(2, 3);
-        o->panel_lift = Eigen::VectorXd::Zero(2);
-        o->panel_gamma = Eigen::VectorXd::Zero(2);
-        o->panel_dcp = Eigen::VectorXd::Zero(2);
+        testing::give_zero_lattice_panels(*o, 2);
         return wing::OverlayPtr(o);
     };
     auto view = make(aircraft::AircraftKind::Glider);

@@ -52,6 +52,16 @@ protected:
         return dynamic_cast<PlanformEditor*>(view.planform_editor());
     }
     static bool shown(const QWidget* widget) { return !widget->isHidden(); }
+    // Types `text` into the span box without entering it. Off screen (the
+    // view draws with OpenGL), the active window still gives its boxes the
+    // focus.
+    static void type_span(AircraftGLWidget& view, PlanformEditor& editor, const QString& text) {
+        QApplication::setActiveWindow(&view);
+        editor.span_box->setFocus();
+        EXPECT_TRUE(editor.span_box->hasFocus());
+        editor.span_box->selectAll();
+        QTest::keyClicks(editor.span_box, text);
+    }
 
     StatusLog log;
 };
@@ -325,13 +335,7 @@ TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
         SCOPED_TRACE(name);
         auto view = make();
         PlanformEditor* editor = open(*view);
-        // Off screen (the view draws with OpenGL), the active window still
-        // gives its boxes the focus.
-        QApplication::setActiveWindow(view.get());
-        editor->span_box->setFocus();
-        ASSERT_TRUE(editor->span_box->hasFocus());
-        editor->span_box->selectAll();
-        QTest::keyClicks(editor->span_box, QStringLiteral("20"));
+        type_span(*view, *editor, QStringLiteral("20"));
         EXPECT_EXACT(view->airframe.span_m, 13.4);  // not entered yet
         change(*view);
         EXPECT_EXACT(view->airframe.span_m, 20.0);
@@ -343,11 +347,7 @@ TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
 TEST_F(PlanformEditorTest, TheSpecificationDialogShowsAValueTypedButNotYetEntered) {
     auto view = make();
     PlanformEditor* editor = open(*view);
-    QApplication::setActiveWindow(view.get());
-    editor->span_box->setFocus();
-    ASSERT_TRUE(editor->span_box->hasFocus());
-    editor->span_box->selectAll();
-    QTest::keyClicks(editor->span_box, QStringLiteral("20"));
+    type_span(*view, *editor, QStringLiteral("20"));
     double shown = 0.0;
     QTimer::singleShot(0, view.get(), [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {

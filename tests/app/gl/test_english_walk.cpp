@@ -34,6 +34,7 @@
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/overlay_fixtures.h"
 #include "support/test_support.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/main_window_access.h"
@@ -202,12 +203,7 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
             overlay->eta = (Eigen::VectorXd(3) << -1, 0, 1).finished();
             overlay->gamma = (Eigen::VectorXd(3) << 0, 2, 0).finished();
             overlay->wake_length_m = 2.5;
-            overlay->panel_points = wing::Points3::Zero(2, 3);
-            overlay->panel_corners = wing::CornerArray::Zero(2, 12);
-            overlay->panel_forces = wing::Points3::Zero(2, 3);
-            overlay->panel_lift = Eigen::VectorXd::Zero(2);
-            overlay->panel_gamma = Eigen::VectorXd::Zero(2);
-            overlay->panel_dcp = Eigen::VectorXd::Zero(2);
+            testing::give_zero_lattice_panels(*overlay, 2);
             aircraft->set_analysis_overlay(overlay);
             QCoreApplication::processEvents();
             texts.window(&window, where + " overlay");
