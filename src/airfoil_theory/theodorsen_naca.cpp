@@ -71,16 +71,22 @@ Contour naca4(int code, int n, bool closed_te) { return naca4(std::to_string(cod
 
 ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m) {
     if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
-    // Points with y >= 0 form the upper surface, y <= 0 the lower.
-    auto surface = [&](auto on_side) {
-        std::vector<Eigen::Index> points;
-        for (Eigen::Index k = 0; k < x.size(); ++k)
-            if (on_side(y[k])) points.push_back(k);
-        return Contour{x(points), y(points)};
-    };
-    const Contour upper = surface([](double v) { return v >= 0.0; });
-    const Contour lower = surface([](double v) { return v <= 0.0; });
-    return thickness_and_camber(upper, lower, m);
+    // The contour is expected to lie with its chord on the x axis: both
+    // signs of y must occur.
+    if (!(y >= 0.0).any() || !(y <= 0.0).any()) throw InvalidValue("上面か下面の点がありません");
+    // The surfaces are the two runs of points on either side of the leading
+    // edge (the first point of least x), which belongs to both; the run of
+    // higher mean ordinate is the upper one. Splitting by the sign of y would
+    // hand the aft lower surface of a strongly cambered section, which rises
+    // above y = 0, to the upper surface (NACA 9412 measured 14.6 % thick).
+    Eigen::Index lead = 0;
+    for (Eigen::Index k = 1; k < x.size(); ++k)
+        if (x[k] < x[lead]) lead = k;
+    const Eigen::Index after = x.size() - lead;
+    Contour first{x.head(lead + 1), y.head(lead + 1)};
+    Contour second{x.tail(after), y.tail(after)};
+    if (second.y.mean() > first.y.mean()) std::swap(first, second);
+    return thickness_and_camber(first, second, m);
 }
 
 ShapeTable thickness_and_camber(const Contour& upper, const Contour& lower, int m) {

@@ -18,8 +18,11 @@ Contour naca4(const std::string& code = "2412", int n = 241, bool closed_te = tr
 Contour naca4(int code, int n = 241, bool closed_te = true);
 
 // "chord", "t_c", "x_t_c", "camber_c", "x_camber_c", in this order, measured
-// on the m - 2 inner stations of m equally spaced ones. Points with y >= 0
-// form the upper surface, y <= 0 the lower. Callers may add entries.
+// on the m - 2 inner stations of m equally spaced ones. The points run along
+// the contour; the leading edge (the first point of least x) parts them into
+// the two surfaces, the one of higher mean ordinate being the upper. The chord
+// lies on the x axis: a contour without points of both signs of y is refused.
+// Callers may add entries.
 using ShapeTable = OrderedMap<std::string, double>;
 ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m = 400);
 // The same measures of a contour already split into its two surfaces (the

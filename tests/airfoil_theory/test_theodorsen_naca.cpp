@@ -82,6 +82,26 @@ TEST(TheodorsenNaca, ThicknessAndCamber) {
     EXPECT_THROW(thickness_and_camber(c.x, c.y.abs() + 0.1), InvalidValue);
 }
 
+// Strongly cambered sections lift the aft lower surface above y = 0; the
+// surfaces are still the two sides of the leading edge, so the measures keep
+// to the section's own thickness t and camber m at p.
+TEST(TheodorsenNaca, ThicknessAndCamberOfStronglyCamberedSections) {
+    struct Case {
+        const char* code;
+        double t, m, p;
+    };
+    for (const Case& k : {Case{"6412", 0.12, 0.06, 0.4}, Case{"9412", 0.12, 0.09, 0.4},
+                          Case{"8309", 0.09, 0.08, 0.3}}) {
+        const Contour c = naca4(k.code);
+        const ShapeTable g = thickness_and_camber(c.x, c.y);
+        // Offsets normal to a sloping mean line widen the vertical gap by at most 1 %.
+        EXPECT_NEAR(g.at("t_c"), k.t, 0.01 * k.t + 1e-3) << k.code;
+        EXPECT_NEAR(g.at("x_t_c"), 0.3, 0.03) << k.code;
+        EXPECT_NEAR(g.at("camber_c"), k.m, 1e-3) << k.code;
+        EXPECT_NEAR(g.at("x_camber_c"), k.p, 0.02) << k.code;
+    }
+}
+
 TEST(TheodorsenNaca, LiftCoefficientLimits) {
     const ClLimits plate = cl_limits(0.25, 1.0, 0.1);
     EXPECT_DOUBLE_EQ(plate.value, plate.lower);
