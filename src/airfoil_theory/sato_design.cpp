@@ -58,6 +58,16 @@ double speed_exponent(double tau_over_pi) { return std::max(tau_over_pi, 0.0); }
 
 std::string sci(double v) { return format_real(v, 3, 'e'); }
 
+// Whether tau/pi = 1 + P(log g cos theta)/pi lies below 1, that is whether
+// the contour has a trailing edge. The sum carries rounding of the size of
+// its terms, P(|log g|)/pi, so a tau/pi within that of 1 counts as 1: a
+// constant g (a circle) is refused at every level, not only where rounding
+// happens to leave it at or above 1.
+bool has_trailing_edge(double tau_over_pi, const Array& log_g, double h) {
+    const double scale = 1.0 + satou::periodic_simpson_integral(log_g.abs(), h) / kPi;
+    return tau_over_pi < 1.0 - 1e-12 * scale;
+}
+
 template <class Aero>
 ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
                                   const VelocityDesignOptions& o) {
@@ -117,7 +127,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     if (!std::isfinite(c.A) || !std::isfinite(c.B) || !std::isfinite(c.tau_over_pi) || !std::isfinite(c.m)) {
         throw refuse("係数が有限でない");
     }
-    if (c.tau_over_pi >= 1.0) throw refuse("後縁角 tau/pi が 1 以上");
+    if (!has_trailing_edge(c.tau_over_pi, g.log(), aero.h())) throw refuse("後縁角 tau/pi が 1 以上");
     try {
         aero.finalize(g, c.A, c.B, c.tau_over_pi, c.m);
     } catch (const InvalidValue&) {
@@ -213,7 +223,7 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
         target = q;
     }
     const satou::SatouSolution& sol = aero.solution();
-    if (!(sol.tau_over_pi < 1.0)) {
+    if (!has_trailing_edge(sol.tau_over_pi, sol.g.log(), aero.h())) {
         throw InvalidValue("g(θ) から閉じた翼型が得られません（tau/pi=" + format_repr(sol.tau_over_pi) + "）。");
     }
     if (sol.tau_over_pi < -0.01) {

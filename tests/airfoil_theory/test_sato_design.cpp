@@ -412,6 +412,22 @@ TEST(SatoDesignRun, BadInputIsRefused) {
     EXPECT_NE(message_of([&] { run_design(s); }).find("残差"), std::string::npos);
 }
 
+// A constant g maps onto a circle (tau/pi = 1, no trailing edge) whatever the
+// constant: the run refuses every scale alike, not only those whose rounding
+// leaves tau/pi at or just above 1.
+TEST(SatoDesignRun, ConstantGIsRefusedAtEveryScale) {
+    for (const std::string version : {"jp", "eng"}) {
+        for (double level : {1e-10, 1e-3, 0.37, 1.0, 3.0, 1e6}) {
+            SatoDesignSettings s;
+            s.version = version;
+            s.source = "table";
+            s.g_text = pairs_text(every(0.0, 360.0, 10.0), [&](double) { return level; });
+            const std::string m = message_of([&] { run_design(s); });
+            EXPECT_NE(m, "(no error)") << version << " g=" << level;
+        }
+    }
+}
+
 TEST(SatoDesignRun, ProgressCanStopTheRun) {
     SatoDesignSettings s;
     s.source = "velocity";
