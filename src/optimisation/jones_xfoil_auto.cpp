@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <regex>
 #include <set>
@@ -400,6 +401,18 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     if (result.capped_stations > 0 && outer.converged())
         outer.mark_not_converged("目標に届かず上限のコードで止まった点が" + std::to_string(result.capped_stations) +
                                  "点あります");
+    // The lift the designed wing carries, from the sine series of its
+    // circulation at the Multhopp stations: ∫G dη = π/(m + 1)·Σ G_n·sin φ_n.
+    double integral = 0.0;
+    for (Eigen::Index i = 0; i < f.G.size(); ++i) integral += f.G[i] * std::sqrt(std::max(1.0 - f.eta[i] * f.eta[i], 0.0));
+    integral *= std::numbers::pi / static_cast<double>(f.G.size() + 1);
+    const double s = y_st[y_st.size() - 1];
+    result.lift = flight.rho * flight.velocity * flight.velocity * s * s * integral;
+    const double lift_difference = std::fabs(result.lift - c.lift) / std::max(std::fabs(c.lift), 1e-12);
+    if (!(lift_difference <= o.lift_tol) && outer.converged())
+        outer.mark_not_converged("設計した翼の揚力 " + format_fixed(result.lift, 1) + " N が目標の " +
+                                 format_fixed(c.lift, 1) + " N から " + format_fixed(100.0 * lift_difference, 1) +
+                                 " % 離れています（コードを決める翼幅位置を増やしてください）");
     result.outer = std::move(outer);
     return result;
 }

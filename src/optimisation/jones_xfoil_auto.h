@@ -118,6 +118,9 @@ struct AutoChordOptions {
     int M = 121;
     double nonlinear_D = 0.05;
     double nonlinear_tol = 0.001;
+    // Largest relative difference between the lift the designed wing carries
+    // and the target lift for the design to count as converged.
+    double lift_tol = 0.05;
     // Between outer steps: the step done and the most steps; a true cancel
     // ends the design with Cancelled.
     std::function<void(int step, int most)> progress;
@@ -140,6 +143,12 @@ struct AutoChordResult {
     int capped_stations = 0;
     // Largest |Γ − Γ_target| / max |Γ_target| of the final solution.
     double loading_error = 0.0;
+    // The lift of the final solution, ρ·V·∫Γ dy [N]. The chord lives only at
+    // the given stations: with too few of them (a straight taper from root to
+    // tip) it settles where it meets the target loading at the stations only,
+    // and the wing carries another lift than the target. Beyond lift_tol of
+    // the target the design is not converged.
+    double lift = 0.0;
 };
 
 // Throws InvalidValue "Initial geometry semispan must match Jones case."

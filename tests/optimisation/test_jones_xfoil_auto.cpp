@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "optimisation/jones_xfoil_auto.h"
 #include "wing/nonlinear_lifting_line.h"
 #include "support/test_support.h"
@@ -52,6 +54,18 @@ double integral_of_G(const NonlinearResult& r) {
     double a1 = 0;
     for (int n = 0; n < m; ++n) a1 += r.G[n] * std::sin((n + 1) * std::numbers::pi / (m + 1));
     return std::numbers::pi / 2 * 2.0 / (m + 1) * a1;
+}
+
+// Lift per span integrated over the span by the trapezoid rule, the stations
+// taken in ascending order and the loading as zero at both tips ±s.
+double trapezoid_lift(const ArrayXd& y, const ArrayXd& lift_per_span, double s) {
+    std::vector<std::pair<double, double>> points{{-s, 0.0}, {s, 0.0}};
+    for (Eigen::Index i = 0; i < y.size(); ++i) points.emplace_back(y[i], lift_per_span[i]);
+    std::sort(points.begin(), points.end());
+    double total = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        total += 0.5 * (points[i].second + points[i + 1].second) * (points[i + 1].first - points[i].first);
+    return total;
 }
 
 }  // namespace
@@ -252,7 +266,16 @@ TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
     EXPECT_NE(wide.log.find("目標と符号の逆な揚力の点"), std::string::npos);
     // The window shows the state in place of the planform.
     EXPECT_EQ(wide.convergence_message.rfind("コード反復: 収束しませんでした", 0), 0u) << wide.convergence_message;
-    EXPECT_TRUE(r.convergence_message.empty()) << r.convergence_message;
+    // The default airframe gives the design its root and tip only: the
+    // straight taper meets the loading at those two stations alone, and the
+    // wing carries about 11 % less than the target lift, so the design is
+    // not converged.
+    EXPECT_LT(trapezoid_lift(r.y, r.lift_per_span, r.semi_span), 0.92 * r.lift);
+    EXPECT_FALSE(*r.converged);
+    EXPECT_EQ(r.convergence_message.rfind("コード反復: 収束しませんでした", 0), 0u) << r.convergence_message;
+    EXPECT_NE(r.convergence_message.find("設計した翼の揚力 "), std::string::npos) << r.convergence_message;
+    EXPECT_NE(halvane::english_form(r.convergence_message).find("the designed wing carries "), std::string::npos)
+        << halvane::english_form(r.convergence_message);
 
     // A stop during the design returns the record of a stop at a check point.
     int asked = 0;
@@ -337,3 +360,44 @@ TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
     EXPECT_NE(low.convergence_message.find("上限のコードで止まった点が"), std::string::npos) << low.convergence_message;
     EXPECT_NE(low.log.find("上限のコードで止まった点 "), std::string::npos);
 }
+
+
+TEST(JonesChordDesign, TooFewStationsMissTheTargetLiftAndAreNotConverged) {
+    // A 95 kgf glider at its elliptic semi-span, chords designed at n evenly
+    // spaced stations on the synthetic sections. The chord settles in every
+    // case, but with two or three stations the linear chord between them
+    // cannot carry the loading: the wing falls short of the target lift.
+    struct Case {
+        double s;
+        int n;
+        bool converged;
+    };
+    for (const Case& t : {Case{6.7, 2, false}, Case{14.15, 2, false}, Case{6.7, 3, false}, Case{6.7, 11, true},
+                          Case{14.15, 11, true}}) {
+        const double L = 95 * GRAVITY, W = 15 * GRAVITY;
+        const JonesCase c{L, W, t.s, calibrate_k_from_elliptical_reference(L, W, t.s), FlightCondition{}};
+        std::vector<double> y, chord;
+        for (int i = 0; i < t.n; ++i) {
+            y.push_back(t.s * i / (t.n - 1));
+            chord.push_back(1.35 - 0.8 * i / (t.n - 1));
+        }
+        AutoChordOptions options;
+        options.min_chord = 0.15;
+        options.m = 21;
+        options.M = 61;
+        const AutoChordResult r =
+            auto_chord_for_jones(c, synthetic_polar_family(), 5.0, StationGeometry{y, chord, {}, {}}, options);
+        const NonlinearResult& f = r.final_nonlinear;
+        const double carried = trapezoid_lift(f.y, c.flight.rho * c.flight.velocity * f.gamma, t.s);
+        EXPECT_LT(r.outer.last_residual(), options.outer_tol) << t.s << " " << t.n;  // the chord has settled
+        EXPECT_EQ(r.outer.converged(), t.converged) << t.s << " " << t.n << ": " << carried;
+        EXPECT_NEAR(r.lift, carried, 0.01 * L) << t.s << " " << t.n;
+        if (t.converged) {
+            EXPECT_NEAR(carried, L, 0.02 * L) << t.s << " " << t.n;
+        } else {
+            EXPECT_LT(carried, 0.94 * L) << t.s << " " << t.n;
+            EXPECT_NE(r.outer.message().find("設計した翼の揚力 "), std::string::npos) << r.outer.message();
+        }
+    }
+}
+
