@@ -192,6 +192,8 @@ long long trunc_to_int(double value) {
 
 long long floor_div(long long a, long long b) {
     if (b == 0) throw std::domain_error("integer division by zero");
+    // The one quotient outside the range: -(smallest long long).
+    if (b == -1 && a == std::numeric_limits<long long>::min()) throw std::overflow_error("integer division overflow");
     long long q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
@@ -199,6 +201,9 @@ long long floor_div(long long a, long long b) {
 
 long long floor_mod(long long a, long long b) {
     if (b == 0) throw std::domain_error("integer modulo by zero");
+    // Every integer is a multiple of -1 (and a % -1 overflows for the
+    // smallest long long).
+    if (b == -1) return 0;
     long long r = a % b;
     if (r != 0 && ((r < 0) != (b < 0))) r += b;
     return r;

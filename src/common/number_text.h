@@ -52,8 +52,8 @@ double round_half_even(double value);
 // outside the range of long long.
 long long trunc_to_int(double value);
 
-// Division and remainder rounding toward minus infinity (-7 div 2 = -4,
-// -1 mod 360 = 359): the result of the remainder takes the divisor's sign.
+// Division and remainder rounding toward minus infinity (-7 div 2 = -4, -1 mod 360 =
+// 359; the smallest long long div -1 fails): the remainder takes the divisor's sign.
 long long floor_div(long long a, long long b);
 long long floor_mod(long long a, long long b);
 double floor_mod(double a, double b);

@@ -97,6 +97,12 @@ TEST(IntegerArithmetic, TruncatesAndFloorsLikeTheFormulas) {
     EXPECT_EQ(floor_div(7, 2), 3);
     EXPECT_EQ(floor_mod(-1LL, 360LL), 359);
     EXPECT_EQ(floor_mod(1LL, -360LL), -359);
+    // -(smallest long long) has no long long: refused, never wrapped.
+    const long long smallest = std::numeric_limits<long long>::min();
+    EXPECT_THROW(floor_div(smallest, -1), std::overflow_error);
+    EXPECT_EQ(floor_div(smallest, 1), smallest);
+    EXPECT_EQ(floor_mod(smallest, -1LL), 0);
+    EXPECT_EQ(floor_mod(smallest, 3LL), 1);  // -2^63 = 3 * (-3074457345618258603) + 1
     EXPECT_DOUBLE_EQ(floor_mod(-1.0, 360.0), 359.0);
     EXPECT_DOUBLE_EQ(floor_mod(370.5, 360.0), 10.5);
 }
