@@ -103,12 +103,16 @@ QMap<QString, QString> ensure_branch_icons(const QString& dir_path) {
 
 QString tree_branch_rules() {
     const QMap<QString, QString> icons = ensure_branch_icons(TREE_ICON_DIR());
-    auto border_image = [&](const char* kind) {
-        return QStringLiteral("border-image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(") 0;");
+    // The path as a quoted style-sheet string, so that blanks, parentheses
+    // and quotes in folder names keep their meaning (the paths hold no
+    // backslashes).
+    auto url = [&](const char* kind) {
+        QString path = icons.value(QString::fromLatin1(kind));
+        path.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return QStringLiteral("url(\"") + path + QStringLiteral("\")");
     };
-    auto image = [&](const char* kind) {
-        return QStringLiteral("image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(");");
-    };
+    auto border_image = [&](const char* kind) { return QStringLiteral("border-image: ") + url(kind) + QStringLiteral(" 0;"); };
+    auto image = [&](const char* kind) { return QStringLiteral("image: ") + url(kind) + QStringLiteral(";"); };
     QString style;
     style += QStringLiteral("QTreeWidget::branch:has-siblings:!adjoins-item { ") + border_image("vline") +
              QStringLiteral(" }\n");

@@ -72,6 +72,39 @@ TEST(TreeImages, BranchPixmapsAndIcons) {
     EXPECT_EQ(TREE_ICON_DIR().endsWith(QStringLiteral(".tree_icons")), true);
 }
 
+// The branch rules find their images in a folder whose name holds a closing
+// parenthesis, blanks and quotes: an expanded row shows the dark square of
+// the "open" image, not the style's own arrow.
+TEST(TreeImages, BranchRulesFindImagesInAnOddlyNamedFolder) {
+    TempDir dir;
+    const QString folder = QString::fromStdString((dir.path() / "icons) a \"b\"" / ".tree_icons").string());
+    const QString previous = TREE_ICON_DIR();
+    set_tree_icon_dir(folder);
+    const QString rules = tree_branch_rules();
+    set_tree_icon_dir(previous);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/branch_open.png")));
+
+    IconTree tree;
+    tree.setHeaderHidden(true);
+    tree.setStyleSheet(rules);
+    auto* group = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("group")});
+    new QTreeWidgetItem(group, QStringList{QStringLiteral("row")});
+    tree.expandAll();
+    tree.resize(200, 120);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const QImage shot = tree.viewport()->grab().toImage();
+    const QRect row = tree.visualItemRect(group);
+    int dark = 0;  // pixels of the square's navy fill; the style's arrow is grey
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = 0; x < tree.indentation(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.blue() > c.red() + 25 && c.lightness() < 120) ++dark;
+        }
+    }
+    EXPECT_GE(dark, 12) << rules.toStdString();
+}
+
 TEST(TreeImages, AirfoilLabelDefaults) {
     EXPECT_EQ(catalogue_airfoil_label(0), QStringLiteral("内蔵"));
     EXPECT_EQ(catalogue_airfoil_label(12), QStringLiteral("内蔵"));
