@@ -172,8 +172,43 @@ std::string format_g(double value, int precision) {
     return cformat("%.*g", precision, value);
 }
 
+namespace {
+
+// `value` rounded to a multiple of 10^places (places > 0), to the nearest on
+// the exact binary value with ties to even: the whole digits are exact, so
+// the decision needs only the dropped digits and whether a fraction is left.
+double round_to_tens(double value, int places) {
+    const double magnitude = std::fabs(value);
+    const double whole = std::floor(magnitude);
+    std::string digits = format_fixed(whole, 0);
+    const size_t width = static_cast<size_t>(places) + 1;
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    const size_t cut = digits.size() - static_cast<size_t>(places);
+    const std::string dropped = digits.substr(cut);
+    std::string kept = digits.substr(0, cut);
+    const std::string half = "5" + std::string(static_cast<size_t>(places) - 1, '0');
+    const int order = dropped.compare(half);
+    const bool up = order > 0 || (order == 0 && (magnitude > whole || (kept.back() - '0') % 2 == 1));
+    if (up) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0) kept.insert(0, 1, '1');
+        else ++kept[i - 1];
+    }
+    const std::string text = kept + std::string(static_cast<size_t>(places), '0');
+    double out = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (res.ec == std::errc::result_out_of_range) out = std::numeric_limits<double>::infinity();
+    return std::copysign(out, value);
+}
+
+}  // namespace
+
 double round_decimals(double value, int decimals) {
     if (!std::isfinite(value)) return value;
+    // A negative count rounds to tens, hundreds, ... (1250 to -2 places is
+    // 1200); printf would take it as no precision (six decimals).
+    if (decimals < 0) return round_to_tens(value, decimals < -400 ? 400 : -decimals);
     std::string text = format_fixed(value, decimals);
     double out = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), out);

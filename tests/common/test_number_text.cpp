@@ -33,6 +33,18 @@ TEST(RoundDecimals, HalfToEvenOnTheExactBinaryValue) {
     EXPECT_EXACT(round_decimals(0.123456, 4), 0.1235);
     EXPECT_EXACT(round_decimals(-1.005, 2), -1.0);
     EXPECT_TRUE(std::signbit(round_decimals(-0.0001, 2)));
+    // Negative counts round to tens, hundreds, ...: ties to even on the
+    // exact value (14.6 is not first rounded to 15, 9.5e22 is a little
+    // below its text, 2.5e22 exact).
+    struct Case { double value; int decimals; double rounded; };
+    const Case tens[] = {
+        {1234.5, -1, 1230.0}, {-1234.5, -1, -1230.0}, {1250.0, -2, 1200.0}, {1350.0, -2, 1400.0},
+        {1250.0000001, -2, 1300.0}, {14.6, -1, 10.0}, {15.0, -1, 20.0}, {25.0, -1, 20.0},
+        {999.9, -3, 1000.0}, {5.0, -1, 0.0}, {1e300, -301, 0.0}, {9.5e22, -22, 9e22}, {2.5e22, -22, 2e22},
+    };
+    for (const Case& c : tens) EXPECT_DOUBLE_EQ(round_decimals(c.value, c.decimals), c.rounded) << c.value;
+    EXPECT_TRUE(std::signbit(round_decimals(-0.4, -1)));
+    EXPECT_TRUE(std::isinf(round_decimals(1.7976931348623157e308, -308)));
     EXPECT_EXACT(round_half_even(2.5), 2.0);
     EXPECT_EXACT(round_half_even(3.5), 4.0);
     EXPECT_EXACT(round_half_even(-2.5), -2.0);
