@@ -17,8 +17,11 @@ bool is_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Control characters (C0, DEL and C1: a Windows-1252 quote read as Latin-1
+// is one), blanks and the characters file systems refuse.
 bool replaced(char32_t c) {
-    return c < 0x20 || is_space(c) || std::u32string_view(U"\\/:*?\"<>|").find(c) != std::u32string_view::npos;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_space(c) ||
+           std::u32string_view(U"\\/:*?\"<>|").find(c) != std::u32string_view::npos;
 }
 
 bool viscous(const database::RunRecord& run) {

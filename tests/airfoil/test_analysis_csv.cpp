@@ -91,6 +91,7 @@ TEST(RunCsvNames, SafeNamesStemsAndTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"NACA 2412", "NACA_2412"}, {"a/b:c", "a_b_c"},  {"...", "airfoil"},     {"", "airfoil"},
         {"x\u3000\ty", "x_y"},      {"_.k._", "k"},     {"a\x01" "b", "a_b"}, {"翼*<型>", "翼_型"},
+        {"a\x7f" "b", "a_b"},      {"\u0093NACA\u0094", "NACA"}, {"a\u009b" "b\u00a0c", "a_b_c"}, {"\u00e9\u00a1", "\u00e9\u00a1"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(safe_name(in), out) << in;
     database::RunRecord run;
