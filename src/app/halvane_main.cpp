@@ -73,9 +73,9 @@ bool is_airfoil_database_command_line(int argc, const char* const* argv) {
     return has_switch(argc, argv, AIRFOIL_DATABASE_SWITCH);
 }
 
-double wall_clock_seconds() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(since_epoch).count();
+double splash_clock_seconds() {
+    const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since_start).count();
 }
 
 int hold_splash(const std::function<double()>& deadline, const std::function<double()>& now,

@@ -81,8 +81,9 @@ inline constexpr std::string_view AIRFOIL_DATABASE_SWITCH = "--airfoil-database"
 // True when an argument equals AIRFOIL_DATABASE_SWITCH.
 bool is_airfoil_database_command_line(int argc, const char* const* argv);
 
-// Seconds of the wall clock, with fractions.
-double wall_clock_seconds();
+// Seconds of a monotonic clock, with fractions: a step of the calendar clock
+// (a time-server correction at boot) neither stretches nor cuts the splash.
+double splash_clock_seconds();
 
 // The minimum splash wait: while now() is earlier than deadline() (both read
 // again on every pass), processes pending events and then sleeps. Returns

@@ -2,6 +2,7 @@
 // command line, and the minimum splash wait.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,13 @@ struct FakeClock {
     double step = 0.01;
     int events = 0;
 };
+
+// The splash wait reads a monotonic clock: a calendar clock set back during
+// the start would hold the splash (and the start) for as long again.
+TEST(HoldSplash, ClockIsMonotonicNotTheCalendar) {
+    const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(splash_clock_seconds(), steady, 1.0);
+}
 
 TEST(HoldSplash, NoWaitAfterALongConstruction) {
     FakeClock clock;

@@ -395,11 +395,11 @@ int run_propeller_viewer(int argc, char** argv) {
 
     // The tree's section rows and the snapped views open the dimension editor.
     register_prop_planform_editor();
-    const double start = wall_clock_seconds();
+    const double start = splash_clock_seconds();
     MainWindow window;
     window.glwidget->keys_close_window = true;
     const double end = start + SPLASH_MIN_DURATION_SEC;
-    hold_splash([end] { return end; }, wall_clock_seconds, [] { QApplication::processEvents(); },
+    hold_splash([end] { return end; }, splash_clock_seconds, [] { QApplication::processEvents(); },
                 [] { QThread::msleep(10); });
 
     QTextStream(stdout) << qstring(viewer_description_text()) << Qt::flush;

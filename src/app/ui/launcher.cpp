@@ -46,9 +46,9 @@ int run_application(int argc, char** argv) {
     // Working folders of XFOIL runs of an earlier start that was killed.
     xfoil::remove_stale_working_folders();
     wire_application();
-    const double start = wall_clock_seconds();
+    const double start = splash_clock_seconds();
     HalvaneMainWindow window;
-    hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, wall_clock_seconds,
+    hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, splash_clock_seconds,
                 [] { QApplication::processEvents(); }, [] { QThread::msleep(10); });
     // The splash closes as soon as the window is on screen (finish waits
     // for the window to be exposed, so the window is shown first).
