@@ -140,7 +140,8 @@ public:
     explicit TestPanel(MemoryStore* store) {
         db = store;
         prompts = &scripted;
-        status_callback = [this](const QString& text) { messages << text; };
+        // The lines as the main window's status bar shows them.
+        status_callback = [this](const QString& text) { messages << LanguageManager::compose(text); };
         refresh();
     }
     QObject* current_target() const override { return target; }
@@ -376,6 +377,36 @@ TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     panel.save_as();
     EXPECT_EQ(store.entries.front().updated_at, "2031-01-01 00:00:00");
     EXPECT_EQ(panel.messages.back(), "「taken」を保存しました");
+}
+
+TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {
+    // A Japanese name or path in a dock's line must not go through the
+    // phrase table: the fixed wording is English, the user's words stay.
+    set_current_language("en");
+    MemoryStore store;
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    const QString name = QStringLiteral("試作機"), path = QStringLiteral("/tmp/翼データ/機体.db");
+    panel.scripted.texts = {name};
+    panel.save_as();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    panel.scripted.paths = {path};
+    panel.export_db();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    set_current_language("ja");
+    ASSERT_EQ(panel.messages.size(), 4);
+    for (int i = 0; i < panel.messages.size(); ++i) {
+        const QString& line = panel.messages[i];
+        const QString& user = i == 2 ? path : name;
+        const qsizetype at = line.indexOf(user);
+        ASSERT_GE(at, 0) << line.toStdString();
+        const QString rest = line.left(at) + line.mid(at + user.size());
+        EXPECT_FALSE(contains_japanese(rest.toStdString())) << line.toStdString();
+    }
 }
 
 TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
