@@ -386,7 +386,7 @@ void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector
     QStringList lines;
     for (const std::string& p : problems) lines << q(p);
     prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
-                  QStringLiteral("「") + name + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
+                  QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
                       lines.join(QLatin1Char('\n')));
 }
 
@@ -451,7 +451,8 @@ void LibraryPanelBase::delete_selected() {
         const auto row = db->get(*id);
         if (!row) return;
         name = q(row->text("name"));
-        const QString refused = halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(name);
+        const QString refused = halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。"))
+                                    .arg(LanguageManager::user_part(name));
         if (db->is_protected(*id)) {
             prompts->inform(this, QStringLiteral("削除できません"), refused);
             return;

@@ -395,9 +395,17 @@ TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {
     panel.overwrite_selected();
     panel.scripted.paths = {path};
     panel.export_db();
+    store.protected_names = {name.toStdString()};
+    panel.delete_selected();  // refused in a box
+    const QString refused = LanguageManager::compose(panel.scripted.shown.back());  // as the box shows it
+    store.protected_names.clear();
     panel.scripted.answers = {QMessageBox::Yes};
     panel.delete_selected();
     set_current_language("ja");
+    // The table's own wording of the refusal, the name in its place.
+    const QString reference = QString::fromStdString(english_form("「%1」は組み込みの既定機体なので削除できません。"));
+    ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+    EXPECT_EQ(refused.section('|', 1), QString(reference).arg(name));
     ASSERT_EQ(panel.messages.size(), 4);
     for (int i = 0; i < panel.messages.size(); ++i) {
         const QString& line = panel.messages[i];
@@ -425,7 +433,8 @@ TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
 
     panel.scripted.shown.clear();
     panel.delete_selected();
-    EXPECT_EQ(panel.scripted.shown, QStringList{"削除できません|「builtin」は組み込みの既定機体なので削除できません。"});
+    ASSERT_EQ(panel.scripted.shown.size(), 1);
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[0]), "削除できません|「builtin」は組み込みの既定機体なので削除できません。");
     EXPECT_EQ(store.entries.size(), 1u);
 
     // A store that refuses without saying so beforehand: asked first, then told.
