@@ -30,6 +30,7 @@
 #include "common/ui/interface_font.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
@@ -243,9 +244,11 @@ QString MainWindow::_ask_save_path(const QString& title, const QString& proposed
     return ask_save_file_name(this, title, proposed, filter);
 }
 
-void MainWindow::_inform(const QString& title, const QString& text) { QMessageBox::information(this, title, text); }
+void MainWindow::_inform(const QString& title, const QString& text) {
+    show_message(this, QMessageBox::Information, title, text);
+}
 
-void MainWindow::_warn(const QString& title, const QString& text) { QMessageBox::warning(this, title, text); }
+void MainWindow::_warn(const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); }
 
 QMessageBox::StandardButton MainWindow::_ask_yes_no(const QString& title, const QString& text) {
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
@@ -256,7 +259,9 @@ QMessageBox::StandardButton MainWindow::_ask_save_discard_cancel(const QString& 
                                  QMessageBox::Save);
 }
 
-void MainWindow::_about_box(const QString& title, const QString& text) { QMessageBox::about(this, title, text); }
+void MainWindow::_about_box(const QString& title, const QString& text) {
+    show_message(this, QMessageBox::NoIcon, title, text);
+}
 
 int MainWindow::_exec_dialog(QDialog& dialog) { return dialog.exec(); }
 

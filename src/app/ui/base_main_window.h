@@ -93,6 +93,8 @@ protected:
     // ---- prompts (replaced by test windows)
     // A save-file dialog; an empty text when cancelled.
     virtual QString _ask_save_path(const QString& title, const QString& proposed, const QString& filter);
+    // Message boxes; parts of `text` marked with LanguageManager::user_part
+    // (a path, an airframe's label) stay as typed (show_message).
     virtual void _inform(const QString& title, const QString& text);
     virtual void _warn(const QString& title, const QString& text);
     virtual QMessageBox::StandardButton _ask_yes_no(const QString& title, const QString& text);

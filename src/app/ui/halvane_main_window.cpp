@@ -862,6 +862,8 @@ QString HalvaneMainWindow::_autocalc_parallel_info() {
 QString HalvaneMainWindow::about_text() const {
     std::optional<FlightAboutFacts> facts;
     if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    // The airframe's label is the user's (or the program's default name).
+    if (facts) facts->airframe_label = LanguageManager::user_part(QString::fromStdString(facts->airframe_label)).toStdString();
     AboutFeatures features;
     features.airfoil_catalogue = _mode_widgets->contains(AppMode::Airfoil);
     features.simulator = sim_widget.widget != nullptr;
@@ -905,7 +907,7 @@ void HalvaneMainWindow::_export_panel_coordinates() {
         const std::string shown_path = LanguageManager::user_part(path).toStdString();
         _show_status_message(QString::fromStdString(panel_csv_saved_message(panels, shown_path)), 7000);
     } catch (const std::exception& e) {
-        _warn(title, QString::fromUtf8(e.what()));
+        _warn(title, LanguageManager::with_user_part(QString::fromUtf8(e.what()), path));
     }
 }
 
@@ -926,7 +928,7 @@ void HalvaneMainWindow::_export_stl() {
                                                                       counts.vertex_count, shown_path)),
                              9000);
     } catch (const std::exception& e) {
-        _warn(title, QString::fromUtf8(e.what()));
+        _warn(title, LanguageManager::with_user_part(QString::fromUtf8(e.what()), QString::fromStdString(path)));
     }
 }
 

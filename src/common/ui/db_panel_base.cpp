@@ -386,7 +386,7 @@ void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector
     QStringList lines;
     for (const std::string& p : problems) lines << q(p);
     prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
-                  QStringLiteral("「") + name + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
+                  QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
                       lines.join(QLatin1Char('\n')));
 }
 
@@ -419,7 +419,7 @@ void LibraryPanelBase::save_as() {
         return;
     }
     _stored();
-    _notify(QStringLiteral("「%1」を保存しました").arg(name));
+    _notify(QStringLiteral("「%1」を保存しました").arg(LanguageManager::user_part(name)));
 }
 
 void LibraryPanelBase::overwrite_selected() {
@@ -440,7 +440,7 @@ void LibraryPanelBase::overwrite_selected() {
         return;
     }
     _stored();
-    _notify(QStringLiteral("「%1」を上書きしました").arg(name));
+    _notify(QStringLiteral("「%1」を上書きしました").arg(LanguageManager::user_part(name)));
 }
 
 void LibraryPanelBase::delete_selected() {
@@ -451,7 +451,8 @@ void LibraryPanelBase::delete_selected() {
         const auto row = db->get(*id);
         if (!row) return;
         name = q(row->text("name"));
-        const QString refused = halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(name);
+        const QString refused = halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。"))
+                                    .arg(LanguageManager::user_part(name));
         if (db->is_protected(*id)) {
             prompts->inform(this, QStringLiteral("削除できません"), refused);
             return;
@@ -469,7 +470,7 @@ void LibraryPanelBase::delete_selected() {
         _report_failure(QStringLiteral("削除に失敗しました"), e);
         return;
     }
-    _notify(QStringLiteral("「%1」を削除しました").arg(name));
+    _notify(QStringLiteral("「%1」を削除しました").arg(LanguageManager::user_part(name)));
 }
 
 void LibraryPanelBase::export_db() {
@@ -483,7 +484,8 @@ void LibraryPanelBase::export_db() {
         _report_failure(QStringLiteral("書き出しに失敗しました"), e);
         return;
     }
-    _notify(halvane::tr(QStringLiteral("%1 を書き出しました → %2")).arg(q(db->filename()), path));
+    _notify(QStringLiteral("%1 を書き出しました → %2")
+                .arg(LanguageManager::user_part(q(db->filename())), LanguageManager::user_part(path)));
 }
 
 void LibraryPanelBase::import_db() {
@@ -514,7 +516,7 @@ void LibraryPanelBase::import_db() {
     // The rows taken in come first in the list: the selection stays on the
     // row the user chose, so that a later overwrite or load acts on it.
     refresh(selected_row());
-    _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(path));
+    _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(LanguageManager::user_part(path)));
     if (!report.problems.empty()) {
         QStringList lines;
         for (size_t i = 0; i < report.problems.size() && i < 10; ++i) lines << q(report.problems[i]);
@@ -530,7 +532,7 @@ void LibraryPanelBase::vacuum_db() {
     const QString file = q(db->filename());
     const auto sizes = vacuum_database(this, *prompts, file, [this] { return db->vacuum(); });
     if (!sizes) return;
-    _notify(QStringLiteral("VACUUM完了: ") + file + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes->first)) +
+    _notify(QStringLiteral("VACUUM完了: ") + LanguageManager::user_part(file) + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes->first)) +
             QStringLiteral(" → ") + human_bytes(static_cast<double>(sizes->second)));
 }
 

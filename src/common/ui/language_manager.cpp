@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -265,8 +266,24 @@ QString LanguageManager::compose(const QString& marked) {
     return result;
 }
 
+QString LanguageManager::with_user_part(const QString& text, const QString& user) {
+    if (user.isEmpty()) return text;
+    return text.split(user).join(user_part(user));
+}
+
 QString LanguageManager::user_text_then(const QString& user, const QString& fixed_ending) {
     return compose(user_part(user) + fixed_ending);
+}
+
+void LanguageManager::set_composed_text(QMessageBox* box, const QString& marked) {
+    if (!box) return;
+    box->setText(compose(marked));
+    // The box's text label: translated whole it would lose the user's parts.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) keep_user_text(label);
+    QPointer<QMessageBox> b(box);
+    follow_language(box, [b, marked] {
+        if (b) b->setText(compose(marked));
+    });
 }
 
 void LanguageManager::follow_language(QObject* owner, const std::function<void()>& compose) {

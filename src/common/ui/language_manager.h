@@ -31,6 +31,7 @@ class QApplication;
 class QComboBox;
 class QEvent;
 class QListWidgetItem;
+class QMessageBox;
 class QTableWidgetItem;
 class QTextEdit;
 class QTranslator;
@@ -80,9 +81,16 @@ public:
     // gives the text without its marks.
     static QString user_part(const QString& user);
     static QString compose(const QString& marked);
+    // `text` (a message that quotes the user's text, an error naming a
+    // chosen path) with every occurrence of `user` marked as the user's.
+    static QString with_user_part(const QString& text, const QString& user);
     // The user's text followed by a fixed ending ("の諸元を編集") in the
     // current language ("試作機 — Edit Specifications" in English).
     static QString user_text_then(const QString& user, const QString& fixed_ending);
+    // A message box whose text may hold parts marked with `user_part`: the
+    // text composed in the current language now and after every change of
+    // language, the marked parts as typed; the manager leaves it alone.
+    static void set_composed_text(QMessageBox* box, const QString& marked);
 
     // Parent and watched object: the application. Opens the settings store
     // (organisation and application "BrisaneCalvet").

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "common/ui/file_dialogs.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 
@@ -22,16 +23,27 @@ QMessageBox::StandardButton Prompts::ask_yes_no_cancel(QWidget* parent, const QS
                                  QMessageBox::Cancel);
 }
 
+void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon == QMessageBox::NoIcon ? QMessageBox::Information : icon, title, QString(),
+                    QMessageBox::Ok, parent);
+    if (icon == QMessageBox::NoIcon) {
+        const QIcon app_icon = box.windowIcon();
+        box.setIconPixmap(app_icon.pixmap(app_icon.actualSize(QSize(64, 64))));
+    }
+    LanguageManager::set_composed_text(&box, text);
+    box.exec();
+}
+
 void Prompts::inform(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_message(parent, QMessageBox::Information, title, text);
 }
 
 void Prompts::warn(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_message(parent, QMessageBox::Warning, title, text);
 }
 
 void Prompts::critical(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    show_message(parent, QMessageBox::Critical, title, text);
 }
 
 bool Prompts::ask_choice(QWidget* parent, const QString& title, const QString& text, const QString& accept,

@@ -47,4 +47,10 @@ public:
     static Prompts& standard();
 };
 
+// A modal message box with one OK button. The text may hold parts marked
+// with LanguageManager::user_part (a path, a stored name): they are shown as
+// typed in either language. `icon` NoIcon shows the application's icon, as
+// Qt's about box does.
+void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
 }  // namespace halvane

@@ -867,14 +867,15 @@ void SimulationLibraryPanel::export_db() {
         _report_failure(QStringLiteral("書き出しに失敗しました"), e);
         return;
     }
-    _notify(halvane::tr(QStringLiteral("%1 を書き出しました → %2")).arg(q(db->filename()), path));
+    _notify(QStringLiteral("%1 を書き出しました → %2")
+                .arg(LanguageManager::user_part(q(db->filename())), LanguageManager::user_part(path)));
 }
 
 void SimulationLibraryPanel::vacuum_db() {
     if (db == nullptr) return;
     const auto sizes = vacuum_database(this, *prompts, q(db->filename()), [this] { return db->vacuum(); });
     if (!sizes) return;
-    _notify(QStringLiteral("VACUUM完了: ") + q(db->filename()) + QStringLiteral(" ") +
+    _notify(QStringLiteral("VACUUM完了: ") + LanguageManager::user_part(q(db->filename())) + QStringLiteral(" ") +
             human_bytes(static_cast<double>(sizes->first)) + QStringLiteral(" → ") +
             human_bytes(static_cast<double>(sizes->second)));
 }

@@ -136,7 +136,7 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         show(steps, QStringLiteral("完了"));
     }
     warn_defaults_used(name, problems);
-    _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
+    _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
             QStringLiteral(")"));
 }
 

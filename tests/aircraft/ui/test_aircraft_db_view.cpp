@@ -345,7 +345,7 @@ TEST_F(AircraftPanel, LoadingARowRebuildsTheViewUnderTheProgressDialog) {
     AircraftLibraryPanel panel;
     auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
     QStringList messages;
-    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.status_callback = [&](const QString& text) { messages << LanguageManager::compose(text); };  // as the status bar shows it
     panel.set_target(view.get(), "glider");
     show_every_analysis_tab(panel);
     const auto row = panel.store().find("小型軽量機 10 m");

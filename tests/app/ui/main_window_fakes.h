@@ -76,6 +76,8 @@ struct Record {
     std::function<void(int, int, const QString&)> batch_progress;
     std::function<void(const BatchSummary&)> batch_finished;
     bool throw_in_writers = false;
+    // When set, the STL writer refuses every path: this text, the path, " (書き込みの権限がありません)".
+    std::string stl_refusal;
     // The mode steps the fake views and docks saw, in order.
     std::vector<QString> steps;
     // The airframes of the fake aircraft views, by view name ("glider", "hpa").
@@ -245,6 +247,7 @@ inline MainWindowRegistry full_registry(Record& record) {
     });
     registry.write_stl = [&record](const std::string& path, const PartMeshMap& parts) {
         if (record.throw_in_writers) throw InvalidValue("出力できる四角形サーフェスがありません");
+        if (!record.stl_refusal.empty()) throw Error(record.stl_refusal + path + " (書き込みの権限がありません)");
         std::ofstream(path) << "solid";
         record.stl_paths.push_back(path);
         record.parts_seen = parts.size();

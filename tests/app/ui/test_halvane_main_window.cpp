@@ -534,6 +534,37 @@ TEST_F(MainWindowTest, HelpAndAboutTexts) {
               autocalc_parallel_info_text(std::max(1, max_workers()), cpu_count()));
 }
 
+TEST_F(MainWindowTest, EnglishBoxesKeepTheAirframeLabelAndThePathAsTyped) {
+    auto window = full();
+    WindowAccess::show_about(*window);
+    const QString label = QStringLiteral("試作機");
+    window->sim_widget.about_facts = [label] {
+        return FlightAboutFacts{10.0, 45.0, 60.0, label.toStdString(), 13.4, 25.26};
+    };
+    set_current_language(LANG_EN);
+    WindowAccess::show_about(*window);
+    set_current_language(LANG_JA);
+    // The label in the fixed wording's place, as in a line with a plain name.
+    std::string reference = english_form("機体 — NAME 翼幅 13.4 m / 最良滑空比 25.3");
+    ASSERT_NE(reference.find("NAME"), std::string::npos) << reference;
+    reference.replace(reference.find("NAME"), 4, label.toStdString());
+    EXPECT_EQ(window->abouts.back().text.split('\n').back().toStdString(), reference);
+
+    // A writer's error that names the chosen path.
+    const std::string path = "/tmp/翼データ/機体.stl";
+    record.stl_refusal = "ファイルを保存できませんでした: ";
+    window->set_mode(AppMode::GliderModel);
+    window->save_answers = {QString::fromStdString(path)};
+    set_current_language(LANG_EN);
+    WindowAccess::export_stl(*window);
+    set_current_language(LANG_JA);
+    std::string error = english_form("ファイルを保存できませんでした: PATH (書き込みの権限がありません)");
+    ASSERT_NE(error.find("PATH"), std::string::npos) << error;
+    error.replace(error.find("PATH"), 4, path);
+    ASSERT_EQ(window->warns.size(), 1u);
+    EXPECT_EQ(window->warns[0].text.toStdString(), error);
+}
+
 TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
     auto window = full();
     window->set_mode(AppMode::GliderModel);

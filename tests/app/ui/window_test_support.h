@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/ui/menu_text.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane::testing {
 
@@ -87,9 +88,14 @@ protected:
         save_answers.pop_front();
         return answer;
     }
-    void _inform(const QString& title, const QString& text) override { informs.push_back({title, text}); }
-    void _warn(const QString& title, const QString& text) override { warns.push_back({title, text}); }
-    void _about_box(const QString& title, const QString& text) override { abouts.push_back({title, text}); }
+    // The boxes' texts as they are shown (the user's parts composed in).
+    void _inform(const QString& title, const QString& text) override {
+        informs.push_back({title, LanguageManager::compose(text)});
+    }
+    void _warn(const QString& title, const QString& text) override { warns.push_back({title, LanguageManager::compose(text)}); }
+    void _about_box(const QString& title, const QString& text) override {
+        abouts.push_back({title, LanguageManager::compose(text)});
+    }
     QMessageBox::StandardButton _ask_yes_no(const QString& title, const QString& text) override {
         questions.push_back({title, text});
         if (yes_no_answers.empty()) return QMessageBox::No;

@@ -140,7 +140,8 @@ public:
     explicit TestPanel(MemoryStore* store) {
         db = store;
         prompts = &scripted;
-        status_callback = [this](const QString& text) { messages << text; };
+        // The lines as the main window's status bar shows them.
+        status_callback = [this](const QString& text) { messages << LanguageManager::compose(text); };
         refresh();
     }
     QObject* current_target() const override { return target; }
@@ -378,6 +379,44 @@ TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     EXPECT_EQ(panel.messages.back(), "「taken」を保存しました");
 }
 
+TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {
+    // A Japanese name or path in a dock's line must not go through the
+    // phrase table: the fixed wording is English, the user's words stay.
+    set_current_language("en");
+    MemoryStore store;
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    const QString name = QStringLiteral("試作機"), path = QStringLiteral("/tmp/翼データ/機体.db");
+    panel.scripted.texts = {name};
+    panel.save_as();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    panel.scripted.paths = {path};
+    panel.export_db();
+    store.protected_names = {name.toStdString()};
+    panel.delete_selected();  // refused in a box
+    const QString refused = LanguageManager::compose(panel.scripted.shown.back());  // as the box shows it
+    store.protected_names.clear();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    set_current_language("ja");
+    // The table's own wording of the refusal, the name in its place.
+    const QString reference = QString::fromStdString(english_form("「%1」は組み込みの既定機体なので削除できません。"));
+    ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+    EXPECT_EQ(refused.section('|', 1), QString(reference).arg(name));
+    ASSERT_EQ(panel.messages.size(), 4);
+    for (int i = 0; i < panel.messages.size(); ++i) {
+        const QString& line = panel.messages[i];
+        const QString& user = i == 2 ? path : name;
+        const qsizetype at = line.indexOf(user);
+        ASSERT_GE(at, 0) << line.toStdString();
+        const QString rest = line.left(at) + line.mid(at + user.size());
+        EXPECT_FALSE(contains_japanese(rest.toStdString())) << line.toStdString();
+    }
+}
+
 TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
     MemoryStore store;
     const int64_t builtin = store.add("builtin", "keep", "2024-01-01 00:00:00");
@@ -394,7 +433,8 @@ TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
 
     panel.scripted.shown.clear();
     panel.delete_selected();
-    EXPECT_EQ(panel.scripted.shown, QStringList{"削除できません|「builtin」は組み込みの既定機体なので削除できません。"});
+    ASSERT_EQ(panel.scripted.shown.size(), 1);
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[0]), "削除できません|「builtin」は組み込みの既定機体なので削除できません。");
     EXPECT_EQ(store.entries.size(), 1u);
 
     // A store that refuses without saying so beforehand: asked first, then told.

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -29,11 +30,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <memory>
 
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 
 namespace halvane {
 namespace {
@@ -635,6 +638,36 @@ TEST_F(LanguageManagerTest, TheUsersTextsStayAsTypedAndTheFixedTextsAroundThemFo
     manager->set_language("ja", false);
     EXPECT_EQ(texts(), users);
     EXPECT_EQ(fixed(), japanese);
+}
+
+TEST_F(LanguageManagerTest, AMessageBoxKeepsTheUsersPathAsTypedAcrossSwitches) {
+    // An error that names the chosen path: the wording follows the language,
+    // the path stays byte for byte, also in a box open across two switches.
+    const QString path = QStringLiteral("/tmp/翼データ/機体.db");
+    const QString japanese = QStringLiteral("ファイルを保存できませんでした: ") + path + QStringLiteral(" (書き込みの権限がありません)");
+    const QString reference =
+        QString::fromStdString(english_form("ファイルを保存できませんでした: PATH (書き込みの権限がありません)"))
+            .replace("PATH", path);
+    ASSERT_FALSE(contains_japanese(QString(reference).remove(path).toStdString()));
+    manager->set_language("en", false);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        shown << label->text();
+        manager->set_language("ja", false);
+        shown << label->text();
+        manager->set_language("en", false);
+        shown << label->text() << box->windowTitle();
+        box->accept();
+    });
+    show_message(nullptr, QMessageBox::Warning, QStringLiteral("保存に失敗"), LanguageManager::with_user_part(japanese, path));
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], reference);
+    EXPECT_EQ(shown[1], japanese);
+    EXPECT_EQ(shown[2], reference);
+    EXPECT_EQ(shown[3].toStdString(), english_form("保存に失敗"));
 }
 
 TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {

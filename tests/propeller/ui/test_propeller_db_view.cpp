@@ -12,6 +12,7 @@
 
 #include "common/data_location.h"
 #include "common/ui/load_progress.h"
+#include "common/ui/language_manager.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_db_view.h"
@@ -116,7 +117,7 @@ TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
     PropellerLibraryPanel panel;
     std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
     QStringList messages;
-    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.status_callback = [&](const QString& text) { messages << LanguageManager::compose(text); };  // as the status bar shows it
     panel.set_target(view.get());
     EXPECT_EQ(panel.default_name(), QString::fromStdString(view->spec.label()));
 
@@ -222,7 +223,7 @@ TEST_F(PropellerPanel, AFailedRebuildClosesTheDialogAndSendsNoStatus) {
     panel.prompts = &prompts;
     FailingView view;
     QStringList messages;
-    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.status_callback = [&](const QString& text) { messages << LanguageManager::compose(text); };  // as the status bar shows it
     panel.set_target(&view);
     panel.load_selected();
     EXPECT_TRUE(messages.isEmpty());
