@@ -425,11 +425,29 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
             for (Index k = 0; k < w.lines.n_nodes(); ++k) line.row(k) = w.lines.node(j, k).transpose();
             m.wake_lines.push_back(std::move(line));
         }
+        // The Trefftz loads read a strip's circulation μ lower − μ upper
+        // along its trailing edge from node 0 to node 1, which holds for a
+        // sheet whose normal faces its upper panels (filaments numbered left
+        // to right on a wing). A wake numbered the other way (a left half
+        // from the root towards −y) is read from its last strip back, each
+        // strip from its far filament, so that its lift and its share of the
+        // Trefftz drag keep their sign.
+        long facing_away = 0;
         for (Index i = 0; i < w.n_strips(); ++i) {
-            m.strip_nodes.push_back({w.lines.node(i, 0), w.lines.node(i + 1, 0)});
+            const Vec3 q0 = w.lines.node(i, 0), q1 = w.lines.node(i, 1), q2 = w.lines.node(i + 1, 1),
+                       q3 = w.lines.node(i + 1, 0);
+            if ((q2 - q0).cross(q3 - q1).dot(row(m.surface.n_hat, w.upper[i])) < 0.0) ++facing_away;
+        }
+        const bool backwards = 2 * facing_away > w.n_strips();
+        for (Index k = 0; k < w.n_strips(); ++k) {
+            const Index i = backwards ? w.n_strips() - 1 - k : k;
+            const Vec3 a = w.lines.node(i, 0), b = w.lines.node(i + 1, 0);
+            m.strip_nodes.push_back(backwards ? std::array<Vec3, 2>{b, a} : std::array<Vec3, 2>{a, b});
             m.strip_part.push_back(w.name);
             strip_upper.push_back(w.upper[i]);
             strip_lower.push_back(w.lower[i]);
+        }
+        for (Index i = 0; i < w.n_strips(); ++i) {
             for (Index j = 0; j < w.n_stations(); ++j) {
                 wake_corners.push_back(corner_row({w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
                                                    w.lines.node(i + 1, j)}));

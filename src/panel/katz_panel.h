@@ -161,7 +161,9 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
 
 // A SUSCAP model (suscap_shapes.h) as a model of this method: its panels
 // turned outward part by part, each wake's strips with their trailing-edge
-// panels and wake panels (normals on the upper panels' side), neighbours cut
+// panels and wake panels (normals on the upper panels' side; the strips in
+// the order that has the sheet's normal on that side too, whichever way the
+// wake's filaments are numbered), neighbours cut
 // at the trailing edges and by the wake, and its reference values.
 KatzModel model_from_suscap(const suscap::Model& model);
 

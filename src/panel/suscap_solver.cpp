@@ -950,7 +950,16 @@ double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<Ve
 }
 
 double Suscap::lift_from_circulation() const {
-    return circulation_lift(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+    // A strip's lift is ρUΓ times its extent along the wind axes' y (its
+    // span across the stream). The transformed wakes lie in wind axes; the
+    // body-axis wakes of an untransformed run are read in them, or a
+    // sideslip would count the whole span instead of its cos β share.
+    if (R_) return circulation_lift(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+    const Mat3 wind = wind_axes_rotation(fs_.alpha, fs_.sideslip);
+    std::vector<Wake> in_wind;
+    in_wind.reserve(wakes().size());
+    for (const Wake& w : wakes()) in_wind.push_back(w.scaled(Vec3::Ones(), wind));
+    return circulation_lift(in_wind, wake_strengths(), model_.s_ref, fs_.speed, beta_);
 }
 
 double Suscap::induced_drag_trefftz() const {

@@ -248,8 +248,9 @@ public:
     Points velocity_at(const Points& points, const std::optional<VectorXd>& phi = std::nullopt) const;
     // Strip strengths of every wake for the stored potential.
     std::vector<VectorXd> wake_strengths() const;
-    // Lift coefficient from the wake circulation (Kutta-Joukowski); its sign
-    // follows the order of the filaments.
+    // Lift coefficient from the wake circulation (Kutta-Joukowski), the
+    // strips' spans taken along the wind axes' y; its sign follows the order
+    // of the filaments.
     double lift_from_circulation() const;
     // Induced-drag coefficient from the Trefftz plane; fails without wakes.
     double induced_drag_trefftz() const;

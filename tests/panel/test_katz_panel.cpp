@@ -719,6 +719,63 @@ TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
     EXPECT_LE(e, 1.0);
 }
 
+// Strips [first, first + count) of a wake, in the same or the opposite
+// filament order.
+suscap::Wake sub_wake(const suscap::Wake& w, Index first, Index count, bool reverse, const std::string& name) {
+    suscap::Lines lines(count + 1, w.lines.n_nodes());
+    IndexArray upper(count), lower(count);
+    for (Index k = 0; k <= count; ++k) {
+        const Index line = reverse ? first + count - k : first + k;
+        for (Index j = 0; j < w.lines.n_nodes(); ++j) lines.set_node(k, j, w.lines.node(line, j));
+    }
+    for (Index k = 0; k < count; ++k) {
+        const Index strip = reverse ? first + count - 1 - k : first + k;
+        upper[k] = w.upper[strip];
+        lower[k] = w.lower[strip];
+    }
+    return suscap::Wake(lines, upper, lower, std::nullopt, name);
+}
+
+TEST(KatzSolve, WakeLoadsDoNotDependOnTheFilamentOrder) {
+    // A SUSCAP model may number a wake's filaments either way (the shapes'
+    // left halves run from the root towards −y). The potential is the same,
+    // so the Kutta–Joukowski lift and the Trefftz drag must be too. Read in
+    // filament order, a wake numbered right to left gave CL −0.318 against
+    // +0.318, and the two halves of one wing, each numbered root to tip,
+    // cancelled to CL 0.
+    const suscap::Model base = suscap::rectangular_wing(6.0, 1.0, 0.09, 16, 10, 40.0, 8);
+    const suscap::Wake& w = base.wakes.front();
+    const Index n = w.n_strips(), half = n / 2;
+    ASSERT_EQ(n % 2, 0);
+    auto with_wakes = [&](std::vector<suscap::Wake> wakes) {
+        suscap::Model m = base;
+        m.wakes = std::move(wakes);
+        return solve(model_from_suscap(m), 1.0, 4.0, 0.0, 1.0);
+    };
+    const KatzPanelResult ref = with_wakes({w});
+    // The same two half-wakes numbered left to right: the reference of the
+    // split sheet's drag, which ends at the root on both sides.
+    const KatzPanelResult split_ref =
+        with_wakes({sub_wake(w, 0, half, false, "left"), sub_wake(w, half, half, false, "right")});
+    ASSERT_GT(ref.CL_circulation, 0.2);
+    struct Case {
+        const char* what;
+        std::vector<suscap::Wake> wakes;
+        const KatzPanelResult* same_as;
+    };
+    const std::vector<Case> cases{
+        {"right to left", {sub_wake(w, 0, n, true, "wake")}, &ref},
+        {"halves root to tip", {sub_wake(w, 0, half, true, "left"), sub_wake(w, half, half, false, "right")}, &split_ref},
+        {"halves tip to root", {sub_wake(w, 0, half, false, "left"), sub_wake(w, half, half, true, "right")}, &split_ref},
+    };
+    for (const Case& c : cases) {
+        const KatzPanelResult r = with_wakes(c.wakes);
+        EXPECT_NEAR(r.CL_circulation, ref.CL_circulation, 1e-9 * ref.CL_circulation) << c.what;
+        EXPECT_NEAR(r.CDi, c.same_as->CDi, 1e-9 * c.same_as->CDi) << c.what;
+        EXPECT_NEAR(r.CL, ref.CL, 1e-9 * ref.CL) << c.what;
+    }
+}
+
 TEST(KatzSolve, TooLargeAModelIsRefused) {
     const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
     KatzSolveOptions small;

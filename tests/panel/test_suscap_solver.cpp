@@ -706,5 +706,24 @@ TEST(Wing, PrandtlGlauertLiftGain) {
     EXPECT_TRUE(com.velocity_at(far).row(0).isApprox(Freestream{4.0, 0, 0.5, 1.0}.vector().transpose(), 1e-3));
 }
 
+// Kutta–Joukowski in sideslip: a strip's lift is ρUΓ times its extent
+// across the stream, cos β of its span on a straight wing. Without the
+// transformation the wakes stay in body axes; their circulation lift must
+// still be the limit of the transformed runs as M → 0 (it was 0.29561
+// against 0.27778 at 20°, 1/cos β too large), while without sideslip
+// nothing changes.
+TEST(Wing, CirculationLiftInSideslipIsTheIncompressibleLimit) {
+    const auto mesh = wing_mesh();
+    for (const double beta : {0.0, 20.0}) {
+        Model m0 = wing_model(mesh), m1 = wing_model(mesh);
+        Suscap inc(m0, Freestream{4.0, beta, 0.0, 1.0}, "gradient", false);
+        Suscap near(m1, Freestream{4.0, beta, 1e-3, 1.0}, "gradient", false);
+        const Result r0 = *inc.run(), r1 = *near.run();
+        EXPECT_NEAR(r0.CL, r1.CL, 1e-4 * r1.CL) << beta;
+        EXPECT_NEAR(inc.lift_from_circulation(), near.lift_from_circulation(), 1e-4 * near.lift_from_circulation())
+            << beta;
+    }
+}
+
 }  // namespace
 }  // namespace halvane::suscap
