@@ -455,48 +455,100 @@ HashinModes hashin_indices(const Vector3d& sig, const OrthotropicLamina& mat) {
     return h;
 }
 
-std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
+namespace {
+
+// Membrane strains, curvatures and transverse shear strains of one element,
+// at its 3×3 Gauss points (ξ outer, η inner).
+struct PointStrains {
+    double xi, eta;
+    Vector3d eps0, kappa;
+    Eigen::Vector2d gamma;
+};
+
+std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
     if (eid >= mesh.elements.size()) throw InvalidValue("Element " + std::to_string(eid) + " is outside the mesh.");
     if (U.size() != mesh.ndof) throw InvalidValue("The displacement vector does not match the mesh.");
     const ShellElement& el = mesh.elements[eid];
-    const Laminate& lam = mesh.laminate_of(el);
     const ElementFrame frame = element_frame(mesh.element_coordinates(el));
     Eigen::Matrix<double, 48, 1> ug;
     for (int a = 0; a < 8; ++a) ug.segment<6>(6 * a) = U.segment<6>(DOFS_PER_NODE * Eigen::Index(el.nodes[a]));
     const Eigen::Matrix<double, 40, 1> d = element_transform(frame.R) * ug;
-
-    std::vector<Matrix3> qbar;
-    for (const Ply& p : lam.plies) qbar.push_back(transformed_Q(p.material, p.angle_deg));
-    std::vector<PlySideRecord> out;
-    out.reserve(9 * lam.plies.size() * 2);
+    std::vector<PointStrains> out;
+    out.reserve(9);
     for (double xi : GAUSS3) {
         for (double eta : GAUSS3) {
             const PointDerivatives p = local_derivatives(frame.loc, xi, eta);
             if (!(std::abs(p.detJ) > 0.0) || !std::isfinite(p.detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
             const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
-            const Vector3d eps0 = s.Bm * d, kappa = s.Bb * d;
-            const Eigen::Vector2d gamma = s.Bs * d;
-            for (std::size_t k = 0; k < lam.plies.size(); ++k) {
-                const Ply& ply = lam.plies[k];
-                for (int face = 0; face < 2; ++face) {
-                    PlySideRecord r;
-                    r.xi = xi;
-                    r.eta = eta;
-                    r.ply = int(k);
-                    r.side = face == 0 ? "bot" : "top";
-                    r.z = lam.z[k + std::size_t(face)];
-                    r.strain_xy = eps0 + r.z * kappa;
-                    r.stress_xy = qbar[k] * r.strain_xy;
-                    r.stress_12 = global_to_material_stress(r.stress_xy, ply.angle_deg);
-                    r.tsai_wu = tsai_wu(r.stress_12, ply.material);
-                    r.hashin = hashin_indices(r.stress_12, ply.material);
-                    r.shear_strain = gamma;
-                    out.push_back(std::move(r));
-                }
+            out.push_back({xi, eta, s.Bm * d, s.Bb * d, s.Bs * d});
+        }
+    }
+    return out;
+}
+
+// The strains at the element's eight nodes, extrapolated from the Gauss
+// points by the biquadratic Lagrange interpolation through them. The nodes
+// lie at ±1/√0.6 in the points' own coordinates; a field up to biquadratic
+// comes out exact.
+std::vector<PointStrains> nodal_strains(const std::vector<PointStrains>& gauss) {
+    const auto lagrange = [](double natural) -> std::array<double, 3> {
+        const double s = natural / GAUSS3[2];
+        return {0.5 * s * (s - 1.0), 1.0 - s * s, 0.5 * s * (s + 1.0)};
+    };
+    std::vector<PointStrains> out;
+    out.reserve(8);
+    for (int a = 0; a < 8; ++a) {
+        const auto lx = lagrange(Q8_XI[static_cast<std::size_t>(a)]);
+        const auto ly = lagrange(Q8_ETA[static_cast<std::size_t>(a)]);
+        PointStrains n{Q8_XI[static_cast<std::size_t>(a)], Q8_ETA[static_cast<std::size_t>(a)], Vector3d::Zero(),
+                       Vector3d::Zero(), Eigen::Vector2d::Zero()};
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                const PointStrains& g = gauss[3 * i + j];
+                const double w = lx[i] * ly[j];
+                n.eps0 += w * g.eps0;
+                n.kappa += w * g.kappa;
+                n.gamma += w * g.gamma;
+            }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// Ply stresses and failure indices at every ply face of each point.
+std::vector<PlySideRecord> ply_records(const Laminate& lam, const std::vector<PointStrains>& points) {
+    std::vector<Matrix3> qbar;
+    for (const Ply& p : lam.plies) qbar.push_back(transformed_Q(p.material, p.angle_deg));
+    std::vector<PlySideRecord> out;
+    out.reserve(points.size() * lam.plies.size() * 2);
+    for (const PointStrains& point : points) {
+        for (std::size_t k = 0; k < lam.plies.size(); ++k) {
+            const Ply& ply = lam.plies[k];
+            for (int face = 0; face < 2; ++face) {
+                PlySideRecord r;
+                r.xi = point.xi;
+                r.eta = point.eta;
+                r.ply = int(k);
+                r.side = face == 0 ? "bot" : "top";
+                r.z = lam.z[k + std::size_t(face)];
+                r.strain_xy = point.eps0 + r.z * point.kappa;
+                r.stress_xy = qbar[k] * r.strain_xy;
+                r.stress_12 = global_to_material_stress(r.stress_xy, ply.angle_deg);
+                r.tsai_wu = tsai_wu(r.stress_12, ply.material);
+                r.hashin = hashin_indices(r.stress_12, ply.material);
+                r.shear_strain = point.gamma;
+                out.push_back(std::move(r));
             }
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
+    const std::vector<PointStrains> gauss = gauss_point_strains(mesh, eid, U);
+    return ply_records(mesh.laminate_of(mesh.elements[eid]), gauss);
 }
 
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
@@ -506,8 +558,8 @@ FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
     const auto worse = [](double value, double so_far) {
         return std::isnan(value) ? !std::isnan(so_far) : value > so_far;
     };
-    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
-        for (const PlySideRecord& r : recover_element(mesh, e, U)) {
+    const auto scan = [&](std::size_t e, const std::vector<PlySideRecord>& records) {
+        for (const PlySideRecord& r : records) {
             if (worse(r.tsai_wu, f.max_tsai_wu)) {
                 f.max_tsai_wu = r.tsai_wu;
                 f.tsai_wu_location = FailureLocation{e, r.ply, r.side};
@@ -518,6 +570,15 @@ FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
                 f.hashin_modes = r.hashin;
             }
         }
+    };
+    // The Gauss points lie 0.11 of an element inside its edges, where a
+    // clamped root carries the largest stresses: the edges are read too, at
+    // the nodes, so that a coarse mesh does not under-read the worst ply.
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+        const std::vector<PointStrains> gauss = gauss_point_strains(mesh, e, U);
+        const Laminate& lam = mesh.laminate_of(mesh.elements[e]);
+        scan(e, ply_records(lam, gauss));
+        scan(e, ply_records(lam, nodal_strains(gauss)));
     }
     return f;
 }

@@ -232,8 +232,9 @@ struct FailureSummary {
     std::optional<FailureLocation> hashin_location;
     HashinModes hashin_modes;  // of the record at hashin_location
 };
-// The largest Tsai–Wu and Hashin indices over every ply face and Gauss point
-// and where they are; a NaN index (displacements that are no numbers) makes
+// The largest Tsai–Wu and Hashin indices over every ply face, at the Gauss
+// points and at the element nodes (extrapolated from them), and where they
+// are; a NaN index (displacements that are no numbers) makes
 // the maximum NaN, so a diverged state never reads as a small index.
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U);
 

@@ -579,12 +579,8 @@ SparResult solve_spar(const SparInputs& in) {
     const ArrayXd& upper = r.flange_upper;
     const ArrayXd& lower = r.flange_lower;
 
-    // 18. Glue joint between the lower flange and the web.
+    // 18. Lever arm of the flange forces, between the flange centroids.
     const ArrayXd centroid_gap = height - 0.5 * (upper + lower);
-    const ArrayXd shear_flow = r.ultimate_shear / floor_at(centroid_gap, 1e-9);
-    r.glue_shear = shear_flow / lower;
-    r.glue_required_mm = shear_flow / material.shear;
-    if ((lower < r.glue_required_mm - 1e-9).any()) r.warnings.emplace_back(W2);
 
     // 19. Least box width for the ultimate torque; the box is widened to it.
     const double tau_allow = in.web_shear_allowable;
@@ -600,18 +596,18 @@ SparResult solve_spar(const SparInputs& in) {
     // upward shear's qF and the two add: the spar web carries qF + qT, the
     // box walls qT. The twist below combines them alike.
     const ArrayXd enclosed = height * box_width;
-    r.web_thickness_min = ArrayXd::Zero(n);
+    ArrayXd web_flow = ArrayXd::Zero(n);  // largest |qF + qT| of the spar web, kgf/mm
     r.box_web_thickness_min = ArrayXd::Zero(n);
     r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
     r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
     for (const auto& [key, loads] : r.cases) {
         const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd web = (flow_torque + flow_shear).abs() / tau_allow;
+        const ArrayXd web = (flow_torque + flow_shear).abs();
         const ArrayXd box = flow_torque.abs() / tau_allow;
         for (Eigen::Index i = 0; i < n; ++i) {
-            if (web[i] > r.web_thickness_min[i]) {
-                r.web_thickness_min[i] = web[i];
+            if (web[i] > web_flow[i]) {
+                web_flow[i] = web[i];
                 r.web_case[static_cast<size_t>(i)] = key;
             }
             if (box[i] > r.box_web_thickness_min[i]) {
@@ -620,6 +616,14 @@ SparResult solve_spar(const SparInputs& in) {
             }
         }
     }
+    r.web_thickness_min = web_flow / tau_allow;
+
+    // Glue joint between the lower flange and the web. The flange is the
+    // corner of the cell: the whole flow of the spar web, qF + qT of its
+    // worst case, passes through the glue line into it.
+    r.glue_shear = web_flow / lower;
+    r.glue_required_mm = web_flow / material.shear;
+    if ((lower < r.glue_required_mm - 1e-9).any()) r.warnings.emplace_back(W2);
     if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
 

@@ -397,6 +397,35 @@ TEST(CompositeShellFailure, IndicesAtStrengths) {
     EXPECT_TRUE(lost.tsai_wu_location && lost.hashin_location);
 }
 
+TEST(CompositeShellFailure, ClampedRootIsReadAtItsEdge) {
+    // A strip clamped at y = 0 under a uniform pressure p carries its largest
+    // moment at the root: σ = 6M/(b·t²) = 3·p·L²/t², and with equal
+    // strengths X and ν = 0 the Tsai–Wu index there is (σ/X)². The largest
+    // index found must close on it as the mesh is refined at second order,
+    // not stop at the Gauss points 0.11 of an element out from the root.
+    OrthotropicLamina iso;
+    iso.E1 = iso.E2 = 70e9;
+    iso.nu12 = 0.0;
+    iso.G12 = 35e9;
+    iso.Xt = iso.Xc = iso.Yt = iso.Yc = iso.S12 = 1e9;
+    const double L = 1.0, b = 0.1, t = 2e-3, p = 1000.0;
+    const double root = std::pow(3.0 * p * L * L / (t * t) / iso.Xt, 2);
+    std::vector<double> errors;
+    for (int n : {4, 8}) {
+        const ShellMesh mesh = make_half_wing_skin(L, b, b, n, 1, Laminate({{iso, 0.0, t}}), "skin");
+        const StaticSolution sol =
+            solve_static(mesh, mesh.pressure_load({{"skin", constant_pressure(p)}}), root_nodes(mesh));
+        const FailureSummary f = max_failure_indices(mesh, sol.U);
+        errors.push_back(std::fabs(f.max_tsai_wu / root - 1.0));
+        EXPECT_LT(errors.back(), 0.025) << n << " elements: " << f.max_tsai_wu << " against " << root;
+        EXPECT_NEAR(f.max_hashin, f.max_tsai_wu, 1e-6 * root) << n;  // both are (σ/X)² here
+        ASSERT_TRUE(f.tsai_wu_location);
+        const ShellElement& worst = mesh.elements[f.tsai_wu_location->element];
+        EXPECT_NEAR(mesh.nodes(worst.nodes[0], 1), 0.0, 1e-12) << n << ": the worst ply is at the root";
+    }
+    EXPECT_GT(std::log2(errors[0] / errors[1]), 1.8);
+}
+
 TEST(CompositeShellVtk, WritesQuadraticCellsAndRefusesBadInput) {
     TempDir dir;
     const ShellMesh m = make_half_wing_skin(1.0, 1.0, 1.0, 1, 1, qi());

@@ -469,6 +469,35 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
               r.warnings.end());
 }
 
+TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
+    // The lower flange is the corner of the closed cell: everything the spar
+    // web carries, qF = V/h and the torque's qT = T/(2A), passes through the
+    // glue line into it. The glue depth the flange wood's τ// needs is found
+    // here from the worst case of qF + qT at the ultimate factor.
+    for (const double safety : {1.5, 2.5}) {
+        SparInputs in;
+        in.stations = tapered();
+        in.safety_factor = safety;
+        const SparResult r = solve_spar(in);
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const double H = r.height_mm[i], b = r.box_width_mm[i];
+            const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            double worst = 0.0;
+            for (const auto& [key, loads] : r.cases)
+                worst = std::max(worst, std::fabs(safety * loads.net_shear[i] / gap +
+                                                  safety * loads.torque[i] * 1000.0 / (2.0 * H * b)));
+            const double need = worst / in.flange_material.shear;
+            EXPECT_NEAR(r.glue_required_mm[i], need, 1e-9 * need) << safety << " " << i;
+            EXPECT_NEAR(r.glue_shear[i] * r.flange_lower[i], worst, 1e-9 * worst) << safety << " " << i;
+        }
+        // At the root case A's nose-up torque adds to its upward shear.
+        const double shear_only = r.ultimate_shear[0] /
+                                  (r.height_mm[0] - 0.5 * (r.flange_upper[0] + r.flange_lower[0])) /
+                                  in.flange_material.shear;
+        EXPECT_GT(r.glue_required_mm[0], shear_only * 1.1) << safety;
+    }
+}
+
 TEST(WoodSparSolve, PastTheChartTheFibreCheckSizesAndItWarnsOnce) {
     SparInputs in;
     in.stations = tapered();

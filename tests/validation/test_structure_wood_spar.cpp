@@ -88,8 +88,8 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
             two_rectangles(r.flange_width_mm[0], r.height_mm[0], r.flange_upper[0], r.flange_lower[0]);
         VALIDATE_RELATIVE(c, "root second moment of area [mm⁴]", r.inertia_mm4[0],
                           hv::ref(root.inertia, "two rectangles, parallel-axis theorem"), 1e-12);
-        // Glue line between the lower flange and the web: the spar's shear
-        // flow V/h must not be below V·Q/I.
+        // Glue line between the lower flange and the web: the flow it is
+        // sized for (V/h and the torque's T/(2A)) must not be below V·Q/I.
         const double V = r.ultimate_shear[0];
         VALIDATE_AT_LEAST(c, "root glue-line shear flow [kgf/mm]", r.glue_shear[0] * r.flange_lower[0],
                           hv::ref(V * root.lower_first_moment / root.inertia, "V·Q/I of the two-rectangle section"));
