@@ -1037,6 +1037,10 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     try {
         AirfoilIds airfoil_ids;
         airfoil_ids.notes = &result.notes;
+        // Without the airfoil records (an archive of the other sections
+        // alone) no id can be mapped: each id a row names stays, and is
+        // noted, since here it may be another airfoil's.
+        airfoil_ids.carried = !inspection.reads(SECTION_ANALYSES);
         if (inspection.reads(SECTION_ANALYSES))
             merge_analyses(run, conn, merge_airfoils(run, conn, airfoil_ids), point_pick);
         merge_attached_stores(run, conn, *plan, stores, airfoil_ids);

@@ -837,6 +837,30 @@ TEST_F(ArchiveImport, AnArchiveWithoutSourceIdsKeepsTheRowsIds) {
     EXPECT_EQ(props[0].integer("airfoil_id"), 3);
 }
 
+// An archive of the other sections alone carries no airfoils: the rows keep
+// their ids, which here may name other airfoils, and every such id is noted.
+TEST_F(ArchiveImport, RowsOfAnArchiveWithoutAirfoilsNoteEveryIdTheyKeep) {
+    fill_airfoil_rows(source);
+    const Path archive = dir / "a.b2c";
+    export_archive(ExportRequest{source.db(), archive, true, false, {"aircraft", "propellers", "autocalc"}}, source.stores);
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (1, 'X', 'x.dat', 'own', 0, 'X'), (3, 'Z', 'z.dat', 'own', 0, 'Z')");
+    make_airfoil_stores(target);
+    const std::vector<std::string> named = named_airfoils(source);
+    const auto kept = std::count_if(named.begin(), named.end(), [](const std::string& n) { return !n.ends_with(" = 0"); });
+    ASSERT_EQ(kept, 12) << "the fields naming airfoils 1, 3 and 99";
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.counts.of("aircraft_added"), 2);
+    EXPECT_EQ(r.counts.of("airfoils_added"), 0);
+    EXPECT_EQ(static_cast<long long>(r.notes.size()), kept);
+    EXPECT_THAT(r.notes, ::testing::Contains(::testing::HasSubstr("wing_airfoil_id")));
+    const auto rows = table_rows(target.dir / "glider.db", "aircraft");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].integer("wing_airfoil_id"), 1);
+    EXPECT_EQ(rows[1].integer("tail_airfoil_id"), 99);
+}
+
 // Rows that name airfoils of the collection that no run uses: the export
 // carries those airfoils too, so that an import into a catalogue holding the
 // same files at other ids gives the rows those ids. The count shown before
