@@ -331,8 +331,8 @@ void add_missing_columns(Connection& conn, std::string_view table,
 //
 // - An existing file is checked before anything is written to it: it must
 //   be a SQLite database whose size is whole pages, PRAGMA quick_check must
-//   find nothing, and a file at the latest version must hold every table
-//   and column that the migrations lay out. A file that fails raises
+//   find nothing, and a file at version k must hold every table and column
+//   that migrations 1..k lay out. A file that fails raises
 //   StoreDamaged and is neither written nor remembered; so does a file
 //   without a version that holds tables, none of them the schema's.
 // - Each migration runs in one transaction (BEGIN IMMEDIATE) together with
