@@ -363,6 +363,31 @@ std::vector<Row> all_rows(Connection& conn, std::string_view sql) {
     return rows;
 }
 
+int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<int64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    constexpr size_t GROUP = 500;
+    auto statement_for = [&](size_t count) {
+        std::string sql = "DELETE FROM " + std::string(table) + " WHERE id IN (";
+        for (size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ",?";
+        return conn.prepare(sql + ")");
+    };
+    std::optional<Statement> full;
+    int64_t deleted = 0;
+    for (size_t start = 0; start < ids.size(); start += GROUP) {
+        const size_t count = std::min(GROUP, ids.size() - start);
+        std::optional<Statement> part;
+        if (count == GROUP && !full) full.emplace(statement_for(GROUP));
+        if (count != GROUP) part.emplace(statement_for(count));
+        Statement& stmt = count == GROUP ? *full : *part;
+        for (size_t i = 0; i < count; ++i) stmt.bind(static_cast<int>(i) + 1, ids[start + i]);
+        stmt.run();
+        deleted += conn.changes();
+        stmt.reset();
+    }
+    return deleted;
+}
+
 // -------------------------------------------------------------- store files
 
 Connection open_store(const std::filesystem::path& path) {

@@ -250,6 +250,13 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
 // Every row of the query (no parameters), each with all its columns.
 std::vector<Row> all_rows(Connection& conn, std::string_view sql);
 
+// Deletes the rows of `table` (a name of the program's own, never text from
+// outside) whose id is one of `ids`, repeats counted once, on the caller's
+// connection and in its transaction. The ids are bound in groups of a fixed
+// size, so any number of them stays within SQLite's limit of parameters of
+// one statement. Returns the number of rows deleted.
+int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<int64_t> ids);
+
 // ================================================================ store files
 //
 // Every store of the application (the airfoil catalogue, and the propeller,
