@@ -372,7 +372,18 @@ void AircraftDB::_backfill_flight_defaults() {
     for (auto column : FLIGHT_COLUMNS) select += ", " + std::string(column);
     select += " FROM aircraft";
 
+    select += " WHERE " + [] {
+        std::string any_null;
+        for (auto column : FLIGHT_COLUMNS) {
+            any_null += (any_null.empty() ? "" : " OR ") + quote_name(column) + " IS NULL";
+        }
+        return any_null;
+    }();
+
+    // A store whose rows all have their flight data is only read: it opens
+    // while another program writes to it, and when it cannot be written.
     sqlite::Connection conn = sqlite::open_store(path_);
+    if (sqlite::all_rows(conn, select).empty()) return;
     sqlite::Transaction tx(conn);
     std::vector<Row> rows = sqlite::all_rows(conn, select);
     for (const Row& row : rows) {

@@ -169,6 +169,23 @@ int delete_all_analysis_runs(const Path& db_path) {
     return locked_delete(db_path, "DELETE FROM analysis_runs", std::nullopt);
 }
 
+std::vector<int64_t> analysis_run_ids(const Path& db_path) {
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare("SELECT id FROM analysis_runs ORDER BY id");
+    std::vector<int64_t> ids;
+    while (stmt.step()) ids.push_back(stmt.get_int(0));
+    return ids;
+}
+
+int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids) {
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    const int64_t deleted = sqlite::delete_rows_by_id(conn, "analysis_runs", run_ids);
+    tx.commit();
+    return static_cast<int>(deleted);
+}
+
 void vacuum(const Path& db_path) {
     std::lock_guard lock(WRITE_LOCK);
     Connection conn = connect(db_path);

@@ -442,6 +442,11 @@ int64_t count_analysis_runs(const Path& db_path);
 // Characters of stored run texts and point payloads.
 int64_t analysis_data_size(const Path& db_path);
 int delete_all_analysis_runs(const Path& db_path);
+// The ids of every stored run, lowest first.
+std::vector<int64_t> analysis_run_ids(const Path& db_path);
+// Deletes the runs of the ids (with their points), repeats and ids no longer
+// stored ignored, in one transaction; the number of runs deleted.
+int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids);
 void vacuum(const Path& db_path);
 
 // The compact JSON payload of a numeric table: rows of numbers in their

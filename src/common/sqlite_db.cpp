@@ -363,6 +363,31 @@ std::vector<Row> all_rows(Connection& conn, std::string_view sql) {
     return rows;
 }
 
+int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<int64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    constexpr size_t GROUP = 500;
+    auto statement_for = [&](size_t count) {
+        std::string sql = "DELETE FROM " + std::string(table) + " WHERE id IN (";
+        for (size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ",?";
+        return conn.prepare(sql + ")");
+    };
+    std::optional<Statement> full;
+    int64_t deleted = 0;
+    for (size_t start = 0; start < ids.size(); start += GROUP) {
+        const size_t count = std::min(GROUP, ids.size() - start);
+        std::optional<Statement> part;
+        if (count == GROUP && !full) full.emplace(statement_for(GROUP));
+        if (count != GROUP) part.emplace(statement_for(count));
+        Statement& stmt = count == GROUP ? *full : *part;
+        for (size_t i = 0; i < count; ++i) stmt.bind(static_cast<int>(i) + 1, ids[start + i]);
+        stmt.run();
+        deleted += conn.changes();
+        stmt.reset();
+    }
+    return deleted;
+}
+
 // -------------------------------------------------------------- store files
 
 Connection open_store(const std::filesystem::path& path) {
@@ -459,8 +484,8 @@ void refuse_unknown(const std::filesystem::path& path, const Schema& schema, int
 // gave it the whole layout.
 using Layout = std::vector<std::pair<std::string, std::vector<std::string>>>;
 Layout user_tables(Connection& conn);
-Layout expected_tables(const Schema& schema);
-void remember_layout(const Schema& schema, Layout layout);
+Layout expected_tables(const Schema& schema, int version);
+void remember_layout(const Schema& schema, int version, Layout layout);
 std::optional<std::string> missing_part(const Layout& expected, const Layout& present);
 [[noreturn]] void refuse_damaged(const std::filesystem::path& path, const Schema& schema, const std::string& reason);
 
@@ -494,13 +519,14 @@ int migrate(Connection& conn, const std::filesystem::path& path, const Schema& s
             version = step.version;
         } while (unversioned && version < schema.latest());
         if (unversioned) {
-            if (auto missing = missing_part(expected_tables(schema), user_tables(conn))) {
+            if (auto missing = missing_part(expected_tables(schema, schema.latest()), user_tables(conn))) {
                 refuse_damaged(path, schema, *missing);
             }
         }
-        // A file laid out from empty is the schema's layout: known before
-        // anyone can read the last version, so no check lays it out again.
-        if (*from_empty && version == schema.latest()) remember_layout(schema, user_tables(conn));
+        // A file laid out from empty is the schema's layout at each version:
+        // known before anyone can read that version, so no check lays it out
+        // again.
+        if (*from_empty) remember_layout(schema, version, user_tables(conn));
         tx.commit();
     }
 }
@@ -549,32 +575,39 @@ std::optional<std::string> missing_part(const Layout& expected, const Layout& pr
 std::mutex layouts_mutex;
 std::map<std::string, Layout> layouts;
 
-std::string layout_key(const Schema& schema) {
-    std::string key = schema.name;
-    for (const Migration& step : schema.migrations) key += '\x1f' + std::to_string(step.version) + ':' + step.sql;
+// The key of the layout that the first `version` steps of the schema give.
+std::string layout_key(const Schema& schema, int version) {
+    std::string key = schema.name + '\x1e' + std::to_string(version);
+    for (const Migration& step : schema.migrations) {
+        if (step.version > version) break;
+        key += '\x1f' + std::to_string(step.version) + ':' + step.sql;
+    }
     return key;
 }
 
-void remember_layout(const Schema& schema, Layout layout) {
+void remember_layout(const Schema& schema, int version, Layout layout) {
     std::lock_guard guard(layouts_mutex);
-    layouts.emplace(layout_key(schema), std::move(layout));
+    layouts.emplace(layout_key(schema, version), std::move(layout));
 }
 
-// The tables and columns that the migrations lay out, as they lay them into
-// an empty database: once per schema (the steps run on a scratch database
-// only when no file of this schema was laid out from empty in this process).
-Layout expected_tables(const Schema& schema) {
+// The tables and columns that the steps up to `version` lay out, as they lay
+// them into an empty database: once per schema and version (the steps run on
+// a scratch database only when no file of this schema was laid out from
+// empty in this process).
+Layout expected_tables(const Schema& schema, int version) {
+    const std::string key = layout_key(schema, version);
     {
         std::lock_guard guard(layouts_mutex);
-        if (auto it = layouts.find(layout_key(schema)); it != layouts.end()) return it->second;
+        if (auto it = layouts.find(key); it != layouts.end()) return it->second;
     }
     Connection scratch(":memory:");
     for (const Migration& step : schema.migrations) {
+        if (step.version > version) break;
         if (!step.sql.empty()) scratch.exec(step.sql);
         if (step.apply) step.apply(scratch);
     }
     Layout layout = user_tables(scratch);
-    remember_layout(schema, layout);
+    remember_layout(schema, version, layout);
     return layout;
 }
 
@@ -635,8 +668,10 @@ int check_existing(const std::filesystem::path& path, uintmax_t size, const Sche
         }
         const auto present = user_tables(conn);
         fresh = version == 0 && present.empty();
-        if (version != 0 && version != schema.latest()) return version;
-        const auto expected = expected_tables(schema);
+        // A file part-way through its versions holds what the steps it has
+        // done lay out; one that lacks part of it is refused before a later
+        // step is run on it.
+        const auto expected = expected_tables(schema, version == 0 ? schema.latest() : version);
         if (version != 0) {
             if (auto missing = missing_part(expected, present)) refuse_damaged(path, schema, *missing);
             return version;

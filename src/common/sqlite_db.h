@@ -250,6 +250,13 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
 // Every row of the query (no parameters), each with all its columns.
 std::vector<Row> all_rows(Connection& conn, std::string_view sql);
 
+// Deletes the rows of `table` (a name of the program's own, never text from
+// outside) whose id is one of `ids`, repeats counted once, on the caller's
+// connection and in its transaction. The ids are bound in groups of a fixed
+// size, so any number of them stays within SQLite's limit of parameters of
+// one statement. Returns the number of rows deleted.
+int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<int64_t> ids);
+
 // ================================================================ store files
 //
 // Every store of the application (the airfoil catalogue, and the propeller,
@@ -331,8 +338,8 @@ void add_missing_columns(Connection& conn, std::string_view table,
 //
 // - An existing file is checked before anything is written to it: it must
 //   be a SQLite database whose size is whole pages, PRAGMA quick_check must
-//   find nothing, and a file at the latest version must hold every table
-//   and column that the migrations lay out. A file that fails raises
+//   find nothing, and a file at version k must hold every table and column
+//   that migrations 1..k lay out. A file that fails raises
 //   StoreDamaged and is neither written nor remembered; so does a file
 //   without a version that holds tables, none of them the schema's.
 // - Each migration runs in one transaction (BEGIN IMMEDIATE) together with

@@ -501,21 +501,12 @@ void SimulationDB::delete_record(int64_t rec_id) {
 }
 
 int SimulationDB::delete_many(const std::vector<int64_t>& rec_ids) {
-    std::vector<int64_t> ids;
-    for (int64_t id : rec_ids) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
-    if (ids.empty()) return 0;
-    std::string placeholders;
-    for (size_t i = 0; i < ids.size(); ++i) placeholders += i == 0 ? "?" : ",?";
+    if (rec_ids.empty()) return 0;
     sqlite::Connection conn = sqlite::open_store(path_);
     sqlite::Transaction tx(conn);
-    auto stmt = conn.prepare("DELETE FROM flights WHERE id IN (" + placeholders + ")");
-    for (size_t i = 0; i < ids.size(); ++i) stmt.bind(static_cast<int>(i) + 1, ids[i]);
-    stmt.run();
-    const int deleted = conn.changes();
+    const int64_t deleted = sqlite::delete_rows_by_id(conn, "flights", rec_ids);
     tx.commit();
-    return deleted;
+    return static_cast<int>(deleted);
 }
 
 void SimulationDB::clear() {

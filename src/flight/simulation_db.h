@@ -240,8 +240,8 @@ public:
                         std::vector<std::string>* notices = nullptr);
 
     void delete_record(int64_t rec_id);
-    // Deletes the flights of the ids (repeats counted once) in one statement;
-    // the number of flights deleted.
+    // Deletes the flights of the ids (repeats counted once) in one
+    // transaction, however many ids there are; the number of flights deleted.
     int delete_many(const std::vector<int64_t>& rec_ids);
     // Deletes every flight; the id counter goes on.
     void clear();

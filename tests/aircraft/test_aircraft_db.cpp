@@ -431,6 +431,21 @@ TEST_F(AircraftStore, AnEmptyFileGetsTheBuiltInRowsAndDamagedCopiesAreNeverWritt
     EXPECT_GT(refused, 0);
 }
 
+// A store that needs no change opens and reads without taking the write lock:
+// while another program holds it for writing, it is listed at once.
+TEST_F(AircraftStore, AnUpToDateStoreOpensWhileAnotherProgramWrites) {
+    for (const char* kind : {KIND_GLIDER, KIND_HPA}) {
+        SCOPED_TRACE(kind);
+        const int64_t made = AircraftDB(kind).count();
+        sqlite::Connection other(AircraftDB(kind).path());
+        other.exec("BEGIN IMMEDIATE");
+        std::optional<AircraftDB> store;
+        EXPECT_NO_THROW(store.emplace(kind));
+        if (store) EXPECT_EQ(static_cast<int64_t>(store->list().size()), made);
+        other.exec("ROLLBACK");
+    }
+}
+
 // Values that make no airframe are refused with the field's name, by
 // set_field, by save and by the check of an imported row; a stored value
 // that cannot be used is read as the default and said so.

@@ -111,6 +111,32 @@ TEST_F(StoreSchema, AFileFromBeforeVersionsThatTheStepsCannotCompleteIsRefusedUn
     }
 }
 
+// A file part-way through its versions that lacks what its done steps laid
+// out is refused before any later step runs on it: not widened step by step
+// (and, where no later step touches the missing table, taken up as current).
+TEST_F(StoreSchema, AFileBehindThatLacksPartOfItsVersionIsRefusedUntouched) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL); PRAGMA user_version = 1;",
+         "表 holes がありません"},
+        {"CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "CREATE TABLE holes (id INTEGER PRIMARY KEY, part_id INTEGER NOT NULL); PRAGMA user_version = 2;",
+         "列 mass_kg がありません"},
+    };
+    int n = 0;
+    for (const auto& [script, reason] : cases) {
+        SCOPED_TRACE(script);
+        const Path file = dir / ("behind" + std::to_string(++n) + ".db");
+        exec(file, script);
+        const int version = version_of(file);
+        const std::string before = halvane::testing::read_file(file);
+        const std::string message =
+            halvane::testing::error_message<StoreDamaged>([&] { ensure_schema(file, schema, test_lock); });
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
+        EXPECT_TRUE(halvane::testing::read_file(file) == before);
+        EXPECT_EQ(version_of(file), version);
+    }
+}
+
 TEST_F(StoreSchema, AFailingStepLeavesTheFileAtTheVersionBeforeIt) {
     Schema failing = schema;
     failing.migrations[1].apply = [](Connection& c) {
@@ -191,7 +217,10 @@ TEST_F(StoreSchema, WorkIsDoneOncePerFileUntilTheFileIsReplaced) {
 
     // Another file renamed over the path is checked and brought up.
     const Path other = dir / "other.db";
-    exec(other, "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL); PRAGMA user_version = 1;");
+    exec(other,
+         "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "CREATE TABLE holes (id INTEGER PRIMARY KEY, part_id INTEGER NOT NULL REFERENCES parts(id) "
+         "ON DELETE CASCADE); PRAGMA user_version = 1;");
     std::filesystem::rename(other, db);
     ensure_schema(db, schema, test_lock);
     EXPECT_EQ(version_of(db), 3);

@@ -391,6 +391,14 @@ TEST_F(FlightStore, DeletingAFlightDeletesItsTrack) {
     EXPECT_EQ(store.delete_many({ids[1], ids[1], ids[2], 999}), 2);
     EXPECT_EQ(store.delete_many({}), 0);
     EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples"), 5);
+    // More ids than SQLite takes as parameters of one statement (250,000 on
+    // Debian), repeats among them: the one stored flight listed goes.
+    std::vector<int64_t> many(300'000);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = 1'000'000 + static_cast<int64_t>(i % 260'000);
+    many[123'456] = ids[3];
+    EXPECT_EQ(store.delete_many(many), 1);
+    EXPECT_FALSE(store.get(ids[3]).has_value());
+    EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples"), 0);
 
     store.clear();
     store.clear();

@@ -144,7 +144,10 @@ void DatabaseCleanupDialog::_refresh_status() {
 
 void DatabaseCleanupDialog::_delete_all() {
     const QString title = QStringLiteral("解析結果を全削除");
-    const int64_t runs = database::count_analysis_runs(db_path);
+    // The runs listed in the question are the ones deleted: a run that a
+    // batch still running stores while the question is open stays.
+    const std::vector<int64_t> listed = database::analysis_run_ids(db_path);
+    const auto runs = static_cast<int64_t>(listed.size());
     if (runs == 0) {
         QMessageBox::information(this, title, QStringLiteral("削除する解析結果がありません。"));
         return;
@@ -157,7 +160,7 @@ void DatabaseCleanupDialog::_delete_all() {
     if (answer != QMessageBox::Yes) return;
     int deleted = 0;
     try {
-        deleted = database::delete_all_analysis_runs(db_path);
+        deleted = database::delete_analysis_runs(db_path, listed);
     } catch (const std::exception& e) {
         // A catalogue locked by another program, or one that cannot be written.
         QMessageBox::warning(this, title, QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));

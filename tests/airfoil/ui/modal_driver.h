@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace halvane::testing {
@@ -25,12 +26,16 @@ public:
     QString file;
     std::vector<QString> boxes;
     std::vector<QString> proposed;
+    // Runs once each box is open, before it is answered (what happens
+    // elsewhere while the user reads it).
+    std::function<void()> while_open;
 
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes.push_back(box->windowTitle() + "|" + box->text());
+            if (while_open) while_open();
             QAbstractButton* button = box->button(answer);
             if (button == nullptr) button = box->buttons().front();
             button->click();

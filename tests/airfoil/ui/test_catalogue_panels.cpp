@@ -175,6 +175,33 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
     EXPECT_TRUE(d.vacuum_button->isEnabled());
 }
 
+// A run that a batch still running stores while the question is open is not
+// among the runs listed to the user and stays.
+TEST(CatalogueDialogs, CleanupDeletesOnlyTheRunsItListed) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const int64_t id = catalogue_with_runs(db, 2);
+    const int64_t first_late = database::analysis_run_ids(db).back() + 1;
+
+    halvane::testing::ModalDriver modal;
+    modal.answer = QMessageBox::Yes;
+    DatabaseCleanupDialog d(db);
+    modal.while_open = [&] {
+        if (modal.boxes.size() != 1) return;
+        RunSettings cfg{2e5, 0, 9, 1, 1, 100, 0, 2, 1, 100};
+        TheoryResult r;
+        r.points.emplace_back(1.0);
+        database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+    };
+    d.delete_all_button->click();
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(modal.boxes[0].contains(QStringLiteral("全翼型の解析結果 2 件をすべて削除します。")));
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("解析結果を全削除|2 件を削除しました。")));
+    const auto left = database::analysis_run_ids(db);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GE(left[0], first_late);
+}
+
 // A catalogue that another connection holds for writing: the deletion and
 // the compaction fail with a message and change nothing; the failure does
 // not leave the button's slot.
