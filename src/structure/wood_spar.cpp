@@ -623,7 +623,9 @@ SparResult solve_spar(const SparInputs& in) {
     // worst case, passes through the glue line into it.
     r.glue_shear = web_flow / lower;
     r.glue_required_mm = web_flow / material.shear;
-    if ((lower < r.glue_required_mm - 1e-9).any()) r.warnings.emplace_back(W2);
+    // W2 keeps its place before the box-width warning W5 of step 19.
+    if ((lower < r.glue_required_mm - 1e-9).any())
+        r.warnings.insert(std::find(r.warnings.begin(), r.warnings.end(), std::string(W5)), W2);
     if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
 

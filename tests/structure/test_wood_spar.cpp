@@ -498,6 +498,27 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
     }
 }
 
+TEST(WoodSparSolve, TheGlueWarningComesBeforeTheWidenedFlangeWarning) {
+    // Flanges too narrow for the fibre stress are widened (W5), and a flange
+    // wood weak in shear leaves the glue line short (W2): the glue line is
+    // sized after the box, yet its warning keeps its place in the list.
+    SparInputs in;
+    in.stations = tapered();
+    in.flange_width_root_mm = 2.0;
+    in.flange_width_tip_mm = 1.0;
+    in.flange_material.shear = 0.005;
+    const auto r = solve_spar(in);
+    const auto at = [&](const char* start) {
+        return std::find_if(r.warnings.begin(), r.warnings.end(),
+                            [&](const std::string& w) { return w.rfind(start, 0) == 0; });
+    };
+    const auto glue = at("下フランジとウェブの接着面が不足する断面があります");
+    const auto widened = at("フランジで桁高さを埋めても縁応力が許容応力を超える");
+    ASSERT_NE(glue, r.warnings.end());
+    ASSERT_NE(widened, r.warnings.end());
+    EXPECT_LT(glue, widened);
+}
+
 TEST(WoodSparSolve, PastTheChartTheFibreCheckSizesAndItWarnsOnce) {
     SparInputs in;
     in.stations = tapered();
