@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
+#include "flight/engine_support.h"
 #include "flight/scene_queries.h"
 #include "flight/scene_terrain.h"
 
@@ -146,11 +147,16 @@ void FlightModel::_takeoff_step(double dt) {
 Vec3 FlightModel::_launch_velocity() const { return Vec3(0.0, -0.35, -spec.launch_speed); }
 
 void FlightModel::_point_mass_step(double dt, const Vec3& wind) {
-    const double h = dt / 4.0;
+    // Sub-steps of at most POINT_MASS_LARGEST_STEP_S whatever the frame time:
+    // the integration is first order, so a fixed share of the frame (a
+    // quarter of it, say) would give a glide that depends on the frame rate
+    // (128.29 m converged, 128.13 m at 60 frames a second, 127.88 m at 25).
+    const SubSteps steps = sub_steps(dt, POINT_MASS_LARGEST_STEP_S);
+    const double h = steps.length;
     const bool hang_glider = is_hang_glider();
     // Commands limited to [-1, 1]; one that is not a number counts as none.
     const double elevator_command = clip_command(elevator), bank_command = clip_command(bank_cmd);
-    for (int sub = 0; sub < 4; ++sub) {
+    for (long long sub = 0; sub < steps.count; ++sub) {
         const Vec3 v_air = vel - wind;
         const double v = std::max(v_air.norm(), 0.5);
 

@@ -64,6 +64,8 @@ public:
     static constexpr double SPLASH_BUOY = 14.0;  // m/s^2 at full immersion
     static constexpr double SPLASH_DEPTH_M = 1.25;
     static constexpr double SPLASH_MAX_S = 2.5;
+    // Longest integration sub-step of the point-mass model, s.
+    static constexpr double POINT_MASS_LARGEST_STEP_S = 0.001;
 
     // Sets the construction values (point-mass engine, glider, the glider
     // airframe preset, no weight shift, wind 2 m/s head-on), then resets.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "common/errors.h"
 #include "flight/flight_model.h"
@@ -267,6 +268,26 @@ TEST(FlightModel, WhatMetTheWaterFirstDecidesAtAnyFrameTime) {
             EXPECT_EQ(f.crash_reason, fine.crash_reason) << bank << " degrees, frame " << dt << " s";
             EXPECT_NEAR(f.distance_m, fine.distance_m, 0.02) << bank << " degrees, frame " << dt << " s";
         }
+    }
+}
+
+// The same launch flown at any frame rate, or with uneven frames, glides to the
+// same distance: the one that frames of a quarter of a millisecond converge to.
+TEST(FlightModel, TheGlideDoesNotDependOnTheFrameRate) {
+    const auto fly = [](const std::vector<double>& frames) {
+        FlightModel m(SceneConfig(), glider_spec());
+        m.launch();
+        for (size_t n = 0; m.state != FlightModel::SPLASH && m.state != FlightModel::LANDED && n < 200000; ++n)
+            m.update(frames[n % frames.size()], water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        EXPECT_FALSE(m.crashed);
+        return m.distance_m;
+    };
+    const double converged = fly({0.00025});
+    EXPECT_GT(converged, 100.0);
+    for (const std::vector<double>& frames : std::vector<std::vector<double>>{
+             {1.0 / 60.0}, {1.0 / 25.0}, {0.1}, {0.01, 0.03}, {0.016, 0.05, 0.004}}) {
+        EXPECT_NEAR(fly(frames), converged, 0.1) << "frames of " << frames.front() << " s first";
     }
 }
 
