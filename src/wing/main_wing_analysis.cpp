@@ -28,6 +28,18 @@ SpanFunction over_y(SpanFunction of_eta, double h) {
     return SpanFunction([f = std::move(of_eta), h](const Eigen::VectorXd& y) { return f.at(y / h); });
 }
 
+// A value that is not finite is no answer: the windows show the refusal
+// instead of "nan" in the report, the labels, the plots and the CSV.
+WingRun finite_or_refused(WingRun run) {
+    const WingDistribution& d = run.dist;
+    const bool finite = std::isfinite(run.lift) && std::isfinite(run.lift_coefficient) &&
+                        (!run.induced_drag || std::isfinite(*run.induced_drag)) &&
+                        (!run.induced_drag_coefficient || std::isfinite(*run.induced_drag_coefficient)) &&
+                        d.y.allFinite() && d.lift.allFinite() && d.circulation.allFinite() && d.downwash.allFinite();
+    if (!finite) throw InvalidValue(NOT_FINITE_RESULT);
+    return run;
+}
+
 }  // namespace
 
 SpanFunction planform_chord(const aircraft::AircraftSpec& airframe) {
@@ -68,7 +80,7 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
     run.note = "分割数 n = " + std::to_string(c.divisions) + "\n翼端外の吹上げ: " + (c.upwash ? "含める" : "含めない");
     const double cl = r.lift_coefficient, cdi = r.induced_drag_coefficient;
     run.efficiency_above_one = cdi > 1e-9 && cl * cl / (std::numbers::pi * airframe.aspect_ratio() * cdi) > SPAN_EFFICIENCY_LIMIT;
-    return run;
+    return finite_or_refused(std::move(run));
 }
 
 WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double speed, double alpha, double tip_twist,
@@ -110,23 +122,14 @@ WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double spe
     if (!std::isfinite(k) || k > 1000.0)
         run.note += "\n※ 連立の条件数が大きい(" + format_real(k, 1, 'e') +
                     ")ので、分布が\n   振動することがあります。分割数を減らすか、\n   局所運動量理論を使ってください。";
-    return run;
+    return finite_or_refused(std::move(run));
 }
 
 WingRun run_main_wing(const aircraft::AircraftSpec& airframe, const std::string& method, const WingConditions& c) {
-    WingRun run = method == "lmt" ? run_momentum_theory(airframe, c)
-                                  : run_local_circulation(airframe, c.speed, radians(c.alpha_deg),
-                                                          c.use_twist ? radians(airframe.twist_deg) : 0.0, c.density,
-                                                          c.slope, lcm_basis_count(c.divisions));
-    // A value that is not finite is no answer: the window shows the refusal
-    // instead of "nan" in the report, the plots and the CSV.
-    const WingDistribution& d = run.dist;
-    const bool finite = std::isfinite(run.lift) && std::isfinite(run.lift_coefficient) &&
-                        (!run.induced_drag || std::isfinite(*run.induced_drag)) &&
-                        (!run.induced_drag_coefficient || std::isfinite(*run.induced_drag_coefficient)) &&
-                        d.y.allFinite() && d.lift.allFinite() && d.circulation.allFinite() && d.downwash.allFinite();
-    if (!finite) throw InvalidValue(NOT_FINITE_RESULT);
-    return run;
+    return method == "lmt" ? run_momentum_theory(airframe, c)
+                           : run_local_circulation(airframe, c.speed, radians(c.alpha_deg),
+                                                   c.use_twist ? radians(airframe.twist_deg) : 0.0, c.density, c.slope,
+                                                   lcm_basis_count(c.divisions));
 }
 
 std::string report_label(const std::string& label) {

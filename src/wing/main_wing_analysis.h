@@ -78,7 +78,12 @@ inline constexpr const char* NO_UPWASH_EFFICIENCY_NOTE =
 inline constexpr const char* EFFICIENCY_ABOVE_ONE_NOTE =
     "※ スパン効率が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。分割数を増やしてください。";
 
-// The momentum theory with its 501 default stations.
+inline constexpr const char* NOT_FINITE_RESULT =
+    "主翼の揚力・誘導抗力・分布が有限の値になりませんでした。機体の翼幅・翼弦・ねじり下げを確認してください。";
+
+// The momentum theory with its 501 default stations. Throws
+// InvalidValue(NOT_FINITE_RESULT) when a total or a distribution value is
+// not finite (an airframe value that is not a number, for one).
 WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingConditions& conditions);
 
 // The local circulation method with `basis_count` basis wings per side,
@@ -86,15 +91,11 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
 // evaluated at 401 stations from -h to +h; the downwash interpolated over the
 // control points sorted by station, end values held. Note: count lines, and
 // a warning when the condition number exceeds 1000 or is not finite.
+// Throws InvalidValue(NOT_FINITE_RESULT) like the momentum theory.
 WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double speed, double alpha, double tip_twist,
                               double density, double slope, int basis_count);
 
-inline constexpr const char* NOT_FINITE_RESULT =
-    "主翼の揚力・誘導抗力・分布が有限の値になりませんでした。機体の翼幅・翼弦・ねじり下げを確認してください。";
-
-// Either method by key "lmt" or "lcm" (anything else is the latter). Throws
-// InvalidValue(NOT_FINITE_RESULT) when a total or a distribution value is
-// not finite (an airframe value that is not a number, for one).
+// Either method by key "lmt" or "lcm" (anything else is the latter).
 WingRun run_main_wing(const aircraft::AircraftSpec& airframe, const std::string& method,
                       const WingConditions& conditions);
 

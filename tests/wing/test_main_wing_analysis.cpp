@@ -210,6 +210,13 @@ TEST(MainWingAnalysis, ValuesThatAreNotNumbersAreRefusedNotReported) {
         } catch (const InvalidValue&) {
         }
     }
+    // The local-circulation page calls the method with its own basis count.
+    try {
+        const WingRun run = lcm_run(twisted, 12.0, 1.225, 4.0);
+        ADD_FAILURE() << "accepted, CL = " << run.lift_coefficient;
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), NOT_FINITE_RESULT);
+    }
     WingConditions off = conditions();
     off.use_twist = false;  // the washout is left out, so the run is sound
     EXPECT_GT(run_main_wing(twisted, "lmt", off).lift_coefficient, 0.0);
