@@ -66,9 +66,14 @@ std::string safe_name(const std::string& text, const std::string& fallback) {
 }
 
 std::string base_name(const database::RunRecord& run, const std::string& airfoil_name) {
-    std::string stem = safe_name(airfoil_name, "airfoil") + "_" + safe_name(run.solver_name, "solver");
-    if (viscous(run) && run.reynolds != 0.0) stem += "_Re" + format_g(run.reynolds, 6);
-    return cap_bytes(stem, 120);
+    // Only the airfoil part is shortened: the engine and Reynolds parts keep
+    // the files of two runs of one airfoil apart.
+    std::string rest = "_" + safe_name(run.solver_name, "solver");
+    if (viscous(run) && run.reynolds != 0.0) rest += "_Re" + format_g(run.reynolds, 6);
+    constexpr size_t limit = 120;
+    const std::string airfoil = safe_name(airfoil_name, "airfoil");
+    if (rest.size() >= limit) return cap_bytes(airfoil + rest, limit);
+    return cap_bytes(airfoil, limit - rest.size()) + rest;
 }
 
 std::string alpha_tag(std::optional<double> alpha) {

@@ -29,7 +29,8 @@ inline constexpr std::array<const char*, 2> VISCOUS_SOLVERS = {"XFOIL", "Eppler"
 // and an empty result is `fallback`.
 std::string safe_name(const std::string& text, const std::string& fallback = "airfoil");
 // "<airfoil>_<solver>[_Re<%g>]" (the Reynolds part for a viscous run with a
-// non-zero Reynolds number), at most 120 bytes.
+// non-zero Reynolds number), at most 120 bytes: a long airfoil part is
+// shortened on a character boundary, the other parts are kept whole.
 std::string base_name(const database::RunRecord& run, const std::string& airfoil_name = "");
 // "a+3.00", "a-1.50"; "a_none" without an angle.
 std::string alpha_tag(std::optional<double> alpha);

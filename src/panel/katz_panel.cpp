@@ -10,6 +10,7 @@
 #include <optional>
 #include <new>
 #include <set>
+#include <tuple>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -325,6 +326,47 @@ void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wa
 
 // ---------------------------------------------------------------- model
 
+namespace {
+
+// A panel number of the model that names no surface panel (`none_allowed`:
+// −1 for "no neighbour" is taken) is refused before anything reads it.
+void check_panel_index(std::int64_t k, Index n, const char* what, bool none_allowed = false) {
+    if ((k < 0 && !(none_allowed && k == -1)) || k >= n) {
+        throw InvalidValue(std::string("パネル法(Katz)のモデルの") + what + " " + std::to_string(k) +
+                           " が範囲外です (パネル数 " + std::to_string(n) + ")");
+    }
+}
+
+void check_count(Index count, Index needed, const char* what) {
+    if (count != needed) {
+        throw InvalidValue(std::string("パネル法(Katz)のモデルの") + what + "の個数が合いません (" +
+                           std::to_string(count) + " 個、必要 " + std::to_string(needed) + " 個)");
+    }
+}
+
+// Every index the model carries: one per wake panel naming its upper and
+// lower trailing-edge panels, one per strip naming the same (and its part),
+// and the four neighbour tables of the surface panels.
+void check_indices(const KatzModel& m) {
+    const Index n = m.surface.size();
+    const Index nw = m.wake ? m.wake->size() : 0;
+    const Index strips = static_cast<Index>(m.strip_nodes.size());
+    for (const auto& [table, needed, what] :
+         {std::tuple{&m.wake_upper, nw, "後流の上面パネル番号"}, std::tuple{&m.wake_lower, nw, "後流の下面パネル番号"},
+          std::tuple{&m.strip_upper, strips, "帯の上面パネル番号"}, std::tuple{&m.strip_lower, strips, "帯の下面パネル番号"}}) {
+        check_count(table->size(), needed, what);
+        for (Index i = 0; i < table->size(); ++i) check_panel_index((*table)[i], n, what);
+    }
+    // Part names, when given, one per strip.
+    if (!m.strip_part.empty()) check_count(static_cast<Index>(m.strip_part.size()), strips, "帯の部品名");
+    for (const IndexArray& table : m.neighbours) {
+        check_count(table.size(), n, "隣接パネル番号");
+        for (Index i = 0; i < n; ++i) check_panel_index(table[i], n, "隣接パネル番号", true);
+    }
+}
+
+}  // namespace
+
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
                       bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
     namespace pm = panel_method;
@@ -420,6 +462,14 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
     std::vector<std::array<double, 12>> wake_corners;
     std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
     for (const suscap::Wake& w : sm.wakes) {
+        if (w.n_strips() > 0 && (w.n_stations() < 1 || w.n_lines() < w.n_strips() + 1)) {
+            throw InvalidValue("後流 \"" + w.name + "\" の形状が帯の数に足りません");
+        }
+        check_count(w.lower.size(), w.n_strips(), "後流の下面パネル番号");
+        for (Index i = 0; i < w.n_strips(); ++i) {
+            check_panel_index(w.upper[i], ps.n(), "後流の上面パネル番号");
+            check_panel_index(w.lower[i], ps.n(), "後流の下面パネル番号");
+        }
         for (Index j = 0; j < w.lines.n_lines(); ++j) {
             Points line(w.lines.n_nodes(), 3);
             for (Index k = 0; k < w.lines.n_nodes(); ++k) line.row(k) = w.lines.node(j, k).transpose();
@@ -958,6 +1008,7 @@ std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& b
 
 KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
                       const KatzProgress& progress, const KatzCancel& is_cancelled, const KatzSolveOptions& options) {
+    check_indices(model);
     const auto t0 = std::chrono::steady_clock::now();
     const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
     const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));

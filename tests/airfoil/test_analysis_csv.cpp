@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "airfoil/analysis_csv.h"
 #include "airfoil/database.h"
@@ -87,6 +88,35 @@ TEST_F(RunCsv, InviscidRunAndUnknownRun) {
     EXPECT_FALSE(std::filesystem::exists(dir / "none"));
 }
 
+// A name of 40 three-byte characters (120 bytes): the stem must still tell
+// the two runs apart, so the second export keeps the first one's files.
+TEST_F(RunCsv, TwoRunsOfALongNamedAirfoilKeepApart) {
+    sqlite::Connection(db).exec(
+        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at) VALUES "
+        "(3, 1, 1, 'completed', 300000.0, 0.0, 9.0, 1.0, 1.0, 100, 3.0, 3.0, 0.0, 160, '');"
+        "INSERT INTO polar_points(id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, "
+        "bot_xtr, cp_json, bl_json) VALUES (4, 3, 0, 3.0, 1, 3.0, 0.6, 0.01, 0.005, -0.05, 0.6, 1.0, "
+        "'[[1.0, 0.0, 0.3]]', '[[0.0, 1.0, 0.0, 0.0, 0.001, 0.0005, 0.004, 2.5]]');");
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "翼";
+    const Path folder = dir / "out";
+    const std::vector<Path> first = export_run(db, 1, folder, name);
+    const std::vector<Path> second = export_run(db, 3, folder, name);
+    std::set<Path> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), first.size() + second.size()) << "no file name is shared by the two runs";
+    for (const auto& [paths, re] : {std::pair{&first, "200000.0"}, std::pair{&second, "300000.0"}}) {
+        for (const Path& p : *paths) {
+            EXPECT_LE(p.filename().string().size(), 255u);
+            EXPECT_NE(read_file(p).find("# Reynolds数," + std::string(re) + "\r\n"), std::string::npos)
+                << p.filename().string() << " still holds its own run";
+        }
+    }
+    EXPECT_NE(first[0].filename().string().find("_XFOIL_Re200000_polar.csv"), std::string::npos);
+    EXPECT_NE(second[0].filename().string().find("_XFOIL_Re300000_polar.csv"), std::string::npos);
+}
+
 TEST(RunCsvNames, SafeNamesStemsAndTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"NACA 2412", "NACA_2412"}, {"a/b:c", "a_b_c"},  {"...", "airfoil"},     {"", "airfoil"},
@@ -103,7 +133,10 @@ TEST(RunCsvNames, SafeNamesStemsAndTags) {
     }
     const std::string long_name(200, 'x');
     EXPECT_LE(base_name(run, long_name).size(), 120u);
-    EXPECT_EQ(base_name(run, std::string(119, 'x') + "翼").size(), 119u) << "no character is cut in half";
+    // The airfoil part gives way to "_XFOIL" (114 bytes left for it); a
+    // character across the cut is left out whole, never cut in half.
+    EXPECT_EQ(base_name(run, std::string(113, 'x') + "翼"), std::string(113, 'x') + "_XFOIL") << "no character is cut in half";
+    EXPECT_EQ(base_name(run, std::string(119, 'x') + "翼"), std::string(114, 'x') + "_XFOIL");
     EXPECT_EQ(alpha_tag(3.0), "a+3.00");
     EXPECT_EQ(alpha_tag(-1.5), "a-1.50");
     EXPECT_EQ(alpha_tag(0.0), "a+0.00");

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/pcg64.h"
 #include "panel/katz_panel.h"
@@ -781,6 +783,52 @@ TEST(KatzSolve, TooLargeAModelIsRefused) {
     KatzSolveOptions small;
     small.memory_limit = 1024;
     EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, small), suscap::ModelTooLarge);
+}
+
+// A panel number past the surface, in the SUSCAP model it is taken from or
+// in the model itself, or a table of the wrong length, is refused with a
+// message (in both languages), never read.
+TEST(KatzModel, PanelNumbersPastTheSurfaceAreRefused) {
+    const suscap::Model wing = suscap::rectangular_wing(6.0, 1.0, 0.09, 4, 2, 10.0, 2);
+    const Index n = wing.surface.n();
+    auto refused = [](const std::function<void()>& act, const std::string& what) {
+        try {
+            act();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const InvalidValue& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("パネル法(Katz)のモデルの", 0), 0u) << what << ": " << text;
+            set_current_language("en");
+            EXPECT_FALSE(contains_japanese(tr(text))) << what << ": " << tr(text);
+            set_current_language("ja");
+        }
+    };
+    for (const bool upper : {true, false}) {
+        suscap::Model bad = wing;
+        (upper ? bad.wakes[0].upper : bad.wakes[0].lower)[0] = n;
+        refused([&] { model_from_suscap(bad); }, upper ? "SUSCAP upper" : "SUSCAP lower");
+    }
+    const KatzModel good = model_from_suscap(wing);
+    ASSERT_GT(good.wake_upper.size(), 0);
+    ASSERT_GT(good.strip_upper.size(), 0);
+    const std::vector<std::pair<const char*, std::function<void(KatzModel&)>>> cases = {
+        {"wake upper", [n](KatzModel& m) { m.wake_upper[m.wake_upper.size() - 1] = n; }},
+        {"wake lower", [n](KatzModel& m) { m.wake_lower[0] = n + 5; }},
+        {"strip upper", [](KatzModel& m) { m.strip_upper[0] = -1; }},
+        {"strip lower", [n](KatzModel& m) { m.strip_lower[0] = n; }},
+        {"neighbour", [n](KatzModel& m) { m.neighbours[2][0] = n; }},
+        {"neighbour below -1", [](KatzModel& m) { m.neighbours[0][1] = -2; }},
+        {"short wake table", [](KatzModel& m) { m.wake_lower.conservativeResize(m.wake_lower.size() - 1); }},
+        {"short neighbour table", [](KatzModel& m) { m.neighbours[3].conservativeResize(0); }},
+        {"a part name short", [](KatzModel& m) { m.strip_part.pop_back(); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        KatzModel m = good;
+        spoil(m);
+        refused([&] { solve(m, 1.0, 4.0, 0.0, 1.0); }, what);
+    }
+    // The model as made still solves.
+    EXPECT_GT(solve(good, 1.0, 4.0, 0.0, 1.0).CL_circulation, 0.0);
 }
 
 // ---------------------------------------------------------------- past the dense limit
