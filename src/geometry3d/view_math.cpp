@@ -54,12 +54,16 @@ std::optional<double> ray_intersects_aabb(const Eigen::Vector3d& origin, const E
     double tmin = -std::numeric_limits<double>::infinity();
     double tmax = std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i) {
+        // The comparisons are written so that a NaN (a bound, the origin or
+        // the direction not a number) misses: std::max and std::min would
+        // pass over it and leave the slab of that axis open.
         if (std::fabs(direction[i]) < 1e-12) {
-            if (origin[i] < mins[i] || origin[i] > maxs[i]) return std::nullopt;
+            if (!(origin[i] >= mins[i] && origin[i] <= maxs[i])) return std::nullopt;
             continue;
         }
         double t1 = (mins[i] - origin[i]) / direction[i];
         double t2 = (maxs[i] - origin[i]) / direction[i];
+        if (std::isnan(t1) || std::isnan(t2)) return std::nullopt;
         if (t1 > t2) std::swap(t1, t2);
         tmin = std::max(tmin, t1);
         tmax = std::min(tmax, t2);

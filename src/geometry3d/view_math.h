@@ -28,7 +28,8 @@ Eigen::Matrix4d look_at_matrix(const Eigen::Vector3d& eye, const Eigen::Vector3d
 
 // Slab test of the ray origin + t * direction against the box [mins, maxs].
 // On a hit, the t at which the ray enters the box (0 when the origin is
-// inside), counted in lengths of direction; empty on a miss.
+// inside), counted in lengths of direction; empty on a miss. A box, origin or
+// direction with a component that is not a number is missed.
 std::optional<double> ray_intersects_aabb(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
                                            const Eigen::Vector3d& mins, const Eigen::Vector3d& maxs);
 

@@ -103,3 +103,26 @@ TEST(ViewMath, RayBoxSlabTest) {
     EXPECT_NEAR(*slow, 1e12, 1e-3);
     EXPECT_FALSE(ray_intersects_aabb(Vector3d(-2, -2, 0), Vector3d(1, 9.9e-13, 0), mins, long_maxs).has_value());
 }
+
+// A box of a part whose vertices are not numbers is drawn nowhere, so no ray
+// hits it: neither a ray aimed at where the box would be nor one pointing
+// away from it, whether the NaN is in a bound, the origin or the direction.
+TEST(ViewMath, RayBoxSlabTestMissesWhatIsNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Vector3d mins(-1, -1, -1), maxs(1, 1, 1);
+    struct Case {
+        const char* name;
+        Vector3d origin, direction, lo, hi;
+    };
+    for (const Case& c : {
+             Case{"nan_min_ahead", Vector3d(-6, 0, 0), Vector3d(1, 0, 0), Vector3d(nan, -1, -1), maxs},
+             Case{"nan_min_away", Vector3d(-6, 0, 0), Vector3d(-1, 0, 0), Vector3d(nan, -1, -1), maxs},
+             Case{"nan_max_other_axis", Vector3d(-6, 0, 0), Vector3d(1, 0.1, 0), mins, Vector3d(1, 1, nan)},
+             Case{"nan_box_parallel", Vector3d(-6, 0, 0), Vector3d(1, 0, 0), mins, Vector3d(1, nan, 1)},
+             Case{"nan_box", Vector3d(-6, 0, 0), Vector3d(1, 0, 0), Vector3d::Constant(nan), Vector3d::Constant(nan)},
+             Case{"nan_origin", Vector3d(nan, 0, 0), Vector3d(1, 0, 0), mins, maxs},
+             Case{"nan_direction", Vector3d(-6, 0, 0), Vector3d(1, nan, 0), mins, maxs},
+         }) {
+        EXPECT_FALSE(ray_intersects_aabb(c.origin, c.direction, c.lo, c.hi).has_value()) << c.name;
+    }
+}

@@ -378,13 +378,25 @@ void PropellerGLWidget::_draw_part(const MeshVertices& verts, const std::vector<
 
 // --------------------------------------------------------------------- camera
 
+namespace {
+
+// The far clipping plane: 100 m, or twice as far as the farthest point of the
+// model (the camera distance plus the model radius; a pan moves the model
+// across the view, not away from it) when the camera stands further off, as a
+// large airframe zoomed out does. The model is then never clipped away.
+double far_plane(double eye_distance, double model_radius) {
+    return std::max(100.0, 2.0 * (eye_distance + model_radius));
+}
+
+}  // namespace
+
 void PropellerGLWidget::_setup_projection() {
     if (!_gl) return;
     _gl->glMatrixMode(GL_PROJECTION);
     _gl->glLoadIdentity();
     const double h = std::max(height(), 1);
     const double aspect = std::max(width(), 1) / h;
-    gluPerspective(40.0, aspect, 0.01, 100.0);
+    gluPerspective(40.0, aspect, 0.01, far_plane(zoom * model_radius * 2.2, model_radius));
 }
 
 void PropellerGLWidget::_setup_view() {
@@ -671,8 +683,8 @@ void PropellerGLWidget::keyPressEvent(QKeyEvent* event) {
 PickRay PropellerGLWidget::_pick_ray(double mx, double my) const {
     const double w = std::max(1, width());
     const double h = std::max(1, height());
-    const Eigen::Matrix4d p = perspective_matrix(40.0, w / h, 0.01, 100.0);
     const double d = zoom * model_radius * 2.2;
+    const Eigen::Matrix4d p = perspective_matrix(40.0, w / h, 0.01, far_plane(d, model_radius));
     const Eigen::Matrix4d v =
         look_at_matrix(Eigen::Vector3d(0, 0, d), Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0, 1, 0));
     Eigen::Quaterniond orientation = trackball.orientation;

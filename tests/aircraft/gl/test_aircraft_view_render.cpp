@@ -151,6 +151,22 @@ TEST_F(AircraftRenderTest, GliderIsDrawnWherePickingFindsIt) {
     EXPECT_EQ(Access::pick_part_at(*glider, fin_pixel.x(), fin_pixel.y()), std::optional<std::string>("fin"));
 }
 
+// Turned out to the wheel's limit (zoom 15) the camera of the 13.4 m glider
+// stands 260 m off, beyond a far plane fixed at 100 m: the model must still be
+// drawn, small, where the pick finds it.
+TEST_F(AircraftRenderTest, GliderZoomedOutToTheLimitIsStillDrawn) {
+    testing::look_along(*glider, QStringLiteral("y"), 1.0);
+    glider->zoom = 15.0;
+    const QImage frame = grab(glider, "glider_far");
+    for (const auto& [name, part] : glider->parts) glider->hidden_parts.insert(name);
+    const QImage empty = grab(glider, "glider_far_hidden");
+    glider->hidden_parts.clear();
+    // The wing spans about 25 pixels at this distance, the fuselage a few.
+    EXPECT_GT(changed_pixels(frame, empty), 30);
+    const QPointF wing = project_model_point(*glider, aircraft::wing_station_point(glider->airframe, 0.5, 1.0, 0.5).point);
+    EXPECT_EQ(Access::pick_part_at(*glider, wing.x(), wing.y()), std::optional<std::string>("wing_right"));
+}
+
 TEST_F(AircraftRenderTest, HoverOutlinesThePartUnderThePointer) {
     ASSERT_TRUE(wait_for_panel_lines(glider));
     testing::look_along(*glider, QStringLiteral("y"), 1.0);

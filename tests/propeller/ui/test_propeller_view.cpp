@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -362,6 +363,21 @@ TEST_F(ViewTest, PickFindsTheBladeDrawnUnderThePointer) {
     }
     // Far outside the propeller nothing is hit.
     EXPECT_FALSE(ViewAccess::pick_blade(*view, 2, 2));
+}
+
+// A blade whose pitch is not a number has no vertex that is a number and is
+// drawn nowhere: a pick on the background finds nothing and one on the
+// spinner finds the spinner, not that blade.
+TEST_F(ViewTest, PickPassesOverABladeThatIsNotANumber) {
+    view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
+    view->spec.pitch_mm = std::numeric_limits<double>::quiet_NaN();
+    view->rebuild_model();
+    ASSERT_TRUE(view->center.allFinite());
+    EXPECT_FALSE(ViewAccess::pick_blade(*view, 2, 2));
+    const QPointF spinner = project({-0.03, 0.0, 0.0});
+    const auto hit = ViewAccess::pick_blade(*view, spinner.x(), spinner.y());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->part, "spinner");
 }
 
 TEST_F(ViewTest, ClickOnABladeReportsItAndOpensTheMenu) {
