@@ -251,12 +251,12 @@ void MainWindow::_inform(const QString& title, const QString& text) {
 void MainWindow::_warn(const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); }
 
 QMessageBox::StandardButton MainWindow::_ask_yes_no(const QString& title, const QString& text) {
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    return ask_question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
 }
 
 QMessageBox::StandardButton MainWindow::_ask_save_discard_cancel(const QString& title, const QString& text) {
-    return QMessageBox::question(this, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                 QMessageBox::Save);
+    return ask_question(this, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        QMessageBox::Save);
 }
 
 void MainWindow::_about_box(const QString& title, const QString& text) {
