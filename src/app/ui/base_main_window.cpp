@@ -271,7 +271,8 @@ void MainWindow::_save_screenshot_image(const QImage& image, const QString& path
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
         _warn(QStringLiteral("保存に失敗"),
-              QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+              QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') +
+                  LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
         return;
     }
     _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + LanguageManager::user_part(path));

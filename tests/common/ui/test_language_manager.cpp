@@ -724,6 +724,22 @@ TEST_F(LanguageManagerTest, QuestionsKeepTheUsersNameAsTypedWithTheirButtons) {
     EXPECT_EQ(shown[6], QStringLiteral("「試作機」は既にあります。上書きしますか?"));
 }
 
+TEST(UserParts, AnErrorAboutAChosenFileMarksThePathOrTheFolderItNames) {
+    const QString path = QStringLiteral("/tmp/翼データ/機体.png");
+    const QString mark_open = LanguageManager::user_part(QString()).left(1);
+    const QString mark_close = LanguageManager::user_part(QString()).right(1);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ファイルを保存できませんでした: ") + path + QStringLiteral(" (理由)"), path},
+        {QStringLiteral("保存先のフォルダがありません: /tmp/翼データ"), QStringLiteral("/tmp/翼データ")},
+        {QStringLiteral("画像がありません"), QString()},
+    };
+    for (const auto& [text, user] : cases) {
+        QString expected = text;
+        if (!user.isEmpty()) expected.replace(user, mark_open + user + mark_close);
+        EXPECT_EQ(LanguageManager::with_user_path(text, path), expected) << text.toStdString();
+    }
+}
+
 TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
     set_current_language("en");
     // The fixed texts are translated as one text: the same English as the
