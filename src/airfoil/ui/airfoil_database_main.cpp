@@ -755,7 +755,8 @@ void MainWindow::_export_dat() {
     try {
         export_dat_to(path_of(path));
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, QStringLiteral("DAT出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        show_message(this, QMessageBox::Warning, QStringLiteral("DAT出力"),
+                     QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -773,7 +774,8 @@ void MainWindow::_export_csv() {
     try {
         export_csv_to(path_of(path));
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, QStringLiteral("CSV出力"), QStringLiteral("保存できませんでした: ") + qtext(e.what()));
+        show_message(this, QMessageBox::Warning, QStringLiteral("CSV出力"),
+                     QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -824,7 +826,9 @@ void MainWindow::_toggle_auto_repair(bool checked) {
             const QSignalBlocker block(auto_repair_action);
             auto_repair_action->setChecked(!checked);
         }
-        QMessageBox::warning(this, QStringLiteral("設定"), QStringLiteral("設定を保存できませんでした: ") + qtext(e.what()));
+        show_message(this, QMessageBox::Warning, QStringLiteral("設定"),
+                     QStringLiteral("設定を保存できませんでした: ") +
+                         LanguageManager::with_user_path(qtext(e.what()), qtext(db_path.string())));
         return;
     }
     statusBar()->showMessage(qtext(T("読み込み時の座標の自動修正を") + T(checked ? "入にしました" : "切にしました")),

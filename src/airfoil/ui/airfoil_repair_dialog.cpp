@@ -22,6 +22,8 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/file_dialogs.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 
 namespace halvane {
 
@@ -275,10 +277,12 @@ void AirfoilRepairDialog::_save_dat() {
     try {
         save_file(std::filesystem::path(path.toStdString()), format_dat(airfoil_name, after));
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("保存"), text(std::string("保存できませんでした: ") + e.what()));
+        show_message(this, QMessageBox::Critical, QStringLiteral("保存"),
+                     LanguageManager::with_user_path(text(std::string("保存できませんでした: ") + e.what()), path));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("保存"), QStringLiteral("保存しました:\n") + path);
+    show_message(this, QMessageBox::Information, QStringLiteral("保存"),
+                 QStringLiteral("保存しました:\n") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane

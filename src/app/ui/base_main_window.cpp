@@ -251,12 +251,12 @@ void MainWindow::_inform(const QString& title, const QString& text) {
 void MainWindow::_warn(const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); }
 
 QMessageBox::StandardButton MainWindow::_ask_yes_no(const QString& title, const QString& text) {
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    return ask_question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
 }
 
 QMessageBox::StandardButton MainWindow::_ask_save_discard_cancel(const QString& title, const QString& text) {
-    return QMessageBox::question(this, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                 QMessageBox::Save);
+    return ask_question(this, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        QMessageBox::Save);
 }
 
 void MainWindow::_about_box(const QString& title, const QString& text) {
@@ -271,7 +271,8 @@ void MainWindow::_save_screenshot_image(const QImage& image, const QString& path
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
         _warn(QStringLiteral("保存に失敗"),
-              QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+              QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') +
+                  LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
         return;
     }
     _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + LanguageManager::user_part(path));

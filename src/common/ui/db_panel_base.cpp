@@ -40,7 +40,7 @@ QString trimmed(const QString& text) { return q(strip(text.toStdString())); }
 // counted.
 QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
     QString out;
-    for (size_t i = 0; i < names.size() && i < shown; ++i) out += QStringLiteral("「") + q(names[i]) + QStringLiteral("」");
+    for (size_t i = 0; i < names.size() && i < shown; ++i) out += QStringLiteral("「") + LanguageManager::user_part(q(names[i])) + QStringLiteral("」");
     if (names.size() > shown) out += QStringLiteral(" ほか %1 件").arg(names.size() - shown);
     return out;
 }
@@ -71,7 +71,7 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
                                                                const QString& filename,
                                                                const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum) {
     if (!prompts.ask_yes_no(parent, QStringLiteral("VACUUMの確認"),
-                            filename + QStringLiteral(" の空き領域を回収して圧縮しますか?\n処理中はこのデータベースへの"
+                            LanguageManager::user_part(filename) + QStringLiteral(" の空き領域を回収して圧縮しますか?\n処理中はこのデータベースへの"
                                                       "書き込みを行えません。"))) {
         return std::nullopt;
     }
@@ -86,7 +86,7 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
     }
     QApplication::restoreOverrideCursor();
     prompts.inform(parent, QStringLiteral("VACUUM完了"),
-                   filename + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes.first)) +
+                   LanguageManager::user_part(filename) + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes.first)) +
                        QStringLiteral(" → ") + human_bytes(static_cast<double>(sizes.second)));
     return sizes;
 }
@@ -409,7 +409,7 @@ void LibraryPanelBase::save_as() {
     try {
         if (db->find(name.toStdString()) &&
             !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
-                                 QStringLiteral("「%1」は既にあります。上書きしますか?").arg(name))) {
+                                 QStringLiteral("「%1」は既にあります。上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
         const int64_t id = save_current(name, trimmed(note_edit->text()));
@@ -431,7 +431,7 @@ void LibraryPanelBase::overwrite_selected() {
         if (!row) return;
         name = q(row->text("name"));
         if (!prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
-                                 QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(name))) {
+                                 QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
         refresh(save_current(name, trimmed(note_edit->text())));
@@ -458,7 +458,7 @@ void LibraryPanelBase::delete_selected() {
             return;
         }
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
-                                 QStringLiteral("「%1」を削除しますか?\n(この操作は元に戻せません)").arg(name))) {
+                                 QStringLiteral("「%1」を削除しますか?\n(この操作は元に戻せません)").arg(LanguageManager::user_part(name)))) {
             return;
         }
         if (!db->delete_row(*id)) {

@@ -271,6 +271,16 @@ QString LanguageManager::with_user_part(const QString& text, const QString& user
     return text.split(user).join(user_part(user));
 }
 
+QString LanguageManager::with_user_path(const QString& text, const QString& path) {
+    for (QString part = path; !part.isEmpty();) {
+        if (text.contains(part)) return with_user_part(text, part);
+        const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) break;
+        part.truncate(slash);
+    }
+    return text;
+}
+
 QString LanguageManager::user_text_then(const QString& user, const QString& fixed_ending) {
     return compose(user_part(user) + fixed_ending);
 }

@@ -84,6 +84,10 @@ public:
     // `text` (a message that quotes the user's text, an error naming a
     // chosen path) with every occurrence of `user` marked as the user's.
     static QString with_user_part(const QString& text, const QString& user);
+    // An error about a chosen file with the path marked as the user's where
+    // it names it, else the nearest folder of the path that it names (a
+    // missing folder is reported by itself).
+    static QString with_user_path(const QString& text, const QString& path);
     // The user's text followed by a fixed ending ("の諸元を編集") in the
     // current language ("試作機 — Edit Specifications" in English).
     static QString user_text_then(const QString& user, const QString& fixed_ending);

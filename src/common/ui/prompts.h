@@ -18,8 +18,10 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
 
-    // QMessageBox::question with Yes and No and no default button; true only
-    // for Yes.
+    // A question (ask_question) with Yes and No and no default button; true
+    // only for Yes. Parts of `text` marked with LanguageManager::user_part
+    // (a stored name, a path) are shown as typed, in these and the boxes
+    // below.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // Yes, No and Cancel; closing the box answers Cancel.
     virtual QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text);
@@ -52,5 +54,12 @@ public:
 // typed in either language. `icon` NoIcon shows the application's icon, as
 // Qt's about box does.
 void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+// A modal question with the standard `buttons` (QMessageBox::question), the
+// user's marked parts of `text` kept as in show_message; `default_button`
+// NoButton makes the first button of the accept role the default. The
+// button clicked; Cancel when the box is closed without one.
+QMessageBox::StandardButton ask_question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button);
 
 }  // namespace halvane

@@ -16,6 +16,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_repair_dialog.h"
 #include "airfoil/ui/before_after_plot.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
@@ -247,6 +248,31 @@ TEST_F(RepairDialogTest, SavesTheRepairedCoordinatesAsAFile) {
     modal.file.clear();
     blank.save_button->click();
     EXPECT_EQ(modal.proposed.back(), "airfoil_repaired.dat");
+}
+
+TEST_F(RepairDialogTest, EnglishSaveBoxesKeepTheChosenPathAsTyped) {
+    // Refused and saved, each box names the chosen file byte for byte and
+    // says the rest in English.
+    ModalDriver modal;
+    AirfoilRepairDialog d(db, std::nullopt, "NACA 2412", foil);
+    std::filesystem::create_directories(dir / "翼データ");
+    const QString saved = QString::fromStdString((dir / "翼データ" / "機体.dat").string());
+    const QString missing = QString::fromStdString((dir / "なし").string());
+    const QString refused = missing + QStringLiteral("/機体.dat");
+    set_current_language("en");
+    for (const QString& path : {refused, saved}) {
+        modal.file = path;
+        d.save_button->click();
+    }
+    set_current_language("ja");
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(saved.toStdString()));
+    for (size_t i = 0; i < 2; ++i) {
+        const QString& path = i == 0 ? missing : saved;  // a refusal names the missing folder
+        const QString text = modal.boxes[i].section('|', 1);
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
+    }
 }
 
 }  // namespace halvane

@@ -25,6 +25,7 @@
 #include "airfoil/ui/inverse_design_page.h"
 #include "airfoil/ui/solver_polar_page.h"
 #include "catalogue_window_support.h"
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
@@ -397,6 +398,28 @@ TEST_F(CatalogueWindowTest, ExportToAnUnwritablePlaceIsRefusedWithAMessage) {
     ASSERT_EQ(modal.boxes.size(), 2u);
     EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("CSV出力|保存できませんでした: "))) << modal.boxes[1].toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+}
+
+TEST_F(CatalogueWindowTest, EnglishExportRefusalsKeepTheChosenPathAsTyped) {
+    const int64_t id = add("plain", halvane::testing::naca4(0, 0, 12, 20));
+    ModalDriver modal;
+    MainWindow w(db);
+    select(w, id);
+    const QString missing = QString::fromStdString((dir / "翼データなし").string());
+    const QString dat = missing + QStringLiteral("/機体.dat"), csv = missing + QStringLiteral("/機体.csv");
+    set_current_language("en");
+    modal.file = dat;
+    Access::export_dat(w);
+    modal.file = csv;
+    Access::export_csv(w);
+    set_current_language("ja");
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    // Each refusal names the missing folder.
+    for (const QString& box : modal.boxes) {
+        const QString text = box.section('|', 1);
+        EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(text).remove(missing).toStdString())) << text.toStdString();
+    }
 }
 
 // The airfoil on display after a repair of all shows, and hands to the next

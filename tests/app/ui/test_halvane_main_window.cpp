@@ -36,7 +36,9 @@
 #include "app/ui/main_window_fakes.h"
 #include "app/ui/window_test_support.h"
 #include "app/window_texts.h"
+#include "common/data_location.h"
 #include "common/errors.h"
+#include "common/ui/db_panel_base.h"
 #include "common/language.h"
 #include "common/processors.h"
 #include "common/ui/job_guard.h"
@@ -563,6 +565,40 @@ TEST_F(MainWindowTest, EnglishBoxesKeepTheAirframeLabelAndThePathAsTyped) {
     error.replace(error.find("PATH"), 4, path);
     ASSERT_EQ(window->warns.size(), 1u);
     EXPECT_EQ(window->warns[0].text.toStdString(), error);
+}
+
+TEST_F(MainWindowTest, EnglishStoreAndScreenshotWarningsKeepThePathsAsTyped) {
+    // A store folder and a chosen file in Japanese: the warnings name them
+    // (the screenshot's the folder that is missing) byte for byte, every
+    // other word in English.
+    testing::TempDir dir;
+    const std::filesystem::path folder = dir / "翼データ";
+    set_store_folder(folder);
+    const QString store_path = QString::fromStdString(store_file("glider.db").string());
+    auto registry = full_registry(record);
+    registry.aircraft_dock = [this, &store_path](QWidget* parent) {
+        LibraryDockHandle handle = testing::fake_dock(parent, record, QStringLiteral("機体"));
+        handle.store_problems = {
+            store_problem_text(store_file("glider.db"), Error("cannot read " + store_path.toStdString()))};
+        return handle;
+    };
+    Window window(registry);
+    set_current_language(LANG_EN);
+    window.set_mode(AppMode::GliderModel);
+    EXPECT_TRUE(testing::pump_until([&window] { return !window.warns.empty(); }));
+    const QString missing = QString::fromStdString((folder / "なし").string());
+    const QString shot_path = missing + QStringLiteral("/機体.png");
+    window.set_mode(AppMode::Airfoil);
+    window.save_answers = {shot_path};
+    WindowAccess::save_screenshot(window);
+    set_current_language(LANG_JA);
+    set_store_folder({});
+    ASSERT_EQ(window.warns.size(), 2u);
+    const std::pair<QString, QString> cases[] = {{store_path, window.warns[0].text}, {missing, window.warns[1].text}};
+    for (const auto& [path, text] : cases) {
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {

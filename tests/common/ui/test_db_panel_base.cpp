@@ -371,7 +371,7 @@ TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     panel.scripted.texts = {QStringLiteral("taken")};
     panel.save_as();  // answered No
     EXPECT_EQ(store.entries.front().updated_at, "2020-01-01 00:00:00");
-    EXPECT_EQ(panel.scripted.shown.back(), "上書きの確認|「taken」は既にあります。上書きしますか?");
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "上書きの確認|「taken」は既にあります。上書きしますか?");
     panel.scripted.texts = {QStringLiteral("taken")};
     panel.scripted.answers = {QMessageBox::Yes};
     panel.save_as();
@@ -417,6 +417,41 @@ TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {
     }
 }
 
+TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {
+    // Every question that quotes a stored name, as its box shows it: the
+    // fixed wording in English, the name byte for byte.
+    set_current_language("en");
+    MemoryStore store;
+    const QString name = QStringLiteral("試作機");
+    const int64_t id = store.add(name.toStdString(), "", "2024-01-01 00:00:00");
+    store.files["other.db"] = {{1, name.toStdString(), "", ""}};
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(id);
+    panel.scripted.texts = {name};
+    panel.save_as();  // the name is taken: answered No
+    panel.overwrite_selected();
+    panel.delete_selected();
+    panel.scripted.paths = {"other.db"};
+    panel.import_db();  // a row of the same name: cancelled
+    // The name asked for, three questions, the file chosen, one question.
+    const QStringList& shown = panel.scripted.shown;
+    ASSERT_EQ(shown.size(), 6) << shown.join("\n#").toStdString();
+    QStringList asked;
+    for (int i : {1, 2, 3, 5}) asked << LanguageManager::compose(shown[i]).section('|', 1);
+    set_current_language("ja");
+    const char* templates[] = {"「%1」は既にあります。上書きしますか?", "「%1」に、いまの内容を上書きしますか?",
+                               "「%1」を削除しますか?\n(この操作は元に戻せません)"};
+    for (int i = 0; i < 3; ++i) {
+        const QString reference = QString::fromStdString(english_form(templates[i]));
+        ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+        EXPECT_EQ(asked[i], QString(reference).arg(name));
+    }
+    ASSERT_TRUE(asked[3].contains(name)) << asked[3].toStdString();
+    EXPECT_FALSE(contains_japanese(QString(asked[3]).remove(name).toStdString())) << asked[3].toStdString();
+}
+
 TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
     MemoryStore store;
     const int64_t builtin = store.add("builtin", "keep", "2024-01-01 00:00:00");
@@ -444,7 +479,7 @@ TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
     panel.scripted.answers = {QMessageBox::Yes};
     panel.delete_selected();
     ASSERT_EQ(panel.scripted.shown.size(), 2);
-    EXPECT_EQ(panel.scripted.shown[0], "削除の確認|「builtin」を削除しますか?\n(この操作は元に戻せません)");
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[0]), "削除の確認|「builtin」を削除しますか?\n(この操作は元に戻せません)");
     EXPECT_TRUE(panel.scripted.shown[1].startsWith("削除できません|"));
 
     store.refuse_deletes = false;
@@ -546,7 +581,7 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     EXPECT_EQ(panel.messages.size(), 1);
     panel.scripted.answers = {QMessageBox::Yes};
     panel.vacuum_db();
-    EXPECT_EQ(panel.scripted.shown.back(), "VACUUM完了|memory.db: 5.3 MB → 4.0 MB");
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "VACUUM完了|memory.db: 5.3 MB → 4.0 MB");
     EXPECT_EQ(panel.messages.back(), "VACUUM完了: memory.db: 5.3 MB → 4.0 MB");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 

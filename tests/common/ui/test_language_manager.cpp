@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -668,6 +670,74 @@ TEST_F(LanguageManagerTest, AMessageBoxKeepsTheUsersPathAsTypedAcrossSwitches) {
     EXPECT_EQ(shown[1], japanese);
     EXPECT_EQ(shown[2], reference);
     EXPECT_EQ(shown[3].toStdString(), english_form("保存に失敗"));
+}
+
+TEST_F(LanguageManagerTest, QuestionsKeepTheUsersNameAsTypedWithTheirButtons) {
+    const QString name = QStringLiteral("試作機");
+    const QString marked = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」は既にあります。上書きしますか?");
+    const QString reference = QString::fromStdString(english_form("「%1」は既にあります。上書きしますか?")).arg(name);
+    ASSERT_FALSE(contains_japanese(QString(reference).remove(name).toStdString())) << reference.toStdString();
+    // Notes the next box's text and which button is its default, then
+    // clicks the button `pick` gives.
+    QStringList shown;
+    auto answer_next = [&shown](std::function<QAbstractButton*(QMessageBox*)> pick) {
+        QTimer::singleShot(0, [&shown, pick] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown << box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            // The default: a standard button by its value, another by its role.
+            QPushButton* fallback = box->defaultButton();
+            if (!fallback) {
+                shown << QStringLiteral("none");
+            } else if (box->standardButton(fallback) != QMessageBox::NoButton) {
+                shown << QString::number(box->standardButton(fallback));
+            } else {
+                shown << QStringLiteral("role %1").arg(box->buttonRole(fallback));
+            }
+            pick(box)->click();
+        });
+    };
+    Prompts& prompts = Prompts::standard();
+    const QString title = QStringLiteral("上書きの確認");
+    manager->set_language("en", false);
+    answer_next([](QMessageBox* box) { return box->button(QMessageBox::Yes); });
+    EXPECT_TRUE(prompts.ask_yes_no(nullptr, title, marked));
+    answer_next([](QMessageBox* box) { return box->button(QMessageBox::No); });
+    EXPECT_EQ(prompts.ask_yes_no_cancel(nullptr, title, marked), QMessageBox::No);
+    answer_next([](QMessageBox* box) -> QAbstractButton* {
+        for (QAbstractButton* b : box->buttons()) {
+            if (box->buttonRole(b) == QMessageBox::AcceptRole) return b;
+        }
+        return box->buttons().value(0);
+    });
+    EXPECT_TRUE(prompts.ask_choice(nullptr, title, marked, QStringLiteral("上書き"), QStringLiteral("やめる")));
+    manager->set_language("ja", false);
+    answer_next([](QMessageBox* box) { return box->button(QMessageBox::No); });
+    EXPECT_FALSE(prompts.ask_yes_no(nullptr, title, marked));
+    ASSERT_EQ(shown.size(), 8);
+    EXPECT_EQ(shown[0], reference);
+    EXPECT_EQ(shown[1], "none");
+    EXPECT_EQ(shown[2], reference);
+    EXPECT_EQ(shown[3], QString::number(QMessageBox::Cancel));
+    EXPECT_EQ(shown[4], reference);
+    EXPECT_EQ(shown[5], QStringLiteral("role %1").arg(QMessageBox::RejectRole));
+    EXPECT_EQ(shown[6], QStringLiteral("「試作機」は既にあります。上書きしますか?"));
+}
+
+TEST(UserParts, AnErrorAboutAChosenFileMarksThePathOrTheFolderItNames) {
+    const QString path = QStringLiteral("/tmp/翼データ/機体.png");
+    const QString mark_open = LanguageManager::user_part(QString()).left(1);
+    const QString mark_close = LanguageManager::user_part(QString()).right(1);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ファイルを保存できませんでした: ") + path + QStringLiteral(" (理由)"), path},
+        {QStringLiteral("保存先のフォルダがありません: /tmp/翼データ"), QStringLiteral("/tmp/翼データ")},
+        {QStringLiteral("画像がありません"), QString()},
+    };
+    for (const auto& [text, user] : cases) {
+        QString expected = text;
+        if (!user.isEmpty()) expected.replace(user, mark_open + user + mark_close);
+        EXPECT_EQ(LanguageManager::with_user_path(text, path), expected) << text.toStdString();
+    }
 }
 
 TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
