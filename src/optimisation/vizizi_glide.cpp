@@ -196,6 +196,11 @@ Vector initial_guess(const Transcription& tr, const GlideCase& c) {
     return tr.pack(p);
 }
 
+bool smaller_defect(double defect, double kept) {
+    if (std::isnan(defect)) return false;
+    return std::isnan(kept) || defect < kept;
+}
+
 GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool modified, int restarts, int maxiter,
                  double tol_defect, const std::function<bool()>& stop) {
     GlideSolve out;
@@ -205,7 +210,7 @@ GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool mo
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
         TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
-        const bool better = !out.best || res.max_defect < out.best->max_defect;
+        const bool better = !out.best || smaller_defect(res.max_defect, out.best->max_defect);
         const bool done = res.max_defect < tol_defect;
         z = res.x;
         if (better) out.best = std::move(res);

@@ -160,6 +160,9 @@ struct GlideSolve {
     std::unique_ptr<OCP> ocp;  // the transcription refers to it
     std::unique_ptr<Transcription> tr;
 };
+// Whether an attempt whose largest defect is `defect` replaces the kept one's `kept`:
+// strictly smaller, and any number beats a NaN (which compares false either way).
+bool smaller_defect(double defect, double kept);
 // stop, asked once per solver iteration, ends the solve with Cancelled.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,
                  int restarts = 4, int maxiter = 800, double tol_defect = 1e-8,

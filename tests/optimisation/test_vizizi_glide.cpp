@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/errors.h"
@@ -196,5 +197,20 @@ TEST(GlideOptimum, UnflyableCasesAreNeverSuccesses) {
         } catch (const halvane::InvalidValue&) {
             // refused before solving: as good
         }
+    }
+}
+
+// Over the restarts the attempt with the smallest largest defect is kept. An
+// attempt that ended on a NaN defect must not block every later one that ends
+// on a number, whichever comes first.
+TEST(GlideOptimum, KeptAttemptHasTheSmallestNumberDefect) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        double defect, kept;
+        bool replaces;
+    };
+    for (const Row& row : {Row{1e-3, nan, true}, Row{nan, 1e-3, false}, Row{nan, nan, false},
+                           Row{1e-6, 1e-3, true}, Row{1e-3, 1e-6, false}, Row{1e-3, 1e-3, false}}) {
+        EXPECT_EQ(smaller_defect(row.defect, row.kept), row.replaces) << row.defect << " over " << row.kept;
     }
 }
