@@ -45,6 +45,8 @@ WingDefinition::WingDefinition(std::vector<double> y, std::vector<double> chord,
     GJ_half = to_array(GJ);
     for (const ArrayXd* a : {&y_half, &chord_half, &setting_deg_half, &dihedral_deg_half, &EI_half, &GJ_half})
         if (!all_finite(*a)) throw InvalidValue("Half-wing station values must be finite numbers.");
+    // A pointed tip has no chord; a negative one would count as negative area and lift.
+    if ((chord_half < 0.0).any()) throw InvalidValue("Chords must not be negative.");
     if ((EI_half <= 0.0).any() || (GJ_half <= 0.0).any())
         throw InvalidValue("Bending and torsional stiffness must be positive.");
     if (std::fabs(y_half[0]) > 1e-12) throw InvalidValue("y_half must run monotonically from root=0 to tip.");

@@ -56,6 +56,9 @@ TEST(WingAeroelasticInputs, ValidationAndPolars) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+    // A pointed tip is a wing; a negative chord is not.
+    EXPECT_NO_THROW(WingDefinition({0, 1}, {1, 0}, {0, 0}, {0, 0}, {1, 1}, {1, 1}));
+    EXPECT_THROW(WingDefinition({0, 1}, {1, -0.2}, {0, 0}, {0, 0}, {1, 1}, {1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}, {-1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1, 2}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, 0.25, 0.3,
