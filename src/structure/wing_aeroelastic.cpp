@@ -45,6 +45,8 @@ WingDefinition::WingDefinition(std::vector<double> y, std::vector<double> chord,
     GJ_half = to_array(GJ);
     for (const ArrayXd* a : {&y_half, &chord_half, &setting_deg_half, &dihedral_deg_half, &EI_half, &GJ_half})
         if (!all_finite(*a)) throw InvalidValue("Half-wing station values must be finite numbers.");
+    // A pointed tip has no chord; a negative one would count as negative area and lift.
+    if ((chord_half < 0.0).any()) throw InvalidValue("Chords must not be negative.");
     if ((EI_half <= 0.0).any() || (GJ_half <= 0.0).any())
         throw InvalidValue("Bending and torsional stiffness must be positive.");
     if (std::fabs(y_half[0]) > 1e-12) throw InvalidValue("y_half must run monotonically from root=0 to tip.");
@@ -488,6 +490,15 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
             record.mark_diverged("有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません");
     }
 
+    // The coefficients divide by the free-stream dynamic pressure and the
+    // projected area: at no speed, or on a wing without area, they are no
+    // numbers, and a run that cannot give them has no result to show.
+    const double area = (g.ccp * g.panel_ds * (g.dih_panel * RAD).cos()).sum();
+    const double qinf = 0.5 * flight.rho * V * V;
+    const double CL = lift / (qinf * area), CD_profile = dDp.sum() / (qinf * area), CD_induced = di / (qinf * area);
+    if (record.converged() && !(std::isfinite(CL) && std::isfinite(CD_profile) && std::isfinite(CD_induced)))
+        record.mark_not_converged("空力係数が数値になりません: 動圧か翼面積がゼロです");
+
     WingResult r;
     r.converged = record.converged();
     r.iterations = std::min(it + 1, o.max_iterations);
@@ -517,16 +528,15 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     r.deflection = defl;
     r.bend_angle_deg = bend;
     r.twist_deg = twist;
-    r.S = (g.ccp * g.panel_ds * (g.dih_panel * RAD).cos()).sum();
+    r.S = area;
     r.span = g.y[nst - 1] - g.y[0];
     r.AR = r.span * r.span / r.S;
-    const double qinf = 0.5 * flight.rho * V * V;
     r.lift = lift;
     r.drag_profile = dDp.sum();
     r.drag_induced = di;
-    r.CL = lift / (qinf * r.S);
-    r.CD_profile = r.drag_profile / (qinf * r.S);
-    r.CD_induced = di / (qinf * r.S);
+    r.CL = CL;
+    r.CD_profile = CD_profile;
+    r.CD_induced = CD_induced;
     return r;
 }
 

@@ -56,6 +56,9 @@ TEST(WingAeroelasticInputs, ValidationAndPolars) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+    // A pointed tip is a wing; a negative chord is not.
+    EXPECT_NO_THROW(WingDefinition({0, 1}, {1, 0}, {0, 0}, {0, 0}, {1, 1}, {1, 1}));
+    EXPECT_THROW(WingDefinition({0, 1}, {1, -0.2}, {0, 0}, {0, 0}, {1, 1}, {1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}, {-1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1, 2}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, 0.25, 0.3,
@@ -370,6 +373,28 @@ TEST(WingAeroelasticSolve, ANaNIsNeverConverged) {
     EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_EQ(r.iterations, 1);
     EXPECT_TRUE(r.convergence.message().starts_with("発散しました (反復 1 回")) << r.convergence.message();
+}
+
+TEST(WingAeroelasticSolve, NoCoefficientsIsNoResult) {
+    // The structure settles under the weight alone, but at no speed, or on a
+    // wing of no area, the coefficients are 0/0: the run has no result.
+    const WingDefinition weighted = example_wing();
+    const std::vector<double> y{0, 1, 2}, none(3, 0.0), stiff(3, 1e4);
+    const WingDefinition no_area(y, none, none, none, stiff, stiff, 0.25, 0.3, std::vector<double>{5, 5});
+    const std::pair<const WingDefinition*, double> cases[] = {{&weighted, 0.0}, {&no_area, 10.0}};
+    for (const auto& [wing, speed] : cases) {
+        FlightState flight{speed};
+        flight.alpha_deg = 3.0;
+        const WingResult r = solve_wing(*wing, flight, LinearPolar{});
+        EXPECT_FALSE(std::isfinite(r.CL));
+        EXPECT_FALSE(r.converged) << "speed " << speed;
+        EXPECT_NE(r.convergence.message().find("空力係数が数値になりません"), std::string::npos)
+            << r.convergence.message();
+    }
+    // A slow but moving wing keeps its numbers.
+    const WingResult slow = solve_wing(weighted, FlightState{0.5}, LinearPolar{});
+    EXPECT_TRUE(slow.converged) << slow.convergence.message();
+    EXPECT_TRUE(std::isfinite(slow.CL));
 }
 
 TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
