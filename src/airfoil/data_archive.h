@@ -98,7 +98,8 @@ struct ImportResult {
 // The operations of the archive module.
 struct Operations {
     // Counts of the catalogue: runs, points, cp_points, airfoils,
-    // used_airfoils, own_airfoils.
+    // used_airfoils, own_airfoils, and export_airfoils (the airfoil records
+    // an export of every section writes) where the other stores are known.
     std::function<Counts(const Path& db_path)> database_counts;
     // Counts of the other stores, built-in rows left out: aircraft,
     // propellers, flights, flight_samples, autocalc.

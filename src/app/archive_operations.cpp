@@ -35,7 +35,11 @@ analysis_archive::OtherStores installation_stores() {
 void install_archive_operations() {
     data_archive::Operations ops = data_archive::operations();
     ops.app_version = app_version();
-    ops.database_counts = [](const data_archive::Path& db) { return analysis_archive::database_counts(db); };
+    // The store-aware counts: the airfoils that the other stores' rows name
+    // go into the archive too, and the export dialog shows them.
+    ops.database_counts = [](const data_archive::Path& db) {
+        return analysis_archive::database_counts(db, installation_stores());
+    };
     ops.other_counts = [] { return analysis_archive::other_counts(installation_stores()); };
     ops.export_archive = [](const data_archive::ExportRequest& request, const data_archive::Progress& progress,
                             const data_archive::IsCancelled& cancelled) {

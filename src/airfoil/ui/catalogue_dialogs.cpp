@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 #include "airfoil/database.h"
@@ -211,13 +212,21 @@ ArchiveExportDialog::ArchiveExportDialog(const std::map<std::string, long long>&
     layout->addWidget(explanation);
 
     const auto n = [&counts](const char* key) { return group_thousands(counts.at(key)); };
+    // The two airfoil figures add up to the airfoil records written: the
+    // user's own, and the collection's that go with them (used by runs or
+    // named by the other stores' rows). Without export_airfoils the
+    // collection's are those that runs use.
+    const long long own_airfoils = counts.at("own_airfoils");
+    const auto carried = counts.find("export_airfoils");
+    const long long with_them =
+        carried == counts.end() ? counts.at("used_airfoils") : std::max(0LL, carried->second - own_airfoils);
     const auto samples = counts.find("flight_samples");
     const std::string sample_count = group_thousands(samples == counts.end() ? 0 : samples->second);
     const std::vector<std::pair<const char*, std::string>> boxes = {
         {SECTION_ANALYSES, halvane::tr("翼型の解析結果  ") + n("runs") + halvane::tr(" 件（計算点 ") + n("points") +
                                halvane::tr("、うち Cp 分布あり ") + n("cp_points") + halvane::tr("）") + "\n" + halvane::tr("　　＋ 翼型 ") +
-                               n("used_airfoils") + halvane::tr(" 件（解析に使ったもの） / 自分で作った翼型 ") +
-                               n("own_airfoils") + halvane::tr(" 件")},
+                               group_thousands(with_them) + halvane::tr(" 件（解析に使ったもの） / 自分で作った翼型 ") +
+                               group_thousands(own_airfoils) + halvane::tr(" 件")},
         {SECTION_AIRCRAFT, halvane::tr("機体データベース  ") + n("aircraft") + halvane::tr(" 件（既定機体を除く）")},
         {SECTION_PROPELLERS, halvane::tr("プロペラ  ") + n("propellers") + halvane::tr(" 件（既定プロペラを除く）")},
         {SECTION_FLIGHTS, halvane::tr("シミュレーションの飛行記録  ") + n("flights") + halvane::tr(" 件（再生用時系列 ") + sample_count +

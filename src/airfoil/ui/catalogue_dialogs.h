@@ -74,7 +74,10 @@ class ArchiveExportDialog : public QDialog {
 public:
     // counts: "runs", "points", "cp_points", "used_airfoils", "own_airfoils",
     // "aircraft", "propellers", "flights", "autocalc" (std::out_of_range when
-    // one is missing) and "flight_samples" (0 when missing). app_version:
+    // one is missing), "flight_samples" (0 when missing) and
+    // "export_airfoils", the airfoil records the export writes: when given,
+    // the airfoils shown beside the own ones are those records less the own
+    // ones, so that the two figures add up to what is written. app_version:
     // the running program's version, "" when unknown.
     ArchiveExportDialog(const std::map<std::string, long long>& counts, const std::string& app_version,
                         QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,8 @@
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/database.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/wired_application_fixture.h"
 #include "app/ui/launcher.h"
@@ -182,6 +185,66 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
     }
     for (const std::string& file : files) EXPECT_TRUE(testing::read_file(stores / file) == bytes[file]) << file;
     airfoil_source::set_catalogue_file(previous);
+}
+
+// The catalogue's export dialog, with the installed archive commands, tells
+// as many airfoils as the archive then holds: three airfoils of the
+// collection and no runs, an aircraft whose wing and planform name two of
+// them. Both go into the archive; the dialog's two airfoil figures add up
+// to what is written, not to the airfoils with runs (none) and the own ones
+// (none).
+TEST_F(ApplicationWiring, TheExportDialogShowsTheAirfoilsTheArchiveHolds) {
+    const std::filesystem::path db = stores / "airfoils.sqlite3";
+    database::initialize(db);
+    const std::string uiuc = std::string("'") + database::DEFAULT_SOURCE + "'";
+    sqlite::Connection(db).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES"
+        " (7, 'U', 'u.dat', " + uiuc + ", 0, 'U'), (8, 'V', 'v.dat', " + uiuc + ", 0, 'V'),"
+        " (9, 'W', 'w.dat', " + uiuc + ", 0, 'W')");
+    aircraft::AircraftSpec spec;
+    spec.wing_airfoil_id = 7;
+    spec.set_planform_sections({{0.0, 1.0, 0}, {1.0, 0.5, 8}});
+    aircraft_db::AircraftDB("glider").save("機", spec);
+
+    airfoil_database_main::MainWindow catalogue(db);
+    testing::ScriptedPrompts prompts;
+    catalogue.prompts = &prompts;
+    // The dialog's two airfoil figures, and the airfoils an export writes.
+    const auto shown_and_written = [&]() -> std::pair<std::pair<long long, long long>, long long> {
+        QString label;
+        prompts.dialogs.push_back([&label](QDialog& d) {
+            if (auto* e = qobject_cast<airfoil_database_main::ArchiveExportDialog*>(&d))
+                label = e->section_boxes[0].second->text();
+            return QDialog::Rejected;
+        });
+        catalogue.archive_export_action->trigger();
+        const QRegularExpression figures(QStringLiteral("＋ 翼型 (\\d+) 件（解析に使ったもの） / 自分で作った翼型 (\\d+) 件$"));
+        const QRegularExpressionMatch m = figures.match(label);
+        EXPECT_TRUE(m.hasMatch()) << label.toStdString();
+        const data_archive::ExportResult written = data_archive::operations().export_archive(
+            data_archive::ExportRequest{db, stores / "out.b2c", true, false,
+                                        {"analyses", "aircraft", "propellers", "flights", "autocalc"}},
+            {}, {});
+        EXPECT_FALSE(written.cancelled);
+        return {{m.captured(1).toLongLong(), m.captured(2).toLongLong()}, written.counts.of("airfoils")};
+    };
+    const auto [figures, written] = shown_and_written();
+    EXPECT_EQ(written, 2) << "u.dat and v.dat";
+    EXPECT_EQ(figures.first + figures.second, written);
+    EXPECT_EQ(figures.second, 0) << "none of the user's own";
+
+    // An own airfoil that a run uses is written once, and counted once.
+    sqlite::Connection(db).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES (10, 'A', 'a.dat', 'own', 0, 'A');"
+        "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
+        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, "
+        "error_message, created_at) VALUES (1, 10, 1, 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, -5.0, 15.0, "
+        "0.5, 160, 0, 0, '', '', '2024-05-01 10:00:00')");
+    const auto [figures_with_run, written_with_run] = shown_and_written();
+    EXPECT_EQ(written_with_run, 3) << "u.dat, v.dat and a.dat";
+    EXPECT_EQ(figures_with_run.first + figures_with_run.second, written_with_run);
+    EXPECT_EQ(figures_with_run.second, 1);
 }
 
 // The optimisation window of the menu sends a finished path to the
