@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -219,6 +220,22 @@ ArrayXd output_stations(int n) {
     return eta;
 }
 
+ArrayXd closed_stations(const ArrayXd& eta) {
+    ArrayXd closed(eta.size() + 2);
+    closed << -1.0, eta, 1.0;
+    return closed;
+}
+
+std::pair<double, double> tip_downwash(const VectorXd& a) {
+    double left = 0.0, right = 0.0;
+    for (Index i = 0; i < a.size(); ++i) {
+        const double k = static_cast<double>(i + 1);
+        right += k * k * a[i];
+        left += (i % 2 == 0 ? 1.0 : -1.0) * k * k * a[i];
+    }
+    return {0.25 * left, 0.25 * right};
+}
+
 double trapezoid(const ArrayXd& f, const ArrayXd& x) {
     double sum = 0.0;
     for (Index i = 1; i < x.size(); ++i) sum += 0.5 * (f[i] + f[i - 1]) * (x[i] - x[i - 1]);
@@ -229,10 +246,12 @@ double wing_coefficient(const ArrayXd& s, const ArrayXd& c, const ArrayXd& eta, 
     return trapezoid(s * (c / y0), eta) / (S / (y0 * y0));
 }
 
-void fill_totals(WingLoads& loads, double y0, const ArrayXd& c, const ArrayXd& x, double q, double cl_floor) {
-    const ArrayXd& eta = loads.eta;
-    const ArrayXd& cl = loads.cl_local;
-    const ArrayXd& cd = loads.cd_local;
+// The strips between the outermost stations and the tips belong to the wing:
+// without them a rectangular wing would lose 2 / (n + 1) of its area (1.1 %
+// at 180 stations) and its CL would come out high by as much.
+void fill_totals(WingLoads& loads, double y0, const ArrayXd& c, const ArrayXd& x, const ArrayXd& cl,
+                 const ArrayXd& cd, double q, double cl_floor) {
+    const ArrayXd eta = closed_stations(loads.eta);
     loads.S = y0 * trapezoid(c, eta);
     loads.b = 2.0 * y0;
     loads.AR = loads.b * loads.b / loads.S;
@@ -260,23 +279,30 @@ WingLoads wing_coefficients(const LiftingLineSolution& solution, double U_inf, d
     loads.eta = detail::output_stations(n_stations);
     loads.y = loads.eta * y0;
     const double q = 0.5 * rho * U_inf * U_inf;
-    const ArrayXd G = solution.G(loads.eta);
-    loads.circulation = y0 * U_inf * G;
-    const ArrayXd eps = solution.downwash_angle(loads.eta);
-    const ArrayXd alpha = solution.alpha0_rad + geom.twist(loads.eta) - eps;
-    const ArrayXd c = geom.chord(loads.eta);
-    const ArrayXd x = geom.quarter_chord(loads.eta);
+    // Everything on the stations and the two tips; the arrays of the record
+    // are the stations alone.
+    const Index n = loads.eta.size();
+    const ArrayXd eta = detail::closed_stations(loads.eta);
+    const ArrayXd G = solution.G(eta);
+    ArrayXd eps = solution.downwash_angle(eta);
+    std::tie(eps[0], eps[n + 1]) = detail::tip_downwash(solution.a_k);
+    const ArrayXd alpha = solution.alpha0_rad + geom.twist(eta) - eps;
+    const ArrayXd c = geom.chord(eta);
+    const ArrayXd x = geom.quarter_chord(eta);
 
     // Kutta-Joukowski: Γ = ½ V c cl, so cl = 2 y0 G / c in the local wind axes.
     const ArrayXd cl_w = (c > 0.0).select(2.0 * y0 * G / c.max(std::numeric_limits<double>::min()), 0.0);
-    const ArrayXd cd_w = geom.cd_profile ? geom.cd_profile(loads.eta, alpha) : ArrayXd::Zero(loads.eta.size());
-    loads.cl_local = eps.cos() * cl_w - eps.sin() * cd_w;
-    loads.cd_local = eps.sin() * cl_w + eps.cos() * cd_w;
-    loads.downwash_deg = eps * (180.0 / pi);
-    loads.local_incidence_deg = alpha * (180.0 / pi);
-    loads.lift_per_length = q * c * loads.cl_local;
-    loads.drag_per_length = q * c * loads.cd_local;
-    detail::fill_totals(loads, y0, c, x, q, 0.0);
+    const ArrayXd cd_w = geom.cd_profile ? geom.cd_profile(eta, alpha) : ArrayXd::Zero(eta.size());
+    const ArrayXd cl = eps.cos() * cl_w - eps.sin() * cd_w;
+    const ArrayXd cd = eps.sin() * cl_w + eps.cos() * cd_w;
+    loads.circulation = y0 * U_inf * G.segment(1, n);
+    loads.cl_local = cl.segment(1, n);
+    loads.cd_local = cd.segment(1, n);
+    loads.downwash_deg = eps.segment(1, n) * (180.0 / pi);
+    loads.local_incidence_deg = alpha.segment(1, n) * (180.0 / pi);
+    loads.lift_per_length = q * c.segment(1, n) * loads.cl_local;
+    loads.drag_per_length = q * c.segment(1, n) * loads.cd_local;
+    detail::fill_totals(loads, y0, c, x, cl, cd, q, 0.0);
     return loads;
 }
 

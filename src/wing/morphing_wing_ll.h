@@ -20,6 +20,7 @@
 
 #include <Eigen/Core>
 #include <functional>
+#include <utility>
 
 namespace halvane::wing {
 
@@ -128,7 +129,9 @@ LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_de
 // ------------------------------------------------------------ loads
 
 // Spanwise loads at n stations eta_i = −1 + 2i/(n + 1) (tips excluded) and the
-// whole-wing figures; integrals by the trapezoidal rule over the stations.
+// whole-wing figures; integrals by the trapezoidal rule over the stations and
+// the two tips, so that S is the planform's area and lift = q S CL the lift of
+// the whole span.
 struct WingLoads {
     Eigen::ArrayXd eta;
     Eigen::ArrayXd y;
@@ -167,16 +170,22 @@ WingLoads analyze_wing(const WingGeometry& geom, double alpha0_deg, double U_inf
 namespace detail {
 // The n interior stations of the output grid.
 Eigen::ArrayXd output_stations(int n);
+// The stations with both tips added: −1, eta..., +1.
+Eigen::ArrayXd closed_stations(const Eigen::ArrayXd& eta);
+// The induced angle of the sine series at the tips, its limit there:
+// {ε(−1), ε(+1)} = ¼ Σ k² a_k {(−1)^(k+1), 1}.
+std::pair<double, double> tip_downwash(const Eigen::VectorXd& a);
 // Trapezoidal rule of f over x.
 double trapezoid(const Eigen::ArrayXd& f, const Eigen::ArrayXd& x);
 
 // The whole-wing figures of section coefficients cl and cd (freestream axes)
-// at the stations eta with chord c and quarter-chord position x: CL, CD, CM,
-// CL_roll, CN, lift, drag, x_cp (NaN when |CL| <= cl_floor), x_cg, S, b, AR,
-// MAC. CY is 0.
-void fill_totals(WingLoads& loads, double y0, const Eigen::ArrayXd& c, const Eigen::ArrayXd& x, double q,
-                 double cl_floor);
-// ∫ s (c / y0) dη / Ŝ: the wing coefficient of a section quantity s.
+// with chord c and quarter-chord position x, all given on closed_stations of
+// loads.eta (the tips first and last): CL, CD, CM, CL_roll, CN, lift, drag,
+// x_cp (NaN when |CL| <= cl_floor), x_cg, S, b, AR, MAC. CY is 0.
+void fill_totals(WingLoads& loads, double y0, const Eigen::ArrayXd& c, const Eigen::ArrayXd& x,
+                 const Eigen::ArrayXd& cl, const Eigen::ArrayXd& cd, double q, double cl_floor);
+// ∫ s (c / y0) dη / Ŝ: the wing coefficient of a section quantity s, with s,
+// c and eta over the whole span (tips included).
 double wing_coefficient(const Eigen::ArrayXd& s, const Eigen::ArrayXd& c, const Eigen::ArrayXd& eta, double y0,
                         double S);
 }  // namespace detail

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
@@ -234,29 +235,36 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     NonlinearLoads loads;
     loads.eta = detail::output_stations(std::max(options.n_stations, 2));
     loads.y = loads.eta * y0;
-    const ArrayXd G_out = sine_series(a, loads.eta);
-    loads.circulation = y0 * speed * G_out;
+    // Everything on the stations and the two tips; the arrays of the record
+    // are the stations alone.
+    const Eigen::Index n = loads.eta.size();
+    const ArrayXd eta = detail::closed_stations(loads.eta);
+    const ArrayXd G_out = sine_series(a, eta);
+    loads.circulation = y0 * speed * G_out.segment(1, n);
     // Effective angles over ascending eta (the stations run from the right tip).
     const VectorXd eta_asc = sys.eta.reverse().matrix();
     const VectorXd eff_asc = alpha_eff.reverse().matrix();
-    const ArrayXd eff = interp(loads.eta.matrix(), eta_asc, eff_asc).array();
-    const ArrayXd induced = bound_vortex_downwash(a, loads.eta);
-    const ArrayXd c = geom.chord(loads.eta);
-    const ArrayXd x = geom.quarter_chord(loads.eta);
+    const ArrayXd eff = interp(eta.matrix(), eta_asc, eff_asc).array();
+    ArrayXd induced = bound_vortex_downwash(a, eta);
+    std::tie(induced[0], induced[n + 1]) = detail::tip_downwash(a);
+    const ArrayXd c = geom.chord(eta);
+    const ArrayXd x = geom.quarter_chord(eta);
     // Lift from the circulation (Kutta-Joukowski), profile drag from the
     // polars at the effective angle.
     const ArrayXd cl = (c > 0.0).select(2.0 * y0 * G_out / c.max(std::numeric_limits<double>::min()), 0.0);
-    const ArrayXd cd = polars.coefficients(loads.eta, eff * DEG_PER_RAD).second;
-    loads.cl_local = cl * induced.cos() - cd * induced.sin();
-    loads.cd_local = cl * induced.sin() + cd * induced.cos();
-    loads.downwash_deg = induced * DEG_PER_RAD;
-    loads.local_incidence_deg = eff * DEG_PER_RAD;
+    const ArrayXd cd = polars.coefficients(eta, eff * DEG_PER_RAD).second;
+    const ArrayXd cl_axis = cl * induced.cos() - cd * induced.sin();
+    const ArrayXd cd_axis = cl * induced.sin() + cd * induced.cos();
+    loads.cl_local = cl_axis.segment(1, n);
+    loads.cd_local = cd_axis.segment(1, n);
+    loads.downwash_deg = induced.segment(1, n) * DEG_PER_RAD;
+    loads.local_incidence_deg = eff.segment(1, n) * DEG_PER_RAD;
     const double q = 0.5 * rho * speed * speed;
-    loads.lift_per_length = q * c * loads.cl_local;
-    loads.drag_per_length = q * c * loads.cd_local;
-    detail::fill_totals(loads, y0, c, x, q, 1e-12);
-    loads.CDi = detail::wing_coefficient(cl * induced.sin(), c, loads.eta, y0, loads.S);
-    loads.CD_profile = detail::wing_coefficient(cd * induced.cos(), c, loads.eta, y0, loads.S);
+    loads.lift_per_length = q * c.segment(1, n) * loads.cl_local;
+    loads.drag_per_length = q * c.segment(1, n) * loads.cd_local;
+    detail::fill_totals(loads, y0, c, x, cl_axis, cd_axis, q, 1e-12);
+    loads.CDi = detail::wing_coefficient(cl * induced.sin(), c, eta, y0, loads.S);
+    loads.CD_profile = detail::wing_coefficient(cd * induced.cos(), c, eta, y0, loads.S);
     // The record's own test is the last residual; the iteration also asks
     // for consecutive_required passes in a row below the tolerance.
     if (!converged && convergence.converged()) {
@@ -267,7 +275,7 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     // converged point is no result of the section data.
     if (convergence.converged()) {
         std::string outside = outside_polar(polars, sys.eta, alpha_eff * DEG_PER_RAD);
-        if (outside.empty()) outside = outside_polar(polars, loads.eta, eff * DEG_PER_RAD);
+        if (outside.empty()) outside = outside_polar(polars, loads.eta, eff.segment(1, n) * DEG_PER_RAD);
         if (!outside.empty()) convergence.mark_not_converged(outside);
     }
     loads.convergence = std::move(convergence);

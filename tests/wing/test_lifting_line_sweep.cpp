@@ -346,12 +346,26 @@ TEST(LiftingLineSweep, RealSolversOnARectangularWing) {
             return std::pair{y, l};
         }();
         EXPECT_NEAR(trapz(lift, ys) / m.lift_n, 1.0, 0.02) << m.key;
+        // Lift and drag are the coefficients on the airframe's own area,
+        // 8 m², not on a method's approximation of it.
+        const double qS = 0.5 * slow.rho * slow.speed_mps * slow.speed_mps * wing.wing_area();
+        EXPECT_NEAR(m.lift_n / (qS * m.cl), 1.0, 1e-3) << m.key;
+        if (std::isfinite(m.cdi)) {
+            EXPECT_NEAR(m.induced_drag_n / (qS * m.cdi), 1.0, 1e-3) << m.key;
+        }
         // Every row's drag is one a planar wing can have (Weissinger-L's
         // near-field strip drag once read 20–34 % above its Trefftz drag).
         if (std::isfinite(m.cdi)) {
             EXPECT_LE(m.cl * m.cl / (pi * ar * m.cdi), 1.005) << m.key;
         }
     }
+    // On a straight wing the extended lifting line is the Weissinger
+    // L-method, which its own solver computes independently.
+    const auto row = [&](const std::string& key) {
+        return *std::find_if(a.methods.begin(), a.methods.end(), [&](const MethodResult& m) { return m.key == key; });
+    };
+    EXPECT_NEAR(row("wickenheiser").cl / row("weissinger_l").cl, 1.0, 2e-3);
+    EXPECT_NEAR(row("wickenheiser").cdi / row("weissinger_l").cdi, 1.0, 4e-3);
 }
 
 TEST(LiftingLineSweep, EveryLiftingLineTakesTheSharedSlope) {

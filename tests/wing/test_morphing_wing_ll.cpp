@@ -207,7 +207,7 @@ TEST(WingLoads, ReferenceQuantitiesAndSymmetry) {
     const WingLoads L = analyze_wing(rectangular(8.0, 0.3), 4.0, 10.0, 1.225, 41, 41, n);
     EXPECT_DOUBLE_EQ(L.eta[0], -299.0 / 301.0);
     EXPECT_DOUBLE_EQ(L.eta[n - 1], 299.0 / 301.0);
-    EXPECT_NEAR(L.S, 2.0 * 0.25 * (1.0 - 2.0 / (n + 1)), 1e-12);
+    EXPECT_NEAR(L.S, 2.0 * 0.25, 1e-12);
     EXPECT_NEAR(L.MAC, 0.25, 1e-12);
     EXPECT_NEAR(L.x_cg, 0.3, 1e-12);
     EXPECT_EXACT(L.b, 2.0);
@@ -224,6 +224,31 @@ TEST(WingLoads, ReferenceQuantitiesAndSymmetry) {
     EXPECT_TRUE(fast.circulation.isApprox(2.0 * L.circulation));
     const LiftingLineSolution s = solve_circulation(rectangular(8.0, 0.3), 4.0, 41, 41);
     EXPECT_TRUE(L.local_incidence_deg.isApprox(s.local_incidence(L.eta) * 180.0 / pi));
+}
+
+TEST(WingLoads, CoefficientsAreOnTheWholePlanform) {
+    // The planform's exact area b c (rectangle) and π b c_root / 4 (ellipse),
+    // whatever the number of output stations; the coefficients then settle
+    // as the stations are refined (on the area of the stations alone CL read
+    // 1.1 % high at 180 stations and 0.3 % at 800).
+    struct Case {
+        const char* name;
+        WingGeometry geom;
+        double area;
+    };
+    for (const Case& w : {Case{"rectangular", rectangular(6.0), 2.0 * (2.0 / 6.0)},
+                          Case{"elliptic", elliptic(6.0), pi * 2.0 * (8.0 / (pi * 6.0)) / 4.0}}) {
+        const LiftingLineSolution s = solve_circulation(w.geom, 5.0, 41, 41);
+        const WingLoads fine = wing_coefficients(s, 12.0, 1.2, 4000);
+        for (int n : {180, 800}) {
+            const WingLoads L = wing_coefficients(s, 12.0, 1.2, n);
+            EXPECT_NEAR(L.S / w.area, 1.0, 2e-3) << w.name << " n=" << n;
+            EXPECT_NEAR(L.AR, 6.0, 0.012) << w.name << " n=" << n;
+            EXPECT_NEAR(L.CL / fine.CL, 1.0, 1.5e-3) << w.name << " n=" << n;
+            EXPECT_NEAR(L.CD / fine.CD, 1.0, 3e-3) << w.name << " n=" << n;
+            EXPECT_NEAR(L.lift / (0.5 * 1.2 * 144.0 * w.area * L.CL), 1.0, 2e-3) << w.name << " n=" << n;
+        }
+    }
 }
 
 TEST(WingLoads, ZeroLiftAndProfileDrag) {

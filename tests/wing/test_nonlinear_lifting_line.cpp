@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
@@ -316,6 +317,8 @@ TEST(NonlinearLiftingLine, WingsWithATipChordConvergeAtManyStations) {
     const aircraft::AircraftSpec plane;
     // Cambered sections: cl = 2π (α + 3°), stalling flat at 1.3.
     const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar(1.3, 0.01, -3.0))};
+    // Planform areas: 2 y0 c_root (1 + λ) / 2 and the airframe's own.
+    const std::map<std::string, double> area{{"taper 0.5", 2.0 * 4.0 / 15.0 * 0.75}, {"glider", plane.wing_area()}};
     for (const auto& [name, g] : {std::pair{"taper 0.5", tapered()}, std::pair{"glider", glider_wing(plane)}}) {
         WingGeometry linear_g = g;
         linear_g.alpha0L = [](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), -3.0 * pi / 180.0)); };
@@ -333,6 +336,9 @@ TEST(NonlinearLiftingLine, WingsWithATipChordConvergeAtManyStations) {
                       0.01 * lin.lift_per_length.abs().maxCoeff())
                 << name << " m=" << m;
             EXPECT_NEAR(nl.CL_roll, 0.0, 1e-9);
+            // The coefficients are on the whole planform, tip strips included.
+            EXPECT_NEAR(nl.S / area.at(name), 1.0, 2e-4) << name << " m=" << m;
+            EXPECT_NEAR(nl.lift / (0.5 * 1.225 * 100.0 * area.at(name) * nl.CL), 1.0, 2e-4) << name << " m=" << m;
 
             // Where the sections stall the answer does not depend on the
             // share taken first.
