@@ -143,12 +143,16 @@ void FlightSimWidget::rebuild_scene() {
 }
 
 void FlightSimWidget::_poll_scene_build() {
+    // Whether a build is still running is asked before the finished scene is
+    // taken: a build that ends between the two is then collected on the next
+    // poll, not left behind with the poll stopped.
+    const bool building = _scene_worker && _scene_worker->busy();
     try {
         take_built_scene();
     } catch (const std::exception& e) {
         notify(QString::fromUtf8(e.what()));
     }
-    if (!_scene_worker || !_scene_worker->busy()) _scene_poll->stop();
+    if (!building) _scene_poll->stop();
 }
 
 bool FlightSimWidget::take_built_scene(bool wait) {
