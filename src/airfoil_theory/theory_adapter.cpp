@@ -186,7 +186,40 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
     return {std::move(u), std::move(l)};
 }
 
-double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
+bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
+    const Eigen::Index n = rows.rows();
+    const Eigen::Index segments = closed ? n : n - 1;
+    if (n < 4) return false;
+    const auto point = [&](Eigen::Index k) -> Eigen::RowVector2d { return rows.row(k % n); };
+    const auto side = [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b, const Eigen::RowVector2d& c) {
+        const double s = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        return (s > 0.0) - (s < 0.0);
+    };
+    for (Eigen::Index i = 0; i < segments; ++i) {
+        const Eigen::RowVector2d a = point(i), b = point(i + 1);
+        for (Eigen::Index j = i + 2; j < segments; ++j) {
+            if (closed && i == 0 && j == segments - 1) continue;  // they meet at row 0
+            const Eigen::RowVector2d c = point(j), d = point(j + 1);
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+constexpr const char* kClosureCrosses = "後縁の開きを閉じると翼型の輪郭が自己交差します";
+
+// Trailing edge over the upper surface to the leading edge and back over the
+// lower one, of surfaces that both start at the leading edge.
+Eigen::MatrixX2d surfaces_loop(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower) {
+    Eigen::MatrixX2d loop(upper.rows() + lower.rows(), 2);
+    loop.topRows(upper.rows()) = upper.colwise().reverse();
+    loop.bottomRows(lower.rows()) = lower;
+    return loop;
+}
+
+double shear_surfaces_shut(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
     const double te_upper = upper(upper.rows() - 1, 1);
     const double te_lower = lower(lower.rows() - 1, 1);
     const double gap = te_upper - te_lower;
@@ -202,19 +235,7 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
     return gap;
 }
 
-bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
-    using cd = std::complex<double>;
-    const Eigen::Index m = loop.rows();
-    if (m < 3) return false;
-    const auto point = [&](Eigen::Index k) { return cd(loop(k, 0), loop(k, 1)); };
-    const cd last_panel = point(m - 1) - point(m - 2), closing = point(0) - point(m - 1),
-             first_panel = point(1) - point(0);
-    constexpr double deg = std::numbers::pi / 180.0;
-    return std::abs(std::arg(closing / last_panel)) < 30.0 * deg &&
-           std::abs(std::arg(first_panel / closing)) > 150.0 * deg;
-}
-
-double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
+double shear_loop_shut(Eigen::MatrixX2d& loop) {
     const Eigen::Index n = loop.rows();
     if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 || closes_on_a_surface(loop)) return 0.0;
     Eigen::Index le = 0;
@@ -234,6 +255,42 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
     };
     shear(0, le, 0);
     shear(le, n - 1, n - 1);
+    return gap;
+}
+
+}  // namespace
+
+double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
+    const Eigen::MatrixX2d open_upper = upper, open_lower = lower;
+    const double gap = shear_surfaces_shut(upper, lower);
+    if (gap != 0.0 && crosses_itself(surfaces_loop(upper, lower), true) &&
+        !crosses_itself(surfaces_loop(open_upper, open_lower), false)) {
+        upper = open_upper;
+        lower = open_lower;
+        throw InvalidValue(kClosureCrosses);
+    }
+    return gap;
+}
+
+bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
+    using cd = std::complex<double>;
+    const Eigen::Index m = loop.rows();
+    if (m < 3) return false;
+    const auto point = [&](Eigen::Index k) { return cd(loop(k, 0), loop(k, 1)); };
+    const cd last_panel = point(m - 1) - point(m - 2), closing = point(0) - point(m - 1),
+             first_panel = point(1) - point(0);
+    constexpr double deg = std::numbers::pi / 180.0;
+    return std::abs(std::arg(closing / last_panel)) < 30.0 * deg &&
+           std::abs(std::arg(first_panel / closing)) > 150.0 * deg;
+}
+
+double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
+    const Eigen::MatrixX2d open = loop;
+    const double gap = shear_loop_shut(loop);
+    if (gap != 0.0 && crosses_itself(loop, true) && !crosses_itself(open, false)) {
+        loop = open;
+        throw InvalidValue(kClosureCrosses);
+    }
     return gap;
 }
 

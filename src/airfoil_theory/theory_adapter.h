@@ -84,7 +84,10 @@ bool closes_on_a_surface(const Eigen::MatrixX2d& loop);
 // Closes an open trailing edge: each surface (rows in ascending x, the last
 // at the trailing edge) is sheared by (x/c)/(its last x/c) * (its
 // trailing-edge ordinate - the mean of both), so that both end on the mean.
-// Returns the gap (upper minus lower ordinate) that was closed.
+// Returns the gap (upper minus lower ordinate) that was closed. A base
+// thicker than the section ahead of it would be sheared into surfaces that
+// cross; such a closure is refused ("後縁の開きを閉じると翼型の輪郭が自己交差します")
+// with both surfaces left as given, unless they crossed already.
 double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
 // The same for a contour kept as one loop (trailing edge, one surface,
 // leading edge, other surface, trailing edge, in any length unit): the rows
@@ -93,7 +96,13 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
 // leading edge, and so are the rows from the leading edge to the last. A
 // loop whose ends already meet (within 1e-10), or that closes_on_a_surface,
 // is left alone. Returns the gap (first minus last ordinate) that was closed.
+// A closure that makes the loop cross itself is refused as above, the loop
+// left as given, unless the open loop crossed already.
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
+// Whether two segments of the polyline through the rows cross (properly, at
+// one point inside both); with `closed` the segment from the last row back to
+// the first counts too. Neighbouring segments are not compared.
+bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
 // The log line that says a gap was closed.
 std::string trailing_edge_note(double gap);
 

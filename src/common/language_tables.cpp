@@ -3243,6 +3243,7 @@ constexpr TranslationEntry EXACT[] = {
     {"z=+a を内部に含むには Re(m) > 0 が必要です (p.279)", "Re(m) > 0 is needed for z=+a to lie inside (p.279)"},
     {"後縁→上面→前縁→下面→後縁の閉輪郭を認識できません", "No closed outline trailing edge → upper surface → leading edge → lower surface → trailing edge can be recognized"},
     {"上面または下面の座標点が不足しています", "Too few coordinate points on the upper or lower surface"},
+    {"後縁の開きを閉じると翼型の輪郭が自己交差します", "Closing the trailing-edge gap makes the airfoil outline cross itself"},
     {"境界層計算の結果 (records) が空です", "The boundary-layer results (records) are empty"},
     {"ポーラー図には 4 つのパネルが必要です", "The polar figure needs 4 panels"},
     {"境界層の図には 2 つのパネルが必要です", "The boundary-layer figure needs 2 panels"},

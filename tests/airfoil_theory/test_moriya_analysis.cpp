@@ -409,9 +409,13 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
     EXPECT_FALSE(c.points.at(0).converged);
     EXPECT_NE(c.log.find("半分の点数 (20 点)"), std::string::npos) << c.log;
 
-    // An open trailing edge is closed and reported as a chord fraction.
+    // An open trailing edge is closed and reported as a chord fraction. The
+    // surfaces are opened apart in proportion to x: moving the end rows alone
+    // would leave a base thicker than the section ahead of it, whose closure
+    // crosses itself and is refused.
     Eigen::MatrixXd open = coords;
-    open(0, 1) += 0.001, open(open.rows() - 1, 1) -= 0.001;
+    const Eigen::Index nose = coords.rows() / 2;  // the leading edge, present once
+    for (Eigen::Index i = 0; i < open.rows(); ++i) open(i, 1) += (i < nose ? 0.001 : -0.001) * open(i, 0);
     const std::string gap = std::string("後縁の開き ") + cformat("%.3f", 100 * (open(0, 1) - open(open.rows() - 1, 1))) + "%弦";
     EXPECT_NE(moriya_analysis::run("", open, settings).result.log.find(gap), std::string::npos);
     Eigen::MatrixXd closed(coords.rows() + 1, 2);

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_analysis.h"
 #include "airfoil_theory/naca4.h"
 #include "airfoil_theory/theory_adapter.h"
+#include "common/errors.h"
+#include "support/test_support.h"
 
 namespace ta = halvane::theory_adapter;
 
@@ -30,6 +35,19 @@ Eigen::Index least_x(const Eigen::MatrixX2d& m) {
     Eigen::Index i = 0;
     m.col(0).minCoeff(&i);
     return i;
+}
+
+// A symmetric section from its upper trailing edge round the nose, whose
+// base (2 * base) is thicker than the section at x = 0.9 (0.02).
+Eigen::MatrixX2d flared_base(double base) {
+    const double upper[][2] = {{1.0, base}, {0.9, 0.01}, {0.6, 0.05}, {0.3, 0.06}, {0.05, 0.03}};
+    Eigen::MatrixX2d m(11, 2);
+    for (int i = 0; i < 5; ++i) {
+        m.row(i) << upper[i][0], upper[i][1];
+        m.row(10 - i) << upper[i][0], -upper[i][1];
+    }
+    m.row(5) << 0.0, 0.0;
+    return m;
 }
 
 }  // namespace
@@ -74,13 +92,17 @@ TEST(TheoryAdapter, LoopThatRunsOnToItsTrailingEdge) {
     const Eigen::MatrixX2d before = once;
     EXPECT_NEAR(ta::close_loop_trailing_edge(once), 0.0, 1e-15);
     EXPECT_TRUE(once.cwiseEqual(before).all());  // not touched
-    // An open trailing edge: a base, closed by shearing.
+    // An open trailing edge: a base, the surfaces opened apart in proportion
+    // to x (moving the end points alone would make a base thicker than the
+    // section ahead of it, which cannot be sheared shut); closed by shearing,
+    // which gives the closed section back.
     Eigen::MatrixX2d open = closed;
-    open(0, 1) += 0.002;
-    open(open.rows() - 1, 1) -= 0.002;
+    const Eigen::Index nose = least_x(closed);
+    for (Eigen::Index i = 0; i < open.rows(); ++i) open(i, 1) += (i < nose ? 0.002 : -0.002) * open(i, 0);
     EXPECT_FALSE(ta::closes_on_a_surface(open));
     EXPECT_NEAR(ta::close_loop_trailing_edge(open), 0.004, 1e-15);
     EXPECT_NEAR(open(0, 1), open(open.rows() - 1, 1), 1e-15);
+    EXPECT_LT((open - closed).cwiseAbs().maxCoeff(), 1e-15);
 }
 
 TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
@@ -141,4 +163,48 @@ TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
     ASSERT_EQ(l10.rows(), l.rows());
     EXPECT_LT((u10 - u).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_LT((l10 - l).cwiseAbs().maxCoeff(), 1e-15);
+}
+
+TEST(TheoryAdapter, ClosureThatWouldCrossTheSurfacesIsRefused) {
+    // Shearing a base of 0.06 shut moves each surface by 0.027 at x = 0.9,
+    // where the section is 0.02 thick: the surfaces would swap there.
+    const Eigen::MatrixX2d flared = flared_base(0.03);
+    ASSERT_FALSE(ta::crosses_itself(flared, false));
+    Eigen::MatrixX2d loop = flared;
+    EXPECT_THROW(ta::close_loop_trailing_edge(loop), halvane::InvalidValue);
+    EXPECT_TRUE(loop.cwiseEqual(flared).all());  // left as given
+    auto [upper, lower] = ta::normalised_surfaces(flared, {3, "few"});
+    const Eigen::MatrixX2d given_upper = upper, given_lower = lower;
+    EXPECT_THROW(ta::close_trailing_edge(upper, lower), halvane::InvalidValue);
+    EXPECT_TRUE(upper.cwiseEqual(given_upper).all() && lower.cwiseEqual(given_lower).all());
+    EXPECT_THROW(halvane::moriya_analysis::clean_contour(flared, true), halvane::InvalidValue);
+
+    // A base of 0.006 shears shut with the surfaces still apart.
+    Eigen::MatrixX2d thin = flared_base(0.003);
+    EXPECT_NEAR(ta::close_loop_trailing_edge(thin), 0.006, 1e-15);
+    EXPECT_FALSE(ta::crosses_itself(thin, true));
+    auto [thin_upper, thin_lower] = ta::normalised_surfaces(flared_base(0.003), {3, "few"});
+    EXPECT_NEAR(ta::close_trailing_edge(thin_upper, thin_lower), 0.006, 1e-15);
+    // The x = 0.9 rows moved by 0.9 * 0.003 towards each other.
+    EXPECT_NEAR(thin(1, 1), 0.01 - 0.0027, 1e-15);
+    EXPECT_NEAR(thin(9, 1), -0.01 + 0.0027, 1e-15);
+
+    // A loop whose surfaces cross already is not the closure's doing.
+    Eigen::MatrixX2d swapped = flared;
+    swapped(1, 1) = -0.02;
+    swapped(9, 1) = 0.02;
+    ASSERT_TRUE(ta::crosses_itself(swapped, false));
+    EXPECT_NEAR(ta::close_loop_trailing_edge(swapped), 0.06, 1e-15);
+}
+
+TEST(TheoryAdapter, RealSectionWithAFlaredBaseIsNotClosedAcrossItself) {
+    HALVANE_NEED_AIRFOIL_DATA("mid173c.dat");
+    const auto [x, y] = halvane::moriya_airfoil::load_selig_dat(halvane::testing::airfoil_data_dir() / "mid173c.dat");
+    Eigen::MatrixX2d loop(x.size(), 2);
+    loop.col(0) = x.matrix();
+    loop.col(1) = y.matrix();
+    ASSERT_FALSE(ta::crosses_itself(loop, false));
+    EXPECT_THROW(ta::close_loop_trailing_edge(loop), halvane::InvalidValue);
+    auto [upper, lower] = ta::normalised_surfaces(loop, {3, "few"});
+    EXPECT_THROW(ta::close_trailing_edge(upper, lower), halvane::InvalidValue);
 }
