@@ -317,6 +317,31 @@ TEST_F(PropellerStore, ImportOfAFileThatIsNoStoreChangesNothing) {
     EXPECT_EQ(store.count(), before);
 }
 
+// A write refused part-way through an import (here by a trigger, as a full
+// disk or a locked file would) keeps nothing of the import: neither the rows
+// inserted before it nor the row it overwrote; the store stays writable.
+TEST_F(PropellerStore, AnImportRefusedPartWayWritesNothing) {
+    PropellerDB store(db);
+    const std::string standard_note = store.find(STANDARD_PROP_NAME)->text("note");
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE propeller (name TEXT, note TEXT, n_blades INTEGER); "
+                 "INSERT INTO propeller VALUES ('" + std::string(STANDARD_PROP_NAME) + "', 'imported', 3), "
+                 "('first', '', 3), ('second', '', 3), ('third', '', 3);");
+    exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON propeller WHEN NEW.name = 'third' "
+             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    const int64_t before = store.count();
+    EXPECT_THROW(store.import_from(source), sqlite::DatabaseError);
+    EXPECT_EQ(store.count(), before);
+    EXPECT_FALSE(store.find("first"));
+    EXPECT_FALSE(store.find("second"));
+    EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), standard_note);
+
+    exec(db, "DROP TRIGGER refuse;");
+    EXPECT_EQ(store.import_from(source).saved, 4);
+    EXPECT_EQ(store.count(), before + 3);
+    EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), "imported");
+}
+
 // Values that make no propeller are refused with the field's name: by the
 // field setter (the field keeps its value), by the check of a row taken in
 // and by save; a stored value that cannot be used is read as the default
