@@ -253,6 +253,11 @@ PropellerSpec PropellerDB::checked_spec(const Row& row) {
 
 void check_bounds(const PropellerSpec& spec) {
     if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
+    // A designed blade whose stored text reads back as no design (one holding
+    // a value that is not finite) would be lost without a word.
+    if (spec.design && !design_from_json(design_to_json(spec.design))) {
+        throw InvalidValue("プロペラ諸元の design は使えるブレード設計ではありません");
+    }
 }
 
 PropellerSpec PropellerDB::stored_form(const PropellerSpec& spec) {

@@ -383,6 +383,24 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
     EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("壊れた", broken); }).find("diameter_mm"),
               std::string::npos);
     EXPECT_EQ(store.count(), 6);
+
+    // A designed blade with a value that is not finite has no stored form
+    // (its text is written, but reads back as no design): save
+    // refuses it, and so does check_bounds, which the aircraft store applies
+    // to its nose propeller.
+    const struct {
+        std::vector<double> r, chord, beta;
+    } designs[] = {{{0.02, nan, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, 0.3}},
+                   {{0.02, 0.06, 0.1}, {0.01, inf, 0.004}, {0.9, 0.5, 0.3}},
+                   {{0.02, 0.06, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, -inf}}};
+    for (const auto& d : designs) {
+        PropellerSpec designed = geometry::default_propeller_spec();
+        designed.design = design_of(d.r, d.chord, d.beta, "blade");
+        EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("designed", designed); }).find("design"),
+                  std::string::npos);
+        EXPECT_THROW(check_bounds(designed), InvalidValue);
+    }
+    EXPECT_EQ(store.count(), 6);
 }
 
 TEST_F(PropellerStore, VacuumReportsTheSizesBeforeAndAfter) {
