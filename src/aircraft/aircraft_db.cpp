@@ -252,8 +252,11 @@ std::optional<Row> AircraftDB::get(int64_t rec_id) const { return rows_.get(rec_
 
 std::optional<Row> AircraftDB::find(const std::string& name) const { return rows_.find(name); }
 
-int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
-                         const std::string& note) {
+namespace {
+
+// The stored columns of an airframe and its propeller (or none), after the
+// checks every save makes: InvalidValue naming what cannot be stored.
+sqlite::Columns stored_columns(const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec) {
     check_dihedral(spec);
     if (auto problem = aircraft::airframe_problem(spec)) throw InvalidValue(*problem);
     if (prop_spec) propeller_db::check_bounds(*prop_spec);
@@ -263,7 +266,14 @@ int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, cons
     }
     columns.emplace_back("prop_json", prop_spec ? sqlite::Value(dump_json(prop_to_dict(*prop_spec), {.ensure_ascii = false}))
                                                 : sqlite::Value(std::monostate{}));
-    return rows_.save(name, note, columns, {{"kind", kind_}});
+    return columns;
+}
+
+}  // namespace
+
+int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
+                         const std::string& note) {
+    return rows_.save(name, note, stored_columns(spec, prop_spec), {{"kind", kind_}});
 }
 
 bool AircraftDB::is_protected(int64_t rec_id) const {
@@ -340,26 +350,31 @@ std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::pat
 ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
     const std::vector<Row> rows = rows_.rows_of_file(source);
     ImportReport report;
+    std::vector<sqlite::NamedRowTable::Entry> entries;
+    std::vector<std::string> queued;
     for (const Row& row : rows) {
         // Without names every row would be saved as "無題" over the one before.
         if (!row.has("name")) throw InvalidValue("取り込むファイルの aircraft 表に name 列がありません");
         const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
-        if (!overwrite && find(name)) {
+        const bool taken = std::find(queued.begin(), queued.end(), name) != queued.end() || find(name);
+        if (!overwrite && taken) {
             ++report.skipped_existing;
             continue;
         }
-        AircraftSpec spec;
-        std::optional<PropellerSpec> prop;
+        sqlite::Columns columns;
         try {
-            spec = read_airframe(row, true);
-            prop = read_propeller(row, true);
+            columns = stored_columns(read_airframe(row, true), read_propeller(row, true));
         } catch (const InvalidValue& e) {
             report.problems.push_back("「" + name + "」: " + e.what());
             continue;
         }
-        save(name, spec, prop, row.text("note"));
-        ++report.saved;
+        entries.push_back({name, row.text("note"), std::move(columns), {{"kind", kind_}}});
+        queued.push_back(name);
     }
+    // All rows or none: a write refused part-way (a locked or full disk, a
+    // constraint) leaves the store as it was and fails the import.
+    rows_.save_all(entries);
+    report.saved = static_cast<int>(entries.size());
     return report;
 }
 

@@ -155,7 +155,8 @@ public:
     void export_to(const std::filesystem::path& target) const override;
     std::vector<std::string> import_conflicts(const std::filesystem::path& source) const override;
     // Every row of the other file, as a row of this store's kind; rows whose
-    // values cannot be used are left out with a message.
+    // values cannot be used are left out with a message. All rows are written
+    // or none.
     ImportReport import_from(const std::filesystem::path& source, bool overwrite = true) override;
 
     // The built-in rows of a new file of this kind.

@@ -54,7 +54,9 @@ public:
     virtual std::vector<std::string> import_conflicts(const std::filesystem::path& path) const = 0;
     // Takes the rows of another store file in; rows whose name is present
     // here are overwritten, or left out when `overwrite` is false. A file
-    // that is not a store of this kind fails before anything is written.
+    // that is not a store of this kind fails before anything is written; the
+    // rows are written in one transaction, so a write that fails part-way
+    // keeps none of them.
     virtual ImportReport import_from(const std::filesystem::path& path, bool overwrite = true) = 0;
     // Whether vacuum() is offered.
     virtual bool can_vacuum() const { return false; }

@@ -50,14 +50,34 @@ std::optional<Row> NamedRowTable::find(const std::string& name) const {
 
 int64_t NamedRowTable::save(const std::string& name, const std::string& note, const Columns& columns,
                             const Columns& insert_only) {
+    Connection conn = open_store(path_);
+    Transaction tx(conn);
+    const int64_t id = save_on(conn, name, note, columns, insert_only);
+    tx.commit();
+    return id;
+}
+
+std::vector<int64_t> NamedRowTable::save_all(const std::vector<Entry>& entries) {
+    std::vector<int64_t> ids;
+    if (entries.empty()) return ids;
+    Connection conn = open_store(path_);
+    Transaction tx(conn);
+    for (const Entry& entry : entries) ids.push_back(save_on(conn, entry.name, entry.note, entry.columns, entry.insert_only));
+    tx.commit();
+    return ids;
+}
+
+int64_t NamedRowTable::save_on(Connection& conn, const std::string& name, const std::string& note,
+                               const Columns& columns, const Columns& insert_only) const {
     const std::string stored_name = normalised_name(name);
     const std::string now = now_text();
-    const auto old = find(stored_name);
-    if (old) {
-        const int64_t id = *old->integer("id");
+    auto lookup = conn.prepare("SELECT id FROM " + table_ + " WHERE name = ?");
+    lookup.bind(1, stored_name);
+    if (lookup.step()) {
+        const int64_t id = lookup.get_int(0);
         Columns values{{"note", note}};
         values.insert(values.end(), columns.begin(), columns.end());
-        update(id, values);
+        update_on(conn, id, values);
         return id;
     }
     Columns values = insert_only;
@@ -68,31 +88,31 @@ int64_t NamedRowTable::save(const std::string& name, const std::string& note, co
         names += (names.empty() ? "" : ", ") + quoted(column);
         placeholders += placeholders.empty() ? "?" : ", ?";
     }
-    Connection conn = open_store(path_);
-    Transaction tx(conn);
     auto stmt = conn.prepare("INSERT INTO " + table_ + " (" + names + ") VALUES (" + placeholders + ")");
     int index = 0;
     for (const auto& [column, value] : values) stmt.bind(++index, value);
     stmt.run();
-    const int64_t id = conn.last_insert_rowid();
-    tx.commit();
-    return id;
+    return conn.last_insert_rowid();
 }
 
 int NamedRowTable::update(int64_t id, const Columns& columns) {
-    std::string assignments = "updated_at = ?";
-    for (const auto& [column, value] : columns) assignments += ", " + quoted(column) + " = ?";
     Connection conn = open_store(path_);
     Transaction tx(conn);
+    const int changed = update_on(conn, id, columns);
+    tx.commit();
+    return changed;
+}
+
+int NamedRowTable::update_on(Connection& conn, int64_t id, const Columns& columns) const {
+    std::string assignments = "updated_at = ?";
+    for (const auto& [column, value] : columns) assignments += ", " + quoted(column) + " = ?";
     auto stmt = conn.prepare("UPDATE " + table_ + " SET " + assignments + " WHERE id = ?");
     int index = 1;
     stmt.bind(1, now_text());
     for (const auto& [column, value] : columns) stmt.bind(++index, value);
     stmt.bind(++index, id);
     stmt.run();
-    const int changed = conn.changes();
-    tx.commit();
-    return changed;
+    return conn.changes();
 }
 
 void NamedRowTable::remove(int64_t id) {

@@ -39,6 +39,17 @@ public:
     // `columns` are replaced. Returns the row's id.
     int64_t save(const std::string& name, const std::string& note, const Columns& columns,
                  const Columns& insert_only = {});
+    // One row for save_all.
+    struct Entry {
+        std::string name;
+        std::string note;
+        Columns columns;
+        Columns insert_only;
+    };
+    // Saves every entry as save does, in order, in one transaction on one
+    // connection: when one write fails, none of them is kept and the error
+    // reaches the caller. Returns the rows' ids in order.
+    std::vector<int64_t> save_all(const std::vector<Entry>& entries);
     // Sets the columns and updated_at of the row; returns the number of rows
     // changed (0 when no row has the id).
     int update(int64_t id, const Columns& columns);
@@ -57,6 +68,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    int64_t save_on(Connection& conn, const std::string& name, const std::string& note, const Columns& columns,
+                    const Columns& insert_only) const;
+    int update_on(Connection& conn, int64_t id, const Columns& columns) const;
     std::filesystem::path path_;
     std::string table_;
 };

@@ -57,6 +57,16 @@ sqlite::Value column_value(const PropellerSpec& spec, const geometry::PropellerF
     return std::monostate{};
 }
 
+// The stored columns of a propeller, after the check every save makes.
+sqlite::Columns stored_columns(const PropellerSpec& spec) {
+    check_bounds(spec);
+    sqlite::Columns columns;
+    for (const auto& field : geometry::propeller_spec_fields()) {
+        columns.emplace_back(std::string(field.name), column_value(spec, field));
+    }
+    return columns;
+}
+
 // Reads one field of the row into the propeller. A value that cannot be used
 // raises InvalidValue when `strict` (and a blade count that is no whole
 // number always); otherwise it leaves the field at its default and
@@ -173,10 +183,7 @@ std::optional<Row> PropellerDB::get(int64_t rec_id) const { return rows_.get(rec
 std::optional<Row> PropellerDB::find(const std::string& name) const { return rows_.find(name); }
 
 int64_t PropellerDB::save(const std::string& name, const PropellerSpec& spec, const std::string& note) {
-    check_bounds(spec);
-    sqlite::Columns columns;
-    for (const auto& field : propeller_spec_fields()) columns.emplace_back(std::string(field.name), column_value(spec, field));
-    return rows_.save(name, note, columns);
+    return rows_.save(name, note, stored_columns(spec));
 }
 
 bool PropellerDB::is_protected(int64_t rec_id) const {
@@ -205,10 +212,13 @@ std::vector<std::string> PropellerDB::import_conflicts(const std::filesystem::pa
 ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool overwrite) {
     const std::vector<Row> rows = rows_.rows_of_file(source);
     ImportReport report;
+    std::vector<sqlite::NamedRowTable::Entry> entries;
+    std::vector<std::string> queued;
     for (const Row& row : rows) {
         if (!row.has("name")) throw InvalidValue("取り込むファイルの propeller 表に name 列がありません");
         const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
-        if (!overwrite && find(name)) {
+        const bool taken = std::find(queued.begin(), queued.end(), name) != queued.end() || find(name);
+        if (!overwrite && taken) {
             ++report.skipped_existing;
             continue;
         }
@@ -219,9 +229,13 @@ ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool 
             report.problems.push_back("「" + name + "」: " + e.what());
             continue;
         }
-        save(name, spec, row.text("note"));
-        ++report.saved;
+        entries.push_back({name, row.text("note"), stored_columns(spec), {}});
+        queued.push_back(name);
     }
+    // All rows or none: a write refused part-way (a locked or full disk, a
+    // constraint) leaves the store as it was and fails the import.
+    rows_.save_all(entries);
+    report.saved = static_cast<int>(entries.size());
     return report;
 }
 
@@ -239,6 +253,11 @@ PropellerSpec PropellerDB::checked_spec(const Row& row) {
 
 void check_bounds(const PropellerSpec& spec) {
     if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
+    // A designed blade whose stored text reads back as no design (one holding
+    // a value that is not finite) would be lost without a word.
+    if (spec.design && !design_from_json(design_to_json(spec.design))) {
+        throw InvalidValue("プロペラ諸元の design は使えるブレード設計ではありません");
+    }
 }
 
 PropellerSpec PropellerDB::stored_form(const PropellerSpec& spec) {

@@ -44,8 +44,9 @@ using geometry::MAX_DIAMETER_MM;
 
 // InvalidValue naming the first field that geometry::propeller_problem
 // refuses (a blade count outside 1..MAX_BLADES, a diameter outside
-// (0, MAX_DIAMETER_MM], a value that is not finite...): the bounds of a
-// propeller that is saved or taken in from a file.
+// (0, MAX_DIAMETER_MM], a value that is not finite...), or the design when
+// its stored text would not read back as a design (a value in it that is not
+// finite): the bounds of a propeller that is saved or taken in from a file.
 void check_bounds(const PropellerSpec& spec);
 
 // "propeller.db" in the application's data folder.

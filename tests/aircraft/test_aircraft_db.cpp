@@ -552,6 +552,39 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     EXPECT_EQ(after, std::filesystem::file_size(glider));
 }
 
+// A write refused part-way through an import (here by a trigger, as a full
+// disk or a locked file would) keeps nothing of the import: neither the rows
+// inserted before it nor the row it overwrote; the store stays writable. A
+// name repeated in the other file is taken once when names are not
+// overwritten.
+TEST_F(AircraftStore, AnImportRefusedPartWayWritesNothing) {
+    AircraftDB store(KIND_GLIDER);
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE aircraft (name TEXT, note TEXT, span_m REAL); "
+                 "INSERT INTO aircraft VALUES ('" + std::string(STANDARD_GLIDER_NAME) + "', 'imported', 12.5), "
+                 "('first', '', 11.0), ('second', '', 12.0), ('third', '', 13.0);");
+    exec(glider, "CREATE TRIGGER refuse BEFORE INSERT ON aircraft WHEN NEW.name = 'third' "
+                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    const std::vector<std::string> names = names_of(store.list());
+    const double standard_span = AircraftDB::to_spec(*store.find(STANDARD_GLIDER_NAME)).span_m;
+    EXPECT_THROW(store.import_from(source), sqlite::DatabaseError);
+    EXPECT_EQ(names_of(store.list()), names);
+    EXPECT_NEAR(AircraftDB::to_spec(*store.find(STANDARD_GLIDER_NAME)).span_m, standard_span, 1e-12);
+
+    exec(glider, "DROP TRIGGER refuse;");
+    EXPECT_EQ(store.import_from(source).saved, 4);
+    EXPECT_EQ(store.count(), static_cast<int64_t>(names.size()) + 3);
+    EXPECT_NEAR(AircraftDB::to_spec(*store.find("third")).span_m, 13.0, 1e-12);
+
+    const Path twice = dir / "twice.db";
+    exec(twice, "CREATE TABLE aircraft (name TEXT, note TEXT, span_m REAL); "
+                "INSERT INTO aircraft VALUES ('fourth', 'one', 11.0), ('fourth', 'two', 12.0);");
+    const ImportReport report = store.import_from(twice, false);
+    EXPECT_EQ(report.saved, 1);
+    EXPECT_EQ(report.skipped_existing, 1);
+    EXPECT_EQ(store.find("fourth")->text("note"), "one");
+}
+
 namespace {
 
 // A value of its own for every numeric field: the first of a few candidates

@@ -317,6 +317,31 @@ TEST_F(PropellerStore, ImportOfAFileThatIsNoStoreChangesNothing) {
     EXPECT_EQ(store.count(), before);
 }
 
+// A write refused part-way through an import (here by a trigger, as a full
+// disk or a locked file would) keeps nothing of the import: neither the rows
+// inserted before it nor the row it overwrote; the store stays writable.
+TEST_F(PropellerStore, AnImportRefusedPartWayWritesNothing) {
+    PropellerDB store(db);
+    const std::string standard_note = store.find(STANDARD_PROP_NAME)->text("note");
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE propeller (name TEXT, note TEXT, n_blades INTEGER); "
+                 "INSERT INTO propeller VALUES ('" + std::string(STANDARD_PROP_NAME) + "', 'imported', 3), "
+                 "('first', '', 3), ('second', '', 3), ('third', '', 3);");
+    exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON propeller WHEN NEW.name = 'third' "
+             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    const int64_t before = store.count();
+    EXPECT_THROW(store.import_from(source), sqlite::DatabaseError);
+    EXPECT_EQ(store.count(), before);
+    EXPECT_FALSE(store.find("first"));
+    EXPECT_FALSE(store.find("second"));
+    EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), standard_note);
+
+    exec(db, "DROP TRIGGER refuse;");
+    EXPECT_EQ(store.import_from(source).saved, 4);
+    EXPECT_EQ(store.count(), before + 3);
+    EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), "imported");
+}
+
 // Values that make no propeller are refused with the field's name: by the
 // field setter (the field keeps its value), by the check of a row taken in
 // and by save; a stored value that cannot be used is read as the default
@@ -357,6 +382,24 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
     PropellerDB store(db);
     EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("壊れた", broken); }).find("diameter_mm"),
               std::string::npos);
+    EXPECT_EQ(store.count(), 6);
+
+    // A designed blade with a value that is not finite has no stored form
+    // (its text is written, but reads back as no design): save
+    // refuses it, and so does check_bounds, which the aircraft store applies
+    // to its nose propeller.
+    const struct {
+        std::vector<double> r, chord, beta;
+    } designs[] = {{{0.02, nan, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, 0.3}},
+                   {{0.02, 0.06, 0.1}, {0.01, inf, 0.004}, {0.9, 0.5, 0.3}},
+                   {{0.02, 0.06, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, -inf}}};
+    for (const auto& d : designs) {
+        PropellerSpec designed = geometry::default_propeller_spec();
+        designed.design = design_of(d.r, d.chord, d.beta, "blade");
+        EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("designed", designed); }).find("design"),
+                  std::string::npos);
+        EXPECT_THROW(check_bounds(designed), InvalidValue);
+    }
     EXPECT_EQ(store.count(), 6);
 }
 
