@@ -260,3 +260,190 @@ TEST(StructureAeroelasticWing, TrefftzDragOfTheVortexRingLattice) {
         }
     }
 }
+
+namespace {
+
+// Lift coefficient of a flat straight uniform wing of semi-span L and chord c
+// by Glauert's lifting line (N odd sine terms collocated at φk = kπ/(2N)):
+// CL = π·A·A1.
+double glauert_lift_coefficient(double L, double c, double slope_per_rad, double alpha_rad, int N = 40) {
+    const double b = 2.0 * L, mu = slope_per_rad * c / (4.0 * b);
+    MatrixXd M(N, N);
+    VectorXd rhs(N);
+    for (int k = 0; k < N; ++k) {
+        const double ph = (k + 1) * PI / (2.0 * N);
+        for (int m = 0; m < N; ++m) {
+            const int n = 2 * m + 1;
+            M(k, m) = std::sin(n * ph) * (n * mu + std::sin(ph));
+        }
+        rhs[k] = mu * alpha_rad * std::sin(ph);
+    }
+    const VectorXd A = M.partialPivLu().solve(rhs);
+    return PI * (b / c) * A[0];
+}
+
+WingDefinition straight_wing_with(int n, double L, double chord, double EI, double GJ, double h_spar) {
+    std::vector<double> y, c(static_cast<size_t>(n), chord), zero(static_cast<size_t>(n), 0.0),
+        ei(static_cast<size_t>(n), EI), gj(static_cast<size_t>(n), GJ);
+    for (int i = 0; i < n; ++i) y.push_back(L * i / (n - 1));
+    return WingDefinition(y, c, zero, zero, ei, gj, 0.25, h_spar);
+}
+
+}  // namespace
+
+TEST(StructureAeroelasticWing, ElasticAxisOnTheAerodynamicCentre) {
+    // Spar on the quarter chord, so the lift has no arm about it: 10 m
+    // semi-span, 1 m chord, 30 panels per half, α = 4°, q = 150 Pa.
+    const double L = 10.0, chord = 1.0, GJ = 2e4, q = 150.0, alpha = 4.0;
+    FlightState flight{std::sqrt(2.0 * q / 1.225)};
+    flight.alpha_deg = alpha;
+    SolveOptions o;
+    o.damping = 1.0;
+    o.max_iterations = 200;
+    o.tolerance = 1e-9;
+    const std::string wing_name = "aspect ratio 20, spar on the aerodynamic centre, α = 4°, q = 150 Pa, 30 panels per half";
+    {
+        // Rigid in bending, no section moment: no torque anywhere, and the
+        // lift is the rigid wing's.
+        const WingResult r = solve_wing(straight_wing_with(31, L, chord, 1e12, GJ, 0.25), flight, attached_polar(), o);
+        ASSERT_TRUE(r.converged) << r.convergence.message();
+        const hv::Case c{"structure", "aeroelastic lifting line", wing_name + ", rigid in bending, cm = 0"};
+        VALIDATE_AT_MOST(c, "largest |twist| [°]", r.twist_deg.abs().maxCoeff(),
+                         hv::ref(1e-6, "no arm and no moment: no torque, no twist (bound)"));
+        VALIDATE_RELATIVE(c, "CL", r.CL,
+                          hv::ref(glauert_lift_coefficient(L, chord, 0.1 * DEG, alpha * RAD),
+                                  "Glauert lifting line, rigid wing, 40 sine terms"),
+                          0.01);
+    }
+    // A section moment alone, uniform m = q·c²·cm per unit span, twists the
+    // cantilever to m·L²/(2·GJ) at the tip under a root torque m·L; the lift
+    // bends it as a cantilever under the panels' point loads.
+    const double cm = -0.05, m = q * chord * chord * cm;
+    LinearPolar polar = attached_polar();
+    polar.cm_ac = cm;
+    struct Bending {
+        double EI, tolerance;
+        const char* name;
+        const char* note;
+    };
+    for (const Bending bending :
+         {Bending{1e12, 1e-6, "rigid in bending", ""},
+          Bending{5e5, 0.01, "EI = 5·10⁵ N·m²",
+                  "; the model also keeps the torque of the chordwise force about the bent-up stations"}}) {
+        const WingResult r = solve_wing(straight_wing_with(31, L, chord, bending.EI, GJ, 0.25), flight, polar, o);
+        ASSERT_TRUE(r.converged) << r.convergence.message();
+        const Eigen::Index tip = r.twist_deg.size() - 1, root = tip / 2;
+        const hv::Case c{"structure", "aeroelastic lifting line", wing_name + ", " + bending.name + ", cm = -0.05"};
+        VALIDATE_RELATIVE(c, "tip twist [°]", r.twist_deg[tip],
+                          hv::ref(m * L * L / (2.0 * GJ) * DEG, std::string("closed form m·L²/(2·GJ)") + bending.note),
+                          bending.tolerance);
+        VALIDATE_RELATIVE(c, "root torque [N·m]", r.torque[root],
+                          hv::ref(m * L, std::string("closed form m·L") + bending.note), bending.tolerance);
+        if (bending.EI > 1e11) continue;
+        // Cantilever tip deflection under point loads P at a: P·a²(3L − a)/(6EI),
+        // P the converged panel force normal to the wing, projected upward.
+        double w = 0.0;
+        for (Eigen::Index k = root; k < tip; ++k) {
+            const double a = L * (k - root + 0.5) / (tip - root);
+            const double delta = (r.alpha_effective_deg[k] - r.setting_deg[k]) * RAD;
+            const double P =
+                (r.dL[k] * std::cos(delta) + r.dD_profile[k] * std::sin(delta)) * std::cos(r.dihedral_deg[k] * RAD);
+            w += P * a * a * (3.0 * L - a) / (6.0 * bending.EI);
+        }
+        VALIDATE_RELATIVE(c, "tip deflection [m]", r.deflection[tip],
+                          hv::ref(w, "cantilever closed form for the converged panel loads; the model bends along "
+                                     "the arc, a difference of the order of the squared bending slope"),
+                          0.005);
+    }
+}
+
+TEST(StructureAeroelasticWing, MirroredFlightGivesTheMirroredWing) {
+    // The wing is its own mirror image, so +β, +p or +r give the loads and
+    // the deformation of −β, −p or −r at the mirrored stations.
+    struct Motion {
+        const char* name;
+        double FlightState::*field;
+        double value;
+    };
+    const WingDefinition wing = example_wing();
+    const LinearPolar polar;
+    for (const Motion motion : {Motion{"sideslip β = ±5°", &FlightState::beta_deg, 5.0},
+                                Motion{"roll rate p = ±30 °/s", &FlightState::p_deg_s, 30.0},
+                                Motion{"yaw rate r = ±20 °/s", &FlightState::r_deg_s, 20.0}}) {
+        const auto run = [&](double sign) {
+            FlightState flight{20.0};
+            flight.alpha_deg = 3.0;
+            flight.*motion.field = sign * motion.value;
+            SolveOptions o;
+            o.damping = 0.5;
+            o.tolerance = 1e-9;
+            return solve_wing(wing, flight, polar, o);
+        };
+        const WingResult plus = run(1.0), minus = run(-1.0);
+        ASSERT_TRUE(plus.converged && minus.converged)
+            << plus.convergence.message() << " / " << minus.convergence.message();
+        // Largest difference from the mirror image relative to the largest value.
+        const auto mismatch = [](const Eigen::ArrayXd& a, const Eigen::ArrayXd& b) {
+            return (a - b.reverse()).abs().maxCoeff() / std::max(a.abs().maxCoeff(), 1e-300);
+        };
+        const double worst = std::max({mismatch(plus.circulation, minus.circulation),
+                                       mismatch(plus.deflection, minus.deflection),
+                                       mismatch(plus.twist_deg, minus.twist_deg),
+                                       std::fabs(plus.lift - minus.lift) / std::fabs(plus.lift)});
+        // The motion does load the wing unevenly.
+        EXPECT_GT(mismatch(plus.circulation, plus.circulation), 1e-3) << motion.name;
+        const hv::Case c{"structure", "aeroelastic lifting line",
+                         std::string("example wing, 3° dihedral, twist and weight, α = 3°, V = 20 m/s, ") + motion.name};
+        VALIDATE_AT_MOST(c, "largest relative difference of circulation, deflection, twist and lift from the mirror image",
+                         worst, hv::ref(1e-9, "mirror symmetry (bound)"));
+    }
+}
+
+TEST(StructureAeroelasticWing, TwistAndDivergenceUnderPanelRefinement) {
+    // The aspect-ratio-20 wing of the divergence rows at 30, 60 and 120 panels
+    // per half: the error against Glauert's lifting line falls as the panel
+    // width (the ratio of successive errors tends to 2 from below).
+    const double L = 10.0, chord = 1.0, slope = 0.1 * DEG;
+    const double GJ = 100.0 * 4.0 * L * L * 0.1 * chord * chord * slope / (PI * PI);
+    const GlauertTorsion reference(L, chord, slope, 0.1, GJ);
+    const double q_divergence = reference.divergence_pressure(), q = 0.5 * q_divergence;
+    const double twist_reference = reference.tip_twist(q, 1.0 * RAD) * DEG;
+    std::vector<double> twist, divergence;
+    for (int n : {30, 60, 120}) {
+        FlightState flight{std::sqrt(2.0 * q / 1.225)};
+        flight.alpha_deg = 1.0;
+        SolveOptions o;
+        o.damping = 1.0;
+        o.max_iterations = 3000;
+        o.tolerance = 1e-9;
+        const WingResult r = solve_wing(straight_wing(n + 1, L, chord, GJ), flight, attached_polar(), o);
+        ASSERT_TRUE(r.converged) << r.convergence.message();
+        twist.push_back(r.twist_deg[r.twist_deg.size() - 1]);
+        divergence.push_back(q / r.divergence_ratio);
+    }
+    struct Quantity {
+        const char* name;
+        const std::vector<double>& values;
+        double reference;
+        const char* source;
+        const char* unit;
+        double tolerance;
+    };
+    for (const Quantity& x :
+         {Quantity{"tip twist at q = q_D/2", twist, twist_reference, "Glauert lifting line, linear", " [°]", 0.01},
+          Quantity{"divergence dynamic pressure", divergence, q_divergence,
+                   "Glauert lifting line with the torsion Green's function", " [Pa]", 0.005}}) {
+        const hv::Case c{"structure", "aeroelastic lifting line",
+                         "straight uniform wing, aspect ratio 20, spar 0.1 c behind the aerodynamic centre, 30, 60 and "
+                         "120 panels per half"};
+        const auto error = [&](size_t level) { return x.values[level] / x.reference - 1.0; };
+        const std::string unit = x.unit;
+        VALIDATE_RELATIVE(c, std::string(x.name) + ", 120 panels per half" + unit, x.values[2],
+                          hv::ref(x.reference, x.source), x.tolerance);
+        VALIDATE_ABSOLUTE(c, std::string(x.name) + ", observed order log₂(error 60 / error 120)",
+                          std::log2(error(1) / error(2)), hv::ref(1.0, "first order in the panel width"), 0.15);
+        // First-order Richardson value from the two finest levels.
+        VALIDATE_RELATIVE(c, std::string(x.name) + ", extrapolated to zero panel width" + unit,
+                          2.0 * x.values[2] - x.values[1], hv::ref(x.reference, x.source), 0.0025);
+    }
+}
