@@ -811,7 +811,14 @@ void InverseDesignWidget::calculate_eppler() {
         if (!ends_increase(std::vector<double>(design->nu.begin(), design->nu.end()))) {
             throw InvalidValue("設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)");
         }
-        return [this, design] {
+        // The closure warning of the design (its slope sums in per cent of
+        // the chord) is written whatever the report level: a contour that
+        // needed a large closure does not carry the speeds asked for.
+        std::string warnings;
+        for (const std::string& line : engine.results().lines) {
+            if (line.starts_with(" WARNING")) warnings += "\n" + line;
+        }
+        return [this, design, warnings] {
             Eigen::MatrixX2d points(design->x.size(), 2);
             points.col(0) = design->x;
             points.col(1) = design->y;
@@ -819,7 +826,8 @@ void InverseDesignWidget::calculate_eppler() {
                              std::vector<double>(design->alpha_star.begin(), design->alpha_star.end()));
             const QString text = qs(cformat("計算完了: 点数 %d / 翼厚 %.3f%% / 零揚力角 %.3f° / Cm0 %.5f / K+H %.5f",
                                             static_cast<int>(points.rows()), design->thickness_percent,
-                                            design->alpha0_deg, design->cm0, design->K_plus_H));
+                                            design->alpha0_deg, design->cm0, design->K_plus_H)) +
+                                 qs(warnings);
             _show_design([&] { result = *design; }, std::move(points), text);
         };
     });

@@ -320,6 +320,17 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
         w.segments->item(c.row, c.col)->setText(old);
     }
     EXPECT_TRUE(w.save_db->isEnabled());
+
+    // A recovery region longer than the upper surface (about 31 divisions)
+    // leaves slope sums of far more than the chord: the design's closure
+    // warning reaches the summary, which the regular design above lacks.
+    EXPECT_FALSE(w.summary->text().contains("WARNING"));
+    w.upper_controls.second[1]->setValue(60.0);
+    w.calculate_button->click();
+    w.wait_for_run();
+    const QString text = w.summary->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("計算完了: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n WARNING - SX ="))) << text.toStdString();
 }
 
 TEST(InverseDesignWidget, SatoTargetPanel) {
