@@ -356,6 +356,19 @@ std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> InverseDesignWidget::_recove
 
 namespace {
 
+// Segment ends that rise from above 0 without a step back or a repeat: the
+// circle walk of the design skips a segment whose end does not lie beyond the
+// one before, and the contour then neither closes nor carries the speeds
+// asked for.
+bool ends_increase(const std::vector<double>& ends) {
+    double previous = 0.0;
+    for (const double nu : ends) {
+        if (!(nu > previous)) return false;
+        previous = nu;
+    }
+    return true;
+}
+
 double cell_number(const QString& text) {
     const auto v = parse_double(text.trimmed().toStdString());
     if (!v) throw InvalidValue("数値として読めません: '" + text.toStdString() + "'");
@@ -373,6 +386,29 @@ std::vector<std::pair<double, double>> InverseDesignWidget::_nu_alpha() const {
         out.emplace_back(cell_number(nu->text()), cell_number(alpha->text()));
     }
     if (out.size() < 3) throw InvalidValue("設計区間を3個以上指定してください");
+    for (const auto& [nu, alpha] : out) {
+        if (!std::isfinite(nu) || !std::isfinite(alpha)) {
+            throw InvalidValue("区間端 ν と設計迎角 α* は有限の数で指定してください");
+        }
+        // The design angles repeat every 180 degrees: one beyond +-90 would
+        // silently stand for another.
+        if (std::fabs(alpha) >= 90.0) throw InvalidValue("設計迎角 α* は -90° より大きく 90° より小さくしてください");
+    }
+    // The rows as the engine reads its segment list: the first end that
+    // rounds to 0 marks the boundary between the surfaces and a second one
+    // ends the list. A list without a boundary is left to the engine, which
+    // names it; the other ends must increase.
+    const auto at_boundary = [](double nu) { return eppler::rund(nu, 1000.0) == 0.0; };
+    std::vector<double> ends;
+    bool boundary = false;
+    for (const auto& row : out) {
+        if (!at_boundary(row.first)) ends.push_back(row.first);
+        else if (boundary) break;
+        else boundary = true;
+    }
+    if (boundary && !ends_increase(ends)) {
+        throw InvalidValue("区間端 ν は上面/下面の境界 (ν=0) を除いて増加順に指定してください");
+    }
     return out;
 }
 
@@ -770,7 +806,19 @@ void InverseDesignWidget::calculate_eppler() {
         options.verbose_design = 0;
         eppler::Eppler engine(options);
         auto design = std::make_shared<eppler::DesignSummary>(engine.design(nu_alpha, upper, lower));
-        return [this, design] {
+        // The boundary end is found by the design; the segment on either side
+        // must keep a length.
+        if (!ends_increase(std::vector<double>(design->nu.begin(), design->nu.end()))) {
+            throw InvalidValue("設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)");
+        }
+        // The closure warning of the design (its slope sums in per cent of
+        // the chord) is written whatever the report level: a contour that
+        // needed a large closure does not carry the speeds asked for.
+        std::string warnings;
+        for (const std::string& line : engine.results().lines) {
+            if (line.starts_with(" WARNING")) warnings += "\n" + line;
+        }
+        return [this, design, warnings] {
             Eigen::MatrixX2d points(design->x.size(), 2);
             points.col(0) = design->x;
             points.col(1) = design->y;
@@ -778,7 +826,8 @@ void InverseDesignWidget::calculate_eppler() {
                              std::vector<double>(design->alpha_star.begin(), design->alpha_star.end()));
             const QString text = qs(cformat("計算完了: 点数 %d / 翼厚 %.3f%% / 零揚力角 %.3f° / Cm0 %.5f / K+H %.5f",
                                             static_cast<int>(points.rows()), design->thickness_percent,
-                                            design->alpha0_deg, design->cm0, design->K_plus_H));
+                                            design->alpha0_deg, design->cm0, design->K_plus_H)) +
+                                 qs(warnings);
             _show_design([&] { result = *design; }, std::move(points), text);
         };
     });

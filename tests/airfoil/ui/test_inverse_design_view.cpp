@@ -302,7 +302,15 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
         QString text, message;
     };
     for (const Case& c : {Case{1, 1, "abc", "逆設計エラー|InvalidValue: 数値として読めません: 'abc'"},
-                          Case{2, 0, "5", "逆設計エラー|InvalidValue: nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です"}}) {
+                          Case{2, 0, "5", "逆設計エラー|InvalidValue: nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です"},
+                          // Ends that step back, a repeated end, an end below
+                          // the boundary the design finds (about 31), design
+                          // angles that are not numbers or lie a period away.
+                          Case{3, 0, "12", "逆設計エラー|InvalidValue: 区間端 ν は上面/下面の境界 (ν=0) を除いて増加順に指定してください"},
+                          Case{1, 0, "9", "逆設計エラー|InvalidValue: 区間端 ν は上面/下面の境界 (ν=0) を除いて増加順に指定してください"},
+                          Case{3, 0, "20", "逆設計エラー|InvalidValue: 設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)"},
+                          Case{1, 1, "nan", "逆設計エラー|InvalidValue: 区間端 ν と設計迎角 α* は有限の数で指定してください"},
+                          Case{0, 1, "184", "逆設計エラー|InvalidValue: 設計迎角 α* は -90° より大きく 90° より小さくしてください"}}) {
         const QString old = w.segments->item(c.row, c.col)->text();
         w.segments->item(c.row, c.col)->setText(c.text);
         w.calculate_button->click();
@@ -312,6 +320,17 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
         w.segments->item(c.row, c.col)->setText(old);
     }
     EXPECT_TRUE(w.save_db->isEnabled());
+
+    // A recovery region longer than the upper surface (about 31 divisions)
+    // leaves slope sums of far more than the chord: the design's closure
+    // warning reaches the summary, which the regular design above lacks.
+    EXPECT_FALSE(w.summary->text().contains("WARNING"));
+    w.upper_controls.second[1]->setValue(60.0);
+    w.calculate_button->click();
+    w.wait_for_run();
+    const QString text = w.summary->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("計算完了: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n WARNING - SX ="))) << text.toStdString();
 }
 
 TEST(InverseDesignWidget, SatoTargetPanel) {
