@@ -37,6 +37,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
@@ -673,7 +674,7 @@ void MainWindow::_delete_selected_run() {
 
 void MainWindow::_delete_all_runs_for_airfoil() {
     if (!current_id) return;
-    const QString name = current_row ? qtext(current_row->name) : QString();
+    const QString name = current_row ? LanguageManager::user_part(qtext(current_row->name)) : QString();
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
                              QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {
         return;
@@ -686,8 +687,8 @@ void MainWindow::_delete_all_runs_for_airfoil() {
         return;
     }
     _load_runs();
-    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
-                                         grouped_text(count) + QStringLiteral("件削除しました")),
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
+                                                      grouped_text(count) + QStringLiteral("件削除しました")),
                              4000);
 }
 
@@ -697,9 +698,10 @@ void MainWindow::_delete_selected_airfoil() {
         prompts->inform(this, title, QStringLiteral("翼型を選択してください。"));
         return;
     }
-    const QString name = qtext(current_row->name);
+    const QString name = LanguageManager::user_part(qtext(current_row->name));
     if (!prompts->ask_yes_no(this, title,
-                             QStringLiteral("「") + name + QStringLiteral("」(") + qtext(current_row->filename) +
+                             QStringLiteral("「") + name + QStringLiteral("」(") +
+                                 LanguageManager::user_part(qtext(current_row->filename)) +
                                  QStringLiteral(") をデータベースから削除しますか?\n座標と、この翼型の全解析結果も削除されます。\n"
                                                 "この操作は元に戻せません。"))) {
         return;
@@ -725,8 +727,8 @@ void MainWindow::_delete_selected_airfoil() {
     // commands off.
     _load_runs();
     _load_results();
-    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")),
-                             5000);
+    statusBar()->showMessage(
+        LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")), 5000);
 }
 
 void MainWindow::_open_database_cleanup() {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 
 #include <fstream>
 
@@ -426,14 +427,14 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
 
     prompts.answers.push_back(QMessageBox::Yes);
     Access::delete_all_runs(*w);
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果をすべて削除します。よろしいですか？"));
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果をすべて削除します。よろしいですか？"));
     EXPECT_EQ(run_rows(), 0);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 0012」の解析結果を2件削除しました"));
     EXPECT_FALSE(w->delete_all_runs_button->isEnabled());
 
     prompts.answers.push_back(QMessageBox::Yes);
     Access::delete_airfoil(*w);
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("翼型データを削除|「NACA 0012」(n0012.dat) をデータベースから削除しますか?\n"
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("翼型データを削除|「NACA 0012」(n0012.dat) をデータベースから削除しますか?\n"
                                                    "座標と、この翼型の全解析結果も削除されます。\nこの操作は元に戻せません。"));
     EXPECT_FALSE(w->current_id || w->current_row);
     EXPECT_EQ(w->current_coords->rows(), 0);
@@ -453,6 +454,33 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     Access::delete_airfoil(*w);
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 2412」 deleted from the database"));
+}
+
+// In English the deletion questions and the status line name the airfoil
+// and its file exactly as typed, around English wording.
+TEST_F(CatalogueCommands, EnglishDeletionsKeepTheAirfoilsNameAsTyped) {
+    const int64_t own = database::save_airfoil(db, "試作機", "機体.dat", halvane::testing::naca4(0, 0, 12, 40), "test");
+    halvane::testing::store_run(db, own, halvane::testing::naca4(0, 0, 12, 40), {});
+    w = std::make_unique<MainWindow>(db);  // the list with the new airfoil
+    w->prompts = &prompts;
+    select(own);
+    QStringList shown;
+    halvane::set_current_language(halvane::LANG_EN);
+    const auto composed = [&] { return LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)); };
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    Access::delete_all_runs(*w);
+    shown << composed() << w->statusBar()->currentMessage();
+    Access::delete_airfoil(*w);
+    shown << composed() << w->statusBar()->currentMessage();
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(w->results_model->row_of(own));
+    ASSERT_EQ(shown.size(), 4);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(QStringLiteral("「試作機」"))) << text.toStdString();
+        const QString rest = QString(text).remove(QStringLiteral("試作機")).remove(QStringLiteral("機体.dat"));
+        EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
+    }
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("(機体.dat)"))) << shown[2].toStdString();
 }
 
 // Nothing of a deleted airfoil stays on show: not its outline, not the
