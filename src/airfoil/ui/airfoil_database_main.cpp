@@ -95,6 +95,30 @@ QProgressDialog* progress_dialog(QWidget* parent, const QString& label, int maxi
     return dialog;
 }
 
+
+// One line of the import's error list, "<file name>: <message>", with the
+// file name, and every path into the chosen folder that the message names,
+// marked as the user's. The names end in ".dat" (the import takes no other).
+QString marked_import_error(const QString& line, const QString& folder) {
+    const qsizetype colon = line.indexOf(QStringLiteral(".dat: "), 0, Qt::CaseInsensitive);
+    if (colon < 0) return LanguageManager::with_user_path(line, folder);
+    const QString name = line.left(colon + 4);
+    const QString message = line.mid(colon + 6);
+    QString marked;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = folder.isEmpty() ? -1 : message.indexOf(folder, from);
+        if (start < 0) break;
+        const qsizetype found = message.indexOf(name, start + folder.size());
+        const qsizetype end = found < 0 ? start + folder.size() : found + name.size();
+        marked += LanguageManager::with_user_part(message.mid(from, start - from), name) +
+                  LanguageManager::user_part(message.mid(start, end - start));
+        from = end;
+    }
+    marked += LanguageManager::with_user_part(message.mid(from), name);
+    return LanguageManager::user_part(name) + QStringLiteral(": ") + marked;
+}
+
 }  // namespace
 
 const char* const STYLE_SHEET = R"(QMainWindow, QWidget { background: #eef2f7; color: #172033; }
@@ -710,7 +734,8 @@ void MainWindow::_import() {
         // The store refused the import: nothing of it was kept.
         dialog.reset();
         _load_results();
-        QMessageBox::warning(this, QStringLiteral("取込"), halvane::tr(qtext(e.what())));
+        show_message(this, QMessageBox::Warning, QStringLiteral("取込"),
+                     LanguageManager::with_user_path(qtext(e.what()), folder));
         return;
     }
     dialog->setValue(dialog->maximum());
@@ -719,15 +744,15 @@ void MainWindow::_import() {
     const std::string note = database::auto_repair_enabled(db_path)
                                  ? T("座標は読み込み時に自動修正しました（NORM/DERO/PANE）。")
                                  : T("座標の自動修正は切ってあるので、ファイルのまま登録しました。");
-    std::string summary = group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note;
+    QString summary = qtext(group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note);
     if (!result.errors.empty()) {
-        summary += "\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n";
+        summary += qtext("\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n");
         for (size_t i = 0; i < result.errors.size() && i < 10; ++i) {
-            if (i > 0) summary += "\n";
-            summary += result.errors[i];
+            if (i > 0) summary += QStringLiteral("\n");
+            summary += marked_import_error(qtext(result.errors[i]), folder);
         }
     }
-    QMessageBox::information(this, QStringLiteral("取込完了"), qtext(summary));
+    show_message(this, QMessageBox::Information, QStringLiteral("取込完了"), summary);
 }
 
 void MainWindow::export_dat_to(const std::filesystem::path& path) const {
