@@ -895,7 +895,7 @@ void MainWindow::_repair_all_airfoils() {
     std::unique_ptr<QProgressDialog> dialog(progress_dialog(this, QStringLiteral("翼型座標を直しています…"), n));
     ProgressJob job(*dialog);
     int processed = 0, changed = 0, untouched = 0, failed = 0;
-    std::vector<std::string> errors;
+    QStringList errors;  // "<name>: <message>", the name marked as the user's
     job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
         for (int i = 1; i <= n; ++i) {
             const database::SearchRecord& a = airfoils[static_cast<size_t>(i - 1)];
@@ -911,7 +911,9 @@ void MainWindow::_repair_all_airfoils() {
                 }
             } catch (const std::exception& e) {
                 ++failed;
-                if (errors.size() < 10) errors.push_back(a.name + ": " + e.what());
+                if (errors.size() < 10) {
+                    errors << LanguageManager::user_part(qtext(a.name)) + QStringLiteral(": ") + qtext(e.what());
+                }
             }
         }
     });
@@ -921,17 +923,14 @@ void MainWindow::_repair_all_airfoils() {
     // The airfoil on display was rewritten too: its old coordinates must not
     // stay on show, nor be handed to the next analysis.
     if (current_id) _show_airfoil(*current_id);
-    std::string summary = group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
-                          group_thousands(changed) + T(" 件") + "\n\u3000" +
-                          T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件");
+    QString summary = qtext(group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
+                            group_thousands(changed) + T(" 件") + "\n\u3000" +
+                            T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件"));
     if (failed > 0) {
-        summary += "\n\u3000" + T("失敗: ") + group_thousands(failed) + T(" 件") + "\n";
-        for (size_t i = 0; i < errors.size(); ++i) {
-            if (i > 0) summary += "\n";
-            summary += errors[i];
-        }
+        summary += qtext("\n\u3000" + T("失敗: ") + group_thousands(failed) + T(" 件") + "\n") +
+                   errors.join(QLatin1Char('\n'));
     }
-    QMessageBox::information(this, title, qtext(summary));
+    show_message(this, QMessageBox::Information, title, summary);
 }
 
 // ------------------------------------------------------------ inverse design

@@ -443,6 +443,20 @@ TEST_F(CatalogueWindowTest, EnglishImportSummaryKeepsTheFileNamesAsTyped) {
     EXPECT_FALSE(contains_japanese(rest.toStdString())) << text.toStdString();
 }
 
+TEST_F(CatalogueWindowTest, EnglishRepairSummaryKeepsTheFailedAirfoilsName) {
+    add("試作機", halvane::testing::naca4(0, 0, 12, 30));
+    sqlite::Connection(db).exec("CREATE TRIGGER refuse BEFORE UPDATE ON airfoils BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ModalDriver modal;
+    MainWindow w(db);
+    set_current_language("en");
+    Access::repair_all(w);
+    set_current_language("ja");
+    ASSERT_EQ(modal.boxes.size(), 2u);  // the question, the summary
+    const QString text = modal.boxes[1].section('|', 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("\n試作機: "))) << text.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("試作機")).toStdString())) << text.toStdString();
+}
+
 // The airfoil on display after a repair of all shows, and hands to the next
 // analysis, the coordinates now stored.
 TEST_F(CatalogueWindowTest, RepairedAirfoilOnDisplayShowsTheStoredCoordinates) {
