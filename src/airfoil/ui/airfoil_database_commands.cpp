@@ -449,14 +449,18 @@ void MainWindow::_export_selected_run_csv() {
         return;
     }
     QStringList names;
-    for (size_t i = 0; i < written.size() && i < 6; ++i) names << qtext(written[i].filename().string());
+    for (size_t i = 0; i < written.size() && i < 6; ++i) {
+        names << LanguageManager::user_part(qtext(written[i].filename().string()));
+    }
     QString listing = names.join('\n');
     if (written.size() > 6) listing += QStringLiteral("\nほか ") + QString::number(written.size() - 6) + QStringLiteral(" 件");
     const QString count = QString::number(written.size());
     prompts->inform(this, title,
-                    count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + folder + QStringLiteral("\n\n") + listing);
-    statusBar()->showMessage(
-        halvane::tr(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder), 5000);
+                    count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + LanguageManager::user_part(folder) +
+                        QStringLiteral("\n\n") + listing);
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") +
+                                                      LanguageManager::user_part(folder)),
+                             5000);
 }
 
 // ------------------------------------------------------------ archive

@@ -262,13 +262,39 @@ TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
     prompts.paths = {QStringLiteral("/tmp/out")};
     Access::export_run_csv(*w);
     ASSERT_FALSE(prompts.shown.isEmpty());
-    EXPECT_EQ(prompts.shown.back(),
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()),
               QStringLiteral("解析データのCSV出力|7 件のファイルを書き出しました。\n\n/tmp/out\n\n"
                              "NACA 0012_0.csv\nNACA 0012_1.csv\nNACA 0012_2.csv\nNACA 0012_3.csv\nNACA 0012_4.csv\n"
                              "NACA 0012_5.csv\nほか 1 件"));
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("CSV を 7 件書き出しました: /tmp/out"));
     EXPECT_TRUE(on_worker) << "the files are written off the window's thread";
     data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, EnglishRunCsvExportKeepsTheFolderAndFileNamesAsTyped) {
+    halvane::testing::store_run(db, a, halvane::testing::naca4(0, 0, 12, 40), {});
+    select(a);
+    w->runs_table->selectRow(0);
+    data_archive::Operations ops;
+    ops.export_run = [](const std::filesystem::path&, long long, const std::filesystem::path& folder, const std::string&,
+                        const data_archive::Progress&, const data_archive::IsCancelled&) {
+        return std::vector<std::filesystem::path>{folder / "機体.csv"};
+    };
+    const auto previous = data_archive::set_operations(ops);
+    const QString folder = QString::fromStdString((dir / "翼データ").string());
+    prompts.paths = {folder};
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::export_run_csv(*w);
+    const QStringList shown = {LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)),
+                               w->statusBar()->currentMessage()};
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(folder)) << text.toStdString();
+        const QString rest = QString(text).remove(folder).remove(QStringLiteral("機体.csv"));
+        EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
+    }
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\n機体.csv"))) << shown[0].toStdString();
 }
 
 // Archive operations that record what they are asked and answer as set.
