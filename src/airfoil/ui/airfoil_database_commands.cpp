@@ -538,7 +538,7 @@ void MainWindow::_export_archive() {
     }
     const QString size = qtext(DatabaseCleanupDialog::human_bytes(static_cast<double>(result.size)));
     const data_archive::Counts& c = result.counts;
-    const QString written = qtext(result.path.string());
+    const QString written = LanguageManager::user_part(qtext(result.path.string()));
     prompts->inform(this, title,
                     QStringLiteral("解析 ") + grouped_text(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped_text(c.of("points")) +
                         QStringLiteral("）/ 翼型 ") + grouped_text(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
@@ -547,8 +547,8 @@ void MainWindow::_export_archive() {
                         grouped_text(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
                         grouped_text(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
                         QStringLiteral("\n") + size);
-    statusBar()->showMessage(halvane::tr(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") +
-                                         size + QStringLiteral("）")),
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("データを書き出しました: ") + written +
+                                                      QStringLiteral("（") + size + QStringLiteral("）")),
                              6000);
 }
 

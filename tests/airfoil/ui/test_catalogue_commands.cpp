@@ -346,7 +346,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
     EXPECT_TRUE(fake.request.include_cp);
     EXPECT_TRUE(fake.on_worker) << "the archive is written off the window's thread";
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
                                                    "プロペラ 0 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / 自動計算 0 件\n"
                                                    "を保存しました。\n\n/home/u/backup.b2c\n1.5 KB"));
     // A typed upper-case suffix stays; a cancel says so in the status bar only.
@@ -373,6 +373,26 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
               QStringLiteral("データを一括保存|次のデータベースを読めないため、その件数を 0 としています。"
                              "その種類を選ぶと書き出しは失敗します。\n\npropeller.db: file is not a database"));
     data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, EnglishArchiveExportKeepsTheSavedPathAsTyped) {
+    FakeArchive fake;
+    fake.counts = {{"runs", 1}};
+    fake.exported.path = "/tmp/翼データ/機体.b2c";
+    const auto previous = data_archive::set_operations(fake.operations());
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/tmp/翼データ/機体")};
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::export_archive(*w);
+    const QStringList shown = {LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)),
+                               w->statusBar()->currentMessage()};
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    const QString path = QStringLiteral("/tmp/翼データ/機体.b2c");
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_FALSE(halvane::contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
+    }
 }
 
 TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAdded) {
