@@ -37,6 +37,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
@@ -448,14 +449,18 @@ void MainWindow::_export_selected_run_csv() {
         return;
     }
     QStringList names;
-    for (size_t i = 0; i < written.size() && i < 6; ++i) names << qtext(written[i].filename().string());
+    for (size_t i = 0; i < written.size() && i < 6; ++i) {
+        names << LanguageManager::user_part(qtext(written[i].filename().string()));
+    }
     QString listing = names.join('\n');
     if (written.size() > 6) listing += QStringLiteral("\nほか ") + QString::number(written.size() - 6) + QStringLiteral(" 件");
     const QString count = QString::number(written.size());
     prompts->inform(this, title,
-                    count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + folder + QStringLiteral("\n\n") + listing);
-    statusBar()->showMessage(
-        halvane::tr(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder), 5000);
+                    count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + LanguageManager::user_part(folder) +
+                        QStringLiteral("\n\n") + listing);
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") +
+                                                      LanguageManager::user_part(folder)),
+                             5000);
 }
 
 // ------------------------------------------------------------ archive
@@ -533,7 +538,7 @@ void MainWindow::_export_archive() {
     }
     const QString size = qtext(DatabaseCleanupDialog::human_bytes(static_cast<double>(result.size)));
     const data_archive::Counts& c = result.counts;
-    const QString written = qtext(result.path.string());
+    const QString written = LanguageManager::user_part(qtext(result.path.string()));
     prompts->inform(this, title,
                     QStringLiteral("解析 ") + grouped_text(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped_text(c.of("points")) +
                         QStringLiteral("）/ 翼型 ") + grouped_text(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
@@ -542,8 +547,8 @@ void MainWindow::_export_archive() {
                         grouped_text(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
                         grouped_text(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
                         QStringLiteral("\n") + size);
-    statusBar()->showMessage(halvane::tr(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") +
-                                         size + QStringLiteral("）")),
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("データを書き出しました: ") + written +
+                                                      QStringLiteral("（") + size + QStringLiteral("）")),
                              6000);
 }
 
@@ -673,7 +678,7 @@ void MainWindow::_delete_selected_run() {
 
 void MainWindow::_delete_all_runs_for_airfoil() {
     if (!current_id) return;
-    const QString name = current_row ? qtext(current_row->name) : QString();
+    const QString name = current_row ? LanguageManager::user_part(qtext(current_row->name)) : QString();
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
                              QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {
         return;
@@ -686,8 +691,8 @@ void MainWindow::_delete_all_runs_for_airfoil() {
         return;
     }
     _load_runs();
-    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
-                                         grouped_text(count) + QStringLiteral("件削除しました")),
+    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
+                                                      grouped_text(count) + QStringLiteral("件削除しました")),
                              4000);
 }
 
@@ -697,9 +702,10 @@ void MainWindow::_delete_selected_airfoil() {
         prompts->inform(this, title, QStringLiteral("翼型を選択してください。"));
         return;
     }
-    const QString name = qtext(current_row->name);
+    const QString name = LanguageManager::user_part(qtext(current_row->name));
     if (!prompts->ask_yes_no(this, title,
-                             QStringLiteral("「") + name + QStringLiteral("」(") + qtext(current_row->filename) +
+                             QStringLiteral("「") + name + QStringLiteral("」(") +
+                                 LanguageManager::user_part(qtext(current_row->filename)) +
                                  QStringLiteral(") をデータベースから削除しますか?\n座標と、この翼型の全解析結果も削除されます。\n"
                                                 "この操作は元に戻せません。"))) {
         return;
@@ -725,8 +731,8 @@ void MainWindow::_delete_selected_airfoil() {
     // commands off.
     _load_runs();
     _load_results();
-    statusBar()->showMessage(halvane::tr(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")),
-                             5000);
+    statusBar()->showMessage(
+        LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました")), 5000);
 }
 
 void MainWindow::_open_database_cleanup() {

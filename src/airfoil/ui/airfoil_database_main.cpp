@@ -95,6 +95,30 @@ QProgressDialog* progress_dialog(QWidget* parent, const QString& label, int maxi
     return dialog;
 }
 
+
+// One line of the import's error list, "<file name>: <message>", with the
+// file name, and every path into the chosen folder that the message names,
+// marked as the user's. The names end in ".dat" (the import takes no other).
+QString marked_import_error(const QString& line, const QString& folder) {
+    const qsizetype colon = line.indexOf(QStringLiteral(".dat: "), 0, Qt::CaseInsensitive);
+    if (colon < 0) return LanguageManager::with_user_path(line, folder);
+    const QString name = line.left(colon + 4);
+    const QString message = line.mid(colon + 6);
+    QString marked;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = folder.isEmpty() ? -1 : message.indexOf(folder, from);
+        if (start < 0) break;
+        const qsizetype found = message.indexOf(name, start + folder.size());
+        const qsizetype end = found < 0 ? start + folder.size() : found + name.size();
+        marked += LanguageManager::with_user_part(message.mid(from, start - from), name) +
+                  LanguageManager::user_part(message.mid(start, end - start));
+        from = end;
+    }
+    marked += LanguageManager::with_user_part(message.mid(from), name);
+    return LanguageManager::user_part(name) + QStringLiteral(": ") + marked;
+}
+
 }  // namespace
 
 const char* const STYLE_SHEET = R"(QMainWindow, QWidget { background: #eef2f7; color: #172033; }
@@ -710,7 +734,8 @@ void MainWindow::_import() {
         // The store refused the import: nothing of it was kept.
         dialog.reset();
         _load_results();
-        QMessageBox::warning(this, QStringLiteral("取込"), halvane::tr(qtext(e.what())));
+        show_message(this, QMessageBox::Warning, QStringLiteral("取込"),
+                     LanguageManager::with_user_path(qtext(e.what()), folder));
         return;
     }
     dialog->setValue(dialog->maximum());
@@ -719,15 +744,15 @@ void MainWindow::_import() {
     const std::string note = database::auto_repair_enabled(db_path)
                                  ? T("座標は読み込み時に自動修正しました（NORM/DERO/PANE）。")
                                  : T("座標の自動修正は切ってあるので、ファイルのまま登録しました。");
-    std::string summary = group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note;
+    QString summary = qtext(group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note);
     if (!result.errors.empty()) {
-        summary += "\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n";
+        summary += qtext("\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n");
         for (size_t i = 0; i < result.errors.size() && i < 10; ++i) {
-            if (i > 0) summary += "\n";
-            summary += result.errors[i];
+            if (i > 0) summary += QStringLiteral("\n");
+            summary += marked_import_error(qtext(result.errors[i]), folder);
         }
     }
-    QMessageBox::information(this, QStringLiteral("取込完了"), qtext(summary));
+    show_message(this, QMessageBox::Information, QStringLiteral("取込完了"), summary);
 }
 
 void MainWindow::export_dat_to(const std::filesystem::path& path) const {
@@ -870,7 +895,7 @@ void MainWindow::_repair_all_airfoils() {
     std::unique_ptr<QProgressDialog> dialog(progress_dialog(this, QStringLiteral("翼型座標を直しています…"), n));
     ProgressJob job(*dialog);
     int processed = 0, changed = 0, untouched = 0, failed = 0;
-    std::vector<std::string> errors;
+    QStringList errors;  // "<name>: <message>", the name marked as the user's
     job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
         for (int i = 1; i <= n; ++i) {
             const database::SearchRecord& a = airfoils[static_cast<size_t>(i - 1)];
@@ -886,7 +911,9 @@ void MainWindow::_repair_all_airfoils() {
                 }
             } catch (const std::exception& e) {
                 ++failed;
-                if (errors.size() < 10) errors.push_back(a.name + ": " + e.what());
+                if (errors.size() < 10) {
+                    errors << LanguageManager::user_part(qtext(a.name)) + QStringLiteral(": ") + qtext(e.what());
+                }
             }
         }
     });
@@ -896,17 +923,14 @@ void MainWindow::_repair_all_airfoils() {
     // The airfoil on display was rewritten too: its old coordinates must not
     // stay on show, nor be handed to the next analysis.
     if (current_id) _show_airfoil(*current_id);
-    std::string summary = group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
-                          group_thousands(changed) + T(" 件") + "\n\u3000" +
-                          T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件");
+    QString summary = qtext(group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
+                            group_thousands(changed) + T(" 件") + "\n\u3000" +
+                            T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件"));
     if (failed > 0) {
-        summary += "\n\u3000" + T("失敗: ") + group_thousands(failed) + T(" 件") + "\n";
-        for (size_t i = 0; i < errors.size(); ++i) {
-            if (i > 0) summary += "\n";
-            summary += errors[i];
-        }
+        summary += qtext("\n\u3000" + T("失敗: ") + group_thousands(failed) + T(" 件") + "\n") +
+                   errors.join(QLatin1Char('\n'));
     }
-    QMessageBox::information(this, title, qtext(summary));
+    show_message(this, QMessageBox::Information, title, summary);
 }
 
 // ------------------------------------------------------------ inverse design

@@ -216,7 +216,7 @@ void StoreSelector::delete_selected() {
         }
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
                                  halvane::tr(QStringLiteral("「%1」を %2 から削除しますか?\nこの操作は元に戻せません。"))
-                                     .arg(name, q(store()->filename())))) {
+                                     .arg(LanguageManager::user_part(name), LanguageManager::user_part(q(store()->filename()))))) {
             return;
         }
         store()->delete_row(id);
@@ -272,7 +272,7 @@ QString AircraftSelector::detail_text(const sqlite::Row& row) const {
 }
 
 QString AircraftSelector::protected_text(const QString& name) const {
-    return halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(name);
+    return halvane::tr(QStringLiteral("「%1」は組み込みの既定機体なので削除できません。")).arg(LanguageManager::user_part(name));
 }
 
 void AircraftSelector::apply_selected() {
@@ -328,7 +328,7 @@ QString PropellerSelector::detail_text(const sqlite::Row& row) const {
 }
 
 QString PropellerSelector::protected_text(const QString& name) const {
-    return halvane::tr(QStringLiteral("「%1」は組み込みの既定プロペラなので削除できません。")).arg(name);
+    return halvane::tr(QStringLiteral("「%1」は組み込みの既定プロペラなので削除できません。")).arg(LanguageManager::user_part(name));
 }
 
 void PropellerSelector::apply_selected() {
@@ -797,10 +797,10 @@ void SimulationLibraryPanel::delete_selected() {
         n = found.size();
         QString question;
         if (n == 1) {
-            question = halvane::tr(QStringLiteral("「%1」の飛行記録を削除しますか?")).arg(found[0].second);
+            question = halvane::tr(QStringLiteral("「%1」の飛行記録を削除しますか?")).arg(LanguageManager::user_part(found[0].second));
         } else {
             QStringList names;
-            for (size_t i = 0; i < n && i < 8; ++i) names << QStringLiteral("・") + found[i].second;
+            for (size_t i = 0; i < n && i < 8; ++i) names << QStringLiteral("・") + LanguageManager::user_part(found[i].second);
             question = halvane::tr(QStringLiteral("選択した %1 件の飛行記録をまとめて削除しますか?\n\n")).arg(n) +
                        names.join('\n');
             if (n > 8) question += QStringLiteral("\nほか %1 件").arg(n - 8);
@@ -836,7 +836,7 @@ bool SimulationLibraryPanel::clear_all() {
     }
     if (!prompts->ask_yes_no(this, QStringLiteral("記録をクリア"),
                              halvane::tr(QStringLiteral("%1の飛行記録をすべて削除しますか?\n対象: %2"))
-                                 .arg(halvane::tr(kind_label(kind)), q(db->filename())))) {
+                                 .arg(halvane::tr(kind_label(kind)), LanguageManager::user_part(q(db->filename()))))) {
         return false;
     }
     try {

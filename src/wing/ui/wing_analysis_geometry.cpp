@@ -24,6 +24,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/wing_geometry_previews.h"
 #include "common/ui/qt_number_text.h"
@@ -530,7 +531,7 @@ void WingAnalysisGeometryEditor::register_to_database() {
     const std::string name = values.name.toStdString();
     if (db.find(name) &&
         !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
-                             "「" + values.name + QStringLiteral("」は既にあります。上書きしますか?"))) {
+                             "「" + LanguageManager::user_part(values.name) + QStringLiteral("」は既にあります。上書きしますか?"))) {
         return;
     }
     if (values.apply_first && !apply_to_airframe()) return;
@@ -550,7 +551,7 @@ void WingAnalysisGeometryEditor::register_to_database() {
     }
     emit airframe_registered(values.name);
     prompts->inform(this, REGISTER_TITLE,
-                    "「" + values.name + "」を機体データベースへ登録しました。\n翼幅 " + fixed_text(airframe->span_m, 2) +
+                    "「" + LanguageManager::user_part(values.name) + "」を機体データベースへ登録しました。\n翼幅 " + fixed_text(airframe->span_m, 2) +
                         " m / 主翼面積 " + fixed_text(airframe->wing_area(), 2) + " m² / AR " +
                         fixed_text(airframe->aspect_ratio(), 1));
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 
 #include <fstream>
 
@@ -261,13 +262,39 @@ TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
     prompts.paths = {QStringLiteral("/tmp/out")};
     Access::export_run_csv(*w);
     ASSERT_FALSE(prompts.shown.isEmpty());
-    EXPECT_EQ(prompts.shown.back(),
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()),
               QStringLiteral("解析データのCSV出力|7 件のファイルを書き出しました。\n\n/tmp/out\n\n"
                              "NACA 0012_0.csv\nNACA 0012_1.csv\nNACA 0012_2.csv\nNACA 0012_3.csv\nNACA 0012_4.csv\n"
                              "NACA 0012_5.csv\nほか 1 件"));
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("CSV を 7 件書き出しました: /tmp/out"));
     EXPECT_TRUE(on_worker) << "the files are written off the window's thread";
     data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, EnglishRunCsvExportKeepsTheFolderAndFileNamesAsTyped) {
+    halvane::testing::store_run(db, a, halvane::testing::naca4(0, 0, 12, 40), {});
+    select(a);
+    w->runs_table->selectRow(0);
+    data_archive::Operations ops;
+    ops.export_run = [](const std::filesystem::path&, long long, const std::filesystem::path& folder, const std::string&,
+                        const data_archive::Progress&, const data_archive::IsCancelled&) {
+        return std::vector<std::filesystem::path>{folder / "機体.csv"};
+    };
+    const auto previous = data_archive::set_operations(ops);
+    const QString folder = QString::fromStdString((dir / "翼データ").string());
+    prompts.paths = {folder};
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::export_run_csv(*w);
+    const QStringList shown = {LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)),
+                               w->statusBar()->currentMessage()};
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(folder)) << text.toStdString();
+        const QString rest = QString(text).remove(folder).remove(QStringLiteral("機体.csv"));
+        EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
+    }
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\n機体.csv"))) << shown[0].toStdString();
 }
 
 // Archive operations that record what they are asked and answer as set.
@@ -319,7 +346,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
     EXPECT_TRUE(fake.request.include_cp);
     EXPECT_TRUE(fake.on_worker) << "the archive is written off the window's thread";
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
                                                    "プロペラ 0 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / 自動計算 0 件\n"
                                                    "を保存しました。\n\n/home/u/backup.b2c\n1.5 KB"));
     // A typed upper-case suffix stays; a cancel says so in the status bar only.
@@ -346,6 +373,26 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
               QStringLiteral("データを一括保存|次のデータベースを読めないため、その件数を 0 としています。"
                              "その種類を選ぶと書き出しは失敗します。\n\npropeller.db: file is not a database"));
     data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, EnglishArchiveExportKeepsTheSavedPathAsTyped) {
+    FakeArchive fake;
+    fake.counts = {{"runs", 1}};
+    fake.exported.path = "/tmp/翼データ/機体.b2c";
+    const auto previous = data_archive::set_operations(fake.operations());
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/tmp/翼データ/機体")};
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::export_archive(*w);
+    const QStringList shown = {LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)),
+                               w->statusBar()->currentMessage()};
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    const QString path = QStringLiteral("/tmp/翼データ/機体.b2c");
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_FALSE(halvane::contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
+    }
 }
 
 TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAdded) {
@@ -426,14 +473,14 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
 
     prompts.answers.push_back(QMessageBox::Yes);
     Access::delete_all_runs(*w);
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果をすべて削除します。よろしいですか？"));
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果をすべて削除します。よろしいですか？"));
     EXPECT_EQ(run_rows(), 0);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 0012」の解析結果を2件削除しました"));
     EXPECT_FALSE(w->delete_all_runs_button->isEnabled());
 
     prompts.answers.push_back(QMessageBox::Yes);
     Access::delete_airfoil(*w);
-    EXPECT_EQ(prompts.shown.back(), QStringLiteral("翼型データを削除|「NACA 0012」(n0012.dat) をデータベースから削除しますか?\n"
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), QStringLiteral("翼型データを削除|「NACA 0012」(n0012.dat) をデータベースから削除しますか?\n"
                                                    "座標と、この翼型の全解析結果も削除されます。\nこの操作は元に戻せません。"));
     EXPECT_FALSE(w->current_id || w->current_row);
     EXPECT_EQ(w->current_coords->rows(), 0);
@@ -453,6 +500,33 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     Access::delete_airfoil(*w);
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 2412」 deleted from the database"));
+}
+
+// In English the deletion questions and the status line name the airfoil
+// and its file exactly as typed, around English wording.
+TEST_F(CatalogueCommands, EnglishDeletionsKeepTheAirfoilsNameAsTyped) {
+    const int64_t own = database::save_airfoil(db, "試作機", "機体.dat", halvane::testing::naca4(0, 0, 12, 40), "test");
+    halvane::testing::store_run(db, own, halvane::testing::naca4(0, 0, 12, 40), {});
+    w = std::make_unique<MainWindow>(db);  // the list with the new airfoil
+    w->prompts = &prompts;
+    select(own);
+    QStringList shown;
+    halvane::set_current_language(halvane::LANG_EN);
+    const auto composed = [&] { return LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)); };
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    Access::delete_all_runs(*w);
+    shown << composed() << w->statusBar()->currentMessage();
+    Access::delete_airfoil(*w);
+    shown << composed() << w->statusBar()->currentMessage();
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(w->results_model->row_of(own));
+    ASSERT_EQ(shown.size(), 4);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(QStringLiteral("「試作機」"))) << text.toStdString();
+        const QString rest = QString(text).remove(QStringLiteral("試作機")).remove(QStringLiteral("機体.dat"));
+        EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
+    }
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("(機体.dat)"))) << shown[2].toStdString();
 }
 
 // Nothing of a deleted airfoil stays on show: not its outline, not the

@@ -422,6 +422,41 @@ TEST_F(CatalogueWindowTest, EnglishExportRefusalsKeepTheChosenPathAsTyped) {
     }
 }
 
+TEST_F(CatalogueWindowTest, EnglishImportSummaryKeepsTheFileNamesAsTyped) {
+    const auto folder = dir / "翼データ";
+    std::filesystem::create_directories(folder);
+    halvane::testing::write_file(folder / "機体.dat", "nothing here\n");
+    std::filesystem::create_directories(folder / "穴.dat");  // a folder, named in its error by its path
+    const QString hole = QString::fromStdString((folder / "穴.dat").string());
+    ModalDriver modal;
+    MainWindow w(db);
+    modal.file = QString::fromStdString(folder.string());
+    set_current_language("en");
+    Access::import_folder(w);
+    set_current_language("ja");
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    const QString text = modal.boxes[0].section('|', 1);
+    for (const QString& typed : {QStringLiteral("\n機体.dat: "), QStringLiteral("\n穴.dat: "), hole}) {
+        EXPECT_TRUE(text.contains(typed)) << text.toStdString();
+    }
+    const QString rest = QString(text).remove(hole).remove(QStringLiteral("機体.dat")).remove(QStringLiteral("穴.dat"));
+    EXPECT_FALSE(contains_japanese(rest.toStdString())) << text.toStdString();
+}
+
+TEST_F(CatalogueWindowTest, EnglishRepairSummaryKeepsTheFailedAirfoilsName) {
+    add("試作機", halvane::testing::naca4(0, 0, 12, 30));
+    sqlite::Connection(db).exec("CREATE TRIGGER refuse BEFORE UPDATE ON airfoils BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ModalDriver modal;
+    MainWindow w(db);
+    set_current_language("en");
+    Access::repair_all(w);
+    set_current_language("ja");
+    ASSERT_EQ(modal.boxes.size(), 2u);  // the question, the summary
+    const QString text = modal.boxes[1].section('|', 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("\n試作機: "))) << text.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("試作機")).toStdString())) << text.toStdString();
+}
+
 // The airfoil on display after a repair of all shows, and hands to the next
 // analysis, the coordinates now stored.
 TEST_F(CatalogueWindowTest, RepairedAirfoilOnDisplayShowsTheStoredCoordinates) {

@@ -295,20 +295,21 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
     panel.table->selectAll();
     panel.delete_selected();  // declined
     EXPECT_EQ(panel.db->count(), 9);
-    EXPECT_TRUE(prompts.shown.back().startsWith("削除の確認|選択した 9 件の飛行記録をまとめて削除しますか?\n\n・f8\n"));
-    EXPECT_TRUE(prompts.shown.back().endsWith("\nほか 1 件"));
-    EXPECT_EQ(prompts.shown.back().count("・"), 8);
+    const QString listed = LanguageManager::compose(prompts.shown.back());  // as the box shows it
+    EXPECT_TRUE(listed.startsWith("削除の確認|選択した 9 件の飛行記録をまとめて削除しますか?\n\n・f8\n"));
+    EXPECT_TRUE(listed.endsWith("\nほか 1 件"));
+    EXPECT_EQ(listed.count("・"), 8);
 
     panel.table->clearSelection();
     panel.table->selectRow(0);
     prompts.answers = {QMessageBox::Yes};
     panel.delete_selected();
-    EXPECT_EQ(prompts.shown.back(), "削除の確認|「f8」の飛行記録を削除しますか?");
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), "削除の確認|「f8」の飛行記録を削除しますか?");
     EXPECT_EQ(panel.db->count(), 8);
     EXPECT_EQ(messages.back(), "飛行記録を 1 件削除しました");
 
     EXPECT_FALSE(panel.clear_all());
-    EXPECT_EQ(prompts.shown.back(), "記録をクリア|グライダーの飛行記録をすべて削除しますか?\n対象: gliderSIM.db");
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), "記録をクリア|グライダーの飛行記録をすべて削除しますか?\n対象: gliderSIM.db");
     prompts.answers = {QMessageBox::Yes};
     EXPECT_TRUE(panel.clear_all());
     EXPECT_EQ(panel.db->count(), 0);
@@ -316,6 +317,44 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
     prompts.paths = {QString::fromStdString(panel.db->path().string())};
     panel.export_db();
     EXPECT_TRUE(prompts.shown.back().startsWith("書き出しに失敗しました|"));
+}
+
+// In English the deletion questions name the stored records and airframes
+// exactly as typed, around English wording.
+TEST_F(FlightPanel, EnglishDeletionQuestionsKeepTheStoredNamesAsTyped) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = panel.glider_selector->prompts = &prompts;
+    save(panel, "試作機", 12.0);
+    save(panel, "山田の翼", 11.0);
+    panel.refresh();
+    AircraftSelector& gliders = *panel.glider_selector;
+    gliders.db->save("試作機", aircraft::AircraftSpec{});
+    gliders.refresh();
+    QStringList asked;
+    auto last_question = [&] { return LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)); };
+    set_current_language("en");
+    panel.table->selectRow(0);
+    panel.delete_selected();
+    asked << last_question();
+    panel.table->selectAll();
+    panel.delete_selected();
+    asked << last_question();
+    for (int r = 0; r < gliders.table->rowCount(); ++r) {
+        if (gliders.table->item(r, 0)->text() == "試作機") gliders.table->selectRow(r);
+    }
+    gliders.delete_selected();
+    asked << last_question();
+    set_current_language("ja");
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].toStdString(), "Delete the flight record \"試作機\"?");
+    EXPECT_EQ(asked[2].toStdString(), "Delete \"試作機\" from glider.db?\nThis cannot be undone.");
+    const QString& listed = asked[1];
+    EXPECT_TRUE(listed.startsWith("Delete the 2 selected flight records?\n\n")) << listed.toStdString();
+    for (const QString name : {"試作機", "山田の翼"}) EXPECT_TRUE(listed.contains(name)) << listed.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(listed).remove("試作機").remove("山田の翼").toStdString()))
+        << listed.toStdString();
+    EXPECT_EQ(panel.db->count(), 2);  // every question declined
 }
 
 TEST_F(FlightPanel, ADeletionWhoseListCannotBeRefreshedIsNotReportedAsFailed) {
@@ -526,7 +565,7 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     EXPECT_TRUE(gliders.delete_button->isEnabled());
     prompts.answers = {QMessageBox::Yes};
     gliders.delete_selected();
-    EXPECT_EQ(prompts.shown.back(), "削除の確認|「小型軽量機 10 m」を glider.db から削除しますか?\nこの操作は元に戻せません。");
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()), "削除の確認|「小型軽量機 10 m」を glider.db から削除しますか?\nこの操作は元に戻せません。");
     EXPECT_EQ(gliders.table->rowCount(), 4);
     EXPECT_EQ(gliders.selected_id(), gliders.table->item(0, 0)->data(Qt::UserRole).toLongLong());
 

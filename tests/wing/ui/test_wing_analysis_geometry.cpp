@@ -19,6 +19,8 @@
 #include "airfoil/catalogue_fixture.h"
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/sqlite_db.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
@@ -444,7 +446,7 @@ TEST_F(WingTable, RegisteringStoresTheAirframeOfItsKind) {
     const auto row = aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("機体 3");
     ASSERT_TRUE(row.has_value());
     EXPECT_FALSE(aircraft_db::AircraftDB::to_prop_spec(*row).has_value());
-    EXPECT_TRUE(e.scripted.shown.last().startsWith(
+    EXPECT_TRUE(LanguageManager::compose(e.scripted.shown.last()).startsWith(
         QStringLiteral("機体データベース登録|「機体 3」を機体データベースへ登録しました。\n翼幅 13.40 m / 主翼面積 ")));
 
     // A human-powered airframe goes with the view's propeller into its own store.
@@ -484,7 +486,7 @@ TEST_F(WingTable, RegisteringAsksBeforeChangingAnything) {
     // An existing name declined: neither applied nor saved.
     name = "既存";
     e.register_to_database();
-    EXPECT_EQ(e.scripted.shown.last(), QStringLiteral("上書きの確認|「既存」は既にあります。上書きしますか?"));
+    EXPECT_EQ(LanguageManager::compose(e.scripted.shown.last()), QStringLiteral("上書きの確認|「既存」は既にあります。上書きしますか?"));
     EXPECT_EQ(view.airframe, before);
     EXPECT_EQ(registered.count(), 0);
     EXPECT_EQ(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("既存")->text("note"), "old");
@@ -508,6 +510,32 @@ TEST_F(WingTable, RegisteringAsksBeforeChangingAnything) {
     EXPECT_EXACT(aircraft_db::AircraftDB::to_spec(*aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("そのまま"))
                   .dihedral_outer_deg,
               before.dihedral_outer_deg);
+}
+
+// In English the overwrite question and the registration report name the
+// airframe exactly as typed, around English wording.
+TEST_F(WingTable, EnglishRegistrationBoxesKeepTheTypedName) {
+    FakeView view;
+    Editor e;
+    e.set_target(view_target(&view));
+    aircraft_db::AircraftDB(aircraft::KIND_GLIDER).save("試作機", aircraft::glider_airframe(), {}, "old");
+    e.answer_dialog = [](AirframeRegisterDialog& d) {
+        d.name_edit->setText("試作機");
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    e.scripted.answers = {QMessageBox::Yes};
+    set_current_language("en");
+    e.register_to_database();
+    QStringList shown;
+    for (const QString& box : e.scripted.shown) shown << LanguageManager::compose(box.section(QLatin1Char('|'), 1));
+    set_current_language("ja");
+    ASSERT_EQ(shown.size(), 2);  // asked, then told
+    EXPECT_EQ(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("試作機")->text("note"), "");
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(QStringLiteral("「試作機」"))) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("試作機")).toStdString())) << text.toStdString();
+    }
 }
 
 TEST_F(WingTable, FailedSaveIsReported) {
