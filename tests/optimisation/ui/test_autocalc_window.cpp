@@ -4,6 +4,7 @@
 // stored runs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -353,6 +354,42 @@ TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     ASSERT_TRUE(pump_until([&] { return second->ranking->rowCount() == 50; }));
     ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
     EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
+}
+
+TEST_F(AutoSearch, ASearchThatEndsWhileTheReconnectQuestionIsOpenIsNotReconnected) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = true;
+    {
+        auto first = open();
+        Access::start(*first);
+        ASSERT_TRUE(pump_until([&] { return first->status->text() == "hold"; }));
+        first->reject();
+    }
+
+    // While the question is open the event loop runs: the background search
+    // ends there, is stored by its clean-up and its worker is released.
+    struct EndingPrompts : halvane::testing::ScriptedPrompts {
+        FakeEngine* fake = nullptr;
+        bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+            fake->release = true;
+            EXPECT_TRUE(pump_until([] { return active_searches().empty(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            answers = {QMessageBox::Yes};
+            return ScriptedPrompts::ask_yes_no(parent, title, text);
+        }
+    } ending;
+    ending.fake = &fake;
+    auto second = open();
+    second->prompts = &ending;
+    Access::start(*second);
+    EXPECT_EQ(ending.shown.size(), 1);
+    // Nothing runs to connect to: the window stays idle and can start again.
+    EXPECT_FALSE(Access::worker(*second));
+    EXPECT_TRUE(second->run_button->isEnabled());
+    EXPECT_FALSE(second->cancel_button->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
 TEST_F(AutoSearch, ARankingIsStoredWithTheSettingsOfItsOwnSearch) {
