@@ -25,6 +25,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -59,6 +60,7 @@ struct FakeEngine {
     int ranked = 50;
     bool hold_preparation = false;
     bool hold_search = false;
+    bool hold_save = false;
     std::atomic<bool> release{false};
     std::atomic<int> saves{0};
     std::vector<std::string> labels;
@@ -99,6 +101,7 @@ struct FakeEngine {
         };
         e.save = [this](const SearchSpec& spec, const PolarLibrary&, const std::vector<EvaluationRecord>& records,
                         const std::string& label, const std::filesystem::path&) {
+            if (hold_save) hold_until([&] { return release.load(); });
             labels.push_back(label);
             saved_sizes.push_back(records.size());
             saved_spans.push_back(spec.span_m);
@@ -257,6 +260,21 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     EXPECT_TRUE(d->log->toPlainText().endsWith("\n\nautocalc.db に上位 10 件を保存しました (run_id=31〜40 / 総件数 0)"));
     EXPECT_FALSE(d->save_button->isEnabled());
     EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
+}
+
+TEST_F(AutoSearch, QuittingWaitsForAStoreUnderWay) {
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    fake.hold_save = true;
+    Access::save(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    fake.release = true;
+    // The quit handler returns only once the store has been written.
+    stop_all();
+    EXPECT_EQ(fake.saves, 1);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_TRUE(d->log->toPlainText().contains("autocalc.db に上位 10 件を保存しました"));
 }
 
 TEST_F(AutoSearch, PartialStoreReportsItsRunsAndNeverStoresThemTwice) {
