@@ -314,11 +314,15 @@ void AutoSearchDialog::_start() {
             running.push_back(search);
     }
     if (!running.empty()) {
+        // The question runs the event loop: the search may end while it is
+        // open, its clean-up then storing its results and releasing it.
+        const QPointer<AutoSearchWorker> first = running.front();
         if (prompts->ask_yes_no(this, QStringLiteral("探索が実行中です"),
                                 QStringLiteral("前回の探索がバックグラウンドで走っています。\n"
                                                "「はい」でその探索の進捗に接続し直します。\n"
-                                               "「いいえ」なら何もしません(同時に走らせると重くなります)。")))
-            _attach(running.front());
+                                               "「いいえ」なら何もしません(同時に走らせると重くなります)。")) &&
+            first && first->isRunning())
+            _attach(first);
         return;
     }
     if (refuse_if_busy(this, SEARCH, std::set<JobKind>{OPTIMIZATION})) return;

@@ -158,13 +158,27 @@ void finish_detached(AutoSearchWorker* worker) {
 
 int default_workers() { return std::max(1, max_workers()); }
 
+namespace {
+
+// The threads that store rankings. The quit handler waits for them: a
+// process that ended under a store would lose the designs being written.
+WorkerCollection& store_threads() {
+    static WorkerCollection threads;
+    return threads;
+}
+
+}  // namespace
+
 void run_off_gui_thread(std::function<void()> work, QObject* context, std::function<void()> done) {
     QThread* thread = QThread::create(std::move(work));
     QObject::connect(thread, &QThread::finished, context, std::move(done));
     QObject::connect(thread, &QThread::finished, thread, [thread] {
+        store_threads().remove(thread);
         thread->wait();
         thread->deleteLater();
     });
+    store_threads().add(thread);
+    install_shutdown_guard(&store_threads());
     thread->start();
 }
 

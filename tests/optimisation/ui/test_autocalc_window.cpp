@@ -4,6 +4,7 @@
 // stored runs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -58,6 +60,7 @@ struct FakeEngine {
     int ranked = 50;
     bool hold_preparation = false;
     bool hold_search = false;
+    bool hold_save = false;
     std::atomic<bool> release{false};
     std::atomic<int> saves{0};
     std::vector<std::string> labels;
@@ -98,6 +101,7 @@ struct FakeEngine {
         };
         e.save = [this](const SearchSpec& spec, const PolarLibrary&, const std::vector<EvaluationRecord>& records,
                         const std::string& label, const std::filesystem::path&) {
+            if (hold_save) hold_until([&] { return release.load(); });
             labels.push_back(label);
             saved_sizes.push_back(records.size());
             saved_spans.push_back(spec.span_m);
@@ -258,6 +262,21 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
 }
 
+TEST_F(AutoSearch, QuittingWaitsForAStoreUnderWay) {
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    fake.hold_save = true;
+    Access::save(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    fake.release = true;
+    // The quit handler returns only once the store has been written.
+    stop_all();
+    EXPECT_EQ(fake.saves, 1);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_TRUE(d->log->toPlainText().contains("autocalc.db に上位 10 件を保存しました"));
+}
+
 TEST_F(AutoSearch, PartialStoreReportsItsRunsAndNeverStoresThemTwice) {
     fake.save_result = [this](size_t n) -> std::vector<int64_t> {
         if (fake.saves == 1) throw PartialSave("結果の保存に失敗しました(保存済み 4 / 10 件): disk full", {7, 8, 9, 10});
@@ -353,6 +372,42 @@ TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
     ASSERT_TRUE(pump_until([&] { return second->ranking->rowCount() == 50; }));
     ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
     EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
+}
+
+TEST_F(AutoSearch, ASearchThatEndsWhileTheReconnectQuestionIsOpenIsNotReconnected) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = true;
+    {
+        auto first = open();
+        Access::start(*first);
+        ASSERT_TRUE(pump_until([&] { return first->status->text() == "hold"; }));
+        first->reject();
+    }
+
+    // While the question is open the event loop runs: the background search
+    // ends there, is stored by its clean-up and its worker is released.
+    struct EndingPrompts : halvane::testing::ScriptedPrompts {
+        FakeEngine* fake = nullptr;
+        bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+            fake->release = true;
+            EXPECT_TRUE(pump_until([] { return active_searches().empty(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            answers = {QMessageBox::Yes};
+            return ScriptedPrompts::ask_yes_no(parent, title, text);
+        }
+    } ending;
+    ending.fake = &fake;
+    auto second = open();
+    second->prompts = &ending;
+    Access::start(*second);
+    EXPECT_EQ(ending.shown.size(), 1);
+    // Nothing runs to connect to: the window stays idle and can start again.
+    EXPECT_FALSE(Access::worker(*second));
+    EXPECT_TRUE(second->run_button->isEnabled());
+    EXPECT_FALSE(second->cancel_button->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
 TEST_F(AutoSearch, ARankingIsStoredWithTheSettingsOfItsOwnSearch) {
