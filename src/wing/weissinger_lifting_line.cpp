@@ -28,16 +28,26 @@ Weissinger::Weissinger(std::shared_ptr<const PiecewiseWing> wing_in, int n_panel
                        double wake_length_spans)
     : wing(std::move(wing_in)),
       spacing(std::move(spacing_in)),
-      lattice_(weissinger::horseshoe_lattice(*wing, n_panels, spacing, wake_length_spans)) {}
+      lattice_(weissinger::horseshoe_lattice(*wing, n_panels, spacing, wake_length_spans)),
+      sloped_control_(lattice_.control),
+      sloped_system_(lattice_.system) {
+    const VectorXd& a0 = lattice_.sections.cl_alpha;
+    if (!(a0.array() > 0.0).all() || (a0.array() == TWO_PI).all()) return;
+    const VectorXd offset = a0.cwiseProduct(lattice_.sections.chord) / (2.0 * TWO_PI);
+    sloped_control_.col(0) = lattice_.sections.x_quarter + offset;
+    sloped_system_ = weissinger::horseshoe_system(sloped_control_, lattice_.bound_left, lattice_.bound_right,
+                                                  wake_length_spans * wing->span());
+}
 
 Weissinger::Solution Weissinger::solve(double alpha_deg, double speed, bool finite_slope) const {
     const weissinger::Sections& s = lattice_.sections;
     Solution out;
     out.alpha_geometric = (alpha_deg + s.twist_deg.array() - s.alpha0_deg.array()) * (std::numbers::pi / 180.0);
+    if (finite_slope && !(s.cl_alpha.array() > 0.0).all()) throw InvalidValue(SLOPE_NOT_POSITIVE);
+    const weissinger::InfluenceSystem& system = finite_slope ? *sloped_system_ : *lattice_.system;
     const VectorXd rhs = -speed * out.alpha_geometric;
-    out.gamma = lattice_.system->solve(rhs);
-    out.residual = lattice_.system->residual(out.gamma, rhs);
-    if (finite_slope) out.gamma = out.gamma.cwiseProduct(s.cl_alpha / TWO_PI);
+    out.gamma = system.solve(rhs);
+    out.residual = system.residual(out.gamma, rhs);
     return out;
 }
 
@@ -92,7 +102,8 @@ std::shared_ptr<const WeissingerResult> analyze(const aircraft::AircraftSpec& ai
     r->span = span;
     r->mac = wing->mean_aerodynamic_chord();
     r->panels = solver.n_panels();
-    r->condition_number = solver.condition_number();
+    r->condition_number =
+        settings.finite_slope ? solver.sloped_system().condition_number() : solver.condition_number();
     r->residual_norm = run.residual;
     r->y = solver.y_mid();
     r->chord = solver.chord();
@@ -102,7 +113,7 @@ std::shared_ptr<const WeissingerResult> analyze(const aircraft::AircraftSpec& ai
     r->alpha_induced_deg = -weissinger::lifting_line_induced_angles(edges, run.gamma, v) * (180.0 / std::numbers::pi);
     r->alpha_effective_deg = run.alpha_geometric * (180.0 / std::numbers::pi) - r->alpha_induced_deg;
     r->x_quarter = solver.quarter().col(0);
-    r->x_control = solver.control().col(0);
+    r->x_control = (settings.finite_slope ? solver.sloped_control() : solver.control()).col(0);
     r->wing = std::move(wing);
     return r;
 }

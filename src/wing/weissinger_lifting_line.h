@@ -9,6 +9,12 @@
 //
 // Frame: x aft, y towards the right wing, z up, the wing in z = 0 (no
 // dihedral); metres, m/s, m²/s; degrees at the interface, radians inside.
+//
+// Three quarters of the chord is where a quarter-chord vortex carrying the
+// thin-aerofoil lift (slope 2π) induces the free-stream angle. A section of
+// lift slope a0 takes its collocation point a0/(4π) chords behind the
+// quarter chord instead, so that the strip's own vortex gives that section
+// its lift a0·(α − α_i) while the rest of the vortex system acts as before.
 #pragma once
 
 #include <Eigen/Core>
@@ -59,11 +65,12 @@ public:
 
     struct Solution {
         Eigen::VectorXd gamma;            // m²/s per panel
-        double residual = 0.0;            // ‖A·Γ − r‖₂ of the unscaled Γ, m/s
+        double residual = 0.0;            // ‖A·Γ − r‖₂ of the system solved, m/s
         Eigen::VectorXd alpha_geometric;  // rad, free stream to the zero-lift line
     };
-    // Γ for the angle of attack; with finite_slope each strip's Γ is scaled
-    // by its lift slope over 2π after the solve.
+    // Γ for the angle of attack; with finite_slope each strip's collocation
+    // point follows its section lift slope (above), else every section takes
+    // 2π. Throws InvalidValue with finite_slope when a slope is not positive.
     Solution solve(double alpha_deg, double speed = 1.0, bool finite_slope = false) const;
 
     const std::shared_ptr<const PiecewiseWing> wing;
@@ -85,10 +92,18 @@ public:
     // Upward velocity at collocation point i of horseshoe j with Γ = 1.
     const Eigen::MatrixXd& matrix() const { return lattice_.system->matrix(); }
     double condition_number() const { return lattice_.system->condition_number(); }
+    // The collocation points and the system of a solve with finite_slope
+    // (the 2π ones when every section has that slope or one is not positive).
+    const weissinger::Points& sloped_control() const { return sloped_control_; }
+    const weissinger::InfluenceSystem& sloped_system() const { return *sloped_system_; }
 
 private:
     weissinger::HorseshoeLattice lattice_;
+    weissinger::Points sloped_control_;
+    std::shared_ptr<const weissinger::InfluenceSystem> sloped_system_;
 };
+
+inline constexpr const char* SLOPE_NOT_POSITIVE = "翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。";
 
 struct WeissingerSettings {
     double alpha_deg = 3.0;

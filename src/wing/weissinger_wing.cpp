@@ -79,21 +79,28 @@ HorseshoeLattice horseshoe_lattice_from(VectorXd edges, const Sections& at_edges
     h.bound_right = Points::Zero(n, 3);
     h.control = Points::Zero(n, 3);
     h.quarter = Points::Zero(n, 3);
-    const Eigen::Vector3d far(wake_length_spans * span, 0.0, 0.0);
-    std::vector<lattice::VortexElement> horseshoes;
-    horseshoes.reserve(static_cast<size_t>(n));
     for (Eigen::Index j = 0; j < n; ++j) {
         h.bound_left.row(j) << at_edges.x_quarter[j], h.edges[j], 0.0;
         h.bound_right.row(j) << at_edges.x_quarter[j + 1], h.edges[j + 1], 0.0;
         h.control.row(j) << s.x_quarter[j] + 0.5 * s.chord[j], h.middle[j], 0.0;
         h.quarter.row(j) << s.x_quarter[j], h.middle[j], 0.0;
-        const Eigen::Vector3d left = h.bound_left.row(j).transpose();
-        const Eigen::Vector3d right = h.bound_right.row(j).transpose();
-        horseshoes.push_back({{left + far, left}, {left, right}, {right, right + far}});
     }
     if (before_matrix) before_matrix(n);
-    h.system = std::make_shared<const InfluenceSystem>(lattice::segment_velocities(h.control, horseshoes).z);
+    h.system = horseshoe_system(h.control, h.bound_left, h.bound_right, wake_length_spans * span);
     return h;
+}
+
+std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, const Points& bound_left,
+                                                        const Points& bound_right, double wake_length) {
+    const Eigen::Vector3d far(wake_length, 0.0, 0.0);
+    std::vector<lattice::VortexElement> horseshoes;
+    horseshoes.reserve(static_cast<size_t>(bound_left.rows()));
+    for (Eigen::Index j = 0; j < bound_left.rows(); ++j) {
+        const Eigen::Vector3d left = bound_left.row(j).transpose();
+        const Eigen::Vector3d right = bound_right.row(j).transpose();
+        horseshoes.push_back({{left + far, left}, {left, right}, {right, right + far}});
+    }
+    return std::make_shared<const InfluenceSystem>(lattice::segment_velocities(control, horseshoes).z);
 }
 
 VectorXd lifting_line_induced_angles(const VectorXd& edges, const VectorXd& gamma, double speed) {

@@ -184,6 +184,12 @@ struct HorseshoeLattice {
     Points bound_left, bound_right, control, quarter;  // N x 3
     std::shared_ptr<const InfluenceSystem> system;    // upward velocity at control i of horseshoe j, Γ = 1
 };
+// The influence system of horseshoes whose bound segments run from
+// bound_left to bound_right with legs `wake_length` metres aft, at the given
+// collocation points.
+std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, const Points& bound_left,
+                                                        const Points& bound_right, double wake_length);
+
 // The edges come from span_edges_from_breaks of the wing's breaks; the legs
 // are wake_length_spans spans long. `before_matrix`, when given, is called
 // with the panel count once the points are placed, before the influence

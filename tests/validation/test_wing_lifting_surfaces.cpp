@@ -7,7 +7,8 @@
 // size (vortex_ring_lattice.h): elliptic wings of aspect ratio 6 and 12, the
 // rectangular wing of aspect ratio 6 at coarse, default and fine resolution,
 // and the rectangular wing of aspect ratio 5 swept 45°; e ≤ 1.005 on every
-// planar wing.
+// planar wing; the linear Weissinger method with a section slope of 5.5 /rad
+// on the elliptic wings against Helmbold's lift slopes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -200,5 +201,27 @@ TEST(WingLiftingSurfaces, MutterperlTaperedWings) {
                                                   "against 0.993 and 0.982 at 3 and 9" : "");
         VALIDATE_RELATIVE(c, "centre of pressure [semispan], Table I", r.center_of_pressure_semispan,
                           hv::ref(t.center_of_pressure, table), 0.03);
+    }
+}
+
+// The linear Weissinger method with a section slope other than 2π: the lift
+// of a 5.5 /rad section over that of a 2π one on elliptic wings, against
+// Helmbold's lift slopes a0·A/(√(A² + (a0/π)²) + a0/π).
+TEST(WingLiftingSurfaces, LinearWeissingerSectionSlope) {
+    const auto helmbold = [](double a0, double ar) { return a0 * ar / (std::sqrt(ar * ar + a0 * a0 / (PI * PI)) + a0 / PI); };
+    for (double ar : {6.0, 12.0}) {
+        const AircraftSpec wing = flat(elliptic_wing(ar));
+        wing::weissinger_lifting_line::WeissingerSettings s;
+        s.alpha_deg = ALPHA_DEG;
+        s.zero_lift_deg = 0.0;
+        s.finite_slope = true;
+        const double thin = wing::weissinger_lifting_line::analyze(wing, s)->cl;
+        s.lift_curve_slope = 5.5;
+        const double cl = wing::weissinger_lifting_line::analyze(wing, s)->cl;
+        const hv::Case c{"wing", "linear Weissinger", "elliptic, aspect ratio " + halvane::format_g(ar, 3) +
+                                                          ", section slope 5.5 /rad"};
+        VALIDATE_RELATIVE(c, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
+                          hv::ref(helmbold(5.5, ar) / helmbold(2 * PI, ar), "Helmbold's lift slopes, a0 = 5.5 over 2π"),
+                          0.005);
     }
 }

@@ -206,22 +206,43 @@ TEST(WeissingerAnalysis, LinearInAlphaWithNanAtZeroLift) {
     EXPECT_TRUE((plain->alpha_effective_deg.array() < 3.0).all());
 }
 
-TEST(WeissingerAnalysis, FiniteSlopeScalesTheCirculation) {
+TEST(WeissingerAnalysis, FiniteSlopeFollowsHelmbold) {
     aircraft::AircraftSpec a = tapered_wing(12.0, 1.2, 0.6);
     a.twist_deg = -2.0;
     ll::WeissingerSettings s;
     const auto plain = ll::analyze(a, s);
     s.finite_slope = true;
     EXPECT_EXACT(ll::analyze(a, s)->gamma, plain->gamma);
-    s.lift_curve_slope = 0.9 * 2 * pi;
-    const auto scaled = ll::analyze(a, s);
-    EXPECT_TRUE(scaled->gamma.isApprox(0.9 * plain->gamma, 1e-14));
-    EXPECT_NEAR(scaled->cl_alpha, 0.9 * plain->cl_alpha, 1e-12);
-    EXPECT_NEAR(scaled->cdi, 0.81 * plain->cdi, 1e-12 * plain->cdi);
-    EXPECT_NEAR(scaled->span_efficiency, plain->span_efficiency, 1e-12);
-    EXPECT_NEAR(scaled->center_of_pressure, plain->center_of_pressure, 1e-12);
+    s.lift_curve_slope = 5.5;
+    const auto sloped = ll::analyze(a, s);
+    EXPECT_LT(sloped->residual_norm, 1e-10);
+    EXPECT_TRUE((sloped->x_control - sloped->x_quarter).isApprox(5.5 / (4 * pi) * sloped->chord, 1e-12));
     s.finite_slope = false;
     EXPECT_EXACT(ll::analyze(a, s)->gamma, plain->gamma);
+    for (double bad : {0.0, -1.0}) {
+        s.finite_slope = true;
+        s.lift_curve_slope = bad;
+        EXPECT_EQ(error_message<InvalidValue>([&] { ll::analyze(a, s); }), ll::SLOPE_NOT_POSITIVE) << bad;
+    }
+
+    // A section slope a0 changes the wing's lift by Helmbold's ratio,
+    // a0 A / (sqrt(A² + (a0/π)²) + a0/π) against the same at 2π; scaling the
+    // circulation by a0/2π instead gave 3.9 % less lift at A = 6.
+    auto helmbold_at = [](double a0, double ar) {
+        return a0 * ar / (std::sqrt(ar * ar + std::pow(a0 / pi, 2)) + a0 / pi);
+    };
+    ll::WeissingerSettings e;
+    e.n_panels = 121;
+    e.alpha_deg = 4.0;
+    e.finite_slope = true;
+    for (double ar : {6.0, 12.0}) {
+        const aircraft::AircraftSpec wing = elliptic_wing(ar);
+        const double thin = ll::analyze(wing, e)->cl;
+        e.lift_curve_slope = 5.5;
+        const double cl = ll::analyze(wing, e)->cl;
+        e.lift_curve_slope = 2 * pi;
+        EXPECT_NEAR((cl / thin) / (helmbold_at(5.5, ar) / helmbold_at(2 * pi, ar)), 1.0, 0.005) << ar;
+    }
 }
 
 TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
