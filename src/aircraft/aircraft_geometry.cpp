@@ -376,6 +376,20 @@ void apply_resolution(LoftOptions& options, const std::optional<LoftResolution>&
 
 }  // namespace
 
+std::vector<std::pair<double, double>> chord_steps(const AircraftSpec& spec) {
+    // A repeated break point steps the chord: its last row gives the chord
+    // outboard of it, where chord_at gives the inboard one.
+    const auto sections = spec.planform_sections();
+    std::vector<std::pair<double, double>> steps;
+    for (size_t i = 1; i + 1 < sections.size(); ++i) {
+        if (sections[i].s == sections[i - 1].s && sections[i + 1].s != sections[i].s &&
+            sections[i].chord_m != spec.chord_at(sections[i].s)) {
+            steps.emplace_back(sections[i].s, sections[i].chord_m);
+        }
+    }
+    return steps;
+}
+
 Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
     LoftOptions options;
     options.side = side;
@@ -385,16 +399,8 @@ Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftR
     options.dihedral_break = spec.dihedral_break;
     options.section_at = wing_section_at(spec);
     options.chord_at = [&spec](double s) { return spec.chord_at(s); };
-    const auto sections = spec.planform_sections();
-    for (const auto& section : sections) options.chord_breaks.push_back(section.s);
-    // A repeated break point steps the chord: its last row gives the chord
-    // outboard of it, where chord_at gives the inboard one.
-    for (size_t i = 1; i + 1 < sections.size(); ++i) {
-        if (sections[i].s == sections[i - 1].s && sections[i + 1].s != sections[i].s &&
-            sections[i].chord_m != spec.chord_at(sections[i].s)) {
-            options.chord_steps.emplace_back(sections[i].s, sections[i].chord_m);
-        }
-    }
+    for (const auto& section : spec.planform_sections()) options.chord_breaks.push_back(section.s);
+    options.chord_steps = chord_steps(spec);
     options.blend_edges = blend_edges(spec);
     return loft_surface(0.5 * spec.span_m, spec.root_chord_m, spec.tip_chord_m, spec.dihedral_deg, spec.sweep_deg,
                         spec.twist_deg, spec.thickness, spec.camber, wing_origin(spec), options);
@@ -803,15 +809,26 @@ Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double x) {
 
 Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, bool tip, double thickness) {
     const double h = spec.span_m / 2.0;
-    auto edges = [&](double s) -> std::array<Vector3d, 2> {
+    const auto steps = chord_steps(spec);
+    auto step_at = [&](double s) {
+        return std::find_if(steps.begin(), steps.end(), [s](const auto& step) { return step.first == s; });
+    };
+    // Where the chord steps, the strip outboard of the step starts with the
+    // outboard chord; chord_at gives the inboard one, which ends the strip
+    // inboard of it.
+    const bool step_inboard = step_at(s0) != steps.end();
+    const bool step_outboard = step_at(s1) != steps.end();
+    auto edges = [&](double s, bool outboard) -> std::array<Vector3d, 2> {
         const double ys = h * s;
         const Vector3d le = hang_sail_leading_edge(spec, side * ys);
-        const double z_te = le.z() + spec.chord_at(s);
+        const auto step = step_at(s);
+        const double chord = outboard && step != steps.end() ? step->second : spec.chord_at(s);
+        const double z_te = le.z() + chord;
         const double y_te = le.y() - 0.05 - 0.018 * ys;
         return {le, Vector3d(le.x(), y_te, z_te)};
     };
-    const auto e0 = edges(s0);
-    const auto e1 = edges(s1);
+    const auto e0 = edges(s0, true);
+    const auto e1 = edges(s1, false);
     const std::array<Vector3d, 4> upper{e0[0], e0[1], e1[1], e1[0]};
     Mesh mesh;
     mesh.vertices.resize(8, 3);
@@ -821,7 +838,10 @@ Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side
     }
     // Upper and lower surfaces, trailing edge, leading edge, tip end.
     mesh.quads = {{0, 1, 2, 3}, {7, 6, 5, 4}, {1, 5, 6, 2}, {3, 7, 4, 0}};
-    if (tip) mesh.quads.push_back({2, 6, 7, 3});
+    if (tip || step_outboard) mesh.quads.push_back({2, 6, 7, 3});
+    // The two ends at a step differ in chord: each strip closes its own, so
+    // the sail stays closed across it.
+    if (step_inboard) mesh.quads.push_back({1, 0, 4, 5});
     // A left strip is the mirror image of the right one: turn its faces back
     // outward.
     if (side < 0.0) reverse_faces(mesh);

@@ -119,6 +119,9 @@ struct LoftResolution {
 
 // The root quarter-chord point of the wing.
 Vector3d wing_origin(const AircraftSpec& spec);
+// Ratios inside the span where the planform's chord steps (a break point
+// repeated with another chord), each with the chord just outboard of it.
+std::vector<std::pair<double, double>> chord_steps(const AircraftSpec& spec);
 // One wing half: side 1.0 right, -1.0 left (the mirror image).
 Mesh build_wing(const AircraftSpec& spec, double side = 1.0,
                 const std::optional<LoftResolution>& resolution = std::nullopt);

@@ -362,6 +362,44 @@ TEST(HangGlider, WhatTheSpanMoves) {
     EXPECT_EQ(build_hang_glider(plain).size(), 14u + 13u);
 }
 
+// The sail's planform area (its upper faces seen from above) against the
+// planform integrated by hand, trapezoid by trapezoid: the preset, and the
+// preset with its chord stepping from 2.4 m down to 2.0 m at 0.34 of the
+// semispan, where the sail outboard of the step must start at 2.0 m.
+TEST(HangGlider, SailAreaIsThePlanformArea) {
+    const double b = 4.8;  // semispan of the preset
+    struct Case {
+        const char* label;
+        std::string planform;
+        double area;
+    } cases[] = {
+        {"preset", "", 2.0 * b * ((3.45 + 2.4) / 2 * 0.34 + (2.4 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.3)},
+        {"stepped", "[[0.0, 3.45, 0], [0.34, 2.4, 0], [0.34, 2.0, 0], [0.7, 1.25, 0], [1.0, 0.3, 0]]",
+         2.0 * b * ((3.45 + 2.4) / 2 * 0.34 + (2.0 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.3)},
+    };
+    for (const Case& c : cases) {
+        AircraftSpec spec = hang_glider_airframe();
+        if (!c.planform.empty()) spec.planform_json = c.planform;
+        EXPECT_NEAR(spec.wing_area(), c.area, 1e-9) << c.label;
+        double area = 0.0;
+        for (const auto& [name, part] : build_hang_glider(spec)) {
+            if (name.rfind("sail_", 0) != 0) continue;
+            const Mesh& m = part;
+            // Upper face 0-1-2-3 projected on the X-Z plane (shoelace).
+            double twice = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                const int n = (k + 1) % 4;
+                twice += m.vertices(k, 0) * m.vertices(n, 2) - m.vertices(n, 0) * m.vertices(k, 2);
+            }
+            area += 0.5 * std::abs(twice);
+            const Mesh closed = checks::closed_over_boundary(m);
+            EXPECT_TRUE(checks::closed_and_consistent(closed)) << c.label << " " << name;
+            EXPECT_GT(checks::enclosed_volume(closed), 0.0) << c.label << " " << name;
+        }
+        EXPECT_NEAR(area, c.area, 1e-9) << c.label;
+    }
+}
+
 // ------------------------------------------------------------- seams
 
 TEST(SeamLines, LieOnBothSurfaces) {
