@@ -362,7 +362,7 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     // Closed whenever the preparation ends, also by a failure.
     std::optional<LoadProgressDialog> progress;
     progress.emplace(this, QStringLiteral("飛行記録の再生準備"),
-                     QStringLiteral("「") + attempt + QStringLiteral("」の飛行記録を読み込んでいます…"));
+                     QStringLiteral("「") + LanguageManager::user_part(attempt) + QStringLiteral("」の飛行記録を読み込んでいます…"));
     auto report = [&progress](double percent, const QString& message) {
         progress->show_percent(static_cast<int>(std::clamp(round_half_even(percent), 0.0, 100.0)), message);
     };
