@@ -8,12 +8,15 @@
 
 #include <QDockWidget>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "aircraft/ui/aircraft_view.h"
@@ -244,6 +247,37 @@ TEST_F(ModesOnScreen, TheTitleOfAModeEnteredInEnglishFollowsTheLanguage) {
         language.manager->set_language("en", false);
         EXPECT_EQ(window->windowTitle().toStdString(), english.toStdString()) << c.japanese;
         language.manager->set_language("ja", false);
+    }
+}
+
+// The flight-engine selector of a window built while English is on screen:
+// its texts follow later switches of the language, in both directions.
+TEST_F(ModesOnScreen, TheEngineSelectorBuiltInEnglishFollowsTheLanguage) {
+    LanguageOfTest language;
+    window.reset();
+    language.manager->set_language("en", false);
+    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->set_mode(AppMode::Glider);
+    QCoreApplication::processEvents();
+    ASSERT_NE(window->initial_speed_label, nullptr);
+    const QLabel& label = *window->initial_speed_label;
+    const QPushButton& weight = *window->weight_shift_button;
+    const QPushButton& point_mass = *window->flight_engine_buttons.at("point_mass");
+    const struct {
+        std::function<QString()> shown;
+        const char* japanese;
+    } cases[] = {{[&] { return label.text(); }, "初速"},
+                 {[&] { return label.toolTip(); }, "発進台を離れるときの初速。次の発進から適用します"},
+                 {[&] { return weight.text(); }, "重心移動"},
+                 {[&] { return point_mass.text(); }, "3DOF質点"}};
+    for (const char* shown : {"en", "ja", "en"}) {
+        language.manager->set_language(shown, false);
+        for (const auto& c : cases) {
+            const std::string expected = std::string(shown) == "en" ? english_form(c.japanese) : std::string(c.japanese);
+            EXPECT_EQ(c.shown().toStdString(), expected) << shown;
+        }
     }
 }
 
