@@ -175,7 +175,7 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
     const int steps = static_cast<int>(AircraftGLWidget::LOAD_STEPS().size()) + 1;
     {
         LoadProgressDialog progress(window(), QStringLiteral("GUI機体へ反映"),
-                                    QStringLiteral("「") + name + QStringLiteral("」を GUI 機体へ反映"));
+                                    QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を GUI 機体へ反映"));
         auto show = [&](int done, const QString& text) { progress.show_percent(step_percent(done, steps), text); };
         view->load_airframe(AircraftDB::to_spec(row, problems), AircraftDB::to_prop_spec(row),
                             [&](int done, int total, const QString& text) {

@@ -562,7 +562,10 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
 
     const ModeTexts* texts = mode_texts(new_mode);
     if (texts) {
-        setWindowTitle(qstring(APP_NAME) + QStringLiteral(" — ") + halvane::tr(QString::fromUtf8(texts->title)));
+        // Set in Japanese: the language manager shows it in English and
+        // puts it back on a switch to Japanese, which it cannot do for a
+        // title already translated here.
+        setWindowTitle(qstring(APP_NAME) + QStringLiteral(" — ") + QString::fromUtf8(texts->title));
     }
     target->setFocus();
     if (texts) _show_status_message(QString::fromUtf8(texts->hint));

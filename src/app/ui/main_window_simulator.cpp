@@ -82,6 +82,8 @@ void HalvaneMainWindow::_build_flight_engine_status() {
     }
     if (!sim || !display_toolbar || !act_solid) return;
 
+    // Its texts are written in Japanese: the language manager shows them in
+    // English and puts them back, which a text translated here would lose.
     flight_engine_status = new QWidget(this);
     auto* rows = new QVBoxLayout(flight_engine_status);
     rows->setContentsMargins(2, 0, 2, 0);
@@ -96,11 +98,11 @@ void HalvaneMainWindow::_build_flight_engine_status() {
     flight_engine_group = new QButtonGroup(this);
     flight_engine_group->setExclusive(true);
     for (const EngineButton& entry : ENGINE_BUTTONS) {
-        auto* button = new QPushButton(halvane::tr(QString::fromUtf8(entry.caption)), flight_engine_status);
+        auto* button = new QPushButton(QString::fromUtf8(entry.caption), flight_engine_status);
         button->setObjectName(QString::fromLatin1(entry.object_name));
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(halvane::tr(QString::fromUtf8(entry.tooltip)));
+        button->setToolTip(QString::fromUtf8(entry.tooltip));
         button->setStyleSheet(QString::fromLatin1(SELECTOR_STYLE));
         button->setChecked(entry.key == flight::FlightModel::ENGINE_POINT_MASS);
         flight_engine_group->addButton(button);
@@ -110,8 +112,8 @@ void HalvaneMainWindow::_build_flight_engine_status() {
         flight_engine_buttons[key] = button;
     }
 
-    const QString speed_tip = halvane::tr(QStringLiteral("発進台を離れるときの初速。次の発進から適用します"));
-    initial_speed_label = new QLabel(halvane::tr(QStringLiteral("初速")), flight_engine_status);
+    const QString speed_tip = QStringLiteral("発進台を離れるときの初速。次の発進から適用します");
+    initial_speed_label = new QLabel(QStringLiteral("初速"), flight_engine_status);
     initial_speed_label->setObjectName(QStringLiteral("flightInitialSpeedLabel"));
     initial_speed_label->setToolTip(speed_tip);
     initial_speed_spin = new QDoubleSpinBox(flight_engine_status);
@@ -131,19 +133,18 @@ void HalvaneMainWindow::_build_flight_engine_status() {
     engine_row->addWidget(initial_speed_label);
     engine_row->addWidget(initial_speed_spin);
 
-    weight_shift_button = new QPushButton(halvane::tr(QStringLiteral("重心移動")), flight_engine_status);
+    weight_shift_button = new QPushButton(QStringLiteral("重心移動"), flight_engine_status);
     weight_shift_button->setObjectName(QStringLiteral("hangGliderWeightShiftButton"));
     weight_shift_button->setCheckable(true);
     weight_shift_button->setFocusPolicy(Qt::NoFocus);
     weight_shift_button->setStyleSheet(QString::fromLatin1(SELECTOR_STYLE));
-    weight_shift_button->setToolTip(halvane::tr(
+    weight_shift_button->setToolTip(
         QStringLiteral("グライダー重心移動操縦（水平尾翼OFF・垂直尾翼有効）\n↑: パイロット前方移動・プルダウン（増速）\n"
-                       "↓: パイロット後方移動・プルアップ（引き起こし）\n←→: 左右重心移動（6DOF系ではロールモーメントへ換算）")));
+                       "↓: パイロット後方移動・プルアップ（引き起こし）\n←→: 左右重心移動（6DOF系ではロールモーメントへ換算）"));
     connect(weight_shift_button, &QPushButton::clicked, this, [sim](bool on) { sim->set_weight_shift_mode(on); });
     weight_row->addWidget(weight_shift_button);
     weight_row->addWidget(new QLabel(
-        halvane::tr(QStringLiteral(
-            "グライダー: 重心移動操縦（flight dynamics of the hang glider 式18–25・水平尾翼OFF・垂直尾翼ON）")),
+        QStringLiteral("グライダー: 重心移動操縦（flight dynamics of the hang glider 式18–25・水平尾翼OFF・垂直尾翼ON）"),
         flight_engine_status));
     weight_row->addStretch(1);
 
@@ -362,7 +363,7 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     // Closed whenever the preparation ends, also by a failure.
     std::optional<LoadProgressDialog> progress;
     progress.emplace(this, QStringLiteral("飛行記録の再生準備"),
-                     QStringLiteral("「") + attempt + QStringLiteral("」の飛行記録を読み込んでいます…"));
+                     QStringLiteral("「") + LanguageManager::user_part(attempt) + QStringLiteral("」の飛行記録を読み込んでいます…"));
     auto report = [&progress](double percent, const QString& message) {
         progress->show_percent(static_cast<int>(std::clamp(round_half_even(percent), 0.0, 100.0)), message);
     };

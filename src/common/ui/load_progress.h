@@ -20,7 +20,9 @@ int step_percent(int done, int steps);
 class LoadProgressDialog {
 public:
     // The label is `heading`, two blanks, the percentage and " %", then on
-    // a second line the step text.
+    // a second line the step text, in the language on screen; a name the
+    // user gave is marked in `heading` with LanguageManager::user_part and
+    // shown as typed.
     LoadProgressDialog(QWidget* parent, const QString& title, const QString& heading);
     // Closes the dialog, also when the load failed.
     ~LoadProgressDialog();

@@ -281,7 +281,7 @@ void AircraftSelector::apply_selected() {
     const QString name = q(row->text("name"));
     try {
         LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
-                                  halvane::tr(QStringLiteral("「%1」をGUI機体へ読み込んでいます")).arg(name));
+                                  halvane::tr(QStringLiteral("「%1」をGUI機体へ読み込んでいます")).arg(LanguageManager::user_part(name)));
         auto progress = [&dialog](double percent, const QString& message) {
             dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
         };

@@ -118,7 +118,7 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
     const int steps = static_cast<int>(steps_names.size()) + 1;
     {
         LoadProgressDialog progress(window(), QStringLiteral("GUIプロペラへ反映"),
-                                    QStringLiteral("「") + name + QStringLiteral("」を GUI プロペラへ反映"));
+                                    QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を GUI プロペラへ反映"));
         auto show = [&](int done, const QString& message) { progress.show_percent(step_percent(done, steps), message); };
         int reported = 0;
         auto report = [&] {

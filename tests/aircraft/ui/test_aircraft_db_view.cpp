@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -385,4 +386,33 @@ TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
     panel.save_as();
     EXPECT_FALSE(AircraftDB::to_prop_spec(*panel.store().find("without")).has_value());
     EXPECT_FALSE(AircraftDB(aircraft_db::KIND_GLIDER).find("without").has_value());
+}
+
+
+TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    manager->set_language("en", false);
+    AircraftLibraryPanel panel;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    panel.set_target(view.get(), "glider");
+    // What the dialog shows once the window's events are handled.
+    QStringList shown;
+    LoadProgressDialog::observer() = [&](int, const QString&) {
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) shown << label->text();
+            }
+        }
+    };
+    const QString name = QStringLiteral("試作機 グライダー");
+    panel.refresh(panel.store().save(name.toStdString(), aircraft::glider_airframe(), {}, ""));
+    panel.load_selected();
+    manager->set_language("ja", false);
+
+    ASSERT_FALSE(shown.isEmpty());
+    const QString heading = "「" + name + QString::fromStdString(english_form("」を GUI 機体へ反映"));
+    for (const QString& label : shown) EXPECT_TRUE(label.startsWith(heading)) << label.toStdString();
+    EXPECT_TRUE(shown.back().endsWith(QString::fromStdString(english_form("完了")))) << shown.back().toStdString();
 }

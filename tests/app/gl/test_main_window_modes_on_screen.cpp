@@ -8,11 +8,15 @@
 
 #include <QDockWidget>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "aircraft/ui/aircraft_view.h"
@@ -20,6 +24,8 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -63,6 +69,20 @@ protected:
 
     testing::TempDir stores;
     std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
+};
+
+// The language manager of one test, removed with what it stored.
+struct LanguageOfTest {
+    LanguageOfTest() {
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        manager = LanguageManager::install(qApp);
+    }
+    ~LanguageOfTest() {
+        manager->set_language("ja", false);
+        delete manager;
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+    }
+    LanguageManager* manager = nullptr;
 };
 
 // The number of distinct colours in a coarse sample of the image's rectangle.
@@ -204,6 +224,61 @@ TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
     EXPECT_EQ(sim->camera().mode(), "chase");
     const QRect scene_rect(sim->mapTo(window.get(), QPoint(0, 0)), sim->size());
     EXPECT_GT(colours_in(window->grab().toImage(), scene_rect), 8u);
+}
+
+// A mode entered in English keeps its title in step with later switches of
+// the language, in both directions.
+TEST_F(ModesOnScreen, TheTitleOfAModeEnteredInEnglishFollowsTheLanguage) {
+    LanguageOfTest language;
+    const struct {
+        AppMode mode;
+        const char* japanese;
+    } cases[] = {{AppMode::GliderModel, "グライダー モデリング"}, {AppMode::Propeller, "プロペラ モデリング"}};
+    for (const auto& c : cases) {
+        const QString japanese = QStringLiteral("Brisane＋Calvet version-0.05 — ") + QString::fromUtf8(c.japanese);
+        const QString english = QString::fromStdString(english_form(japanese.toStdString()));
+        ASSERT_NE(english, japanese);
+        language.manager->set_language("en", false);
+        window->set_mode(c.mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->windowTitle().toStdString(), english.toStdString()) << c.japanese;
+        language.manager->set_language("ja", false);
+        EXPECT_EQ(window->windowTitle().toStdString(), japanese.toStdString()) << c.japanese;
+        language.manager->set_language("en", false);
+        EXPECT_EQ(window->windowTitle().toStdString(), english.toStdString()) << c.japanese;
+        language.manager->set_language("ja", false);
+    }
+}
+
+// The flight-engine selector of a window built while English is on screen:
+// its texts follow later switches of the language, in both directions.
+TEST_F(ModesOnScreen, TheEngineSelectorBuiltInEnglishFollowsTheLanguage) {
+    LanguageOfTest language;
+    window.reset();
+    language.manager->set_language("en", false);
+    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->set_mode(AppMode::Glider);
+    QCoreApplication::processEvents();
+    ASSERT_NE(window->initial_speed_label, nullptr);
+    const QLabel& label = *window->initial_speed_label;
+    const QPushButton& weight = *window->weight_shift_button;
+    const QPushButton& point_mass = *window->flight_engine_buttons.at("point_mass");
+    const struct {
+        std::function<QString()> shown;
+        const char* japanese;
+    } cases[] = {{[&] { return label.text(); }, "初速"},
+                 {[&] { return label.toolTip(); }, "発進台を離れるときの初速。次の発進から適用します"},
+                 {[&] { return weight.text(); }, "重心移動"},
+                 {[&] { return point_mass.text(); }, "3DOF質点"}};
+    for (const char* shown : {"en", "ja", "en"}) {
+        language.manager->set_language(shown, false);
+        for (const auto& c : cases) {
+            const std::string expected = std::string(shown) == "en" ? english_form(c.japanese) : std::string(c.japanese);
+            EXPECT_EQ(c.shown().toStdString(), expected) << shown;
+        }
+    }
 }
 
 }  // namespace
