@@ -1,10 +1,13 @@
 #include "common/ui/load_progress.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProgressDialog>
 
 #include <algorithm>
 #include <cmath>
+
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 
@@ -19,7 +22,9 @@ std::function<void(int, const QString&)>& LoadProgressDialog::observer() {
 
 LoadProgressDialog::LoadProgressDialog(QWidget* parent, const QString& title, const QString& heading)
     : heading_(heading) {
-    dialog_ = new QProgressDialog(heading + QStringLiteral("  0 %"), QString(), 0, 100, parent);
+    dialog_ = new QProgressDialog(LanguageManager::compose(heading) + QStringLiteral("  0 %"), QString(), 0, 100, parent);
+    // The label is composed here, a stored name in the heading as typed.
+    if (auto* label = dialog_->findChild<QLabel*>()) LanguageManager::keep_user_text(label);
     dialog_->setWindowTitle(title);
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(0);
@@ -36,7 +41,8 @@ LoadProgressDialog::~LoadProgressDialog() {
 }
 
 void LoadProgressDialog::show_percent(int percent, const QString& message) {
-    const QString label = heading_ + QStringLiteral("  %1 %\n").arg(percent) + message;
+    const QString label =
+        LanguageManager::compose(heading_) + QStringLiteral("  %1 %\n").arg(percent) + LanguageManager::compose(message);
     dialog_->setValue(percent);
     dialog_->setLabelText(label);
     if (observer()) observer()(percent, label);

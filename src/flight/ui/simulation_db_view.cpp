@@ -281,7 +281,7 @@ void AircraftSelector::apply_selected() {
     const QString name = q(row->text("name"));
     try {
         LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
-                                  halvane::tr(QStringLiteral("「%1」をGUI機体へ読み込んでいます")).arg(name));
+                                  QStringLiteral("「%1」をGUI機体へ読み込んでいます").arg(LanguageManager::user_part(name)));
         auto progress = [&dialog](double percent, const QString& message) {
             dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
         };
@@ -908,7 +908,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     }
     if (tab == analysis.aerodynamic.get()) {
         tab->apply_target(_analysis_target, kind, window(),
-                          halvane::tr(QStringLiteral("「%1」を空力解析タブへ取り込んでいます…")).arg(q(airframe->label)));
+                          QStringLiteral("「%1」を空力解析タブへ取り込んでいます…").arg(LanguageManager::user_part(q(airframe->label))));
     } else {
         tab->set_target(_analysis_target, kind);
     }
