@@ -511,9 +511,9 @@ void SimulationLibraryPanel::_notify(const QString& text) {
     if (status_callback) status_callback(text);
 }
 
-void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error) {
+void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error, const QString& path) {
     qCWarning(lc_app).noquote() << title << error.what();
-    prompts->warn(this, title, QString::fromUtf8(error.what()));
+    prompts->warn(this, title, LanguageManager::with_user_path(QString::fromUtf8(error.what()), path));
 }
 
 // ------------------------------------------------------------------ records
@@ -864,7 +864,7 @@ void SimulationLibraryPanel::export_db() {
     try {
         db->export_to(path.toStdString());
     } catch (const std::exception& e) {
-        _report_failure(QStringLiteral("書き出しに失敗しました"), e);
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
         return;
     }
     _notify(QStringLiteral("%1 を書き出しました → %2")

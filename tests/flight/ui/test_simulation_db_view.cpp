@@ -319,6 +319,21 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
     EXPECT_TRUE(prompts.shown.back().startsWith("書き出しに失敗しました|"));
 }
 
+TEST_F(FlightPanel, AnEnglishExportFailureKeepsTheChosenFolderAsTyped) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    save(panel, "f1", 12.0);
+    const QString folder = QString::fromStdString(dir.path().string()) + QStringLiteral("/翼データ");  // missing
+    prompts.paths = {folder + QStringLiteral("/機体.db")};
+    set_current_language("en");
+    panel.export_db();
+    const QString warning = LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1));
+    set_current_language("ja");
+    EXPECT_TRUE(warning.contains(folder)) << warning.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(warning).remove(folder).toStdString())) << warning.toStdString();
+}
+
 // In English the deletion questions name the stored records and airframes
 // exactly as typed, around English wording.
 TEST_F(FlightPanel, EnglishDeletionQuestionsKeepTheStoredNamesAsTyped) {
