@@ -67,6 +67,21 @@ QString failure_text(std::exception_ptr error) {
     }
 }
 
+// A line of the import's report ("機体 「試作機」→「試作機 (2)」") with the
+// names it quotes in 「」 marked as the user's.
+QString with_quoted_names_marked(const std::string& line) {
+    const QString text = qtext(line);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(QChar(0x300C)); open >= 0; open = text.indexOf(QChar(0x300C), from)) {
+        const qsizetype close = text.indexOf(QChar(0x300D), open + 1);
+        if (close < 0) break;
+        out += text.mid(from, open + 1 - from) + LanguageManager::user_part(text.mid(open + 1, close - open - 1));
+        from = close;
+    }
+    return out + text.mid(from);
+}
+
 // The archive operations' progress scale.
 constexpr int PROGRESS_STEPS = 1000;
 
@@ -585,7 +600,7 @@ void MainWindow::_import_archive() {
                             (d.newer ? QStringLiteral("（この版より新しい）") : QString());
     const data_archive::Counts& n = d.counts;
     const QString question =
-        QFileInfo(path).fileName() + QStringLiteral("\n作成日時: ") +
+        LanguageManager::user_part(QFileInfo(path).fileName()) + QStringLiteral("\n作成日時: ") +
         (d.created_at.empty() ? QStringLiteral("—") : qtext(d.created_at)) + version + QStringLiteral("\n解析 ") +
         grouped_text(n.of("runs")) + QStringLiteral(" 件 / 翼型 ") + grouped_text(n.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
         grouped_text(n.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped_text(n.of("propellers")) +
@@ -623,13 +638,13 @@ void MainWindow::_import_archive() {
             line("自動計算: ", "autocalc_added", "autocalc_skipped") + QStringLiteral("）");
     if (!r.renamed.empty()) {
         QStringList names;
-        for (size_t i = 0; i < r.renamed.size() && i < 6; ++i) names << qtext(r.renamed[i]);
+        for (size_t i = 0; i < r.renamed.size() && i < 6; ++i) names << with_quoted_names_marked(r.renamed[i]);
         text += QStringLiteral("\n\n同じ名前があったので、名前を変えて足しました:\n") + names.join('\n');
         if (r.renamed.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.renamed.size() - 6) + QStringLiteral(" 件");
     }
     if (!r.notes.empty()) {
         QStringList notes;
-        for (size_t i = 0; i < r.notes.size() && i < 6; ++i) notes << qtext(r.notes[i]);
+        for (size_t i = 0; i < r.notes.size() && i < 6; ++i) notes << with_quoted_names_marked(r.notes[i]);
         text += QStringLiteral("\n\n取り込みの注意:\n") + notes.join('\n');
         if (r.notes.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.notes.size() - 6) + QStringLiteral(" 件");
     }

@@ -390,10 +390,10 @@ void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector
                       lines.join(QLatin1Char('\n')));
 }
 
-void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error) {
+void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error, const QString& path) {
     const QString message = QString::fromUtf8(error.what());
     qCWarning(lc_app).noquote() << title << message;
-    prompts->warn(this, title, message);
+    prompts->warn(this, title, LanguageManager::with_user_path(message, path));
 }
 
 // ------------------------------------------------------------ store actions
@@ -481,7 +481,7 @@ void LibraryPanelBase::export_db() {
     try {
         db->export_to(path.toStdString());
     } catch (const std::exception& e) {
-        _report_failure(QStringLiteral("書き出しに失敗しました"), e);
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
         return;
     }
     _notify(QStringLiteral("%1 を書き出しました → %2")
@@ -510,7 +510,7 @@ void LibraryPanelBase::import_db() {
         }
         report = db->import_from(path.toStdString(), overwrite);
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("取り込みに失敗しました"), QString::fromUtf8(e.what()));
+        _report_failure(QStringLiteral("取り込みに失敗しました"), e, path);
         return;
     }
     // The rows taken in come first in the list: the selection stays on the

@@ -214,8 +214,9 @@ protected:
     // and were replaced by their defaults while it was loaded (nothing when
     // there were none).
     void warn_defaults_used(const QString& name, const std::vector<std::string>& problems);
-    // Reports a failed action in a warning box and the log.
-    void _report_failure(const QString& title, const std::exception& error);
+    // Reports a failed action in a warning box and the log; a chosen `path`
+    // (or its folder) that the error names stays as typed.
+    void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
 
 private:
     // _on_selection; a row that cannot be read has its reason in the detail

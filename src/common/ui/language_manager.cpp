@@ -252,6 +252,21 @@ QString LanguageManager::compose(const QString& marked) {
         ++i;
     }
     QString out = halvane::tr(fixed);
+    if (is_english() && !parts.isEmpty() && parts.size() <= 9) {
+        // A sentence written with %1, %2 ... in the users' places (filled
+        // with .arg) is one whole text of the table: looked up as such, its
+        // placeholders numbered in the order the parts stand.
+        QString sentence = fixed;
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            sentence.replace(QChar(static_cast<char16_t>(STAND_IN_FIRST + k)), QStringLiteral("%") + QString::number(k + 1));
+        }
+        if (is_whole_text_entry(sentence.toStdString())) {
+            out = halvane::tr(sentence);
+            for (qsizetype k = 0; k < parts.size(); ++k) {
+                out.replace(QStringLiteral("%") + QString::number(k + 1), QChar(static_cast<char16_t>(STAND_IN_FIRST + k)));
+            }
+        }
+    }
     QString result;
     result.reserve(out.size());
     for (const QChar c : out) {

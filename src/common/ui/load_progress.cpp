@@ -28,7 +28,7 @@ LoadProgressDialog::LoadProgressDialog(QWidget* parent, const QString& title, co
     auto* label = new QLabel(dialog_);
     LanguageManager::keep_user_text(label);
     dialog_->setLabel(label);
-    dialog_->setLabelText(LanguageManager::compose(heading + QStringLiteral("  0 %")));
+    dialog_->setLabelText(LanguageManager::compose(heading) + QStringLiteral("  0 %"));
     dialog_->setWindowTitle(title);
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(0);
@@ -45,7 +45,8 @@ LoadProgressDialog::~LoadProgressDialog() {
 }
 
 void LoadProgressDialog::show_percent(int percent, const QString& message) {
-    const QString label = LanguageManager::compose(heading_ + QStringLiteral("  %1 %\n").arg(percent) + message);
+    const QString label =
+        LanguageManager::compose(heading_) + QStringLiteral("  %1 %\n").arg(percent) + LanguageManager::compose(message);
     dialog_->setValue(percent);
     dialog_->setLabelText(label);
     if (observer()) observer()(percent, label);

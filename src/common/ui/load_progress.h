@@ -20,9 +20,9 @@ int step_percent(int done, int steps);
 class LoadProgressDialog {
 public:
     // The label is `heading`, two blanks, the percentage and " %", then on
-    // a second line the step text, in the language on screen; a name the
-    // user gave is marked in `heading` with LanguageManager::user_part and
-    // shown as typed.
+    // a second line the step text, both in the current language; parts of
+    // the heading marked with LanguageManager::user_part (a stored name)
+    // are shown as typed.
     LoadProgressDialog(QWidget* parent, const QString& title, const QString& heading);
     // Closes the dialog, also when the load failed.
     ~LoadProgressDialog();

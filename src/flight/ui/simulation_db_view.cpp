@@ -281,7 +281,7 @@ void AircraftSelector::apply_selected() {
     const QString name = q(row->text("name"));
     try {
         LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
-                                  halvane::tr(QStringLiteral("「%1」をGUI機体へ読み込んでいます")).arg(LanguageManager::user_part(name)));
+                                  QStringLiteral("「%1」をGUI機体へ読み込んでいます").arg(LanguageManager::user_part(name)));
         auto progress = [&dialog](double percent, const QString& message) {
             dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
         };
@@ -511,9 +511,9 @@ void SimulationLibraryPanel::_notify(const QString& text) {
     if (status_callback) status_callback(text);
 }
 
-void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error) {
+void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error, const QString& path) {
     qCWarning(lc_app).noquote() << title << error.what();
-    prompts->warn(this, title, QString::fromUtf8(error.what()));
+    prompts->warn(this, title, LanguageManager::with_user_path(QString::fromUtf8(error.what()), path));
 }
 
 // ------------------------------------------------------------------ records
@@ -864,7 +864,7 @@ void SimulationLibraryPanel::export_db() {
     try {
         db->export_to(path.toStdString());
     } catch (const std::exception& e) {
-        _report_failure(QStringLiteral("書き出しに失敗しました"), e);
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
         return;
     }
     _notify(QStringLiteral("%1 を書き出しました → %2")
@@ -908,7 +908,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     }
     if (tab == analysis.aerodynamic.get()) {
         tab->apply_target(_analysis_target, kind, window(),
-                          halvane::tr(QStringLiteral("「%1」を空力解析タブへ取り込んでいます…")).arg(q(airframe->label)));
+                          QStringLiteral("「%1」を空力解析タブへ取り込んでいます…").arg(LanguageManager::user_part(q(airframe->label))));
     } else {
         tab->set_target(_analysis_target, kind);
     }

@@ -274,7 +274,9 @@ private:
     QWidget* _build_detail_tab();
     QWidget* _build_engine_profiles_tab();
     void _notify(const QString& text);
-    void _report_failure(const QString& title, const std::exception& error);
+    // A warning with the error's text; a chosen `path` (or its folder) that
+    // the text names stays as typed.
+    void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
     void _on_tab_changed(int index);
     void _sync_selector_tabs();
     void _apply_aircraft(const QString& kind, const aircraft::AircraftSpec& airframe,

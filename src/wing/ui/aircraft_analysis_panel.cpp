@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
@@ -126,9 +127,12 @@ void AircraftAnalysisPanel::apply_target(TargetPtr target, const QString& kind, 
         pending_ = std::make_pair(std::move(target), kind);
         return;
     }
-    const QString head = header.isEmpty() ? QStringLiteral("空力解析タブの機体を入れ替えています…") : header;
+    // The label is composed here: a stored name in the header stays as typed.
+    const QString head =
+        LanguageManager::compose(header.isEmpty() ? QStringLiteral("空力解析タブの機体を入れ替えています…") : header);
     QPointer<AircraftAnalysisPanel> self(this);
     QProgressDialog dialog(head, QString(), 0, 100, parent ? parent : window());
+    if (auto* label = dialog.findChild<QLabel*>()) LanguageManager::keep_user_text(label);
     dialog.setWindowTitle(QStringLiteral("空力解析タブの準備"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setCancelButton(nullptr);
@@ -138,7 +142,7 @@ void AircraftAnalysisPanel::apply_target(TargetPtr target, const QString& kind, 
     dialog.setValue(0);
     auto report = [&](int done, int total, const QString& name) {
         dialog.setValue(progress_percent(done, total));
-        dialog.setLabelText(progress_label(head, done, total, name));
+        dialog.setLabelText(progress_label(head, done, total, LanguageManager::compose(name)));
         QApplication::processEvents();
         return true;
     };

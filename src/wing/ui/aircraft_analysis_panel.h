@@ -46,8 +46,9 @@ public:
     // Page-wide progress: (done, total, method name); the answer is ignored.
     void set_target(TargetPtr target, const QString& kind, const TargetProgress& progress = {});
     // set_target behind the progress dialog "空力解析タブの準備" labelled with
-    // `header` (or "空力解析タブの機体を入れ替えています…"), parented to
-    // `parent` or the page's window.
+    // `header` (or "空力解析タブの機体を入れ替えています…") in the current
+    // language, its parts marked with LanguageManager::user_part as typed,
+    // parented to `parent` or the page's window.
     void apply_target(TargetPtr target, const QString& kind, QWidget* parent = nullptr, const QString& header = {});
 
     // Every panel that publishes results on the 3-D model: local circulation,

@@ -416,11 +416,11 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     prompts.answers.push_back(QMessageBox::Yes);
     Access::import_archive(*w);
     ASSERT_GE(prompts.shown.size(), 3);
-    const QString question = prompts.shown[prompts.shown.size() - 2];
+    const QString question = LanguageManager::compose(prompts.shown[prompts.shown.size() - 2]);
     EXPECT_TRUE(question.startsWith(QStringLiteral("データを一括読み込み|a.b2c\n作成日時: —\u3000作成した版: —\n解析 0 件")))
         << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("\n（Cp分布・境界層は入っていません）\n\n")));
-    const QString report = prompts.shown.back();
+    const QString report = LanguageManager::compose(prompts.shown.back());
     EXPECT_TRUE(report.startsWith(QStringLiteral("データを一括読み込み|取り込みを中止しました（そこまでの分は入っています）。\n\n"
                                                  "解析: 2 件を追加")));
     EXPECT_TRUE(report.contains(QStringLiteral("r5\nほか 2 件")));
@@ -430,6 +430,35 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("解析 2 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 0 件を取り込みました"));
     data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, EnglishArchiveImportKeepsTheArchiveAndTheNamesAsTyped) {
+    FakeArchive fake;
+    const QString path = QStringLiteral("/tmp/翼データ/機体.b2c");
+    fake.imported.renamed = {"機体 「試作機」→「試作機 (2)」"};
+    fake.imported.notes = {"プロペラ「山田の翼」: 翼型番号 7 の翼型は書庫にないので、番号をそのままにしました"};
+    const auto previous = data_archive::set_operations(fake.operations());
+    prompts.paths = {path};
+    prompts.answers.push_back(QMessageBox::Yes);
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::import_archive(*w);
+    ASSERT_GE(prompts.shown.size(), 2);
+    const QString question = LanguageManager::compose(prompts.shown[prompts.shown.size() - 2].section(QLatin1Char('|'), 1));
+    const QString report = LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1));
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    const std::pair<QString, QStringList> cases[] = {
+        {question, {QStringLiteral("機体.b2c")}},
+        {report, {QStringLiteral("「試作機 (2)」"), QStringLiteral("「試作機」"), QStringLiteral("「山田の翼」")}},
+    };
+    for (const auto& [text, users] : cases) {
+        QString rest = text;
+        for (const QString& user : users) {
+            EXPECT_TRUE(rest.contains(user)) << text.toStdString();
+            rest.remove(user);
+        }
+        EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
+    }
 }
 
 TEST_F(CatalogueCommands, QspecDesignOpensOnTheSelectedAirfoilAndReloadsTheListAfterwards) {

@@ -417,6 +417,20 @@ TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {
     }
 }
 
+TEST(LibraryPanel, EnglishFailureWarningsKeepTheChosenPathAsTyped) {
+    MemoryStore store;
+    TestPanel panel(&store);
+    const QString path = QStringLiteral("/tmp/翼データ/機体.db");
+    store.fail_export = "書き出し先 " + path.toStdString() + " はこのデータベースのファイルそのものです。";
+    set_current_language("en");
+    panel.scripted.paths = {path};
+    panel.export_db();
+    const QString warning = LanguageManager::compose(panel.scripted.shown.back().section('|', 1));
+    set_current_language("ja");
+    EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(warning).remove(path).toStdString())) << warning.toStdString();
+}
+
 TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {
     // Every question that quotes a stored name, as its box shows it: the
     // fixed wording in English, the name byte for byte.
@@ -575,7 +589,7 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     store.fail_export = "書き出し先 memory.db はこのデータベースのファイルそのものです。";
     panel.scripted.paths = {"memory.db"};
     panel.export_db();
-    EXPECT_EQ(panel.scripted.shown.back(), "書き出しに失敗しました|" + QString::fromStdString(store.fail_export));
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "書き出しに失敗しました|" + QString::fromStdString(store.fail_export));
 
     panel.vacuum_db();  // declined
     EXPECT_EQ(panel.messages.size(), 1);

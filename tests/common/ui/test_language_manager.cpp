@@ -740,6 +740,29 @@ TEST(UserParts, AnErrorAboutAChosenFileMarksThePathOrTheFolderItNames) {
     }
 }
 
+TEST(UserParts, ASentenceFilledWithTheUsersPartsIsTranslatedAsTheWholeSentence) {
+    // Japanese sentences with %1, %2 in the users' places, filled with .arg
+    // and never put through `tr` by their caller.
+    const QString name = QStringLiteral("試作機"), file = QStringLiteral("/tmp/翼データ/機体.db");
+    const char* sentences[] = {"「%1」の飛行記録を削除しますか?", "「%1」を空力解析タブへ取り込んでいます…",
+                               "「%1」を %2 から削除しますか?\nこの操作は元に戻せません。"};
+    for (const char* sentence : sentences) {
+        const auto filled = [&](const QString& a, const QString& b) {
+            return QString::fromUtf8(sentence).replace("%1", a).replace("%2", b);
+        };
+        const QString marked = filled(LanguageManager::user_part(name), LanguageManager::user_part(file));
+        set_current_language("en");
+        const QString english = LanguageManager::compose(marked);
+        set_current_language("ja");
+        // The table's own English of the sentence, the user's words in place.
+        const QString reference = QString::fromStdString(english_form(sentence));
+        ASSERT_TRUE(is_whole_text_entry(sentence)) << sentence;
+        ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+        EXPECT_EQ(english.toStdString(), QString(reference).replace("%1", name).replace("%2", file).toStdString());
+        EXPECT_EQ(LanguageManager::compose(marked), filled(name, file));
+    }
+}
+
 TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
     set_current_language("en");
     // The fixed texts are translated as one text: the same English as the

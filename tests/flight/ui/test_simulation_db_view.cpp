@@ -319,6 +319,21 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
     EXPECT_TRUE(prompts.shown.back().startsWith("書き出しに失敗しました|"));
 }
 
+TEST_F(FlightPanel, AnEnglishExportFailureKeepsTheChosenFolderAsTyped) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    save(panel, "f1", 12.0);
+    const QString folder = QString::fromStdString(dir.path().string()) + QStringLiteral("/翼データ");  // missing
+    prompts.paths = {folder + QStringLiteral("/機体.db")};
+    set_current_language("en");
+    panel.export_db();
+    const QString warning = LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1));
+    set_current_language("ja");
+    EXPECT_TRUE(warning.contains(folder)) << warning.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(warning).remove(folder).toStdString())) << warning.toStdString();
+}
+
 // In English the deletion questions name the stored records and airframes
 // exactly as typed, around English wording.
 TEST_F(FlightPanel, EnglishDeletionQuestionsKeepTheStoredNamesAsTyped) {
@@ -498,7 +513,7 @@ TEST_F(FlightPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
         EXPECT_EQ(aero->applied, c.handed);
         EXPECT_EQ(structural->applied + aero_fem->applied, 0);
         if (c.handed == 1) {
-            EXPECT_EQ(aero->last_header,
+            EXPECT_EQ(LanguageManager::compose(aero->last_header),
                       QString("「%1」を空力解析タブへ取り込んでいます…").arg(QString::fromStdString(flown.label)));
         }
     }
@@ -521,6 +536,44 @@ TEST_F(FlightPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
     ASSERT_NE(aero, nullptr);
     EXPECT_EQ(aero->targets, 1);
     EXPECT_EQ(aero->last_kind, "glider");
+}
+
+TEST_F(FlightPanel, EnglishLoadingTextsKeepTheStoredNameAsTyped) {
+    // The loading dialog of a stored airframe and the header under which the
+    // aerodynamic tab takes the flown one: the fixed wording in English, the
+    // name byte for byte.
+    const QString name = QStringLiteral("試作機");
+    SimulationLibraryPanel panel;
+    AircraftSelector& gliders = *panel.glider_selector;
+    gliders.db->save(name.toStdString(), aircraft::AircraftSpec{});
+    gliders.refresh();
+    for (int r = 0; r < gliders.table->rowCount(); ++r) {
+        if (gliders.table->item(r, 0)->text() == name) gliders.table->selectRow(r);
+    }
+    QStringList labels;
+    LoadProgressDialog::observer() = [&](int, const QString& label) { labels << label; };
+    panel.aircraft_apply_callback = [](const QString&, const aircraft::AircraftSpec&,
+                                       const std::optional<geometry::PropellerSpec>&, const QString&,
+                                       const std::function<void(double, const QString&)>&) {};
+    aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    flown.label = name.toStdString();
+    set_current_language("en");
+    gliders.apply_selected();
+    panel.set_sim_view([&flown] { return &flown; });
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    ASSERT_NE(aero, nullptr);
+    const QString header = LanguageManager::compose(aero->last_header);
+    set_current_language("ja");
+    LoadProgressDialog::observer() = nullptr;
+    const QString reference = QString::fromStdString(english_form("「%1」を空力解析タブへ取り込んでいます…"));
+    ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+    EXPECT_EQ(header.toStdString(), QString(reference).arg(name).toStdString());
+    const QString heading = QString::fromStdString(english_form("「%1」をGUI機体へ読み込んでいます")).arg(name);
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QString& label : labels) {
+        EXPECT_TRUE(label.startsWith(heading + "  ")) << label.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(label).remove(name).toStdString())) << label.toStdString();
+    }
 }
 
 TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
