@@ -104,10 +104,21 @@ struct DesignResult {
     ConvergenceRecord convergence;
 
     VectorXd beta_deg() const;
+    // Whether the light-loading theory no longer holds: with a displacement
+    // ratio zeta above about 2 the rotational interference
+    // 1 - zeta / (2 (1 + x^2)), x = Omega r / V, turns negative at the root
+    // and with it the thrust per radius. Such a design is computed and
+    // shown, with BEYOND_LIGHT_LOADING beside it.
+    bool beyond_light_loading() const;
     // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
     // the stations (end values held; the radius itself is not clamped).
     double pitch_at(double xi_ref = 0.75) const;
 };
+
+// The note beside a design that is beyond_light_loading().
+inline constexpr const char* BEYOND_LIGHT_LOADING =
+    "軽荷重理論の適用範囲を超えています(翼根側で半径当たりの推力が負になります)。"
+    "必要推力を下げるか、直径・回転数を上げてください。";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

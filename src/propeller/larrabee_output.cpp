@@ -80,10 +80,13 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
         // converged loop.
         "Re収束反復\t= " + (unsettled(result) ? result.convergence.message()
                                                 : std::to_string(result.iterations) + " 回"),
+    };
+    if (result.beyond_light_loading()) lines.push_back(std::string("注意\t\t: ") + BEYOND_LIGHT_LOADING);
+    lines.insert(lines.end(), {
         "",
         "---- 半径方向の分布 ----",
         "   r[m]    r/R    chord[mm]  beta[deg]   Re        dT/dr[N/m]  dQ/dr[Nm/m]",
-    };
+    });
     for (Index i : table_rows(result.r.size(), n_table_rows)) {
         lines.push_back(cformat(" %7.4f %6.3f %10.2f %10.2f %10.0f %11.2f %12.3f", result.r[i], result.xi[i],
                                 result.chord[i] * 1000.0, degrees(result.beta[i]), result.reynolds[i],

@@ -130,6 +130,19 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
             return std::sin(phi) * (1.0 - e.k) - v / tangential * std::cos(phi) * (1.0 + e.kp);
         };
         if (r >= radius * (1.0 - 1e-12)) continue;  // no loss-free tip: the tip carries nothing
+        // A static element whose section lifts nothing at its blade angle (a
+        // flat blade of no pitch) draws no air through it: the balance holds
+        // at phi = 0 itself, where the momentum terms are 0 / 0, and the
+        // element takes only the torque of its drag.
+        if (v == 0.0 && std::abs(p.cl(beta)) <= 1e-9) {
+            const double lift = p.cl(beta), drag = p.cd(lift);
+            w[i] = tangential;
+            cl[i] = lift;
+            const double q = 0.5 * rho * tangential * tangential * c;
+            t[i] = blades * q * lift;
+            m[i] = blades * q * drag * r;
+            continue;
+        }
         double lo = 1e-6, hi = 0.5 * PI - 1e-6;
         double f_lo = residual(lo);
         if (!std::isfinite(f_lo) || !std::isfinite(residual(hi)) || (f_lo < 0.0) == (residual(hi) < 0.0)) {

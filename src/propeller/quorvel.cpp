@@ -306,6 +306,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.gamma = interp(R_, r_grid, gamma.matrix());
     result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
+    result.beyond_light_loading = (1.0 - ad < 0.0).any();  // not the drag's share near the hub
     result.thrust = T;
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;

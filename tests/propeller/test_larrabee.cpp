@@ -13,6 +13,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "common/numeric.h"
 #include "propeller/larrabee.h"
+#include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
 #include "support/test_support.h"
 
@@ -241,6 +242,33 @@ TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
     const ConstantAirfoil draggy(5.0, 4.0);
     EXPECT_NE(error_message<LarrabeeError>([&] { design(DesignCondition{}, &draggy); }).find("抗力が大きすぎ"),
               std::string::npos);
+}
+
+TEST(LarrabeeDesign, NegativeRootThrustIsBeyondTheLightLoadingTheory) {
+    // The root element pulls while its rotational interference
+    // 1 - zeta / (2 (1 + x0^2)) stays positive, x0 = Omega r0 / V; past
+    // zeta = 2 (1 + x0^2) (2.06 on the default condition) it pushes, which
+    // the light-loading theory does not describe, and the design says so.
+    const DesignCondition base;
+    const double x0 = base.omega() * base.r_start_m / base.velocity_ms;
+    const double zeta_limit = 2.0 * (1.0 + x0 * x0);
+    for (double thrust : {26.0, 200.0, 300.0, 360.0, 400.0, 422.0}) {
+        DesignCondition c;
+        c.thrust_n = thrust;
+        const DesignResult d = design(c);
+        const bool beyond = d.zeta > zeta_limit;
+        EXPECT_EQ(d.beyond_light_loading(), beyond) << thrust << " N, zeta " << d.zeta;
+        EXPECT_EQ(d.dTdr[0] < 0.0, beyond) << thrust;
+        const std::string text = format_result_text(d, 11, {});
+        EXPECT_EQ(text.find(BEYOND_LIGHT_LOADING) != std::string::npos, beyond) << thrust;
+    }
+    // A root element inside x = eps, whose drag alone turns its thrust
+    // negative at light loading, is no such case.
+    DesignCondition hub;
+    hub.r_start_m = 0.005;
+    const DesignResult light = design(hub);
+    ASSERT_LT(light.dTdr[0], 0.0);
+    EXPECT_FALSE(light.beyond_light_loading());
 }
 
 TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {

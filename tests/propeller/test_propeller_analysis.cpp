@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/section_model.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -86,6 +87,35 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     EXPECT_NEAR(standing.thrust / creeping.thrust, 1.0, 1e-4);
     EXPECT_NEAR(standing.power / creeping.power, 1.0, 1e-4);
     EXPECT_NEAR(standing.gamma[20] / creeping.gamma[20], 1.0, 1e-4);
+
+    // A flat blade of no pitch and no camber, standing: no thrust, and the
+    // power of its profile drag alone, B Omega int q c cd r dr with q the
+    // dynamic pressure of the rotation (the section's own drag at cl 0).
+    {
+        PropellerSpec flat = spec;
+        flat.pitch_mm = 0.0;
+        flat.pitch_offset_deg = 0.0;
+        flat.camber_root = flat.camber_tip = 0.0;
+        const QuickResult r = calculate_method("local_circulation", flat, Conditions{0.0, 7000.0, 300.0, 1.225});
+        EXPECT_NEAR(r.thrust, 0.0, 1e-9);
+        const double omega = 7000.0 / 60.0 * 2.0 * std::numbers::pi;
+        const geometry::BladeStations st = geometry::blade_stations(flat, linspace(0.0, 1.0, 45));
+        const section_model::SectionAt section = section_model::blade_section(flat);
+        Eigen::VectorXd dp = Eigen::VectorXd::Zero(45);
+        for (Eigen::Index i = 0; i + 1 < 45; ++i) {
+            const double u = omega * st.r[i];
+            const double cd = section(st.r[i] / 0.127, u * st.chord[i] / 1.46e-05).cd(0.0);
+            dp[i] = 2.0 * 0.5 * 1.225 * u * u * st.chord[i] * cd * st.r[i] * omega;
+        }
+        const double profile = trapz(dp, st.r);
+        EXPECT_NEAR(r.power / profile, 1.0, 0.03);
+        EXPECT_NEAR(r.efficiency, 0.0, 1e-12);
+        // With pitch it pulls; its power then stays above the actuator
+        // disc's T^1.5 / sqrt(2 rho A).
+        const QuickResult pitched = calculate_method("local_circulation", spec, Conditions{0.0, 7000.0, 300.0, 1.225});
+        const double disc = std::numbers::pi * 0.127 * 0.127;
+        EXPECT_GT(pitched.power, std::pow(pitched.thrust, 1.5) / std::sqrt(2.0 * 1.225 * disc));
+    }
 
     // Blades of vanishing chord induce nothing: every section sees the
     // geometric inflow, cl = 2 pi (beta - phi + 2 f) of the built-in section.

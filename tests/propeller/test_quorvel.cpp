@@ -211,6 +211,21 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     }
 }
 
+TEST(QuorvelLarrabee, NegativeRootThrustIsBeyondTheLightLoadingTheory) {
+    // The root element at x0 = Omega r0 / V pulls while
+    // 1 - zeta / (2 (1 + x0^2)) stays positive; past that zeta it pushes,
+    // and the design says it is beyond the light-loading theory.
+    QuorvelCondition c;
+    c.radius_in = 0.2;
+    const double x0 = c.omega() * c.radius_in / c.uinf;
+    const double zeta_limit = 2.0 * (1.0 + x0 * x0);
+    for (double power : {250.0, 4000.0, 8000.0, 12000.0, 16000.0}) {
+        c.power = power;
+        const QuorvelResult r = QuorvelProp{c}.design_larrabee();
+        EXPECT_EQ(r.beyond_light_loading, r.zeta > zeta_limit) << power << " W, zeta " << r.zeta;
+    }
+}
+
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
     QuorvelCondition c;
     c.thrust = 2000.0;

@@ -456,6 +456,12 @@ void LarrabeeDialog::calculate() {
         _show_status(halvane::tr(QString::fromStdString(_result->convergence.message())));
         return;
     }
+    // Negative thrust at the root: the figures stand, but not as a sound
+    // design.
+    if (_result->beyond_light_loading()) {
+        _show_status(halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
+        return;
+    }
     _show_status(QStringLiteral("Larrabee設計を計算しました (η = ") + fixed_text(_result->efficiency * 100.0, 1) +
                  QStringLiteral(" %)"));
 }
@@ -480,6 +486,9 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
     if (!r.convergence.converged()) {
         lbl_summary->setText(QStringLiteral("<b style='color:#a51d20;'>") +
                              halvane::tr(QString::fromStdString(r.convergence.message())) + QStringLiteral("</b>"));
+    } else if (r.beyond_light_loading()) {
+        lbl_summary->setText(lbl_summary->text() + QStringLiteral("<br><b style='color:#a51d20;'>") +
+                             halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) + QStringLiteral("</b>"));
     }
 
     const std::vector<double> x = to_std(r.r);

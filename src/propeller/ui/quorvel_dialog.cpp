@@ -24,6 +24,8 @@
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
+#include "propeller/larrabee.h"
 
 namespace halvane {
 
@@ -517,6 +519,12 @@ void QuorvelDialog::_finish(std::shared_ptr<const QuorvelProp> prop, QuorvelResu
     _result = std::move(result);
     _update_output(*_result);
     for (QPushButton* b : {btn_apply, btn_save_csv, btn_analysis}) b->setEnabled(true);
+    // Negative thrust at the root: the figures stand, but not as a sound
+    // design.
+    if (_result->beyond_light_loading) {
+        _show_status(halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
+        return;
+    }
     _show_status(QStringLiteral("空力設計を計算しました (") + QString::fromStdString(_result->method) +
                  QStringLiteral(" / η = ") + fixed_text(_result->efficiency, 1) + QStringLiteral(" %)"));
 }
@@ -531,6 +539,10 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
                          fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) + QStringLiteral(" mm") +
                          sp + QStringLiteral("ζ = ") + fixed_text(r.zeta, 4) + sp + QStringLiteral("反復 = ") +
                          QString::number(r.iterations) + QStringLiteral(" 回"));
+    if (r.beyond_light_loading) {
+        lbl_summary->setText(lbl_summary->text() + QStringLiteral("<br><b style='color:#a51d20;'>") +
+                             halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) + QStringLiteral("</b>"));
+    }
     plot_chord->set_series({series(method, r.r, r.chord * 1000.0)});
     plot_phi->set_series({series(method, r.r, r.phi_deg())});
     plot_gamma->set_series({series(method, r.r, r.gamma)});

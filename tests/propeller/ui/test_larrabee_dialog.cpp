@@ -322,6 +322,22 @@ TEST(LarrabeeDialog, PolarFolderScanAndModel) {
     EXPECT_EQ(d.cmb_foil_name->count(), 0);
 }
 
+// A thrust that the light-loading theory no longer carries (negative thrust
+// at the root): the design is shown with the note, not as a finished one.
+TEST(LarrabeeDialog, ADesignBeyondTheLightLoadingTheorySaysSo) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    d.in_thrust->setValue(420.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_LT(d.result()->dTdr[0], 0.0);
+    const QString note = halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING));
+    EXPECT_EQ(f.target->last_status(), note);
+    EXPECT_TRUE(d.lbl_summary->text().contains(note));
+    EXPECT_TRUE(d.txt_result->toPlainText().contains(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
+}
+
 // Polars of one Reynolds number far above the blade's: the dialog's
 // Reynolds loop stops unsettled, and neither the summary, the report nor
 // the status line reads as a finished design.

@@ -19,8 +19,10 @@
 #include "airfoil/catalogue_fixture.h"
 #include "common/errors.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/quorvel_dialog.h"
+#include "propeller/larrabee.h"
 #include "support/test_support.h"
 
 namespace halvane {
@@ -251,6 +253,22 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
     d.btn_save_csv->click();
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+// A power that the light-loading theory no longer carries (negative thrust
+// at the root): the design is shown with the note, not as a finished one.
+TEST(QuorvelDialog, ADesignBeyondTheLightLoadingTheorySaysSo) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    ASSERT_EQ(d.method_key(), QStringLiteral("larrabee_power"));
+    d.in_power->setValue(16000.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_TRUE(d.result()->beyond_light_loading);
+    const QString note = halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING));
+    EXPECT_EQ(f.target->last_status(), note);
+    EXPECT_TRUE(d.lbl_summary->text().contains(note));
 }
 
 TEST(QuorvelDialog, BadConditionWarnsAndKeepsTheResult) {
