@@ -343,4 +343,17 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
     return out;
 }
 
+bool reads_as_name(std::string_view line) {
+    std::string text = strip(std::string(line));
+    if (text.empty()) return false;
+    const Line l = classify(std::move(text));
+    return l.kind == Kind::Text && l.name;
+}
+
+std::string name_line(std::string_view name, std::string_view fallback) {
+    std::string title = strip(std::string(name));
+    if (title.empty()) title = std::string(fallback);
+    return reads_as_name(title) ? title : "foil " + title;
+}
+
 }  // namespace halvane::airfoil_coordinates

@@ -78,4 +78,15 @@ std::string stem_text(const std::filesystem::path& path);
 // points are no error here: each caller has its own minimum.
 CoordinateFile read_coordinates(std::string_view text, const std::string& label);
 
+// Whether `line`, standing above an outline, comes back from read_coordinates
+// as the name: a line, trimmed, that is not blank, no comment and does not
+// begin with a number. "NACA 0012" does; "0.5 0.25" (a point), "12" and
+// "1e-3 2" do not.
+bool reads_as_name(std::string_view line);
+
+// The name line a writer puts above the outline: `name` trimmed, or `fallback`
+// when that is blank, and "foil " in front when it would not read as the
+// name (so "0.5 0.25" is no extra point). Other names stay as they are.
+std::string name_line(std::string_view name, std::string_view fallback);
+
 }  // namespace halvane::airfoil_coordinates

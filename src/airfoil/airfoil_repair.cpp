@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -586,9 +587,7 @@ std::vector<std::pair<double, double>> repair_points(const Eigen::Ref<const Eige
 
 std::string format_dat(const std::string& name, const Eigen::Ref<const Eigen::MatrixXd>& points, int decimals) {
     if (points.rows() > 0 && points.cols() != 2) throw InvalidValue("座標は (N, 2) の形で渡してください");
-    std::string title = strip(name);
-    if (title.empty()) title = "airfoil";
-    std::string out = title + "\n";
+    std::string out = airfoil_coordinates::name_line(name, "airfoil") + "\n";
     const int width = decimals + 4;
     for (Eigen::Index i = 0; i < points.rows(); ++i) {
         out += cformat("%*.*f %*.*f\n", width, decimals, points(i, 0), width, decimals, points(i, 1));

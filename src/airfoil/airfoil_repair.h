@@ -111,8 +111,10 @@ std::vector<std::pair<double, double>> repair_points(const Eigen::Ref<const Eige
                                                      const RepairOptions& options = {});
 
 // Selig coordinate-file text: the trimmed name (or "airfoil") on the first
-// line, then x and y right-aligned in fields of decimals + 4 characters with
-// `decimals` digits, one blank between; every line ends in a line feed.
+// line, with "foil " in front when it would read back as numbers rather than
+// as the name (airfoil_coordinates::name_line), then x and y right-aligned in
+// fields of decimals + 4 characters with `decimals` digits, one blank between;
+// every line ends in a line feed.
 std::string format_dat(const std::string& name, const Eigen::Ref<const Eigen::MatrixXd>& points,
                        int decimals = 7);
 

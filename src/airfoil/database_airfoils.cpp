@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -241,7 +242,9 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
     const std::string clean_file = strip(filename);
     if (clean_name.empty() || clean_file.empty()) throw InvalidValue("翼型名とファイル名を指定してください");
     const SectionMetrics m = geometry_metrics(coordinates);
-    std::string raw_text = clean_name + "\n";
+    // The stored text is what "DAT" export writes: a number-like name is
+    // headed so that reading the file back gives the name, not a point.
+    std::string raw_text = airfoil_coordinates::name_line(clean_name, clean_name) + "\n";
     for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
         raw_text += cformat("%.9f %.9f\n", coordinates(i, 0), coordinates(i, 1));
     }

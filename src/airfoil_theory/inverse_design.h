@@ -304,7 +304,9 @@ Contour nudge_coordinates(const Samples& x, const Samples& y, double index, doub
 // A file-name stem: runs of \ / : * ? " < > | and white space become "_",
 // "_" and "." stripped at both ends; `fallback` when nothing is left.
 std::string safe_stem(const std::string& text, const std::string& fallback = "airfoil");
-// Selig coordinate file: the name line, then "%11.7f %11.7f" per point.
+// Selig coordinate file: the name line, then "%11.7f %11.7f" per point. A name
+// that would read back as numbers is headed with "foil "
+// (airfoil_coordinates::name_line); any other name is written as given.
 // Arrays of different length or a coordinate that is not finite are an
 // InvalidValue, before anything is written; the file is saved atomically.
 void write_dat(const std::filesystem::path& path, const std::string& name, const Samples& x,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/theodorsen_spectral.h"
 #include "common/atomic_file.h"
@@ -136,7 +137,9 @@ void write_dat(const std::filesystem::path& path, const std::string& name, const
     if (x.size() != y.size()) throw InvalidValue("座標の x と y の点の数が違います");
     if (!x.isFinite().all() || !y.isFinite().all())
         throw InvalidValue("座標に有限でない値があります");
-    std::string text = name + "\n";
+    // A blank name, or one that reads back as a name, is written as it is.
+    const bool as_is = strip(name).empty() || airfoil_coordinates::reads_as_name(name);
+    std::string text = (as_is ? name : airfoil_coordinates::name_line(name, name)) + "\n";
     for (Eigen::Index i = 0; i < x.size(); ++i) text += cformat("%11.7f %11.7f\n", x[i], y[i]);
     save_file(path, text);
 }

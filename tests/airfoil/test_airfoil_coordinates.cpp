@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "airfoil/airfoil_coordinates.h"
+#include "airfoil/airfoil_repair.h"
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
 #include "airfoil/xfoil_session.h"
@@ -233,4 +234,45 @@ TEST(CoordinateReader, XfoilAnalysesAFileWithADomainLine) {
     ASSERT_EQ(r.points.size(), 1u);
     ASSERT_TRUE(r.points[0].converged);
     EXPECT_NEAR(*r.points[0].values.at("CL"), 0.127, 0.002);
+}
+
+TEST(CoordinateReader, NamesTheProgramWritesComeBackAsNames) {
+    // A name that reads as numbers is headed with "foil " by every writer, so
+    // it comes back as a name and never as a point or a lost line; any other
+    // name is written as it stands.
+    struct Case {
+        std::string name;
+        std::string read_back;
+    };
+    const std::vector<Case> cases = {
+        {"NACA 0012", "NACA 0012"},
+        {"佐藤 翼型 ４１２", "佐藤 翼型 ４１２"},
+        {"63-212", "63-212"},
+        {"0.5 0.25", "foil 0.5 0.25"},  // a point inside the outline's box
+        {"1e-3 2", "foil 1e-3 2"},      // a point far outside it
+        {"1.0, 0.0", "foil 1.0, 0.0"},  // the trailing edge itself
+        {"12", "foil 12"},
+        {"2412 modified", "foil 2412 modified"},
+    };
+    TempDir dir;
+    const auto db = dir / "a.sqlite3";
+    int serial = 0;
+    for (const auto& c : cases) {
+        const std::string dat = format_dat(c.name, FOIL);
+        const std::string file = "f" + std::to_string(++serial) + ".dat";
+        const auto id = database::save_airfoil(db, c.name, file, FOIL, "test", "dat");
+        const auto stored = database::get_airfoil(db, id).first;
+        EXPECT_EQ(stored->name, c.name);
+        for (const auto& [writer, text] :
+             std::vector<std::pair<std::string, std::string>>{{"format_dat", dat}, {"catalogue", stored->raw_text}}) {
+            EXPECT_TRUE(airfoil_coordinates::reads_as_name(text.substr(0, text.find('\n')))) << writer << c.name;
+            const auto f = read_coordinates(text, file);
+            EXPECT_EQ(f.name, c.read_back) << writer << ": " << c.name;
+            ASSERT_EQ(f.points.rows(), FOIL.rows()) << writer << ": " << c.name;
+            EXPECT_LT((f.points - FOIL).cwiseAbs().maxCoeff(), 1e-7) << writer << ": " << c.name;
+            const auto parsed = database::detail::parse_dat_text(text, dir / file, false);
+            EXPECT_EQ(parsed.name, c.read_back) << writer << ": " << c.name;
+            EXPECT_EQ(parsed.point_count, FOIL.rows()) << writer << ": " << c.name;
+        }
+    }
 }

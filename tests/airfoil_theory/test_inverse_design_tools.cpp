@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/qspec_mixed.h"
 #include "airfoil_theory/theodorsen_spectral.h"
@@ -142,6 +143,19 @@ TEST(InverseDesignTools, CoordinateFile) {
         write_dat(dir / "b.dat", "b", x, y);
     }
     EXPECT_EQ(halvane::testing::read_file(dir / "b.dat").substr(2, 11), "  1.0000000");
+    // A name that reads as numbers (the designer's output name of an airfoil
+    // named "0.5 0.25") comes back as the name, not as an extra point.
+    Samples dx(5), dy(5);
+    dx << 1.0, 0.5, 0.0, 0.5, 1.0;
+    dy << 0.0, 0.06, 0.0, -0.04, 0.0;
+    for (const auto& [name, back] : std::vector<std::pair<std::string, std::string>>{
+             {"0.5 0.25 (逆設計 α=2.0°)", "foil 0.5 0.25 (逆設計 α=2.0°)"}, {"12", "foil 12"}}) {
+        write_dat(dir / "n.dat", name, dx, dy);
+        const auto f = airfoil_coordinates::read_coordinates(halvane::testing::read_file(dir / "n.dat"), "n.dat");
+        EXPECT_EQ(f.name, back);
+        ASSERT_EQ(f.points.rows(), 5) << name;
+        EXPECT_NEAR(f.points(1, 1), 0.06, 1e-9) << name;
+    }
 
     // Unequal lengths and values that are not finite are refused before any file exists.
     using halvane::testing::error_message;

@@ -33,6 +33,7 @@
 #include <limits>
 #include <numbers>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/sato_design.h"
@@ -1033,8 +1034,8 @@ QString InverseDesignWidget::_dat_text() const {
     QString label = QStringLiteral("EPPLER INVERSE DESIGN");
     if (sato_result) label = qs(sato_result->label);
     else if (lighthill_result) label = qs(lighthill_result->label);
-    const QString first = name->text().trimmed();
-    QString text = (first.isEmpty() ? label : first) + QLatin1Char('\n');
+    QString text = qs(airfoil_coordinates::name_line(name->text().toStdString(), label.toStdString())) +
+                   QLatin1Char('\n');
     for (Eigen::Index i = 0; i < coordinates.rows(); ++i)
         text += qs(format_fixed(coordinates(i, 0), 9) + " " + format_fixed(coordinates(i, 1), 9)) + QLatin1Char('\n');
     return text;

@@ -23,6 +23,7 @@
 #include <future>
 #include <sstream>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
@@ -227,6 +228,14 @@ TEST(InverseDesignWidget, ExportWritesTheLastDesign) {
     // An Eppler design with a blank name: the method's label heads the file.
     Access::show_eppler(w, diamond(5));
     EXPECT_TRUE(InverseDesignWidgetAccess::dat_text(w).startsWith("EPPLER INVERSE DESIGN\n1.000000000 0.000000000\n"));
+
+    // A name that reads as a point is headed so that it stays the name.
+    w.name->setText(" 0.5 0.25 ");
+    const std::string named = InverseDesignWidgetAccess::dat_text(w).toStdString();
+    EXPECT_EQ(named.substr(0, named.find('\n')), "foil 0.5 0.25");
+    const auto back = airfoil_coordinates::read_coordinates(named, "named.dat");
+    EXPECT_EQ(back.name, "foil 0.5 0.25");
+    EXPECT_EQ(back.points.rows(), w.coordinates.rows());
 }
 
 TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
