@@ -3,18 +3,16 @@
 // restructured from jump labels into loops: lift, drag, moment, effective
 // angle, transition and separation lengths and positions, and the sums of
 // the H-R diagram (every step's H32 and momentum thickness). The figures are
-// stored with 17 significant digits, so any change of the arithmetic shows;
-// they are compared within a few units in the last place, which a change of
-// the order of operations inside one expression would exceed only by
-// accident.
+// stored with 17 significant digits. They are compared within 1e-9 of their
+// size (of 1e-3 for the smaller ones): the mathematical library picks its
+// code by processor, and the march amplifies the last-bit differences to some
+// 1e-11 from one x86-64 machine to another, while a change of the method moves
+// a figure by far more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,16 +31,6 @@ struct CaptureCase {
     std::vector<double> x_transition;  // empty: free transition
     int dpit_alpha = 0;                // 0: no displacement iteration
 };
-
-// Distance in units in the last place between two finite doubles of any sign.
-std::int64_t ulp_distance(double a, double b) {
-    const auto ordered = [](double v) {
-        const auto bits = std::bit_cast<std::int64_t>(v);
-        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
-    };
-    const std::int64_t d = ordered(a) - ordered(b);
-    return d < 0 ? -d : d;
-}
 
 std::vector<double> figures(const CaptureCase& c) {
     ep::Eppler e({.verbose_panel = 0, .verbose_bl = 3, .hr_plot_re_index = 1});
@@ -224,7 +212,7 @@ const std::vector<std::vector<double>>& captured() {
 TEST(EpplerBoundaryLayerCapture, FiguresUnchangedOnRealAirfoils) {
     HALVANE_NEED_AIRFOIL_DATA("e387.dat", "naca2412.dat", "fx63137.dat", "sd7037.dat", "rg15.dat");
     ASSERT_EQ(captured().size(), cases().size());
-    std::int64_t worst = 0;
+    double worst = 0.0;
     for (size_t k = 0; k < cases().size(); ++k) {
         SCOPED_TRACE(std::string(cases()[k].file) + " case " + std::to_string(k));
         const std::vector<double> now = figures(cases()[k]);
@@ -232,12 +220,12 @@ TEST(EpplerBoundaryLayerCapture, FiguresUnchangedOnRealAirfoils) {
         ASSERT_EQ(now.size(), then.size());
         for (size_t i = 0; i < now.size(); ++i) {
             ASSERT_TRUE(std::isfinite(now[i])) << "figure " << i;
-            const std::int64_t d = ulp_distance(now[i], then[i]);
+            const double d = std::fabs(now[i] - then[i]) / std::max(std::fabs(then[i]), 1e-3);
             worst = std::max(worst, d);
-            EXPECT_LE(d, 4) << "figure " << i << ": " << now[i] << " against " << then[i];
+            EXPECT_LE(d, 1e-9) << "figure " << i << ": " << now[i] << " against " << then[i];
         }
     }
-    std::printf("largest difference: %lld ulp\n", static_cast<long long>(worst));
+    std::printf("largest relative difference: %.3g\n", worst);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // PROGRAM are the validation programs (their paths; a row file older than its
 // program is from an earlier build and counts as not run). With --compare the
 // page is held against the checked-in DOC: the run fails when a row that ran
-// differs from DOC (another verdict, reference or value), when it is missing
+// differs from DOC (another verdict, reference or value; the figures a withheld
+// row's reason quotes from an unconverged run are not compared), when it is missing
 // from DOC, or, after a complete run, when DOC holds a row that no case wrote.
 // tools/update-validation.sh runs every case with HALVANE_VALIDATION_UPDATE
 // set, which makes the page of a complete run replace DOC instead.
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,6 +263,17 @@ bool same_value(const Row& run, const Row& doc) {
     return std::fabs(run.value_number - doc.value_number) <= 1e-3 * scale + run.slack;
 }
 
+// A withheld row quotes the failed run's own check, whose figures (a residual,
+// an optimality error) are those of an iteration that did not settle and move
+// with the last bits of the processor's arithmetic; the reason is compared
+// with its numbers masked.
+bool same_verdict(const std::string& run, const std::string& doc) {
+    if (run == doc) return true;
+    if (run.rfind("withheld", 0) != 0 || doc.rfind("withheld", 0) != 0) return false;
+    static const std::regex figure(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+    return std::regex_replace(run, figure, "#") == std::regex_replace(doc, figure, "#");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,7 +334,7 @@ int main(int argc, char** argv) {
         auto it = doc.find(r.key());
         if (it == doc.end()) {
             say("not in " + compare.filename().string(), r);
-        } else if (it->second.verdict != r.verdict || it->second.reference != r.reference ||
+        } else if (!same_verdict(r.verdict, it->second.verdict) || it->second.reference != r.reference ||
                    it->second.source != r.source || !same_value(r, it->second)) {
             say("changed (value " + r.value + " against " + it->second.value + ", verdict \"" + r.verdict +
                     "\" against \"" + it->second.verdict + "\")",
