@@ -47,7 +47,7 @@ inline bool crosses(double before, double after, Crossing c) {
 
 // Integrates dy/dt = rhs(y, dydt, t) from (t0, y0) until event(t, y) changes sign in the given
 // direction across an accepted step, or until t_max. The crossing time is the root of the event
-// function on the step's dense output.
+// function on the step's dense output; a crossing later than t_max is not one.
 template <class State, class Rhs, class Event>
 EventEnd<State> integrate_to_event(Rhs&& rhs, const State& y0, double t0, double t_max, Event&& event,
                                    Crossing crossing = Crossing::Downward, const DenseSettings& settings = {}) {
@@ -67,7 +67,11 @@ EventEnd<State> integrate_to_event(Rhs&& rhs, const State& y0, double t0, double
             std::uintmax_t iterations = 200;
             const auto root = boost::math::tools::toms748_solve(
                 g, ta, tb, g_before, g_after, boost::math::tools::eps_tolerance<double>(50), iterations);
-            EventEnd<State> end{true, 0.5 * (root.first + root.second), y0};
+            const double t_hit = 0.5 * (root.first + root.second);
+            // The last step may pass t_max: a crossing beyond it lies outside the interval asked
+            // for, and the integration ends at t_max without one.
+            if (t_hit > t_max) break;
+            EventEnd<State> end{true, t_hit, y0};
             stepper.calc_state(end.t, end.y);
             return end;
         }

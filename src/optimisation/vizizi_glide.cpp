@@ -295,10 +295,18 @@ SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {
         const Eigen::Array4d f = c.model.derivative(as_eigen(s), cl);
         for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];
     };
-    // Touchdown: the downward crossing of the height, located on the dense output.
+    // Touchdown: the downward crossing of the height, located on the dense output. A glide from
+    // a great height lasts longer than 1000 s (from 1000 m in still air some 1500 s): the horizon
+    // covers ten times the quasi-steady flight time, so the record always ends on the ground.
+    const double sink = sink_rate(cl, c.aircraft()) - c.updraft;
+    const double horizon = sink > 0.0 ? std::max(1000.0, 10.0 * c.h0 / sink) : 1000.0;
     const auto end = ode::integrate_to_event(
-        rhs, y, 0.0, 1000.0, [](double, const State& s) { return s[3]; }, ode::Crossing::Downward,
+        rhs, y, 0.0, horizon, [](double, const State& s) { return s[3]; }, ode::Crossing::Downward,
         ode::DenseSettings{.rtol = 1e-12, .atol = 1e-13, .max_step = 0.05, .first_step = 0.01});
+    // Without a touchdown the distance flown so far is no range.
+    if (!end.hit || !std::isfinite(end.y[2]))
+        throw InvalidValue("C_L = " + format_g(cl, 4) + " の定常滑空は " + format_g(horizon, 4) +
+                           " 秒以内に地面に届きませんでした");
     return {cl, end.y[2], end.t, V0, end.y[0], end.y[2] / c.h0};
 }
 

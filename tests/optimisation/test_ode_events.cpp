@@ -55,6 +55,22 @@ TEST(OdeEvents, DirectionSelectsTheCrossingAndNoCrossingRunsToTheEnd) {
     EXPECT_NEAR(never.y[0], 1.0 + 12.0 * 0.3 - a * 0.09, 1e-10);
 }
 
+TEST(OdeEvents, CrossingAfterTheEndTimeIsNoHit) {
+    // Dropped from 10 m the throw lands at sqrt(2 h0 / g) = 1.428 s. Ended shortly before that,
+    // the last step reaches past the end time and over the landing: there is no landing within
+    // the interval, and the state at the end time is the closed form's.
+    const double h0 = 10.0, t_land = std::sqrt(2.0 * h0 / kG);
+    for (const double before : {0.45, 0.35, 0.25, 0.15, 0.05, 0.01}) {
+        const double t_max = t_land - before;
+        const auto end = halvane::ode::integrate_to_event(throw_rhs, State{h0, 0.0}, 0.0, t_max,
+                                                          [](double, const State& y) { return y[0]; });
+        EXPECT_FALSE(end.hit) << t_max;
+        EXPECT_DOUBLE_EQ(end.t, t_max);
+        EXPECT_NEAR(end.y[0], h0 - 0.5 * kG * t_max * t_max, 1e-9) << t_max;
+        EXPECT_NEAR(end.y[1], -kG * t_max, 1e-9) << t_max;
+    }
+}
+
 TEST(OdeEvents, DenseSamplesFollowTheExactSolution) {
     // Harmonic oscillator y'' = -y from (1, 0): samples at arbitrary times are cos and -sin.
     const auto rhs = [](const State& y, State& d, double) {

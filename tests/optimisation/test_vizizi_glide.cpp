@@ -107,6 +107,22 @@ TEST(GlideReference, CaseProblemAndSteadyGlide) {
     EXPECT_THROW(Transcription(bad, 4, "dcnlp").variable_bounds(), halvane::InvalidValue);
 }
 
+TEST(GlideReference, SteadyGlideFromAGreatHeightEndsOnTheGround) {
+    // In still air a glide at the best glide ratio flies h0 (L/D)max = h0 / (2 sqrt(K C_D0)) in
+    // h0 / sink, the sink being V C_D / C_L at V = sqrt(2 W / (rho S C_L)); from 1000 m that is
+    // 38.1 km in about 1470 s, longer than the first 1000 s of the integration.
+    GlideCase high = named("high");
+    high.h0 = 1000.0;
+    const GlideCase c = make_case(high);
+    const double cl = std::sqrt(CD0_PAPER / K_PAPER);
+    const double ld_max = 1.0 / (2.0 * std::sqrt(K_PAPER * CD0_PAPER));
+    const double v = std::sqrt(2.0 * WEIGHT / (RHO * WING_AREA * cl));
+    const SteadyGlide s = steady_glide(c, cl);
+    EXPECT_NEAR(s.range, 1000.0 * ld_max, 1e-3 * 1000.0 * ld_max);
+    EXPECT_NEAR(s.glide_ratio, ld_max, 1e-3 * ld_max);
+    EXPECT_NEAR(s.tf, 1000.0 / (v / ld_max), 0.01 * 1000.0 / (v / ld_max));
+}
+
 // The filled-in start is the steady glide at the speed-to-fly C_L in the air
 // (tan γ = −C_D/C_L, V and γ at rest), whatever the wind or the rising air;
 // only the path over the ground changes with them.
