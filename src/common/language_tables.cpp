@@ -5360,6 +5360,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"計算時間の上限が有限値ではありません", "The calculation time limit is not finite"},
     {"発進高度が有限値ではありません", "The launch height is not finite"},
     {" 秒以内に着水しませんでした(計算打ち切り)。", " s passed without a water landing (calculation cut off)."},
+    {" の定常滑空は ", ": the steady glide did not reach the ground within "},
+    {" 秒以内に地面に届きませんでした", " s"},
     {"上昇気流 ", "Updraft "},
     {" m/s が沈下率 ", " m/s is not below the sink rate "},
     {" m/s 以上のため、滑空は地面に届きません", " m/s, so the glide never reaches the ground"},
