@@ -3696,6 +3696,8 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOIL設定", "XFOIL Settings"},
     {"XFOILバッチ解析", "XFOIL Batch Analysis"},
     {"解析エンジンを準備中…", "Preparing the analysis engine…"},
+    {"解析結果を削除しています…", "Deleting the analysis results…"},
+    {"データベースファイルを圧縮しています…", "Compacting the database file…"},
     {"翼型が見つかりません", "Airfoil not found"},
     {"XFOILが見つかりません", "XFOIL Not Found"},
     {"終了 α [deg]", "End α [deg]"},
