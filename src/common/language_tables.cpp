@@ -849,6 +849,8 @@ constexpr TranslationEntry EXACT[] = {
     {"削除の確認", "Confirm Deletion"},
     {"上書きの確認", "Confirm Overwrite"},
     {"終了の確認", "Confirm Exit"},
+    {"変更の確認", "Confirm Changes"},
+    {"変更した値は反映されません。変更を破棄して閉じますか?", "The changed values will not be applied. Discard the changes and close?"},
     {"Brisane＋Calvet version-0.05 について", "About Brisane＋Calvet version-0.05"},
     // Main window, its help and about texts, messages and job panels.
     {"  Ctrl+4 : 人力飛行機 モデリング(プロペラを機首に搭載)", "  Ctrl+4 : Human-Powered Aircraft Modeling (propeller on the nose)"},
@@ -3694,6 +3696,8 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOIL設定", "XFOIL Settings"},
     {"XFOILバッチ解析", "XFOIL Batch Analysis"},
     {"解析エンジンを準備中…", "Preparing the analysis engine…"},
+    {"解析結果を削除しています…", "Deleting the analysis results…"},
+    {"データベースファイルを圧縮しています…", "Compacting the database file…"},
     {"翼型が見つかりません", "Airfoil not found"},
     {"XFOILが見つかりません", "XFOIL Not Found"},
     {"終了 α [deg]", "End α [deg]"},

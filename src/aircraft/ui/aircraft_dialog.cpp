@@ -13,6 +13,7 @@
 #include "view3d/ui/dialog_values.h"
 #include "view3d/ui/view_constants.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 
 namespace halvane {
@@ -43,7 +44,8 @@ void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& v
     }
 }
 
-AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent) : QDialog(parent), _spec(spec) {
+AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent, Prompts* prompts)
+    : QDialog(parent), _spec(spec), _prompts(prompts ? prompts : &Prompts::standard()) {
     // The label is the user's: only the words around it follow the language.
     LanguageManager::keep_user_text(this);
     const QString label = QString::fromStdString(spec.label);
@@ -152,6 +154,10 @@ void AircraftDialog::_update_problem() {
 void AircraftDialog::accept() {
     if (problem()) return;
     QDialog::accept();
+}
+
+void AircraftDialog::reject() {
+    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
 }
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,

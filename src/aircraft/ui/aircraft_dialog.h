@@ -22,6 +22,8 @@ class QLabel;
 
 namespace halvane {
 
+class Prompts;
+
 // AircraftSpec field name -> value, in the dialog's order.
 using AirframeValues = DialogValues;
 
@@ -38,7 +40,9 @@ class AircraftDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent = nullptr);
+    // `prompts` asks whether changed values may be dropped (the standard
+    // dialogs when null).
+    explicit AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent = nullptr, Prompts* prompts = nullptr);
 
     // All 24 values as the inputs hold them (the dihedral break as a fraction).
     AirframeValues values() const;
@@ -51,6 +55,9 @@ public:
     std::optional<std::string> problem() const;
     // Accepts only data that agree.
     void accept() override;
+    // Cancel, Escape and the close button: changed values are dropped only
+    // after the user agrees.
+    void reject() override;
 
     QDoubleSpinBox* span = nullptr;
     QDoubleSpinBox* root_c = nullptr;
@@ -91,6 +98,7 @@ private:
     void _update_info();
     void _update_problem();
     aircraft::AircraftSpec _spec;
+    Prompts* _prompts;
     AirframeValues _initial;  // values() right after construction
     QDialogButtonBox* _buttons = nullptr;
 };

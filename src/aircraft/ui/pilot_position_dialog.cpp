@@ -15,7 +15,9 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/number_text.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "view3d/ui/dialog_values.h"
 
 namespace halvane {
 
@@ -197,13 +199,14 @@ void PilotPositionCanvas::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------ PilotPositionDialog
 
-PilotPositionDialog::PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* parent)
+PilotPositionDialog::PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* parent, Prompts* prompts)
     : PilotPositionDialog(glwidget->parts.at("fuselage").vertices, glwidget->parts.at("pilot_body").vertices,
-                          glwidget->pilot_offset_z_m, glwidget->pilot_offset_y_m, glwidget->kind, parent) {}
+                          glwidget->pilot_offset_z_m, glwidget->pilot_offset_y_m, glwidget->kind, parent, prompts) {}
 
 PilotPositionDialog::PilotPositionDialog(const MeshVertices& fuselage_vertices, const MeshVertices& pilot_vertices,
-                                         double z, double y, aircraft::AircraftKind view_kind, QWidget* parent)
-    : QDialog(parent), kind(view_kind) {
+                                         double z, double y, aircraft::AircraftKind view_kind, QWidget* parent,
+                                         Prompts* prompts)
+    : QDialog(parent), kind(view_kind), _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(QStringLiteral("パイロット位置 — 2次元平面移動"));
     resize(780, 470);
     auto* layout = new QVBoxLayout(this);
@@ -243,6 +246,17 @@ PilotPositionDialog::PilotPositionDialog(const MeshVertices& fuselage_vertices, 
         const auto [sz, sy] = standard_pilot_offsets(kind);
         _set_values(sz, sy);
     });
+    _initial = values();
+}
+
+void PilotPositionDialog::reject() {
+    const auto named = [](const std::pair<double, double>& offsets) {
+        DialogValues v;
+        v.insert_or_assign("pilot_offset_z_m", offsets.first);
+        v.insert_or_assign("pilot_offset_y_m", offsets.second);
+        return v;
+    };
+    if (may_drop_changes(this, *_prompts, changed_entries(named(values()), named(_initial)))) QDialog::reject();
 }
 
 void PilotPositionDialog::_canvas_changed(double z, double y) {

@@ -27,6 +27,7 @@ class QDoubleSpinBox;
 namespace halvane {
 
 class AircraftGLWidget;
+class Prompts;
 
 // The standard pilot offsets (aft, up) of a view of this kind: 0.5 m aft in
 // the glider view, 0.0 in the human-powered view, 0.0 up in both.
@@ -81,13 +82,19 @@ class PilotPositionDialog : public QDialog {
 public:
     // The view's offsets and the vertices of its "fuselage" and "pilot_body"
     // parts; the caller makes sure that both parts exist.
-    explicit PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* parent = nullptr);
+    // `prompts` asks whether a moved pilot may be dropped (the standard
+    // dialogs when null).
+    explicit PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* parent = nullptr, Prompts* prompts = nullptr);
     // The same from the data themselves; `kind` chooses the standard position.
     PilotPositionDialog(const MeshVertices& fuselage_vertices, const MeshVertices& pilot_vertices, double z_offset,
-                        double y_offset, aircraft::AircraftKind kind, QWidget* parent = nullptr);
+                        double y_offset, aircraft::AircraftKind kind, QWidget* parent = nullptr,
+                        Prompts* prompts = nullptr);
 
     // (aft, up) as the fields hold them, metres.
     std::pair<double, double> values() const;
+    // Cancel, Escape and the close button: a position moved from where the
+    // dialog opened is dropped only after the user agrees.
+    void reject() override;
 
     PilotPositionCanvas* canvas = nullptr;
     QDoubleSpinBox* z_spin = nullptr;
@@ -98,6 +105,8 @@ private:
     void _canvas_changed(double z_offset, double y_offset);
     void _spin_changed(double value);
     void _set_values(double z_offset, double y_offset);
+    Prompts* _prompts;
+    std::pair<double, double> _initial;  // values() right after construction
 };
 
 }  // namespace halvane

@@ -1,6 +1,5 @@
 #include "airfoil/ui/catalogue_dialogs.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -9,13 +8,17 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPolygonF>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 #include "airfoil/database.h"
+#include "airfoil/ui/progress_job.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -37,6 +40,25 @@ long long bytes_on_disk(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     return ec ? 0 : static_cast<long long>(size);
+}
+
+// Runs one store operation on the whole catalogue (deleting every run,
+// VACUUM) on a worker thread behind a window-modal busy dialog: on a
+// catalogue of some hundred megabytes it takes seconds, and the windows keep
+// being drawn meanwhile. The operation is a single SQLite statement that
+// cannot stop part-way, so the busy dialog has no cancel button. Its
+// exception is thrown here once it has ended.
+void run_store_job(QWidget* parent, const QString& title, const QString& label, const std::function<void()>& work) {
+    QProgressDialog busy(label, QString(), 0, 0, parent);
+    busy.setWindowTitle(title);
+    busy.setCancelButton(nullptr);
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setAutoClose(false);
+    busy.setAutoReset(false);
+    busy.setMinimumDuration(0);
+    busy.show();
+    ProgressJob job(busy);
+    job.run([&work](const ProgressJob::Report&, const ProgressJob&) { work(); });
 }
 
 }  // namespace
@@ -117,10 +139,10 @@ DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWi
     row->addWidget(delete_all_button);
     row->addWidget(vacuum_button);
     layout->addLayout(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    _buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(_buttons);
     _refresh_status();
 }
 
@@ -133,15 +155,33 @@ std::string DatabaseCleanupDialog::human_bytes(double n) {
     return format_fixed(value, 1) + " TB";
 }
 
-void DatabaseCleanupDialog::_refresh_status() {
-    const int64_t runs = database::count_analysis_runs(db_path);
-    const int64_t approx = database::analysis_data_size(db_path);
-    const long long size = bytes_on_disk(db_path);
-    status->setText(text(halvane::tr("解析結果: ") + group_thousands(runs) + halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
-                         human_bytes(static_cast<double>(approx)) + halvane::tr("）") + "\n" + halvane::tr("DBファイルサイズ: ") +
-                         human_bytes(static_cast<double>(size)) + "（" + db_path.string() + "）"));
-    delete_all_button->setEnabled(runs > 0);
+void DatabaseCleanupDialog::_set_busy(bool busy) {
+    // Nothing of the dialog starts a second operation, or closes it, while
+    // one runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{vacuum_button, _buttons}) w->setEnabled(!busy);
+    delete_all_button->setEnabled(!busy && _has_runs);
+    _busy = busy;
 }
+
+void DatabaseCleanupDialog::reject() {
+    if (!_busy) QDialog::reject();
+}
+
+DatabaseCleanupDialog::StatusFigures DatabaseCleanupDialog::_status_figures(const std::filesystem::path& db_path) {
+    return {database::count_analysis_runs(db_path), database::analysis_data_size(db_path), bytes_on_disk(db_path)};
+}
+
+void DatabaseCleanupDialog::_show_status(const StatusFigures& figures) {
+    status->setText(text(halvane::tr("解析結果: ") + group_thousands(figures.runs) +
+                         halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
+                         human_bytes(static_cast<double>(figures.text_bytes)) + halvane::tr("）") + "\n" +
+                         halvane::tr("DBファイルサイズ: ") + human_bytes(static_cast<double>(figures.file_bytes)) + "（" +
+                         db_path.string() + "）"));
+    _has_runs = figures.runs > 0;
+    delete_all_button->setEnabled(_has_runs && !_busy);
+}
+
+void DatabaseCleanupDialog::_refresh_status() { _show_status(_status_figures(db_path)); }
 
 void DatabaseCleanupDialog::_delete_all() {
     const QString title = QStringLiteral("解析結果を全削除");
@@ -160,15 +200,22 @@ void DatabaseCleanupDialog::_delete_all() {
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     int deleted = 0;
+    StatusFigures figures;
     try {
-        deleted = database::delete_analysis_runs(db_path, listed);
+        _set_busy(true);
+        run_store_job(this, title, QStringLiteral("解析結果を削除しています…"), [&] {
+            deleted = database::delete_analysis_runs(db_path, listed);
+            figures = _status_figures(db_path);
+        });
+        _set_busy(false);
     } catch (const std::exception& e) {
+        _set_busy(false);
         // A catalogue locked by another program, or one that cannot be written.
         QMessageBox::warning(this, title, QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
         _refresh_status();
         return;
     }
-    _refresh_status();
+    _show_status(figures);
     QMessageBox::information(this, title,
                              text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
                                   halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
@@ -176,22 +223,25 @@ void DatabaseCleanupDialog::_delete_all() {
 
 void DatabaseCleanupDialog::_vacuum() {
     const long long before = bytes_on_disk(db_path);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    StatusFigures figures;
     try {
-        database::vacuum(db_path);
+        _set_busy(true);
+        run_store_job(this, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"), [&] {
+            database::vacuum(db_path);
+            figures = _status_figures(db_path);
+        });
+        _set_busy(false);
     } catch (const std::exception& e) {
         // VACUUM needs the catalogue to itself and free room for a copy of it.
-        QApplication::restoreOverrideCursor();
+        _set_busy(false);
         QMessageBox::warning(this, QStringLiteral("VACUUM"),
                              QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
         return;
     }
-    QApplication::restoreOverrideCursor();
-    const long long after = bytes_on_disk(db_path);
-    _refresh_status();
+    _show_status(figures);
     QMessageBox::information(this, QStringLiteral("VACUUM完了"),
                              text(human_bytes(static_cast<double>(before)) + " → " +
-                                  human_bytes(static_cast<double>(after)) + halvane::tr(" に縮小しました。")));
+                                  human_bytes(static_cast<double>(figures.file_bytes)) + halvane::tr(" に縮小しました。")));
 }
 
 // ------------------------------------------------------------ archive export

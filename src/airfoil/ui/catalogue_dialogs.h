@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
@@ -51,11 +53,28 @@ public:
     QPushButton* delete_all_button = nullptr;
     QPushButton* vacuum_button = nullptr;
 
+    // Escape and the close button do nothing while an operation runs.
+    void reject() override;
+
 private:
     friend struct DatabaseCleanupDialogTestAccess;
+    // What the status line shows: the stored runs, the bytes of their texts
+    // and the file size. Reading them walks every stored run (a fraction of
+    // a second on some hundred megabytes).
+    struct StatusFigures {
+        int64_t runs = 0;
+        int64_t text_bytes = 0;
+        long long file_bytes = 0;
+    };
+    static StatusFigures _status_figures(const std::filesystem::path& db_path);
+    void _show_status(const StatusFigures& figures);
+    void _set_busy(bool busy);
     void _refresh_status();
     void _delete_all();
     void _vacuum();
+    QDialogButtonBox* _buttons = nullptr;
+    bool _busy = false;
+    bool _has_runs = false;  // as the status line shows
 };
 
 // ------------------------------------------------------------ archive export

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 #include "propeller/propeller_fields.h"
 
@@ -72,8 +73,11 @@ bool PropellerDialog::is_length_field(const std::string& name) {
 }
 
 PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent, const QString& title,
-                                 double length_scale)
-    : QDialog(parent), _spec(spec), _length_scale(length_scale > 0.0 ? length_scale : 1.0) {
+                                 double length_scale, Prompts* prompts)
+    : QDialog(parent),
+      _spec(spec),
+      _length_scale(length_scale > 0.0 ? length_scale : 1.0),
+      _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
 
@@ -193,6 +197,10 @@ SpecValues PropellerDialog::values() const {
 }
 
 SpecValues PropellerDialog::changed_values() const { return changed_entries(values(), _initial); }
+
+void PropellerDialog::reject() {
+    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
+}
 
 // ------------------------------------------------------------- RotationDialog
 

@@ -21,6 +21,7 @@ class QSpinBox;
 namespace halvane {
 
 class PropellerGLWidget;
+class Prompts;
 
 // Field name -> value, in the dialog's order. n_blades holds a whole number.
 using SpecValues = DialogValues;
@@ -38,8 +39,11 @@ public:
     // propeller drawn at another size than its record (the nose propeller of
     // an airframe) is shown as it is drawn. values() still answers in the
     // record's own lengths.
+    // `prompts` asks whether changed values may be dropped (the standard
+    // dialogs when null).
     explicit PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent = nullptr,
-                             const QString& title = QStringLiteral("プロペラ諸元を編集"), double length_scale = 1.0);
+                             const QString& title = QStringLiteral("プロペラ諸元を編集"), double length_scale = 1.0,
+                             Prompts* prompts = nullptr);
 
     // The record's field names that hold lengths.
     static bool is_length_field(const std::string& name);
@@ -51,6 +55,9 @@ public:
     // the dialog opened. Writing these back leaves a value that the inputs
     // would clamp or round (from a design or a database) as it was.
     SpecValues changed_values() const;
+    // Cancel, Escape and the close button: changed values are dropped only
+    // after the user agrees.
+    void reject() override;
 
     QSpinBox* blades = nullptr;
     QDoubleSpinBox* diameter = nullptr;
@@ -79,6 +86,7 @@ private:
     void _update_info();
     geometry::PropellerSpec _spec;
     double _length_scale = 1.0;
+    Prompts* _prompts;
     SpecValues _initial;  // values() right after construction
 };
 

@@ -1,11 +1,14 @@
 // The pilot-position dialog: the canvas's extent, side outline, mapping and
 // drawing, dragging with its limits, the fields kept in step with the
 // drawing, the standard position of each kind, and moving the view's pilot.
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "aircraft/ui/aircraft_tree.h"
@@ -14,6 +17,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/pilot_position_canvas_access.h"
+#include "support/ui/scripted_prompts.h"
 
 namespace halvane {
 namespace {
@@ -155,6 +159,43 @@ TEST_F(PilotDialogTest, FieldsAndDrawingStayInStep) {
     EXPECT_EXACT(glider.values(), (std::pair{0.5, 0.0}));
     EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Glider), (std::pair{0.5, 0.0}));
     EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Hpa), (std::pair{0.0, 0.0}));
+}
+
+// A pilot moved by a drag, a typed field or the standard button is dropped
+// by Cancel or Escape only after the user agrees; a dialog left where it
+// opened (or moved back there) closes without a question.
+TEST_F(PilotDialogTest, ClosingAMovedPilotAsksFirst) {
+    const std::vector<std::pair<const char*, std::function<void(PilotPositionDialog&)>>> moves = {
+        {"drag", [](PilotPositionDialog& d) { d.canvas->changed(0.8, 0.1); }},
+        {"field", [](PilotPositionDialog& d) { d.y_spin->setValue(-0.3); }},
+        {"standard", [](PilotPositionDialog& d) { d.findChild<QPushButton*>()->click(); }},
+    };
+    const QString question = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        testing::ScriptedPrompts prompts;
+        PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.25, 0.0, aircraft::AircraftKind::Glider, nullptr,
+                                   &prompts);
+        dialog.show();
+        move(dialog);
+        prompts.answers = {QMessageBox::No};
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(prompts.shown, QStringList{question});
+        prompts.answers = {QMessageBox::Yes};
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    testing::ScriptedPrompts prompts;
+    PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.25, 0.0, aircraft::AircraftKind::Glider, nullptr,
+                               &prompts);
+    dialog.show();
+    dialog.z_spin->setValue(1.0);
+    dialog.z_spin->setValue(0.25);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 // Through the model tree: an accepted dialog moves the pilot figure of the view.

@@ -8,15 +8,22 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
@@ -173,6 +180,69 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
     EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("VACUUM完了|")));
     EXPECT_TRUE(modal.boxes[3].endsWith(QStringLiteral(" に縮小しました。")));
     EXPECT_TRUE(d.vacuum_button->isEnabled());
+}
+
+// Deleting every run and VACUUM take seconds on a catalogue of some hundred
+// megabytes (3.4 s and 4.4 s on 313 MB): each runs off the GUI thread behind
+// a busy dialog that is up, with the windows served, while the store
+// operation is held up; the report comes once it has ended. Another thread
+// holds the catalogue's write lock until the busy dialog has been seen (or
+// 20 s have passed, when the operation would block the GUI thread).
+TEST(CatalogueDialogs, CleanupWorksOffTheGuiThread) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    catalogue_with_runs(db, 3);
+    halvane::testing::ModalDriver modal;
+    DatabaseCleanupDialog d(db);
+    d.show();
+    const std::pair<QPushButton*, QString> steps[] = {
+        {d.delete_all_button, QStringLiteral("解析結果を削除しています…")},
+        {d.vacuum_button, QStringLiteral("データベースファイルを圧縮しています…")},
+    };
+    for (const auto& [button, label] : steps) {
+        SCOPED_TRACE(label.toStdString());
+        std::mutex m;
+        std::condition_variable cv;
+        bool locked = false, seen = false;
+        std::thread holder([&] {
+            std::lock_guard write(database::WRITE_LOCK);
+            std::unique_lock lock(m);
+            locked = true;
+            cv.notify_all();
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+        });
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return locked; });
+        }
+        QString shown;
+        bool buttons_off = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!busy || !busy->isVisible()) return;
+            shown = busy->labelText();
+            buttons_off = !d.delete_all_button->isEnabled() && !d.vacuum_button->isEnabled();
+            d.reject();  // Escape while it runs keeps the dialog
+            std::lock_guard lock(m);
+            seen = true;
+            cv.notify_all();
+        });
+        watch.start(5);
+        button->click();
+        watch.stop();
+        holder.join();
+        EXPECT_EQ(shown, label);
+        EXPECT_TRUE(buttons_off);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.vacuum_button->isEnabled());
+    }
+    EXPECT_EQ(database::count_analysis_runs(db), 0);
+    ASSERT_EQ(modal.boxes.size(), 3u);
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("解析結果を全削除|3 件を削除しました。")));
+    EXPECT_TRUE(modal.boxes[2].startsWith(QStringLiteral("VACUUM完了|")));
+    EXPECT_EQ(english_form("解析結果を削除しています…"), "Deleting the analysis results…");
+    EXPECT_EQ(english_form("データベースファイルを圧縮しています…"), "Compacting the database file…");
 }
 
 // A run that a batch still running stores while the question is open is not

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "common/errors.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/scripted_prompts.h"
 
 namespace halvane {
 namespace {
@@ -136,17 +139,63 @@ TEST_F(DialogViewTest, EditSpecWritesBackOnlyChangedFields) {
     EXPECT_NEAR(blade.rightCols(2).rowwise().norm().maxCoeff(), 12.5, 0.1);
 }
 
+// Cancelling an edit asks whether to drop it; agreeing leaves the spec as it
+// was.
 TEST_F(DialogViewTest, CancelledSpecEditChangesNothing) {
     const std::string before = view->spec.label();
-    when_modal_opens([](QWidget* widget) {
+    bool asked = false;
+    when_modal_opens([&asked](QWidget* widget) {
         auto* dialog = qobject_cast<PropellerDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
         dialog->diameter->setValue(500.0);
+        when_modal_opens([&asked](QWidget* box) {
+            auto* question = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(question, nullptr);
+            asked = true;
+            question->button(QMessageBox::Yes)->click();
+        });
         dialog->reject();
     });
     view->edit_spec();
+    EXPECT_TRUE(asked);
     EXPECT_EXACT(view->spec.diameter_mm, 254.0);
     EXPECT_TRUE(log.texts.empty());
+}
+
+// Cancel, Escape and the window's close button drop changed values only
+// after the user agrees; an unchanged form closes without a question.
+TEST(PropellerDialog, ClosingWithChangedValuesAsksFirst) {
+    const std::vector<std::pair<const char*, std::function<void(PropellerDialog&)>>> ways = {
+        {"Cancel", [](PropellerDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
+        {"Escape", [](PropellerDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close", [](PropellerDialog& d) { d.close(); }},
+    };
+    const QString title = QStringLiteral("プロペラ諸元を編集");
+    const QString question =
+        QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        testing::ScriptedPrompts prompts;
+        PropellerDialog unchanged(geometry::default_propeller_spec(), nullptr, title, 1.0, &prompts);
+        unchanged.show();
+        close(unchanged);
+        EXPECT_FALSE(unchanged.isVisible());
+        EXPECT_TRUE(prompts.shown.isEmpty());
+
+        PropellerDialog dialog(geometry::default_propeller_spec(), nullptr, title, 1.0, &prompts);
+        dialog.show();
+        dialog.pitch->setValue(dialog.pitch->value() + 10.0);
+        prompts.answers = {QMessageBox::No};
+        close(dialog);
+        EXPECT_TRUE(dialog.isVisible()) << "kept open with the edit";
+        EXPECT_EQ(prompts.shown, QStringList{question});
+        EXPECT_EQ(dialog.changed_values().size(), 1u);
+        prompts.answers = {QMessageBox::Yes};
+        close(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(prompts.shown.size(), 2);
+    }
 }
 
 TEST_F(DialogViewTest, RotationDialogShowsTipSpeedAndAppliesOnOk) {
