@@ -168,7 +168,9 @@ Eigen::MatrixX2d join_surfaces(const Eigen::MatrixX2d& c, Eigen::Index upper) {
 
 // The upper surface ends where the outline jumps back to the nose, the
 // largest fall of x between neighbours: the largest x lies on the lower
-// surface when that one ends aft of the upper one.
+// surface when that one ends aft of the upper one. Only a fall of most of the
+// chord is that jump: a loop written round from the nose has none and stays
+// as it is.
 Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
     Eigen::Index te = -1;
     double fall = 0.0;
@@ -178,7 +180,8 @@ Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
             te = i;
         }
     }
-    if (te < 0) return c;
+    const double chord = c.col(0).maxCoeff() - c.col(0).minCoeff();
+    if (te < 0 || !(fall > 0.5 * chord)) return c;
     return join_surfaces(c, te + 1);
 }
 

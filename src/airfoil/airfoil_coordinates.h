@@ -75,7 +75,8 @@ std::string stem_text(const std::filesystem::path& path);
 // upper surface and the second the lower, each from the leading edge, and
 // they become one Selig loop. Without such a line, an outline that starts
 // near its smallest x, comes back there later and jumps back by most of its
-// chord once is taken as Lednicer and split at that jump.
+// chord once is taken as Lednicer and split at that jump; a loop written round
+// from the nose, which has no such jump, keeps its order.
 //
 // Refuses the file with InvalidValue, naming `label`, when a run or the
 // outline holds more than MAX_POINTS points, and, for an outline of three

@@ -187,6 +187,18 @@ TEST(CoordinateReader, LednicerFilesAsTheirCountLinesDeclareThem) {
     }
 }
 
+TEST(CoordinateReader, ALoopWrittenFromTheNoseKeepsItsOrder) {
+    // One closed loop that starts and ends at the leading edge (nose, lower
+    // surface, trailing edge, upper surface, nose): it has no Lednicer jump
+    // back to the nose, so it comes back point for point as written.
+    const Eigen::Index le = FOIL.rows() / 2;
+    Eigen::MatrixX2d from_nose(FOIL.rows(), 2);
+    from_nose << FOIL.bottomRows(FOIL.rows() - le), FOIL.block(1, 0, le, 2);
+    const auto f = read_coordinates("N\n" + point_lines(from_nose), "n.dat");
+    ASSERT_EQ(f.points.rows(), from_nose.rows());
+    EXPECT_LT((f.points - from_nose).cwiseAbs().maxCoeff(), 1e-6);
+}
+
 TEST(CoordinateReader, WholeCollectionInLednicerFormReadsAsItsSeligOutline) {
     HALVANE_NEED_AIRFOIL_DATA();
     const auto data = halvane::testing::airfoil_data_dir();
