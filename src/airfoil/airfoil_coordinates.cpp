@@ -139,21 +139,38 @@ Eigen::MatrixX2d to_matrix(const std::vector<Line>& lines, const Run& run) {
 }
 
 // Lednicer order: the first point near the leading edge, and a second
-// leading-edge point (x < 1e-6) more than five rows after the first.
+// leading-edge point more than five rows after the first. A leading-edge
+// point lies at x = 0 (below 1e-6) or, for a section whose nose is not at the
+// origin (3e-6 in tempest1.dat, or a section drawn aft of a datum), within
+// 1e-6 chords of the smallest x.
 bool looks_like_lednicer(const Eigen::MatrixX2d& c) {
     if (c.rows() == 0 || c(0, 0) > 0.2) return false;
+    const double xmin = c.col(0).minCoeff();
+    const double tolerance = 1e-6 * (c.col(0).maxCoeff() - xmin);
     std::vector<Eigen::Index> near_zero;
     for (Eigen::Index i = 0; i < c.rows(); ++i) {
-        if (c(i, 0) < 1e-6) near_zero.push_back(i);
+        if (c(i, 0) < 1e-6 || c(i, 0) - xmin <= tolerance) near_zero.push_back(i);
     }
     return near_zero.size() >= 2 && near_zero.back() - near_zero.front() > 5;
 }
 
-// Upper surface (leading to trailing edge) reversed, then the lower surface;
-// a lower surface that starts at the same leading-edge point does not repeat it.
+// Upper surface reversed, then the lower surface; a lower surface that starts
+// at the same leading-edge point does not repeat it.
+Eigen::MatrixX2d join_surfaces(const Eigen::MatrixX2d& c, Eigen::Index upper) {
+    Eigen::Index lower_start = upper;
+    if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
+    Eigen::MatrixX2d out(upper + (c.rows() - lower_start), 2);
+    Eigen::Index k = 0;
+    for (Eigen::Index i = upper - 1; i >= 0; --i) out.row(k++) = c.row(i);
+    for (Eigen::Index i = lower_start; i < c.rows(); ++i) out.row(k++) = c.row(i);
+    return out;
+}
+
 // The upper surface ends where the outline jumps back to the nose, the
 // largest fall of x between neighbours: the largest x lies on the lower
-// surface when that one ends aft of the upper one.
+// surface when that one ends aft of the upper one. Only a fall of most of the
+// chord is that jump: a loop written round from the nose has none and stays
+// as it is.
 Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
     Eigen::Index te = -1;
     double fall = 0.0;
@@ -163,14 +180,9 @@ Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
             te = i;
         }
     }
-    if (te < 0) return c;
-    Eigen::Index lower_start = te + 1;
-    if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
-    Eigen::MatrixX2d out(te + 1 + (c.rows() - lower_start), 2);
-    Eigen::Index k = 0;
-    for (Eigen::Index i = te; i >= 0; --i) out.row(k++) = c.row(i);
-    for (Eigen::Index i = lower_start; i < c.rows(); ++i) out.row(k++) = c.row(i);
-    return out;
+    const double chord = c.col(0).maxCoeff() - c.col(0).minCoeff();
+    if (te < 0 || !(fall > 0.5 * chord)) return c;
+    return join_surfaces(c, te + 1);
 }
 
 // The point-count line under the name of a Lednicer file ("61. 61."): two
@@ -179,28 +191,62 @@ bool is_point_count_line(const Line& p) {
     return p.x > 1.5 && p.y > 1.5 && p.x == std::floor(p.x) && p.y == std::floor(p.y);
 }
 
+// The surface sizes that a point-count line at the start of a run declares:
+// the upper surface's points, then the lower surface's, each from the leading
+// edge.
+struct Declared {
+    size_t line = 0;  // index of the count line
+    size_t upper = 0;
+    size_t lower = 0;
+};
+
+std::optional<Declared> declared_counts(const std::vector<Line>& lines, const Run& run) {
+    if (run.size() < 2) return std::nullopt;
+    const Line& p = lines[run.front()];
+    if (!is_point_count_line(p) || p.x > static_cast<double>(MAX_POINTS) || p.y > static_cast<double>(MAX_POINTS)) {
+        return std::nullopt;
+    }
+    return Declared{run.front(), static_cast<size_t>(p.x), static_cast<size_t>(p.y)};
+}
+
+// The outline in Selig order by the declared surface sizes; absent unless
+// both surfaces run from the nose aft.
+std::optional<Eigen::MatrixX2d> selig_by_counts(const Eigen::MatrixX2d& c, const Declared& d) {
+    const auto upper = static_cast<Eigen::Index>(d.upper);
+    const auto lower = static_cast<Eigen::Index>(d.lower);
+    if (c.rows() != upper + lower) return std::nullopt;
+    if (!(c(0, 0) < c(upper - 1, 0)) || !(c(upper, 0) < c(c.rows() - 1, 0))) return std::nullopt;
+    return join_surfaces(c, upper);
+}
+
 // The run without its stray end points and without a Lednicer point-count
-// line; what is dropped turns into text.
-Run trimmed(std::vector<Line>& lines, const Run& run) {
+// line; what is dropped turns into text. A count line followed by as many
+// points as it declares (both surfaces, or the upper one before a text line)
+// goes, and the points it counts all stay.
+Run trimmed(std::vector<Line>& lines, const Run& run, const std::optional<Declared>& declared) {
     size_t begin = 0, end = run.size();
     auto stray = [&](size_t at, const Box& rest) {
         const double size = rest.size();
         return size > 0.0 && rest.distance(lines[run[at]]) > STRAY_SIZES * size;
     };
-    for (bool changed = true; changed && end - begin >= 3;) {
-        changed = false;
-        if (stray(begin, box_of(lines, run, begin + 1, end))) {
-            ++begin;
-            changed = true;
-        } else if (stray(end - 1, box_of(lines, run, begin, end - 1))) {
-            --end;
-            changed = true;
+    if (declared && (run.size() - 1 == declared->upper + declared->lower || run.size() - 1 == declared->upper)) {
+        begin = 1;
+    } else {
+        for (bool changed = true; changed && end - begin >= 3;) {
+            changed = false;
+            if (stray(begin, box_of(lines, run, begin + 1, end))) {
+                ++begin;
+                changed = true;
+            } else if (stray(end - 1, box_of(lines, run, begin, end - 1))) {
+                --end;
+                changed = true;
+            }
         }
-    }
-    if (end - begin > 1 && is_point_count_line(lines[run[begin]])) {
-        const Run rest(run.begin() + static_cast<std::ptrdiff_t>(begin + 1),
-                       run.begin() + static_cast<std::ptrdiff_t>(end));
-        if (looks_like_lednicer(to_matrix(lines, rest))) ++begin;
+        if (end - begin > 1 && is_point_count_line(lines[run[begin]])) {
+            const Run rest(run.begin() + static_cast<std::ptrdiff_t>(begin + 1),
+                           run.begin() + static_cast<std::ptrdiff_t>(end));
+            if (looks_like_lednicer(to_matrix(lines, rest))) ++begin;
+        }
     }
     for (size_t i = 0; i < run.size(); ++i) {
         if (i < begin || i >= end) lines[run[i]].kind = Kind::Text;
@@ -288,10 +334,15 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
         runs.back().push_back(lines.size() - 1);
         if (static_cast<Eigen::Index>(runs.back().size()) > MAX_POINTS) refuse_point_count(label);
     }
-    for (auto& run : runs) run = trimmed(lines, run);
+    std::vector<std::optional<Declared>> declared;
+    for (auto& run : runs) {
+        declared.push_back(declared_counts(lines, run));
+        run = trimmed(lines, run, declared.back());
+    }
 
     CoordinateFile out;
     Run outline;
+    std::optional<Declared> counts;  // the surface sizes the outline's count line declares
     if (!runs.empty()) {
         size_t first = 0;
         for (size_t k = 1; k < runs.size(); ++k) {
@@ -303,7 +354,10 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
         auto join = [&](const Run& run) {
             for (size_t i : run) box.add(lines[i]);
         };
-        for (bool grown = true; grown;) {
+        // A run that is all its count line declares is the whole outline.
+        const auto& own = declared[first];
+        const bool complete = own && runs[first].front() != own->line && runs[first].size() == own->upper + own->lower;
+        for (bool grown = !complete; grown;) {
             grown = false;
             const size_t start = runs[first].front();
             const size_t end = runs[last].back();
@@ -325,6 +379,8 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
             }
         }
         for (size_t k = first; k <= last; ++k) outline.insert(outline.end(), runs[k].begin(), runs[k].end());
+        const auto& head = declared[first];
+        if (head && runs[first].front() != head->line && outline.size() == head->upper + head->lower) counts = head;
     }
 
     const size_t outline_start = outline.empty() ? lines.size() : outline.front();
@@ -338,7 +394,11 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
         out.text_lines.push_back(std::move(lines[i].text));
     }
     out.points = outline.empty() ? Eigen::MatrixX2d(0, 2) : to_matrix(lines, outline);
-    if (looks_like_lednicer(out.points)) out.points = lednicer_to_selig(out.points);
+    if (auto selig = counts ? selig_by_counts(out.points, *counts) : std::nullopt) {
+        out.points = std::move(*selig);
+    } else if (looks_like_lednicer(out.points)) {
+        out.points = lednicer_to_selig(out.points);
+    }
     check_plausible(out.points, label);
     return out;
 }

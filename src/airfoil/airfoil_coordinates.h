@@ -70,6 +70,14 @@ std::string stem_text(const std::filesystem::path& path);
 // ordinates split by placeholder lines, and two Lednicer surfaces that both
 // start at the leading edge, make one outline.
 //
+// Lednicer: a point-count line ("61. 60.") followed by as many points as it
+// declares is honoured: those points are the outline, the first count the
+// upper surface and the second the lower, each from the leading edge, and
+// they become one Selig loop. Without such a line, an outline that starts
+// near its smallest x, comes back there later and jumps back by most of its
+// chord once is taken as Lednicer and split at that jump; a loop written round
+// from the nose, which has no such jump, keeps its order.
+//
 // Refuses the file with InvalidValue, naming `label`, when a run or the
 // outline holds more than MAX_POINTS points, and, for an outline of three
 // points or more, when

@@ -125,6 +125,104 @@ TEST(CoordinateReader, OutlinesSplitByTextLinesAndLednicerFiles) {
     }
 }
 
+namespace {
+
+// Lednicer layout of a Selig loop: the upper surface from the leading edge
+// (the first point of smallest x), then the lower surface from the leading
+// edge, with it when `lower_has_nose`; under a count line of the two sizes
+// when `count_line`. Numbers as "%.17g", so they read back exactly.
+std::string lednicer_text(const Eigen::MatrixX2d& selig, bool count_line, bool lower_has_nose = true,
+                          const std::string& between = "\n") {
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < selig.rows(); ++i) {
+        if (selig(i, 0) < selig(le, 0)) le = i;
+    }
+    const Eigen::Index lower_first = lower_has_nose ? le : le + 1;
+    std::string out = "L\n";
+    if (count_line) {
+        out += cformat("%d. %d.\n", static_cast<int>(le + 1), static_cast<int>(selig.rows() - lower_first));
+    }
+    out += "\n";
+    for (Eigen::Index i = le; i >= 0; --i) out += cformat(" %.17g %.17g\n", selig(i, 0), selig(i, 1));
+    out += between;
+    for (Eigen::Index i = lower_first; i < selig.rows(); ++i) {
+        out += cformat(" %.17g %.17g\n", selig(i, 0), selig(i, 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CoordinateReader, LednicerFilesAsTheirCountLinesDeclareThem) {
+    // The nose a few millionths aft of x = 0 (tempest1.dat has it at 3e-6),
+    // the whole section drawn aft of a datum, a lower surface listed without
+    // the nose, or in percent of the chord under a label: the surfaces are
+    // still put into one Selig loop, the leading edge once.
+    const Eigen::MatrixX2d near_origin = (FOIL.rowwise() + Eigen::RowVector2d(3e-6, 0.0)).eval();
+    const Eigen::MatrixX2d aft = (FOIL.rowwise() + Eigen::RowVector2d(0.5, 0.02)).eval();
+    const Eigen::MatrixX2d percent = 100.0 * FOIL;
+    struct Case {
+        const char* what;
+        std::string text;
+        const Eigen::MatrixX2d& selig;
+    };
+    const std::vector<Case> cases = {
+        {"nose at 3e-6, count line", lednicer_text(near_origin, true), near_origin},
+        {"nose at 3e-6, lower surface without it", lednicer_text(near_origin, true, false), near_origin},
+        {"nose at 3e-6, no count line", lednicer_text(near_origin, false), near_origin},
+        {"section aft of a datum, count line", lednicer_text(aft, true), aft},
+        {"section aft of a datum, lower surface without its nose", lednicer_text(aft, true, false), aft},
+        {"nose at 0, lower surface without it", lednicer_text(FOIL, true, false), FOIL},
+        {"percent of the chord, labelled lower surface", lednicer_text(percent, true, true, "LOWER SURFACE\n"), percent},
+        {"percent of the chord, labelled lower surface without the nose",
+         lednicer_text(percent, true, false, "LOWER SURFACE\n"), percent},
+    };
+    for (const auto& c : cases) {
+        const auto f = read_coordinates(c.text, "l.dat");
+        EXPECT_EQ(f.name, "L") << c.what;
+        EXPECT_EQ(f.points.rows(), c.selig.rows()) << c.what;
+        if (f.points.rows() == c.selig.rows()) {
+            EXPECT_LT((f.points - c.selig).cwiseAbs().maxCoeff(), 1e-12) << c.what;
+        }
+    }
+}
+
+TEST(CoordinateReader, ALoopWrittenFromTheNoseKeepsItsOrder) {
+    // One closed loop that starts and ends at the leading edge (nose, lower
+    // surface, trailing edge, upper surface, nose): it has no Lednicer jump
+    // back to the nose, so it comes back point for point as written.
+    const Eigen::Index le = FOIL.rows() / 2;
+    Eigen::MatrixX2d from_nose(FOIL.rows(), 2);
+    from_nose << FOIL.bottomRows(FOIL.rows() - le), FOIL.block(1, 0, le, 2);
+    const auto f = read_coordinates("N\n" + point_lines(from_nose), "n.dat");
+    ASSERT_EQ(f.points.rows(), from_nose.rows());
+    EXPECT_LT((f.points - from_nose).cwiseAbs().maxCoeff(), 1e-6);
+}
+
+TEST(CoordinateReader, WholeCollectionInLednicerFormReadsAsItsSeligOutline) {
+    HALVANE_NEED_AIRFOIL_DATA();
+    const auto data = halvane::testing::airfoil_data_dir();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), 2174u);
+    // Each lower surface with the nose and without it.
+    for (const bool lower_has_nose : {true, false}) {
+        int wrong = 0;
+        for (const auto& file : files) {
+            const Eigen::MatrixX2d selig =
+                read_coordinates(airfoil_coordinates::read_text(file), file.filename().string()).points;
+            const auto f = read_coordinates(lednicer_text(selig, true, lower_has_nose), file.filename().string());
+            const bool same = f.points.rows() == selig.rows() && (f.points.array() == selig.array()).all();
+            if (!same && ++wrong <= 3) {
+                ADD_FAILURE() << file.filename() << (lower_has_nose ? "" : ", lower surface without the nose")
+                              << ": " << f.points.rows() << " points read, " << selig.rows() << " in the file";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << (lower_has_nose ? "" : "lower surfaces without the nose");
+    }
+}
+
 TEST(CoordinateReader, ImplausibleFilesAreRefusedByBothUsers) {
     TempDir dir;
     std::string many = "many\n";
