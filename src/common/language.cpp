@@ -286,6 +286,12 @@ bool is_whole_text_entry(std::string_view text) {
     return contains_japanese(text) && passes().exact.contains(text);
 }
 
+std::string user_part(std::string_view user) {
+    std::u32string chars = utf8_decode(user);
+    std::erase_if(chars, [](char32_t c) { return c == USER_PART_OPEN || c == USER_PART_CLOSE; });
+    return utf8_encode(USER_PART_OPEN) + utf8_encode(chars) + utf8_encode(USER_PART_CLOSE);
+}
+
 std::string tr(std::string_view text) {
     if (!is_english()) return std::string(text);
     return english_form(text);

@@ -54,6 +54,17 @@ std::string english_form(std::string_view text);
 // own wording (a default name, a stored example's note), not the user's.
 bool is_whole_text_entry(std::string_view text);
 
+// The marks around a part of a composed text that the user typed (a name of
+// a stored airframe or flight record): private-use characters, which no
+// table holds and none of the program's fixed texts contains. The language
+// manager composes such a text for a window: the fixed texts translated, the
+// marked parts as typed, the marks removed.
+inline constexpr char32_t USER_PART_OPEN = 0xE000;
+inline constexpr char32_t USER_PART_CLOSE = 0xE001;
+// The user's text between the marks (any marks within it removed), for model
+// code that composes texts without Qt.
+std::string user_part(std::string_view user);
+
 // One entry of a translation table: a Japanese key and its English value.
 struct TranslationEntry {
     std::string_view key;

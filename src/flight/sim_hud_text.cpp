@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "flight/scene_terrain.h"
@@ -180,7 +181,7 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
     lines.push_back("fps " + num(hud.fps, 1, 4) + "   " + aircraft_label(hud.aircraft) + "   カメラ: " +
                     std::string(camera ? camera->label : std::string_view(hud.camera_mode)) + "   試技 #" +
                     std::to_string(hud.flight_no));
-    lines.push_back("機体: " + airframe.label + "  翼幅 " + num(airframe.span_m, 1) + " m / S " +
+    lines.push_back("機体: " + user_part(airframe.label) + "  翼幅 " + num(airframe.span_m, 1) + " m / S " +
                     num(airframe.wing_area(), 1) + " m² / AR " + num(airframe.aspect_ratio(), 1) + " / L/D " +
                     num(m.spec.best_glide_ratio(), 1));
     lines.push_back(flight_status_line(m, hud));
@@ -195,7 +196,7 @@ std::string rank_text(const std::vector<AttemptRecord>& records, int selected_re
     for (std::size_t i = 0; i < n; ++i) {
         const bool selected = static_cast<long long>(i) == selected_record;
         lines.push_back(std::string(selected ? "*" : " ") + cformat("%2d", static_cast<int>(i + 1)) + ". " +
-                        cut_and_pad(records[i].first, 14) + " " + num(records[i].second, 2, 8));
+                        user_part(cut_and_pad(records[i].first, 14)) + " " + num(records[i].second, 2, 8));
     }
     return join_lines(lines);
 }
@@ -215,7 +216,7 @@ std::string flight_stat_text(const FlightModel& m, const aircraft::AircraftSpec&
         if (kind == FlightModel::ENGINE_NONLINEAR_6DOF) suffix = " / XFOIL非線形";
         else if (kind == FlightModel::ENGINE_ZIRI6DOF) suffix = " / ZIRI6";
         else if (kind == FlightModel::ENGINE_GAME6DOF) suffix = " / Game要素8分割";
-        lines.push_back("計算機体 " + airframe.label + suffix);
+        lines.push_back("計算機体 " + user_part(airframe.label) + suffix);
     }
     lines.push_back("高度   " + num(std::max(m.pos.y() - lake_scene::WATER_LEVEL, 0.0), 2, 6) + " m");
     lines.push_back("対気   " + num(m.airspeed, 2, 6) + " m/s");
@@ -293,7 +294,7 @@ std::string sim_status_text(bool walk_mode, std::string_view walk_view, const Wa
     std::string power;
     if (aircraft_kind == "prop")
         power = "    出力: " + num(model.power_w, 0) + " W    体力: " + num(model.stamina * 100.0, 0) + " %";
-    const std::string frame = model.engine_kind != FlightModel::ENGINE_POINT_MASS ? " / " + airframe.label : "";
+    const std::string frame = model.engine_kind != FlightModel::ENGINE_POINT_MASS ? " / " + user_part(airframe.label) : "";
     const KeyLabel* camera = find_label(CAMERA_LABELS, camera_mode);
     return aircraft_label(aircraft_kind) + "    高台: " + num(model.cfg.deck_height_m(), 1) + " m    計算: " +
            model.engine_label() + frame + "    風: " + num(model.wind_speed, 1) + " m/s (" +

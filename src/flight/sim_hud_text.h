@@ -5,9 +5,11 @@
 // word, the altitude scale's numbers, the settings dialog's information line
 // and the simulator's status messages.
 //
-// Every text is Japanese, as the simulator writes it; the view passes it
-// through the language layer where it shows it. Numbers are formatted in the
-// C locale, whatever the user's locale.
+// Every text is Japanese, as the simulator writes it; the names the user
+// gave (the airframe's label, the attempts of the ranking) are marked as the
+// user's (user_part), and the view composes the text in the current language
+// where it shows it, so that the names stay as typed. Numbers are formatted
+// in the C locale, whatever the user's locale.
 #pragma once
 
 #include <array>

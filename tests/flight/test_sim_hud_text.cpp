@@ -3,6 +3,7 @@
 
 #include <clocale>
 
+#include "common/language.h"
 #include "common/text.h"
 #include "flight/scene_terrain.h"
 #include "flight/sim_hud_layout.h"
@@ -72,16 +73,18 @@ TEST_F(SimHudTextTest, InformationAndRankingTexts) {
     const auto info = lines_of(flight_info_text(model, airframe, hud));
     ASSERT_EQ(info.size(), 4u);
     EXPECT_EQ(info[0], "fps 59.8   滑空機   カメラ: 発進台   試技 #0");
-    EXPECT_TRUE(info[1].starts_with("機体: " + airframe.label + "  翼幅 "));
+    // The airframe's label is the user's, marked so that it stays as typed.
+    EXPECT_TRUE(info[1].starts_with("機体: " + user_part(airframe.label) + "  翼幅 "));
     EXPECT_EQ(info[3], "風速 2.0 m/s (向かい風)");
 
     const std::vector<AttemptRecord> records{{"試技3", 41.237}, {"試技12(墜落)", 8.5}, {"とても長い名前の試技ですよね本当に", 1.0}};
     const auto rank = lines_of(rank_text(records, 1, true));
     ASSERT_EQ(rank.size(), 4u);
     EXPECT_EQ(rank[0], "飛距離ランキング [m]");
-    EXPECT_EQ(rank[1], "  1. 試技3               41.24");
-    EXPECT_EQ(rank[2], "* 2. 試技12(墜落)           8.50");
-    EXPECT_EQ(utf8_decode(rank[3]).size(), 5u + 14u + 1u + 8u);
+    // The names are the user's: marked, padded to 14 characters within the marks.
+    EXPECT_EQ(rank[1], "  1. " + user_part(pad_right("試技3", 14)) + "    41.24");
+    EXPECT_EQ(rank[2], "* 2. " + user_part(pad_right("試技12(墜落)", 14)) + "     8.50");
+    EXPECT_EQ(utf8_decode(rank[3]).size(), 5u + 1u + 14u + 1u + 1u + 8u);
     EXPECT_EQ(rank_text(records, -1, true).find('*'), std::string::npos);
     EXPECT_TRUE(rank_text(records, 0, false).empty());
     EXPECT_TRUE(rank_text({}, -1, true).empty());
@@ -112,7 +115,7 @@ TEST_F(SimHudTextTest, StatisticsLinesByEngineAndKind) {
     model.engine_kind = FlightModel::ENGINE_ZEPHRIM;
     stat = lines_of(flight_stat_text(model, airframe, "glider"));
     ASSERT_EQ(stat.size(), 10u);
-    EXPECT_EQ(stat[0], "計算機体 " + airframe.label);
+    EXPECT_EQ(stat[0], "計算機体 " + user_part(airframe.label));
     EXPECT_TRUE(stat[7].starts_with("尾翼角 ")) << stat[7];
     EXPECT_TRUE(stat[7].ends_with(" ° (手動)"));
 }
@@ -294,7 +297,7 @@ TEST(SimStatusLine, WalkingAndFlight) {
     model.power_w = 250.4;
     model.stamina = 0.754;
     const std::string prop = sim_status_text(false, "first", walk, model, airframe, "prop", "chase");
-    EXPECT_NE(prop.find("計算: " + model.engine_label() + " / " + airframe.label + "    風: "), std::string::npos);
+    EXPECT_NE(prop.find("計算: " + model.engine_label() + " / " + user_part(airframe.label) + "    風: "), std::string::npos);
     EXPECT_NE(prop.find("    出力: 250 W    体力: 75 %    カメラ: 追尾"), std::string::npos);
 }
 

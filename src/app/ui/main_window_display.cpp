@@ -7,6 +7,7 @@
 #include "app/model_summary.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -41,7 +42,7 @@ void HalvaneMainWindow::_refresh_ui_state() {
     bool panel_display = false;
     bool side_editing = false;
     if (mode_in(mode, SCENE_MODES)) {
-        if (sim_widget.status_text) stats_label->setText(halvane::tr(sim_widget.status_text()));
+        if (sim_widget.status_text) stats_label->setText(LanguageManager::compose(sim_widget.status_text()));
         wireframe = sim_widget.wireframe && sim_widget.wireframe();
         if (mode_in(mode, SIM_MODES)) {
             _refresh_flight_marks();

@@ -208,8 +208,8 @@ namespace {
 // places while the fixed texts are translated: private-use characters,
 // which no table holds and no pass changes (the program's fixed texts hold
 // none of them).
-constexpr char16_t USER_OPEN = 0xE000;
-constexpr char16_t USER_CLOSE = 0xE001;
+constexpr char16_t USER_OPEN = USER_PART_OPEN;
+constexpr char16_t USER_CLOSE = USER_PART_CLOSE;
 constexpr char16_t STAND_IN_FIRST = 0xE100;
 constexpr char16_t STAND_IN_LAST = 0xF8FF;
 

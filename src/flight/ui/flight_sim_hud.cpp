@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <algorithm>
 
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -50,9 +51,11 @@ void FlightSimWidget::update_hud_labels() {
         hud.replay_time_s = _replay.time_s();
         hud.replay_total_s = _replay.total_s();
         const std::string ranking = rank_text(records(), selected_record, show_leaderboard);
-        _hud->set_texts(halvane::tr(from_std(flight_info_text(model, airframe, hud))),
-                        ranking.empty() ? QString() : halvane::tr(from_std(ranking)),
-                        halvane::tr(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
+        // The airframe's label and the attempts' names are the user's: composed
+        // around them, they stay as typed in either language.
+        _hud->set_texts(LanguageManager::compose(from_std(flight_info_text(model, airframe, hud))),
+                        ranking.empty() ? QString() : LanguageManager::compose(from_std(ranking)),
+                        LanguageManager::compose(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
     }
     // The key help shows and hides with the rest of the display, also when
     // the switch was turned from outside (the host's menu refreshes only the

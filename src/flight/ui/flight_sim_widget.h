@@ -231,7 +231,8 @@ public:
     // The ranking's text colour, with a glow that contrasts with it.
     void set_rank_color(const QColor& color);
 
-    // The main window's status-bar line (untranslated).
+    // The main window's status-bar line (untranslated; the airframe's label
+    // marked as the user's, to be composed).
     QString status_text() const {
         return QString::fromStdString(
             sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, _camera.mode()));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/ui/language_manager.h"
+
 namespace halvane::flight {
 
 // ------------------------------------------------------------------ recorder
@@ -79,7 +81,7 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     _samples = std::move(copies);
     _index = 0;
     _time_s = 0.0;
-    _label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
+    _label = label.isEmpty() ? QStringLiteral("飛行記録") : LanguageManager::user_part(label);
     _engine_kind = std::move(engine_kind);
     _active = true;
     return true;

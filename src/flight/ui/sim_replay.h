@@ -39,7 +39,9 @@ public:
               std::optional<std::string> engine_kind = std::nullopt);
     bool active() const { return _active; }
     void stop() { _active = false; }
-    // The label shown while playing ("飛行記録" when none was given).
+    // The label shown while playing, for a composed text: the given name
+    // marked as the user's (LanguageManager::user_part), "飛行記録" when none
+    // was given.
     const QString& label() const { return _label; }
     const std::vector<simulation_db::FlightSample>& samples() const { return _samples; }
     // The sample at or before the clock.

@@ -781,5 +781,13 @@ TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
     EXPECT_EQ(LanguageManager::compose(marked), "#3  試作機\n種別: グライダー\n\nメモ:\n山田の翼\n二行目");
 }
 
+// Model code marks the user's parts without Qt: the same marks, so that the
+// manager composes its texts alike.
+TEST(UserParts, TheModelCodesMarksAreTheManagers) {
+    for (const char* user : {"試作機", "", "翼\xee\x80\x81機"}) {
+        EXPECT_EQ(QString::fromStdString(user_part(user)), LanguageManager::user_part(QString::fromUtf8(user))) << user;
+    }
+}
+
 }  // namespace
 }  // namespace halvane

@@ -19,6 +19,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
 #include "flight/ui/sim_replay.h"
@@ -280,7 +281,29 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
     ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技4")));
     step();
     EXPECT_FALSE(view->replay_active());
-    EXPECT_EQ(messages.back(), QStringLiteral("「試技4」の記録再生が終了しました"));
+    EXPECT_EQ(LanguageManager::compose(messages.back()), QStringLiteral("「試技4」の記録再生が終了しました"));
+}
+
+// The replayed attempt's name is the user's: in English the start and end
+// messages keep it as typed ("風の翼", not the phrase table's "Details Wing").
+TEST_F(SimLoopTest, ReplayMessagesKeepTheAttemptsNameInEnglish) {
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("風の翼")));
+    const QString started = LanguageManager::compose(messages.back());
+    step();
+    ASSERT_FALSE(view->replay_active());
+    const QString ended = LanguageManager::compose(messages.back());
+    for (const QString& text : {started, ended}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("風の翼"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Details"))) << text.toStdString();
+    }
+    EXPECT_NE(started, ended);
 }
 
 // A stored flight replays in its own venue, wind and engine; the live ones

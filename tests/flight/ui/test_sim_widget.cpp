@@ -17,7 +17,9 @@
 
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "flight/scene_queries.h"
 #include "flight/sim_view_test_support.h"
 #include "flight/walk_map.h"
@@ -182,6 +184,35 @@ TEST_F(SimWidgetTest, TheWalkerStandsOnTheVenueChangedWhileWalking) {
         view->set_walk_mode(false);
         view->take_built_scene(true);
     }
+}
+
+// The airframe's label and the attempts' names are the user's: in English the
+// labels and the status line keep them as typed ("試作機", not the phrase
+// table's "Detailsaircraft"), the fixed words around them translated.
+TEST_F(SimWidgetTest, HeadsUpTextsKeepTheUsersNamesInEnglish) {
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    view->airframe.label = "試作機";
+    view->set_flight_engine("zephrim3dof");
+    view->records() = {{"風の翼", 41.24}, {"桜", 20.0}};
+    view->selected_record = 0;
+    view->update_hud_labels();
+    const SimHud& hud = view->hud();
+    const QString info = hud.info_label()->text(), rank = hud.rank_label()->text(), stat = hud.stat_label()->text();
+    const QString status = LanguageManager::compose(view->status_text());
+    EXPECT_TRUE(info.contains(QStringLiteral("Aircraft: 試作機 "))) << info.toStdString();
+    EXPECT_TRUE(stat.contains(QStringLiteral(" 試作機"))) << stat.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("/ 試作機 "))) << status.toStdString();
+    EXPECT_TRUE(rank.contains(QStringLiteral("風の翼"))) << rank.toStdString();
+    EXPECT_TRUE(rank.contains(QStringLiteral("桜"))) << rank.toStdString();
+    for (const QString& text : {info, rank, stat, status}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Details"))) << text.toStdString();
+        for (const QChar c : text) ASSERT_FALSE(c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) << text.toStdString();
+    }
+    // The fixed words are English.
+    EXPECT_FALSE(contains_japanese(info.section(QStringLiteral("試作機"), 1).toStdString())) << info.toStdString();
 }
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
