@@ -16,6 +16,7 @@
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/pilot_position_dialog.h"
+#include "common/ui/language_manager.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "propeller/ui/propeller_dialogs.h"
@@ -632,10 +633,12 @@ void AircraftGLWidget::set_blade_count(int n) {
 
 QString AircraftGLWidget::status_text() const {
     const aircraft::AircraftSpec& a = airframe;
-    QString text = QString::fromStdString(a.label) + QStringLiteral("    翼幅: ") + fixed_text(a.span_m, 2) +
+    // The label and the airfoils' names are the user's: marked for compose.
+    QString text = LanguageManager::user_part(QString::fromStdString(a.label)) + QStringLiteral("    翼幅: ") + fixed_text(a.span_m, 2) +
                    QStringLiteral(" m    主翼面積: ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m²    AR: ") +
                    fixed_text(a.aspect_ratio(), 1) + QStringLiteral("    翼型: 主翼 ") +
-                   catalogue_airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") + catalogue_airfoil_label(a.tail_airfoil_id);
+                   marked_catalogue_airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") +
+                   marked_catalogue_airfoil_label(a.tail_airfoil_id);
     if (a.has_propeller) {
         text += QStringLiteral("    プロペラ: φ") + fixed_text(a.prop_diameter_m, 1) + QStringLiteral(" m / ") +
                 QString::number(spec.n_blades) + QStringLiteral("枚");

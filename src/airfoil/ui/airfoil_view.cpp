@@ -22,6 +22,7 @@
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/ui/language_manager.h"
 #include "common/language.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -149,9 +150,12 @@ void AirfoilAnalysisView::_load_results() {
 
 QString AirfoilAnalysisView::status_text() const {
     // Composed in the language on screen from whole labels: the catalogue's
-    // count line is already in it, and the airfoil name is data.
+    // count line is already in it, and the airfoil name is data, marked as
+    // the user's for compose.
     const bool english = is_english();
-    const QString name = current_row ? qtext(current_row->name) : QString();
+    const QString name = current_row && !current_row->name.empty()
+                             ? LanguageManager::user_part(qtext(current_row->name))
+                             : QString();
     const QString head = name.isEmpty() ? QString()
                                         : (english ? QStringLiteral("Airfoil: %1    ") : QStringLiteral("翼型: %1    ")).arg(name);
     const QString tail = (english ? QStringLiteral("    Engine: %1") : QStringLiteral("    解析エンジン: %1"))

@@ -228,10 +228,10 @@ void MainWindow::_refresh_ui_state() { _refresh_from_view(*glwidget); }
 
 void MainWindow::_refresh_from_view(const PropellerGLWidget& view) {
     const auto& spec = view.spec;
-    const QString airfoil = catalogue_airfoil_label(spec.airfoil_id);
-    // Rewritten every 400 ms, so it is translated here rather than by the
-    // language manager.
-    stats_label->setText(halvane::tr(
+    const QString airfoil = marked_catalogue_airfoil_label(spec.airfoil_id);
+    // Rewritten every 400 ms, so it is composed here rather than by the
+    // language manager; the airfoil's name stays as stored.
+    stats_label->setText(LanguageManager::compose(
         qstring(stats_summary_text(spec, view.wireframe, view.spin_enabled, view.rpm, airfoil.toStdString()))));
     act_wireframe->setChecked(view.wireframe);
     act_solid->setChecked(!view.wireframe);

@@ -35,7 +35,7 @@ void HalvaneMainWindow::_refresh_ui_state() {
         return;
     }
     if (mode_in(mode, ANALYSIS_MODES)) {
-        if (airfoil_page.status_text) stats_label->setText(halvane::tr(airfoil_page.status_text()));
+        if (airfoil_page.status_text) stats_label->setText(LanguageManager::compose(airfoil_page.status_text()));
         return;
     }
     bool wireframe = false;
@@ -50,7 +50,7 @@ void HalvaneMainWindow::_refresh_ui_state() {
         }
     } else if (PropellerGLWidget* view = _aircraft_model_view(mode)) {
         const AircraftViewOperations& operations = registry_.aircraft_view_operations;
-        if (operations.status_text) stats_label->setText(halvane::tr(operations.status_text(*view)));
+        if (operations.status_text) stats_label->setText(LanguageManager::compose(operations.status_text(*view)));
         act_spin->setChecked(view->spin_enabled);
         wireframe = view->wireframe;
         panel_display = operations.panel_display && operations.panel_display(*view);

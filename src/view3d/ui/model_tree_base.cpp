@@ -13,6 +13,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/ui/image_file.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 
@@ -139,6 +140,11 @@ QString catalogue_airfoil_label(int airfoil_id, const QString& default_text) {
         // An unreadable catalogue names nothing; the tree still shows its rows.
         return default_text;
     }
+}
+
+QString marked_catalogue_airfoil_label(int airfoil_id, const QString& default_text) {
+    const QString label = catalogue_airfoil_label(airfoil_id, default_text);
+    return airfoil_id == 0 || label == default_text ? label : LanguageManager::user_part(label);
 }
 
 QString overlay_tree_stylesheet() {

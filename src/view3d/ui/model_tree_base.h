@@ -43,6 +43,10 @@ void apply_overlay_tree_look(QTreeWidget* tree);
 // Display name of a catalogue airfoil; `default_text` for id 0, for an id the
 // catalogue does not hold, without a catalogue, or when reading it fails.
 QString catalogue_airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
+// The same for a text composed by the language manager: a stored airfoil's
+// name marked as the user's (LanguageManager::user_part), the default text,
+// the program's own, left to be translated.
+QString marked_catalogue_airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
 
 // What a view's model tree offers the view: rows rebuilt from the view.
 // Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":

@@ -571,6 +571,22 @@ TEST_F(AircraftViewTest, TheMenusNameTheAirframeAsTypedInEnglish) {
     EXPECT_EQ(texts.value(0), QStringLiteral("試作機の諸元を編集..."));
 }
 
+// The status line composed in English keeps the airframe's label as typed and
+// translates the program's own words around it (the default airfoil "内蔵").
+TEST_F(AircraftViewTest, TheStatusLineNamesTheAirframeAsTypedInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    auto glider = make(aircraft::AircraftKind::Glider);
+    glider->airframe.label = "試作機";
+    manager->set_language("en", false);
+    const QString text = LanguageManager::compose(glider->status_text());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("試作機 "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(english_form("内蔵")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("翼幅"))) << text.toStdString();
+    manager->set_language("ja", false);
+    EXPECT_TRUE(LanguageManager::compose(glider->status_text()).startsWith(QStringLiteral("試作機    翼幅: ")));
+}
+
 TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
     auto glider = make(aircraft::AircraftKind::Glider);
     glider->record_propeller_menus = false;
@@ -680,20 +696,20 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
     EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
     EXPECT_TRUE(log.texts.empty());
     glider->wireframe = false;
-    const QString text = glider->status_text();
+    const QString text = LanguageManager::compose(glider->status_text());
     EXPECT_TRUE(text.startsWith(QStringLiteral("グライダー    翼幅: 13.40 m    主翼面積: ")));
     EXPECT_TRUE(text.contains(QStringLiteral("    翼型: 主翼 内蔵 / 尾翼 内蔵    表示モード: ")));
     EXPECT_FALSE(text.contains(QStringLiteral("プロペラ")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("    表示モード: ソリッド")));
     glider->wireframe = true;
     glider->panel_display = true;
-    EXPECT_TRUE(glider->status_text().endsWith(QStringLiteral("パネル法")));
+    EXPECT_TRUE(LanguageManager::compose(glider->status_text()).endsWith(QStringLiteral("パネル法")));
 
     auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->set_blade_count(3);
     EXPECT_EQ(hpa->spec.n_blades, 3);
     EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 3 枚に変更しました"));
-    EXPECT_TRUE(hpa->status_text().contains(QStringLiteral("    プロペラ: φ3.0 m / 3枚    表示モード: ")));
+    EXPECT_TRUE(LanguageManager::compose(hpa->status_text()).contains(QStringLiteral("    プロペラ: φ3.0 m / 3枚    表示モード: ")));
     hpa->airframe.span_m = 10.0;
     hpa->reset_spec();
     EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
@@ -868,7 +884,7 @@ TEST_F(AircraftViewTest, NosePropellerDialogEditsTheDrawnPropeller) {
     EXPECT_NEAR(shown_hub, hpa->spec.hub_radius_mm * scale, 0.01);
     EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.5, 1e-9);
     EXPECT_NEAR(drawn_propeller_diameter(*hpa), 2.5, 0.05);
-    EXPECT_TRUE(hpa->status_text().contains(QStringLiteral("φ2.5 m")));
+    EXPECT_TRUE(LanguageManager::compose(hpa->status_text()).contains(QStringLiteral("φ2.5 m")));
 
     // Unchanged, the dialog changes nothing.
     const geometry::PropellerSpec before = hpa->spec;

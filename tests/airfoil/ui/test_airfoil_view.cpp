@@ -22,6 +22,7 @@
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/qt_tr.h"
 #include "common/processors.h"
@@ -124,13 +125,25 @@ TEST_F(AirfoilPage, ShortcutsOfTheMainWindowAreLeftToIt) {
     }
 }
 
+// In English the status line keeps the stored airfoil's name as typed.
+TEST_F(AirfoilPage, TheStatusLineNamesTheAirfoilAsTypedInEnglish) {
+    auto page = make_page();
+    add("翼データ", 10);
+    Access::load_results(*page);
+    set_current_language(LANG_EN);
+    const QString english = LanguageManager::compose(page->status_text());
+    set_current_language(LANG_JA);
+    EXPECT_TRUE(english.startsWith(QStringLiteral("Airfoil: 翼データ "))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Engine: "))) << english.toStdString();
+}
+
 TEST_F(AirfoilPage, StatusTextAndNotifications) {
     auto page = make_page();
     const QString tail = QStringLiteral("    解析エンジン: ") + page->solver_label();
-    EXPECT_EQ(page->status_text(), page->stats->text() + tail);
+    EXPECT_EQ(LanguageManager::compose(page->status_text()), page->stats->text() + tail);
     add("NACA 0012", 12);
     Access::load_results(*page);
-    EXPECT_EQ(page->status_text(), QStringLiteral("翼型: NACA 0012    ") + page->stats->text() + tail);
+    EXPECT_EQ(LanguageManager::compose(page->status_text()), QStringLiteral("翼型: NACA 0012    ") + page->stats->text() + tail);
 
     Access::notify(*page, QStringLiteral("one"));
     EXPECT_EQ(page->statusBar()->currentMessage(), QStringLiteral("one"));
