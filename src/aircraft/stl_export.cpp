@@ -25,16 +25,27 @@ void put_f32(std::string& out, double value) {
     put_u32(out, std::bit_cast<std::uint32_t>(value == 0.0 ? 0.0f : static_cast<float>(value)));
 }
 
+// A point as the file stores it: each coordinate in single precision.
+Eigen::Vector3d as_stored(const Eigen::Vector3d& p) { return p.cast<float>().cast<double>(); }
+
 }  // namespace
 
 TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale) {
+    if (!(std::isfinite(scale) && scale > 0.0)) throw InvalidValue("STL の倍率は正の有限の数でなければなりません");
     const SurfacePanels surface = quadrilateral_surface(parts);
     auto point = [&](std::int64_t i) { return Eigen::Vector3d(surface.vertices.row(i).transpose()); };
 
     std::vector<std::array<std::int64_t, 3>> faces;
     faces.reserve(static_cast<size_t>(surface.quads.rows()) * 2);
     auto keep = [&](std::int64_t p, std::int64_t q, std::int64_t r) {
-        if ((point(q) - point(p)).cross(point(r) - point(p)).norm() > 1e-14) faces.push_back({p, q, r});
+        const Eigen::Vector3d cross = (point(q) - point(p)).cross(point(r) - point(p));
+        if (!(cross.norm() > 1e-14)) return;
+        // Judged as the file holds it too: a sliver whose corners single
+        // precision puts on one line, or turns the other way round, would be
+        // a facet without area, or one whose corners contradict its normal.
+        const Eigen::Vector3d a = as_stored(point(p) * scale), b = as_stored(point(q) * scale),
+                              c = as_stored(point(r) * scale);
+        if ((b - a).cross(c - a).dot(cross) > 0.0) faces.push_back({p, q, r});
     };
     for (Eigen::Index k = 0; k < surface.quads.rows(); ++k) {
         const std::int64_t a = surface.quads(k, 0), b = surface.quads(k, 1), c = surface.quads(k, 2),

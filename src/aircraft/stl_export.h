@@ -29,8 +29,12 @@ struct TriangulatedSurface {
 
 // A quadrilateral panel gives (a, b, c) and (a, c, d), a panel from a
 // triangle list (a, b, c) only; a triangle is kept when twice its area
-// (before scaling) exceeds 1e-14 m^2. Throws InvalidValue
-// "出力できる四辺形サーフェスがありません" when there is no panel.
+// (before scaling) exceeds 1e-14 m^2 and its corners, scaled and rounded to
+// single precision as the file stores them, still enclose an area wound the
+// same way. Throws InvalidValue "STL の倍率は正の有限の数でなければなりません"
+// for a scale that is not finite and positive (nothing would be a true
+// image of the surface), and "出力できる四辺形サーフェスがありません" when
+// there is no panel.
 TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale = 1000.0);
 
 // The binary STL bytes of the facets, taken unchanged.
@@ -43,8 +47,9 @@ struct StlExportCounts {
 };
 
 // Saves the binary STL of the triangulated surface at `path` (created or
-// replaced as a whole, common/atomic_file.h). Without any panel nothing is
-// written and the InvalidValue of triangulated_surface passes on. Throws
+// replaced as a whole, common/atomic_file.h). Without any panel, or with a
+// scale that is not finite and positive, nothing is written and the
+// InvalidValue of triangulated_surface passes on. Throws
 // FileNotFound when the folder does not exist, the saving helper's Error when
 // the file cannot be written (a file that stood there stays as it was), and
 // the saving helper's Error naming the path when the file is missing or empty

@@ -1233,6 +1233,7 @@ constexpr TranslationEntry EXACT[] = {
     {"ハンググライダー", "Hang Glider"},
     {"出力できる四辺形サーフェスがありません", "There is no quadrilateral surface to export"},
     {"出力できる表面パネルがありません", "There are no surface panels to export"},
+    {"STL の倍率は正の有限の数でなければなりません", "The STL scale must be a positive finite number"},
     {"揚力線", "Lifting Line"},
     {"スピナー", "Spinner"},
     {"水色", "Light Blue"},

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <string>
@@ -116,6 +118,44 @@ TEST(StlExport, TriangulationRulesAndScale) {
     const TriangulatedSurface metres = triangulated_surface(parts, 1.0);
     EXPECT_EXACT(metres.vertices(0, 0), 0.0125);
     EXPECT_EQ(metres.faces, s.faces);
+}
+
+// The facets are judged as the file stores them: a sliver 1 nm wide 5 m out
+// is a line in single precision and is left out, while the panels around it
+// stay, every facet in the file enclosing an area wound like its normal.
+TEST(StlExport, FacetsAreJudgedInTheFilesPrecision) {
+    PartMeshMap parts;
+    const double w = 1e-9;
+    parts.insert_or_assign("wing_right",
+                           part_of({{4, 0, 0}, {5, 0, 0}, {5 + w, 0, 0}, {6, 0, 0}, {6, 0, 1}, {5 + w, 0, 1}, {5, 0, 1},
+                                    {4, 0, 1}},
+                                   {{0, 7, 6, 1}, {1, 6, 5, 2}, {2, 5, 4, 3}}));
+    EXPECT_EQ(quadrilateral_surface(parts).quads.rows(), 3);  // 1e-9 m^2 is a panel
+    const TriangulatedSurface surface = triangulated_surface(parts);
+    EXPECT_EQ(surface.faces.rows(), 4);
+    std::uint32_t declared = 0;
+    const std::vector<Facet> facets = read_stl(binary_stl_bytes(surface.vertices, surface.faces), &declared);
+    ASSERT_EQ(facets.size(), 4u);
+    for (const Facet& f : facets) {
+        std::array<Vector3d, 3> v;
+        for (int k = 0; k < 3; ++k) v[k] = Vector3d(f.vertices[k][0], f.vertices[k][1], f.vertices[k][2]);
+        const Vector3d normal(f.normal[0], f.normal[1], f.normal[2]);
+        EXPECT_GT((v[1] - v[0]).cross(v[2] - v[0]).dot(normal), 0.0);
+    }
+}
+
+// A scale that is not finite and positive makes no image of the surface: it
+// is refused and no file is written (an inverted or NaN solid otherwise).
+TEST(StlExport, ScaleMustBeFiniteAndPositive) {
+    support::TempDir dir;
+    const PartMeshMap parts = build_aircraft(glider_airframe());
+    for (const double scale : {0.0, -1000.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(scale);
+        EXPECT_THROW(triangulated_surface(parts, scale), InvalidValue);
+        const fs::path path = dir / "scaled.stl";
+        EXPECT_THROW(export_stl(path, parts, scale), InvalidValue);
+        EXPECT_FALSE(fs::exists(path));
+    }
 }
 
 TEST(StlExport, NoPanelTouchesNoFile) {

@@ -27,6 +27,7 @@
 #include "aircraft/ui/distribution_view.h"
 #include "aircraft/ui/lines_drawing_view.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -206,6 +207,9 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
 
     auto* row = new QHBoxLayout;
     status = new QLabel(halvane::tr(QStringLiteral("「現在の座標取得」から始めてください")));
+    // Every status is composed in the language on screen; translated again as
+    // a whole, a saved file's path would be translated with it.
+    LanguageManager::keep_user_text(status);
     status->setStyleSheet(QStringLiteral("color:#345;"));
     row->addWidget(status, 1);
     close_button = new QPushButton(halvane::tr(QStringLiteral("閉じる")));
@@ -484,10 +488,12 @@ void SurfaceFairingDialog::_save_csv() {
     try {
         save_fairing_csv(QFile::encodeName(path).toStdString(), _stations, _preview_sections().second);
     } catch (const std::exception& e) {
-        _prompts->warn(this, halvane::tr(QStringLiteral("CSV に保存できません")), QString::fromUtf8(e.what()));
+        _prompts->warn(this, halvane::tr(QStringLiteral("CSV に保存できません")),
+                       LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
         return;
     }
-    status->setText(halvane::tr(QStringLiteral("CSV に保存しました: ") + path));
+    // The path is the user's: shown as chosen in both languages.
+    status->setText(LanguageManager::compose(QStringLiteral("CSV に保存しました: ") + LanguageManager::user_part(path)));
 }
 
 void run_surface_fairing(QWidget* view, QWidget* parent) {

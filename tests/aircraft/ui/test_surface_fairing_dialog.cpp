@@ -26,6 +26,7 @@
 #include "aircraft/ui/lines_drawing_view.h"
 #include "aircraft/ui/surface_fairing_dialog.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
@@ -240,6 +241,30 @@ TEST_F(SurfaceFairingDialogTest, CsvExport) {
     d->btn_csv->click();
     EXPECT_TRUE(prompts.shown.last().startsWith("CSV に保存できません|"));
     EXPECT_EQ(d->status->text(), "before");
+}
+
+// In English the saved file's path is shown as chosen, in the status and in
+// the warning of a failed save, whatever words its folders are named with.
+TEST_F(SurfaceFairingDialogTest, CsvPathShownAsChosenInEnglish) {
+    set_current_language(LANG_EN);
+    const auto restore = qScopeGuard([] { set_current_language(LANG_JA); });
+    const auto d = open(view.get());
+    halvane::testing::TempDir dir;
+    const std::filesystem::path folder = dir / std::filesystem::path(u8"機体データ");
+    std::filesystem::create_directory(folder);
+    const QString path = QString::fromStdString((folder / std::filesystem::path(u8"胴体 整形.csv")).string());
+    prompts.paths = {path};
+    d->btn_csv->click();
+    EXPECT_EQ(d->status->text().toStdString(), ("Saved as CSV: " + path).toStdString());
+
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk);
+        prompts.paths = {path};
+        d->btn_csv->click();
+    }
+    ASSERT_EQ(prompts.shown.last().section('|', 0, 0), halvane::tr(QStringLiteral("CSV に保存できません")));
+    const QString warning = LanguageManager::compose(prompts.shown.last().section('|', 1));
+    EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
 }
 
 TEST_F(SurfaceFairingDialogTest, ResetAsksThenRestoresTheDefaultFuselage) {
