@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,11 +29,20 @@ inline int64_t query_int(const std::filesystem::path& db, const std::string& sql
     return stmt.get_int(0);
 }
 
-// Processes started by this program that still run, `except` aside.
-inline std::vector<long> running_children(long except = 0) {
-    std::vector<long> out;
+// A process started by this program that it has not waited for yet.
+struct ChildProcess {
+    long pid = 0;
+    char state = 0;       // as /proc shows it: 'Z' once ended and not waited for
+    std::string command;  // its command line, arguments apart by spaces
+};
+
+// Every child of this program, those ended but not waited for (zombies)
+// included.
+inline std::vector<ChildProcess> child_processes() {
+    std::vector<ChildProcess> out;
     const long self = ::getpid();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
@@ -41,8 +52,29 @@ inline std::vector<long> running_children(long except = 0) {
         char state = 0;
         long ppid = 0;
         rest >> state >> ppid;
-        const long id = std::stol(pid);
-        if (ppid == self && state != 'Z' && id != except) out.push_back(id);
+        if (ppid != self) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        out.push_back(ChildProcess{std::stol(pid), state, command});
+    }
+    return out;
+}
+
+// "pid state command" of each, one a line: what a failed check shows.
+inline std::string describe(const std::vector<ChildProcess>& children) {
+    std::string text;
+    for (const ChildProcess& c : children) {
+        text += std::to_string(c.pid) + ' ' + c.state + ' ' + c.command + '\n';
+    }
+    return text;
+}
+
+// Processes started by this program that still run, `except` aside.
+inline std::vector<long> running_children(long except = 0) {
+    std::vector<long> out;
+    for (const ChildProcess& c : child_processes()) {
+        if (c.state != 'Z' && c.pid != except) out.push_back(c.pid);
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 #include <signal.h>
@@ -180,6 +181,45 @@ TEST(WorkerPool, ACancellingShutDownEndsRunningAndQueuedJobsAtOnce) {
     for (const auto& o : outcomes) EXPECT_EQ(o.failure, WorkerPool::CANCELLED_TEXT);
     pool.shutdown(true, true);
     EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
+// A quitting application relies on this: when a cancelling shut-down
+// returns, every process the pool started has been waited for, whatever the
+// pool was doing, so none is left running or ended but not waited for.
+TEST(WorkerPool, ACancellingShutDownAtAnyMomentLeavesNoChildNotEvenOneNotWaitedFor) {
+    using halvane::testing::child_processes;
+    using halvane::testing::describe;
+    struct Moment {
+        const char* name;
+        std::function<void(WorkerPool&)> reach;
+    };
+    const std::vector<Moment> moments{
+        {"while its processes start", [](WorkerPool&) {}},
+        {"once a first process runs",
+         [](WorkerPool&) { EXPECT_TRUE(halvane::testing::wait_until([] { return !running_children().empty(); })); }},
+        {"once a first job has come back",
+         [](WorkerPool& pool) { EXPECT_EQ(collect(pool, {pool.submit("echo", Json(1), milliseconds(0))}).size(), 1u); }},
+        {"while a dead process is replaced",
+         [](WorkerPool& pool) {
+             const auto died = collect(pool, {pool.submit("die", Json(), milliseconds(0))});
+             ASSERT_EQ(died.size(), 1u);
+             EXPECT_TRUE(died[0].worker_lost);
+         }},
+    };
+    for (const Moment& moment : moments) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(moment.name);
+            WorkerPool pool(3, "echo", Json(0), QStringLiteral(WORKER_FIXTURE));
+            // Two processes held on a job; the third is free for the moment's own.
+            std::vector<JobPool::Ticket> tickets;
+            for (int i = 0; i < 2; ++i) tickets.push_back(pool.submit("hang", Json(), milliseconds(0)));
+            moment.reach(pool);
+            for (int i = 0; i < 4; ++i) tickets.push_back(pool.submit("echo", Json(i), milliseconds(0)));
+            pool.shutdown(true, true);
+            EXPECT_EQ(describe(child_processes()), "");
+            EXPECT_EQ(collect(pool, tickets).size(), tickets.size());
+        }
+    }
 }
 
 TEST(WorkerPool, ATheoryCaseInAWorkerProcessEqualsTheSameCaseInProcess) {

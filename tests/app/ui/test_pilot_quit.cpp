@@ -3,16 +3,13 @@
 // registry, the stop ends it within seconds, and no worker process is left.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_test_support.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
@@ -26,20 +23,9 @@
 namespace halvane::pilot_ga {
 namespace {
 
-// Child processes of this test program.
-int children() {
-    int n = 0;
-    const QString me = QString::number(getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        // pid (comm) state ppid ...
-        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (fields.size() > 1 && fields[1] == me) ++n;
-    }
-    return n;
-}
+using testing::child_processes;
+using testing::describe;
+using testing::running_children;
 
 TEST(PilotQuit, TheMenuEntryHasItsWindow) {
     register_application_windows();
@@ -64,7 +50,7 @@ TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
     register_run(std::move(run));
     w->start();
     ASSERT_TRUE(testing::pump_until([&] { return w->evaluations_done() >= 8; }));
-    EXPECT_GE(children(), 4);
+    EXPECT_GE(running_children().size(), 4u) << describe(child_processes());
 
     // The main window's quit: asked, answered Yes, the run stopped.
     EXPECT_EQ(halvane::running_optimization(), w);
@@ -74,10 +60,13 @@ TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
     EXPECT_TRUE(event.isAccepted());
     ASSERT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(window.questions[0].text, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?"));
-    // The worker may already be released once its end has been routed.
-    EXPECT_TRUE(!w || w->isFinished());
+    // The worker may already be released once its end has been routed. Its
+    // thread has ended only after its pool's shut-down returned, and that
+    // waits for every process the pool started: none is left, not even one
+    // ended but not waited for.
+    EXPECT_TRUE(!w || w->isFinished()) << "the close did not end the run";
     EXPECT_EQ(ended, QStringLiteral("停止しました"));
-    EXPECT_EQ(children(), 0);
+    EXPECT_EQ(describe(child_processes()), "");
     EXPECT_TRUE(testing::pump_until([] { return pending_run() == nullptr; }));
     EXPECT_EQ(halvane::running_optimization(), nullptr);
     set_pool_factory({});
