@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "airfoil/database.h"
+#include "common/field_range.h"
 #include "common/json_scan.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -48,28 +49,34 @@ Column::Kind kind_of(const std::string& declared) {
     return Column::Real;
 }
 
-// The bounds of the numbers of a column (in any table that has it): low to
-// high, the low end itself allowed or not. Spans and chords are positive,
-// counts, conditions and rates not negative, transition points on the chord.
-struct NumberRule {
-    const char* column;
-    double low;
-    double high;
-    bool low_open;
-};
-
+// The bounds of the numbers of a column (in any table that has it): spans
+// and chords are positive, counts, conditions and rates not negative,
+// transition points on the chord. An airfoil has a thickness that is not
+// negative, and its point count, coordinates and shape figures within a
+// million either way (an airfoil made inside the program is not held to the
+// points of a coordinate file). A column not listed takes any finite number.
 constexpr double NO_LIMIT = std::numeric_limits<double>::max();
+constexpr double MILLION = 1e6;
 
-constexpr NumberRule NUMBER_RULES[] = {
+constexpr FieldRange NUMBER_RULES[] = {
     {"span_m", 0.0, 1000.0, true},         {"chord_m", 0.0, 1000.0, true},
     {"wing_area_m2", 0.0, NO_LIMIT, false}, {"reynolds", 0.0, NO_LIMIT, false},
     {"mach", 0.0, NO_LIMIT, false},        {"ncrit", 0.0, NO_LIMIT, false},
     {"xtr_top", 0.0, 1.0, false},          {"xtr_bot", 0.0, 1.0, false},
     {"iter_limit", 0.0, NO_LIMIT, false},  {"panel_count", 0.0, NO_LIMIT, false},
-    {"point_count", 0.0, NO_LIMIT, false}, {"converged_count", 0.0, NO_LIMIT, false},
+    {"point_count", 0.0, MILLION, false},
+    {"converged_count", 0.0, NO_LIMIT, false},
     {"requested_count", 0.0, NO_LIMIT, false}, {"sample_rate_hz", 0.0, NO_LIMIT, false},
-    {"sample_count", 0.0, NO_LIMIT, false}, {"mass_kg", 0.0, NO_LIMIT, false},
+    {"sample_count", 0.0, NO_LIMIT, false}, {"mass_kg", 0.0, MILLION, false},
+    {"max_thickness", 0.0, MILLION, false}, {"max_thickness_x", -MILLION, MILLION, false},
+    {"max_camber", -MILLION, MILLION, false}, {"max_camber_x", -MILLION, MILLION, false},
+    {"coordinates", -MILLION, MILLION, false},
 };
+
+bool has_number_rule(std::string_view column) {
+    return std::any_of(std::begin(NUMBER_RULES), std::end(NUMBER_RULES),
+                       [&](const FieldRange& rule) { return rule.name == column; });
+}
 
 // The value that the column receives for the archive's value `v`, checked
 // for its kind and its bounds; `where` names the record for the message.
@@ -84,6 +91,12 @@ Value stored(const Json& v, const Column& c, const std::string& where) {
         return {};
     }
     if (v.is_structured() || v.is_binary()) damaged(field() + " の値が入れ子になっています");
+    // The range is asked before a real becomes an integer, so that a whole
+    // number too large for one is told its column's range.
+    auto check_range = [&](double number) {
+        if (!has_number_rule(c.name)) return;
+        if (const auto problem = field_range_problem(NUMBER_RULES, c.name, number)) refuse("範囲外です（" + *problem + "）");
+    };
     Value out;
     if (v.is_string()) {
         if (c.kind == Column::Integer || c.kind == Column::Real) refuse("数値ではありません");
@@ -93,6 +106,7 @@ Value stored(const Json& v, const Column& c, const std::string& where) {
     if (v.is_boolean()) {
         out = int64_t{v.get<bool>() ? 1 : 0};
     } else if (v.is_number_unsigned()) {
+        check_range(static_cast<double>(v.get<uint64_t>()));
         if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) refuse("大きすぎます");
         out = static_cast<int64_t>(v.get<uint64_t>());
     } else if (v.is_number_integer()) {
@@ -100,6 +114,7 @@ Value stored(const Json& v, const Column& c, const std::string& where) {
     } else {
         const double x = v.get<double>();
         if (!std::isfinite(x)) refuse("有限の数値ではありません");
+        check_range(x);
         if (c.kind == Column::Integer) {
             if (x != std::trunc(x) || std::fabs(x) >= 9.2e18) refuse("整数ではありません");
             out = static_cast<int64_t>(x);
@@ -109,14 +124,7 @@ Value stored(const Json& v, const Column& c, const std::string& where) {
     }
     const double number = std::holds_alternative<int64_t>(out) ? static_cast<double>(std::get<int64_t>(out))
                                                                 : std::get<double>(out);
-    for (const NumberRule& rule : NUMBER_RULES) {
-        if (c.name != rule.column) continue;
-        const bool above = rule.low_open ? number > rule.low : number >= rule.low;
-        if (!above || number > rule.high) {
-            refuse(std::string("範囲外です（") + format_repr(rule.low) + (rule.low_open ? " より大きく" : " 以上") +
-                   (rule.high < NO_LIMIT ? "、" + format_repr(rule.high) + " 以下" : std::string()) + "）");
-        }
-    }
+    check_range(number);
     return out;
 }
 
@@ -586,6 +594,8 @@ struct StorePlan {
     // attached file cannot share atomically: it gets a connection and a
     // transaction of its own, committed just before the catalogue's.
     Path autocalc_path;
+    // The kinds whose flight-record store received flights or samples.
+    std::set<std::string> flight_kinds_written;
 };
 
 // Nothing when a cancel came while the aircraft rows were read (before
@@ -976,6 +986,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
             run.say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
         });
         merge.release();
+        if (f.added > 0 || f.samples > 0) plan.flight_kinds_written.insert(kind);
         c["flights_added"] += f.added;
         c["flights_skipped"] += f.skipped;
         c["flight_samples_added"] += f.samples;
@@ -1002,6 +1013,68 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
     return a.added;
 }
 
+// The store files of `stores` that do not exist yet.
+std::vector<Path> missing_store_files(const OtherStores& stores) {
+    std::vector<Path> files;
+    for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
+    files.push_back(stores.propeller);
+    for (const auto& [kind, path] : stores.flights) files.push_back(path);
+    files.push_back(stores.autocalc);
+    std::vector<Path> missing;
+    std::error_code error;
+    for (const Path& file : files)
+        if (!file.empty() && !std::filesystem::exists(file, error)) missing.push_back(file);
+    return missing;
+}
+
+// Deletes the files of `absent` (of `only` among them, when given) that exist
+// now, with their journals: the import made them.
+void remove_made_files(const std::vector<Path>& absent, const std::optional<std::vector<Path>>& only = std::nullopt) {
+    std::error_code error;
+    for (const Path& file : absent) {
+        if (only && std::find(only->begin(), only->end(), file) == only->end()) continue;
+        if (!std::filesystem::exists(file, error)) continue;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(Path(file.string() + suffix), error);
+    }
+}
+
+// Stage 4: every section written inside the transactions; their connections
+// are closed when it returns or throws.
+void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const OtherStores& stores,
+                  const std::vector<std::pair<size_t, std::string>>& point_pick) {
+    std::lock_guard lock(database::WRITE_LOCK);
+    sqlite::Connection conn = connect_stores(db_path, plan);
+    sqlite::Transaction transaction(conn);
+    std::optional<sqlite::Connection> autocalc_conn;
+    std::vector<int64_t> autocalc_added;  // the runs this import added, once their merge is complete
+    try {
+        AirfoilIds airfoil_ids;
+        airfoil_ids.notes = &run.result.notes;
+        // Without the airfoil records (an archive of the other sections
+        // alone) no id can be mapped: each id a row names stays, and is
+        // noted, since here it may be another airfoil's.
+        airfoil_ids.carried = !run.inspection.reads(SECTION_ANALYSES);
+        if (run.inspection.reads(SECTION_ANALYSES))
+            merge_analyses(run, conn, merge_airfoils(run, conn, airfoil_ids), point_pick);
+        merge_attached_stores(run, conn, plan, stores, airfoil_ids);
+        if (!plan.autocalc_path.empty()) {
+            autocalc_conn.emplace(database::connect(plan.autocalc_path));
+            autocalc_added = merge_autocalc(run, *autocalc_conn, airfoil_ids);
+        }
+    } catch (const Cancelled&) {
+        run.result.cancelled = true;  // the whole records read so far are kept
+    }
+    try {
+        transaction.commit();
+    } catch (...) {
+        // The runs committed just before go again, so that the stores stay
+        // as they were.
+        if (!autocalc_added.empty()) remove_runs(*autocalc_conn, autocalc_added);
+        throw;
+    }
+}
+
 }  // namespace
 
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
@@ -1020,45 +1093,28 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     for (const auto& [name, reason] : inspection.skipped) result.skipped_sections.push_back(name + "（" + reason + "）");
     ImportRun run{archive, inspection, result, progress, is_cancelled};
 
-    // Stages 2 and 3: validate, plan.
-    const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
-    std::optional<StorePlan> plan = plan_stores(run, stores);
-    if (!plan) {
-        result.cancelled = true;  // before anything was written
-        return result;
-    }
-
-    // Stage 4: write.
-    std::lock_guard lock(database::WRITE_LOCK);
-    sqlite::Connection conn = connect_stores(db_path, *plan);
-    sqlite::Transaction transaction(conn);
-    std::optional<sqlite::Connection> autocalc_conn;
-    std::vector<int64_t> autocalc_added;  // the runs this import added, once their merge is complete
+    // Stages 2 and 3: validate, plan. A store file that is missing now and
+    // made for the import goes again when the import is refused, and a
+    // flight-record file so made that receives no flight goes in any case:
+    // the import leaves no file of its own without rows behind.
+    const std::vector<Path> absent = missing_store_files(stores);
+    std::optional<StorePlan> plan;
     try {
-        AirfoilIds airfoil_ids;
-        airfoil_ids.notes = &result.notes;
-        // Without the airfoil records (an archive of the other sections
-        // alone) no id can be mapped: each id a row names stays, and is
-        // noted, since here it may be another airfoil's.
-        airfoil_ids.carried = !inspection.reads(SECTION_ANALYSES);
-        if (inspection.reads(SECTION_ANALYSES))
-            merge_analyses(run, conn, merge_airfoils(run, conn, airfoil_ids), point_pick);
-        merge_attached_stores(run, conn, *plan, stores, airfoil_ids);
-        if (!plan->autocalc_path.empty()) {
-            autocalc_conn.emplace(database::connect(plan->autocalc_path));
-            autocalc_added = merge_autocalc(run, *autocalc_conn, airfoil_ids);
+        const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
+        plan = plan_stores(run, stores);
+        if (!plan) {
+            result.cancelled = true;  // before anything was written
+            return result;
         }
-    } catch (const Cancelled&) {
-        result.cancelled = true;  // the whole records read so far are kept
-    }
-    try {
-        transaction.commit();
+        write_stores(run, db_path, *plan, stores, point_pick);
     } catch (...) {
-        // The runs committed just before go again, so that the stores stay
-        // as they were.
-        if (!autocalc_added.empty()) remove_runs(*autocalc_conn, autocalc_added);
+        remove_made_files(absent);
         throw;
     }
+    std::vector<Path> unused;
+    for (const auto& [kind, path] : stores.flights)
+        if (!plan->flight_kinds_written.contains(kind)) unused.push_back(path);
+    remove_made_files(absent, unused);
 
     // Stage 5: report.
     if (progress) progress(run.total, run.total, "読み込みが終わりました");

@@ -1,7 +1,8 @@
 // The merge-import of an all-data archive: what the stores lack is added,
 // nothing is overwritten, and every value is checked for its column before
-// it is stored (its kind, a finite number, the bounds of lengths and counts,
-// and the aircraft and propeller stores' own checks).
+// it is stored (its kind, a finite number, the bounds of lengths, counts and
+// an airfoil's figures and coordinates, told in the words of the stores'
+// range checks, and the aircraft and propeller stores' own checks).
 //
 // What the import guarantees across the stores: the catalogue and the
 // aircraft, propeller and flight-record stores are one transaction (the
@@ -102,7 +103,9 @@ std::set<std::string> existing_keys(sqlite::Connection& conn);
 // and for a catalogue or attached store that keeps a write-ahead log (one
 // transaction over several files would not be atomic then), and store errors
 // as they come; in every such case no store has changed (see above for a
-// process killed between the commits). The cancel test is asked before every
+// process killed between the commits) and no store file that was missing
+// before stays behind. A flight-record file that the import made and that
+// received no flight is removed as well. The cancel test is asked before every
 // line and every block of the archive's members.
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                           const data_archive::Progress& progress = {},

@@ -365,6 +365,10 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     sqlite::Connection autocalc(clean.stores.autocalc);
     EXPECT_EQ(sqlite::all_rows(autocalc, "SELECT id FROM autocalc_runs").size(), 0u);
     clean.load(good);
+    // The archive holds no flight of the second kind: the import made no
+    // store for it, where the target had one from the start.
+    EXPECT_FALSE(std::filesystem::exists(clean.dir / "hpaSIM.db"));
+    clean.stores.open_flights("hpa");
     EXPECT_EQ(target.dump(), clean.dump());
 }
 
@@ -909,4 +913,69 @@ TEST_F(ArchiveImport, CollectionAirfoilsThatOnlyRowsNameAreCarried) {
     const auto sections = table_rows(target.dir / "autocalc.db", "autocalc_sections");
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].integer("airfoil_id"), 3);
+}
+
+// Numbers an airfoil record cannot hold: each refuses the archive by the
+// field's name, with the words the stores' range checks use, and the stores
+// stay as they were, no file made for the import left behind.
+TEST_F(ArchiveImport, AnAirfoilsImplausibleNumbersAreRefused) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    const std::string first_line = m.at(AIRFOILS).substr(0, m.at(AIRFOILS).find('\n'));
+    const Json record = parse_json(first_line);
+    const std::vector<std::pair<std::string, Json>> cases = {
+        {"point_count", 9.2e18},        {"point_count", -1},           {"point_count", 2e6},
+        {"max_thickness", -1.0},        {"max_thickness", 1e308},      {"max_thickness_x", -1e308},
+        {"max_camber", 1e308},          {"max_camber_x", 1e7},
+        {"coordinates", Json::parse("[[1e300, 0.0], [0.0, 0.0]]")},
+        {"coordinates", Json::parse("[[1.0, 0.0], [0.0, -2e6]]")},
+    };
+    for (const auto& [field, value] : cases) {
+        SCOPED_TRACE(field + " = " + dump_json(value, JsonStyle::compact()));
+        Json changed_record = record;
+        changed_record[field] = value;
+        auto changed = m;
+        changed[AIRFOILS] = dump_json(changed_record, JsonStyle::compact()) + "\n" + m.at(AIRFOILS).substr(first_line.size() + 1);
+        const Path bad = dir / "bad.b2c";
+        write_members(bad, changed);
+        const std::string before = target.dump();
+        const std::string message = error_message<data_archive::ArchiveError>([&] { target.load(bad); });
+        EXPECT_THAT(message, ::testing::HasSubstr(field));
+        EXPECT_THAT(message, ::testing::HasSubstr("以下にしてください"));
+        EXPECT_EQ(target.dump(), before);
+    }
+    // The archive as written still comes in whole.
+    EXPECT_EQ(target.load(good).counts.of("airfoils_added"), 2);
+}
+
+// A refused import leaves no store file it made; one that succeeds leaves
+// no flight-record file for a kind the archive holds no flight of.
+TEST_F(ArchiveImport, AnImportMakesNoEmptyStoreFiles) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    auto changed = members(good);
+    changed[AUTOCALC] += "{\"run\":{\"created_at\":\"t9\",\"distance_m\":Infinity,\"duration_s\":1.0}}\n";
+    const Path bad = dir / "bad.b2c";
+    write_members(bad, changed);
+    auto store_files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(target.dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = store_files();
+    EXPECT_THROW(target.load(bad), data_archive::ArchiveError);
+    EXPECT_EQ(store_files(), before);
+
+    target.load(good);
+    EXPECT_TRUE(std::filesystem::exists(target.dir / "gliderSIM.db"));
+    EXPECT_FALSE(std::filesystem::exists(target.dir / "hpaSIM.db")) << "no flight store for a kind without flights";
+    // A store that was there before stays, flights or none.
+    target.stores.open_flights("hpa");
+    target.load(good);
+    EXPECT_TRUE(std::filesystem::exists(target.dir / "hpaSIM.db"));
 }
