@@ -1,6 +1,7 @@
 #include "common/field_range.h"
 
 #include <cmath>
+#include <limits>
 
 #include "common/number_text.h"
 
@@ -14,6 +15,9 @@ std::optional<std::string> field_range_problem(std::span<const FieldRange> range
     }
     const bool above_low = r.low_open ? value > r.low : value >= r.low;
     if (above_low && value <= r.high) return std::nullopt;
+    // A field without an upper end (the largest double) names its lower one alone.
+    if (!(r.high < std::numeric_limits<double>::max()))
+        return format_repr(r.low) + (r.low_open ? " より大きくしてください" : " 以上にしてください");
     return format_repr(r.low) + (r.low_open ? " より大きく " : " 以上 ") + format_repr(r.high) + " 以下にしてください";
 }
 

@@ -18,7 +18,8 @@ struct FieldRange {
 };
 
 // Why `value` cannot be the field `name` ("有限の数値にしてください" or
-// "<low> より大きく <high> 以下にしてください"), nothing when it can. A field
+// "<low> より大きく <high> 以下にしてください"; "<low> 以上にしてください" for a
+// field whose high end is the largest double), nothing when it can. A field
 // not in `ranges` takes any number within a million either way.
 std::optional<std::string> field_range_problem(std::span<const FieldRange> ranges, std::string_view name, double value);
 

@@ -5073,6 +5073,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"ワーカープロセスを起動できませんでした: ", "The worker process could not be started: "},
     {"並列計算を停止しました", "Parallel calculation stopped"},
     {" 以上 ", " to "},
+    {" 以上にしてください", " or more"},
+    {" より大きくしてください", " < value"},
     {" 以下の整数にしてください）", ")"},
     {"「翼型データベース」の版 ", "Migrating the airfoil database to version "},
     {"「機体データベース」の版 ", "Migrating the aircraft database to version "},

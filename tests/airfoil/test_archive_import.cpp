@@ -410,6 +410,16 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);
     }
+    // A column without an upper bound is told its lower one alone, not the
+    // largest double.
+    {
+        auto changed = m;
+        changed[ANALYSES] += run_line("-1e5");
+        const Path bad = dir / "bad.b2c";
+        write_members(bad, changed);
+        EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
+                    ::testing::HasSubstr("の値 -100000.0 は範囲外です（0.0 以上にしてください）"));
+    }
     // The store's own check hears of every row to be added.
     Installation fresh(dir / "fresh");
     fresh.open_all();

@@ -213,6 +213,7 @@ TEST_F(English, ComposedWindowTextsReadAsEnglish) {
         "airfoil 解析モードで先に解析してください。",
         "NACA 4412  Re = 300000 のポーラ 40 点から同定 (Re は 3 通り)",
         "データ書庫として読めません: flights「run1」 の mass_kg の値 -1.0 は範囲外です（0.0 以上 1000000.0 以下にしてください）",
+        "データ書庫として読めません: analysis_runs「7」 の reynolds の値 -1.0 は範囲外です（0.0 以上にしてください）",
         "揚抗比: 機体 CD0=0.0120 を含む C_L / (CD0 + C_Di)",
         "VLM格子  コード方向 2 / 翼幅方向 15\n"
         "Γ = 0.812 m²/s\n"
