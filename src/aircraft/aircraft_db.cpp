@@ -302,6 +302,14 @@ AircraftSpec AircraftDB::to_spec(const Row& row, std::vector<std::string>& probl
 void AircraftDB::check_row(const Row& row) {
     read_airframe(row, true);
     read_propeller(row, true);
+    // A stored text that does not read back as the parameters would be
+    // taken and later read as none: the user's pilot would be gone unsaid.
+    const auto genome = row.optional_text("ziri6_genome_json");
+    if (!genome) {
+        if (!row.is_null("ziri6_genome_json")) throw InvalidValue("ziri6_genome_json が文字列ではありません");
+    } else if (!genome->empty() && !to_ziri6_genome(row)) {
+        throw InvalidValue(GENOME_UNREADABLE_MESSAGE);
+    }
 }
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }

@@ -3561,6 +3561,8 @@ constexpr TranslationEntry EXACT[] = {
     {"文字列ではありません", "not a string"},
     {"数値ではありません", "not a number"},
     {"prop_json が読めるプロペラ諸元ではありません", "prop_json is not a readable propeller specification"},
+    {"ziri6_genome_json が文字列ではありません", "ziri6_genome_json is not text"},
+    {"ziri6_genome_json が読める操縦パラメータ（有限な数 21 個の一覧）ではありません", "ziri6_genome_json is not readable control parameters (a list of 21 finite numbers)"},
     {"輪が1つもありません", "There are no rings"},
     {"輪の位置と輪の数が一致しません", "The numbers of ring positions and rings differ"},
     {"翼の断面位置がありません", "The wing has no section positions"},
