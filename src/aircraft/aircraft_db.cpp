@@ -304,12 +304,16 @@ void AircraftDB::check_row(const Row& row) {
     read_propeller(row, true);
     // A stored text that does not read back as the parameters would be
     // taken and later read as none: the user's pilot would be gone unsaid.
-    const auto genome = row.optional_text("ziri6_genome_json");
-    if (!genome) {
-        if (!row.is_null("ziri6_genome_json")) throw InvalidValue("ziri6_genome_json が文字列ではありません");
-    } else if (!genome->empty() && !to_ziri6_genome(row)) {
-        throw InvalidValue(GENOME_UNREADABLE_MESSAGE);
+    if (genome_unreadable(row)) {
+        throw InvalidValue(row.optional_text("ziri6_genome_json") ? GENOME_UNREADABLE_MESSAGE
+                                                                  : "ziri6_genome_json が文字列ではありません");
     }
+}
+
+bool AircraftDB::genome_unreadable(const Row& row) {
+    if (row.is_null("ziri6_genome_json")) return false;
+    const auto text = row.optional_text("ziri6_genome_json");
+    return !text || (!text->empty() && !to_ziri6_genome(row));
 }
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }

@@ -151,6 +151,9 @@ public:
     // The 21 stored parameters, or nothing (no column, NULL, unreadable, or
     // not exactly 21 numbers).
     static std::optional<std::vector<double>> to_ziri6_genome(const Row& row);
+    // True when the row holds a ziri6_genome_json (not NULL, not empty text)
+    // that to_ziri6_genome reads as nothing.
+    static bool genome_unreadable(const Row& row);
     // InvalidValue "操縦パラメータは 21 個必要です" for another count. Returns
     // the number of rows changed: 0 for an id without row.
     int save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome);

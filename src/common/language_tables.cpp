@@ -3745,6 +3745,7 @@ constexpr TranslationEntry EXACT[] = {
     {"飛行記録をクリアしましたが、一覧を更新できませんでした", "The flight records were cleared, but the list could not be updated"},
     {"取り込むファイルの aircraft 表に name 列がありません", "The aircraft table of the imported file has no name column"},
     {"操縦パラメータに有限でない値があります", "The control parameters hold a value that is not finite"},
+    {"この機体に保存された操縦パラメータ (ziri6_genome_json) が読めません。出発点はすべて 0 です。", "The control parameters stored with this aircraft (ziri6_genome_json) cannot be read. The starting point is all zeros."},
     {"Reynolds数は有限の値で指定してください", "The Reynolds number must be finite"},
     {"強制遷移位置 x/c は0以上1以下で指定してください", "Give the forced transition position x/c from 0 to 1"},
     {"XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)", "XFOIL printed too much (more than 16 MiB without a prompt)"},
