@@ -302,6 +302,18 @@ AircraftSpec AircraftDB::to_spec(const Row& row, std::vector<std::string>& probl
 void AircraftDB::check_row(const Row& row) {
     read_airframe(row, true);
     read_propeller(row, true);
+    // A stored text that does not read back as the parameters would be
+    // taken and later read as none: the user's pilot would be gone unsaid.
+    if (genome_unreadable(row)) {
+        throw InvalidValue(row.optional_text("ziri6_genome_json") ? GENOME_UNREADABLE_MESSAGE
+                                                                  : "ziri6_genome_json が文字列ではありません");
+    }
+}
+
+bool AircraftDB::genome_unreadable(const Row& row) {
+    if (row.is_null("ziri6_genome_json")) return false;
+    const auto text = row.optional_text("ziri6_genome_json");
+    return !text || (!text->empty() && !to_ziri6_genome(row));
 }
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }

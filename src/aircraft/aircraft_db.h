@@ -72,6 +72,10 @@ extern const char* const TESSARO_NOTE;
 
 // Number of pilot-control parameters kept on a row.
 inline constexpr int ZIRI6_GENOME_SIZE = 21;
+// What a stored ziri6_genome_json that does not read back as the parameters
+// is called, by the check of an imported row and by the windows that load it.
+inline constexpr const char* GENOME_UNREADABLE_MESSAGE =
+    "ziri6_genome_json が読める操縦パラメータ（有限な数 21 個の一覧）ではありません";
 
 // The flight data that rows of older versions lack, in order.
 inline constexpr std::array<std::string_view, 8> FLIGHT_COLUMNS{
@@ -136,7 +140,9 @@ public:
     static AircraftSpec to_spec(const Row& row, std::vector<std::string>& problems);
     // InvalidValue naming the first value of the row that cannot be used:
     // an airframe field of another kind or outside its range, a prop_json
-    // that is no usable propeller or holds a member outside its range.
+    // that is no usable propeller or holds a member outside its range, a
+    // ziri6_genome_json that to_ziri6_genome would not read (NULL and empty
+    // text pass: they mean no parameters).
     static void check_row(const Row& row);
     // The stored propeller, or nothing (no column, NULL, empty or unreadable
     // text). Members that are no field, or whose value does not fit their
@@ -145,6 +151,9 @@ public:
     // The 21 stored parameters, or nothing (no column, NULL, unreadable, or
     // not exactly 21 numbers).
     static std::optional<std::vector<double>> to_ziri6_genome(const Row& row);
+    // True when the row holds a ziri6_genome_json (not NULL, not empty text)
+    // that to_ziri6_genome reads as nothing.
+    static bool genome_unreadable(const Row& row);
     // InvalidValue "操縦パラメータは 21 個必要です" for another count. Returns
     // the number of rows changed: 0 for an id without row.
     int save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome);

@@ -13,6 +13,7 @@
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
@@ -416,6 +417,54 @@ TEST_F(AircraftStore, RowReadersToleratePartialAndDamagedRows) {
     EXPECT_FALSE(prop_of(int64_t{3}).has_value());
     EXPECT_FALSE(prop_of(std::string("")).has_value());
     EXPECT_FALSE(AircraftDB::to_prop_spec(Row{}).has_value());
+}
+
+// The check of an imported row refuses a ziri6_genome_json that would be
+// stored and then read back as no parameters, naming the column, and passes
+// every text the reader takes (numeric texts too) as well as none at all.
+TEST(AircraftRowCheck, AGenomeThatDoesNotReadBackIsRefusedWithTheColumnsName) {
+    auto list_of = [](int count, const std::string& first = "0.5") {
+        std::string text = "[" + first;
+        for (int i = 1; i < count; ++i) text += ", " + std::to_string(i);
+        return text + "]";
+    };
+    const struct {
+        const char* what;
+        sqlite::Value value;
+        bool refused;
+    } cases[] = {
+        {"21 numbers", list_of(21), false},
+        {"21 numeric texts", list_of(21, "\"1.5\""), false},
+        {"NULL", std::monostate{}, false},
+        {"empty text", std::string(), false},
+        {"20 numbers", list_of(20), true},
+        {"22 numbers", list_of(22), true},
+        {"an empty list", std::string("[]"), true},
+        {"not JSON", std::string("not json"), true},
+        {"an object", std::string("{\"a\": 1}"), true},
+        {"a NaN text", list_of(21, "\"nan\""), true},
+        {"a null gene", list_of(21, "null"), true},
+        {"beyond any double", list_of(21, "1e999"), true},
+        {"a number, not text", 3.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Row row;
+        row.set("ziri6_genome_json", c.value);
+        const bool reads = AircraftDB::to_ziri6_genome(row).has_value();
+        if (!c.refused) {
+            EXPECT_NO_THROW(AircraftDB::check_row(row));
+            continue;
+        }
+        EXPECT_FALSE(reads);
+        const std::string message = halvane::testing::error_message<InvalidValue>([&] { AircraftDB::check_row(row); });
+        EXPECT_NE(message.find("ziri6_genome_json"), std::string::npos) << message;
+        halvane::set_current_language(halvane::LANG_EN);
+        const std::string english = halvane::tr(message);
+        halvane::set_current_language(halvane::LANG_JA);
+        EXPECT_NE(english.find("ziri6_genome_json"), std::string::npos) << english;
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    }
 }
 
 TEST_F(AircraftStore, AnEmptyFileGetsTheBuiltInRowsAndDamagedCopiesAreNeverWritten) {

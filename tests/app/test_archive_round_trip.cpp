@@ -3,12 +3,15 @@
 // unchanged: the import's checks refuse nothing the program writes.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "aircraft/aircraft_db.h"
 #include "airfoil/archive_import.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "app/archive_operations.h"
 #include "common/data_location.h"
+#include "common/sqlite_db.h"
 #include "flight/simulation_db.h"
 #include "optimisation/autocalc_db.h"
 #include "propeller/propeller_db.h"
@@ -61,6 +64,49 @@ TEST_F(ArchiveRoundTrip, TheDefaultStoresAndRealAirfoilsComeBackUnchanged) {
     EXPECT_EQ(member(first, analysis_archive::AIRFOILS), member(second, analysis_archive::AIRFOILS));
     EXPECT_EQ(member(first, analysis_archive::AIRCRAFT).size(), member(second, analysis_archive::AIRCRAFT).size());
     EXPECT_EQ(member(first, analysis_archive::PROPELLERS).size(), member(second, analysis_archive::PROPELLERS).size());
+}
+
+// The pilot parameters of an aircraft travel with it; a stored text that
+// would come in and then read back as no parameters refuses the archive,
+// naming the column, instead of being taken and silently lost.
+TEST_F(ArchiveRoundTrip, ThePilotParametersComeBackOrTheArchiveIsRefused) {
+    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
+    set_store_folder(dir / "source");
+    const std::filesystem::path source_db = dir / "source.sqlite3", target_db = dir / "target.sqlite3";
+    database::initialize(source_db);
+    aircraft_db::AircraftDB source(aircraft_db::KIND_GLIDER);
+    std::vector<double> genome(aircraft_db::ZIRI6_GENOME_SIZE);
+    for (size_t i = 0; i < genome.size(); ++i) genome[i] = 0.1 * static_cast<double>(i) - 1.0 / 3.0;
+    source.save_ziri6_genome(source.save("最適化した機体", aircraft::AircraftSpec{}), genome);
+    const int64_t damaged = source.save("壊れた機体", aircraft::AircraftSpec{});
+    source.save_ziri6_genome(damaged, genome);
+    {
+        sqlite::Connection conn(source.path());
+        conn.prepare("UPDATE aircraft SET ziri6_genome_json = ? WHERE id = ?").bind_all(std::string("[1, 2]"), damaged).run();
+    }
+    const std::filesystem::path archive = dir / "a.b2c";
+    analysis_archive::export_archive({source_db, archive, true, true, ALL}, installation_stores());
+
+    set_store_folder(dir / "target");
+    database::initialize(target_db);
+    const int64_t fresh = aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).count();
+    const std::string message = testing::error_message<data_archive::ArchiveError>(
+        [&] { analysis_archive::import_archive(target_db, archive, installation_stores()); });
+    EXPECT_NE(message.find("ziri6_genome_json"), std::string::npos) << message;
+    EXPECT_NE(message.find("壊れた機体"), std::string::npos) << message;
+    EXPECT_EQ(aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).count(), fresh);
+
+    set_store_folder(dir / "source");
+    source.clear_ziri6_genome(damaged);
+    analysis_archive::export_archive({source_db, archive, true, true, ALL}, installation_stores());
+    set_store_folder(dir / "target");
+    analysis_archive::import_archive(target_db, archive, installation_stores());
+    const auto row = aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).find("最適化した機体");
+    ASSERT_TRUE(row.has_value());
+    const auto back = aircraft_db::AircraftDB::to_ziri6_genome(*row);
+    ASSERT_TRUE(back.has_value());
+    for (size_t i = 0; i < genome.size(); ++i)
+        EXPECT_EQ(std::bit_cast<uint64_t>((*back)[i]), std::bit_cast<uint64_t>(genome[i])) << i;
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ namespace {
 
 QString t(const char* text) { return halvane::tr(QString::fromUtf8(text)); }
 
+constexpr const char* CHOOSE_HINT = "機体を選んで「最適化を開始」を押してください。";
+constexpr const char* GENOME_UNREADABLE_NOTE =
+    "この機体に保存された操縦パラメータ (ziri6_genome_json) が読めません。出発点はすべて 0 です。";
+
 bool is_kind(const std::string& kind) { return std::find(KINDS.begin(), KINDS.end(), kind) != KINDS.end(); }
 
 QLabel* note_label() {
@@ -76,7 +80,7 @@ PilotOptimisationDialog::PilotOptimisationDialog(QWidget* parent, const std::str
     auto* progress_row = new QHBoxLayout;
     progress_row->addWidget(progress, 1);
     layout->addLayout(progress_row);
-    status = new QLabel(t("機体を選んで「最適化を開始」を押してください。"), this);
+    status = new QLabel(t(CHOOSE_HINT), this);
     status->setWordWrap(true);
     layout->addWidget(status);
 
@@ -285,6 +289,12 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
         " m² / AR " + format_fixed(airframe->aspect_ratio(), 1) + " / 飛行質量 " +
         format_fixed(airframe->flight_mass_kg, 1) + " kg"));
     _set_column(1, _db_genome());
+    // Stored parameters that cannot be read would otherwise vanish into a
+    // start from zeros without a word.
+    const QString unreadable = t(GENOME_UNREADABLE_NOTE);
+    const auto row = _current_record();
+    if (row && AircraftDB::genome_unreadable(*row)) status->setText(unreadable);
+    else if (status->text() == unreadable) status->setText(t(CHOOSE_HINT));
     for (int i = 0; i < GENOME_SIZE; ++i) {
         QTableWidgetItem* item = table->item(i, 2);
         item->setText(QStringLiteral("-"));

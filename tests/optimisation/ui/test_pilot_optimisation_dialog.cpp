@@ -22,6 +22,7 @@
 
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "common/ui/job_guard.h"
 #include "optimisation/ui/pilot_indicator.h"
@@ -106,6 +107,33 @@ TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
     EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("0.0000"));
     other->reject();
     EXPECT_EQ(indicator(false), nullptr) << "closing without a run makes no indicator";
+}
+
+// Stored parameters that cannot be read are said to be unreadable, naming
+// the column, instead of turning into a start from zeros without a word.
+TEST_F(PilotDialog, UnreadableStoredParametersAreSaidSo) {
+    aircraft_db::AircraftDB gliders("glider");
+    const auto rows = gliders.list();
+    ASSERT_GE(rows.size(), 2u);
+    const int64_t damaged = *rows[0].integer("id"), fine = *rows[1].integer("id");
+    gliders.save_ziri6_genome(fine, std::vector<double>(21, 0.5));
+    store("glider.db").prepare("UPDATE aircraft SET ziri6_genome_json = ? WHERE id = ?").bind_all(std::string("[1, 2]"), damaged).run();
+
+    auto d = dialog();
+    ASSERT_EQ(d->aircraft_box->currentData().toLongLong(), damaged);
+    EXPECT_TRUE(d->status->text().contains(QStringLiteral("ziri6_genome_json"))) << d->status->text().toStdString();
+    EXPECT_TRUE(d->status->text().contains(QStringLiteral("読めません"))) << d->status->text().toStdString();
+    EXPECT_EQ(d->table->item(0, 1)->text(), QStringLiteral("0.0000"));
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = halvane::tr(d->status->text().toStdString());
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_NE(english.find("ziri6_genome_json"), std::string::npos) << english;
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+
+    d->aircraft_box->setCurrentIndex(d->aircraft_box->findData(QVariant::fromValue<qlonglong>(fine)));
+    EXPECT_EQ(d->table->item(0, 1)->text(), QStringLiteral("0.5000"));
+    EXPECT_EQ(d->status->text(), QStringLiteral("機体を選んで「最適化を開始」を押してください。"));
+    d->reject();
 }
 
 TEST_F(PilotDialog, TheParameterTableTakesNoTypedValues) {
