@@ -30,6 +30,22 @@ std::string paper_case(double ar, double v0) {
            std::to_string(scgra3::DEFAULT_SEGMENTS) + " segments";
 }
 
+// The glider of the collocation's rows: a parabolic polar CD0 0.022, e 0.9 on aspect ratio 16, in
+// the window's units (kgf, kgf s²/m⁴).
+vizizi::GlideCase modelled_glider() {
+    vizizi::GlideCase fields;
+    fields.name = "modelled glider";
+    fields.wing_area = 14.1;
+    fields.weight = 95.0;
+    fields.rho = 1.225 / 9.80665;
+    fields.g = 9.80665;
+    fields.cd0 = 0.022;
+    fields.k = 1.0 / (M_PI * 16.0 * 0.9);
+    fields.cl_min = 0.15;
+    fields.cl_max = 1.45;
+    return fields;
+}
+
 }  // namespace
 
 // From the steady glide at the best lift coefficient, with speed and path angle returned to their
@@ -104,16 +120,7 @@ TEST(GlideValidation, PaperCaseUnderGridRefinement) {
 // glide: the collocation's range is h·(L/D)max of the modelled glider's polar. Left free, the final
 // path angle is spent on a dive, and the range exceeds that bound by the kinetic energy it converts.
 TEST(GlideValidation, CollocationOnTheModelledGlider) {
-    vizizi::GlideCase fields;
-    fields.name = "modelled glider";
-    fields.wing_area = 14.1;
-    fields.weight = 95.0;
-    fields.rho = 1.225 / 9.80665;
-    fields.g = 9.80665;
-    fields.cd0 = 0.022;
-    fields.k = 1.0 / (M_PI * 16.0 * 0.9);
-    fields.cl_min = 0.15;
-    fields.cl_max = 1.45;
+    vizizi::GlideCase fields = modelled_glider();
     const double bound = fields.h0 / (2.0 * std::sqrt(fields.k * fields.cd0));
     for (const bool hold : {true, false}) {
         fields.hold_gamma_f = hold;
@@ -129,6 +136,23 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
         else
             VALIDATE_AT_LEAST(row, "range [m]", sum.range, ref(bound, "h·(L/D)max: the free end may only add a dive"));
     }
+}
+
+// The steady-glide reference that the collocation's window shows beside its result, from a height
+// whose glide outlasts the first 1000 s: in still air at the best lift coefficient it flies
+// h·(L/D)max in h / sink, the sink V·CD/CL at V = sqrt(2W/(ρ S CL)).
+TEST(GlideValidation, SteadyGlideReferenceFromAGreatHeight) {
+    vizizi::GlideCase fields = modelled_glider();
+    fields.h0 = 1000.0;
+    const vizizi::GlideCase c = vizizi::make_case(fields);
+    const double cl = std::sqrt(fields.cd0 / fields.k);
+    const double ld_max = 1.0 / (2.0 * std::sqrt(fields.k * fields.cd0));
+    const double speed = std::sqrt(2.0 * fields.weight / (fields.rho * fields.wing_area * cl));
+    const vizizi::SteadyGlide s = vizizi::steady_glide(c, cl);
+    const Case row{"glide", "Steady-glide reference", "modelled glider from 1000 m at the best-glide C_L, still air"};
+    VALIDATE_RELATIVE(row, "range [m]", s.range, ref(fields.h0 * ld_max, "closed form h·(L/D)max, steady glide"), 1e-3);
+    VALIDATE_RELATIVE(row, "flight time [s]", s.tf,
+                      ref(fields.h0 / (speed / ld_max), "closed form h / sink at the best-glide speed"), 1e-2);
 }
 
 // The nonlinear 3-DOF glide of a point mass on constant coefficients: the drag only ever removes
