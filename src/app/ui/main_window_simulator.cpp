@@ -408,9 +408,9 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     _sim_dock_hidden_by_user = false;
     sim_db_dock.dock->show();
     const double rate = record->real("sample_rate_hz").value_or(flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ);
-    _show_status_message(panel->header->text() + QStringLiteral(" — 「") + LanguageManager::user_part(attempt) + QStringLiteral("」を再生中 (") +
-                         QString::number(sample_count) + QStringLiteral("サンプル / ") + fixed_text(rate, 1) +
-                         QStringLiteral(" Hz)"));
+    _show_status_message(panel->header->text() + QStringLiteral(" — 「") + LanguageManager::user_part(attempt) +
+                         QStringLiteral("」を再生中 (") + QString::number(sample_count) + QStringLiteral("サンプル / ") +
+                         fixed_text(rate, 1) + QStringLiteral(" Hz)"));
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
     report(100, QStringLiteral("再生を開始します"));

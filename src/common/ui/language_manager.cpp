@@ -221,10 +221,8 @@ bool is_mark(QChar c) {
 }  // namespace
 
 QString LanguageManager::user_part(const QString& user) {
-    // Only the two marks themselves cannot be part of a user's text.
-    QString clean = user;
-    clean.removeIf([](QChar c) { return c.unicode() == USER_OPEN || c.unicode() == USER_CLOSE; });
-    return QChar(USER_OPEN) + clean + QChar(USER_CLOSE);
+    // One marking for model code and windows alike.
+    return QString::fromStdString(halvane::user_part(user.toStdString()));
 }
 
 QString LanguageManager::compose(const QString& marked) {
