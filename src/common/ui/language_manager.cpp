@@ -279,6 +279,12 @@ QString LanguageManager::compose(const QString& marked) {
     return result;
 }
 
+QString LanguageManager::compose_lines(const QString& marked) {
+    QStringList lines = marked.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = compose(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString LanguageManager::with_user_part(const QString& text, const QString& user) {
     if (user.isEmpty()) return text;
     return text.split(user).join(user_part(user));

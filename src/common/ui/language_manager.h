@@ -81,6 +81,10 @@ public:
     // gives the text without its marks.
     static QString user_part(const QString& user);
     static QString compose(const QString& marked);
+    // `compose` line by line, for a table laid out in blanks (the heads-up
+    // ranking and readings): a line without fixed Japanese words keeps its
+    // columns, where translating the whole would close up every run of blanks.
+    static QString compose_lines(const QString& marked);
     // `text` (a message that quotes the user's text, an error naming a
     // chosen path) with every occurrence of `user` marked as the user's.
     static QString with_user_part(const QString& text, const QString& user);

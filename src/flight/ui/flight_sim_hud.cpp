@@ -52,10 +52,11 @@ void FlightSimWidget::update_hud_labels() {
         hud.replay_total_s = _replay.total_s();
         const std::string ranking = rank_text(records(), selected_record, show_leaderboard);
         // The airframe's label and the attempts' names are the user's: composed
-        // around them, they stay as typed in either language.
+        // around them, they stay as typed in either language. The ranking and
+        // the readings are columns laid out in blanks: composed line by line.
         _hud->set_texts(LanguageManager::compose(from_std(flight_info_text(model, airframe, hud))),
-                        ranking.empty() ? QString() : LanguageManager::compose(from_std(ranking)),
-                        LanguageManager::compose(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
+                        ranking.empty() ? QString() : LanguageManager::compose_lines(from_std(ranking)),
+                        LanguageManager::compose_lines(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
     }
     // The key help shows and hides with the rest of the display, also when
     // the switch was turned from outside (the host's menu refreshes only the

@@ -213,6 +213,16 @@ TEST_F(SimWidgetTest, HeadsUpTextsKeepTheUsersNamesInEnglish) {
     }
     // The fixed words are English.
     EXPECT_FALSE(contains_japanese(info.section(QStringLiteral("試作機"), 1).toStdString())) << info.toStdString();
+    // The ranking's columns (laid out in blanks) survive the translation:
+    // below its heading every line reads as in Japanese.
+    set_current_language(LANG_JA);
+    view->update_hud_labels();
+    const QStringList japanese_lines = hud.rank_label()->text().split(QLatin1Char('\n'));
+    const QStringList english_lines = rank.split(QLatin1Char('\n'));
+    ASSERT_EQ(english_lines.size(), japanese_lines.size()) << rank.toStdString();
+    EXPECT_EQ(english_lines.mid(1), japanese_lines.mid(1)) << rank.toStdString();
+    EXPECT_TRUE(contains_japanese(japanese_lines.front().toStdString()));
+    EXPECT_FALSE(contains_japanese(english_lines.front().toStdString())) << rank.toStdString();
 }
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
