@@ -4753,6 +4753,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"8モデル", "8 models"},
     {"9モデル", "9 models"},
     {"CFRP空力弾性解析完了: ", "CFRP aeroelastic analysis finished: "},
+    {"収束しなかったもの ", "not converged: "},
     {"構造計算完了: ", "Structural calculation finished: "},
     {"最小安全率 ", "lowest safety factor "},
     {"1 G につり合う迎角 ", "Angle of attack for 1 G balance: "},

@@ -467,7 +467,9 @@ SparResult solve_spar(const SparInputs& in) {
     const PolarFunction drag_of =
         in.cd_of_cl ? in.cd_of_cl : PolarFunction([](double cl) { return 0.012 + 0.02 * cl * cl; });
 
-    // 11. Spanwise loads of every case.
+    // 11. Spanwise loads of every case; the net panel loads are kept in the
+    // cases' order for the moments between the stations.
+    std::vector<ArrayXd> net_panel_loads;
     for (auto& c : cases) {
         const double alpha = alpha_of(c.cl), cd = drag_of(c.cl);
         require(std::isfinite(alpha) && std::isfinite(cd), "翼型の極曲線が数でない値を返しました");
@@ -483,7 +485,9 @@ SparResult solve_spar(const SparInputs& in) {
         loads.moment_n = moment_from_panel_loads(delta_n, station, chord);
         loads.moment_t = moment_from_panel_loads(delta_t, station, chord);
         loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
-        loads.net_moment = moment_from_panel_loads(delta_n - c.load_factor * panel_weight, station, chord);
+        const ArrayXd net_panel = delta_n - c.load_factor * panel_weight;
+        loads.net_moment = moment_from_panel_loads(net_panel, station, chord);
+        net_panel_loads.push_back(net_panel);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
 
@@ -536,39 +540,117 @@ SparResult solve_spar(const SparInputs& in) {
     r.flange_stress_ratio = ArrayXd(n);
     r.upper_sized_by.resize(static_cast<size_t>(n));
     r.lower_sized_by.resize(static_cast<size_t>(n));
+    ArrayXd need_top(n), need_bottom(n), start_upper(n), start_lower(n), least_width(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double H = height[i];
         const double up = moment_up[i] * 1000.0, down = moment_down[i] * 1000.0;  // kgf·mm
         // A hair above the need, so that rounding never leaves a fibre over.
-        const double need_top = std::max(up / material.compress, down / material.tensile) * (1.0 + 1e-12);
-        const double need_bottom = std::max(up / material.tensile, down / material.compress) * (1.0 + 1e-12);
+        need_top[i] = std::max(up / material.compress, down / material.tensile) * (1.0 + 1e-12);
+        need_bottom[i] = std::max(up / material.tensile, down / material.compress) * (1.0 + 1e-12);
         const SizedSection least =
-            size_section(flange_width[i], H, chart_upper[i], chart_lower[i], need_top, need_bottom);
-        double start_upper = std::max(least.upper * in.flange_margin, in.flange_min_mm);
-        double start_lower = std::max(least.lower * in.flange_margin, in.flange_min_mm);
+            size_section(flange_width[i], H, chart_upper[i], chart_lower[i], need_top[i], need_bottom[i]);
+        start_upper[i] = std::max(least.upper * in.flange_margin, in.flange_min_mm);
+        start_lower[i] = std::max(least.lower * in.flange_margin, in.flange_min_mm);
         // Where the margin does not fit in the height, each flange gets the
         // same share of the room that is left.
-        const double extra = start_upper - least.upper + start_lower - least.lower;
+        const double extra = start_upper[i] - least.upper + start_lower[i] - least.lower;
         if (least.upper + least.lower + extra > H) {
             const double share = std::max(H - least.upper - least.lower, 0.0) / extra;
-            start_upper = least.upper + (start_upper - least.upper) * share;
-            start_lower = least.lower + (start_lower - least.lower) * share;
+            start_upper[i] = least.upper + (start_upper[i] - least.upper) * share;
+            start_lower[i] = least.lower + (start_lower[i] - least.lower) * share;
         }
-        const SizedSection adopted = size_section(least.width, H, start_upper, start_lower, need_top, need_bottom);
-        flange_width[i] = adopted.width;
+        least_width[i] = least.width;
         r.flange_upper_min[i] = least.upper;
         r.flange_lower_min[i] = least.lower;
+    }
+    // The adopted flanges of station i for its needs times `factor`.
+    const auto adopt = [&](Eigen::Index i, double factor) {
+        const SizedSection adopted = size_section(least_width[i], height[i], start_upper[i], start_lower[i],
+                                                  need_top[i] * factor, need_bottom[i] * factor);
+        flange_width[i] = adopted.width;
         r.flange_upper[i] = adopted.upper;
         r.flange_lower[i] = adopted.lower;
-        const bool widened = adopted.width > r.flange_width_mm[i];
-        const auto sized_by = [&](double least_value, double chart_value, double start) {
+    };
+    for (Eigen::Index i = 0; i < n; ++i) adopt(i, 1.0);
+
+    // Between the stations the chord, the flange width and the flange
+    // thicknesses run linearly, and the moment grows faster towards the root
+    // than the section does: a spar that holds at its stations can be over
+    // its allowables between them. The largest extreme-fibre stress inside
+    // each panel, every case at ultimate load, is found (samples, then the
+    // largest refined), and where it is over, both stations of the panel
+    // are made stronger in that proportion until every panel holds.
+    const auto panel_ratio = [&](Eigen::Index i, double f) {
+        const double a = station[i], b = station[i + 1], y = a + f * (b - a);
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        const double ca = chord[i], cb = chord[i + 1];
+        const auto c_at = [&](double s) { return ca + (cb - ca) * (s - a) / (b - a); };
+        // ∫ c(s)·(s − y) ds over [y, b], a quadratic: two Gauss points are exact.
+        const double half = 0.5 * (b - y), mid = 0.5 * (b + y), g = half / std::sqrt(3.0);
+        const double first_moment = half * (c_at(mid - g) * (mid - g - y) + c_at(mid + g) * (mid + g - y));
+        const double spread = 0.5 * (ca + cb) * (b - a);  // the panel's ∫ c ds
+        const FlangeSection s = flange_section(along(flange_width), along(height), along(r.flange_upper),
+                                               along(r.flange_lower));
+        double worst = 0.0;
+        std::size_t k = 0;
+        for (const auto& [key, loads] : r.cases) {
+            const double moment = loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 +
+                                  net_panel_loads[k++][i] * first_moment / (spread * 1000.0);  // kgf·m
+            const double m = sf * moment * 1000.0;  // kgf·mm, positive compresses the top
+            const double up = std::max(m, 0.0), down = std::max(-m, 0.0);
+            worst = std::max({worst, up * s.top / (s.inertia * material.compress),
+                              up * s.bottom / (s.inertia * material.tensile),
+                              down * s.top / (s.inertia * material.tensile),
+                              down * s.bottom / (s.inertia * material.compress)});
+        }
+        return worst;
+    };
+    constexpr int PANEL_SAMPLES = 16;
+    for (int round = 0; round < 50; ++round) {
+        bool over = false;
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            int best = 1;
+            double worst = 0.0;
+            for (int k = 1; k < PANEL_SAMPLES; ++k) {
+                const double ratio = panel_ratio(i, static_cast<double>(k) / PANEL_SAMPLES);
+                if (ratio > worst) worst = ratio, best = k;
+            }
+            golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES,
+                           60, 1e-9, [&](double f) { return -panel_ratio(i, f); },
+                           [&](double, double value) {
+                               worst = std::max(worst, -value);
+                               return false;
+                           });
+            if (!(worst > 1.0)) continue;
+            over = true;
+            // Each end is made to hold its own needs at `worst` times what its
+            // flanges carry now.
+            for (const Eigen::Index j : {i, i + 1}) {
+                const double used = shortfall(flange_width[j], height[j], r.flange_upper[j], r.flange_lower[j],
+                                              need_top[j], need_bottom[j]);
+                if (used > 0.0) adopt(j, worst * (1.0 + 1e-9) / used);
+            }
+        }
+        if (!over) break;
+    }
+
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double H = height[i];
+        const double up = moment_up[i] * 1000.0, down = moment_down[i] * 1000.0;  // kgf·mm
+        const bool widened = flange_width[i] > r.flange_width_mm[i];
+        // A flange grown past its start was grown by the fibre check, here or
+        // between the stations.
+        const auto sized_by = [&](double least_value, double chart_value, double start, double adopted) {
             if (widened) return FlangeCheck::widened;
+            if (adopted > start * (1.0 + 1e-9)) return FlangeCheck::extreme_fibre;
             if (start > least_value * in.flange_margin) return FlangeCheck::minimum;
             return least_value > chart_value ? FlangeCheck::extreme_fibre : FlangeCheck::chart;
         };
-        r.upper_sized_by[static_cast<size_t>(i)] = sized_by(least.upper, chart_upper[i], start_upper);
-        r.lower_sized_by[static_cast<size_t>(i)] = sized_by(least.lower, chart_lower[i], start_lower);
-        const FlangeSection s = flange_section(adopted.width, H, adopted.upper, adopted.lower);
+        r.upper_sized_by[static_cast<size_t>(i)] =
+            sized_by(r.flange_upper_min[i], chart_upper[i], start_upper[i], r.flange_upper[i]);
+        r.lower_sized_by[static_cast<size_t>(i)] =
+            sized_by(r.flange_lower_min[i], chart_lower[i], start_lower[i], r.flange_lower[i]);
+        const FlangeSection s = flange_section(flange_width[i], H, r.flange_upper[i], r.flange_lower[i]);
         r.flange_stress_ratio[i] = std::max({up * s.top / (s.inertia * material.compress),
                                              up * s.bottom / (s.inertia * material.tensile),
                                              down * s.top / (s.inertia * material.tensile),

@@ -227,7 +227,7 @@ FlangeSection flange_section(double width, double height, double upper, double l
 
 // Sizes the spar. Every load enters the sizing at the ultimate factor: the
 // flanges carry the bending moment of every case at their extreme fibres
-// (σ = M·y/I), the spar web the torsion and shear flows of each case combined
+// (σ = M·y/I), at the stations and, tapering linearly, between them; the spar web the torsion and shear flows of each case combined
 // as the twist does, the box the torque. Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
 // that do not increase, sizes, stiffnesses or allowables that are not

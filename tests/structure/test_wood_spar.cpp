@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "common/errors.h"
 #include "structure/wood_spar.h"
@@ -577,25 +578,35 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
             EXPECT_LE(r.flange_upper_min[i] + r.flange_lower_min[i], least + 1e-9)
                 << (taper ? "tapered " : "rectangular ") << i;
         }
-        if (taper) continue;
-        // Between the stations the flanges taper linearly. The rectangular
-        // wing's net load is uniform along the span, so every case's moment is
-        // M(y) = M(0)·(1 − y/L)²; at ultimate load it stays within the
-        // allowables at every fibre.
-        const double L = r.station_mm[n - 1];
+        // Between the stations the flanges, the chord and so the spar height
+        // taper linearly. The net load of every case is the same per area all
+        // along the span, so on a chord c0 + k·y its moment is
+        // M(y) = M(0)·F(y)/F(0), F(y) = ∫_y^L (c0 + k·s)(s − y) ds
+        // = c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6; at ultimate load it stays
+        // within the allowables at every fibre (on the tapered wing the moment
+        // grows towards the root faster than the section, and coarse stations
+        // let it past them between the stations).
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], k = (r.chord_mm[n - 1] - c0) / L;
+        const auto F = [&](double y) { return c0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0; };
+        double worst = 0.0, worst_y = 0.0;
+        std::string worst_case;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
-            for (int q = 1; q < 8; ++q) {
-                const double t = q / 8.0;
+            for (int q = 1; q < 32; ++q) {
+                const double t = q / 32.0;
                 const auto at = [&](const ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * t; };
                 const double y = at(r.station_mm);
                 const FibreStress f = fibre_stress_per_moment(at(r.flange_width_mm), at(r.height_mm),
                                                               at(r.flange_upper), at(r.flange_lower));
                 for (const auto& [key, loads] : r.cases) {
-                    const double M = loads.net_moment[0] * std::pow(1.0 - y / L, 2) * 1000.0 * in.safety_factor;
+                    const double M = loads.net_moment[0] * F(y) / F(0.0) * 1000.0 * in.safety_factor;
                     const double top = M * f.top / (M >= 0 ? m.compress : m.tensile);
                     const double bottom = M * f.bottom / (M >= 0 ? m.tensile : m.compress);
-                    EXPECT_LE(std::max(std::fabs(top), std::fabs(bottom)), 1.0 + 1e-9) << key << " y = " << y;
+                    if (std::max(std::fabs(top), std::fabs(bottom)) > worst)
+                        worst = std::max(std::fabs(top), std::fabs(bottom)), worst_y = y, worst_case = key;
                 }
             }
+        EXPECT_LE(worst, 1.0 + 1e-9) << (taper ? "tapered, " : "rectangular, ") << worst_case << " y = " << worst_y;
+        // The reference sees the moments the spar is sized for: it is fully used.
+        EXPECT_GT(worst, 0.999) << (taper ? "tapered" : "rectangular");
     }
 }

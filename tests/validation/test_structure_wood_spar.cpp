@@ -96,6 +96,42 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
     }
 }
 
+TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
+    // The flanges, the chord and so the spar height taper linearly between
+    // the stations. On the linear taper every case's net load is the same per
+    // area, so its moment is M(y) = M(0)·F(y)/F(0) with
+    // F(y) = ∫_y^L c(s)(s − y) ds = c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6,
+    // c = c0 + k·y; σ = M·y/I of the interpolated section, 64 points inside
+    // every panel, no margin on the flanges.
+    for (const int stations : {5, 12}) {
+        SparInputs in;
+        in.stations = tapered(stations);
+        in.flange_margin = 1.0;
+        const SparResult r = solve_spar(in);
+        const WoodMaterial& m = in.flange_material;
+        const Eigen::Index n = r.station_mm.size();
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], k = (r.chord_mm[n - 1] - c0) / L;
+        const auto F = [&](double y) { return c0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0; };
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 1; q < 64; ++q) {
+                const double t = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * t; };
+                const TwoRectangles s =
+                    two_rectangles(at(r.flange_width_mm), at(r.height_mm), at(r.flange_upper), at(r.flange_lower));
+                for (const auto& [key, loads] : r.cases) {
+                    const double M = loads.net_moment[0] * F(at(r.station_mm)) / F(0.0) * 1000.0 * in.safety_factor;
+                    worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
+                                      std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
+                }
+            }
+        const hv::Case c{"structure", "wooden box spar",
+                         "tapered, " + std::to_string(stations) + " stations, flange margin 1.0, between the stations"};
+        VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst,
+                         hv::ref(1.0, "σ = M·y/I, M from ∫ c(s)(s − y) ds on the linear taper, ≤ σc or σt"));
+    }
+}
+
 TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     // Every case at the ultimate factor. The spar web, the front wall of the
     // box, carries the bending flow V/h and, from the equilibrium of the

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "aircraft/aircraft_db.h"
@@ -360,7 +361,13 @@ void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results)
     }
     show_history(list.empty() ? nullptr : &list.front());
     csv_button->setEnabled(!list.empty());
-    status->setText(QStringLiteral("CFRP空力弾性解析完了: %1モデル").arg(list.size()));
+    // The status says so too when a coupling did not settle.
+    const auto unsettled = std::count_if(list.begin(), list.end(),
+                                         [](const CFRPCaseResult& c) { return !c.coupled.converged; });
+    QString text = QStringLiteral("CFRP空力弾性解析完了: %1モデル").arg(list.size());
+    if (unsettled > 0)
+        text += QChar(0x3000) + QStringLiteral("収束しなかったもの %1モデル").arg(static_cast<int>(unsettled));
+    status->setText(text);
 }
 
 void CFRPAeroelasticPanel::show_history(const CFRPCaseResult* result) {

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "aircraft/aircraft_kinds.h"
+#include "common/language.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/test_support.h"
@@ -161,7 +162,13 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     EXPECT_NE(p.summary->item(0, 4)->text(), QStringLiteral("—"));
     EXPECT_TRUE(p.summary->item(0, 12)->text().startsWith(QStringLiteral("× 収束しませんでした (反復 2 回")))
         << p.summary->item(0, 12)->text().toStdString();
-    EXPECT_EQ(p.status->text(), QStringLiteral("CFRP空力弾性解析完了: 2モデル"));
+    // The status line says it too, not a plain success.
+    const int unsettled = 1 + (p.results()->back().coupled.converged ? 0 : 1);
+    EXPECT_EQ(p.status->text(), QStringLiteral("CFRP空力弾性解析完了: 2モデル\u3000収束しなかったもの %1モデル").arg(unsettled));
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = halvane::tr(p.status->text().toStdString());
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
     EXPECT_TRUE(p.csv_button->isEnabled());
     EXPECT_TRUE(p.progress->isHidden());
     EXPECT_TRUE(prompts.shown.isEmpty());
