@@ -3,14 +3,16 @@
 // series solutions of laminar boundary-layer theory: the flat plate
 // (Blasius), the plane stagnation point (Hiemenz) and the linearly retarded
 // flow U = 1 - x/L (Howarth), whose laminar separation point is the classic
-// test of an integral method. Lengths in chord units, speeds over the free
-// stream, Re the chord Reynolds number.
+// test of an integral method; and its turbulent layer on a flat plate tripped
+// at the first panel against the Prandtl-Schlichting friction law. Lengths in
+// chord units, speeds over the free stream, Re the chord Reynolds number.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "airfoil_theory/eppler_bl.h"
+#include "common/number_text.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -21,8 +23,10 @@ namespace {
 // The layer marched without transition (MU 0) over `panels` equal panels of
 // [0, length] on the speed `u`, from no layer at s = 0. `at_panel` sees each
 // panel's end state.
+// With `trip`, the layer is turned turbulent at the end of the first panel.
 void march(double reynolds, double length, int panels, const std::function<double(double)>& u,
-           const std::function<void(const ep::State&, double s_start, double s_end)>& at_panel) {
+           const std::function<void(const ep::State&, double s_start, double s_end)>& at_panel,
+           bool trip = false) {
     ep::State st;
     st.MU = 0;
     double h = 1.0, d2 = 0.0;
@@ -39,6 +43,7 @@ void march(double reynolds, double length, int panels, const std::function<doubl
         at_panel(st, s0, s1);
         h = st.HR;
         d2 = st.D2R;
+        if (trip && k == 0) h = -std::fabs(h);
     }
 }
 
@@ -92,5 +97,20 @@ TEST(AirfoilBoundaryLayer, EpplerLaminarAgainstSimilaritySolutions) {
         VALIDATE_RELATIVE(c, "laminar separation x/L", x_sep / L,
                           hv::ref(0.1199, "Howarth's series solution of the retarded flow (separation at x/L 0.1199)"),
                           0.01);
+    }
+
+    // Turbulent flat plate: the friction drag of one side, 2 delta2 at the
+    // trailing edge, against 0.455 / (log10 Re)^2.58.
+    for (const double re_plate : {1e6, 3e6, 1e7}) {
+        double d2 = 0.0;
+        march(
+            re_plate, 1.0, 200, [](double) { return 1.0; },
+            [&](const ep::State& st, double, double) { d2 = st.D2R; }, true);
+        const hv::Case c{"airfoil", method,
+                         "flat plate tripped at x = 0.005, Re " + halvane::format_g(re_plate) + ", 200 panels"};
+        VALIDATE_RELATIVE(c, "friction drag of one side, 2δ2(1)", 2.0 * d2,
+                          hv::ref(0.455 / std::pow(std::log10(re_plate), 2.58),
+                                  "Prandtl–Schlichting turbulent flat plate 0.455/(log10 Re)^2.58"),
+                          0.10);
     }
 }
