@@ -95,7 +95,7 @@ TEST(AirfoilBoundaryLayer, EpplerLaminarAgainstSimilaritySolutions) {
         ASSERT_GT(x_sep, 0.0) << "the laminar layer did not separate";
         const hv::Case c{"airfoil", method, "linearly retarded flow U = 1 − x/8, Re 1e6, 200 panels"};
         VALIDATE_RELATIVE(c, "laminar separation x/L", x_sep / L,
-                          hv::ref(0.1199, "Howarth's series solution of the retarded flow (separation at x/L 0.1199)"),
+                          hv::ref(0.1199, "exact solution of Howarth's retarded flow (Hartree 1939, Leigh 1955)"),
                           0.01);
     }
 
