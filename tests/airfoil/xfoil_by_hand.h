@@ -30,17 +30,18 @@
 namespace halvane::testing {
 
 // The lines that load `dat_file`, panel it with `npan` nodes and set a
-// viscous flow (Mach 0, Ncrit `ncrit`, free transition, `iter` iterations),
-// then accumulate the polar file `polar` while `sequence` (ALFA, ASEQ, INIT,
-// ... lines) runs, and quit.
+// viscous flow (Mach 0, Ncrit `ncrit`, transition free or forced at
+// `xtr_top` / `xtr_bot` x/c, `iter` iterations), then accumulate the polar
+// file `polar` while `sequence` (ALFA, ASEQ, INIT, ... lines) runs, and quit.
 inline std::vector<std::string> hand_polar_commands(const std::string& dat_file, int npan, double reynolds,
                                                     int iter, const std::vector<std::string>& sequence,
                                                     const std::string& polar = "hand_polar.txt",
-                                                    double ncrit = 9.0) {
+                                                    double ncrit = 9.0, double xtr_top = 1.0,
+                                                    double xtr_bot = 1.0) {
     std::vector<std::string> lines = {"LOAD " + dat_file, "PPAR", "N " + std::to_string(npan), "", "", "",
                                       "OPER", "VISC " + format_fixed(reynolds, 0), "MACH 0", "TYPE 1",
                                       "ITER " + std::to_string(iter), "VPAR", "N " + format_g(ncrit),
-                                      "XTR 1 1", "", "PACC", polar, ""};
+                                      "XTR " + format_g(xtr_top) + " " + format_g(xtr_bot), "", "PACC", polar, ""};
     lines.insert(lines.end(), sequence.begin(), sequence.end());
     lines.insert(lines.end(), {"PACC", "", "QUIT"});
     return lines;

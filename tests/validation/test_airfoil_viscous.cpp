@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
@@ -89,6 +90,54 @@ TEST(AirfoilViscous, EpplerAgainstXfoilByHand) {
                 VALIDATE_RELATIVE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 0.10);
             }
             VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.10, drag_miss(s.file, p.request));
+        }
+    }
+}
+
+// The same drag with transition forced at one place in both methods (the
+// Eppler program's fixed-position criterion MU 1, XFOIL's XTR trip): what is
+// left is the turbulent layer and the Squire-Young drag at the trailing edge,
+// free of the two transition models. Trips at 0.3 and 0.5 chord only at zero
+// incidence, where neither layer separates laminar before them.
+TEST(AirfoilViscous, EpplerForcedTransitionAgainstXfoilByHand) {
+    HALVANE_NEED_XFOIL();
+    HALVANE_NEED_AIRFOIL_DATA("naca0012.dat");
+    struct Trip {
+        double reynolds;
+        double xtr;
+        std::vector<double> alphas;
+    };
+    const auto path = halvane::testing::airfoil_data_dir() / "naca0012.dat";
+    const auto points = database::detail::parse_dat_text(airfoil_coordinates::read_text(path), path, false).coordinates;
+    halvane::testing::TempDir dir;
+    for (const Trip& t : {Trip{1e6, 0.05, {0.0, 4.0}}, Trip{1e6, 0.3, {0.0}}, Trip{1e6, 0.5, {0.0}},
+                          Trip{3e6, 0.05, {0.0, 4.0}}, Trip{3e6, 0.3, {0.0}}, Trip{3e6, 0.5, {0.0}}}) {
+        const double last = t.alphas.back();
+        const auto eppler = eppler_analysis::run(
+            "naca0012.dat", points,
+            Json{{"reynolds", t.reynolds}, {"mu", 1}, {"xtr_top", t.xtr}, {"xtr_bot", t.xtr}, {"alpha_start", 0.0},
+                 {"alpha_end", last}, {"alpha_step", 4.0}, {"want_cp", false}});
+        std::vector<std::string> sequence;
+        for (const double a : t.alphas) sequence.push_back("ALFA " + format_g(a));
+        const auto hand = halvane::testing::xfoil_by_hand(
+            dir.path(), halvane::testing::hand_polar_commands(path.string(), 160, t.reynolds, 200, sequence,
+                                                               "hand_polar.txt", 9.0, t.xtr, t.xtr));
+        const std::string where = "xfoil by hand on naca0012.dat: PPAR N 160, VISC " + format_g(t.reynolds) +
+                                  ", XTR " + format_g(t.xtr) + " " + format_g(t.xtr);
+        ASSERT_EQ(hand.table.rows(), static_cast<Eigen::Index>(t.alphas.size()))
+            << "the hand run did not converge everywhere at Re " << t.reynolds << ", trip " << t.xtr;
+        ASSERT_EQ(eppler.result.points.size(), t.alphas.size());
+        for (size_t k = 0; k < t.alphas.size(); ++k) {
+            const auto& p = eppler.result.points[k];
+            const hv::Case c{"airfoil", "Eppler viscous, transition forced (MU 1)",
+                             "naca0012.dat Re " + format_g(t.reynolds) + ", trip x/c " + format_g(t.xtr) + ", α " +
+                                 format_g(p.request) + "°"};
+            const double cd = hand.table(static_cast<Eigen::Index>(k), column(hand, "CD"));
+            if (!p.converged) {
+                hv::record_withheld(c, "CD", hv::ref(cd, where), "the boundary layer reports not converged");
+                continue;
+            }
+            VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.10);
         }
     }
 }
