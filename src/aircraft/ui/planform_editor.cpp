@@ -47,7 +47,10 @@ void register_planform_editor() {
     };
 }
 
-PlanformEditor::PlanformEditor(AircraftGLWidget* glwidget) : PlanformEditorBase(glwidget), gl(glwidget) {
+PlanformEditor::PlanformEditor(AircraftGLWidget* glwidget)
+    : PlanformEditorBase(glwidget),
+      gl(glwidget),
+      _selectors(this, _timer, [this] { _relayout(); }, [this](const QString& text) { _notify(text); }) {
     setAttribute(Qt::WA_NoSystemBackground, true);
     setAutoFillBackground(false);
     setMouseTracking(true);
@@ -132,36 +135,7 @@ void PlanformEditor::_build_widgets() {
 }
 
 StableAirfoilComboBox* PlanformEditor::_airfoil_combo_widget(int width, const QString& first_item) {
-    auto* combo = new StableAirfoilComboBox(this, first_item, width);
-    combo->catalogue = [this]() -> const StableAirfoilComboBox::Rows& { return _airfoil_rows(); };
-    QPointer<StableAirfoilComboBox> guarded(combo);
-    combo->on_open = [this, guarded] {
-        _open_popup = guarded.data();
-        _timer->stop();
-    };
-    combo->on_close = [this] {
-        _open_popup = nullptr;
-        QTimer::singleShot(0, this, &PlanformEditor::_resume_after_popup);
-    };
-    return combo;
-}
-
-const StableAirfoilComboBox::Rows& PlanformEditor::_airfoil_rows() {
-    if (!_airfoil_cache) {
-        try {
-            _airfoil_cache = airfoil_source::search();
-        } catch (const std::exception& e) {
-            _airfoil_cache = StableAirfoilComboBox::Rows{};
-            _notify(QString::fromUtf8(e.what()));
-        }
-    }
-    return *_airfoil_cache;
-}
-
-void PlanformEditor::_resume_after_popup() {
-    if (isHidden() || _popup_open()) return;
-    _relayout();
-    _timer->start();
+    return _selectors.make(width, first_item);
 }
 
 void PlanformEditor::_rebuild_sections() {
@@ -542,7 +516,7 @@ void PlanformEditor::_apply_layout(const OverlayLayout& layout) {
 }
 
 void PlanformEditor::_relayout() {
-    if (_popup_open()) return;
+    if (_selectors.popup_open()) return;
     const aircraft::AircraftSpec* airframe = spec();
     if (!airframe || isHidden()) return;
     Signature signature = _signature();

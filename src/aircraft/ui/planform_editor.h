@@ -113,9 +113,6 @@ protected:
     void _on_airfoil_changed();
     StableAirfoilComboBox* _airfoil_combo_widget(int width = 186,
                                                  const QString& first_item = QStringLiteral("翼根の翼型に従う"));
-    const StableAirfoilComboBox::Rows& _airfoil_rows();
-    bool _popup_open() const { return !_open_popup.isNull(); }
-    void _resume_after_popup();
 
     void _relayout();
     void _apply_layout(const OverlayLayout& layout);
@@ -143,13 +140,10 @@ protected:
 
     DrawingView _view_mode = DrawingView::Plan;
     bool _updating = false;
-    // The selector whose list is open; a selector deleted with its list open
-    // leaves no stale flag behind.
-    QPointer<QComboBox> _open_popup;
-    std::optional<StableAirfoilComboBox::Rows> _airfoil_cache;
     std::optional<Signature> _layout_signature;
     std::vector<overlay::OverlayLine> _lines;
     QTimer* _timer = nullptr;
+    AirfoilSelectors _selectors;
     QTimer* _apply_timer = nullptr;
     std::vector<QWidget*> _plan_only;
     std::vector<QWidget*> _front_only;

@@ -43,20 +43,10 @@ QDoubleSpinBox* real_field(double value, double low, double high, int decimals, 
     return box;
 }
 
-// The three angle fields with their ranges.
-struct Angles {
-    QDoubleSpinBox* a0;
-    QDoubleSpinBox* a1;
-    QDoubleSpinBox* da;
-};
-
-Angles angle_fields(double lo0, double hi0, double hi1, double dhigh, bool grouped = false) {
-    return {real_field(-4.0, lo0, hi0, 2, grouped), real_field(14.0, lo0, hi1, 2, grouped),
-            real_field(1.0, 0.05, dhigh, 2, grouped)};
-}
-
-std::vector<std::pair<const char*, QWidget*>> angle_rows(const Angles& a) {
-    return {{"開始迎角 [deg]", a.a0}, {"終了迎角 [deg]", a.a1}, {"迎角刻み [deg]", a.da}};
+void put_angles(Json& out, const QDoubleSpinBox* a0, const QDoubleSpinBox* a1, const QDoubleSpinBox* da) {
+    out["alpha_start"] = a0->value();
+    out["alpha_end"] = a1->value();
+    out["alpha_step"] = da->value();
 }
 
 QComboBox* resolution_box() {
@@ -66,12 +56,6 @@ QComboBox* resolution_box() {
     box->addItem(QStringLiteral("1024（高精度）"), 1024);
     box->setCurrentIndex(1);
     return box;
-}
-
-void put_angles(Json& out, const QDoubleSpinBox* a0, const QDoubleSpinBox* a1, const QDoubleSpinBox* da) {
-    out["alpha_start"] = a0->value();
-    out["alpha_end"] = a1->value();
-    out["alpha_step"] = da->value();
 }
 
 }  // namespace
@@ -91,7 +75,7 @@ void EngineDialog::add_note(const QString& note) {
     form_->addRow(label);
 }
 
-void EngineDialog::add_rows(const std::vector<std::pair<const char*, QWidget*>>& rows) {
+void EngineDialog::add_rows(const Rows& rows) {
     for (const auto& [label, field] : rows) form_->addRow(QString::fromUtf8(label), field);
 }
 
@@ -100,6 +84,14 @@ QCheckBox* EngineDialog::add_check(const char* label, bool checked) {
     box->setChecked(checked);
     form_->addRow(box);
     return box;
+}
+
+EngineDialog::Rows EngineDialog::angle_rows(double low, double high_start, double high_end, double step_high,
+                                            bool grouped) {
+    a0 = real_field(-4.0, low, high_start, 2, grouped);
+    a1 = real_field(14.0, low, high_end, 2, grouped);
+    da = real_field(1.0, 0.05, step_high, 2, grouped);
+    return {{"開始迎角 [deg]", a0}, {"終了迎角 [deg]", a1}, {"迎角刻み [deg]", da}};
 }
 
 void EngineDialog::finish() {
@@ -133,9 +125,6 @@ AnalysisDialog::AnalysisDialog(const std::string& airfoil_name, QWidget* parent)
     ncrit = real_field(9.0, 0.01, 20.0, 2, true);
     xtr_top = real_field(1.0, 0.0, 1.0, 3, true);
     xtr_bot = real_field(1.0, 0.0, 1.0, 3, true);
-    a0 = real_field(-4.0, -90.0, 90.0, 2, true);
-    a1 = real_field(14.0, -90.0, 90.0, 2, true);
-    da = real_field(1.0, 0.05, 20.0, 2, true);
     panels = whole(40, 300, 200);
     iterations = whole(20, 1000, 200);
     retries = whole(0, 10, 1);
@@ -143,13 +132,9 @@ AnalysisDialog::AnalysisDialog(const std::string& airfoil_name, QWidget* parent)
               {"Mach数", mach},
               {"Ncrit", ncrit},
               {"上面強制遷移 x/c", xtr_top},
-              {"下面強制遷移 x/c", xtr_bot},
-              {"開始迎角 [deg]", a0},
-              {"終了迎角 [deg]", a1},
-              {"迎角刻み [deg]", da},
-              {"パネル数", panels},
-              {"最大反復回数", iterations},
-              {"再試行回数", retries}});
+              {"下面強制遷移 x/c", xtr_bot}});
+    add_rows(angle_rows(-90.0, 90.0, 90.0, 20.0, true));
+    add_rows({{"パネル数", panels}, {"最大反復回数", iterations}, {"再試行回数", retries}});
     cp = add_check("各収束点のCp分布を保存");
     bl = add_check("境界層データを保存");
     finish();
@@ -176,16 +161,12 @@ Json AnalysisDialog::settings() const {
 TheodorsenDialog::TheodorsenDialog(const std::string& airfoil_name, QWidget* parent)
     : EngineDialog("theodorsen", "Theodorsen解析 — ", airfoil_name, parent) {
     add_note(QStringLiteral("NACA TR-452の非粘性・非圧縮理論です。\nReynolds数と粘性抗力は扱いません。"));
-    const Angles a = angle_fields(-90.0, 90.0, 90.0, 20.0);
-    a0 = a.a0;
-    a1 = a.a1;
-    da = a.da;
     resolution = resolution_box();
     axis = new QComboBox;
     axis->addItem(QStringLiteral("Report 452 推奨軸"), QStringLiteral("report"));
     axis->addItem(QStringLiteral("翼弦基準軸"), QStringLiteral("chord"));
     max_iter = whole(10, 300, 60);
-    auto rows = angle_rows(a);
+    Rows rows = angle_rows();
     rows.insert(rows.end(), {{"写像格子", resolution}, {"軸の選択", axis}, {"最大写像反復回数", max_iter}});
     add_rows(rows);
     cp = add_check("各迎角のCp分布を保存");
@@ -214,19 +195,14 @@ EpplerDialog::EpplerDialog(const std::string& airfoil_name, QWidget* parent)
     mu = whole(1, 9, 4);
     xtr_top = real_field(1.0, 0.0, 1.0, 3, true);
     xtr_bot = real_field(1.0, 0.0, 1.0, 3, true);
-    a0 = real_field(-4.0, -30.0, 30.0, 2, true);
-    a1 = real_field(14.0, -30.0, 40.0, 2, true);
-    da = real_field(1.0, 0.05, 10.0, 2, true);
     panels = whole(31, 220, 81);
     add_rows({{"Reynolds数", reynolds},
               {"Mach数", mach},
               {"遷移モード MU", mu},
               {"上面指定遷移 x/c", xtr_top},
-              {"下面指定遷移 x/c", xtr_bot},
-              {"開始迎角 [deg]", a0},
-              {"終了迎角 [deg]", a1},
-              {"迎角刻み [deg]", da},
-              {"Epplerパネル点数", panels}});
+              {"下面指定遷移 x/c", xtr_bot}});
+    add_rows(angle_rows(-30.0, 30.0, 40.0, 10.0, true));
+    add_rows({{"Epplerパネル点数", panels}});
     cp = add_check("各迎角のCp分布を保存");
     bl = add_check("Eppler境界層・粘性抗力を計算");
     finish();
@@ -252,15 +228,11 @@ ImaiDialog::ImaiDialog(const std::string& airfoil_name, QWidget* parent)
     : EngineDialog("imai", "今井コード解析 — ", airfoil_name, parent) {
     add_note(QStringLiteral("今井『任意翼型の理論』(1942) の逐次等角写像法です。\n"
                             "非粘性・非圧縮理論のためReynolds数と粘性抗力は扱いません。"));
-    const Angles a = angle_fields(-90.0, 90.0, 90.0, 20.0);
-    a0 = a.a0;
-    a1 = a.a1;
-    da = a.da;
     resolution = resolution_box();
     harmonics = whole(4, 160, 40);
     max_iter = whole(10, 500, 120);
     relax = real_field(0.3, 0.05, 1.0, 2);
-    auto rows = angle_rows(a);
+    Rows rows = angle_rows();
     rows.insert(rows.end(), {{"写像格子", resolution},
                              {"フーリエ調和次数", harmonics},
                              {"最大逐次反復回数", max_iter},
@@ -288,14 +260,10 @@ MoriguchiDialog::MoriguchiDialog(const std::string& airfoil_name, QWidget* paren
     : EngineDialog("moriguchi", "森口コード解析 — ", airfoil_name, parent) {
     add_note(QStringLiteral("森口繁一『二次元ポテンシャル論に關する事』(1938) の\n"
                             "共役Fourier積分・逐次写像による非粘性翼型解析です。"));
-    const Angles a = angle_fields(-90.0, 90.0, 90.0, 20.0);
-    a0 = a.a0;
-    a1 = a.a1;
-    da = a.da;
     half_points = whole(10, 720, 90);
     iterations = whole(1, 20, 4);
     relax = real_field(1.0, 0.05, 1.0, 2);
-    auto rows = angle_rows(a);
+    Rows rows = angle_rows();
     rows.insert(rows.end(), {{"半周分割数 m", half_points}, {"逐次写像反復回数", iterations}, {"緩和係数", relax}});
     add_rows(rows);
     quadrature = add_check("原論文 p.228 の λn 数値積分公式を使用");
@@ -329,10 +297,6 @@ MoriyaDialog::MoriyaDialog(const std::string& airfoil_name, QWidget* parent)
     method->setCurrentIndex(0);
     connect(method, &QComboBox::currentIndexChanged, this, [this] { _refresh(); });
     form_->addRow(QStringLiteral("計算法"), method);
-    const Angles a = angle_fields(-90.0, 90.0, 90.0, 20.0);
-    a0 = a.a0;
-    a1 = a.a1;
-    da = a.da;
     n_modes = whole(4, 200, 15);
     n_theta = whole(64, 8192, 720, 64);
     iterations = whole(1, 2000, 300);
@@ -341,7 +305,7 @@ MoriyaDialog::MoriyaDialog(const std::string& airfoil_name, QWidget* parent)
     chord = new QComboBox;
     chord->addItem(QStringLiteral("x最小・最大（DATの弦線）"), QStringLiteral("x"));
     chord->addItem(QStringLiteral("最遠2点（原論文の定義）"), QStringLiteral("farthest"));
-    auto rows = angle_rows(a);
+    Rows rows = angle_rows();
     rows.insert(rows.end(), {{"Fourier打切り次数 n", n_modes},
                              {"円周分割 n_θ", n_theta},
                              {"逐次写像の反復上限", iterations},
@@ -390,12 +354,8 @@ Json MoriyaDialog::settings() const {
 MizunoDialog::MizunoDialog(const std::string& airfoil_name, QWidget* parent)
     : EngineDialog("mizuno_bem", "水野BEM解析 — ", airfoil_name, parent) {
     add_note(QStringLiteral("線形分布渦による非粘性境界要素法です。\n原コードの制約により輪郭を最大49要素へ再標本化します。"));
-    const Angles a = angle_fields(-90.0, 90.0, 90.0, 20.0);
-    a0 = a.a0;
-    a1 = a.a1;
-    da = a.da;
     elements = whole(4, 49, 40);
-    auto rows = angle_rows(a);
+    Rows rows = angle_rows();
     rows.emplace_back("境界要素数", elements);
     add_rows(rows);
     finish();

@@ -40,6 +40,10 @@ public:
     void prepare_for_batch();
 
     const std::string engine_key;
+    // The sweep's start, end and step angles (degrees), made by angle_rows.
+    QDoubleSpinBox* a0 = nullptr;
+    QDoubleSpinBox* a1 = nullptr;
+    QDoubleSpinBox* da = nullptr;
     QCheckBox* cp = nullptr;  // pressure distributions; null when the dialog has none
     QLabel* unavailable_note = nullptr;  // shown when the engine is not built in
     QPushButton* ok_button = nullptr;
@@ -49,7 +53,13 @@ protected:
     EngineDialog(std::string engine_key, const char* title_prefix, const std::string& airfoil_name,
                  QWidget* parent);
     void add_note(const QString& text);
-    void add_rows(const std::vector<std::pair<const char*, QWidget*>>& rows);
+    using Rows = std::vector<std::pair<const char*, QWidget*>>;
+    void add_rows(const Rows& rows);
+    // Makes the three angle fields (start -4 within low .. high_start, end 14
+    // within low .. high_end, step 1 within 0.05 .. step_high; two decimals)
+    // and returns their labelled rows.
+    Rows angle_rows(double low = -90.0, double high_start = 90.0, double high_end = 90.0, double step_high = 20.0,
+                    bool grouped = false);
     QCheckBox* add_check(const char* text, bool checked = true);
     // Adds the unavailability note when the engine cannot run here, then the
     // button box.
@@ -70,9 +80,6 @@ public:
     QDoubleSpinBox* ncrit = nullptr;
     QDoubleSpinBox* xtr_top = nullptr;
     QDoubleSpinBox* xtr_bot = nullptr;
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QSpinBox* panels = nullptr;
     QSpinBox* iterations = nullptr;
     QSpinBox* retries = nullptr;
@@ -86,9 +93,6 @@ public:
     explicit TheodorsenDialog(const std::string& airfoil_name, QWidget* parent = nullptr);
     Json settings() const override;
 
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QComboBox* resolution = nullptr;
     QComboBox* axis = nullptr;
     QSpinBox* max_iter = nullptr;
@@ -106,9 +110,6 @@ public:
     QSpinBox* mu = nullptr;
     QDoubleSpinBox* xtr_top = nullptr;
     QDoubleSpinBox* xtr_bot = nullptr;
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QSpinBox* panels = nullptr;
     QCheckBox* bl = nullptr;
 };
@@ -120,9 +121,6 @@ public:
     explicit ImaiDialog(const std::string& airfoil_name, QWidget* parent = nullptr);
     Json settings() const override;
 
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QComboBox* resolution = nullptr;
     QSpinBox* harmonics = nullptr;
     QSpinBox* max_iter = nullptr;
@@ -136,9 +134,6 @@ public:
     explicit MoriguchiDialog(const std::string& airfoil_name, QWidget* parent = nullptr);
     Json settings() const override;
 
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QSpinBox* half_points = nullptr;
     QSpinBox* iterations = nullptr;
     QDoubleSpinBox* relax = nullptr;
@@ -153,9 +148,6 @@ public:
     Json settings() const override;
 
     QComboBox* method = nullptr;
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QSpinBox* n_modes = nullptr;
     QSpinBox* n_theta = nullptr;
     QSpinBox* iterations = nullptr;
@@ -176,9 +168,6 @@ public:
     explicit MizunoDialog(const std::string& airfoil_name, QWidget* parent = nullptr);
     Json settings() const override;
 
-    QDoubleSpinBox* a0 = nullptr;
-    QDoubleSpinBox* a1 = nullptr;
-    QDoubleSpinBox* da = nullptr;
     QSpinBox* elements = nullptr;
 };
 

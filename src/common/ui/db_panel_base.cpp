@@ -132,6 +132,34 @@ QHBoxLayout* DockPanel::build_header_row(const QString& pin_hint, const QString&
     return head;
 }
 
+QWidget* DockPanel::_build_detail_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    detail = new QPlainTextEdit(page);
+    detail->setReadOnly(true);
+    detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    LanguageManager::keep_user_text(detail);
+    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
+    layout->addWidget(detail);
+    return page;
+}
+
+void DockPanel::_set_detail(const QString& marked) {
+    _detail_text = marked;
+    detail->setPlainText(LanguageManager::compose(marked));
+}
+
+void DockPanel::_notify(const QString& text) {
+    if (status_callback) status_callback(text);
+}
+
+void DockPanel::_report_failure(const QString& title, const std::exception& error, const QString& path) {
+    const QString message = QString::fromUtf8(error.what());
+    qCWarning(lc_app).noquote() << title << message;
+    prompts->warn(this, title, LanguageManager::with_user_path(message, path));
+}
+
 LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget* parent)
     : DockPanel(parent), texts(panel_texts) {
     auto* layout = new QVBoxLayout(this);
@@ -197,21 +225,6 @@ QWidget* LibraryPanelBase::_build_library_tab() {
         layout->addWidget(b);
     }
     layout->addStretch(1);
-    return page;
-}
-
-QWidget* LibraryPanelBase::_build_detail_tab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 6, 4, 4);
-    detail = new QPlainTextEdit(page);
-    detail->setReadOnly(true);
-    detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
-    // The description holds the row's name and note: it is composed in the
-    // current language here, the user's parts as typed.
-    LanguageManager::keep_user_text(detail);
-    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
-    layout->addWidget(detail);
     return page;
 }
 
@@ -306,11 +319,6 @@ void LibraryPanelBase::_show_selection() {
     }
 }
 
-void LibraryPanelBase::_set_detail(const QString& marked) {
-    _detail_text = marked;
-    detail->setPlainText(LanguageManager::compose(marked));
-}
-
 std::optional<int64_t> LibraryPanelBase::selected_row() const {
     const auto selected = table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList{};
     if (selected.isEmpty()) return std::nullopt;
@@ -377,10 +385,6 @@ QStringList LibraryPanelBase::detail_lines(const sqlite::Row& row) const {
 
 QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("登録 %1 件").arg(n); }
 
-void LibraryPanelBase::_notify(const QString& text) {
-    if (status_callback) status_callback(text);
-}
-
 void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector<std::string>& problems) {
     if (problems.empty()) return;
     QStringList lines;
@@ -388,12 +392,6 @@ void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector
     prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
                   QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
                       lines.join(QLatin1Char('\n')));
-}
-
-void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error, const QString& path) {
-    const QString message = QString::fromUtf8(error.what());
-    qCWarning(lc_app).noquote() << title << message;
-    prompts->warn(this, title, LanguageManager::with_user_path(message, path));
 }
 
 // ------------------------------------------------------------ store actions

@@ -95,20 +95,41 @@ void narrow_all(QWidget* widget);
 
 // A panel that a CollapsibleDBDock carries: it offers the dock's pin (a
 // checkable button: while it is on the dock stays open) and fold buttons.
+// It also holds what its store actions share: the host's status line, the
+// dialogs they ask with, failures reported, and the description of the
+// selection.
 class DockPanel : public QWidget {
     Q_OBJECT
 
 public:
     using QWidget::QWidget;
+    using StatusCallback = std::function<void(const QString&)>;
 
     QLabel* header = nullptr;
     QToolButton* pin_button = nullptr;
     QToolButton* collapse_button = nullptr;
+    // Receives the short status messages; set by the host.
+    StatusCallback status_callback;
+    // The dialogs the actions ask with.
+    Prompts* prompts = &Prompts::standard();
+    // The description of the selection (made by _build_detail_tab).
+    QPlainTextEdit* detail = nullptr;
 
 protected:
     // The header row: the bold header line, the pin and the fold button with
     // their tooltips.
     QHBoxLayout* build_header_row(const QString& pin_hint, const QString& collapse_hint);
+    // The page of `detail`: read only, monospaced, its description composed
+    // again in the current language, the user's parts (names, notes) as typed.
+    QWidget* _build_detail_tab();
+    // Shows a description with marked user parts in the current language.
+    void _set_detail(const QString& marked);
+    void _notify(const QString& text);
+    // Reports a failed action in a warning box and the log; a chosen `path`
+    // (or its folder) that the error names stays as typed.
+    void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
+
+    QString _detail_text;  // the description shown, its user parts marked
 };
 
 // The texts of a library panel; a concrete panel replaces what differs.
@@ -128,8 +149,6 @@ class LibraryPanelBase : public DockPanel {
     Q_OBJECT
 
 public:
-    using StatusCallback = std::function<void(const QString&)>;
-
     // Builds the widgets from the texts; calls no store operation and no hook.
     explicit LibraryPanelBase(const LibraryPanelTexts& texts = {}, QWidget* parent = nullptr);
 
@@ -142,17 +161,12 @@ public:
     QLabel* problem = nullptr;
     // Shows `text` in place of the list (empty: hides it).
     void show_problem(const QString& text);
-    // Receives the short status messages; set by the host.
-    StatusCallback status_callback;
     // Called after the target was stored (saved or overwritten) or loaded
     // from the store: what it holds is then in the store.
     std::function<void()> stored_callback;
     // Asked before a row from the store replaces the target; false leaves
     // the target as it is (the host asks about unsaved edits). None: loads.
     std::function<bool()> replace_callback;
-    // The dialogs the actions ask with.
-    Prompts* prompts = &Prompts::standard();
-
     const LibraryPanelTexts texts;
     QTabWidget* tabs = nullptr;
     QTableWidget* table = nullptr;
@@ -164,7 +178,6 @@ public:
     QPushButton* btn_export = nullptr;
     QPushButton* btn_import = nullptr;
     QPushButton* btn_vacuum = nullptr;
-    QPlainTextEdit* detail = nullptr;
 
     // Refills the header and the list from the store and selects the row of
     // `select_id`, else the first row. A row whose cells cannot be made is
@@ -207,29 +220,21 @@ public:
 protected:
     // Buttons, note field and detail text of the selection.
     virtual void _on_selection();
-    void _notify(const QString& text);
     // Tells the host that the target and the store agree.
     void _stored();
     // Tells the user which stored values of the row `name` could not be used
     // and were replaced by their defaults while it was loaded (nothing when
     // there were none).
     void warn_defaults_used(const QString& name, const std::vector<std::string>& problems);
-    // Reports a failed action in a warning box and the log; a chosen `path`
-    // (or its folder) that the error names stays as typed.
-    void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
 
 private:
     // _on_selection; a row that cannot be read has its reason in the detail
     // text instead of a description.
     void _show_selection();
     QWidget* _build_library_tab();
-    QWidget* _build_detail_tab();
     void _drop_minimum_widths();
     void _fit_table_height();
-    // Shows a description with marked user parts in the current language.
-    void _set_detail(const QString& marked);
 
-    QString _detail_text;  // the description shown, its user parts marked
     // The store listed by the last refresh, and the note copied into the
     // note field from the selected row: a text that differs from it was
     // typed by the user and is not yet stored.

@@ -470,26 +470,6 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     return page;
 }
 
-QWidget* SimulationLibraryPanel::_build_detail_tab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 6, 4, 4);
-    detail = new QPlainTextEdit(page);
-    detail->setReadOnly(true);
-    detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
-    // The description names the stored designs the flight was made with: it
-    // is composed in the current language here, those names as typed.
-    LanguageManager::keep_user_text(detail);
-    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
-    layout->addWidget(detail);
-    return page;
-}
-
-void SimulationLibraryPanel::_set_detail(const QString& marked) {
-    _detail_text = marked;
-    detail->setPlainText(LanguageManager::compose(marked));
-}
-
 QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -505,15 +485,6 @@ QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
     profile_detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
     layout->addWidget(profile_detail, 2);
     return page;
-}
-
-void SimulationLibraryPanel::_notify(const QString& text) {
-    if (status_callback) status_callback(text);
-}
-
-void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error, const QString& path) {
-    qCWarning(lc_app).noquote() << title << error.what();
-    prompts->warn(this, title, LanguageManager::with_user_path(QString::fromUtf8(error.what()), path));
 }
 
 // ------------------------------------------------------------------ records

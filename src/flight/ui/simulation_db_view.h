@@ -186,13 +186,11 @@ public:
     explicit SimulationLibraryPanel(QWidget* parent = nullptr);
     ~SimulationLibraryPanel() override;
 
-    // ---- the host's callbacks (called only when set)
-    std::function<void(const QString&)> status_callback;
+    // ---- the host's callbacks (called only when set, as is status_callback)
     std::function<void()> records_changed;
     AircraftSelector::ApplyCallback aircraft_apply_callback;
     PropellerSelector::ApplyCallback propeller_apply_callback;
     std::function<void(const QString& kind, int64_t rec_id)> replay_callback;
-    Prompts* prompts = &Prompts::standard();
 
     std::map<QString, std::unique_ptr<simulation_db::SimulationDB>> dbs;
     std::map<QString, QString> kind_problems;
@@ -205,7 +203,6 @@ public:
     QLineEdit* search = nullptr;
     QComboBox* result_filter = nullptr;
     QTableWidget* table = nullptr;
-    QPlainTextEdit* detail = nullptr;
     QTableWidget* profile_table = nullptr;
     QPlainTextEdit* profile_detail = nullptr;
     AircraftSelector* glider_selector = nullptr;
@@ -264,19 +261,11 @@ private:
 
     // ---- detail and profiles
     void _on_selection();
-    // Shows the record's description, its user parts marked, in the current
-    // language.
-    void _set_detail(const QString& marked);
     void _refresh_profiles();
     void _on_profile_selection();
 
     QWidget* _build_library_tab();
-    QWidget* _build_detail_tab();
     QWidget* _build_engine_profiles_tab();
-    void _notify(const QString& text);
-    // A warning with the error's text; a chosen `path` (or its folder) that
-    // the text names stays as typed.
-    void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
     void _on_tab_changed(int index);
     void _sync_selector_tabs();
     void _apply_aircraft(const QString& kind, const aircraft::AircraftSpec& airframe,
@@ -288,7 +277,6 @@ private:
     std::shared_ptr<SimAnalysisTarget> _analysis_target;
     std::optional<Key> _analysis_target_signature;
     std::map<int, Key> _panel_signatures;
-    QString _detail_text;  // the description shown, its user parts marked
 };
 
 class SimulationDBDock : public CollapsibleDBDock {

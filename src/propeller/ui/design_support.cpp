@@ -144,6 +144,17 @@ std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double
 
 QString error_type_name(const std::exception& e) { return QString::fromStdString(error_kind_of(e)); }
 
+bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
+                    const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        prompts.warn(parent, title, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 // ------------------------------------------------------------------ job
 
 DesignJob::DesignJob(Task task, QObject* parent) : QThread(parent), _task(std::move(task)) {}

@@ -103,6 +103,11 @@ std::vector<double> to_std(const Eigen::VectorXd& v);
 // errors, the plain class name of others.
 QString error_type_name(const std::exception& e);
 
+// Runs an apply or a file write; a failure is a warning titled `title` with
+// the error's text and the dialog goes on. True when it succeeded.
+bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
+                    const std::function<void()>& action);
+
 // Rethrows `error` and shows it: CalculationCancelled runs `on_cancel` only;
 // ModuleError is a warning titled `warn_title` with its message; anything
 // else a critical box titled `error_title` with "<type>: <message>".

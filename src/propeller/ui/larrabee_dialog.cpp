@@ -531,7 +531,7 @@ void LarrabeeDialog::_apply_to_model() {
         chord[n] = 0.0;
         beta[n] = std::atan(r.lambda_ * (1.0 + r.zeta / 2.0)) + alpha_last;
     }
-    const bool ok = _guarded_action(QStringLiteral("適用できません"), [&] {
+    const bool ok = guarded_action(*_prompts, this, QStringLiteral("適用できません"), [&] {
         geometry::PropellerSpec& spec = _target->spec();
         geometry::PropellerSpec changed = spec;
         changed.n_blades = r.condition.n_blades;
@@ -546,22 +546,12 @@ void LarrabeeDialog::_apply_to_model() {
                  QStringLiteral(" mm / ") + QString::number(spec.n_blades) + QStringLiteral("枚)"));
 }
 
-bool LarrabeeDialog::_guarded_action(const QString& title, const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& e) {
-        _prompts->warn(this, title, QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void LarrabeeDialog::_save_result_text() {
     if (!_result) return;
     const QString path = _prompts->ask_save_path(this, QStringLiteral("計算結果を保存"), QStringLiteral("result.txt"),
                                                  QStringLiteral("テキスト (*.txt)"));
     if (path.isEmpty()) return;
-    if (!_guarded_action(QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); })) return;
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); })) return;
     _show_status(QStringLiteral("計算結果を保存しました: ") + path);
 }
 
@@ -570,7 +560,7 @@ void LarrabeeDialog::_save_design_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("設計分布をCSVで保存"),
                                                  QStringLiteral("larrabee_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!_guarded_action(QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); })) return;
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); })) return;
     _show_status(QStringLiteral("設計分布を保存しました: ") + path);
 }
 
@@ -585,7 +575,7 @@ void LarrabeeDialog::_save_cad_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("CAD用の断面座標を保存"),
                                                  QStringLiteral("larrabee_cad.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!_guarded_action(QStringLiteral("出力できません"), [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); })) return;
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); })) return;
     _show_status(QStringLiteral("CAD用の断面座標を保存しました: ") + path);
 }
 

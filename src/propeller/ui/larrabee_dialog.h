@@ -116,9 +116,6 @@ private:
     void _save_result_text();
     void _save_design_csv();
     void _save_cad_csv();
-    // Runs an apply or a file write; a failure is a warning titled `title`
-    // and the dialog goes on. True when it succeeded.
-    bool _guarded_action(const QString& title, const std::function<void()>& action);
     void _show_status(const QString& text);
 
     std::unique_ptr<DesignTarget> _target;

@@ -39,7 +39,10 @@ void register_prop_planform_editor() {
     };
 }
 
-PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget) : PlanformEditorBase(glwidget), gl(glwidget) {
+PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget)
+    : PlanformEditorBase(glwidget),
+      gl(glwidget),
+      _selectors(this, _timer, [this] { _relayout(); }, [this](const QString& text) { _notify(text); }) {
     setAttribute(Qt::WA_NoSystemBackground, true);
     setAutoFillBackground(false);
     setMouseTracking(true);
@@ -116,40 +119,18 @@ QDoubleSpinBox* PropPlanformEditor::_spin(double lo, double hi, double step, int
     return box;
 }
 
-const StableAirfoilComboBox::Rows& PropPlanformEditor::_airfoil_rows() {
-    if (!_airfoil_cache) {
-        try {
-            _airfoil_cache = airfoil_source::search();
-        } catch (const std::exception&) {
-            _airfoil_cache = StableAirfoilComboBox::Rows{};
-        }
-        for (const airfoil_source::CatalogueRow& row : *_airfoil_cache) {
+std::string PropPlanformEditor::_airfoil_name(int airfoil_id) {
+    if (_airfoil_names.empty()) {
+        for (const airfoil_source::CatalogueRow& row : _selectors.rows()) {
             _airfoil_names.try_emplace(static_cast<int>(row.id), row.name);
         }
     }
-    return *_airfoil_cache;
-}
-
-std::string PropPlanformEditor::_airfoil_name(int airfoil_id) {
-    _airfoil_rows();
     const auto found = _airfoil_names.find(airfoil_id);
     return found == _airfoil_names.end() ? std::string() : found->second;
 }
 
 StableAirfoilComboBox* PropPlanformEditor::_airfoil_combo_widget(int width, const QString& first_item) {
-    auto* combo = new StableAirfoilComboBox(this, first_item, width);
-    combo->catalogue = [this]() -> const StableAirfoilComboBox::Rows& { return _airfoil_rows(); };
-    // The relayout waits while a list is open, so that the list stays where
-    // it was opened.
-    combo->on_open = [this] { _timer->stop(); };
-    combo->on_close = [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (isHidden()) return;
-            _relayout();
-            _timer->start();
-        });
-    };
-    return combo;
+    return _selectors.make(width, first_item);
 }
 
 void PropPlanformEditor::_build_widgets() {

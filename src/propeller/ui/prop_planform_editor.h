@@ -114,9 +114,8 @@ protected:
                           int width = 112);
     StableAirfoilComboBox* _airfoil_combo_widget(int width = 196,
                                                  const QString& first_item = QStringLiteral("プロペラ全体の翼型に従う"));
-    const StableAirfoilComboBox::Rows& _airfoil_rows();
-    // The name of a catalogue airfoil among those rows; "" for 0 or an id
-    // they do not hold.
+    // The name of a catalogue airfoil among the selectors' rows; "" for 0 or
+    // an id they do not hold.
     std::string _airfoil_name(int airfoil_id);
     void _build_widgets();
 
@@ -147,12 +146,12 @@ protected:
 
     DrawingView _view_mode = DrawingView::Front;
     bool _updating = false;
-    std::optional<StableAirfoilComboBox::Rows> _airfoil_cache;
     std::unordered_map<int, std::string> _airfoil_names;
     std::vector<overlay::OverlayLine> _lines;
     std::vector<prop_planform::PaintedText> _texts;
     std::vector<QPolygonF> _shapes;
     QTimer* _timer = nullptr;
+    AirfoilSelectors _selectors;
 
 private:
     friend struct PropPlanformEditorTestAccess;

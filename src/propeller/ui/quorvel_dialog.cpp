@@ -572,15 +572,13 @@ void QuorvelDialog::_apply_to_model() {
         chord[k] = r.chord[used[size_t(k)]];
         theta[k] = r.theta[used[size_t(k)]];
     }
-    try {
+    const bool ok = guarded_action(*_prompts, this, QStringLiteral("適用できません"), [&] {
         geometry::PropellerSpec changed = _target->spec();
         changed.n_blades = r.condition.n_blades;
         geometry::apply_blade_design(changed, rr, chord, theta, "空力");
         _target->spec() = std::move(changed);
-    } catch (const std::exception& e) {
-        _prompts->warn(this, QStringLiteral("適用できません"), QString::fromUtf8(e.what()));
-        return;
-    }
+    });
+    if (!ok) return;
     _target->set_rpm(r.condition.rpm);
     _target->reset_geometry();
     const geometry::PropellerSpec& spec = _target->spec();
@@ -594,10 +592,8 @@ void QuorvelDialog::_save_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("設計結果をCSVで保存"),
                                                  QStringLiteral("prop_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    try {
-        quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString()));
-    } catch (const std::exception& e) {
-        _prompts->warn(this, QStringLiteral("出力できません"), QString::fromUtf8(e.what()));
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"),
+                        [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); })) {
         return;
     }
     _show_status(QStringLiteral("設計結果を保存しました: ") + path);

@@ -2,6 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <exception>
 
 namespace halvane {
 
@@ -84,6 +87,41 @@ void select_airfoil(StableAirfoilComboBox* combo, int airfoil_id) {
 int selected_airfoil(const QComboBox* combo) {
     const QVariant data = combo->currentData();
     return data.isValid() ? data.toInt() : 0;
+}
+
+AirfoilSelectors::AirfoilSelectors(QWidget* editor, QTimer* const& relayout_timer, std::function<void()> relayout,
+                                   std::function<void(const QString&)> notify)
+    : _editor(editor), _timer(relayout_timer), _relayout(std::move(relayout)), _notify(std::move(notify)) {}
+
+StableAirfoilComboBox* AirfoilSelectors::make(int width, const QString& first_item) {
+    auto* combo = new StableAirfoilComboBox(_editor, first_item, width);
+    combo->catalogue = [this]() -> const Rows& { return rows(); };
+    QPointer<StableAirfoilComboBox> guarded(combo);
+    combo->on_open = [this, guarded] {
+        _open = guarded.data();
+        _timer->stop();
+    };
+    combo->on_close = [this] {
+        _open = nullptr;
+        QTimer::singleShot(0, _editor, [this] {
+            if (_editor->isHidden() || popup_open()) return;
+            _relayout();
+            _timer->start();
+        });
+    };
+    return combo;
+}
+
+const AirfoilSelectors::Rows& AirfoilSelectors::rows() {
+    if (!_rows) {
+        try {
+            _rows = airfoil_source::search();
+        } catch (const std::exception& e) {
+            _rows = Rows{};
+            _notify(QString::fromUtf8(e.what()));
+        }
+    }
+    return *_rows;
 }
 
 }  // namespace halvane

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "airfoil/airfoil_source.h"
+
+class QTimer;
 
 namespace halvane {
 
@@ -61,5 +65,39 @@ private:
 void select_airfoil(StableAirfoilComboBox* combo, int airfoil_id);
 // The id of the current item (0 without one).
 int selected_airfoil(const QComboBox* combo);
+
+// What the selectors of one dimension editor share: the catalogue, read when
+// a list first needs it and kept (one that cannot be read is told through
+// `notify` and taken as empty), and the list that is open. As a list opens
+// the editor's relayout timer stops; on the turn of the event loop after it
+// has closed the editor is laid out again and the timer restarted, unless the
+// editor is hidden or another list is open by then.
+class AirfoilSelectors {
+public:
+    using Rows = StableAirfoilComboBox::Rows;
+
+    // `relayout_timer` is the editor's member, read when a list opens or
+    // closes (so it may be set after this is made).
+    AirfoilSelectors(QWidget* editor, QTimer* const& relayout_timer, std::function<void()> relayout,
+                     std::function<void(const QString&)> notify);
+
+    // A selector of the editor, fed from rows().
+    StableAirfoilComboBox* make(int width, const QString& first_item);
+    const Rows& rows();
+    // The rows read so far (none before the first list needed them).
+    const std::optional<Rows>& cached() const { return _rows; }
+    void set_rows(Rows rows) { _rows = std::move(rows); }
+    // A selector of this editor has its list open.
+    bool popup_open() const { return !_open.isNull(); }
+
+private:
+    QWidget* _editor;
+    QTimer* const& _timer;
+    std::function<void()> _relayout;
+    std::function<void(const QString&)> _notify;
+    std::optional<Rows> _rows;
+    // A selector deleted with its list open leaves no stale flag behind.
+    QPointer<QComboBox> _open;
+};
 
 }  // namespace halvane

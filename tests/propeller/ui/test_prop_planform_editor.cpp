@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -135,6 +136,26 @@ TEST_F(PropPlanformEditorTest, FixedBoxesHaveTheirRangesAndLook) {
     EXPECT_EQ(station->itemText(0), QStringLiteral("プロペラ全体の翼型に従う"));
     EXPECT_EQ(station->width(), 196);
     EXPECT_EQ(selected_airfoil(station), 0);
+}
+
+// A catalogue whose table cannot be read (its pages past the schema
+// damaged) leaves the selectors with their first entry and says why on the
+// status line, as the aircraft's editor does.
+TEST_F(PropPlanformEditorTest, AnUnreadableCatalogueIsToldOnTheStatusLine) {
+    testing::ScopedCatalogue catalogue;
+    for (int k = 0; k < 200; ++k) catalogue.add_airfoil("Foil " + std::to_string(k), diamond());
+    ASSERT_TRUE(airfoil_source::available());
+    {
+        std::fstream file(catalogue.path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096);
+        file << std::string(static_cast<size_t>(std::filesystem::file_size(catalogue.path)) - 4096, '\xff');
+    }
+    StableAirfoilComboBox* station = Access::combo(editor);
+    station->populate();
+    ASSERT_EQ(station->count(), 1);
+    EXPECT_EQ(station->itemText(0), QStringLiteral("プロペラ全体の翼型に従う"));
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_FALSE(log.last().isEmpty());
 }
 
 TEST_F(PropPlanformEditorTest, SwitchingOnSeedsTheStationTableAndOffKeepsTheMode) {

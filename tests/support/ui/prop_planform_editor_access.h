@@ -26,8 +26,7 @@ struct PropPlanformEditorTestAccess {
     // Gives the editor these catalogue rows in place of the catalogue's.
     static void set_catalogue(Editor& e, StableAirfoilComboBox::Rows rows) {
         e._airfoil_names.clear();
-        for (const auto& row : rows) e._airfoil_names.emplace(static_cast<int>(row.id), row.name);
-        e._airfoil_cache = std::move(rows);
+        e._selectors.set_rows(std::move(rows));
     }
 };
 
