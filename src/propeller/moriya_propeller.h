@@ -55,8 +55,9 @@ struct MoriyaResult {
     VectorXd coefficients;          // A_1 ... A_N
     // The iteration of the helices' pitch and of the sections at their lift
     // limits: one residual per pass, the largest change of the pitch. Not
-    // converged either when the power falls below the actuator disc's least
-    // for the thrust: the solution is past the lifting line's range.
+    // converged either when the power of the lift falls below the actuator
+    // disc's least for the lift's thrust: the solution is past the lifting
+    // line's range.
     ConvergenceRecord convergence;
 };
 

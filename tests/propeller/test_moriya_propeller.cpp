@@ -147,11 +147,20 @@ TEST(MoriyaSolver, SectionsPastTheirLiftLimitHoldIt) {
     EXPECT_NEAR(r.local_cl[0], 1.0, 1e-9);
 }
 
+// At J 0 the solution gives thrust and no efficiency (no division). It is
+// past the method's range all the same: its lift alone takes less power than
+// the actuator disc for the thrust (without drag the figure of merit would be
+// 1.22, and 1.86 with 16 stations), which the drag's power of this section
+// (0.02) hid when the whole power was held against the bound (0.87).
 TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     const VectorXd rr = vec({0.3, 0.5, 0.7, 0.9});
     const MoriyaResult r =
         solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0, 0.15);
-    EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+    EXPECT_FALSE(r.convergence.converged());
+    EXPECT_NE(r.convergence.message().find("揚力線理論の範囲を超えています"), std::string::npos)
+        << r.convergence.message();
+    // The whole power is above the bound C_T^1.5 / sqrt(pi / 2); the lift's share is not.
+    EXPECT_GT(2.0 * PI * r.torque_coefficient, std::pow(r.thrust_coefficient, 1.5) / std::sqrt(PI / 2.0));
     EXPECT_EXACT(r.efficiency, 0.0);
     EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
     EXPECT_GT(r.thrust_coefficient, 0.0);
