@@ -324,6 +324,13 @@ VectorXd blade_points(int n, double root_rr) {
 
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
                           const section_model::SectionAt& section, int stations) {
+    // A density or a rotational speed that is no positive number, or a speed
+    // that is no number or negative, would come back as thrust and power of
+    // NaN, zero or the wrong sign, the helices' iteration settled all the same.
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (!(finite(velocity) && velocity >= 0.0) || !(finite(rpm) && rpm > 0.0) || !(finite(rho) && rho > 0.0)) {
+        throw InvalidValue(INVALID_CONDITION);
+    }
     const int n = std::max(4, std::min(stations, 24));
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
     const double xr = std::min(std::max(geometry::blade_root_radius_m(spec) / radius, 0.03), 0.85);

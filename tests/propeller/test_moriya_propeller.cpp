@@ -266,6 +266,37 @@ TEST(MoriyaSpec, PerformanceCurveKeepsUnsolvablePointsEmpty) {
     EXPECT_LT(curve[0]->thrust_n, curve[4]->thrust_n);
 }
 
+// An operating condition that is no number or out of range is refused, by
+// the analysis and by the dock, never answered with a thrust of NaN, zero or
+// the wrong sign.
+TEST(MoriyaSpec, RefusesAConditionOutOfRange) {
+    register_quick_engine();
+    const geometry::PropellerSpec spec;
+    const auto section = section_model::blade_section(spec);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Condition {
+        double velocity, rpm, rho;
+    };
+    for (const Condition& c : {Condition{15.0, 7000.0, nan}, Condition{15.0, 7000.0, 0.0},
+                               Condition{15.0, 7000.0, -1.225}, Condition{15.0, 0.0, 1.225},
+                               Condition{15.0, -7000.0, 1.225}, Condition{15.0, inf, 1.225},
+                               Condition{-15.0, 7000.0, 1.225}, Condition{nan, 7000.0, 1.225}}) {
+        EXPECT_EQ(error_message<InvalidValue>([&] { analyze_spec(spec, c.velocity, c.rpm, c.rho, section); }),
+                  INVALID_CONDITION)
+            << c.velocity << " m/s, " << c.rpm << " rpm, " << c.rho << " kg/m3";
+        EXPECT_EQ(error_message<InvalidValue>([&] {
+                      propeller_analysis::calculate_method("moriya", spec, {c.velocity, c.rpm, 100.0, c.rho});
+                  }),
+                  INVALID_CONDITION);
+    }
+    EXPECT_EQ(english_form(INVALID_CONDITION).find("Moriya solution: the airspeed"), 0u);
+    const auto curve = performance_curve(spec, 15.0, {0.0, -6000.0, 8000.0}, 1.225);
+    ASSERT_EQ(curve.size(), 3u);
+    EXPECT_FALSE(curve[0]);
+    EXPECT_FALSE(curve[1]);
+    EXPECT_TRUE(curve[2]);
+}
+
 TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     register_quick_engine();
     ASSERT_TRUE(propeller_analysis::method_available("moriya"));
