@@ -164,14 +164,29 @@ TEST(PropellerAnalysis, ModelPropellerOverTheAdvanceRatio) {
     }
 }
 
-// Beyond the working range on both sides: nearly static (J 0.05), where the
-// sections stand at their lift limit and the lifting lines may leave their
-// range (a plain refusal is an answer, a result must meet the reference), and
-// windmilling past zero thrust (J 0.90), where thrust and power reverse.
+// Beyond the working range on both sides: static and nearly static (J 0.05),
+// where the sections stand at their lift limit and the lifting lines may leave
+// their range (a plain refusal is an answer, a result must meet the
+// reference), and windmilling past zero thrust (J 0.90), where thrust and
+// power reverse.
 TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
     namespace pa = halvane::propeller_analysis;
     halvane::moriya::register_quick_engine();
     const geometry::PropellerSpec spec = model_propeller();
+    {
+        // Static: the reference's own momentum balance is 0 / 0 at V = 0 and
+        // is taken at 1 mm/s, where it has settled to its static limit.
+        const ref::Loads reference = bem(spec, 1e-3, RPM);
+        const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells), at 1 mm/s";
+        const hv::Case k{"propeller", "local circulation (the dock's quick analysis)",
+                         "model propeller D 0.254 m, 5000 rpm, static (V 0)"};
+        const pa::QuickResult r = pa::calculate_method("local_circulation", spec, {0.0, RPM, 100.0, RHO});
+        VALIDATE_RELATIVE(k, "thrust [N]", r.thrust, hv::ref(reference.thrust, source), 0.10);
+        VALIDATE_RELATIVE(k, "power [W]", r.power, hv::ref(reference.power, source), 0.10);
+        const double ideal = std::pow(r.thrust, 1.5) / std::sqrt(2.0 * RHO * PI * 0.25 * DIAMETER * DIAMETER);
+        VALIDATE_AT_MOST(k, "figure of merit", ideal / r.power,
+                         hv::ref(1.0, "momentum theory: ideal induced power T^1.5/√(2ρA) ≤ P"));
+    }
     for (const double j : {0.05, 0.90}) {
         const double speed = speed_at(j, RPM);
         const ref::Loads reference = bem(spec, speed, RPM);
@@ -189,8 +204,9 @@ TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
         } catch (const halvane::Error& e) {
             refusal(vortex_case, e);
         }
-        for (const auto& [key, method] : {std::pair{"moriya", "Moriya lifting line (the dock's quick analysis)"},
-                                          std::pair{"local_circulation", "local circulation (the dock's quick analysis)"}}) {
+        for (const auto& [key, method] :
+             {std::pair{"moriya", "Moriya lifting line (the dock's quick analysis)"},
+              std::pair{"local_circulation", "local circulation (the dock's quick analysis)"}}) {
             const hv::Case k{"propeller", method, j_case(j)};
             try {
                 const pa::QuickResult r = pa::calculate_method(key, spec, settings);
