@@ -243,7 +243,7 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     out.inflow_rad = phi;
     out.coefficients = a;
     auto loads = [&](double t, double xx, double cc, const InducedRow& row, const section_model::SectionPolar& p,
-                     double& dct, double& dcq) {
+                     double& dct, double& dcq, double& dct_lift, double& dcq_lift) {
         const double gamma = sines(t).dot(a);
         const double ua = row.axial.dot(a), us = row.swirl.dot(a);
         const double wa = lam + ua, wt = xx - us;
@@ -253,6 +253,8 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         const double lift = 0.5 * PI * PI * w * gamma;
         dct = blades * (lift * std::cos(phi_i) - drag * std::sin(phi_i));
         dcq = blades * 0.5 * xx * (lift * std::sin(phi_i) + drag * std::cos(phi_i));
+        dct_lift = blades * lift * std::cos(phi_i);
+        dcq_lift = blades * 0.5 * xx * lift * std::sin(phi_i);
     };
     out.induced_rad.resize(n);
     out.circulation_star.resize(n);
@@ -264,29 +266,33 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         out.circulation_star[i] = sines(theta[i]).dot(a);
         out.local_cl[i] = 4.0 * out.circulation_star[i] / (w0[i] * c[i]);
         out.induced_rad[i] = (row.axial.dot(a) * std::cos(phi[i]) + row.swirl.dot(a) * std::sin(phi[i])) / w0[i];
-        loads(theta[i], x[i], c[i], row, polar[static_cast<size_t>(i)], out.thrust_density[i], out.torque_density[i]);
+        double lift_ct = 0.0, lift_cq = 0.0;
+        loads(theta[i], x[i], c[i], row, polar[static_cast<size_t>(i)], out.thrust_density[i], out.torque_density[i],
+              lift_ct, lift_cq);
     }
     const int points = LOAD_POINTS_PER_TERM * terms;
-    double ct = 0.0, cq = 0.0;
+    double ct = 0.0, cq = 0.0, ct_lift = 0.0, cq_lift = 0.0;
     for (int k = 0; k < points; ++k) {
         const double t = (k + 0.5) * PI / points;
         const double xx = blade.x_of(t), cc = blade.chord(xx);
         const InducedRow row = induced_row(blade, blades, terms, t, advance);
         const section_model::SectionPolar p = section(xx, tip_reynolds * std::hypot(lam, xx) * cc);
-        double dct = 0.0, dcq = 0.0;
-        loads(t, xx, cc, row, p, dct, dcq);
+        double dct = 0.0, dcq = 0.0, dct_lift = 0.0, dcq_lift = 0.0;
+        loads(t, xx, cc, row, p, dct, dcq, dct_lift, dcq_lift);
         const double dx = blade.half() * std::sin(t) * PI / points;
         ct += dct * dx;
         cq += dcq * dx;
+        ct_lift += dct_lift * dx;
+        cq_lift += dcq_lift * dx;
     }
     out.thrust_coefficient = ct;
     out.torque_coefficient = cq;
     out.efficiency = cq > 1e-12 ? advance_ratio * ct / (2.0 * PI * cq) : 0.0;
     // No propeller gives its thrust for less power than the actuator disc: a
-    // solution below it (sections held at their lift limits while the induced
-    // angle grows past the linear theory, as a static propeller's do) is past
-    // the range of the method, however well its iteration settled.
-    if (ct > 0.0 && 2.0 * PI * cq < propeller::actuator_disc_power(ct, advance_ratio, 1.0, PI / 4.0))
+    // solution whose lift does (sections held at their lift limits while the
+    // induced angle grows past the linear theory, as a static propeller's do)
+    // is past the range of the method, however well its iteration settled.
+    if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0))
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
     return out;
 }
@@ -318,6 +324,13 @@ VectorXd blade_points(int n, double root_rr) {
 
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
                           const section_model::SectionAt& section, int stations) {
+    // A density or a rotational speed that is no positive number, or a speed
+    // that is no number or negative, would come back as thrust and power of
+    // NaN, zero or the wrong sign, the helices' iteration settled all the same.
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (!(finite(velocity) && velocity >= 0.0) || !(finite(rpm) && rpm > 0.0) || !(finite(rho) && rho > 0.0)) {
+        throw InvalidValue(INVALID_CONDITION);
+    }
     const int n = std::max(4, std::min(stations, 24));
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
     const double xr = std::min(std::max(geometry::blade_root_radius_m(spec) / radius, 0.03), 0.85);

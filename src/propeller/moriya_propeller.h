@@ -55,8 +55,9 @@ struct MoriyaResult {
     VectorXd coefficients;          // A_1 ... A_N
     // The iteration of the helices' pitch and of the sections at their lift
     // limits: one residual per pass, the largest change of the pitch. Not
-    // converged either when the power falls below the actuator disc's least
-    // for the thrust: the solution is past the lifting line's range.
+    // converged either when the power of the lift falls below the actuator
+    // disc's least for the lift's thrust: the solution is past the lifting
+    // line's range.
     ConvergenceRecord convergence;
 };
 
@@ -81,9 +82,15 @@ MoriyaResult solve_moriya_distribution(const VectorXd& rr, const VectorXd& chord
 // θ_k = kπ/(N + 1), k = 1 ... N.
 VectorXd blade_points(int n, double root_rr);
 
+// Why analyze_spec refuses its operating condition.
+inline constexpr const char* INVALID_CONDITION =
+    "守屋解: 機速は0以上、回転数・空気密度は0より大きい有限の値にしてください";
+
 // The blade of `spec` at `velocity` (m/s) and `rpm` with N = stations
 // clamped to 4 ... 24 terms at the blade points, the section of every
-// station from `section`.
+// station from `section`. InvalidValue INVALID_CONDITION for a speed that is
+// not a finite number of 0 or more, or a rotational speed or density that is
+// not a finite number above 0.
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
                           const section_model::SectionAt& section, int stations = 10);
 // The same with one section everywhere: lift slope 2π lift_slope_factor,

@@ -216,8 +216,8 @@ public:
     // or viscosity that is no positive number, relax outside (0, 1], a design
     // of another station count, or a solve that does not converge within
     // max_iter Newton steps (the message says why, from its convergence
-    // record), and for a circulation that takes less power than the actuator
-    // disc for its thrust (past the lifting line's range).
+    // record), and for a circulation whose lift takes less power than the
+    // actuator disc for the lift's thrust (past the lifting line's range).
     QuorvelResult analyze(const QuorvelResult& design, double d_theta_deg = 0.0, double d_rpm = 0.0,
                           double d_uinf = 0.0, std::optional<double> rho = std::nullopt,
                           std::optional<double> nu = std::nullopt, double relax = ANALYSIS_RELAX,

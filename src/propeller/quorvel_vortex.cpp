@@ -486,7 +486,7 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     if (!record.converged()) fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
 
     VectorXd Cd(n);
-    double T = 0.0, P = 0.0;
+    double T = 0.0, P = 0.0, T_lift = 0.0, P_lift = 0.0;
     for (Index j = 0; j < n; ++j) {
         Cd[j] = detail::cd_from_cl(st.Cl[j], st.Re[j], f.min_cd[j], f.cl_at_min_cd[j], f.dcd_dcl2[j], f.re_ref[j],
                                    f.re_exp[j]);
@@ -494,14 +494,16 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
         const double dL = q * st.Cl[j], dD = q * Cd[j];
         T += dL * std::cos(st.phi[j]) - dD * std::sin(st.phi[j]);
         P += (dD * std::cos(st.phi[j]) + dL * std::sin(st.phi[j])) * CPy[j] * omega;
+        T_lift += dL * std::cos(st.phi[j]);
+        P_lift += dL * std::sin(st.phi[j]) * CPy[j] * omega;
     }
     // No propeller gives its thrust for less power than the actuator disc: a
-    // circulation that does (sections held at their lift limits near the
-    // static state) is past the range of the lifting line, however well it
-    // settled.
+    // circulation whose lift does (sections held at their lift limits near
+    // the static state, the through-flow turned back at the root) is past
+    // the range of the lifting line, however well it settled.
     const double thrust = T * cond_.n_blades, power = P * cond_.n_blades;
-    if (thrust > 0.0 &&
-        power < propeller::actuator_disc_power(thrust, V, rho_a, PI * cond_.radius * cond_.radius)) {
+    if (propeller::below_actuator_disc(T_lift * cond_.n_blades, P_lift * cond_.n_blades, V, rho_a,
+                                       PI * cond_.radius * cond_.radius)) {
         record.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
         fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
     }

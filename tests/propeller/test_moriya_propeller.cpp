@@ -147,11 +147,20 @@ TEST(MoriyaSolver, SectionsPastTheirLiftLimitHoldIt) {
     EXPECT_NEAR(r.local_cl[0], 1.0, 1e-9);
 }
 
+// At J 0 the solution gives thrust and no efficiency (no division). It is
+// past the method's range all the same: its lift alone takes less power than
+// the actuator disc for the thrust (without drag the figure of merit would be
+// 1.22, and 1.86 with 16 stations), which the drag's power of this section
+// (0.02) hid when the whole power was held against the bound (0.87).
 TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     const VectorXd rr = vec({0.3, 0.5, 0.7, 0.9});
     const MoriyaResult r =
         solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0, 0.15);
-    EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+    EXPECT_FALSE(r.convergence.converged());
+    EXPECT_NE(r.convergence.message().find("揚力線理論の範囲を超えています"), std::string::npos)
+        << r.convergence.message();
+    // The whole power is above the bound C_T^1.5 / sqrt(pi / 2); the lift's share is not.
+    EXPECT_GT(2.0 * PI * r.torque_coefficient, std::pow(r.thrust_coefficient, 1.5) / std::sqrt(PI / 2.0));
     EXPECT_EXACT(r.efficiency, 0.0);
     EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
     EXPECT_GT(r.thrust_coefficient, 0.0);
@@ -255,6 +264,37 @@ TEST(MoriyaSpec, PerformanceCurveKeepsUnsolvablePointsEmpty) {
     EXPECT_FALSE(curve[2]);
     for (size_t k : {0u, 1u, 3u, 4u}) ASSERT_TRUE(curve[k]) << k;
     EXPECT_LT(curve[0]->thrust_n, curve[4]->thrust_n);
+}
+
+// An operating condition that is no number or out of range is refused, by
+// the analysis and by the dock, never answered with a thrust of NaN, zero or
+// the wrong sign.
+TEST(MoriyaSpec, RefusesAConditionOutOfRange) {
+    register_quick_engine();
+    const geometry::PropellerSpec spec;
+    const auto section = section_model::blade_section(spec);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Condition {
+        double velocity, rpm, rho;
+    };
+    for (const Condition& c : {Condition{15.0, 7000.0, nan}, Condition{15.0, 7000.0, 0.0},
+                               Condition{15.0, 7000.0, -1.225}, Condition{15.0, 0.0, 1.225},
+                               Condition{15.0, -7000.0, 1.225}, Condition{15.0, inf, 1.225},
+                               Condition{-15.0, 7000.0, 1.225}, Condition{nan, 7000.0, 1.225}}) {
+        EXPECT_EQ(error_message<InvalidValue>([&] { analyze_spec(spec, c.velocity, c.rpm, c.rho, section); }),
+                  INVALID_CONDITION)
+            << c.velocity << " m/s, " << c.rpm << " rpm, " << c.rho << " kg/m3";
+        EXPECT_EQ(error_message<InvalidValue>([&] {
+                      propeller_analysis::calculate_method("moriya", spec, {c.velocity, c.rpm, 100.0, c.rho});
+                  }),
+                  INVALID_CONDITION);
+    }
+    EXPECT_EQ(english_form(INVALID_CONDITION).find("Moriya solution: the airspeed"), 0u);
+    const auto curve = performance_curve(spec, 15.0, {0.0, -6000.0, 8000.0}, 1.225);
+    ASSERT_EQ(curve.size(), 3u);
+    EXPECT_FALSE(curve[0]);
+    EXPECT_FALSE(curve[1]);
+    EXPECT_TRUE(curve[2]);
 }
 
 TEST(MoriyaSpec, QuickAnalysisOfTheDock) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "common/errors.h"
@@ -388,6 +389,46 @@ TEST(QuorvelAnalysis, NoOperatingPointTakesLessPowerThanTheActuatorDisc) {
             EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n", 0), 0u) << j;
             EXPECT_NE(message.find("揚力線理論の範囲を超えています"), std::string::npos) << j << ": " << message;
         }
+    }
+}
+
+// The same blade at J 0.05, the through-flow turned back at its root (inflow
+// angle -60 degrees there, the sections held at their lift limit): the
+// circulation settled at 3.785 N for 23.31 W, above the actuator disc's
+// 23.00 W for the whole thrust, while blade-element momentum theory with
+// Prandtl's tip loss and the same polars gives 3.688 N for 28.34 W. The
+// bound holds for the flow of the lift alone; the sections' drag there
+// dissipates 3.2 W, so the lift was taking about 20 W for a thrust whose
+// least induced power is 23 W. Refused, as past the lifting line's range.
+TEST(QuorvelAnalysis, NearlyStaticLiftBelowTheActuatorDiscIsRefused) {
+    const double radius = 0.127, rpm = 5000.0, j = 0.05;
+    QuorvelCondition c;
+    c.radius = radius;
+    c.radius_in = 0.135 * radius;
+    c.rpm = rpm;
+    c.n_div = 30;
+    c.uinf = j * rpm / 60.0 * 2.0 * radius;
+    SectionAirfoil root;
+    root.dcl_dalpha = 2.0 * PI;
+    root.zero_lift_deg = -0.08 * 180.0 / PI;
+    root.max_cl = 1.25;
+    root.min_cl = -0.6;
+    root.min_cd = 0.012;
+    root.cl_at_min_cd = 4.0 * PI * 0.04;
+    root.dcd_dcl2 = 0.02;
+    root.re_exp = 0.0;
+    SectionAirfoil tip = root;
+    tip.position = 1.0;
+    const QuorvelProp p(c, std::vector<SectionAirfoil>{root, tip});
+    QuorvelResult blade(c);
+    blade.r = p.R();
+    blade.chord = (radius * (0.17 - 0.09 * (blade.r / radius).array().square())).matrix();
+    blade.theta = blade.r.unaryExpr([](double r) { return std::atan(0.15 / (2.0 * PI * r)); });
+    try {
+        const QuorvelResult r = p.analyze(blade);
+        ADD_FAILURE() << "a result of " << r.thrust << " N for " << r.power << " W";
+    } catch (const QuorvelError& e) {
+        EXPECT_NE(std::string(e.what()).find("揚力線理論の範囲を超えています"), std::string::npos) << e.what();
     }
 }
 

@@ -1,6 +1,7 @@
 // Propeller and rotor analyses against answers written for the test
 // (validation/propeller_references.h): a model propeller of our own (D 0.254
-// m, 5000 rpm, a thin section of 4 % camber) over J 0.15 to 0.6 by the vortex
+// m, 5000 rpm, a thin section of 4 % camber) over J 0.15 to 0.6, nearly
+// static at J 0.05 and windmilling at J 0.9 by the vortex
 // analysis and the dock's quick analyses against a blade-element momentum
 // analysis with Prandtl's tip loss and the same section polars; Moriya's
 // lifting line with 1, 2 and 4 blades; and the rotor local momentum theory in
@@ -9,8 +10,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
@@ -130,6 +133,8 @@ void check_loads(const hv::Case& k, double thrust, double power, double speed, c
     const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells)";
     VALIDATE_RELATIVE(k, "thrust [N]", thrust, hv::ref(reference.thrust, source), 0.10);
     VALIDATE_RELATIVE(k, "power [W]", power, hv::ref(reference.power, source), 0.10);
+    // A windmilling state (thrust reversed) has no efficiency to bound.
+    if (!(thrust > 0.0)) return;
     VALIDATE_AT_MOST(k, "η, bound", power > 0.0 ? thrust * speed / power : 0.0,
                      hv::ref(ref::actuator_disc_efficiency(thrust, speed, DIAMETER / 2.0, RHO),
                              "actuator disc 2/(1+√(1+Tc))"));
@@ -156,6 +161,60 @@ TEST(PropellerAnalysis, ModelPropellerOverTheAdvanceRatio) {
         const pa::QuickResult local = pa::calculate_method("local_circulation", spec, settings);
         check_loads({"propeller", "local circulation (the dock's quick analysis)", j_case(j)}, local.thrust,
                     local.power, speed, reference);
+    }
+}
+
+// Beyond the working range on both sides: static and nearly static (J 0.05),
+// where the sections stand at their lift limit and the lifting lines may leave
+// their range (a plain refusal is an answer, a result must meet the
+// reference), and windmilling past zero thrust (J 0.90), where thrust and
+// power reverse.
+TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
+    namespace pa = halvane::propeller_analysis;
+    halvane::moriya::register_quick_engine();
+    const geometry::PropellerSpec spec = model_propeller();
+    {
+        // Static: the reference's own momentum balance is 0 / 0 at V = 0 and
+        // is taken at 1 mm/s, where it has settled to its static limit.
+        const ref::Loads reference = bem(spec, 1e-3, RPM);
+        const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells), at 1 mm/s";
+        const hv::Case k{"propeller", "local circulation (the dock's quick analysis)",
+                         "model propeller D 0.254 m, 5000 rpm, static (V 0)"};
+        const pa::QuickResult r = pa::calculate_method("local_circulation", spec, {0.0, RPM, 100.0, RHO});
+        VALIDATE_RELATIVE(k, "thrust [N]", r.thrust, hv::ref(reference.thrust, source), 0.10);
+        VALIDATE_RELATIVE(k, "power [W]", r.power, hv::ref(reference.power, source), 0.10);
+        const double ideal = std::pow(r.thrust, 1.5) / std::sqrt(2.0 * RHO * PI * 0.25 * DIAMETER * DIAMETER);
+        VALIDATE_AT_MOST(k, "figure of merit", ideal / r.power,
+                         hv::ref(1.0, "momentum theory: ideal induced power T^1.5/√(2ρA) ≤ P"));
+    }
+    for (const double j : {0.05, 0.90}) {
+        const double speed = speed_at(j, RPM);
+        const ref::Loads reference = bem(spec, speed, RPM);
+        const auto refusal = [&](const hv::Case& k, const halvane::Error& e) {
+            if (j > 0.5) ADD_FAILURE() << k.method << " refused a windmilling state: " << e.what();
+            hv::record_withheld(k, "thrust [N]",
+                                hv::ref(reference.thrust, "BEM with Prandtl's tip loss, same polars (400 cells)"),
+                                e.what());
+        };
+        const pa::Conditions settings{speed, RPM, 100.0, RHO};
+        const hv::Case vortex_case{"propeller", "vortex-method analysis (30 panels)", j_case(j)};
+        try {
+            const halvane::quorvel::QuorvelResult vortex = vortex_analysis(spec, speed, RPM);
+            check_loads(vortex_case, vortex.thrust, vortex.power, speed, reference);
+        } catch (const halvane::Error& e) {
+            refusal(vortex_case, e);
+        }
+        for (const auto& [key, method] :
+             {std::pair{"moriya", "Moriya lifting line (the dock's quick analysis)"},
+              std::pair{"local_circulation", "local circulation (the dock's quick analysis)"}}) {
+            const hv::Case k{"propeller", method, j_case(j)};
+            try {
+                const pa::QuickResult r = pa::calculate_method(key, spec, settings);
+                check_loads(k, r.thrust, r.power, speed, reference);
+            } catch (const halvane::Error& e) {
+                refusal(k, e);
+            }
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // Propeller design methods at a human-powered and a model-airplane point,
 // against Larrabee's integrals, an Adkins & Liebeck design and the
 // actuator-disc bound written for the test (validation/propeller_references.h),
-// and the vortex design analysed at its own design point.
+// the vortex design analysed at its own design point, and the Larrabee and
+// Adkins & Liebeck blades analysed at theirs by blade-element momentum theory.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -216,5 +218,60 @@ TEST(PropellerDesign, TheDocksQuickDesignsOfItsDefaultPropeller) {
         VALIDATE_AT_MOST(k, "η, bound", q.efficiency / 100.0,
                          hv::ref(ref::actuator_disc_efficiency(q.thrust, 15.0, 0.127, 1.225),
                                  "actuator disc 2/(1+√(1+Tc))"));
+    }
+}
+
+// A designed blade analysed at its own design point by blade-element
+// momentum theory with Prandtl's tip loss and the design's own section (the
+// Reynolds-number exponent set to 0, so that both take one polar): the design
+// must deliver the thrust and take the power it reports.
+TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
+    namespace pa = halvane::propeller_analysis;
+    quorvel::SectionAirfoil section;
+    section.re_exp = 0.0;
+    quorvel::SectionAirfoil tip = section;
+    tip.position = 1.0;
+    const halvane::geometry::PropellerSpec spec = halvane::geometry::default_propeller_spec();
+    std::vector<DesignPoint> points = {human_powered(), model_airplane()};
+    points.push_back({"the dock's default 10×5 propeller, 15 m/s, 7000 rpm, 300 W",
+                      pa::design_condition(spec, {15.0, 7000.0, 300.0, 1.225})});
+    ref::Section reference_section;
+    reference_section.lift_slope = section.dcl_dalpha;
+    reference_section.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
+    reference_section.cl_max = section.max_cl;
+    reference_section.cl_min = section.min_cl;
+    reference_section.cd_min = section.min_cd;
+    reference_section.cl_at_cd_min = section.cl_at_min_cd;
+    reference_section.dcd_dcl2 = section.dcd_dcl2;
+    for (const DesignPoint& point : points) {
+        const QuorvelProp prop(point.condition, std::vector<quorvel::SectionAirfoil>{section, tip});
+        for (const bool larrabee : {true, false}) {
+            const QuorvelResult design = larrabee ? prop.design_larrabee("power") : prop.design_bem();
+            ref::Blade blade;
+            blade.blades = point.condition.n_blades;
+            blade.hub = point.condition.radius_in;
+            blade.radius = point.condition.radius;
+            const Eigen::VectorXd r = design.r, chord = design.chord, theta = design.theta;
+            blade.chord = [r, chord](double at) { return halvane::interp(at, r, chord); };
+            blade.beta = [r, theta](double at) { return halvane::interp(at, r, theta); };
+            blade.section = [reference_section](double) { return reference_section; };
+            const ref::Loads loads =
+                ref::bem_analysis(blade, point.condition.uinf, point.condition.omega(), point.condition.rho, 1000);
+            const hv::Case k{"propeller",
+                             larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)",
+                             point.name + ", the design's blade at its point"};
+            const std::string source = "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
+            // Past light loading the design's relations no longer give its
+            // own blade's thrust.
+            const std::string miss =
+                larrabee && design.zeta > 1.0
+                    ? "Larrabee's light-loading relations with the displacement velocity above the flight speed (ζ " +
+                          halvane::format_fixed(design.zeta, 2) +
+                          "): the design reports less thrust than its blade gives; its beyond-light-loading note "
+                          "comes only once the root's thrust turns negative"
+                    : "";
+            VALIDATE_RELATIVE(k, "thrust [N]", design.thrust, hv::ref(loads.thrust, source), 0.03, miss);
+            VALIDATE_RELATIVE(k, "power [W]", design.power, hv::ref(loads.power, source), 0.03);
+        }
     }
 }
