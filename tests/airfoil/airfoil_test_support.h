@@ -61,6 +61,19 @@ inline std::vector<ChildProcess> child_processes() {
     return out;
 }
 
+// The children that `before` (an earlier child_processes()) did not hold:
+// what a test started, whatever earlier tests of the same program left
+// running (the display server of a drawing test, when the whole program runs
+// in one process).
+inline std::vector<ChildProcess> children_since(const std::vector<ChildProcess>& before) {
+    std::vector<ChildProcess> out;
+    for (const ChildProcess& c : child_processes()) {
+        if (std::none_of(before.begin(), before.end(), [&](const ChildProcess& b) { return b.pid == c.pid; }))
+            out.push_back(c);
+    }
+    return out;
+}
+
 // "pid state command" of each, one a line: what a failed check shows.
 inline std::string describe(const std::vector<ChildProcess>& children) {
     std::string text;

@@ -24,6 +24,7 @@ namespace halvane::pilot_ga {
 namespace {
 
 using testing::child_processes;
+using testing::children_since;
 using testing::describe;
 using testing::running_children;
 
@@ -34,6 +35,7 @@ TEST(PilotQuit, TheMenuEntryHasItsWindow) {
 
 TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
     testing::use_temp_tree_icon_dir();
+    const auto before = child_processes();
     testing::Prompted<HalvaneMainWindow> window{MainWindowRegistry{}};
     set_pool_factory([](int processes, const std::string& initializer, const Json& input) {
         return std::unique_ptr<JobPool>(
@@ -66,7 +68,7 @@ TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
     // ended but not waited for.
     EXPECT_TRUE(!w || w->isFinished()) << "the close did not end the run";
     EXPECT_EQ(ended, QStringLiteral("停止しました"));
-    EXPECT_EQ(describe(child_processes()), "");
+    EXPECT_EQ(describe(children_since(before)), "");
     EXPECT_TRUE(testing::pump_until([] { return pending_run() == nullptr; }));
     EXPECT_EQ(halvane::running_optimization(), nullptr);
     set_pool_factory({});
