@@ -45,7 +45,7 @@ void WalkModel::update(double dt, double move_f, double move_r, bool running) {
     const double s = v.norm();
     speed = 0.0;
     const double run_span = std::max(RUN_SPEED - WALK_SPEED, 1e-6);
-    if (s > 1e-4) {
+    if (s > MOVE_SPEED) {
         const double nx = x + v.x() * dt;
         const double nz = z + v.y() * dt;
         const lake_scene::WalkSupport at = _ground(nx, nz);
@@ -70,10 +70,18 @@ void WalkModel::update(double dt, double move_f, double move_r, bool running) {
     const lake_scene::WalkSupport here = _ground();
     on_structure = here.on_structure;
     in_water = here.on_structure ? 0.0 : std::max(0.0, lake_scene::WATER_LEVEL - here.height);
-    const double foot = (here.on_structure || here.height > lake_scene::WATER_LEVEL)
-                            ? here.height
-                            : lake_scene::WATER_LEVEL - std::min(in_water, WADE_DEPTH);
-    y += (foot - y) * std::min(1.0, 12.0 * dt);
+    y += (_foot_height(here) - y) * std::min(1.0, 12.0 * dt);
+}
+
+double WalkModel::_foot_height(const lake_scene::WalkSupport& here) {
+    if (here.on_structure || here.height > lake_scene::WATER_LEVEL) return here.height;
+    return lake_scene::WATER_LEVEL - std::min(std::max(0.0, lake_scene::WATER_LEVEL - here.height), WADE_DEPTH);
+}
+
+bool WalkModel::at_rest() const {
+    if (std::hypot(velocity[0], velocity[1]) > MOVE_SPEED) return false;
+    if (gait_blend > REST_BLEND || run_blend > REST_BLEND) return false;
+    return std::abs(_foot_height(_ground()) - y) <= REST_HEIGHT;
 }
 
 lake_scene::WalkSupport WalkModel::_ground(double at_x, double at_z) const {

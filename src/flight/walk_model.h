@@ -23,6 +23,9 @@ public:
     static constexpr double WALK_ACCEL = 15.0;  // m/s^2
     static constexpr double RUN_ACCEL = 23.0;   // m/s^2
     static constexpr double STOP_ACCEL = 20.0;  // m/s^2
+    static constexpr double MOVE_SPEED = 1e-4;  // slower than this a step moves nothing, m/s
+    static constexpr double REST_BLEND = 1e-3;  // gait and run blends that pose a standing figure
+    static constexpr double REST_HEIGHT = 1e-4; // feet this near their surface have settled, m
 
     // Keeps a copy of the venue and stands at the start (reset).
     explicit WalkModel(const lake_scene::SceneConfig& scene);
@@ -37,6 +40,11 @@ public:
     // WADE_DEPTH off a structure is refused and stops the walker. The feet
     // ease onto the supporting surface.
     void update(double dt, double move_f, double move_r, bool running);
+
+    // Nothing of the walker changes without input any more than a tenth of
+    // a millimetre or a thousandth of a stride: it stands, its figure poses
+    // standing, its feet rest on their surface.
+    bool at_rest() const;
 
     // Horizontal unit vectors of the heading and to its right, and the eye.
     Eigen::Vector3d forward() const;
@@ -61,6 +69,9 @@ private:
     // The surface under (x, z) (the walker's own point when not given).
     lake_scene::WalkSupport _ground() const { return _ground(x, z); }
     lake_scene::WalkSupport _ground(double at_x, double at_z) const;
+    // Where the feet come to rest on `here`: on a structure or land its
+    // height, in water that of the bottom, wading no deeper than WADE_DEPTH.
+    static double _foot_height(const lake_scene::WalkSupport& here);
 };
 
 }  // namespace halvane::flight

@@ -92,6 +92,41 @@ TEST(WalkModel, WadingSlowsTheTarget) {
     EXPECT_NEAR(std::hypot(w.velocity[0], w.velocity[1]), 4.05, 1e-9);
 }
 
+// At rest: standing, posed standing and with the feet on their surface; a
+// walker braking, easing back from a stride or still settling onto the
+// ground is not, and once at rest no step without input moves anything.
+TEST(WalkModel, AtRestOnlyOnceNothingMoves) {
+    lake_scene::SceneConfig cfg;
+    WalkModel w(cfg);
+    EXPECT_TRUE(w.at_rest());
+    for (int i = 0; i < 60; ++i) w.update(1.0 / 60.0, 1.0, 0.0, false);
+    EXPECT_FALSE(w.at_rest());
+    // Braking from 4.2 m/s at 20 m/s² takes 0.21 s; the figure takes longer
+    // to stand again, the feet were on the level pier all along.
+    double t = 0.0;
+    while (!w.at_rest() && t < 10.0) {
+        w.update(1.0 / 60.0, 0.0, 0.0, false);
+        t += 1.0 / 60.0;
+    }
+    EXPECT_GT(t, 0.21);
+    EXPECT_LT(t, 2.0);
+    EXPECT_LE(w.gait_blend, WalkModel::REST_BLEND);
+    const WalkModel before = w;
+    for (const double dt : {1.0 / 60.0, 0.1, 0.2}) {
+        w.update(dt, 0.0, 0.0, false);
+        EXPECT_TRUE(w.at_rest()) << dt;
+        EXPECT_DOUBLE_EQ(w.x, before.x);
+        EXPECT_DOUBLE_EQ(w.z, before.z);
+        EXPECT_NEAR(w.y, before.y, WalkModel::REST_HEIGHT);
+    }
+    // Standing but a step above the ground: the feet still ease down.
+    w.y += 0.3;
+    EXPECT_FALSE(w.at_rest());
+    w.y -= 0.3;
+    w.velocity = {0.0, 0.01};
+    EXPECT_FALSE(w.at_rest());
+}
+
 }  // namespace
 }  // namespace halvane::flight
 

@@ -79,8 +79,11 @@ bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isAc
 int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
 
 bool FlightSimWidget::_only_water_moves() const {
-    return !_replay.active() && !walk_mode && _input.idle() && !_pending_layout &&
-           !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
+    // Walking, the flight model stands still whatever its state; the walker
+    // at rest moves nothing either.
+    const bool still = walk_mode ? walk.at_rest()
+                                 : model.state == FlightModel::READY || model.state == FlightModel::LANDED;
+    return !_replay.active() && _input.idle() && !_pending_layout && !_pending_platform && still;
 }
 
 void FlightSimWidget::_pace_frames() {

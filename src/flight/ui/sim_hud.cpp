@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "flight/flight_model.h"
 #include "flight/lake_scene.h"
 #include "flight/sim_hud_layout.h"
@@ -16,6 +19,16 @@ namespace halvane::flight {
 namespace {
 
 void move_to(QWidget* widget, PixelPoint p) { widget->move(p.x, p.y); }
+
+// Raises `labels` over their parent's other children, the last on top,
+// unless they lie so already: a raise over the OpenGL view repaints the
+// whole view and the window around it, even when the order stays.
+void raise_in_order(std::initializer_list<QLabel*> labels) {
+    const QObjectList& siblings = (*labels.begin())->parent()->children();
+    const auto count = static_cast<qsizetype>(labels.size());
+    if (siblings.size() >= count && std::equal(labels.begin(), labels.end(), siblings.end() - count)) return;
+    for (QLabel* label : labels) label->raise();
+}
 
 QString label_style(const QString& color) {
     return QStringLiteral("QLabel { background: transparent; color: ") + color +
@@ -89,11 +102,10 @@ void SimHud::layout(int width, int height) {
         const PixelPoint top = result_label_pos(width, height, _result->width());
         move_to(_result, top);
         move_to(_result_sub, result_sub_label_pos(width, _result_sub->width(), top.y, _result->height()));
-        _result->raise();
-        _result_sub->raise();
     }
     place_help(width);
-    for (QLabel* label : {_info, _rank, _stat, _help}) label->raise();
+    if (_result->isVisible()) raise_in_order({_result, _result_sub, _info, _rank, _stat, _help});
+    else raise_in_order({_info, _rank, _stat, _help});
 }
 
 void SimHud::place_help(int width) {

@@ -71,7 +71,12 @@ void WalkMiniMap::refresh() {
         cx = x;
         cz = z;
     }
+    if (_painted && *_painted == _drawn_now()) return;
     update();
+}
+
+WalkMiniMap::Drawn WalkMiniMap::_drawn_now() const {
+    return {_current_key(), sim.walk.x, sim.walk.z, sim.walk.yaw};
 }
 
 void WalkMiniMap::zoom(double factor) {
@@ -98,6 +103,7 @@ void WalkMiniMap::_background() {
 
 void WalkMiniMap::paintEvent(QPaintEvent* /*event*/) {
     _background();
+    _painted = _drawn_now();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const int w = width(), h = height();

@@ -4,6 +4,7 @@
 // OpenGL context.
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_view_test_support.h"
 #include "view3d/ui/view_constants.h"
+#include "flight/ui/walk_minimap.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
@@ -222,6 +225,47 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     view->show_hud = false;
     image = frame();
     EXPECT_FALSE(near_colour(QColor(image.pixel(250, 72)), QColor(255, 220, 120), 20));
+}
+
+// A refresh of the walking map repaints it only when what it draws changed:
+// the walker's place or heading, the centre, span or parts (a repaint over
+// the OpenGL view repaints the view and the window around it). A
+// nothing-changed refresh followed by a one-pixel update delivers only that
+// pixel.
+TEST_F(SimRenderTest, WalkMapRefreshRepaintsOnlyWhatChanged) {
+    view->set_walk_mode(true);
+    WalkMiniMap* map = view->walk_minimap;
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return map->isVisible(); }));
+    struct PaintLog : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    } log;
+    map->installEventFilter(&log);
+    auto refresh_and_paint = [&] {
+        const size_t before = log.rects.size();
+        map->refresh();
+        map->update(QRect(0, 0, 1, 1));
+        EXPECT_TRUE(halvane::testing::pump_until([&] { return log.rects.size() > before; }));
+        return log.rects.empty() ? QRect() : log.rects.back();
+    };
+    view->walk.yaw += 10.0;
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    EXPECT_EQ(refresh_and_paint(), QRect(0, 0, 1, 1));
+    view->walk.yaw += 10.0;
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    view->walk.z += 5.0;
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    EXPECT_EQ(refresh_and_paint(), QRect(0, 0, 1, 1));
+    auto& part = view->parts.begin()->second;
+    part.visible = !part.visible;
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    part.visible = !part.visible;
+    map->removeEventFilter(&log);
+    view->set_walk_mode(false);
 }
 
 TEST_F(SimRenderTest, WireframeAndHiddenSky) {

@@ -774,9 +774,9 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
     EXPECT_FALSE(view->frame_timer_active());
 }
 
-// On the deck and after the landing only the water moves: the loop slows to
-// 5 frames a second; a key held, a flight or a replay bring the 16 ms
-// frames back.
+// On the deck, after the landing and beside a walker at rest only the water
+// moves: the loop slows to 5 frames a second; a key held, a flight, a replay
+// or a walker still on the move bring the 16 ms frames back.
 TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     view->set_frame_timer(true);
     step();
@@ -799,9 +799,32 @@ TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     fly_to_landing();
     step();
     EXPECT_EQ(view->frame_interval_ms(), idle);
+    // The walker starts at rest; walking, and coasting to a stop once the
+    // key is let go, take the 16 ms frames, standing again does not.
     view->set_walk_mode(true);
     step();
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    press(Qt::Key_W);
     EXPECT_EQ(view->frame_interval_ms(), 16);
+    step(30);
+    ASSERT_GT(view->walk.speed, 0.0);
+    release(Qt::Key_W);
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    int frames = 0;
+    while (view->frame_interval_ms() == 16 && frames < 600) {
+        step();
+        ++frames;
+    }
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    EXPECT_TRUE(view->walk.at_rest());
+    // Stopped within the braking time and the figure's ease back to standing.
+    EXPECT_LT(frames * FRAME, 2.0);
+    const double x = view->walk.x, z = view->walk.z;
+    step(5, idle / 1000.0);
+    EXPECT_DOUBLE_EQ(view->walk.x, x);
+    EXPECT_DOUBLE_EQ(view->walk.z, z);
+    EXPECT_EQ(view->frame_interval_ms(), idle);
     view->set_frame_timer(false);
 }
 

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -223,6 +225,42 @@ TEST_F(SimWidgetTest, HeadsUpTextsKeepTheUsersNamesInEnglish) {
     EXPECT_EQ(english_lines.mid(1), japanese_lines.mid(1)) << rank.toStdString();
     EXPECT_TRUE(contains_japanese(japanese_lines.front().toStdString()));
     EXPECT_FALSE(contains_japanese(english_lines.front().toStdString())) << rank.toStdString();
+}
+
+// Each raise of a label over the OpenGL view repaints the whole view and the
+// window around it: a heads-up refresh that changes nothing changes no
+// stacking order, and one after the scene tree was raised puts the labels back
+// on top in their order (the result under the texts).
+TEST_F(SimWidgetTest, HeadsUpRefreshRaisesLabelsOnlyWhenTheirOrderChanged) {
+    view->show();
+    const SimHud& hud = view->hud();
+    view->hud().show_result(QStringLiteral("20.00 m"), QStringLiteral("試技1"), false);
+    view->update_hud_labels();
+    const std::vector<QLabel*> order = {hud.result_label(), hud.result_sub_label(), hud.info_label(),
+                                        hud.rank_label(),   hud.stat_label(),       hud.help_label()};
+    auto on_top_in_order = [&] {
+        const QObjectList& children = view->children();
+        const auto n = static_cast<qsizetype>(order.size());
+        return children.size() >= n && std::equal(order.begin(), order.end(), children.end() - n);
+    };
+    ASSERT_TRUE(on_top_in_order());
+    struct ZOrderCounter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ZOrderChange) ++changes;
+            return false;
+        }
+    } counter;
+    for (QLabel* label : order) label->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) view->update_hud_labels();
+    EXPECT_EQ(counter.changes, 0);
+    auto* tree = view->findChild<SceneTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    tree->raise();
+    ASSERT_FALSE(on_top_in_order());
+    view->update_hud_labels();
+    EXPECT_TRUE(on_top_in_order());
+    EXPECT_GT(counter.changes, 0);
 }
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
