@@ -222,6 +222,11 @@ void Suscap::check_memory() const {
 
 void Suscap::assemble_body() {
     if (assembled()) return;
+    // Faces on one another leave the system without a solution worth
+    // showing, whether or not the LU or GMRES happens to return one.
+    if (const auto pair = coincident_panels(surf().corners(), surf().centroid(), surf().area())) {
+        throw SingularSystem(coincident_panels_message(*pair));
+    }
     const double t0 = wall_seconds();
     const bool need_grad = velocity_method_ == "influence";
     if (on_the_fly_ && !strips_) strips_ = panel_krylov::strip_blocks(surf(), wakes());

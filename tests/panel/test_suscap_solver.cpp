@@ -335,6 +335,54 @@ TEST(Suscap, SingularSystemIsRefused) {
     EXPECT_FALSE(s.phi());
 }
 
+TEST(Suscap, FacesOnOneAnotherAreRefusedOnEveryPath) {
+    // The two faces of a wing of no thickness, and a sphere with one panel
+    // given twice (either way round), have no interior between the faces:
+    // SUSCAP solved them all the same (the wing's CL 0.000 against 0.38 at
+    // 0.01 % thickness, the sphere's CD -0.023 against 0). Refused, naming
+    // the panels, by the LU and on the fly.
+    const PanelSet ball = testing::sphere(8, 16);
+    auto with_copy = [&](bool reversed) {
+        Quads q(ball.n() + 1, 4);
+        q.topRows(ball.n()) = ball.quads();
+        const auto p = ball.quads().row(20);
+        if (reversed) q.row(ball.n()) << p(3), p(2), p(1), p(0);
+        else q.row(ball.n()) = p;
+        return Model(PanelSet(ball.nodes(), q));
+    };
+    const std::vector<std::pair<std::string, Model>> cases{
+        {"wing of no thickness", rectangular_wing(6.0, 1.0, 0.0, 8, 6)},
+        {"panel given twice", with_copy(false)},
+        {"panel given twice, reversed", with_copy(true)},
+    };
+    SuscapOptions fly;
+    fly.storage = InfluenceStorage::on_the_fly;
+    fly.krylov_min_panels = 1;
+    for (const auto& [name, model] : cases) {
+        for (const auto& options : {SuscapOptions{}, fly}) {
+            SCOPED_TRACE(name + (options.storage == InfluenceStorage::on_the_fly ? ", on the fly" : ", LU"));
+            Model m = model;
+            Suscap s(m, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false, options);
+            try {
+                s.run();
+                ADD_FAILURE() << "no error";
+            } catch (const SingularSystem& e) {
+                EXPECT_NE(std::string(e.what()).find("重なったパネルがあります (パネル "), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(s.result());
+        }
+    }
+    // A wing 0.01 % thick is no such case: its circulation lift is that of
+    // the 9 % wing within 3 %.
+    Model thin = rectangular_wing(6.0, 1.0, 1e-4, 8, 6);
+    Suscap s(thin, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+    ASSERT_TRUE(s.run());
+    Model thick = rectangular_wing(6.0, 1.0, 0.09, 8, 6);
+    Suscap s9(thick, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+    ASSERT_TRUE(s9.run());
+    EXPECT_NEAR(s.lift_from_circulation(), s9.lift_from_circulation(), 0.03 * s9.lift_from_circulation());
+}
+
 TEST(Suscap, ANonFiniteSolveIsAnErrorAndANonFiniteRelaxationDiverges) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     // The direct solve: a stream of no finite speed leaves no finite system.
