@@ -696,6 +696,28 @@ TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
     EXPECT_TRUE(std::isfinite(r.bc_residual));
 }
 
+TEST(Wing, ThinSectionsKeepTheirPressureLift) {
+    // Across a thin leading edge the upper and the lower panel's centres lie
+    // straight across from one another: their offset in the panel's plane
+    // all but vanishes, and Δφ over it made a gradient of thousands of
+    // free-stream speeds (CL 64.7 at 0.1 % thick, 645 at 0.01 %, against a
+    // circulation lift of 0.398; 0.434 against 0.400 at 9 % on 20 points).
+    // Over the path along the surface the pressure lift is the wake's.
+    struct Case {
+        double thickness;
+        int chord_points;
+    };
+    for (const Case c : {Case{0.01, 8}, Case{1e-4, 8}, Case{0.09, 20}}) {
+        SCOPED_TRACE(cformat("t %g, %d points", c.thickness, c.chord_points));
+        Model m = rectangular_wing(6.0, 1.0, c.thickness, c.chord_points, 6);
+        Suscap s(m, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+        const Result r = *s.run();
+        const double circulation = s.lift_from_circulation();
+        EXPECT_NEAR(r.CL, circulation, 0.03 * circulation);
+        EXPECT_GT(r.cp.minCoeff(), -5.0);
+    }
+}
+
 TEST(Wing, RunDriverPassesAndRelaxedWake) {
     const auto mesh = testing::rectangular_wing(4.0, 5, 4);
     Model m = wing_model(mesh);

@@ -276,10 +276,7 @@ TEST(WingPanels, RectangularWingUnderRefinement) {
         const auto [s, k] = run_wing(model, A);
         const bool coarse = level.chord_points == 20;
         VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, name}), "pressure CLα [1/rad]", s.pressure_slope,
-                          hv::ref(reference, source), 0.05,
-                          coarse ? "10 panels per surface do not resolve the leading-edge suction for the "
-                                   "surface-gradient velocities (its circulation lift is within 1 %)"
-                                 : "");
+                          hv::ref(reference, source), 0.05);
         VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), "pressure CLα [1/rad]", k.pressure_slope,
                           hv::ref(reference, source), 0.05);
         if (!coarse) continue;
