@@ -437,7 +437,7 @@ std::optional<CoincidentPair> coincident_panels(const Corners& corners, const Po
 }
 
 std::string coincident_panels_message(const CoincidentPair& pair) {
-    return "重なったパネルがあります (パネル " + std::to_string(pair.first) + " と " + std::to_string(pair.second) +
+    return "重なったパネルがあります (パネル " + std::to_string(pair.first) + ", " + std::to_string(pair.second) +
            "): 厚さのない翼や二重のパネルはパネル法では解けません。翼の厚さと部品の重なりを確かめてください";
 }
 

@@ -188,7 +188,7 @@ struct Wake {
 // take a point within about 1e-13 of a panel's size from its plane as in it;
 // on the default glider's wing the closest faces (the trailing-edge panels
 // at the tip) lie 0.0075 t of a diameter apart: at t = 1e-10 (7.5e-13)
-// SUSCAP gave CL 0.12 and at t = 0 CL 0.000 with the LU content, against
+// SUSCAP gave CL 0.12 and at t = 0 CL 0.000, its LU content, against
 // 0.574 at t = 1e-4 and at t = 1e-8 (4e-11 on the finer loft), which both
 // methods still solve as at 1e-4.
 inline constexpr double COINCIDENT_FRACTION = 1e-11;
