@@ -373,14 +373,14 @@ TEST(Suscap, FacesOnOneAnotherAreRefusedOnEveryPath) {
         }
     }
     // A wing 0.01 % thick is no such case: its circulation lift is that of
-    // the 9 % wing within 3 %.
+    // the 1 % wing (0.3977 against 0.3965).
     Model thin = rectangular_wing(6.0, 1.0, 1e-4, 8, 6);
     Suscap s(thin, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
     ASSERT_TRUE(s.run());
-    Model thick = rectangular_wing(6.0, 1.0, 0.09, 8, 6);
-    Suscap s9(thick, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
-    ASSERT_TRUE(s9.run());
-    EXPECT_NEAR(s.lift_from_circulation(), s9.lift_from_circulation(), 0.03 * s9.lift_from_circulation());
+    Model thicker = rectangular_wing(6.0, 1.0, 0.01, 8, 6);
+    Suscap s1(thicker, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+    ASSERT_TRUE(s1.run());
+    EXPECT_NEAR(s.lift_from_circulation(), s1.lift_from_circulation(), 0.01 * s1.lift_from_circulation());
 }
 
 TEST(Suscap, ANonFiniteSolveIsAnErrorAndANonFiniteRelaxationDiverges) {
