@@ -1009,6 +1009,12 @@ std::uint64_t on_the_fly_bytes(Index n, const std::vector<std::vector<Index>>& b
 KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
                       const KatzProgress& progress, const KatzCancel& is_cancelled, const KatzSolveOptions& options) {
     check_indices(model);
+    // Faces on one another: refused before any work, on every path of the
+    // solve (GMRES may converge on such a system).
+    if (const auto pair = suscap::coincident_panels(model.surface.corners, model.surface.collocation,
+                                                    model.surface.area)) {
+        throw SingularSystem(suscap::coincident_panels_message(*pair));
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
     const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));

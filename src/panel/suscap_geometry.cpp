@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 #include "common/errors.h"
@@ -383,6 +384,61 @@ ComputationalModel prandtl_glauert(const Model& model, std::optional<double> mac
     Model out(std::move(surface), std::move(wakes), model.s_ref, model.l_ref, model.b_ref,
               map_point(model.x_ref, scale, R), model.name + "_PG");
     return ComputationalModel{std::move(out), beta, R};
+}
+
+// ---------------------------------------------------------------- coincident panels
+
+std::optional<CoincidentPair> coincident_panels(const Corners& corners, const Points& centres, const VectorXd& area) {
+    const Index n = corners.rows();
+    if (centres.rows() != n || area.size() != n) throw InvalidValue("パネルの中心・面積の数がパネル数と一致しません");
+    // Sorted along a direction skew to the axes (the coordinates of a regular
+    // loft repeat along them), the pairs within the largest tolerance of one
+    // another are neighbours in that order.
+    const Vec3 axis = Vec3(1.0, 0.6180339887, 0.3819660113).normalized();
+    std::vector<double> diameter(static_cast<size_t>(n), 0.0);
+    std::vector<double> key(static_cast<size_t>(n), 0.0);
+    std::vector<Index> order;
+    order.reserve(static_cast<size_t>(n));
+    double reach = 0.0;
+    for (Index p = 0; p < n; ++p) {
+        double d2 = 0.0;
+        for (int a = 0; a < 4; ++a) {
+            for (int b = a + 1; b < 4; ++b) d2 = std::max(d2, (corner_of(corners, p, a) - corner_of(corners, p, b)).squaredNorm());
+        }
+        const double d = std::sqrt(d2);
+        // A panel of (nearly) no area carries no doublet and no source; a
+        // coordinate that is not finite is the solvers' own refusal.
+        if (!(area[p] > 1e-12 * d2) || !std::isfinite(d) || !row3(centres, p).allFinite()) continue;
+        diameter[static_cast<size_t>(p)] = d;
+        key[static_cast<size_t>(p)] = dot3(row3(centres, p), axis);
+        reach = std::max(reach, COINCIDENT_FRACTION * d);
+        order.push_back(p);
+    }
+    std::sort(order.begin(), order.end(), [&](Index a, Index b) {
+        const double ka = key[static_cast<size_t>(a)], kb = key[static_cast<size_t>(b)];
+        return ka < kb || (ka == kb && a < b);
+    });
+    std::optional<CoincidentPair> found;
+    for (size_t u = 0; u < order.size(); ++u) {
+        const Index i = order[u];
+        for (size_t v = u + 1; v < order.size(); ++v) {
+            const Index j = order[v];
+            if (key[static_cast<size_t>(j)] - key[static_cast<size_t>(i)] > reach) break;
+            const double tol =
+                COINCIDENT_FRACTION * std::max(diameter[static_cast<size_t>(i)], diameter[static_cast<size_t>(j)]);
+            if ((row3(centres, i) - row3(centres, j)).norm() > tol) continue;
+            const CoincidentPair pair{std::min(i, j), std::max(i, j)};
+            if (!found || pair.first < found->first || (pair.first == found->first && pair.second < found->second)) {
+                found = pair;
+            }
+        }
+    }
+    return found;
+}
+
+std::string coincident_panels_message(const CoincidentPair& pair) {
+    return "重なったパネルがあります (パネル " + std::to_string(pair.first) + ", " + std::to_string(pair.second) +
+           "): 厚さのない翼や二重のパネルはパネル法では解けません。翼の厚さと部品の重なりを確かめてください";
 }
 
 }  // namespace halvane::suscap

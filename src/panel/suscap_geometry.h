@@ -178,6 +178,31 @@ struct Wake {
     Wake scaled(const Vec3& scale = Vec3::Ones(), const std::optional<Mat3>& R = std::nullopt) const;
 };
 
+// Two panels of a surface that lie on one another: both of positive area,
+// their collocation points closer than COINCIDENT_FRACTION of the larger of
+// their diameters (the largest distance between two of a panel's corners).
+// So lie the two faces of a wing of no thickness and a panel given twice.
+// The internal condition of the panel methods has no interior between such
+// faces: the potential jump across them is left undetermined, and a solve
+// that happens to succeed returns loads that belong to no flow. The kernels
+// take a point within about 1e-13 of a panel's size from its plane as in it;
+// on the default glider's wing the closest faces (the trailing-edge panels
+// at the tip) lie 0.0075 t of a diameter apart: at t = 1e-10 (7.5e-13)
+// SUSCAP gave CL 0.12 and at t = 0 CL 0.000, its LU content, against
+// 0.574 at t = 1e-4 and at t = 1e-8 (4e-11 on the finer loft), which both
+// methods still solve as at 1e-4.
+inline constexpr double COINCIDENT_FRACTION = 1e-11;
+struct CoincidentPair {
+    Index first = 0;
+    Index second = 0;
+};
+// The first such pair (first < second, the lowest first), or nothing; `centres`
+// and `area` one row per panel of `corners`.
+std::optional<CoincidentPair> coincident_panels(const Corners& corners, const Points& centres, const VectorXd& area);
+
+// The refusal of a surface with such a pair, naming both panels.
+std::string coincident_panels_message(const CoincidentPair& pair);
+
 // The computational model: the body surface, its wakes and the reference
 // quantities of the coefficients.
 struct Model {

@@ -222,6 +222,11 @@ void Suscap::check_memory() const {
 
 void Suscap::assemble_body() {
     if (assembled()) return;
+    // Faces on one another leave the system without a solution worth
+    // showing, whether or not the LU or GMRES happens to return one.
+    if (const auto pair = coincident_panels(surf().corners(), surf().centroid(), surf().area())) {
+        throw SingularSystem(coincident_panels_message(*pair));
+    }
     const double t0 = wall_seconds();
     const bool need_grad = velocity_method_ == "influence";
     if (on_the_fly_ && !strips_) strips_ = panel_krylov::strip_blocks(surf(), wakes());
@@ -571,6 +576,32 @@ const std::vector<IndexArray>& Suscap::stencils() const {
     return *sten_;
 }
 
+namespace {
+
+// The midpoint of the edge two panels share (two distinct nodes in common),
+// or nothing.
+std::optional<Vec3> shared_edge_midpoint(const PanelSet& s, Index a, Index b) {
+    std::int64_t common[2] = {-1, -1};
+    int found = 0;
+    for (int p = 0; p < 4 && found < 2; ++p) {
+        const std::int64_t node = s.quads()(a, p);
+        if (found == 1 && node == common[0]) continue;
+        bool repeated = false;
+        for (int q = 0; q < p; ++q) repeated = repeated || s.quads()(a, q) == node;
+        if (repeated) continue;
+        for (int q = 0; q < 4; ++q) {
+            if (s.quads()(b, q) == node) {
+                common[found++] = node;
+                break;
+            }
+        }
+    }
+    if (found < 2) return std::nullopt;
+    return Vec3(0.5 * (row3(s.nodes(), common[0]) + row3(s.nodes(), common[1])));
+}
+
+}  // namespace
+
 Points Suscap::surface_gradient(const VectorXd& phi) const {
     const std::vector<IndexArray>& sten = stencils();
     const PanelSet& s = surf();
@@ -581,8 +612,8 @@ Points Suscap::surface_gradient(const VectorXd& phi) const {
         const Index k = j.size();
         if (k < 2) continue;
         const Vec3 ci = row3(s.centroid(), i), li = row3(s.lvec(), i), mi = row3(s.mvec(), i);
-        Eigen::MatrixXd A(k, 2);
-        VectorXd rhs(k);
+        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(k, 2);
+        VectorXd rhs = VectorXd::Zero(k);
         for (Index m = 0; m < k; ++m) {
             const Vec3 d = row3(s.centroid(), j[m]) - ci;
             double xi = dot3(d, li), eta = dot3(d, mi);
@@ -593,11 +624,30 @@ Points Suscap::surface_gradient(const VectorXd& phi) const {
             // in-plane direction and takes the full length. On a smooth
             // surface the in-plane offset is the right one (exact to second
             // order for the potential sampled on a circle) and stays.
+            // Across an edge the two share (a thin section's leading edge,
+            // where the centres lie straight across the edge from one
+            // another and the in-plane offset all but vanishes) the offset
+            // runs from the centre to the edge's midpoint, in the plane, and
+            // on over the neighbour to its centre: Δφ over the path along
+            // the surface. A pair without a direction in the plane adds
+            // nothing.
             const double planar = std::sqrt(xi * xi + eta * eta);
             const double length = norm3(d);
-            if (dot3(row3(s.normal(), i), row3(s.normal(), j[m])) < EDGE_COSINE && planar > 1e-12) {
-                xi *= length / planar;
-                eta *= length / planar;
+            if (dot3(row3(s.normal(), i), row3(s.normal(), j[m])) < EDGE_COSINE) {
+                const std::optional<Vec3> edge = shared_edge_midpoint(s, i, j[m]);
+                const Vec3 to_edge = edge ? Vec3(*edge - ci) : Vec3::Zero();
+                const double ex = dot3(to_edge, li), ey = dot3(to_edge, mi);
+                const double edge_planar = std::sqrt(ex * ex + ey * ey);
+                if (edge && edge_planar > 1e-9 * length) {
+                    const double path = norm3(to_edge) + norm3(row3(s.centroid(), j[m]) - *edge);
+                    xi = ex * path / edge_planar;
+                    eta = ey * path / edge_planar;
+                } else if (planar > 1e-9 * length) {
+                    xi *= length / planar;
+                    eta *= length / planar;
+                } else {
+                    continue;
+                }
             }
             const double w = 1.0 / std::max(std::sqrt(xi * xi + eta * eta), 1e-12);
             A(m, 0) = w * xi;

@@ -1003,6 +1003,24 @@ TEST(KatzOnTheFly, ANonFiniteWakeCoefficientIsRefusedAsSingular) {
     }
 }
 
+TEST(KatzSolve, AWingOfNoThicknessIsRefusedOnEveryPath) {
+    // Its two faces lie on one another: no interior for the internal
+    // condition, whichever way the system is solved.
+    const KatzModel m = model_from_suscap(suscap::rectangular_wing(6.0, 1.0, 0.0, 8, 6));
+    KatzSolveOptions lu;
+    lu.storage = suscap::InfluenceStorage::stored;
+    for (const auto& [name, options] :
+         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
+        SCOPED_TRACE(name);
+        try {
+            solve(m, 12.0, 5.0, 0.0, 1.225, {}, {}, options);
+            ADD_FAILURE() << "no error";
+        } catch (const SingularSystem& e) {
+            EXPECT_NE(std::string(e.what()).find("重なったパネルがあります (パネル "), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The sphere refined on the fly against the potential flow μ = U x/2,
 // Cp = 1 − 9/4 sin²ψ: closer than the stored solve of a quarter the panels.
 TEST(KatzOnTheFly, RefinedSphereAgainstThePotentialFlow) {

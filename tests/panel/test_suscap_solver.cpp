@@ -335,6 +335,54 @@ TEST(Suscap, SingularSystemIsRefused) {
     EXPECT_FALSE(s.phi());
 }
 
+TEST(Suscap, FacesOnOneAnotherAreRefusedOnEveryPath) {
+    // The two faces of a wing of no thickness, and a sphere with one panel
+    // given twice (either way round), have no interior between the faces:
+    // SUSCAP solved them all the same (the wing's CL 0.000 against 0.38 at
+    // 0.01 % thickness, the sphere's CD -0.023 against 0). Refused, naming
+    // the panels, by the LU and on the fly.
+    const PanelSet ball = testing::sphere(8, 16);
+    auto with_copy = [&](bool reversed) {
+        Quads q(ball.n() + 1, 4);
+        q.topRows(ball.n()) = ball.quads();
+        const auto p = ball.quads().row(20);
+        if (reversed) q.row(ball.n()) << p(3), p(2), p(1), p(0);
+        else q.row(ball.n()) = p;
+        return Model(PanelSet(ball.nodes(), q));
+    };
+    const std::vector<std::pair<std::string, Model>> cases{
+        {"wing of no thickness", rectangular_wing(6.0, 1.0, 0.0, 8, 6)},
+        {"panel given twice", with_copy(false)},
+        {"panel given twice, reversed", with_copy(true)},
+    };
+    SuscapOptions fly;
+    fly.storage = InfluenceStorage::on_the_fly;
+    fly.krylov_min_panels = 1;
+    for (const auto& [name, model] : cases) {
+        for (const auto& options : {SuscapOptions{}, fly}) {
+            SCOPED_TRACE(name + (options.storage == InfluenceStorage::on_the_fly ? ", on the fly" : ", LU"));
+            Model m = model;
+            Suscap s(m, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false, options);
+            try {
+                s.run();
+                ADD_FAILURE() << "no error";
+            } catch (const SingularSystem& e) {
+                EXPECT_NE(std::string(e.what()).find("重なったパネルがあります (パネル "), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(s.result());
+        }
+    }
+    // A wing 0.01 % thick is no such case: its circulation lift is that of
+    // the 1 % wing (0.3977 against 0.3965).
+    Model thin = rectangular_wing(6.0, 1.0, 1e-4, 8, 6);
+    Suscap s(thin, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+    ASSERT_TRUE(s.run());
+    Model thicker = rectangular_wing(6.0, 1.0, 0.01, 8, 6);
+    Suscap s1(thicker, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+    ASSERT_TRUE(s1.run());
+    EXPECT_NEAR(s.lift_from_circulation(), s1.lift_from_circulation(), 0.01 * s1.lift_from_circulation());
+}
+
 TEST(Suscap, ANonFiniteSolveIsAnErrorAndANonFiniteRelaxationDiverges) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     // The direct solve: a stream of no finite speed leaves no finite system.
@@ -646,6 +694,28 @@ TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
     EXPECT_GT(x_cp, 0.2);
     EXPECT_LT(x_cp, 0.3);
     EXPECT_TRUE(std::isfinite(r.bc_residual));
+}
+
+TEST(Wing, ThinSectionsKeepTheirPressureLift) {
+    // Across a thin leading edge the upper and the lower panel's centres lie
+    // straight across from one another: their offset in the panel's plane
+    // all but vanishes, and Δφ over it made a gradient of thousands of
+    // free-stream speeds (CL 64.7 at 0.1 % thick, 645 at 0.01 %, against a
+    // circulation lift of 0.398; 0.434 against 0.400 at 9 % on 20 points).
+    // Over the path along the surface the pressure lift is the wake's.
+    struct Case {
+        double thickness;
+        int chord_points;
+    };
+    for (const Case c : {Case{0.01, 8}, Case{1e-4, 8}, Case{0.09, 20}}) {
+        SCOPED_TRACE(cformat("t %g, %d points", c.thickness, c.chord_points));
+        Model m = rectangular_wing(6.0, 1.0, c.thickness, c.chord_points, 6);
+        Suscap s(m, Freestream{5.0, 0.0, 0.0, 1.0}, "gradient", false);
+        const Result r = *s.run();
+        const double circulation = s.lift_from_circulation();
+        EXPECT_NEAR(r.CL, circulation, 0.03 * circulation);
+        EXPECT_GT(r.cp.minCoeff(), -5.0);
+    }
 }
 
 TEST(Wing, RunDriverPassesAndRelaxedWake) {

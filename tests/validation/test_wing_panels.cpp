@@ -255,6 +255,44 @@ TEST(WingPanels, ProlateSpheroidInCrossFlow) {
     closed_body(Body{"prolate spheroid 2:1, cross flow", 1.0, 0.5, Vector3d::UnitZ()});
 }
 
+// A body in potential flow feels no force but a couple (Munk): a prolate
+// spheroid at incidence ε to its axis is turned broadside by
+// M = ½ρU²·V·(k₂ − k₁)·sin 2ε, k₁ and k₂ its added-mass coefficients along
+// and across the axis, α₀/(2 − α₀) and β₀/(2 − β₀) (Lamb §114, §373). In the
+// solver axes (x aft, y right, z up, moments by the right-hand rule) the
+// couple is +My at an angle of attack and −Mz in sideslip. Both methods'
+// moments about the centre, in a unit stream with q∞ = 1 and unit references.
+TEST(WingPanels, ProlateSpheroidMunkMoment) {
+    constexpr double a = 2.0, b = 0.5, angle = 10.0;
+    const double e = std::sqrt(1.0 - b * b / (a * a));
+    const double l = std::log((1.0 + e) / (1.0 - e));
+    const double a0 = 2.0 * (1.0 - e * e) / (e * e * e) * (0.5 * l - e);
+    const double b0 = 1.0 / (e * e) - (1.0 - e * e) / (2.0 * e * e * e) * l;
+    const double k1 = a0 / (2.0 - a0), k2 = b0 / (2.0 - b0);
+    const double munk = 4.0 / 3.0 * PI * a * b * b * (k2 - k1) * std::sin(2.0 * angle * DEG);
+    const std::string source = "Munk: V(k₂ − k₁) sin 2ε, Lamb §114";
+    constexpr int stations = 48;
+    const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -a, a);
+    suscap::VectorXd r(stations + 1);
+    for (int i = 0; i <= stations; ++i) r[i] = b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (a * a)));
+    suscap::Model model(suscap::body_of_revolution(x, r, stations));
+    const katz::KatzModel km = katz::model_from_suscap(model);
+    for (const bool sideslip : {false, true}) {
+        const double alpha = sideslip ? 0.0 : angle, beta = sideslip ? angle : 0.0;
+        suscap::Suscap s(model, suscap::Freestream{alpha, beta, 0.0, 1.0}, "gradient", false);
+        const suscap::Result sr = *s.run();
+        const katz::KatzPanelResult kr = katz::solve(km, 1.0, alpha, beta, 2.0);
+        const std::string name = "prolate spheroid 4:1, 48 × 48 panels, " +
+                                 std::string(sideslip ? "sideslip" : "angle of attack") + " 10°";
+        const std::string quantity = sideslip ? "Cn about the centre" : "Cm about the centre";
+        const double expected = sideslip ? -munk : munk;
+        VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, name}), quantity, sideslip ? sr.cm[2] : sr.cm[1],
+                          hv::ref(expected, source), 0.02);
+        VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), quantity, sideslip ? kr.Cn : kr.Cm,
+                          hv::ref(expected, source), 0.02);
+    }
+}
+
 // ---------------------------------------------------------------- wings
 
 TEST(WingPanels, RectangularWingUnderRefinement) {
@@ -276,10 +314,7 @@ TEST(WingPanels, RectangularWingUnderRefinement) {
         const auto [s, k] = run_wing(model, A);
         const bool coarse = level.chord_points == 20;
         VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, name}), "pressure CLα [1/rad]", s.pressure_slope,
-                          hv::ref(reference, source), 0.05,
-                          coarse ? "10 panels per surface do not resolve the leading-edge suction for the "
-                                   "surface-gradient velocities (its circulation lift is within 1 %)"
-                                 : "");
+                          hv::ref(reference, source), 0.05);
         VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), "pressure CLα [1/rad]", k.pressure_slope,
                           hv::ref(reference, source), 0.05);
         if (!coarse) continue;
