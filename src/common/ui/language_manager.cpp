@@ -694,10 +694,11 @@ void LanguageManager::translate_items(QWidget* widget) {
 }
 
 void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
-    // Rows added to a view on screen (a tree rebuilt after an edit) are
+    // Rows added to a view on screen (a tree rebuilt after an edit) and
+    // header labels set anew (a station table given a column more) are
     // treated once the rebuild is over: one pass for all of them.
     QPointer<QAbstractItemView> v(view);
-    connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this, v] {
+    const auto pass_later = [this, v] {
         if (!v || !is_english() || v->property(ROWS_PENDING).toBool()) return;
         v->setProperty(ROWS_PENDING, true);
         QTimer::singleShot(0, this, [this, v] {
@@ -705,7 +706,9 @@ void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
             v->setProperty(ROWS_PENDING, false);
             if (is_english()) translate_widget(v);
         });
-    });
+    };
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, pass_later);
+    connect(view->model(), &QAbstractItemModel::headerDataChanged, this, pass_later);
 }
 
 void LanguageManager::translate_replaced_text(QWidget* view) {

@@ -30,8 +30,10 @@
 
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
@@ -346,7 +348,7 @@ void AutoSearchDialog::_start() {
     progress->setRange(0, 0);
     progress->show();
     ranking->setRowCount(0);
-    log->setPlainText(QStringLiteral("探索を開始しました。\n"));
+    log->setPlainText(halvane::tr(QStringLiteral("探索を開始しました。")) + '\n');
 
     auto* search = new AutoSearchWorker(spec);
     worker = search;
@@ -382,7 +384,7 @@ void AutoSearchDialog::_attach(AutoSearchWorker* w) {
     progress->setRange(0, 0);
     progress->show();
     status->setText(QStringLiteral("実行中の探索に接続しました。"));
-    log->appendPlainText(QStringLiteral("実行中の探索に接続し直しました。"));
+    _append_log(QStringLiteral("実行中の探索に接続し直しました。"));
 }
 
 BatchJobPage* AutoSearchDialog::_airfoil_batch_view() {
@@ -449,21 +451,22 @@ void AutoSearchDialog::_library_ready(LibraryPtr lib) {
     lines << QStringLiteral("XFOIL事前解析 完了: 使用 %1 翼型").arg(lib->size());
     for (const int64_t id : lib->airfoil_ids()) {
         const auto name = lib->names.find(id);
-        lines << QStringLiteral("  #%1 %2").arg(id).arg(
-                     name == lib->names.end() ? QString() : QString::fromStdString(name->second));
+        lines << QStringLiteral("  #%1 %2").arg(id).arg(LanguageManager::user_part(
+                     name == lib->names.end() ? QString() : QString::fromStdString(name->second)));
     }
     if (!lib->skipped.empty()) {
         lines << QStringLiteral("除外 %1 翼型:").arg(lib->skipped.size());
         for (const auto& [name, reason] : lib->skipped)
-            lines << QStringLiteral("  ✗ ") + QString::fromStdString(name + ": " + reason);
+            lines << QStringLiteral("  ✗ ") + LanguageManager::user_part(QString::fromStdString(name)) +
+                         QStringLiteral(": ") + QString::fromStdString(reason);
     }
-    log->appendPlainText(lines.join('\n') + '\n');
+    _append_log(lines.join('\n') + '\n');
 }
 
 void AutoSearchDialog::_generation(GenerationPtr record) {
-    log->appendPlainText(QStringLiteral("第%1世代: 最良 %2 m / 平均 %3 m")
-                             .arg(record->generation)
-                             .arg(fixed_text(record->best_distance, 2), fixed_text(record->mean_distance, 2)));
+    _append_log(QStringLiteral("第%1世代: 最良 %2 m / 平均 %3 m")
+                    .arg(record->generation)
+                    .arg(fixed_text(record->best_distance, 2), fixed_text(record->mean_distance, 2)));
 }
 
 void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
@@ -501,8 +504,26 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
 void AutoSearchDialog::_failed(const QString& message) {
     progress->hide();
     status->setText(message);
-    log->appendPlainText(QStringLiteral("✗ ") + message);
+    _append_log(QStringLiteral("✗ ") + message);
     prompts->warn(this, QStringLiteral("探索"), message);
+}
+
+void AutoSearchDialog::_append_log(const QString& marked) {
+    // Line by line, each with its indent, as the phrase tables know the
+    // lines of this log: after a line feed ("\n第" is "\nGeneration ").
+    QStringList lines = marked.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (!is_english()) {
+            line = LanguageManager::compose(line);
+            continue;
+        }
+        qsizetype indent = 0;
+        while (indent < line.size() && line.at(indent) == QLatin1Char(' ')) ++indent;
+        QString shown = LanguageManager::compose(QStringLiteral("\n") + line.mid(indent));
+        if (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);  // a line that had nothing to translate
+        line = line.left(indent) + shown;
+    }
+    log->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void AutoSearchDialog::_finished() {
@@ -553,7 +574,7 @@ void AutoSearchDialog::_save() {
                                    .arg(outcome->ids.front())
                                    .arg(outcome->ids.back());
                 if (outcome->total) line += QStringLiteral(" / 総件数 %1").arg(*outcome->total);
-                log->appendPlainText(line + ")");
+                _append_log(line + ")");
                 refresh_saved_runs();
             }
             if (!outcome->error.empty()) {

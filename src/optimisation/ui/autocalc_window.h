@@ -96,6 +96,9 @@ private:
     void _generation(GenerationPtr record);
     void _completed(RankingPtr ranked, LibraryPtr library);
     void _failed(const QString& message);
+    // Appends a line to the log in the language on show (the log keeps its
+    // lines as written); `marked` holds the stored names as user parts.
+    void _append_log(const QString& marked);
     void _finished();
     void _save();
     void _detach_running_worker();

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
@@ -235,6 +236,8 @@ void PilotOptimisationDialog::_reload_aircraft() {
     for (const sqlite::Row& row : rows) {
         aircraft_box->addItem(QString::fromStdString(row.text("name")),
                               QVariant::fromValue<qlonglong>(row.integer("id").value_or(0)));
+        // The stored name is the user's: listed as typed in both languages.
+        LanguageManager::keep_user_text(aircraft_box, aircraft_box->count() - 1);
     }
     aircraft_box->blockSignals(false);
     _on_aircraft_changed();

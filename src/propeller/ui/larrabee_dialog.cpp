@@ -25,6 +25,7 @@
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
@@ -39,6 +40,10 @@ using larrabee::DesignResult;
 using larrabee::LarrabeeError;
 
 namespace {
+
+// The airfoil name of a listed polar set as its files have it (the list may
+// show a name the language manager keeps as program wording in English).
+constexpr int FOIL_NAME_ROLE = Qt::UserRole + 1;
 
 const QString POLAR_FILE_EXAMPLE = QStringLiteral("'<翼型名>_T1_Re0.050_M0.00_N9.0.txt'");
 const QString INFO_STYLE = QStringLiteral("color:#556; font-size:11px;");
@@ -167,6 +172,9 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     name_form->addRow(QStringLiteral("翼型:"), cmb_foil_name);
     folder_layout->addLayout(name_form);
     lbl_foil_info = new QLabel;
+    LanguageManager::keep_user_text(lbl_foil_info);
+    LanguageManager::follow_language(lbl_foil_info,
+                                     [this] { lbl_foil_info->setText(LanguageManager::compose(_foil_info_marked)); });
     lbl_foil_info->setWordWrap(true);
     lbl_foil_info->setStyleSheet(INFO_STYLE);
     folder_layout->addWidget(lbl_foil_info);
@@ -319,27 +327,37 @@ void LarrabeeDialog::_scan_foil_dir() {
     cmb_foil_name->clear();
     const QString dir = ed_foil_dir->text();
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        lbl_foil_info->setText(QStringLiteral("フォルダが見つかりません。"));
+        _show_foil_info(QStringLiteral("フォルダが見つかりません。"));
         return;
     }
     std::map<std::string, larrabee::XflrPolarSet::FileList> found;
     try {
         found = larrabee::XflrPolarSet::scan_directory(to_path(dir));
     } catch (const std::exception& e) {
-        lbl_foil_info->setText(QString::fromUtf8(e.what()));
+        _show_foil_info(QString::fromUtf8(e.what()));
         return;
     }
     if (found.empty()) {
-        lbl_foil_info->setText(POLAR_FILE_EXAMPLE + QStringLiteral(" 形式のファイルが見つかりません。"));
+        _show_foil_info(POLAR_FILE_EXAMPLE + QStringLiteral(" 形式のファイルが見つかりません。"));
         return;
     }
-    for (const auto& [name, files] : found)
+    // The names are the files' own: listed as named, and the calculation
+    // finds the files by the name shown.
+    for (const auto& [name, files] : found) {
         cmb_foil_name->addItem(QString::fromStdString(name), static_cast<int>(files.size()));
+        LanguageManager::keep_user_text(cmb_foil_name, cmb_foil_name->count() - 1);
+        cmb_foil_name->setItemData(cmb_foil_name->count() - 1, QString::fromStdString(name), FOIL_NAME_ROLE);
+    }
     cmb_foil_name->setCurrentIndex(0);
     const auto& [first, files] = *found.begin();
-    lbl_foil_info->setText(QString::number(found.size()) + QStringLiteral("種類の翼型 / '") +
-                           QString::fromStdString(first) + QStringLiteral("' は ") + QString::number(files.size()) +
-                           QStringLiteral(" 個のRe条件を検出しました。"));
+    _show_foil_info(QString::number(found.size()) + QStringLiteral("種類の翼型 / '") +
+                    LanguageManager::user_part(QString::fromStdString(first)) + QStringLiteral("' は ") +
+                    QString::number(files.size()) + QStringLiteral(" 個のRe条件を検出しました。"));
+}
+
+void LarrabeeDialog::_show_foil_info(const QString& marked) {
+    _foil_info_marked = marked;
+    lbl_foil_info->setText(LanguageManager::compose(marked));
 }
 
 std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::airfoil_model() const {
@@ -347,7 +365,7 @@ std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::airfoil_model() co
         case 0:
             return std::make_shared<larrabee::ConstantAirfoil>(in_cd->value(), in_alpha->value());
         case 1: {
-            const QString name = cmb_foil_name->currentText();
+            const QString name = cmb_foil_name->currentData(FOIL_NAME_ROLE).toString();
             std::optional<std::string> foil;
             if (!name.isEmpty()) foil = name.toStdString();
             return std::make_shared<larrabee::XflrPolarSet>(
@@ -371,6 +389,7 @@ void LarrabeeDialog::_fill_db_foils() {
             cmb_db_foil->addItem(QString::fromStdString(row.name) + QStringLiteral("  [") +
                                      QString::fromStdString(row.filename) + QStringLiteral("]"),
                                  QVariant::fromValue<qlonglong>(row.id));
+            LanguageManager::keep_user_text(cmb_db_foil, cmb_db_foil->count() - 1);
         }
         int index = cmb_db_foil->findData(QVariant::fromValue<qlonglong>(current));
         if (index < 0) index = cmb_db_foil->findData(QVariant::fromValue<qlonglong>(173));

@@ -103,6 +103,10 @@ private:
     void _on_foil_mode_changed(int index);
     void _browse_foil_dir();
     void _scan_foil_dir();
+    // The line under the polar folder in the language on show, the airfoil
+    // names of the polar files (the user's) marked as user parts.
+    void _show_foil_info(const QString& marked);
+    QString _foil_info_marked;
 
     // Catalogue page.
     void _fill_db_foils();

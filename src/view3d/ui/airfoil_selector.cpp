@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "common/ui/language_manager.h"
+
 namespace halvane {
 
 namespace {
@@ -45,6 +47,8 @@ void StableAirfoilComboBox::populate() {
             addItem(QString::fromStdString(row.name) + QStringLiteral("  [") + QString::fromStdString(row.filename) +
                         QStringLiteral("]"),
                     static_cast<int>(row.id));
+            // The stored name is the user's (a DAT file's title), shown as stored.
+            LanguageManager::keep_user_text(this, count() - 1);
         }
     }
     _airfoil_populated = true;

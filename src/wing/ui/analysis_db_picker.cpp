@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 
@@ -60,12 +61,19 @@ AnalysisAircraftPicker::AnalysisAircraftPicker(const std::string& kind_, QWidget
     layout->addWidget(table);
 
     note = new QLabel(QStringLiteral("メモ:"), this);
+    // The note and the status line name what the user typed: composed here
+    // in the language on show, again at every change of language.
+    LanguageManager::keep_user_text(note);
+    LanguageManager::follow_language(note, [this] { note->setText(LanguageManager::compose(_note_marked)); });
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
     layout->addWidget(note);
 
     auto* row = new QHBoxLayout;
-    status = new QLabel(QStringLiteral("解析対象: モデリング中の機体"), this);
+    status = new QLabel(this);
+    LanguageManager::keep_user_text(status);
+    LanguageManager::follow_language(status, [this] { status->setText(LanguageManager::compose(_status_marked)); });
+    set_status(QStringLiteral("モデリング中の機体"));
     status->setStyleSheet(QStringLiteral("color:#1d3a63; font-weight:bold;"));
     row->addWidget(status, 1);
     apply_button = new QPushButton(QStringLiteral("選択した機体を解析に適用"), this);
@@ -114,6 +122,7 @@ void AnalysisAircraftPicker::refresh() {
                                   q(format_fixed(r.spec.aspect_ratio(), 1)), q(r.updated_at).mid(5, 11)};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
+            if (c == 0) LanguageManager::keep_user_text(item, LanguageManager::KEEP_ITEM_TEXT);
             if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(row, c, item);
         }
@@ -135,22 +144,25 @@ std::optional<int64_t> AnalysisAircraftPicker::selected_id() const {
 }
 
 void AnalysisAircraftPicker::set_status(const QString& text, bool from_database) {
-    status->setText(halvane::tr(QStringLiteral("解析対象: ") + text));
-    restore_button->setEnabled(from_database);
+    _status_marked = QStringLiteral("解析対象: ") + text;
+    status->setText(LanguageManager::compose(_status_marked));
+    if (restore_button) restore_button->setEnabled(from_database);
 }
 
 void AnalysisAircraftPicker::_selection_changed() {
     const auto row = selected_row();
     apply_button->setEnabled(row.has_value());
-    note->setText(row && !row->note.empty() ? halvane::tr(QStringLiteral("メモ:")) + QStringLiteral(" ") + q(row->note)
-                                            : halvane::tr(QStringLiteral("メモ:")));
+    _note_marked = row && !row->note.empty()
+                       ? QStringLiteral("メモ: ") + LanguageManager::user_part(q(row->note))
+                       : QStringLiteral("メモ:");
+    note->setText(LanguageManager::compose(_note_marked));
 }
 
 void AnalysisAircraftPicker::_apply_selected() {
     quietly("機体の適用:", [this] {
         const auto row = selected_row();
         if (!row) return;
-        set_status(q(row->name) + QStringLiteral("（データベース）"), true);
+        set_status(LanguageManager::user_part(q(row->name)) + QStringLiteral("（データベース）"), true);
         emit applied(row->spec);
     });
 }

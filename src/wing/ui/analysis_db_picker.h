@@ -7,7 +7,8 @@
 // through set_status.
 //
 // Texts are Japanese literals that the application's language switch
-// translates like any widget's.
+// translates like any widget's; the stored names and notes are the user's
+// and are shown as typed in both languages.
 #pragma once
 
 #include <QGroupBox>
@@ -42,7 +43,9 @@ public:
     // The selected row, absent without a selection.
     std::optional<aircraft::StoredAircraft> selected_row() const;
     std::optional<int64_t> selected_id() const;
-    // "解析対象: " + text; the restore button is enabled exactly for a stored airframe.
+    // "解析対象: " + text, in the language on show (the parts of `text`
+    // marked with LanguageManager::user_part as typed); the restore button
+    // is enabled exactly for a stored airframe.
     void set_status(const QString& text, bool from_database = false);
 
     std::string kind;
@@ -64,6 +67,9 @@ private:
     void _selection_changed();
     void _apply_selected();
     void _restore();
+    // The status line and the note as composed, the user's parts marked.
+    QString _status_marked;
+    QString _note_marked;
 };
 
 }  // namespace halvane

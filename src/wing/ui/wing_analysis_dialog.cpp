@@ -23,6 +23,7 @@
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
@@ -81,7 +82,8 @@ WingAnalysisDialog::WingAnalysisDialog(TargetPtr glwidget_, QWidget* parent, Pro
     connect(picker, &AnalysisAircraftPicker::applied, this,
             [this](const aircraft::AircraftSpec& a) { _apply_database_spec(a); });
     connect(picker, &AnalysisAircraftPicker::restored, this, [this] { _restore_modeling_spec(); });
-    picker->set_status(QStringLiteral("モデリング中の機体（") + qs(spec().label) + QStringLiteral("）"));
+    picker->set_status(QStringLiteral("モデリング中の機体（") + LanguageManager::user_part(qs(spec().label)) +
+                       QStringLiteral("）"));
     column->addWidget(picker, 0);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
@@ -243,13 +245,14 @@ void WingAnalysisDialog::set_target(TargetPtr target) {
 void WingAnalysisDialog::_apply_database_spec(const aircraft::AircraftSpec& a) {
     _db_target = std::make_shared<AirframeTarget>(a);
     set_target(_db_target);
-    picker->set_status(qs(a.label) + QStringLiteral("（データベース）"), true);
+    picker->set_status(LanguageManager::user_part(qs(a.label)) + QStringLiteral("（データベース）"), true);
 }
 
 void WingAnalysisDialog::_restore_modeling_spec() {
     _db_target.reset();
     set_target(glwidget);
-    picker->set_status(QStringLiteral("モデリング中の機体（") + qs(spec().label) + QStringLiteral("）"));
+    picker->set_status(QStringLiteral("モデリング中の機体（") + LanguageManager::user_part(qs(spec().label)) +
+                       QStringLiteral("）"));
 }
 
 void WingAnalysisDialog::_geometry_applied() { info->setText(_planform_text()); }

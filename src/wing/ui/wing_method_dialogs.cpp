@@ -17,6 +17,7 @@
 #include "aircraft/aircraft_kinds.h"
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/lifting_line_methods_panel.h"
@@ -205,14 +206,16 @@ bool WingMethodDialog::_analysis_running() const {
 QString WingMethodDialog::_modelled_text() const {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (!airframe || airframe->label.empty()) return QStringLiteral("モデリング中の機体");
-    return QStringLiteral("モデリング中の機体（%1）").arg(QString::fromStdString(airframe->label));
+    return QStringLiteral("モデリング中の機体（%1）").arg(LanguageManager::user_part(QString::fromStdString(airframe->label)));
 }
 
 void WingMethodDialog::_restore_status() {
     if (!picker) return;
     const aircraft::AircraftSpec* stored = _db_target ? _db_target->airframe() : nullptr;
     if (stored) {
-        picker->set_status(QString::fromStdString(stored->label) + QStringLiteral("（データベース）"), true);
+        picker->set_status(LanguageManager::user_part(QString::fromStdString(stored->label)) +
+                               QStringLiteral("（データベース）"),
+                           true);
     } else {
         picker->set_status(_modelled_text(), false);
     }

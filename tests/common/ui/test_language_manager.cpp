@@ -421,6 +421,40 @@ TEST_F(LanguageManagerTest, ChangedItemsAndComboSelection) {
     EXPECT_EQ(sibling->text(), "発進");
 }
 
+TEST_F(LanguageManagerTest, HeadersRelabelledOnAShownTableAreTranslated) {
+    // A station table relabelled while its window is on show (filled anew,
+    // a break added to a wing): its headers follow the language like the
+    // first ones did, the user's cell stays as typed.
+    QWidget parent;
+    auto* layout = new QVBoxLayout(&parent);
+    auto* table = new QTableWidget(1, 2);
+    layout->addWidget(table);
+    table->setHorizontalHeaderLabels({"翼根", "単位"});
+    table->setItem(0, 0, new QTableWidgetItem("主翼"));
+    parent.show();
+    manager->set_language("en", false);
+    ASSERT_EQ(table->horizontalHeaderItem(0)->text(), "Root");
+
+    // The same labels again (a table filled anew), then a column more.
+    table->setHorizontalHeaderLabels({"翼根", "単位"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalHeaderItem(0)->text() == "Root"; }, 5000));
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Unit");
+    table->insertColumn(1);
+    table->setHorizontalHeaderLabels({"翼根", "翼端", "単位"});
+    auto* users = new QTableWidgetItem("試作機");
+    LanguageManager::keep_user_text(users);
+    table->setItem(0, 1, users);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalHeaderItem(1)->text() == "Tip"; }, 5000));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Root");
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Unit");
+    EXPECT_EQ(table->item(0, 1)->text(), "試作機");
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "翼根");
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "翼端");
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "単位");
+}
+
 TEST_F(LanguageManagerTest, MenuIsTreatedWhenItOpens) {
     QMainWindow window;
     QMenu* menu = window.menuBar()->addMenu("表示(&V)");

@@ -18,6 +18,8 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/sqlite_db.h"
 #include "optimisation/autocalc_db.h"
 #include "support/test_support.h"
@@ -63,6 +65,7 @@ struct FakeEngine {
     bool hold_save = false;
     std::atomic<bool> release{false};
     std::atomic<int> saves{0};
+    std::string skipped_name = "BAD";
     std::vector<std::string> labels;
     std::vector<size_t> saved_sizes;
     std::vector<double> saved_spans;
@@ -86,7 +89,7 @@ struct FakeEngine {
             PolarLibrary library;
             for (int i = 1; i <= library_size; ++i) library.names[i] = "AF" + std::to_string(i);
             for (int i = 1; i <= library_size; ++i) library.polars[i] = {};
-            library.skipped = {{"BAD", "Timeout: XFOILを90秒で打ち切りました"}};
+            library.skipped = {{skipped_name, "Timeout: XFOILを90秒で打ち切りました"}};
             return library;
         };
         e.search = [this](const SearchSpec&, const PolarLibrary&, const ProgressFn& progress, const CancelFn& cancelled,
@@ -260,6 +263,37 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     EXPECT_TRUE(d->log->toPlainText().endsWith("\n\nautocalc.db に上位 10 件を保存しました (run_id=31〜40 / 総件数 0)"));
     EXPECT_FALSE(d->save_button->isEnabled());
     EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
+}
+
+TEST_F(AutoSearch, TheLogOfAnEnglishSearchIsEnglishWithTheAirfoilNamesAsStored) {
+    // Every line the search appends to the log (the polar library with its
+    // airfoils, the generations, the storing, a failure) reads in English;
+    // an airfoil's stored name stays as it is.
+    fake.skipped_name = "翼型Ａ";
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    auto d = open();
+    d->show();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    autocalc_db::initialize(db);
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    const QString searched = d->log->toPlainText();
+    fake.candidates = 0;
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    const QString failed = d->log->toPlainText();
+    manager->set_language("ja", false);
+    delete manager;
+
+    for (const QString& line : (searched + '\n' + failed).split('\n')) {
+        EXPECT_FALSE(contains_japanese(QString(line).remove(QStringLiteral("翼型Ａ")).toStdString())) << line.toStdString();
+    }
+    for (const char* part : {"  #1 AF1", "  #2 AF2", "  ✗ 翼型Ａ: ", "41.25", "run_id=31"}) {
+        EXPECT_TRUE(searched.contains(QString::fromUtf8(part))) << part << "\n" << searched.toStdString();
+    }
+    EXPECT_TRUE(failed.endsWith(QStringLiteral("Please widen the tolerance."))) << failed.toStdString();
 }
 
 TEST_F(AutoSearch, QuittingWaitsForAStoreUnderWay) {

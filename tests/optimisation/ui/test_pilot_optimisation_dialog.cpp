@@ -25,6 +25,7 @@
 #include "common/language.h"
 #include "common/sqlite_db.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "support/test_support.h"
@@ -107,6 +108,27 @@ TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
     EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("0.0000"));
     other->reject();
     EXPECT_EQ(indicator(false), nullptr) << "closing without a run makes no indicator";
+}
+
+TEST_F(PilotDialog, InEnglishTheStoredAircraftAreListedByTheirNamesAsTyped) {
+    // A name of the user's made of words the phrase tables hold stays as
+    // typed.
+    aircraft_db::AircraftDB("glider").save("主翼改", aircraft::glider_airframe(), {}, "");
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    auto d = dialog("glider");
+    d->show();
+    QCoreApplication::processEvents();
+    QStringList listed;
+    for (int i = 0; i < d->aircraft_box->count(); ++i) listed << d->aircraft_box->itemText(i);
+    d->reject();
+    manager->set_language("ja", false);
+    delete manager;
+    EXPECT_TRUE(listed.contains(QStringLiteral("主翼改"))) << listed.join(" | ").toStdString();
+    // The program's own names of the stored examples follow the language.
+    for (const QString& name : listed) {
+        if (name != QStringLiteral("主翼改")) EXPECT_FALSE(contains_japanese(name.toStdString())) << name.toStdString();
+    }
 }
 
 // Stored parameters that cannot be read are said to be unreadable, naming

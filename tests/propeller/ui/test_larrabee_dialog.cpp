@@ -18,6 +18,8 @@
 #include <memory>
 
 #include "airfoil/catalogue_fixture.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
@@ -320,6 +322,40 @@ TEST(LarrabeeDialog, PolarFolderScanAndModel) {
     click(d, QStringLiteral("参照..."));
     EXPECT_EQ(d.lbl_foil_info->text(), QStringLiteral("フォルダが見つかりません。"));
     EXPECT_EQ(d.cmb_foil_name->count(), 0);
+}
+
+TEST(LarrabeeDialog, InEnglishPolarSetsNamedInJapaneseAreListedAndUsedAsNamed) {
+    // The airfoil name of a polar file is the user's: it is listed as named,
+    // and the calculation finds the files of the set chosen even where the
+    // list shows a name in English (one the phrase tables hold whole).
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    testing::TempDir dir;
+    write_text(dir / "主翼_T1_Re0.100_M0.00_N9.0.txt", xflr_polar_text());
+    write_text(dir / "主翼改_T1_Re0.100_M0.00_N9.0.txt", xflr_polar_text());
+    QPushButton* browse = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("参照...")) browse = b;
+    ASSERT_NE(browse, nullptr);
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    d.show();
+    d.cmb_foil_mode->setCurrentIndex(1);
+    f.prompts.paths.push_back(QString::fromStdString(dir.path().string()));
+    browse->click();
+    QCoreApplication::processEvents();
+    QStringList listed;
+    for (int i = 0; i < d.cmb_foil_name->count(); ++i) listed << d.cmb_foil_name->itemText(i);
+    const QString info = d.lbl_foil_info->text();
+    d.cmb_foil_name->setCurrentIndex(0);
+    d.calculate();
+    const bool calculated = d.result().has_value();
+    manager->set_language("ja", false);
+    delete manager;
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[1], QStringLiteral("主翼改"));
+    EXPECT_FALSE(contains_japanese(info.toStdString())) << info.toStdString();
+    EXPECT_TRUE(calculated) << f.prompts.shown.join("\n").toStdString();
 }
 
 // A thrust that the light-loading theory no longer carries (negative thrust

@@ -10,7 +10,9 @@
 
 #include <stdexcept>
 
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/ui/analysis_aircraft_picker_access.h"
 
@@ -149,6 +151,33 @@ TEST(AnalysisAircraftPicker, BuiltInAirframesUntilAStoreListsItsRows) {
     p.set_kind(aircraft::KIND_GLIDER);
     EXPECT_EQ(p.table->rowCount(), 3);
     EXPECT_EQ(cell(p, 0, 1), QStringLiteral("13.40"));
+}
+
+TEST(AnalysisAircraftPicker, InEnglishTheStoredNameAndNoteStayAsTyped) {
+    // Words of the user's that the phrase tables also hold ("主翼", "尾翼")
+    // are the user's here: the list, the note and the status line show them
+    // as typed, the fixed texts around them in English.
+    FakeStore store;
+    store.gliders = {FakeStore::row(7, "主翼改", "尾翼を軽く", "2024-07-14 09:30:12", 13.4)};
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    AnalysisAircraftPicker p;
+    p.show();
+    p.table->selectRow(0);
+    p.apply_button->click();
+    QCoreApplication::processEvents();
+    const QString name = cell(p, 0, 0), note = p.note->text(), status = p.status->text();
+    manager->set_language("ja", false);
+    const QString status_ja = p.status->text(), note_ja = p.note->text();
+    delete manager;
+
+    EXPECT_EQ(name, QStringLiteral("主翼改"));
+    EXPECT_TRUE(note.endsWith(QStringLiteral(" 尾翼を軽く"))) << note.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(note).remove(QStringLiteral("尾翼を軽く")).toStdString())) << note.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("主翼改"))) << status.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(status).remove(QStringLiteral("主翼改")).toStdString())) << status.toStdString();
+    EXPECT_EQ(status_ja, QStringLiteral("解析対象: 主翼改（データベース）"));
+    EXPECT_EQ(note_ja, QStringLiteral("メモ: 尾翼を軽く"));
 }
 
 }  // namespace
