@@ -63,18 +63,26 @@ std::string percent(double fraction) {
 }
 
 Row row_of(const Json& j) {
+    // A table cell holds one line: a text of several (a withheld run's
+    // message) is read as the page shows it, its line breaks as blanks, so
+    // that the run and the page written from it compare alike.
+    const auto text = [&](const char* key) {
+        std::string t = j.at(key).get<std::string>();
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        return t;
+    };
     Row r;
-    r.family = j.at("family").get<std::string>();
-    r.method = j.at("method").get<std::string>();
-    r.case_name = j.at("case").get<std::string>();
-    r.quantity = j.at("quantity").get<std::string>();
+    r.family = text("family");
+    r.method = text("method");
+    r.case_name = text("case");
+    r.quantity = text("quantity");
     const std::string measure = j.at("measure").get<std::string>();
     const double reference = j.at("reference").get<double>();
     const double value = j.at("value").get<double>();
     const double tolerance = j.at("tolerance").get<double>();
     const double error = j.at("error").get<double>();
-    r.source = j.at("source").get<std::string>();
-    r.verdict = j.at("verdict").get<std::string>();
+    r.source = text("source");
+    r.verdict = text("verdict");
     r.value_number = value;
     r.value = number(value);
     const bool withheld = r.verdict.rfind("withheld", 0) == 0;
@@ -102,7 +110,6 @@ std::string cell(std::string text) {
     std::string out;
     for (char c : text) {
         if (c == '|') out += "\\|";
-        else if (c == '\n') out += ' ';
         else out += c;
     }
     return out;
