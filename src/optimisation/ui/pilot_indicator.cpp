@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
@@ -39,6 +41,10 @@ StatusIndicator::StatusIndicator(QMainWindow* window) : QWidget(window), _window
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     label = new QLabel(this);
+    // The progress names the run's aircraft as the user typed it: composed
+    // here rather than translated whole by the language manager.
+    LanguageManager::keep_user_text(label);
+    LanguageManager::follow_language(label, [this] { label->setText(LanguageManager::compose(_label_marked)); });
     label->setStyleSheet(QStringLiteral("color: #1a5fb4; font-weight: bold;"));
     bar = new QProgressBar(this);
     bar->setMaximumWidth(180);
@@ -60,7 +66,7 @@ void StatusIndicator::take(OptimizeWorker* worker) {
     stop_button->setEnabled(!worker->stop_requested());
     _refresh();
     show();
-    _message(halvane::tr(QStringLiteral("GA最適化はバックグラウンドで続けます。終わったら結果をお知らせします")), 8000);
+    _message(QStringLiteral("GA最適化はバックグラウンドで続けます。終わったら結果をお知らせします"), 8000);
 }
 
 void StatusIndicator::give_back(OptimizeWorker* worker) {
@@ -81,8 +87,8 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
     give_back(worker);
     if (const auto& result = worker->result()) {
         store_result(*worker);
-        const std::string text = "GA最適化が完了しました: 「" + worker->context.name + "」 最良 " +
-                                 format_fixed(result->distance, 2) + " m " +
+        const std::string text = "GA最適化が完了しました: 「" + halvane::user_part(worker->context.name) +
+                                 "」 最良 " + format_fixed(result->distance, 2) + " m " +
                                  gain_text(result->distance, worker->context.baseline) +
                                  " — GA最適化のウィンドウを開くと機体データベースへ保存できます";
         _message(QString::fromStdString(text), 30000);
@@ -94,13 +100,15 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
 void StatusIndicator::_refresh() {
     if (!_worker) return;
     if (_worker->stop_requested()) {
-        label->setText(halvane::tr(QStringLiteral("GA最適化 — 停止処理中…")));
-        return;
+        _label_marked = QStringLiteral("GA最適化 — 停止処理中…");
+    } else {
+        const std::string eta = eta_text(*_worker);
+        std::string text =
+            "GA最適化 — " + progress_text(_worker->progress_state(), halvane::user_part(_worker->context.name));
+        if (!eta.empty()) text += "  " + eta;
+        _label_marked = QString::fromStdString(text);
     }
-    const std::string eta = eta_text(*_worker);
-    std::string text = "GA最適化 — " + progress_text(_worker->progress_state(), _worker->context.name);
-    if (!eta.empty()) text += "  " + eta;
-    label->setText(QString::fromStdString(text));
+    label->setText(LanguageManager::compose(_label_marked));
 }
 
 void StatusIndicator::_stop() {
@@ -115,9 +123,9 @@ void StatusIndicator::_stop() {
 
 void StatusIndicator::_message(const QString& text, int timeout) {
     if (_window) {
-        _window->statusBar()->showMessage(halvane::tr(text), timeout);
+        _window->statusBar()->showMessage(LanguageManager::compose(text), timeout);
     } else {
-        qCInfo(lc_app).noquote() << text;
+        qCInfo(lc_app).noquote() << LanguageManager::compose(text);
     }
 }
 

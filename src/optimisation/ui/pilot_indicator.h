@@ -44,10 +44,12 @@ public:
 private:
     void _refresh();
     void _stop();
+    // `text` Japanese, the user's parts marked: shown in the current language.
     void _message(const QString& text, int timeout);
 
     QPointer<QMainWindow> _window;
     OptimizeWorker* _worker = nullptr;
+    QString _label_marked;  // the progress text, the aircraft's name marked
 };
 
 // The first visible top-level main window; null when there is none.

@@ -81,7 +81,12 @@ PilotOptimisationDialog::PilotOptimisationDialog(QWidget* parent, const std::str
     auto* progress_row = new QHBoxLayout;
     progress_row->addWidget(progress, 1);
     layout->addLayout(progress_row);
-    status = new QLabel(t(CHOOSE_HINT), this);
+    status = new QLabel(this);
+    // The line names the run's aircraft as the user typed it: composed here
+    // rather than translated whole by the language manager.
+    LanguageManager::keep_user_text(status);
+    LanguageManager::follow_language(status, [this] { _show_status(_status_marked); });
+    _show_status({QString::fromUtf8(CHOOSE_HINT)});
     status->setWordWrap(true);
     layout->addWidget(status);
 
@@ -231,7 +236,7 @@ void PilotOptimisationDialog::_reload_aircraft() {
     try {
         rows = _dbs.at(_kind)->list();
     } catch (const std::exception& e) {
-        status->setText(t("機体データベースを開けません: ") + QString::fromUtf8(e.what()));
+        _show_status({QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())});
     }
     for (const sqlite::Row& row : rows) {
         aircraft_box->addItem(QString::fromStdString(row.text("name")),
@@ -294,10 +299,10 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
     _set_column(1, _db_genome());
     // Stored parameters that cannot be read would otherwise vanish into a
     // start from zeros without a word.
-    const QString unreadable = t(GENOME_UNREADABLE_NOTE);
+    const QStringList unreadable{QString::fromUtf8(GENOME_UNREADABLE_NOTE)};
     const auto row = _current_record();
-    if (row && AircraftDB::genome_unreadable(*row)) status->setText(unreadable);
-    else if (status->text() == unreadable) status->setText(t(CHOOSE_HINT));
+    if (row && AircraftDB::genome_unreadable(*row)) _show_status(unreadable);
+    else if (_status_marked == unreadable) _show_status({QString::fromUtf8(CHOOSE_HINT)});
     for (int i = 0; i < GENOME_SIZE; ++i) {
         QTableWidgetItem* item = table->item(i, 2);
         item->setText(QStringLiteral("-"));

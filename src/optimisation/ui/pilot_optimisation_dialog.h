@@ -117,6 +117,10 @@ private:
     FlightCondition _build_condition();
     void _start();
     void _set_running(bool running);
+    // The status line from Japanese segments that may hold parts marked as
+    // the user's (an aircraft's stored name): each segment composed in the
+    // current language now and after every change of language.
+    void _show_status(QStringList marked);
     void _render_status();
     void _cancel();
     void _show_result(const Genome& genome, const std::vector<double>& history, const RunContext& context);
@@ -138,8 +142,9 @@ private:
     std::map<std::string, std::unique_ptr<aircraft_db::AircraftDB>> _dbs;
     std::optional<aircraft::AircraftSpec> _gui_airframe;
     std::vector<double> _history;
+    QStringList _status_marked;
     QString _estimate_note;
-    QString _attach_note;
+    QString _attach_note;  // marked: names the run's aircraft
 };
 
 }  // namespace halvane::pilot_ga

@@ -18,6 +18,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
@@ -100,7 +101,8 @@ void PilotOptimisationDialog::_start() {
     const auto record = _current_record();
     worker->context = RunContext{_kind,
                                  record ? record->integer("id") : std::nullopt,
-                                 record ? record->text("name") : t("(モデリング中の機体)").toStdString(),
+                                 // Kept in Japanese: the program's own name follows the language where shown.
+                                 record ? record->text("name") : std::string("(モデリング中の機体)"),
                                  std::nullopt,
                                  config.generations,
                                  base};
@@ -123,10 +125,17 @@ void PilotOptimisationDialog::_set_running(bool running) {
     stop_button->setEnabled(running);
 }
 
+void PilotOptimisationDialog::_show_status(QStringList marked) {
+    _status_marked = std::move(marked);
+    QString shown;
+    for (const QString& segment : _status_marked) shown += LanguageManager::compose(segment);
+    status->setText(shown);
+}
+
 void PilotOptimisationDialog::_render_status() {
     if (!_worker) return;
     if (_worker->stop_requested()) {
-        status->setText(t("停止を要求しました…"));
+        _show_status({QStringLiteral("停止を要求しました…")});
         return;
     }
     const ProgressState state = _worker->progress_state();
@@ -134,15 +143,16 @@ void PilotOptimisationDialog::_render_status() {
     if (!state.history.empty() && _baseline_distance && *_baseline_distance != 0.0) {
         text += "  " + gain_text(state.history.back(), _baseline_distance);
     }
-    QStringList notes;
+    QStringList segments{QString::fromStdString(text)};
     const QString eta = QString::fromStdString(eta_text(*_worker));
     const QString first = eta.isEmpty() ? _estimate_note : eta;
+    QString separator = QStringLiteral("\n");
     for (const QString& note : {first, _attach_note}) {
-        if (!note.isEmpty()) notes << note;
+        if (note.isEmpty()) continue;
+        segments << separator << note;
+        separator = QStringLiteral(" — ");
     }
-    QString shown = QString::fromStdString(text);
-    if (!notes.isEmpty()) shown += QLatin1Char('\n') + notes.join(QStringLiteral(" — "));
-    status->setText(shown);
+    _show_status(std::move(segments));
 }
 
 // --------------------------------------------------------- following a run
@@ -182,11 +192,11 @@ void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
     if (const auto& result = worker->result()) {
         store_result(*worker);
         _show_result(result->genome, result->history, worker->context);
-        status->setText(t("完了。最良飛距離 ") +
-                        QString::fromStdString(format_fixed(result->distance, 2) + " m  " +
-                                               gain_text(result->distance, _baseline_distance)));
+        _show_status({QStringLiteral("完了。最良飛距離 "),
+                      QString::fromStdString(format_fixed(result->distance, 2) + " m  " +
+                                             gain_text(result->distance, _baseline_distance))});
     } else if (worker->error() && !worker->error()->empty()) {
-        status->setText(t("GA最適化: ") + QString::fromStdString(*worker->error()));
+        _show_status({QStringLiteral("GA最適化: "), QString::fromStdString(*worker->error())});
     }
 }
 
@@ -242,8 +252,8 @@ void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
     progress->setRange(0, std::max(worker->evaluations_total, 1));
     progress->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
     _estimate_note.clear();
-    _attach_note = t("バックグラウンドで実行中の GA最適化につなぎ直しました") + QStringLiteral("(「") +
-                   QString::fromStdString(context.name) + QStringLiteral("」)");
+    _attach_note = QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました(「") +
+                   LanguageManager::user_part(QString::fromStdString(context.name)) + QStringLiteral("」)");
     _set_running(true);
     stop_button->setEnabled(!worker->stop_requested());
     _render_status();
@@ -276,11 +286,11 @@ void PilotOptimisationDialog::_restore_last_result() {
     _select_record(record.context.kind, record.context.record_id);
     _baseline_distance = record.context.baseline;
     _show_result(record.genome, record.history, record.context);
-    status->setText(t("前回の GA最適化の結果です(まだ機体データベースへ保存していません): ") +
-                    QString::fromStdString("「" + record.context.name + "」 最良 " +
-                                           format_fixed(record.distance, 2) + " m " +
-                                           gain_text(record.distance, _baseline_distance) + " — ") +
-                    t("「この操縦を機体データベースへ保存」で保存できます"));
+    _show_status({QStringLiteral("前回の GA最適化の結果です(まだ機体データベースへ保存していません): "),
+                  QStringLiteral("「") + LanguageManager::user_part(QString::fromStdString(record.context.name)) +
+                      QString::fromStdString("」 最良 " + format_fixed(record.distance, 2) + " m " +
+                                             gain_text(record.distance, _baseline_distance)),
+                  QStringLiteral(" — "), QStringLiteral("「この操縦を機体データベースへ保存」で保存できます")});
 }
 
 // ------------------------------------------------------------------ saving
@@ -311,7 +321,8 @@ void PilotOptimisationDialog::_save_to_db() {
     }
     _select_record(kind, record_id);
     _on_aircraft_changed();
-    status->setText(t("機体データベースへ保存しました: ") + QString::fromStdString(context.name));
+    _show_status({QStringLiteral("機体データベースへ保存しました: "),
+                  LanguageManager::user_part(QString::fromStdString(context.name))});
 }
 
 }  // namespace halvane::pilot_ga

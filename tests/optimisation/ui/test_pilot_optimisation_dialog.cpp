@@ -131,6 +131,78 @@ TEST_F(PilotDialog, InEnglishTheStoredAircraftAreListedByTheirNamesAsTyped) {
     }
 }
 
+// The window's status line, the indicator's progress and the status-bar
+// messages name the run's aircraft: in English a stored name made of words
+// the phrase tables hold stays as typed, and the texts that stay on screen
+// turn Japanese again with the language.
+TEST_F(PilotDialog, InEnglishTheRunsTextsNameTheStoredAircraftAsTyped) {
+    const QString name = QStringLiteral("主翼改");
+    aircraft_db::AircraftDB("glider").save(name.toStdString(), aircraft::glider_airframe(), {}, "");
+    struct Language {
+        LanguageManager* manager = LanguageManager::install(qApp);
+        Language() { manager->set_language("en", false); }
+        ~Language() {
+            manager->set_language("ja", false);
+            delete manager;
+        }
+    } language;
+    const auto english = [&](const QString& text) {
+        QString rest = text;
+        rest.remove(name);
+        return text.contains(name) && !text.contains(QStringLiteral("Details")) &&
+               !contains_japanese(rest.toStdString());
+    };
+    const auto open = [&] {
+        auto d = dialog();
+        d->aircraft_box->setCurrentIndex(d->aircraft_box->findText(name));
+        return d;
+    };
+
+    // A long run handed to the status bar and taken back.
+    auto first = open();
+    small(*first, 500, 40);
+    first->start_button->click();
+    OptimizeWorker* run = first->worker();
+    ASSERT_NE(run, nullptr);
+    first->reject();
+    StatusIndicator* bar = indicator(false);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(pump_until([&] { return run->evaluations_done() > 0; }));
+    EXPECT_TRUE(english(bar->label->text())) << bar->label->text().toStdString();
+    language.manager->set_language("ja", false);
+    EXPECT_TRUE(bar->label->text().startsWith(QStringLiteral("GA最適化 — 「主翼改」 "))) << bar->label->text().toStdString();
+    language.manager->set_language("en", false);
+    EXPECT_TRUE(english(bar->label->text())) << bar->label->text().toStdString();
+    first.reset();
+    auto second = open();
+    EXPECT_TRUE(english(second->status->text())) << second->status->text().toStdString();
+    language.manager->set_language("ja", false);
+    EXPECT_TRUE(second->status->text().contains(QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました(「主翼改」)")))
+        << second->status->text().toStdString();
+    language.manager->set_language("en", false);
+    second->stop_button->click();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    second->reject();
+    second.reset();
+
+    // A short run that ends in the status bar, then shown unsaved and saved.
+    auto third = open();
+    small(*third, 2);
+    third->start_button->click();
+    third->reject();
+    third.reset();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    const QString announced = window.statusBar()->currentMessage();
+    EXPECT_TRUE(english(announced)) << announced.toStdString();
+    auto fourth = open();
+    EXPECT_TRUE(english(fourth->status->text())) << fourth->status->text().toStdString();
+    fourth->save_button->click();
+    EXPECT_TRUE(english(fourth->status->text())) << fourth->status->text().toStdString();
+    language.manager->set_language("ja", false);
+    EXPECT_EQ(fourth->status->text(), QStringLiteral("機体データベースへ保存しました: 主翼改"));
+    fourth->reject();
+}
+
 // Stored parameters that cannot be read are said to be unreadable, naming
 // the column, instead of turning into a start from zeros without a word.
 TEST_F(PilotDialog, UnreadableStoredParametersAreSaidSo) {
