@@ -370,6 +370,7 @@ void check_indices(const KatzModel& m) {
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
                       bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
     namespace pm = panel_method;
+    pm::check_tail_sizes(parts, airframe, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});
     const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
     const pm::AnalysisSurface analysed =
         pm::analysis_surface(parts, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});

@@ -154,7 +154,8 @@ struct KatzModel {
 
 // Builds the model of the selected parts with `wake_station_count` wake
 // panels (at least 1) per trailing-edge strip. Fails, naming it, for a
-// missing wing or tail part, and when no face is usable.
+// missing wing or tail part, for a tail or fin of no size
+// (panel_method::check_tail_sizes) and when no face is usable.
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,
                       double wake_station_count = 4);

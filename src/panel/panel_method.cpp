@@ -646,10 +646,25 @@ std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& pa
     return make_wakes(*te, length, station_count, wake_name);
 }
 
+void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw) {
+    if (!sw.include_tail) return;
+    if (parts.contains("tail_left") || parts.contains("tail_right")) {
+        const char* tail_hint = "水平尾翼をパネルモデルに入れられません (解析部品の「水平尾翼」を外すと尾翼なしで解析できます)";
+        if (!(airframe.tail_span_m > 0.0)) throw InvalidValue(std::string("水平尾翼スパンが 0 以下のため") + tail_hint);
+        if (!(airframe.tail_chord_m > 0.0)) throw InvalidValue(std::string("水平尾翼コードが 0 以下のため") + tail_hint);
+    }
+    if (sw.include_fin && parts.contains("fin")) {
+        const char* fin_hint = "垂直尾翼をパネルモデルに入れられません (解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)";
+        if (!(airframe.fin_height_m > 0.0)) throw InvalidValue(std::string("垂直尾翼高さが 0 以下のため") + fin_hint);
+        if (!(airframe.fin_chord_m > 0.0)) throw InvalidValue(std::string("垂直尾翼コードが 0 以下のため") + fin_hint);
+    }
+}
+
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
                        long wake_station_count) {
     const double area = airframe.wing_area();
     if (!(area > 0.0)) throw InvalidValue("主翼面積が 0 以下のためパネル法の係数を計算できません");
+    check_tail_sizes(parts, airframe, sw);
     AnalysisSurface analysed = analysis_surface(parts, sw);
     const aircraft::SurfacePanels& surface = analysed.surface;
     suscap::PanelSet panels(solver_coordinates(surface.vertices), surface.quads, surface.patch, surface.patch_names);

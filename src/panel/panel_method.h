@@ -161,6 +161,14 @@ std::vector<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& 
 std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
                                  double length, long station_count, const std::string& wake_name);
 
+// Refuses a horizontal tail (its halves in the map and the tail switched on)
+// or a fin (in the map, tail and fin switched on) whose size on the airframe
+// is not above 0: such a part lofts into panels of no area, which the surface
+// leaves out, so it has no trailing edge to carry its wake. The message names
+// the size, and that the part can be switched off; a map without the part (a
+// hang glider) is left to the part lookup.
+void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& switches);
+
 struct BuiltModel {
     Model model;
     std::vector<std::string> excluded;  // the parts the part filter rejected, in map order
@@ -168,7 +176,8 @@ struct BuiltModel {
 };
 
 // The solver model of the selected parts with its wakes and reference
-// values. Fails with InvalidValue for a wing area of zero or less.
+// values. Fails with InvalidValue for a wing area of zero or less and for a
+// tail or fin of no size (check_tail_sizes).
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                        const PartSwitches& switches = {}, long wake_station_count = 8);
 

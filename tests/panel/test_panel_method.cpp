@@ -183,6 +183,46 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     EXPECT_THROW(build_model(nothing, spec, PartSwitches{true, false, false, false}), InvalidValue);
 }
 
+// A tail or fin of no size lofts into panels of no area, which the surface
+// leaves out: the model cannot have that part, and the refusal says which
+// size of the airframe is 0, both in the preview's build and in the run of
+// each method; without the part the airframe is analysed.
+TEST(BuildModel, ATailOrFinOfNoSizeIsRefusedByNamingTheSize) {
+    struct Case {
+        double aircraft::AircraftSpec::*size;
+        bool fin;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&aircraft::AircraftSpec::tail_chord_m, false,
+         "水平尾翼コードが 0 以下のため水平尾翼をパネルモデルに入れられません (解析部品の「水平尾翼」を外すと尾翼なしで解析できます)"},
+        {&aircraft::AircraftSpec::tail_span_m, false,
+         "水平尾翼スパンが 0 以下のため水平尾翼をパネルモデルに入れられません (解析部品の「水平尾翼」を外すと尾翼なしで解析できます)"},
+        {&aircraft::AircraftSpec::fin_chord_m, true,
+         "垂直尾翼コードが 0 以下のため垂直尾翼をパネルモデルに入れられません (解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)"},
+        {&aircraft::AircraftSpec::fin_height_m, true,
+         "垂直尾翼高さが 0 以下のため垂直尾翼をパネルモデルに入れられません (解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)"},
+    };
+    for (const Case& c : cases) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        spec.*(c.size) = 0.0;
+        const PartMeshMap parts = aircraft::build_aircraft(spec);
+        const PartSwitches with{true, true, false, c.fin};
+        EXPECT_EQ(error_message([&] { build_model(parts, spec, with); }), c.message);
+        EXPECT_EQ(error_message([&] { katz::build_model(parts, spec, true, true, false, c.fin); }), c.message);
+        PanelAnalysisSettings s;
+        s.parts = with;
+        EXPECT_EQ(error_message([&] { analyze(parts, spec, s); }), c.message);
+        katz::KatzSettings k;
+        k.include_fin = c.fin;
+        EXPECT_EQ(error_message([&] { katz::analyze(parts, spec, k); }), c.message);
+        // Without the part the model builds, the wing's wake in it.
+        const PartSwitches without{true, c.fin, false, false};
+        EXPECT_FALSE(build_model(parts, spec, without).model.wakes.empty()) << c.message;
+        EXPECT_FALSE(katz::build_model(parts, spec, true, c.fin, false, false).strip_part.empty()) << c.message;
+    }
+}
+
 // ---------------------------------------------------------------- the default glider
 
 struct Glider {

@@ -398,6 +398,22 @@ TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {
     EXPECT_TRUE(tab.run_button->isEnabled());
     EXPECT_FALSE(tab.cancel_button->isEnabled());
     EXPECT_FALSE(tab.export_button->isEnabled());
+
+    // A horizontal tail without chord: the preview and the run say so.
+    aircraft::AircraftSpec no_chord = aircraft::glider_airframe();
+    no_chord.tail_chord_m = 0.0;
+    View chordless(no_chord);
+    const QString cause = QStringLiteral(
+        "水平尾翼コードが 0 以下のため水平尾翼をパネルモデルに入れられません (解析部品の「水平尾翼」を外すと尾翼なしで解析できます)");
+    tab.include_tail->setChecked(true);
+    tab.set_target(chordless.target());
+    ASSERT_TRUE(wait_preview(tab));
+    EXPECT_EQ(tab.preview->note(), QStringLiteral("表示モデルを作れません: ") + cause);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(tab.result_text->toPlainText(), QStringLiteral("パネル法解析エラー:\n") + cause);
+    tab.include_tail->setChecked(false);
+    tab.set_target(hang.target());
     EXPECT_FALSE(tab.last_output());
 
     // A stop during the solve ends as a failure with the stop message.
