@@ -10,7 +10,8 @@
 // sweep, the tail's place and its incidence all come from the loft. Rings lie
 // on that surface: m even chordwise panels by the loft's strips, each ring's
 // front segment at the quarter of its panel, its control point on the mean
-// surface at three quarters of the strip's middle, the last row's rear
+// surface at three quarters of the strip's middle (its normal the surface's
+// there), the last row's rear
 // corners a quarter panel behind the trailing edge, from where semi-infinite
 // legs run downstream along the body axis (the wakes the panel methods shed).
 // Flow tangency is exact on every panel's normal; forces are ρΓ V × l on
@@ -90,8 +91,9 @@ struct Surfaces {
 class Lattice {
 public:
     // m chordwise panels; the wing halves lofted with `strips` strips, the
-    // tail halves with as many in proportion to their span (at least four).
-    Lattice(const aircraft::AircraftSpec& spec, int m, int strips) : m_(m) {
+    // tail halves (unless left out) with as many in proportion to their span,
+    // at least four.
+    Lattice(const aircraft::AircraftSpec& spec, int m, int strips, bool with_tail = true) : m_(m) {
         constexpr int detail = 61;  // loft points along each surface of a section
         const int tail_strips =
             std::max(4, static_cast<int>(std::ceil(strips * spec.tail_span_m / spec.span_m - 1e-9)));
@@ -101,7 +103,7 @@ public:
         tail.n_span = tail_strips + 1;
         for (const double side : {-1.0, 1.0}) {
             add(stations_of(aircraft::build_wing(spec, side, wing), detail), 0);
-            add(stations_of(aircraft::build_h_tail(spec, side, tail), detail), 1);
+            if (with_tail) add(stations_of(aircraft::build_h_tail(spec, side, tail), detail), 1);
         }
         const auto n = static_cast<Eigen::Index>(rings_.size());
         Eigen::MatrixXd a(n, n);
@@ -171,8 +173,12 @@ private:
                 rings_.push_back(r);
                 const double fc = (i + 0.75) / m_;
                 control_.push_back(0.5 * (inner.at(fc) + outer.at(fc)));
-                const double a = static_cast<double>(i) / m_, b = (i + 1.0) / m_;
-                Vector3d n = (outer.at(b) - inner.at(a)).cross(inner.at(b) - outer.at(a)).normalized();
+                // The normal of the mean surface at the control point (the
+                // lumped-vortex rule takes the camber's slope there).
+                const double d = 0.01 / m_;
+                const Vector3d along = inner.at(fc + d) + outer.at(fc + d) - inner.at(fc - d) - outer.at(fc - d);
+                const Vector3d across = outer.at(fc) - inner.at(fc);
+                Vector3d n = along.cross(across).normalized();
                 if (n.z() < 0.0) n = -n;
                 normal_.push_back(n);
             }

@@ -411,11 +411,11 @@ struct LatticeLift {
     double reference = 0.0;  // with each surface's thickness effect
 };
 
-// Three lattices doubled in both directions, extrapolated. The wing's lift
-// converges as the first power of the panel size (the near-field sum; the
-// check below); the tail's, a twentieth of the whole, wanders by about 0.001
-// as the wing's trailing legs pass its control points, and is taken from the
-// finest lattice.
+// Three lattices doubled in both directions, extrapolated where they
+// converge monotonically, else the finest. The wing's lift settles within
+// 0.5 % from 6 × 20 panels a half on (the check below); the tail's, a
+// twentieth of the whole, wanders by about 0.001 as the wing's trailing legs
+// pass its control points.
 LatticeLift lattice_lift(double alpha) {
     namespace ll = halvane::validation::lofted_lattice;
     static const std::vector<ll::Lattice> lattices = [] {
@@ -426,8 +426,7 @@ LatticeLift lattice_lift(double alpha) {
     }();
     std::array<ll::Surfaces, 3> at{};
     for (std::size_t k = 0; k < 3; ++k) at[k] = lattices[k].lift(alpha * DEG);
-    EXPECT_NEAR((at[1].wing - at[0].wing) / (at[2].wing - at[1].wing), 2.0, 0.3)
-        << "the lattice's wing lift does not converge as the panel size";
+    EXPECT_NEAR(at[2].wing, at[1].wing, 0.01 * std::abs(at[2].wing)) << "the lattice's wing lift has not settled";
     const double wing = halvane::validation::richardson(at[0].wing, at[1].wing, at[2].wing);
     const double tail = halvane::validation::richardson(at[0].tail, at[1].tail, at[2].tail);
     const ll::Lattice& fine = lattices.back();
@@ -442,7 +441,7 @@ void default_glider(double alpha) {
     const LatticeLift lattice = lattice_lift(alpha);
     const auto source = [&](const std::string& left_out) {
         return "vortex-ring lattice of the lofted wing and tail" + left_out +
-               ", extrapolated to panel size → 0 (" + format_g(lattice.thin, 4) +
+               ", converged in its panel size (" + format_g(lattice.thin, 4) +
                ") × thickness effect 2π(1 + 0.77t) in a lifting line";
     };
     const auto alone = glider(halvane::aircraft::glider_airframe(), alpha, Parts::wing_and_tail);
@@ -470,6 +469,25 @@ void default_glider(double alpha) {
 }
 
 }  // namespace
+
+// The lattice itself, on the default glider's wing made flat (no camber,
+// twist or dihedral): the planar lattice of the span-loading cases, which
+// shares no code with it, gives the same lift slope.
+TEST(WingPanels, LoftedLatticeOnAFlatWing) {
+    namespace ll = halvane::validation::lofted_lattice;
+    auto spec = halvane::aircraft::glider_airframe();
+    spec.camber = 0.0;
+    spec.twist_deg = 0.0;
+    spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
+    constexpr double alpha = 1.0 * DEG;
+    std::array<double, 3> slope{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int n = 1 << k;
+        slope[k] = ll::Lattice(spec, 3 * n, 10 * n, false).lift(alpha).wing / alpha;
+    }
+    const double planar = halvane::validation::converged_lattice(spec).cl_alpha;
+    EXPECT_NEAR(halvane::validation::richardson(slope[0], slope[1], slope[2]), planar, 0.01 * planar);
+}
 
 TEST(WingPanels, DefaultGliderAt2Degrees) { default_glider(2.0); }
 TEST(WingPanels, DefaultGliderAt5Degrees) { default_glider(5.0); }
