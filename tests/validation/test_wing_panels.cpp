@@ -2,8 +2,8 @@
 // source–doublet method: closed bodies against the potential-flow closed
 // forms, wings against a converged vortex-ring lattice written here, the
 // induced drag of planar wings, the thickness effect on the default glider's
-// wing, and the default glider with every part, whose pressure lift must
-// equal its wake's Kutta–Joukowski lift as potential flow requires.
+// wing, and the default glider, its wing and tail alone and with every part,
+// against a converged lattice on its lofted wing and tail.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -23,6 +23,7 @@
 #include "panel/panel_method.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "validation/lofted_surface_lattice.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -354,16 +355,20 @@ struct GliderRun {
     double pressure = 0.0, circulation = 0.0;
 };
 
+enum class Parts { wing, wing_and_tail, every };
+
 // Both methods on the default glider at the tabs' default loft.
-std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, double alpha, bool every_part) {
+std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, double alpha, Parts which) {
     const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    const bool every = which == Parts::every, tail = which != Parts::wing;
     pm::PanelAnalysisSettings s;
     s.alpha_deg = alpha;
-    s.parts = every_part ? pm::PartSwitches{true, true, true, true} : pm::PartSwitches{false, false, false, false};
+    s.parts = pm::PartSwitches{every, tail, every, every};
     const pm::PanelAnalysisResult r = pm::analyze(parts, spec, s);
     katz::KatzSettings k;
     k.alpha_deg = alpha;
-    k.include_body = k.include_tail = k.include_canopy = k.include_fin = every_part;
+    k.include_body = k.include_canopy = k.include_fin = every;
+    k.include_tail = tail;
     const katz::KatzAnalysis a = katz::analyze(parts, spec, k);
     return {GliderRun{r.pressure_lift, r.circulation_lift}, GliderRun{a.result.CL, a.result.CL_circulation}};
 }
@@ -378,9 +383,9 @@ TEST(WingPanels, DefaultGliderThickness) {
     const double A = spec.aspect_ratio();
     const double expected = thick_slope(0.06, A) / thick_slope(0.03, A);
     spec.thickness = 0.03;
-    const auto thin = glider(spec, 5.0, false);
+    const auto thin = glider(spec, 5.0, Parts::wing);
     spec.thickness = 0.06;
-    const auto thick = glider(spec, 5.0, false);
+    const auto thick = glider(spec, 5.0, Parts::wing);
     const std::string source = "2π(1 + 0.77t) in a lifting line of aspect ratio " + format_g(A, 3);
     for (int m = 0; m < 2; ++m) {
         VALIDATE_ABSOLUTE((hv::Case{"wing", m == 0 ? SUSCAP : KATZ, "default glider wing, 3 % and 6 % thick, α 5°"}),
@@ -390,24 +395,101 @@ TEST(WingPanels, DefaultGliderThickness) {
     }
 }
 
-// Every part (wing, fuselage, boom, canopy, tail, fin) at the tabs' default
-// loft: in potential flow the pressure lift equals the Kutta–Joukowski lift
-// of the wake circulation.
+// The default glider at the tabs' default loft against a vortex-ring lattice
+// on the mean surfaces of its lofted wing and horizontal tail (camber, twist,
+// dihedral, sweep, the tail's place and incidence as the airframe builds
+// them), extrapolated to zero panel size, each surface's lift raised by its
+// thickness effect. The lattice has no body and no fin: the wing and tail
+// alone are its like, and every part (fuselage, boom, canopy, fin besides)
+// is held to it as well, the parts it leaves out named in the row. In
+// potential flow the pressure lift also equals the Kutta–Joukowski lift of
+// the same solution's wake: each method's own consistency, asserted here.
 namespace {
 
-void every_part(double alpha) {
-    const auto runs = glider(halvane::aircraft::glider_airframe(), alpha, true);
+struct LatticeLift {
+    double thin = 0.0;       // the lattice, extrapolated
+    double reference = 0.0;  // with each surface's thickness effect
+};
+
+// Three lattices doubled in both directions, extrapolated where they
+// converge monotonically, else the finest. The wing's lift settles within
+// 0.5 % from 6 × 20 panels a half on (the check below); the tail's, a
+// twentieth of the whole, wanders by about 0.001 as the wing's trailing legs
+// pass its control points.
+LatticeLift lattice_lift(double alpha) {
+    namespace ll = halvane::validation::lofted_lattice;
+    static const std::vector<ll::Lattice> lattices = [] {
+        const auto spec = halvane::aircraft::glider_airframe();
+        std::vector<ll::Lattice> out;
+        for (const int k : {1, 2, 4}) out.emplace_back(spec, 3 * k, 10 * k);
+        return out;
+    }();
+    std::array<ll::Surfaces, 3> at{};
+    for (std::size_t k = 0; k < 3; ++k) at[k] = lattices[k].lift(alpha * DEG);
+    EXPECT_NEAR(at[2].wing, at[1].wing, 0.01 * std::abs(at[2].wing)) << "the lattice's wing lift has not settled";
+    const double wing = halvane::validation::richardson(at[0].wing, at[1].wing, at[2].wing);
+    const double tail = halvane::validation::richardson(at[0].tail, at[1].tail, at[2].tail);
+    const ll::Lattice& fine = lattices.back();
+    auto gain = [&](int surface) {
+        const double A = fine.aspect_ratio(surface);
+        return thick_slope(fine.thickness(surface), A) / thick_slope(0.0, A);
+    };
+    return {wing + tail, wing * gain(0) + tail * gain(1)};
+}
+
+void default_glider(double alpha) {
+    const LatticeLift lattice = lattice_lift(alpha);
+    const auto source = [&](const std::string& left_out) {
+        return "vortex-ring lattice of the lofted wing and tail" + left_out +
+               ", converged in its panel size (" + format_g(lattice.thin, 4) +
+               ") × thickness effect 2π(1 + 0.77t) in a lifting line";
+    };
+    const auto alone = glider(halvane::aircraft::glider_airframe(), alpha, Parts::wing_and_tail);
+    const auto every = glider(halvane::aircraft::glider_airframe(), alpha, Parts::every);
+    const std::string at = ", α " + format_g(alpha, 2) + "°";
     for (int m = 0; m < 2; ++m) {
-        const GliderRun& r = runs[static_cast<size_t>(m)];
-        VALIDATE_RELATIVE((hv::Case{"wing", m == 0 ? SUSCAP : KATZ,
-                                    "default glider, every part, α " + format_g(alpha, 2) + "°"}),
-                          "pressure CL", r.pressure,
-                          hv::ref(r.circulation, "Kutta–Joukowski lift of the same solution's wake"), 0.05);
+        const std::string& method = m == 0 ? SUSCAP : KATZ;
+        const GliderRun &a = alone[static_cast<size_t>(m)], &e = every[static_cast<size_t>(m)];
+        VALIDATE_RELATIVE((hv::Case{"wing", method, "default glider, wing and tail" + at}), "pressure CL", a.pressure,
+                          hv::ref(lattice.reference, source("")), 0.05);
+        // At a small lift the body's share is more than the tolerance.
+        const std::string miss =
+            alpha < 3.0 ? "the lattice has no body: fuselage, boom, canopy and fin change this method's lift by " +
+                              format_g(e.pressure - a.pressure, 2) + " (wing and tail alone " +
+                              format_g(a.pressure, 4) + ", " +
+                              format_g(100.0 * (a.pressure / lattice.reference - 1.0), 2) + " % from the lattice)"
+                        : "";
+        VALIDATE_RELATIVE((hv::Case{"wing", method, "default glider, every part" + at}), "pressure CL", e.pressure,
+                          hv::ref(lattice.reference, source(", fuselage, boom, canopy and fin left out")), 0.05, miss);
+        for (const GliderRun& r : {a, e}) {
+            EXPECT_NEAR(r.pressure, r.circulation, 0.05 * std::abs(r.circulation))
+                << method << ": pressure lift against its own wake's Kutta–Joukowski lift";
+        }
     }
 }
 
 }  // namespace
 
-TEST(WingPanels, DefaultGliderEveryPartAt2Degrees) { every_part(2.0); }
-TEST(WingPanels, DefaultGliderEveryPartAt5Degrees) { every_part(5.0); }
-TEST(WingPanels, DefaultGliderEveryPartAt8Degrees) { every_part(8.0); }
+// The lattice itself, on the default glider's wing made flat (no camber,
+// twist or dihedral): the planar lattice of the span-loading cases, which
+// shares no code with it, gives the same lift slope.
+TEST(WingPanels, LoftedLatticeOnAFlatWing) {
+    namespace ll = halvane::validation::lofted_lattice;
+    auto spec = halvane::aircraft::glider_airframe();
+    spec.camber = 0.0;
+    spec.twist_deg = 0.0;
+    spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
+    constexpr double alpha = 1.0 * DEG;
+    std::array<double, 3> slope{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int n = 1 << k;
+        slope[k] = ll::Lattice(spec, 3 * n, 10 * n, false).lift(alpha).wing / alpha;
+    }
+    const double planar = halvane::validation::converged_lattice(spec).cl_alpha;
+    EXPECT_NEAR(halvane::validation::richardson(slope[0], slope[1], slope[2]), planar, 0.01 * planar);
+}
+
+TEST(WingPanels, DefaultGliderAt2Degrees) { default_glider(2.0); }
+TEST(WingPanels, DefaultGliderAt5Degrees) { default_glider(5.0); }
+TEST(WingPanels, DefaultGliderAt8Degrees) { default_glider(8.0); }
+

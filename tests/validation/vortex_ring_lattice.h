@@ -116,19 +116,23 @@ inline LatticeAnswer vortex_ring_lattice(const aircraft::AircraftSpec& wing, int
     return out;
 }
 
+// A quantity of three divisions, each twice as fine as the one before,
+// extrapolated to zero panel size (Richardson, with the observed order of
+// convergence); the finest itself when already converged or not monotone.
+inline double richardson(double x1, double x2, double x4) {
+    const double d1 = x2 - x1, d2 = x4 - x2;
+    if (!(std::abs(d2) > 1e-14) || !(d1 / d2 > 1.0)) return x4;
+    const double ratio = d1 / d2;  // 2^p
+    return x4 + d2 / (ratio - 1.0);
+}
+
 // The lattice extrapolated to zero panel size from three divisions doubled
 // in both directions (Richardson, with the observed order of convergence).
 inline LatticeAnswer converged_lattice(const aircraft::AircraftSpec& wing, int spanwise = 16, int chordwise = 4) {
     const LatticeAnswer a = vortex_ring_lattice(wing, spanwise, chordwise);
     const LatticeAnswer b = vortex_ring_lattice(wing, 2 * spanwise, 2 * chordwise);
     const LatticeAnswer c = vortex_ring_lattice(wing, 4 * spanwise, 4 * chordwise);
-    auto extrapolate = [](double x1, double x2, double x4) {
-        const double d1 = x2 - x1, d2 = x4 - x2;
-        if (!(std::abs(d2) > 1e-14) || !(d1 / d2 > 1.0)) return x4;  // already converged or not monotone
-        const double ratio = d1 / d2;                               // 2^p
-        return x4 + d2 / (ratio - 1.0);
-    };
-    return {extrapolate(a.cl_alpha, b.cl_alpha, c.cl_alpha), extrapolate(a.e, b.e, c.e)};
+    return {richardson(a.cl_alpha, b.cl_alpha, c.cl_alpha), richardson(a.e, b.e, c.e)};
 }
 
 }  // namespace halvane::validation
