@@ -272,11 +272,13 @@ bool same_value(const Row& run, const Row& doc) {
 
 // A withheld row quotes the failed run's own check, whose figures (a residual,
 // an optimality error) are those of an iteration that did not settle and move
-// with the last bits of the processor's arithmetic; the reason is compared
-// with its numbers masked.
+// with the last bits of the processor's arithmetic; a known miss may quote
+// the figures that explain it, rounded where such bits can tip the last
+// digit. Either reason is compared with its numbers masked.
 bool same_verdict(const std::string& run, const std::string& doc) {
     if (run == doc) return true;
-    if (run.rfind("withheld", 0) != 0 || doc.rfind("withheld", 0) != 0) return false;
+    const auto quoting = [](const std::string& v) { return v.rfind("withheld", 0) == 0 || v.rfind("known miss", 0) == 0; };
+    if (!quoting(run) || run.substr(0, 8) != doc.substr(0, 8)) return false;
     static const std::regex figure(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
     return std::regex_replace(run, figure, "#") == std::regex_replace(doc, figure, "#");
 }
