@@ -2060,6 +2060,8 @@ constexpr TranslationEntry EXACT[] = {
     {"空力設計", "Aerodynamic Design"},
     {"渦法(Harada)で計算中...", "Calculating with the vortex method (Harada)..."},
     {"渦法の計算をキャンセルしました", "The vortex-method calculation was cancelled"},
+    {"守屋解で計算中...", "Calculating the Moriya solution..."},
+    {"守屋解の計算をキャンセルしました", "The Moriya calculation was cancelled"},
     {"性能解析 (off-design)", "Performance Analysis (off-design)"},
     {"解析条件 (設計値からの差分)", "Analysis Condition (change from the design)"},
     {"ピッチ角の減少 Δθ:", "Pitch angle decrease Δθ:"},

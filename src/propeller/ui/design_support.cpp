@@ -208,6 +208,18 @@ bool DesignRunner::start(const QString& title, const QString& label, DesignJob::
     return true;
 }
 
+bool DesignRunner::start_work(const QString& title, const QString& label, Work work, WorkDone done) {
+    return start(
+        title, label,
+        [work = std::move(work)](const quorvel::Progress& progress) {
+            work(progress);
+            return quorvel::QuorvelResult(quorvel::QuorvelCondition{});
+        },
+        [done = std::move(done)](std::optional<quorvel::QuorvelResult>, std::exception_ptr error) {
+            if (done) done(error);
+        });
+}
+
 void DesignRunner::_close_progress() {
     if (!_progress) return;
     QProgressDialog* progress = _progress;

@@ -190,6 +190,11 @@ public:
     bool busy() const { return _job != nullptr; }
     // Refused (false) while a job runs.
     bool start(const QString& title, const QString& label, DesignJob::Task task, Done done);
+    // The same for work that keeps its outcome itself: `done` gets the
+    // error (CalculationCancelled for a cancelled run), or null.
+    using Work = std::function<void(const quorvel::Progress&)>;
+    using WorkDone = std::function<void(std::exception_ptr error)>;
+    bool start_work(const QString& title, const QString& label, Work work, WorkDone done);
     // Cancels a running job, waits for it and drops its outcome (the dialog
     // closes).
     void stop_and_wait();

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <numbers>
 
 #include "common/errors.h"
@@ -51,7 +53,10 @@ QWidget* page(std::initializer_list<QWidget*> widgets) {
 
 MoriyaPropellerDialog::MoriyaPropellerDialog(std::unique_ptr<DesignTarget> target, QWidget* parent,
                                              DesignPrompts* prompts)
-    : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
+    : QDialog(parent),
+      _target(std::move(target)),
+      _prompts(prompts ? prompts : &DesignPrompts::standard()),
+      _runner(new DesignRunner(this)) {
     setWindowTitle(QStringLiteral("守屋解（プロペラ揚力線理論）— 詳細解析"));
     resize(1120, 760);
     QHBoxLayout* buttons = dialog_frame(this, _inputs(), _outputs());
@@ -60,6 +65,7 @@ MoriyaPropellerDialog::MoriyaPropellerDialog(std::unique_ptr<DesignTarget> targe
     auto* calc = new QPushButton(QStringLiteral("守屋解で計算"));
     calc->setDefault(true);
     connect(calc, &QPushButton::clicked, this, [this] { calculate(); });
+    _calc_button = calc;
     csv_button = plain_button(QStringLiteral("CSVで保存"), false);
     connect(csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
     buttons->addWidget(calc);
@@ -69,7 +75,14 @@ MoriyaPropellerDialog::MoriyaPropellerDialog(std::unique_ptr<DesignTarget> targe
     _load_model_defaults();
 }
 
-MoriyaPropellerDialog::~MoriyaPropellerDialog() = default;
+MoriyaPropellerDialog::~MoriyaPropellerDialog() { _runner->stop_and_wait(); }
+
+void MoriyaPropellerDialog::reject() {
+    _runner->stop_and_wait();
+    _calc_button->setEnabled(true);
+    csv_button->setEnabled(_result.has_value());
+    QDialog::reject();
+}
 
 QWidget* MoriyaPropellerDialog::_inputs() {
     auto* group = new QGroupBox(QStringLiteral("解析条件（カルデン 8.4.4・式471）"));
@@ -144,56 +157,91 @@ moriya::MoriyaSettings MoriyaPropellerDialog::settings() const {
 }
 
 void MoriyaPropellerDialog::calculate() {
-    csv_button->setEnabled(false);
+    if (_runner->busy()) return;
     const moriya::MoriyaSettings s = settings();
     const geometry::PropellerSpec spec = _target->spec();
-    try {
-        // Everything is computed before anything is shown: a failure keeps
-        // the previous result on screen whole.
+    // The solution at the operating point, then the performance curve point
+    // by point (about a quarter of a second at 24 terms): on the runner's
+    // thread, with its progress and cancel.
+    struct Outcome {
+        std::optional<moriya::MoriyaResult> result;
+        moriya::PerformancePoints points;
+        QString text;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto work = [outcome, s, spec](const quorvel::Progress& progress) {
         moriya::MoriyaResult r = moriya::analyze(spec, s);
         if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
         const std::vector<double> rpms = moriya::sweep_rpms(s.rpm);
-        const auto curve =
-            moriya::performance_curve(spec, s.velocity, rpms, s.rho, s.lift_slope_factor, s.zero_lift_deg, s.cd0,
-                                      s.stations);
-        moriya::PerformancePoints points;
-        for (size_t k = 0; k < rpms.size(); ++k)
-            if (curve[k]) points.emplace_back(rpms[k], *curve[k]);
-        const QString text = QString::fromStdString(moriya::summary_text(r));
-
-        _result = std::move(r);
-        _result_settings = s;
-        _result_spec = spec;
-        _performance = std::move(points);
-        const moriya::MoriyaResult& m = *_result;
-        plot_gamma->set_series({series(QStringLiteral("Γ*"), m.rr, m.circulation_star)});
-        plot_cl->set_series({series(QStringLiteral("Cl"), m.rr, m.local_cl)});
-        plot_angles->set_series({series(QStringLiteral("流入角 φ"), m.rr, m.inflow_rad * DEG),
-                                 series(QStringLiteral("誘導角 αi"), m.rr, m.induced_rad * DEG),
-                                 series(QStringLiteral("取付角 β"), m.rr, m.beta_rad * DEG)});
-        plot_load->set_series({series(QStringLiteral("dCT/d(r/R)"), m.rr, m.thrust_density),
-                               series(QStringLiteral("dCQ/d(r/R)"), m.rr, m.torque_density)});
-        std::vector<double> j, ct, cq10, eta;
-        for (const auto& [speed, p] : _performance) {
-            j.push_back(p.advance_ratio);
-            ct.push_back(p.thrust_coefficient);
-            cq10.push_back(10.0 * p.torque_coefficient);
-            eta.push_back(p.efficiency);
+        const int steps = int(rpms.size()) + 1;
+        progress(100 / steps);
+        for (size_t k = 0; k < rpms.size(); ++k) {
+            const auto point = moriya::performance_curve(spec, s.velocity, {rpms[k]}, s.rho, s.lift_slope_factor,
+                                                         s.zero_lift_deg, s.cd0, s.stations);
+            if (point.front()) outcome->points.emplace_back(rpms[k], *point.front());
+            progress(100 * (int(k) + 2) / steps);
         }
-        plot_curve->set_series({{QStringLiteral("CT"), j, ct, std::nullopt},
-                                {QStringLiteral("10×CQ"), j, cq10, std::nullopt},
-                                {QStringLiteral("η"), j, eta, std::nullopt}});
-        summary->setPlainText(text);
-        const bool beyond = m.efficiency > moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio);
-        status->setText(halvane::tr(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
-                                           : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました")));
-        csv_button->setEnabled(true);
+        outcome->text = QString::fromStdString(moriya::summary_text(r));
+        outcome->result = std::move(r);
+    };
+    csv_button->setEnabled(false);
+    _calc_button->setEnabled(false);
+    _runner->start_work(QStringLiteral("守屋解プロペラ解析"), QStringLiteral("守屋解で計算中..."), std::move(work),
+                        [this, outcome, s, spec](std::exception_ptr error) {
+                            _calc_button->setEnabled(true);
+                            if (error || !outcome->result) return _calculation_failed(error);
+                            _show_result(std::move(*outcome->result), s, spec, std::move(outcome->points),
+                                         outcome->text);
+                        });
+}
+
+void MoriyaPropellerDialog::_calculation_failed(std::exception_ptr error) {
+    // A failure keeps the previous result on screen whole.
+    csv_button->setEnabled(_result.has_value());
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const CalculationCancelled&) {
+        status->setText(halvane::tr(QStringLiteral("守屋解の計算をキャンセルしました")));
     } catch (const std::exception& e) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"),
                            QStringLiteral("計算できませんでした。\n") + QString::fromUtf8(e.what()));
         status->setText(halvane::tr(QStringLiteral("計算エラー")));
-        csv_button->setEnabled(_result.has_value());
+    } catch (...) {
+        _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"), QStringLiteral("計算できませんでした。\n"));
+        status->setText(halvane::tr(QStringLiteral("計算エラー")));
     }
+}
+
+void MoriyaPropellerDialog::_show_result(moriya::MoriyaResult r, const moriya::MoriyaSettings& s,
+                                         const geometry::PropellerSpec& spec, moriya::PerformancePoints points,
+                                         const QString& text) {
+    _result = std::move(r);
+    _result_settings = s;
+    _result_spec = spec;
+    _performance = std::move(points);
+    const moriya::MoriyaResult& m = *_result;
+    plot_gamma->set_series({series(QStringLiteral("Γ*"), m.rr, m.circulation_star)});
+    plot_cl->set_series({series(QStringLiteral("Cl"), m.rr, m.local_cl)});
+    plot_angles->set_series({series(QStringLiteral("流入角 φ"), m.rr, m.inflow_rad * DEG),
+                             series(QStringLiteral("誘導角 αi"), m.rr, m.induced_rad * DEG),
+                             series(QStringLiteral("取付角 β"), m.rr, m.beta_rad * DEG)});
+    plot_load->set_series({series(QStringLiteral("dCT/d(r/R)"), m.rr, m.thrust_density),
+                           series(QStringLiteral("dCQ/d(r/R)"), m.rr, m.torque_density)});
+    std::vector<double> j, ct, cq10, eta;
+    for (const auto& [speed, p] : _performance) {
+        j.push_back(p.advance_ratio);
+        ct.push_back(p.thrust_coefficient);
+        cq10.push_back(10.0 * p.torque_coefficient);
+        eta.push_back(p.efficiency);
+    }
+    plot_curve->set_series({{QStringLiteral("CT"), j, ct, std::nullopt},
+                            {QStringLiteral("10×CQ"), j, cq10, std::nullopt},
+                            {QStringLiteral("η"), j, eta, std::nullopt}});
+    summary->setPlainText(text);
+    const bool beyond = m.efficiency > moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio);
+    status->setText(halvane::tr(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
+                                       : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました")));
+    csv_button->setEnabled(true);
 }
 
 void MoriyaPropellerDialog::export_csv() {

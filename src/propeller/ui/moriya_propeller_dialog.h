@@ -1,7 +1,9 @@
 // The Moriya lifting-line analysis of the propeller on screen: the operating
 // condition and section model, the radial distributions, the performance
 // curve over rotational speed, a numerical summary and the result CSV. The
-// calculation (23 small solves) runs in calculate().
+// calculation (23 solves, a quarter of a second at 24 terms) runs on a
+// DesignRunner's thread: calculate() starts it, and the results are shown
+// when it has ended (the runner's `finished`).
 #pragma once
 
 #include <QDialog>
@@ -32,6 +34,7 @@ public:
 
     moriya::MoriyaSettings settings() const;
     void calculate();
+    void reject() override;
     void export_csv();
 
     const std::optional<moriya::MoriyaResult>& result() const { return _result; }
@@ -58,9 +61,15 @@ private:
     QWidget* _inputs();
     QWidget* _outputs();
     void _load_model_defaults();
+    void _calculation_failed(std::exception_ptr error);
+    void _show_result(moriya::MoriyaResult r, const moriya::MoriyaSettings& s, const geometry::PropellerSpec& spec,
+                      moriya::PerformancePoints points, const QString& text);
 
     std::unique_ptr<DesignTarget> _target;
     DesignPrompts* _prompts;
+    // Runs the calculation off the GUI thread.
+    DesignRunner* _runner;
+    QPushButton* _calc_button = nullptr;
     std::optional<moriya::MoriyaResult> _result;
     // The settings and propeller of the shown result, for the CSV.
     moriya::MoriyaSettings _result_settings;

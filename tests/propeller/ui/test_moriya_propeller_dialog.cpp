@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,10 +34,24 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-void click(QWidget& parent, const QString& text) {
+QPushButton* button(QWidget& parent, const QString& text) {
     for (QPushButton* b : parent.findChildren<QPushButton*>())
-        if (b->text() == text) return b->click();
+        if (b->text() == text) return b;
     ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+void click(QWidget& parent, const QString& text) {
+    if (QPushButton* b = button(parent, text)) b->click();
+}
+
+// Starts the calculation and waits for its end.
+void calculate_and_wait(MoriyaPropellerDialog& d) {
+    auto* runner = d.findChild<DesignRunner*>();
+    ASSERT_NE(runner, nullptr);
+    QSignalSpy finished(runner, &DesignRunner::finished);
+    d.calculate();
+    ASSERT_TRUE(finished.wait(120000));
 }
 
 TEST(MoriyaReport, SweepSpeeds) {
@@ -116,7 +133,7 @@ TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     FakeDesignPrompts prompts;
     auto* target = new FakeDesignTarget;
     MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
-    d.calculate();
+    calculate_and_wait(d);
     ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
     EXPECT_TRUE(d.csv_button->isEnabled());
     EXPECT_EQ(d.performance_results().size(), 22u);
@@ -143,13 +160,52 @@ TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     // A propeller that cannot be solved: the first results stay.
     const QString summary = d.summary->toPlainText();
     target->the_spec.pitch_mm = std::numeric_limits<double>::quiet_NaN();
-    d.calculate();
+    calculate_and_wait(d);
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("守屋解プロペラ解析|計算できませんでした。\n")));
     EXPECT_EQ(d.status->text(), QStringLiteral("計算エラー"));
     EXPECT_DOUBLE_EQ(d.result()->thrust_n, thrust);
     EXPECT_EQ(d.summary->toPlainText(), summary);
     EXPECT_EQ(d.performance_results().size(), 22u);
+}
+
+// At 24 terms the calculation takes a quarter of a second: the click returns
+// at once with the button off and nothing shown, the event loop goes on (a
+// zero timer fires while it runs) and the results come when the runner has
+// finished; a cancelled run says so and shows nothing.
+TEST(MoriyaPropellerDialog, CalculatesOffTheGuiThread) {
+    FakeDesignPrompts prompts;
+    MoriyaPropellerDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+    d.terms->setValue(24);
+    auto* runner = d.findChild<DesignRunner*>();
+    ASSERT_NE(runner, nullptr);
+    QPushButton* calc = button(d, QStringLiteral("守屋解で計算"));
+    ASSERT_NE(calc, nullptr);
+
+    QSignalSpy finished(runner, &DesignRunner::finished);
+    d.calculate();
+    ASSERT_TRUE(runner->busy());
+    ASSERT_NE(runner->progress_dialog(), nullptr);
+    EXPECT_EQ(runner->progress_dialog()->windowModality(), Qt::WindowModal);
+    emit runner->progress_dialog()->canceled();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(d.result());
+    EXPECT_EQ(d.status->text(), QStringLiteral("守屋解の計算をキャンセルしました"));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_TRUE(calc->isEnabled());
+
+    bool timer_during_run = false;
+    QTimer::singleShot(0, &d, [&] { timer_during_run = runner->busy(); });
+    calc->click();
+    EXPECT_FALSE(d.result());
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_FALSE(d.csv_button->isEnabled());
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_TRUE(timer_during_run);
+    ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(d.performance_results().size(), 22u);
+    EXPECT_TRUE(d.csv_button->isEnabled());
+    EXPECT_TRUE(calc->isEnabled());
 }
 
 }  // namespace
