@@ -28,7 +28,7 @@
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/catalogue_plots.h"
-#include "airfoil/ui/progress_job.h"
+#include "common/ui/progress_job.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
 #include "airfoil_theory/theory_engines.h"

@@ -1,5 +1,5 @@
 #include "airfoil/ui/airfoil_database_main.h"
-#include "airfoil/ui/progress_job.h"
+#include "common/ui/progress_job.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include <initializer_list>
 
 #include "airfoil/database.h"
-#include "airfoil/ui/progress_job.h"
+#include "common/ui/progress_job.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -40,25 +40,6 @@ long long bytes_on_disk(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     return ec ? 0 : static_cast<long long>(size);
-}
-
-// Runs one store operation on the whole catalogue (deleting every run,
-// VACUUM) on a worker thread behind a window-modal busy dialog: on a
-// catalogue of some hundred megabytes it takes seconds, and the windows keep
-// being drawn meanwhile. The operation is a single SQLite statement that
-// cannot stop part-way, so the busy dialog has no cancel button. Its
-// exception is thrown here once it has ended.
-void run_store_job(QWidget* parent, const QString& title, const QString& label, const std::function<void()>& work) {
-    QProgressDialog busy(label, QString(), 0, 0, parent);
-    busy.setWindowTitle(title);
-    busy.setCancelButton(nullptr);
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setAutoClose(false);
-    busy.setAutoReset(false);
-    busy.setMinimumDuration(0);
-    busy.show();
-    ProgressJob job(busy);
-    job.run([&work](const ProgressJob::Report&, const ProgressJob&) { work(); });
 }
 
 }  // namespace

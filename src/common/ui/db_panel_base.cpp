@@ -23,6 +23,7 @@
 #include "common/text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
 
@@ -75,16 +76,15 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
                                                       "書き込みを行えません。"))) {
         return std::nullopt;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Seconds on a store of some hundred megabytes: off the GUI thread.
     std::pair<uintmax_t, uintmax_t> sizes;
     try {
-        sizes = vacuum();
+        run_store_job(parent, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"),
+                      [&] { sizes = vacuum(); });
     } catch (const std::exception& e) {
         prompts.warn(parent, QStringLiteral("VACUUMに失敗しました"), QString::fromUtf8(e.what()));
-        QApplication::restoreOverrideCursor();
         return std::nullopt;
     }
-    QApplication::restoreOverrideCursor();
     prompts.inform(parent, QStringLiteral("VACUUM完了"),
                    LanguageManager::user_part(filename) + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes.first)) +
                        QStringLiteral(" → ") + human_bytes(static_cast<double>(sizes.second)));

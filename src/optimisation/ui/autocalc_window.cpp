@@ -34,6 +34,7 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
@@ -761,16 +762,15 @@ void AutoSearchDialog::_delete_database_records() {
 }
 
 void AutoSearchDialog::_vacuum_database() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     std::pair<uintmax_t, uintmax_t> sizes;
     try {
-        sizes = autocalc_db::vacuum(autocalc_engine().db_path);
+        const auto path = autocalc_engine().db_path;
+        run_store_job(this, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"),
+                      [&] { sizes = autocalc_db::vacuum(path); });
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("VACUUMに失敗しました"), QString::fromUtf8(e.what()));
-        QApplication::restoreOverrideCursor();
         return;
     }
-    QApplication::restoreOverrideCursor();
     prompts->inform(this, QStringLiteral("VACUUM完了"),
                     QStringLiteral("autocalc.db: %1 → %2")
                         .arg(_human_bytes(static_cast<double>(sizes.first)),

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -18,8 +19,13 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/language.h"
@@ -123,7 +129,13 @@ public:
         return report;
     }
     bool can_vacuum() const override { return vacuum_offered; }
-    std::pair<uintmax_t, uintmax_t> vacuum() override { return {5550080, 4194304}; }
+    std::pair<uintmax_t, uintmax_t> vacuum() override {
+        vacuum_thread = std::this_thread::get_id();
+        if (during_vacuum) during_vacuum();
+        return {5550080, 4194304};
+    }
+    std::thread::id vacuum_thread;
+    std::function<void()> during_vacuum;
     std::string filename() const override { return "memory.db"; }
 
 private:
@@ -593,8 +605,32 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
 
     panel.vacuum_db();  // declined
     EXPECT_EQ(panel.messages.size(), 1);
+    // VACUUM takes seconds on a large store: it runs off the GUI thread behind
+    // a busy dialog, the windows served meanwhile (the store holds until the
+    // dialog has been seen, or 20 s when it would block the GUI thread).
+    std::mutex m;
+    std::condition_variable cv;
+    bool seen = false;
+    QString busy_label;
+    store.during_vacuum = [&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || !busy->isVisible()) return;
+        busy_label = busy->labelText();
+        std::lock_guard lock(m);
+        seen = true;
+        cv.notify_all();
+    });
+    watch.start(5);
     panel.scripted.answers = {QMessageBox::Yes};
     panel.vacuum_db();
+    watch.stop();
+    EXPECT_NE(store.vacuum_thread, std::this_thread::get_id());
+    EXPECT_EQ(busy_label, QStringLiteral("データベースファイルを圧縮しています…"));
     EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "VACUUM完了|memory.db: 5.3 MB → 4.0 MB");
     EXPECT_EQ(panel.messages.back(), "VACUUM完了: memory.db: 5.3 MB → 4.0 MB");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

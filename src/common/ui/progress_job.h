@@ -1,11 +1,12 @@
-// Long work of a catalogue command run on a thread of its own behind a
-// window-modal progress dialog; the GUI thread serves events until it ends.
+// Long work run on a thread of its own behind a window-modal progress
+// dialog; the GUI thread serves events until it ends.
 #pragma once
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QString>
 #include <QThread>
 
 #include <atomic>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <string>
 
-namespace halvane::airfoil_database_main {
+namespace halvane {
 
 class ProgressJob {
 public:
@@ -62,4 +63,12 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
-}  // namespace halvane::airfoil_database_main
+// Runs one store operation (deleting every record, VACUUM) on a worker
+// thread behind a window-modal busy dialog titled `title`, saying `label`: on
+// a store of some hundred megabytes it takes seconds, and the windows keep
+// being drawn meanwhile. Such an operation is a single SQLite statement that
+// cannot stop part-way, so the busy dialog has no cancel button. Its
+// exception is thrown here once it has ended.
+void run_store_job(QWidget* parent, const QString& title, const QString& label, const std::function<void()>& work);
+
+}  // namespace halvane
