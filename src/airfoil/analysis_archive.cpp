@@ -652,7 +652,9 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (find_section(s) != nullptr) sections.push_back(s);
     auto chosen = [&](const char* s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };
     const Path destination = request.out_path;
-    const Path part = destination.parent_path() / (destination.filename().string() + ".part");
+    // Beside the file that is replaced: for a link, the file it points at.
+    const Path replaced = file_replaced_by_save(destination);
+    const Path part = replaced.parent_path() / (replaced.filename().string() + ".part");
 
     // The other stores' rows are read now; a flight's samples only while its
     // line is written.

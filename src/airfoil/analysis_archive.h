@@ -244,7 +244,9 @@ data_archive::StoreCounts other_counts(const OtherStores& stores);
 
 // Writes the chosen sections of the catalogue and the other stores into one
 // archive at request.out_path. The archive grows in "<destination>.part"
-// beside it and replaces the destination by one rename once complete; a
+// beside it (for a symbolic link, beside the file it points at, which is the
+// file replaced) and replaces the destination by one rename once complete,
+// with the permissions the replaced file had; a
 // cancel or a failure leaves the destination as it was and no temporary
 // file. A cancel gives the counts written so far and `cancelled`; other
 // failures are thrown. A destination that is one of the store files is

@@ -134,12 +134,17 @@ std::string save_failure_message(const fs::path& path, int error_number) {
     return save_failure_message(path, reason_text(error_number));
 }
 
-AtomicFile::AtomicFile(const fs::path& target) : target_(target), destination_(target) {
+fs::path file_replaced_by_save(const fs::path& target) {
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         fs::path real = fs::canonical(target, ec);
-        if (!ec) destination_ = std::move(real);
+        if (!ec) return real;
     }
+    return target;
+}
+
+AtomicFile::AtomicFile(const fs::path& target) : target_(target), destination_(file_replaced_by_save(target)) {
+    std::error_code ec;
     const fs::path folder = destination_.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         throw FileNotFound("保存先のフォルダがありません: " + folder.string());
@@ -234,14 +239,19 @@ void save_file(const fs::path& target, std::string_view bytes) {
 }
 
 void replace_with_finished_file(const fs::path& finished, const fs::path& target) {
+    const fs::path destination = file_replaced_by_save(target);
     const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(save_failure_message(target, errno));
+    // The replaced file's permissions, as a save through AtomicFile keeps them.
+    struct stat existing {};
+    if (::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        (void)::fchmod(fd, existing.st_mode & 07777);
     const int synced = ::fsync(fd);
     const int sync_error = errno;
     ::close(fd);
     if (synced != 0) throw Error(save_failure_message(target, sync_error));
-    if (::rename(finished.c_str(), target.c_str()) != 0) throw Error(save_failure_message(target, errno));
-    sync_folder_of(target);
+    if (::rename(finished.c_str(), destination.c_str()) != 0) throw Error(save_failure_message(target, errno));
+    sync_folder_of(destination);
 }
 
 SaveOutputWrapper set_save_output_wrapper(SaveOutputWrapper wrapper) {

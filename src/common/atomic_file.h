@@ -72,9 +72,17 @@ private:
 // Saves the whole file in one call.
 void save_file(const std::filesystem::path& target, std::string_view bytes);
 
-// For a file that another writer (a library) finished beside its target:
-// makes it durable, renames it over the target and makes the new name
-// durable. Throws Error naming the target, which then stays as it was.
+// The file a save of `target` replaces: for a symbolic link the file it
+// points at (so that the link stays a link), otherwise `target` itself. A
+// writer (a library) that finishes its own file beside the target puts it
+// beside this one.
+std::filesystem::path file_replaced_by_save(const std::filesystem::path& target);
+
+// For a file that another writer (a library) finished beside the file a save
+// of `target` replaces: makes it durable, gives it the permissions of the
+// file it replaces (when there is one), renames it over that file and makes
+// the new name durable. Throws Error naming the target, which then stays as
+// it was.
 void replace_with_finished_file(const std::filesystem::path& finished, const std::filesystem::path& target);
 
 // The message of a failed save: "ファイルを保存できませんでした: <path> (<reason>)",

@@ -274,3 +274,32 @@ TEST_F(ArchiveExport, CountsBeforeAnExport) {
     EXPECT_FALSE(std::filesystem::exists(dir / "hpaSIM.db")) << "counting creates no store";
     EXPECT_FALSE(std::filesystem::exists(dir / "hpa.db"));
 }
+
+// An archive written over an earlier one replaces it as every other save
+// does: the replaced file keeps its permissions (an archive kept private stays
+// private), and through a symbolic link the file the link points at is
+// replaced while the link stays a link.
+TEST_F(ArchiveExport, ReplacesTheEarlierArchiveAsSavesDo) {
+    namespace fs = std::filesystem;
+    // Owner rwx and group r: a mode a new file (0666 less the umask) never gets.
+    const fs::perms kept = fs::perms::owner_all | fs::perms::group_read;
+    std::ofstream(out, std::ios::binary) << "old archive";
+    fs::permissions(out, kept);
+    ASSERT_FALSE(run(ALL).cancelled);
+    EXPECT_EQ(members_of(out).back().first, "manifest.json");
+    EXPECT_EQ(fs::status(out).permissions(), kept);
+    EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
+
+    const Path elsewhere = dir / "kept";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "real.b2c", std::ios::binary) << "old archive";
+    fs::remove(out);
+    fs::create_symlink(elsewhere / "real.b2c", out);
+    const ExportResult r = run(ALL);
+    ASSERT_FALSE(r.cancelled);
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(members_of(elsewhere / "real.b2c").back().first, "manifest.json");
+    EXPECT_EQ(r.size, static_cast<long long>(fs::file_size(elsewhere / "real.b2c")));
+    EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
+    EXPECT_EQ(folder_listing(elsewhere), std::vector<std::string>{"real.b2c"});
+}

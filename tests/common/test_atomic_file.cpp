@@ -93,6 +93,36 @@ TEST(AtomicFile, AFileFinishedElsewhereReplacesTheTarget) {
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
 }
 
+// A file finished elsewhere takes the replaced file's place as a save
+// does: the permissions stay, and through a symbolic link the file it points
+// at is replaced while the link stays a link.
+TEST(AtomicFile, AFileFinishedElsewhereKeepsPermissionsAndLinks) {
+    support::TempDir dir;
+    const fs::path target = dir / "all.zip";
+    // Owner rwx and group r: a mode a new file (0666 less the umask) never gets.
+    const fs::perms kept = fs::perms::owner_all | fs::perms::group_read;
+    save_file(target, "old");
+    fs::permissions(target, kept);
+    const fs::path part = file_replaced_by_save(target).string() + ".part";
+    save_file(part, "new");
+    replace_with_finished_file(part, target);
+    EXPECT_EQ(support::read_file(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), kept);
+
+    fs::create_directory(dir / "links");
+    const fs::path link = dir / "links" / "link.zip";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(file_replaced_by_save(link), fs::canonical(target));
+    const fs::path linked_part = file_replaced_by_save(link).string() + ".part";
+    save_file(linked_part, "via link");
+    replace_with_finished_file(linked_part, link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(support::read_file(target), "via link");
+    EXPECT_EQ(fs::status(target).permissions(), kept);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"all.zip", "links"}));
+    EXPECT_EQ(file_replaced_by_save(dir / "none.zip"), dir / "none.zip");
+}
+
 TEST(AtomicFile, AnUnfinishedSaveKeepsTheOldFile) {
     support::TempDir dir;
     const fs::path path = dir / "keep.txt";

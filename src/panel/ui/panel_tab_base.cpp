@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +20,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
+#include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
 #include "panel/ui/panel_model_preview.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -62,8 +62,10 @@ PanelTargetPtr panel_target(wing::TargetPtr target) {
 PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
                            const panel_method::PanelLoft& finest, const QStringList& table_headers)
     : QWidget(parent), texts_(texts) {
+    // The application's save dialog: "result" becomes "result.csv" before it
+    // asks about replacing a file, so the question is about the file written.
     choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
-        return QFileDialog::getSaveFileName(p, caption, proposed, filter);
+        return ask_save_file_name(p, caption, proposed, filter);
     };
     warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
 

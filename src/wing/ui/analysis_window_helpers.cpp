@@ -1,7 +1,6 @@
 #include "wing/ui/analysis_window_helpers.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -12,6 +11,7 @@
 #include <QTextEdit>
 
 #include "common/csv.h"
+#include "common/ui/file_dialogs.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "wing/ui/analysis_target.h"
@@ -124,7 +124,10 @@ void write_analysis_csv(const std::filesystem::path& path, const QTableWidget& t
 }
 
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    // The application's save dialog: a name typed without a suffix takes the
+    // file type's one before the dialog asks about replacing a file, so the
+    // question is asked of the file that is written.
+    return ask_save_file_name(parent, caption, proposed, filter);
 }
 
 std::optional<QString> export_analysis_csv(QWidget* parent, const QTableWidget& table, const QString& summary,

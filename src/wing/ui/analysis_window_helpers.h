@@ -93,7 +93,9 @@ void write_analysis_csv(const std::filesystem::path& path, const QTableWidget& t
                         const QString& title);
 
 // Asks for a file (caption, proposed name, filter); an empty text when the
-// user cancels. The default asks with the standard save dialog.
+// user cancels. The default asks with the application's save dialog
+// (common/ui/file_dialogs.h), which gives a name typed without a suffix the
+// file type's one before it asks about replacing a file.
 using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& proposed,
                                               const QString& filter)>;
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);

@@ -19,6 +19,7 @@
 #include "common/ui/file_dialogs.h"
 #include "common/ui/prompts.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 
 namespace halvane {
 namespace {
@@ -81,22 +82,7 @@ TEST(FileDialogs, DialogsAreQtsOwnWithTheNameOnlyIcons) {
     EXPECT_EQ(open->nameFilters(), (QStringList{"DAT (*.dat)", "CSV (*.csv)"}));
 }
 
-// Runs `answer` on each modal window that comes up while `run` is going (the
-// save dialog, then the question it may ask), as a user would reply.
-template <class Run>
-auto answering(const std::function<void(QWidget*)>& answer, Run run) {
-    QTimer poll;
-    QWidget* last = nullptr;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != last && modal->isVisible()) {
-            last = modal;
-            answer(modal);
-        }
-    });
-    poll.start(10);
-    return run();
-}
+using testing::answering;
 
 // A name typed without a suffix in a save dialog takes the chosen file
 // type's one, exactly once, before the dialog checks for a file to replace.

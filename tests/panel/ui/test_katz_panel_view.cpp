@@ -5,6 +5,7 @@
 // closed mid-run.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "common/number_text.h"
 #include "panel/ui/katz_panel_view.h"
 #include "panel/ui/panel_tab_fixtures.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/panel_tab_base_access.h"
 
 namespace halvane::panel_ui {
@@ -318,6 +321,22 @@ TEST(KatzTab, RunShowsPublishesAndExports) {
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(read_file(dir / "result.csv"), csv);
     EXPECT_EQ(tab.progress_label->text(), shown_label);
+}
+
+// The tab adds ".csv" to a name typed without it; its dialog does so before
+// asking about a file to replace, so typing "result" where result.csv
+// exists asks before that file is replaced.
+TEST(KatzTab, TheSaveDialogAsksAboutTheFileThatIsWritten) {
+    KatzPanelPanel tab;
+    TempDir dir;
+    std::ofstream((dir / "result.csv").string()) << "kept";
+    const testing::TypedSave typed =
+        testing::type_into_save_dialog(QString::fromStdString(dir.path().string()), "result", [&] {
+            return tab.choose_save_path(&tab, "CSV保存", QString(), "CSV (*.csv)");
+        });
+    EXPECT_TRUE(typed.asked_to_replace);
+    EXPECT_EQ(QFileInfo(typed.path).fileName().toStdString(), "result.csv");
+    EXPECT_EQ(read_file(dir / "result.csv"), "kept");
 }
 
 TEST(KatzTab, FailuresStopsStaleResultsAndClosingMidRun) {

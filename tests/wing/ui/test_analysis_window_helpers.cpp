@@ -1,6 +1,7 @@
 // The helpers of the windows that host analysis panels: clearing results,
 // the target-changed message, the scroll page, the conditions group and the
 // analysis CSV file.
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/ui/plot_widget.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 #include "wing/ui/analysis_target.h"
 #include "wing/ui/analysis_window_helpers.h"
 
@@ -165,6 +168,20 @@ TEST(AnalysisWindowHelpers, AnalysisCsvLayoutAndItsFailures) {
     const std::string message = halvane::testing::error_message(
         [&] { write_analysis_csv(dir / "missing" / "a.csv", table, "", "T"); });
     EXPECT_NE(message.find("missing"), std::string::npos) << message;
+}
+
+// The windows that add ".csv" to a name typed without it (the span-loading
+// tabs) ask through this dialog: typing "loads" where loads.csv exists asks
+// before that file is replaced, and the path given back is loads.csv.
+TEST(AnalysisWindowHelpers, TheSaveDialogAsksAboutTheFileThatIsWritten) {
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    std::ofstream((dir / "loads.csv").string()) << "kept";
+    const testing::TypedSave typed = testing::type_into_save_dialog(
+        folder, "loads", [] { return ask_save_path(nullptr, "CSV保存", QString(), "CSV (*.csv)"); });
+    EXPECT_TRUE(typed.asked_to_replace);
+    EXPECT_EQ(QFileInfo(typed.path).fileName().toStdString(), "loads.csv");
+    EXPECT_EQ(read_file(dir / "loads.csv"), "kept");
 }
 
 }  // namespace

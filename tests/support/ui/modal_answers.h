@@ -1,0 +1,59 @@
+// Answers, as a user would, the modal windows that come up while a call runs.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace halvane::testing {
+
+// Runs `answer` on each modal window that comes up while `run` is going (a
+// save dialog, then the question it may ask), and returns what `run` returns.
+template <class Run>
+auto answering(const std::function<void(QWidget*)>& answer, Run run) {
+    QTimer poll;
+    QWidget* last = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != last && modal->isVisible()) {
+            last = modal;
+            answer(modal);
+        }
+    });
+    poll.start(10);
+    return run();
+}
+
+// What a save dialog gave back when a name was typed into it in `folder`,
+// and whether it asked before replacing a file (answered Yes).
+struct TypedSave {
+    QString path;
+    bool asked_to_replace = false;
+};
+
+inline TypedSave type_into_save_dialog(const QString& folder, const QString& typed,
+                                       const std::function<QString()>& run) {
+    TypedSave out;
+    out.path = answering(
+        [&](QWidget* modal) {
+            if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                out.asked_to_replace = true;
+                question->button(QMessageBox::Yes)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->setDirectory(folder);
+                dialog->selectFile(typed);
+                // Queued: the question it may ask runs a modal loop of its own.
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            }
+        },
+        run);
+    return out;
+}
+
+}  // namespace halvane::testing
