@@ -528,11 +528,56 @@ Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& 
         double derivative;
         Vec3 along;
     };
+    // A neighbour across an edge where the surface turns by more than 55°
+    // (as SUSCAP's gradient counts an edge).
+    constexpr double EDGE_COSINE = 0.573576436351046;
+    auto across_edge = [&](Index i, Index j) { return row(g.n_hat, i).dot(row(g.n_hat, j)) < EDGE_COSINE; };
+    // The way from panel i's centre to neighbour j's over the surface: in
+    // i's plane towards the midpoint of the edge they share, as long as the
+    // path centre → edge midpoint → other centre; nothing without a shared
+    // edge or a direction in the plane.
+    auto along_surface = [&](Index i, Index j) -> std::optional<Vec3> {
+        const Vec3 ci = row(g.collocation, i), cj = row(g.collocation, j);
+        const double tolerance = 1e-9 * std::max(1.0, ci.cwiseAbs().maxCoeff());
+        Vec3 common[2];
+        int found = 0;
+        for (int a = 0; a < 4 && found < 2; ++a) {
+            const Vec3 p = corner(g.corners, i, a);
+            if (found == 1 && (p - common[0]).norm() <= tolerance) continue;
+            for (int b = 0; b < 4; ++b) {
+                if ((corner(g.corners, j, b) - p).norm() <= tolerance) {
+                    common[found++] = p;
+                    break;
+                }
+            }
+        }
+        if (found < 2) return std::nullopt;
+        const Vec3 edge = 0.5 * (common[0] + common[1]), nh = row(g.n_hat, i);
+        const Vec3 to_edge = edge - ci;
+        const Vec3 planar = to_edge - to_edge.dot(nh) * nh;
+        const double length = planar.norm();
+        if (length <= 1e-9 * (cj - ci).norm()) return std::nullopt;
+        return Vec3(planar / length * (to_edge.norm() + (cj - edge).norm()));
+    };
     auto difference = [&](Index index, Index back, Index forward) -> std::optional<Difference> {
         const Index first = back >= 0 ? back : index;
         const Index last = forward >= 0 ? forward : index;
         if (first == last) return std::nullopt;
-        const Vec3 step = row(g.collocation, last) - row(g.collocation, first);
+        Vec3 step = row(g.collocation, last) - row(g.collocation, first);
+        // Both neighbours across a sharp edge (a thin tip cap between the
+        // upper and the lower tip panel, whose centres lie straight across
+        // the cap from one another, as close as the section is thick there):
+        // the straight line between them all but vanishes and Δμ over it
+        // made Cp of −6.6e5 on a 0.1 %-thick wing. There the pair counts
+        // over the path along the surface, through the panel's own centre.
+        // Elsewhere the line between the centres stays: across a thin
+        // section's leading edge only one neighbour lies across the edge,
+        // and the path there moved well-resolved wings away from their
+        // references.
+        if (back >= 0 && forward >= 0 && across_edge(index, back) && across_edge(index, forward)) {
+            const std::optional<Vec3> to_back = along_surface(index, back), to_forward = along_surface(index, forward);
+            if (to_back && to_forward) step = *to_forward - *to_back;
+        }
         const double length = step.norm();
         if (length < 1e-09) return std::nullopt;
         return Difference{(mu[last] - mu[first]) / length, step / length};

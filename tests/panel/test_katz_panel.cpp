@@ -721,6 +721,28 @@ TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
     EXPECT_LE(e, 1.0);
 }
 
+TEST(KatzSolve, ThinTipCapsKeepAFinitePressure) {
+    // A tip cap's two spanwise neighbours, the upper and the lower tip
+    // panel, lie straight across the cap from one another, as close as the
+    // section is thick there: Δμ over that line made Cp of −6.6e5 at 0.1 %
+    // thick, −2e9 at 0.01 % and −1205 near the trailing edge at 9 %. Over
+    // the path along the surface the caps' Cp is −0.16 to −0.46, and the
+    // least Cp anywhere is the leading edge's suction (−1.4 to −2.5; −4.8 on
+    // the first panel of the 0.01 % plate).
+    struct Case {
+        double thickness;
+        int chord_points, span_panels;
+    };
+    for (const Case c : {Case{1e-3, 8, 6}, Case{1e-4, 20, 6}, Case{0.09, 20, 10}}) {
+        SCOPED_TRACE(cformat("t %g, %d × %d", c.thickness, c.chord_points, c.span_panels));
+        const KatzModel m =
+            model_from_suscap(suscap::rectangular_wing(6.0, 1.0, c.thickness, c.chord_points, c.span_panels));
+        const KatzPanelResult r = solve(m, 1.0, 5.0, 0.0, 1.0);
+        ASSERT_TRUE(r.cp.allFinite());
+        EXPECT_GT(r.cp.minCoeff(), -10.0);
+    }
+}
+
 // Strips [first, first + count) of a wake, in the same or the opposite
 // filament order.
 suscap::Wake sub_wake(const suscap::Wake& w, Index first, Index count, bool reverse, const std::string& name) {
