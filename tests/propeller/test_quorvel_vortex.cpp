@@ -346,6 +346,35 @@ TEST(QuorvelAnalysis, OtherOperatingPoints) {
     EXPECT_NEAR(windmill.theta[3], design.theta[3] - 30.0 * PI / 180, 1e-15);
 }
 
+namespace {
+
+// The model propeller of P/D 0.6 with a 4 % cambered section (lift limit
+// 1.25), root to tip, and its blade on the stations of `p`.
+std::vector<SectionAirfoil> model_propeller_sections() {
+    SectionAirfoil root;
+    root.dcl_dalpha = 2.0 * PI;
+    root.zero_lift_deg = -0.08 * 180.0 / PI;
+    root.max_cl = 1.25;
+    root.min_cl = -0.6;
+    root.min_cd = 0.012;
+    root.cl_at_min_cd = 4.0 * PI * 0.04;
+    root.dcd_dcl2 = 0.02;
+    root.re_exp = 0.0;
+    SectionAirfoil tip = root;
+    tip.position = 1.0;
+    return {root, tip};
+}
+
+QuorvelResult model_propeller_blade(const QuorvelProp& p, const QuorvelCondition& c) {
+    QuorvelResult blade(c);
+    blade.r = p.R();
+    blade.chord = (c.radius * (0.17 - 0.09 * (blade.r / c.radius).array().square())).matrix();
+    blade.theta = blade.r.unaryExpr([](double r) { return std::atan(0.15 / (2.0 * PI * r)); });
+    return blade;
+}
+
+}  // namespace
+
 // A model propeller of P/D 0.6 with a 4 % cambered section (lift limit
 // 1.25) towards the static state, where its sections reach the limit.
 // Momentum theory bounds every propeller: the power for thrust T at speed V
@@ -359,26 +388,12 @@ TEST(QuorvelAnalysis, NoOperatingPointTakesLessPowerThanTheActuatorDisc) {
     c.rpm = rpm;
     c.n_div = 20;
     c.error = 1e-4;
-    SectionAirfoil root;
-    root.dcl_dalpha = 2.0 * PI;
-    root.zero_lift_deg = -0.08 * 180.0 / PI;
-    root.max_cl = 1.25;
-    root.min_cl = -0.6;
-    root.min_cd = 0.012;
-    root.cl_at_min_cd = 4.0 * PI * 0.04;
-    root.dcd_dcl2 = 0.02;
-    root.re_exp = 0.0;
-    SectionAirfoil tip = root;
-    tip.position = 1.0;
     {
         const double j = 0.003;
         QuorvelCondition at = c;
         at.uinf = j * rpm / 60.0 * 2.0 * radius;
-        const QuorvelProp p(at, std::vector<SectionAirfoil>{root, tip});
-        QuorvelResult blade(at);
-        blade.r = p.R();
-        blade.chord = (radius * (0.17 - 0.09 * (blade.r / radius).array().square())).matrix();
-        blade.theta = blade.r.unaryExpr([](double r) { return std::atan(0.15 / (2.0 * PI * r)); });
+        const QuorvelProp p(at, model_propeller_sections());
+        const QuorvelResult blade = model_propeller_blade(p, at);
         try {
             const QuorvelResult r = p.analyze(blade);
             const double v = at.uinf;
@@ -408,22 +423,8 @@ TEST(QuorvelAnalysis, NearlyStaticLiftBelowTheActuatorDiscIsRefused) {
     c.rpm = rpm;
     c.n_div = 30;
     c.uinf = j * rpm / 60.0 * 2.0 * radius;
-    SectionAirfoil root;
-    root.dcl_dalpha = 2.0 * PI;
-    root.zero_lift_deg = -0.08 * 180.0 / PI;
-    root.max_cl = 1.25;
-    root.min_cl = -0.6;
-    root.min_cd = 0.012;
-    root.cl_at_min_cd = 4.0 * PI * 0.04;
-    root.dcd_dcl2 = 0.02;
-    root.re_exp = 0.0;
-    SectionAirfoil tip = root;
-    tip.position = 1.0;
-    const QuorvelProp p(c, std::vector<SectionAirfoil>{root, tip});
-    QuorvelResult blade(c);
-    blade.r = p.R();
-    blade.chord = (radius * (0.17 - 0.09 * (blade.r / radius).array().square())).matrix();
-    blade.theta = blade.r.unaryExpr([](double r) { return std::atan(0.15 / (2.0 * PI * r)); });
+    const QuorvelProp p(c, model_propeller_sections());
+    const QuorvelResult blade = model_propeller_blade(p, c);
     try {
         const QuorvelResult r = p.analyze(blade);
         ADD_FAILURE() << "a result of " << r.thrust << " N for " << r.power << " W";
