@@ -242,8 +242,11 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     out.beta_rad = beta;
     out.inflow_rad = phi;
     out.coefficients = a;
-    auto loads = [&](double t, double xx, double cc, const InducedRow& row, const section_model::SectionPolar& p,
-                     double& dct, double& dcq, double& dct_lift, double& dcq_lift) {
+    // Thrust and torque per radius, and the lift's own shares of them.
+    struct Loads {
+        double thrust = 0.0, torque = 0.0, lift_thrust = 0.0, lift_torque = 0.0;
+    };
+    auto loads = [&](double t, double xx, double cc, const InducedRow& row, const section_model::SectionPolar& p) {
         const double gamma = sines(t).dot(a);
         const double ua = row.axial.dot(a), us = row.swirl.dot(a);
         const double wa = lam + ua, wt = xx - us;
@@ -251,10 +254,9 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         const double cd = p.cd(4.0 * gamma / (w * cc));
         const double drag = 0.125 * PI * PI * w * w * cc * cd;
         const double lift = 0.5 * PI * PI * w * gamma;
-        dct = blades * (lift * std::cos(phi_i) - drag * std::sin(phi_i));
-        dcq = blades * 0.5 * xx * (lift * std::sin(phi_i) + drag * std::cos(phi_i));
-        dct_lift = blades * lift * std::cos(phi_i);
-        dcq_lift = blades * 0.5 * xx * lift * std::sin(phi_i);
+        return Loads{blades * (lift * std::cos(phi_i) - drag * std::sin(phi_i)),
+                     blades * 0.5 * xx * (lift * std::sin(phi_i) + drag * std::cos(phi_i)),
+                     blades * lift * std::cos(phi_i), blades * 0.5 * xx * lift * std::sin(phi_i)};
     };
     out.induced_rad.resize(n);
     out.circulation_star.resize(n);
@@ -266,9 +268,9 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         out.circulation_star[i] = sines(theta[i]).dot(a);
         out.local_cl[i] = 4.0 * out.circulation_star[i] / (w0[i] * c[i]);
         out.induced_rad[i] = (row.axial.dot(a) * std::cos(phi[i]) + row.swirl.dot(a) * std::sin(phi[i])) / w0[i];
-        double lift_ct = 0.0, lift_cq = 0.0;
-        loads(theta[i], x[i], c[i], row, polar[static_cast<size_t>(i)], out.thrust_density[i], out.torque_density[i],
-              lift_ct, lift_cq);
+        const Loads at = loads(theta[i], x[i], c[i], row, polar[static_cast<size_t>(i)]);
+        out.thrust_density[i] = at.thrust;
+        out.torque_density[i] = at.torque;
     }
     const int points = LOAD_POINTS_PER_TERM * terms;
     double ct = 0.0, cq = 0.0, ct_lift = 0.0, cq_lift = 0.0;
@@ -277,13 +279,12 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         const double xx = blade.x_of(t), cc = blade.chord(xx);
         const InducedRow row = induced_row(blade, blades, terms, t, advance);
         const section_model::SectionPolar p = section(xx, tip_reynolds * std::hypot(lam, xx) * cc);
-        double dct = 0.0, dcq = 0.0, dct_lift = 0.0, dcq_lift = 0.0;
-        loads(t, xx, cc, row, p, dct, dcq, dct_lift, dcq_lift);
+        const Loads d = loads(t, xx, cc, row, p);
         const double dx = blade.half() * std::sin(t) * PI / points;
-        ct += dct * dx;
-        cq += dcq * dx;
-        ct_lift += dct_lift * dx;
-        cq_lift += dcq_lift * dx;
+        ct += d.thrust * dx;
+        cq += d.torque * dx;
+        ct_lift += d.lift_thrust * dx;
+        cq_lift += d.lift_torque * dx;
     }
     out.thrust_coefficient = ct;
     out.torque_coefficient = cq;

@@ -1002,6 +1002,23 @@ TEST(KatzFarField, WholeSolutionsAgainstTheClosedForms) {
     }
 }
 
+// `m` at α solved each way (stored LU, stored GMRES, on the fly) is refused
+// as singular; `check` reads each refusal's text.
+void expect_singular_on_every_path(const KatzModel& m, double alpha, const std::function<void(const std::string&)>& check) {
+    KatzSolveOptions lu;
+    lu.storage = suscap::InfluenceStorage::stored;
+    for (const auto& [name, options] :
+         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
+        SCOPED_TRACE(name);
+        try {
+            solve(m, 12.0, alpha, 0.0, 1.225, {}, {}, options);
+            ADD_FAILURE() << "no error";
+        } catch (const SingularSystem& e) {
+            check(e.what());
+        }
+    }
+}
+
 // A wake panel reaching out to 1e200 overflows the kernel: its coefficients
 // are not finite. The stored solve (LU or GMRES) and the solve on the fly
 // refuse the system alike, with the one text, before any number is shown.
@@ -1011,36 +1028,18 @@ TEST(KatzOnTheFly, ANonFiniteWakeCoefficientIsRefusedAsSingular) {
     Corners far = m.wake->corners;
     far.block(0, 6, 1, 6) *= 1e200;
     m.wake = make_geometry(far);
-    KatzSolveOptions lu;
-    lu.storage = suscap::InfluenceStorage::stored;
-    for (const auto& [name, options] :
-         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
-        SCOPED_TRACE(name);
-        try {
-            solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, options);
-            ADD_FAILURE() << "no error";
-        } catch (const SingularSystem& e) {
-            EXPECT_EQ(std::string(e.what()), "連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
-        }
-    }
+    expect_singular_on_every_path(m, 4.0, [](const std::string& text) {
+        EXPECT_EQ(text, "連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+    });
 }
 
 TEST(KatzSolve, AWingOfNoThicknessIsRefusedOnEveryPath) {
     // Its two faces lie on one another: no interior for the internal
     // condition, whichever way the system is solved.
     const KatzModel m = model_from_suscap(suscap::rectangular_wing(6.0, 1.0, 0.0, 8, 6));
-    KatzSolveOptions lu;
-    lu.storage = suscap::InfluenceStorage::stored;
-    for (const auto& [name, options] :
-         {std::pair{"LU", lu}, std::pair{"GMRES", stored_gmres()}, std::pair{"on the fly", on_the_fly()}}) {
-        SCOPED_TRACE(name);
-        try {
-            solve(m, 12.0, 5.0, 0.0, 1.225, {}, {}, options);
-            ADD_FAILURE() << "no error";
-        } catch (const SingularSystem& e) {
-            EXPECT_NE(std::string(e.what()).find("重なったパネルがあります (パネル "), std::string::npos) << e.what();
-        }
-    }
+    expect_singular_on_every_path(m, 5.0, [](const std::string& text) {
+        EXPECT_NE(text.find("重なったパネルがあります (パネル "), std::string::npos) << text;
+    });
 }
 
 // The sphere refined on the fly against the potential flow μ = U x/2,
