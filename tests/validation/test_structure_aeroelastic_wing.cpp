@@ -1,14 +1,18 @@
 // The aeroelastic lifting-line wing against answers known without it:
 // torsional divergence and the twist below it from Glauert's lifting line
-// with the torsion Green's function, written here; the deformation against
-// the wing beam under the same loads.
+// with the torsion Green's function, written here; the deformation of a
+// tapered dihedral half wing against the continuous cantilever integrated
+// here by quadrature.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "common/number_text.h"
 #include "structure/vortex_ring_coupling.h"
@@ -178,21 +182,81 @@ TEST(StructureAeroelasticWing, TorsionalDivergenceAndTheTwistBelowIt) {
     }
 }
 
-TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
-    // 20 panels per half, 6° dihedral, tapered stiffness, an elliptic load
-    // with weight and torque: the lifting line's own loads and deformation
-    // against the wing beam's (whose closed-form cases are test_structure_wing_beam).
+namespace {
+
+// The tip of a straight half wing of arc length L, clamped at the root, as a
+// continuous beam: Euler–Bernoulli bending w(L) = ∫₀ᴸ (L − s)·M(s)/EI(s) ds and
+// Saint-Venant torsion φ(L) = ∫₀ᴸ T(s)/GJ(s) ds, each load a point load at
+// arc position s_p. M(s) = Σ_{s_p > s} (N_p − W_p·cos Γ)(s_p − s) is the
+// moment of the normal force and of the weight's share normal to the beam;
+// T(s) = Σ_{s_p > s} (P_p + T_p·sin Γ·(s_p − s)) holds the pitching moments
+// and the chordwise force over its height above the station, as the beam's
+// torque is defined. Gauss–Legendre on every piece between load points and
+// stations, where the integrands are smooth, makes the integrals exact to
+// round-off.
+struct ContinuousHalfWing {
+    double L = 0.0, dihedral = 0.0;
+    std::function<double(double)> EI, GJ;
+    std::vector<double> s_load, normal, chordwise, pitching, weight;
+
+    double bending(double s) const {
+        double m = 0.0;
+        for (std::size_t p = 0; p < s_load.size(); ++p)
+            if (s_load[p] > s) m += (normal[p] - weight[p] * std::cos(dihedral)) * (s_load[p] - s);
+        return m;
+    }
+    double torque(double s) const {
+        double t = 0.0;
+        for (std::size_t p = 0; p < s_load.size(); ++p)
+            if (s_load[p] > s) t += pitching[p] + chordwise[p] * std::sin(dihedral) * (s_load[p] - s);
+        return t;
+    }
+    double integrate(const std::function<double(double)>& f, const std::vector<double>& breaks) const {
+        VectorXd x, w;
+        gauss_legendre(24, x, w);
+        double sum = 0.0;
+        for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+            const double a = breaks[k], b = breaks[k + 1], h = 0.5 * (b - a), m = 0.5 * (a + b);
+            for (Eigen::Index i = 0; i < x.size(); ++i) sum += w[i] * h * f(m + h * x[i]);
+        }
+        return sum;
+    }
+    std::vector<double> breaks() const {
+        std::vector<double> b = s_load;
+        b.push_back(0.0);
+        b.push_back(L);
+        std::sort(b.begin(), b.end());
+        return b;
+    }
+    double tip_deflection() const {
+        return integrate([this](double s) { return (L - s) * bending(s) / EI(s); }, breaks());
+    }
+    double tip_twist() const {
+        return integrate([this](double s) { return torque(s) / GJ(s); }, breaks());
+    }
+};
+
+}  // namespace
+
+TEST(StructureAeroelasticWing, DeformationAgainstTheContinuousCantilever) {
+    // 20 panels per half, 6° dihedral, stiffness falling geometrically to the
+    // tip, an elliptic load with weight, chordwise force and torque: the
+    // lifting line's own loads and deformation against the continuous beam
+    // whose stiffness its stations sample.
     const int n = 21, nst = 2 * n - 1;
     const double L = 5.0, EI = 2e5, GJ = 5e4;
+    const auto ei_at = [&](double s) { return EI * std::pow(0.1, s / L); };
+    const auto gj_at = [&](double s) { return GJ * std::pow(0.2, s / L); };
     VectorXd y_half(n), ei(n), gj(n);
     for (int i = 0; i < n; ++i) {
         y_half[i] = L * std::cos(6.0 * RAD) * i / (n - 1);
-        ei[i] = EI * std::pow(0.1, double(i) / (n - 1));
-        gj[i] = GJ * std::pow(0.2, double(i) / (n - 1));
+        ei[i] = ei_at(L * i / (n - 1));
+        gj[i] = gj_at(L * i / (n - 1));
     }
     const WingStructure beam = WingStructure::from_half_wing(y_half, ei, gj, std::nullopt, VectorXd::Constant(n, 6.0));
     const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), dih = beam.dihedral_deg();
     VectorXd normal(nst - 1), chordwise(nst - 1), pitching(nst - 1), weight(nst - 1);
+    ContinuousHalfWing reference{L, 6.0 * RAD, ei_at, gj_at, {}, {}, {}, {}, {}};
     for (Eigen::Index k = 0; k < nst - 1; ++k) {
         const double width = std::hypot(beam.y[k + 1] - beam.y[k], beam.z[k + 1] - beam.z[k]);
         const double eta = std::fabs(yc[k]) / beam.y[nst - 1];
@@ -200,17 +264,22 @@ TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
         chordwise[k] = -12.0 * width;
         pitching[k] = -20.0 * (1.0 - eta) * width;
         weight[k] = 15.0 * width;
+        if (k >= n - 1) {  // right half
+            reference.s_load.push_back(L * (double(k - (n - 1)) + 0.5) / (n - 1));
+            reference.normal.push_back(normal[k]);
+            reference.chordwise.push_back(chordwise[k]);
+            reference.pitching.push_back(pitching[k]);
+            reference.weight.push_back(weight[k]);
+        }
     }
-    const StructureResult expected = solve_structure(beam, DistributedLoads(normal, chordwise, pitching, weight));
     const BeamLoads loads = internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
                                             normal.array(), chordwise.array(), pitching.array(), weight.array());
     const Deformation d = beam_deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
     const hv::Case c{"structure", "aeroelastic lifting line, beam",
                      "6° dihedral, tapered stiffness, elliptic load, 20 panels per half"};
-    VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1],
-                      hv::ref(expected.tip_deflection_right, "wing beam module, same loads"), 0.005);
-    VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1],
-                      hv::ref(expected.tip_twist_deg_right, "wing beam module, same loads"), 0.005);
+    const std::string source = "continuous cantilever, ∫(L − s)M/EI ds and ∫T/GJ ds by Gauss–Legendre";
+    VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1], hv::ref(reference.tip_deflection(), source), 0.005);
+    VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1], hv::ref(reference.tip_twist() * DEG, source), 0.005);
 }
 
 namespace {
