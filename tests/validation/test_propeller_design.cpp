@@ -1,8 +1,8 @@
 // Propeller design methods at a human-powered and a model-airplane point,
 // against Larrabee's integrals, an Adkins & Liebeck design and the
 // actuator-disc bound written for the test (validation/propeller_references.h),
-// the vortex design analysed at its own design point, and the Larrabee and
-// Adkins & Liebeck blades analysed at theirs by blade-element momentum theory.
+// and the Larrabee, Adkins & Liebeck and vortex-method blades analysed at
+// their design points by blade-element momentum theory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,12 +178,13 @@ TEST(PropellerDesign, VortexDesignBetweenTheBoundsAndBackAtItsPoint) {
                                                "Adkins & Liebeck at the same power"),
                           0.03);
 
+        // Analysed at its own point the blade gives back the design's loads: a
+        // consistency of the two halves of the vortex method (they share the
+        // wake), not a reference; the blade-element check of both is
+        // DesignedBladesDeliverTheirThrustAtTheirPoint.
         const QuorvelResult back = prop.analyze(vortex);
-        const hv::Case a{"propeller", "vortex-method analysis", point.name + ", the vortex design at its point"};
-        VALIDATE_RELATIVE(a, "thrust [N]", back.thrust,
-                          hv::ref(vortex.thrust, "limiting case: the design's own thrust at its condition"), 0.01);
-        VALIDATE_RELATIVE(a, "power [W]", back.power,
-                          hv::ref(vortex.power, "limiting case: the design's own power at its condition"), 0.01);
+        EXPECT_NEAR(back.thrust, vortex.thrust, 0.01 * vortex.thrust) << point.name;
+        EXPECT_NEAR(back.power, vortex.power, 0.01 * vortex.power) << point.name;
     }
 }
 
@@ -243,10 +244,14 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
     reference_section.cd_min = section.min_cd;
     reference_section.cl_at_cd_min = section.cl_at_min_cd;
     reference_section.dcd_dcl2 = section.dcd_dcl2;
+    enum class Design { larrabee, adkins_liebeck, vortex };
     for (const DesignPoint& point : points) {
         const QuorvelProp prop(point.condition, std::vector<quorvel::SectionAirfoil>{section, tip});
-        for (const bool larrabee : {true, false}) {
-            const QuorvelResult design = larrabee ? prop.design_larrabee("power") : prop.design_bem();
+        for (const Design method : {Design::larrabee, Design::adkins_liebeck, Design::vortex}) {
+            const bool larrabee = method == Design::larrabee;
+            const QuorvelResult design = larrabee                           ? prop.design_larrabee("power")
+                                         : method == Design::adkins_liebeck ? prop.design_bem()
+                                                                            : prop.design_harada({}, 60, 1);
             ref::Blade blade;
             blade.blades = point.condition.n_blades;
             blade.hub = point.condition.radius_in;
@@ -257,21 +262,43 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
             blade.section = [reference_section](double) { return reference_section; };
             const ref::Loads loads =
                 ref::bem_analysis(blade, point.condition.uinf, point.condition.omega(), point.condition.rho, 1000);
-            const hv::Case k{"propeller",
-                             larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)",
-                             point.name + ", the design's blade at its point"};
+            const char* const name = larrabee                           ? "Larrabee (three-method engine)"
+                                     : method == Design::adkins_liebeck ? "Adkins & Liebeck (three-method engine)"
+                                                                        : "vortex-method design (Harada)";
+            const hv::Case k{"propeller", name, point.name + ", the design's blade at its point"};
             const std::string source = "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
             // Past light loading the design's relations no longer give its
             // own blade's thrust.
-            const std::string miss =
+            std::string miss =
                 larrabee && design.zeta > 1.0
                     ? "Larrabee's light-loading relations with the displacement velocity above the flight speed (ζ " +
                           halvane::format_fixed(design.zeta, 2) +
                           "): the design reports less thrust than its blade gives; its beyond-light-loading note "
                           "comes only once the root's thrust turns negative"
                     : "";
+            // With two blades at the human-powered point and under the dock's
+            // heavy loading the vortex method gives 3 to 4 % less thrust than
+            // the blade-element analysis of its blade (its design and its
+            // analysis agree, and both are converged in the station count).
+            if (method == Design::vortex && point.name == human_powered().name)
+                miss = "two blades at λ 0.34, where Prandtl's tip factor of the reference and the vortex method's "
+                       "helical wake part: converged in the station count (29.365, 29.340, 29.326, 29.319 N at 25, "
+                       "50, 100, 200 stations); on the Adkins & Liebeck blade of this point the gap of the vortex "
+                       "analysis to the blade-element one closes as blades are added (−4.0 % at 2, −0.9 % at 4, "
+                       "−0.1 % at 8, +0.1 % at 16 blades), and at 1 % of the power (2.5 W) it is 0.06 %";
+            else if (method == Design::vortex && point.name != model_airplane().name)
+                miss = "two blades under heavy loading (ζ 1.18 by Larrabee): the vortex wake, carried by its own "
+                       "induced speed, and the blade-element annuli part: the gap changes sign with the blade count "
+                       "(the vortex design −3.1 % at 2, +1.2 % at 4, +2.4 % at 8 blades)";
             VALIDATE_RELATIVE(k, "thrust [N]", design.thrust, hv::ref(loads.thrust, source), 0.03, miss);
             VALIDATE_RELATIVE(k, "power [W]", design.power, hv::ref(loads.power, source), 0.03);
+            if (method == Design::vortex) {
+                // The vortex method's own analysis of its blade, at the same point.
+                const QuorvelResult back = prop.analyze(design);
+                const hv::Case a{"propeller", "vortex-method analysis", point.name + ", the vortex design at its point"};
+                VALIDATE_RELATIVE(a, "thrust [N]", back.thrust, hv::ref(loads.thrust, source), 0.03, miss);
+                VALIDATE_RELATIVE(a, "power [W]", back.power, hv::ref(loads.power, source), 0.03);
+            }
         }
     }
 }
