@@ -1,7 +1,8 @@
 // Vortex-lattice methods on planar flat-plate wings (no twist, α = 4°,
 // e = CL²/(πA·CDi)) against an independent vortex-ring lattice extrapolated
-// to zero panel size, Munk's bound e ≤ 1, refinement, and Wieselsberger's
-// image theory of ground effect.
+// to zero panel size, Munk's bound e ≤ 1, refinement, Wieselsberger's
+// image theory of ground effect, and the sudden start against Wagner's
+// function in the limit of infinite aspect ratio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "validation/ring_lattice_reference.h"
 #include "validation/validation.h"
 #include "wing/ginbon_vlm.h"
+#include "wing/katz_solver.h"
 #include "wing/katz_vlm.h"
 #include "wing/qvlm_airframe.h"
 #include "wing/span_loading_fixtures.h"
@@ -262,5 +264,49 @@ TEST(WingLattices, KatzNeutralPointAgainstTheReferenceLattice) {
             VALIDATE_ABSOLUTE(c, "neutral point [MAC behind root c/4]", behind_quarter_chord(katz_run(w.spec, 12, ground)),
                               hv::ref(reference, REFERENCE), 0.015);
         }
+    }
+}
+
+TEST(WingLattices, KatzSuddenStartTendsToWagnerAsTheSpanGrows) {
+    // Rectangular flat plates of chord 1 at α 5°, started from rest: the
+    // lift over the lattice's own steady lift at s = 2Vt/c half chords
+    // travelled, at aspect ratios 40 and 80, taken to 1/A → 0 on a straight
+    // line (the gap to the two-dimensional answer shrinks as 1.7 to 1.8 per
+    // doubling of the aspect ratio from 20 to 80). The two-dimensional answer
+    // is Wagner's function in R. T. Jones's approximation (NACA Report 681),
+    // Φ(s) = 1 − 0.165 e^(−0.0455 s) − 0.335 e^(−0.3 s).
+    namespace kz = halvane::wing::katz;
+    const double alpha_deg = 5.0, speed = 10.0;
+    const std::vector<double> at = {2.0, 4.0, 10.0};
+    auto ratios = [&](double aspect_ratio) {
+        const kz::SurfaceMesh m = kz::build_surface({{0.0, 1.0}, {0.5 * aspect_ratio, 1.0}}, 4, int(aspect_ratio));
+        const Eigen::Vector3d vinf(speed * std::cos(alpha_deg * DEG), 0.0, speed * std::sin(alpha_deg * DEG));
+        const auto steady = kz::solve_steady({m}, {vinf});
+        const double cl_steady =
+            kz::coefficients(steady[0].force, steady[0].moment, steady[0].vinf, 1.225, m.area, m.span, m.mac).CL;
+        kz::UnsteadyOptions o;
+        o.alpha_deg = alpha_deg;
+        o.speed = speed;
+        o.steps = 80;  // the default step moves c/16: s = 10 at the end
+        o.wake_rows_max = 80;
+        const kz::UnsteadyResult r = kz::solve_unsteady(m, o);
+        std::vector<double> out;
+        for (double s : at) {
+            const auto step = std::find_if(r.history.begin(), r.history.end(), [&](const kz::UnsteadyStep& h) {
+                return std::fabs(2.0 * speed * h.time - s) < 1e-6;
+            });
+            out.push_back(step == r.history.end() ? std::nan("") : step->cl / cl_steady);
+        }
+        return out;
+    };
+    const std::vector<double> forty = ratios(40.0), eighty = ratios(80.0);
+    const hv::Case c{"wing", "Katz–Plotkin vortex lattice, sudden start",
+                     "rectangular, α 5°, 4 chordwise, aspect ratios 40 and 80 taken to 1/A → 0"};
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const double s = at[k];
+        const double wagner = 1.0 - 0.165 * std::exp(-0.0455 * s) - 0.335 * std::exp(-0.3 * s);
+        VALIDATE_RELATIVE(c, "CL/CL_steady at s = " + halvane::format_g(s, 3) + " half chords",
+                          2.0 * eighty[k] - forty[k],
+                          hv::ref(wagner, "Wagner's function, R. T. Jones's approximation (NACA Report 681)"), 0.02);
     }
 }
