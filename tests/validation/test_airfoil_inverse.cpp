@@ -1,5 +1,7 @@
 // Inverse designs round-tripped: the surface speed of a known shape as the
-// target, and the designed shape against that shape.
+// target, and the designed shape against that shape; and the Eppler
+// conformal-mapping design's own zero-lift figures against XFOIL run by hand
+// on the contour it designs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "airfoil_theory/eppler_inverse.h"
+#include "airfoil_theory/eppler_inverse_cards.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/lighthill_inverse.h"
 #include "airfoil_theory/mapped_circle_flows.h"
@@ -168,5 +172,33 @@ TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
                              halvane::format_g(to, 2)};
         VALIDATE_AT_MOST(c, "distance from the bumped contour [chord]", (r.y - b.y).abs().maxCoeff(),
                          hv::ref(start_distance, "distance of the start"));
+    }
+}
+
+TEST(AirfoilInverse, EpplerDesignZeroLiftAgainstXfoil) {
+    // The cambered test cards (three upper and two lower segments, recovery
+    // on both surfaces) on 60 and on 4 × 60 divisions. The design gives its
+    // zero-lift angle and zero-lift moment from the mapping; the references
+    // are XFOIL 6.99 run by hand, inviscid, on the designed contour written
+    // out as x y pairs at ten decimals in the design's own order: LOAD,
+    // PPAR N 240, OPER, CL 0 (the figures move by at most 0.002° and 0.0001
+    // between N 160 and N 360).
+    struct Row {
+        double divisions_factor;
+        double alpha_zero_lift_deg, cm_zero_lift;  // XFOIL
+    };
+    for (const Row& row : {Row{1.0, -1.261, -0.0190}, Row{4.0, -1.302, -0.0192}}) {
+        halvane::eppler::State st;
+        eppler_test::load(st, eppler_test::refined(eppler_test::cambered(), row.divisions_factor));
+        const halvane::eppler::DesignSummary d = halvane::eppler::trapro(st);
+        const hv::Case c{"airfoil", "Eppler inverse design (conformal map)",
+                         "cambered cards, " + halvane::format_g(60.0 * row.divisions_factor, 3) + " divisions, " +
+                             halvane::format_fixed(d.thickness_percent, 1) + " % thick"};
+        const std::string source = "xfoil by hand on the designed contour: PPAR N 240, inviscid, CL 0";
+        // The design's zero-lift angle is the chord-line angle of zero lift
+        // with its sign reversed.
+        VALIDATE_ABSOLUTE(c, "chord-line angle of zero lift [°]", -d.alpha0_deg, hv::ref(row.alpha_zero_lift_deg, source),
+                          0.01);
+        VALIDATE_ABSOLUTE(c, "cm about c/4 at zero lift", d.cm0, hv::ref(row.cm_zero_lift, source), 5e-4);
     }
 }
