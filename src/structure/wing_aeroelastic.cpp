@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
@@ -210,17 +211,35 @@ struct StationSums {
     double shear = 0.0, M = 0.0, torque = 0.0;
 };
 
-// The loads of panels [first, last) about station s.
+// The unit vector of panel p's axis (stations p to p + 1), towards
+// increasing y, in (y, z).
+std::pair<double, double> panel_axis(Index p, const ArrayXd& y, const ArrayXd& z) {
+    const double dy = y[p + 1] - y[p], dz = z[p + 1] - z[p], length = std::hypot(dy, dz);
+    return {dy / length, dz / length};
+}
+
+// The loads of panels [first, last) about station s. The torque is the
+// moment of the panels' pitching moments (each about its own panel's axis)
+// and chordwise forces along the axis of the panel outboard of s, nose-up
+// positive on both halves: a chordwise force on a straight beam's axis
+// twists nothing.
 StationSums outboard_sums(Index s, Index first, Index last, const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp,
                           const ArrayXd& zcp, const ArrayXd& dih, const ArrayXd& dN, const ArrayXd& dT,
                           const ArrayXd& dM_spar, const ArrayXd& dW) {
     StationSums sums;
+    double twist_y = 0.0, twist_z = 0.0;
     for (Index p = first; p < last; ++p) {
         const double phi = dih[p] * RAD;
         const double vertical = dN[p] * std::cos(phi) - dW[p];
         sums.shear += vertical;
         sums.M += vertical * std::fabs(ycp[p] - y[s]) + dN[p] * std::sin(std::fabs(phi)) * std::fabs(zcp[p] - z[s]);
-        sums.torque += dM_spar[p] + dT[p] * (zcp[p] - z[s]);
+        const auto [axis_y, axis_z] = panel_axis(p, y, z);
+        twist_y += dM_spar[p] * axis_y + dT[p] * (zcp[p] - z[s]);
+        twist_z += dM_spar[p] * axis_z - dT[p] * (ycp[p] - y[s]);
+    }
+    if (last > first) {
+        const auto [axis_y, axis_z] = panel_axis(s == first ? first : last - 1, y, z);
+        sums.torque = axis_y * twist_y + axis_z * twist_z;
     }
     return sums;
 }

@@ -122,8 +122,8 @@ DeflectedGeometry geometry_from_angles(const Eigen::ArrayXd& y_ref, const Eigen:
 Eigen::MatrixXd q_matrix(const Eigen::ArrayXd& ycp, const Eigen::ArrayXd& zcp, const Eigen::ArrayXd& panel_ds,
                           const Eigen::ArrayXd& dih_deg, double ground_height);
 
-// Shear, bending moment and torque per station, each half a cantilever of
-// its own. The root entries hold the negative-y half's sums; the
+// Shear, bending moment and torque per station (about the beam's axis
+// there), each half a cantilever of its own. The root entries hold the negative-y half's sums; the
 // positive-y half's own root sums are kept beside them.
 struct BeamLoads {
     Eigen::ArrayXd shear, M, torque;

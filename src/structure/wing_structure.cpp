@@ -42,6 +42,8 @@ VectorXd mirrored(const VectorXd& v, bool negate_left) {
 
 struct SegmentData {
     VectorXd yc, zc, cos_g, sin_g;
+    // The unit vector of each segment's axis, towards increasing y, in (y, z).
+    VectorXd axis_y, axis_z;
     NormalisedLoads loads;
 };
 
@@ -65,7 +67,11 @@ void sum_half(const WingStructure& beam, const SegmentData& d, int direction, St
         falling = falling && step <= 0.0;
     }
     const bool monotone = rising || falling;
-    double shear = 0.0, moment_y = 0.0, moment_z = 0.0, torque = 0.0, tangential = 0.0, horizontal = 0.0;
+    double shear = 0.0, moment_y = 0.0, moment_z = 0.0, tangential = 0.0, horizontal = 0.0;
+    // The moment about the station of the pitching moments and chordwise
+    // forces outboard, as its y and z components: the chordwise force T at
+    // an arm (0, Δy, Δz) has the moment (0, T·Δz, −T·Δy).
+    double twist_y = 0.0, twist_z = 0.0;
     for (Eigen::Index k = m - 1; k >= 0; --k) {
         const Eigen::Index s = station(k), outer = station(k + 1), j = segment(k);
         const double ys = beam.y[s], zs = beam.z[s];
@@ -73,16 +79,22 @@ void sum_half(const WingStructure& beam, const SegmentData& d, int direction, St
         // load summed so far.
         moment_y += shear * std::fabs(beam.y[outer] - ys);
         moment_z += horizontal * std::fabs(beam.z[outer] - zs);
-        torque += tangential * (beam.z[outer] - zs);
+        twist_y += tangential * (beam.z[outer] - zs);
+        twist_z -= tangential * (beam.y[outer] - ys);
         const double n = d.loads.N[j];
         const double f = n * d.cos_g[j] - d.loads.W[j];
         const double h = n * d.sin_g[j];
         shear += f;
         moment_y += f * std::fabs(d.yc[j] - ys);
         moment_z += h * std::fabs(d.zc[j] - zs);
-        torque += d.loads.P[j] + d.loads.T[j] * (d.zc[j] - zs);
+        twist_y += d.loads.P[j] * d.axis_y[j] + d.loads.T[j] * (d.zc[j] - zs);
+        twist_z += d.loads.P[j] * d.axis_z[j] - d.loads.T[j] * (d.yc[j] - ys);
         horizontal += h;
         tangential += d.loads.T[j];
+        // The torque is that moment's component along the beam's axis at the
+        // station (its outboard segment), nose-up positive on both halves: a
+        // chordwise force on a straight beam's axis twists nothing.
+        const double torque = d.axis_y[j] * twist_y + d.axis_z[j] * twist_z;
         if (!monotone) {
             moment_z = 0.0;
             for (Eigen::Index i = k; i < m; ++i) {
@@ -99,9 +111,11 @@ SegmentData segment_data(const WingStructure& structure, const DistributedLoads&
     d.loads = normalised_loads(loads, structure.size() - 1);
     d.yc = structure.y_cp();
     d.zc = structure.z_cp();
-    const VectorXd gamma = structure.dihedral_deg().cwiseAbs() * RAD;
+    const VectorXd gamma = structure.dihedral_deg() * RAD;
     d.cos_g = gamma.array().cos();
-    d.sin_g = gamma.array().sin();
+    d.sin_g = gamma.array().abs().sin();
+    d.axis_y = d.cos_g;
+    d.axis_z = gamma.array().sin();
     return d;
 }
 

@@ -93,8 +93,10 @@ struct StructureResult {
 };
 
 // Shear V, bending moment M and torque Q per station, each half summed from
-// its tip toward the root. The root entries hold the left half's sums; the
-// right half's root sums are kept apart.
+// its tip toward the root; Q is taken about the beam's axis at the station
+// (its outboard segment), so a chordwise force on a straight beam's axis
+// twists nothing. The root entries hold the left half's sums; the right
+// half's root sums are kept apart.
 struct InternalLoads {
     VectorXd shear, bending_moment, torque;
     double root_shear_right = 0.0;

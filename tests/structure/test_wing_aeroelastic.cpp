@@ -153,12 +153,24 @@ TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
     expect_array(d5.bend_deg, {6.589015, 5.586339, 0, 5.586339, 6.589015}, 1e-6);
     expect_array(d5.twist_deg, {-2.291831, -1.718873, 0, -1.718873, -2.291831}, 1e-6);
 
-    // An inclined panel: vertical and horizontal lever arms; aft force above.
+    // An inclined panel: vertical and horizontal lever arms. The aft force
+    // acts on the straight beam's axis and twists nothing.
     const auto tilted = internal_loads(arr({-1, 0, 1}), arr({0.5, 0, 0.5}), arr({-0.5, 0.5}), arr({0.25, 0.25}),
                                         arr({-30, 30}), arr({10, 10}), arr({2, 2}), arr({0, 0}), arr({0, 0}));
     EXPECT_NEAR(tilted.shear_root_positive, 8.660254, 1e-6);
     EXPECT_NEAR(tilted.M_root_positive, 5.580127, 1e-6);
-    EXPECT_NEAR(tilted.torque_root_positive, 0.5, 1e-12);
+    EXPECT_NEAR(tilted.torque_root_positive, 0.0, 1e-12);
+    EXPECT_NEAR(tilted.torque[1], 0.0, 1e-12);
+    // Bent up at the middle station, the outer panel's aft force is above
+    // the inner panel's axis and twists the root by T·(Δz·cos Γ − Δy·sin Γ)
+    // about it: (1·1 − 0.5·1.5)/√1.25 N·m for T = 1 N at (1.5, 1) with the
+    // inner panel along (1, 0.5)/√1.25; nose-up on both halves.
+    const auto kinked = internal_loads(arr({-2, -1, 0, 1, 2}), arr({1.5, 0.5, 0, 0.5, 1.5}),
+                                        arr({-1.5, -0.5, 0.5, 1.5}), arr({1, 0.25, 0.25, 1}), arr({-45, -26.57, 26.57, 45}),
+                                        ArrayXd::Zero(4), arr({1, 0, 0, 1}), ArrayXd::Zero(4), ArrayXd::Zero(4));
+    EXPECT_NEAR(kinked.torque_root_positive, 0.25 / std::sqrt(1.25), 1e-12);
+    EXPECT_NEAR(kinked.torque[2], 0.25 / std::sqrt(1.25), 1e-12);
+    EXPECT_NEAR(kinked.torque[3], 0.0, 1e-12);
     EXPECT_NEAR(tilted.M[1], 5.580127, 1e-6);  // the mirror half alike
 }
 

@@ -167,15 +167,19 @@ TEST(SolveStructure, WorkedExamples) {
     EXPECT_NEAR(u.tip_deflection_left, 0.00125, 1e-15);
     EXPECT_NEAR(u.tip_deflection_right, 0.0025, 1e-15);
 
-    // Dihedral with every kind of load.
+    // Dihedral with every kind of load. Each half is straight, so the
+    // chordwise force, acting on the beam's axis, twists nothing: the root
+    // torque is the pitching moment alone, and the tip twists by
+    // ½·Q·Δs/GJ = ½·(−1 N·m)·(1.0049876 m)/GJ.
     WingStructure bent(vec({-1, 0, 1}), vec({0.1, 0, 0.1}), stiff_ei, stiff_gj);
     StructureResult b = solve_structure(bent, {vec({10, 10}), vec({4, 4}), vec({-1, -1}), vec({2, 2})});
     for (double shear : {b.root_shear_left, b.root_shear_right}) EXPECT_NEAR(shear, 7.9503719, 1e-7);
     for (double moment : {b.root_bending_moment_left, b.root_bending_moment_right}) EXPECT_NEAR(moment, 4.0249378, 1e-7);
-    for (double torque : {b.root_torque_left, b.root_torque_right}) EXPECT_NEAR(torque, -0.8, 1e-12);
+    for (double torque : {b.root_torque_left, b.root_torque_right}) EXPECT_NEAR(torque, -1.0, 1e-12);
     for (double tip : {b.tip_deflection_left, b.tip_deflection_right}) EXPECT_NEAR(tip, 0.0010163, 1e-7);
     EXPECT_NEAR(b.bend_angle_deg[2], 0.1158811, 1e-7);
-    for (double tip : {b.tip_twist_deg_left, b.tip_twist_deg_right}) EXPECT_NEAR(tip, -0.0460652, 1e-7);
+    for (double tip : {b.tip_twist_deg_left, b.tip_twist_deg_right})
+        EXPECT_NEAR(tip, -0.5 * std::hypot(1.0, 0.1) / stiff_gj[1] * DEG, 1e-12);
 }
 
 TEST(SolveStructure, CantileverClosedForms) {
@@ -233,6 +237,9 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     StructureResult r = solve_structure(beam, {N, T, P, W});
 
     const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), gamma = beam.dihedral_deg() * RAD;
+    // Segment j's axis towards increasing y; each pitching moment is about
+    // its own segment's axis, nose-up positive.
+    auto axis = [&](Eigen::Index j) { return Eigen::Vector3d(0.0, std::cos(gamma[j]), std::sin(gamma[j])); };
     // Force and moment about station `at`, axes (x chordwise, y, z).
     auto half = [&](int first, int last, Eigen::Index at = 4) {
         const Eigen::Vector3d root(0.0, beam.y[at], beam.z[at]);
@@ -244,7 +251,7 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
                                       W[j] * Eigen::Vector3d(0.0, 0.0, -1.0) + T[j] * Eigen::Vector3d(1.0, 0.0, 0.0);
             const Eigen::Vector3d arm = Eigen::Vector3d(0.0, yc[j], zc[j]) - root;
             force += f;
-            moment += arm.cross(f) + Eigen::Vector3d(0.0, P[j], 0.0);
+            moment += arm.cross(f) + P[j] * axis(j);
         }
         return std::pair{force, moment};
     };
@@ -256,20 +263,22 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     // about the x axis has the opposite sign.
     EXPECT_NEAR(r.root_bending_moment_right, right_moment.x(), 1e-12);
     EXPECT_NEAR(r.root_bending_moment_left, -left_moment.x(), 1e-12);
-    EXPECT_NEAR(r.root_torque_right, right_moment.y(), 1e-12);
-    EXPECT_NEAR(r.root_torque_left, left_moment.y(), 1e-12);
+    // The torque is the moment along the axis of the station's outboard
+    // segment.
+    EXPECT_NEAR(r.root_torque_right, right_moment.dot(axis(4)), 1e-12);
+    EXPECT_NEAR(r.root_torque_left, left_moment.dot(axis(3)), 1e-12);
     // Every other station: the loads of its outboard segments.
     for (int s = 1; s < 4; ++s) {
         const auto [f, m] = half(0, s, s);
         EXPECT_NEAR(r.shear[s], f.z(), 1e-12);
         EXPECT_NEAR(r.bending_moment[s], -m.x(), 1e-12);
-        EXPECT_NEAR(r.torque[s], m.y(), 1e-12);
+        EXPECT_NEAR(r.torque[s], m.dot(axis(s - 1)), 1e-12);
     }
     for (int s = 5; s < 8; ++s) {
         const auto [f, m] = half(s, 8, s);
         EXPECT_NEAR(r.shear[s], f.z(), 1e-12);
         EXPECT_NEAR(r.bending_moment[s], m.x(), 1e-12);
-        EXPECT_NEAR(r.torque[s], m.y(), 1e-12);
+        EXPECT_NEAR(r.torque[s], m.dot(axis(s)), 1e-12);
     }
 
     // A gull wing, its heights not monotone: the horizontal components of
@@ -308,8 +317,14 @@ TEST(SolveStructure, SymmetryAndAnhedral) {
     EXPECT_TRUE(up.bending_moment.isApprox(down.bending_moment, 1e-14));
     EXPECT_TRUE(up.deflection.isApprox(down.deflection, 1e-14));
     EXPECT_TRUE(up.bend_angle_deg.isApprox(down.bend_angle_deg, 1e-14));
-    // Only the tangential force's torque changes sign.
-    EXPECT_NEAR(up.root_torque_right - P.tail(10).sum(), -(down.root_torque_right - P.tail(10).sum()), 1e-12);
+    // Only the tangential force's torque changes sign; the pitching moments'
+    // share is each about its own segment's axis, cos(Γj − Γroot) of it
+    // along the root's.
+    const VectorXd gamma = dihedral.dihedral_deg() * RAD;
+    double pitching = 0.0;
+    for (Eigen::Index j = 10; j < 20; ++j) pitching += P[j] * std::cos(gamma[j] - gamma[10]);
+    EXPECT_NEAR(up.root_torque_right - pitching, -(down.root_torque_right - pitching), 1e-12);
+    EXPECT_GT(std::fabs(up.root_torque_right - pitching), 0.1);
 }
 
 TEST(SolveStructure, RefusesLoadsOfTheWrongLength) {

@@ -189,15 +189,14 @@ namespace {
 // Saint-Venant torsion φ(L) = ∫₀ᴸ T(s)/GJ(s) ds, each load a point load at
 // arc position s_p. M(s) = Σ_{s_p > s} (N_p − W_p·cos Γ)(s_p − s) is the
 // moment of the normal force and of the weight's share normal to the beam;
-// T(s) = Σ_{s_p > s} (P_p + T_p·sin Γ·(s_p − s)) holds the pitching moments
-// and the chordwise force over its height above the station, as the beam's
-// torque is defined. Gauss–Legendre on every piece between load points and
+// T(s) = Σ_{s_p > s} P_p holds the pitching moments: a chordwise force acts
+// on the straight beam's axis and has no moment about it. Gauss–Legendre on every piece between load points and
 // stations, where the integrands are smooth, makes the integrals exact to
 // round-off.
 struct ContinuousHalfWing {
     double L = 0.0, dihedral = 0.0;
     std::function<double(double)> EI, GJ;
-    std::vector<double> s_load, normal, chordwise, pitching, weight;
+    std::vector<double> s_load, normal, pitching, weight;
 
     double bending(double s) const {
         double m = 0.0;
@@ -208,7 +207,7 @@ struct ContinuousHalfWing {
     double torque(double s) const {
         double t = 0.0;
         for (std::size_t p = 0; p < s_load.size(); ++p)
-            if (s_load[p] > s) t += pitching[p] + chordwise[p] * std::sin(dihedral) * (s_load[p] - s);
+            if (s_load[p] > s) t += pitching[p];
         return t;
     }
     double integrate(const std::function<double(double)>& f, const std::vector<double>& breaks) const {
@@ -256,7 +255,7 @@ TEST(StructureAeroelasticWing, DeformationAgainstTheContinuousCantilever) {
     const WingStructure beam = WingStructure::from_half_wing(y_half, ei, gj, std::nullopt, VectorXd::Constant(n, 6.0));
     const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), dih = beam.dihedral_deg();
     VectorXd normal(nst - 1), chordwise(nst - 1), pitching(nst - 1), weight(nst - 1);
-    ContinuousHalfWing reference{L, 6.0 * RAD, ei_at, gj_at, {}, {}, {}, {}, {}};
+    ContinuousHalfWing reference{L, 6.0 * RAD, ei_at, gj_at, {}, {}, {}, {}};
     for (Eigen::Index k = 0; k < nst - 1; ++k) {
         const double width = std::hypot(beam.y[k + 1] - beam.y[k], beam.z[k + 1] - beam.z[k]);
         const double eta = std::fabs(yc[k]) / beam.y[nst - 1];
@@ -267,7 +266,6 @@ TEST(StructureAeroelasticWing, DeformationAgainstTheContinuousCantilever) {
         if (k >= n - 1) {  // right half
             reference.s_load.push_back(L * (double(k - (n - 1)) + 0.5) / (n - 1));
             reference.normal.push_back(normal[k]);
-            reference.chordwise.push_back(chordwise[k]);
             reference.pitching.push_back(pitching[k]);
             reference.weight.push_back(weight[k]);
         }
