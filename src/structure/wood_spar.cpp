@@ -293,6 +293,27 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     for (Eigen::Index i = 0; i < chord.size(); ++i)
         require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > least_height,
                 "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。");
+    // The box webs lie inside the spar height H, one at the top and one at
+    // the bottom, so the box has room for its cell only where H > 2·t2.
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
+                "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+}
+
+// The mid-line of the torsion box's walls. The box's outline is the spar
+// height H by the box width b: b runs from the front face of the spar web
+// (thickness t1) to the back face of the rear web (t2), and the two box webs
+// (t2) lie inside H at its top and bottom. Bredt–Batho's q = T/(2A) and the
+// wall lengths of the twist are those of this mid-line, (H − t2) deep and
+// b − (t1 + t2)/2 wide, not of the outline: the outline's area is larger and
+// would understate the flows.
+struct BoxMidLine {
+    ArrayXd depth, width;
+    ArrayXd area() const { return depth * width; }
+};
+BoxMidLine box_mid_line(const ArrayXd& height, const ArrayXd& box_width, const SparInputs& in) {
+    return {height - in.box_web_thickness_mm,
+            box_width - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
 }
 
 struct SizedSection {
@@ -666,7 +687,13 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 19. Least box width for the ultimate torque; the box is widened to it.
     const double tau_allow = in.web_shear_allowable;
-    r.box_width_min = sf * r.max_torque * 1000.0 / (2.0 * in.box_web_thickness_mm * tau_allow * height);
+    // The box web's flow qT = T/(2A) over t2 reaches the allowable where the
+    // mid-line's width is T/(2·t2·τ·(H − t2)); the outline is wider by half
+    // of each vertical web.
+    const double half_webs = 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm);
+    r.box_width_min = sf * r.max_torque * 1000.0 /
+                          (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
+                      half_webs;
     box_width = box_width.max(r.box_width_min);
     r.box_width_mm = box_width;
 
@@ -677,7 +704,8 @@ SparResult solve_spar(const SparInputs& in) {
     // couple lifts the front wall, so in the spar web qT has the sense of an
     // upward shear's qF and the two add: the spar web carries qF + qT, the
     // box walls qT. The twist below combines them alike.
-    const ArrayXd enclosed = height * box_width;
+    const BoxMidLine mid_line = box_mid_line(height, box_width, in);
+    const ArrayXd enclosed = mid_line.area();
     ArrayXd web_flow = ArrayXd::Zero(n);  // largest |qF + qT| of the spar web, kgf/mm
     r.box_web_thickness_min = ArrayXd::Zero(n);
     r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
@@ -733,18 +761,17 @@ SparResult solve_spar(const SparInputs& in) {
     }
     r.deflection_mm = deflection;
 
-    // 23. Twist of every case at its limit load, Bredt–Batho over the box
-    // wall: the spar web (height H) carries qT + qF; the rest of the wall,
-    // two box webs of width b and the rear web of height H (2b + H, as the
-    // plywood area below), carries qT. The rate of twist is integrated by
-    // the trapezoidal rule.
+    // 23. Twist of every case at its limit load, Bredt–Batho round the
+    // mid-line of the box wall: the spar web (H − t2 of it) carries qT + qF;
+    // the rest, two box webs and the rear web (2·(b − (t1 + t2)/2) + H − t2),
+    // carries qT. The rate of twist is integrated by the trapezoidal rule.
     const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
     for (const auto& [key, loads] : r.cases) {
         const ArrayXd torque_flow = loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd shear_flow_case = loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd rate = ((torque_flow + shear_flow_case) * height / web_stiffness +
-                              torque_flow * (2.0 * box_width + height) / box_stiffness) /
+        const ArrayXd rate = ((torque_flow + shear_flow_case) * mid_line.depth / web_stiffness +
+                              torque_flow * (2.0 * mid_line.width + mid_line.depth) / box_stiffness) /
                              (2.0 * enclosed);
         ArrayXd twist = ArrayXd::Zero(n);
         for (Eigen::Index i = 0; i + 1 < n; ++i)
