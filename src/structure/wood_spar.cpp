@@ -350,6 +350,26 @@ void golden_section(double a, double b, int rounds, double width, F f, Seen seen
     }
 }
 
+// The largest of ratio(f) inside one panel, 0 < f < 1 from its inboard to
+// its outboard station: samples, then the largest refined by golden section.
+template <class F>
+double panel_peak(F ratio) {
+    constexpr int PANEL_SAMPLES = 16;
+    int best = 1;
+    double worst = 0.0;
+    for (int k = 1; k < PANEL_SAMPLES; ++k) {
+        const double value = ratio(static_cast<double>(k) / PANEL_SAMPLES);
+        if (value > worst) worst = value, best = k;
+    }
+    golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES, 60,
+                   1e-9, [&](double f) { return -ratio(f); },
+                   [&](double, double value) {
+                       worst = std::max(worst, -value);
+                       return false;
+                   });
+    return worst;
+}
+
 // The least upper thickness in [low, high] at which both fibres hold with the
 // lower flange hl, or NaN when none does. The modulus of the top fibre is not
 // monotone in the upper flange's thickness (a thick upper flange draws the
@@ -626,22 +646,10 @@ SparResult solve_spar(const SparInputs& in) {
         }
         return worst;
     };
-    constexpr int PANEL_SAMPLES = 16;
     for (int round = 0; round < 50; ++round) {
         bool over = false;
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
-            int best = 1;
-            double worst = 0.0;
-            for (int k = 1; k < PANEL_SAMPLES; ++k) {
-                const double ratio = panel_ratio(i, static_cast<double>(k) / PANEL_SAMPLES);
-                if (ratio > worst) worst = ratio, best = k;
-            }
-            golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES,
-                           60, 1e-9, [&](double f) { return -panel_ratio(i, f); },
-                           [&](double, double value) {
-                               worst = std::max(worst, -value);
-                               return false;
-                           });
+            const double worst = panel_peak([&](double f) { return panel_ratio(i, f); });
             if (!(worst > 1.0)) continue;
             over = true;
             // Each end is made to hold its own needs at `worst` times what its
@@ -695,6 +703,35 @@ SparResult solve_spar(const SparInputs& in) {
                           (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
                       half_webs;
     box_width = box_width.max(r.box_width_min);
+    // Between the stations the height and the width of the box run
+    // linearly, and the torque, spread along the span as the chord squared
+    // (each panel's torque is q·Cm·∫c² ds), grows towards the root faster
+    // than the mid-line area may: a box that holds at its stations can be
+    // over the allowable between them. Where a panel's largest ratio is
+    // over, the mid-line widths of both its stations grow in that
+    // proportion, which brings the whole panel within it and only eases the
+    // panels beside it.
+    const auto box_ratio = [&](Eigen::Index i, double f) {
+        const double a = station[i], b = station[i + 1], y = a + f * (b - a);
+        const double ca = chord[i], cb = chord[i + 1], cy = ca + f * (cb - ca);
+        // ∫ c² ds from a chord c0 to the outboard station, over a length w.
+        const auto squares = [&](double c0, double w) { return w * (c0 * c0 + c0 * cb + cb * cb) / 3.0; };
+        const double share = squares(cy, b - y) / squares(ca, b - a);
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
+        double torque = 0.0;
+        for (const auto& [key, loads] : r.cases)
+            torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
+        return sf * torque * 1000.0 / (2.0 * depth * width * in.box_web_thickness_mm * tau_allow);
+    };
+    for (Eigen::Index i = 0; i + 1 < n; ++i) {
+        const double worst = panel_peak([&](double f) { return box_ratio(i, f); });
+        if (!(worst > 1.0)) continue;
+        for (const Eigen::Index j : {i, i + 1}) {
+            box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
+            r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
+        }
+    }
     r.box_width_mm = box_width;
 
     // 20. Shear flows and web thicknesses, every case at its ultimate load.

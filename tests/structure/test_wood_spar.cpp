@@ -497,9 +497,13 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
     EXPECT_NEAR(1000.0 / (2.0 * mid_line(tube, 100.0, 80.0).area() * 1.0), 0.0643377, 1e-7);
 
     // A box planned too narrow is widened until its webs carry every case's
-    // ultimate torque: at the widened stations exactly the allowable, and
-    // nowhere over it. The spar web carries the same qT with the shear's qF.
-    // Vertical webs of different thickness tell the two widths apart.
+    // ultimate torque, at the stations and between them, and nowhere more:
+    // somewhere the allowable is reached. On the linear taper every case's
+    // torque is spread as the chord squared, T(y) = T(0)·G(y)/G(0) with
+    // G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|); height and box width
+    // run linearly between the stations. The spar web carries the same qT
+    // with the shear's qF. Vertical webs of different thickness tell the two
+    // widths apart.
     struct Variant {
         const char* name;
         double t1, t2, safety;
@@ -513,28 +517,44 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
         in.safety_factor = v.safety;
         in.box_width_root_mm = in.box_width_tip_mm = v.t1 + v.t2 + 1.0;
         const SparResult r = solve_spar(in);
+        const Eigen::Index n = r.station_mm.size();
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
+        const auto G = [&](double y) {
+            const double c = c0 + (cL - c0) * y / L;
+            return (c * c * c - cL * cL * cL) / (3.0 * (c0 - cL) / L);
+        };
         int widened = 0;
-        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        double peak = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
             const double H = r.height_mm[i], b = r.box_width_mm[i];
-            const MidLine m = mid_line(in, H, b);
             double torque = 0.0, web = 0.0;
             const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
             for (const auto& [key, loads] : r.cases) {
-                const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * m.area());
+                const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
                 torque = std::max(torque, std::fabs(qT));
                 web = std::max(web, std::fabs(qT + v.safety * loads.net_shear[i] / gap));
             }
-            const double ratio = torque / (v.t2 * in.web_shear_allowable);
-            EXPECT_LE(ratio, 1.0 + 1e-9) << v.name << " " << i;
             if (b > in.box_width_root_mm) {
                 ++widened;
-                EXPECT_NEAR(ratio, 1.0, 1e-9) << v.name << " " << i;
                 EXPECT_NEAR(r.box_width_min[i], b, 1e-9 * b) << v.name << " " << i;
             }
             EXPECT_NEAR(r.box_web_thickness_min[i], torque / in.web_shear_allowable, 1e-9 * v.t2) << v.name << i;
             EXPECT_GE(r.web_thickness_min[i] * in.web_shear_allowable, web * (1.0 - 1e-12)) << v.name << i;
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                double largest = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    largest = std::max(largest, std::fabs(loads.torque[0] * G(at(r.station_mm)) / G(0.0)));
+                const double ratio = v.safety * largest * 1000.0 /
+                                     (2.0 * mid_line(in, at(r.height_mm), at(r.box_width_mm)).area() * v.t2 *
+                                      in.web_shear_allowable);
+                EXPECT_LE(ratio, 1.0 + 1e-9) << v.name << " " << i << " " << f;
+                peak = std::max(peak, ratio);
+            }
         }
         EXPECT_GT(widened, 10) << v.name;
+        EXPECT_GT(peak, 1.0 - 1e-3) << v.name;
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), "ボックスウェブの板厚が足りない断面があります。"), 0)
             << v.name;
     }

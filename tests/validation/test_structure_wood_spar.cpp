@@ -167,10 +167,13 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
 }
 
 TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
-    // A box planned too narrow for the torque is widened by the sizing. At
-    // every station the box webs' shear stress, Bredt–Batho's T/(2·A·t2)
-    // with A enclosed by the mid-line of the walls, every case at the
-    // ultimate factor, must stay within the plywood's allowable.
+    // A box planned too narrow for the torque is widened by the sizing. The
+    // box webs' shear stress is Bredt–Batho's T/(2·A·t2), A enclosed by the
+    // mid-line of the walls, every case at the ultimate factor. On the
+    // linear taper every case's torque is spread as the chord squared:
+    // T(y) = T(0)·G(y)/G(0), G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|);
+    // the height and the box width run linearly between the stations,
+    // 64 points inside every panel.
     struct Variant {
         const char* name;
         double t1, t2, safety;
@@ -185,15 +188,27 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
         in.safety_factor = v.safety;
         in.box_width_root_mm = in.box_width_tip_mm = v.t1 + v.t2 + 1.0;
         const SparResult r = solve_spar(in);
-        double worst = 0.0;
+        const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;
+        const auto G = [&](double y) { return (std::pow(chord_at(y), 3) - std::pow(TIP_CHORD, 3)) / (3.0 * -k); };
+        double at_stations = 0.0, between = 0.0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
-            for (const auto& [key, loads] : r.cases)
-                worst = std::max(worst, std::fabs(v.safety * loads.torque[i] * 1000.0) /
-                                            (2.0 * mid_line_area(in, r.height_mm[i], r.box_width_mm[i]) * v.t2));
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm);
+                double stress = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    stress = std::max(stress, std::fabs(v.safety * loads.torque[0] * G(y) / G(0.0) * 1000.0) /
+                                                  (2.0 * mid_line_area(in, at(r.height_mm), at(r.box_width_mm)) * v.t2));
+                (q == 0 ? at_stations : between) = std::max(q == 0 ? at_stations : between, stress);
+            }
         const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
-        VALIDATE_AT_MOST(c, "largest box web shear stress / allowable, ultimate torque",
-                         worst / in.web_shear_allowable,
+        VALIDATE_AT_MOST(c, "largest box web shear stress / allowable at the stations, ultimate torque",
+                         at_stations / in.web_shear_allowable,
                          hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line"));
+        VALIDATE_AT_MOST(c, "largest box web shear stress / allowable between the stations, ultimate torque",
+                         between / in.web_shear_allowable,
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T from ∫ c² ds"));
     }
 }
 
