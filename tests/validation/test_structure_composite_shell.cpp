@@ -190,8 +190,8 @@ TEST(StructureCompositeShell, WingBoxAgainstThinWalledTheory) {
     // The coupled analysis's carbon box (its laminates at the default ply
     // thickness), straight and untapered, chord 1 m, 12 % deep, spars at 20
     // and 70 % of the chord, 3 m long, clamped, under a uniform pressure on
-    // the upper skin, pushing it up. Thin-walled theory: EI = Σ (E·t)·∫z² ds over the sine
-    // skins and the webs with E·t = 1/a11 (a = A⁻¹ of classical laminate
+    // the upper skin, pushing it up. Thin-walled theory: EI = Σ (E·t)·∫z² ds over the
+    // skins' mid-surfaces and the webs with E·t = 1/a11 (a = A⁻¹ of classical laminate
     // theory), shear through the webs with G·t = 1/a66; tip deflection
     // q·L⁴/(8EI) + q·L²/(2GA), measured on the webs.
     const CFRPSettings settings;
@@ -206,14 +206,18 @@ TEST(StructureCompositeShell, WingBoxAgainstThinWalledTheory) {
     const auto shear = [&](const std::vector<double>& angles, double ply) {
         return 1.0 / laminate_theory(m, angles, ply).A.inverse()(2, 2);
     };
-    double skin = 0.0;  // ∫z² ds over one skin
+    // The section's sine surface is the skins' outer face: their mid-surfaces
+    // lie half a skin (8 plies) inside it, and the webs run between them.
+    const double inset = 0.5 * 8.0 * t;
+    double skin = 0.0;  // ∫z² ds over one skin's mid-surface
     const int steps = 20000;
     for (int i = 0; i < steps; ++i) {
         const double xi = fs + (rs - fs) * (i + 0.5) / steps;
-        const double z = 0.5 * tc * chord * std::sin(PI * xi), slope = 0.5 * tc * PI * std::cos(PI * xi);
+        const double z = 0.5 * tc * chord * std::sin(PI * xi) - inset, slope = 0.5 * tc * PI * std::cos(PI * xi);
         skin += z * z * std::sqrt(1.0 + slope * slope) * chord * (rs - fs) / steps;
     }
-    const double z_front = 0.5 * tc * chord * std::sin(PI * fs), z_rear = 0.5 * tc * chord * std::sin(PI * rs);
+    const double z_front = 0.5 * tc * chord * std::sin(PI * fs) - inset,
+                 z_rear = 0.5 * tc * chord * std::sin(PI * rs) - inset;
     const double EI = (axial(upper, t) + axial(lower, t)) * skin +
                       axial(spar, 1.25 * t) * 2.0 / 3.0 * (std::pow(z_front, 3) + std::pow(z_rear, 3));
     const double GA = shear(spar, 1.25 * t) * 2.0 * (z_front + z_rear);
