@@ -62,6 +62,12 @@ ShellMesh make_closed_wingbox(const WingBoxDefinition& d, const Laminate& upper_
         return upper ? d.zsurf(xsi, eta, true) - 0.5 * upper_laminate.h
                      : d.zsurf(xsi, eta, false) + 0.5 * lower_laminate.h;
     };
+    // The depth between the spars is least at a spar, at the root or the
+    // tip; there the two skins must leave room between them.
+    for (double xsi : {fs, rs})
+        for (double eta : {0.0, 1.0})
+            if (!(2.0 * d.zsurf(xsi, eta) > upper_laminate.h + lower_laminate.h))
+                throw InvalidValue("翼厚が上下スキンの積層厚の和より薄い断面があります");
     for (bool upper : {true, false}) {
         auto skin = [&](double u, double v) {
             const double y = u * d.span_half, xsi = fs + v * (rs - fs);
