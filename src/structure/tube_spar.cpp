@@ -1,5 +1,6 @@
 #include "structure/tube_spar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -29,13 +30,19 @@ ShellMesh make_cfrp_tube_spar(const CFRPTubeDefinition& defn, const VLMGeometry&
     if (defn.n_span < 1) throw InvalidValue("n_span must be at least 1");
     if (defn.n_circ < 2) throw InvalidValue("n_circ must be at least 2");
     const int ns = defn.n_span, nc = defn.n_circ;
+    // The radii are the tube's outer radii; the shell's nodes lie on the
+    // wall's mid-surface, half the laminate's thickness inside. On the outer
+    // radius itself the tube would be stiffer and its plies less stressed
+    // than the tube it models (bending and torsion go as the mid radius
+    // cubed).
+    const double inset = 0.5 * laminate.h;
     std::vector<Vector3d> nodes;
     std::vector<std::vector<int>> grid(2 * ns + 1, std::vector<int>(2 * nc, -1));
     for (int j = 0; j <= 2 * ns; ++j) {
         const double eta = static_cast<double>(j) / (2 * ns);
         const double y = eta * defn.span_half;
         const double xc = wing_geom.xle(y) + defn.x_over_c * wing_geom.chord(y);
-        const double r = defn.radius(eta);
+        const double r = std::max(defn.radius(eta) - inset, 0.0);
         for (int k = 0; k < 2 * nc; ++k) {
             if (j % 2 == 1 && k % 2 == 1) continue;
             const double th = 2.0 * std::numbers::pi * k / (2 * nc);

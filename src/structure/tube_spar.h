@@ -15,8 +15,8 @@ namespace halvane::structure {
 
 struct CFRPTubeDefinition {
     double span_half = 0.0;    // m, root (y = 0) to tip
-    double radius_root = 0.0;  // m
-    double radius_tip = 0.0;   // m
+    double radius_root = 0.0;  // m, outer radius
+    double radius_tip = 0.0;   // m, outer radius
     double x_over_c = 0.35;    // axis as a fraction of the local chord
     int n_span = 6;            // elements along the span
     int n_circ = 8;            // elements around
@@ -25,7 +25,9 @@ struct CFRPTubeDefinition {
 };
 
 // Eight-node elements (laminate "tube", region "tube_spar"), ξ along the
-// span and η around; the axis at z = 0 on the planform's x_over_c line.
+// span and η around; the axis at z = 0 on the planform's x_over_c line. The
+// nodes lie on the wall's mid-surface, at the outer radius less half the
+// laminate's thickness (never below the axis).
 // Points within 1e-8 m share one node. Throws InvalidValue for fewer than one
 // element along or fewer than two around.
 ShellMesh make_cfrp_tube_spar(const CFRPTubeDefinition& defn, const VLMGeometry& wing_geom, const Laminate& laminate);

@@ -53,10 +53,25 @@ ShellMesh make_closed_wingbox(const WingBoxDefinition& d, const Laminate& upper_
     std::vector<Vector3d> nodes;
     std::vector<ShellElement> elements;
     const double fs = d.front_spar, rs = d.rear_spar;
+    // The section's surface is the skins' outer face; the shell's nodes lie
+    // on the skins' mid-surfaces, half of each skin's thickness inside it.
+    // On the surface itself the box would be a skin thickness deeper than
+    // the box it models, stiffer in bending and its plies less stressed. The
+    // webs and ribs run between the two mid-surfaces.
+    const auto skin_z = [&](double xsi, double eta, bool upper) {
+        return upper ? d.zsurf(xsi, eta, true) - 0.5 * upper_laminate.h
+                     : d.zsurf(xsi, eta, false) + 0.5 * lower_laminate.h;
+    };
+    // The depth between the spars is least at a spar, at the root or the
+    // tip; there the two skins must leave room between them.
+    for (double xsi : {fs, rs})
+        for (double eta : {0.0, 1.0})
+            if (!(2.0 * d.zsurf(xsi, eta) > upper_laminate.h + lower_laminate.h))
+                throw InvalidValue("翼厚が上下スキンの積層厚の和より薄い断面があります");
     for (bool upper : {true, false}) {
         auto skin = [&](double u, double v) {
             const double y = u * d.span_half, xsi = fs + v * (rs - fs);
-            return Vector3d(d.xle(y) + xsi * d.chord(u), y, d.zsurf(xsi, u, upper));
+            return Vector3d(d.xle(y) + xsi * d.chord(u), y, skin_z(xsi, u, upper));
         };
         q8_surface_patch(nodes, elements, skin, d.n_span, d.n_chord_skin, upper ? "upper" : "lower",
                          upper ? "upper_skin" : "lower_skin");
@@ -64,7 +79,7 @@ ShellMesh make_closed_wingbox(const WingBoxDefinition& d, const Laminate& upper_
     for (double xsi : {fs, rs}) {
         auto spar = [&](double u, double v) {
             const double y = u * d.span_half;
-            const double lo = d.zsurf(xsi, u, false), up = d.zsurf(xsi, u, true);
+            const double lo = skin_z(xsi, u, false), up = skin_z(xsi, u, true);
             return Vector3d(d.xle(y) + xsi * d.chord(u), y, lo + v * (up - lo));
         };
         const std::string name = xsi == fs ? "front_spar" : "rear_spar";
@@ -77,7 +92,7 @@ ShellMesh make_closed_wingbox(const WingBoxDefinition& d, const Laminate& upper_
         if (!(eta0 > 0.0 && eta0 < 1.0)) continue;
         auto rib = [&](double u, double v) {
             const double xsi = fs + u * (rs - fs), y = eta0 * d.span_half;
-            const double lo = d.zsurf(xsi, eta0, false), up = d.zsurf(xsi, eta0, true);
+            const double lo = skin_z(xsi, eta0, false), up = skin_z(xsi, eta0, true);
             return Vector3d(d.xle(y) + xsi * d.chord(eta0), y, lo + v * (up - lo));
         };
         q8_surface_patch(nodes, elements, rib, d.n_chord_skin, 1, "rib", "rib");

@@ -44,7 +44,10 @@ void q8_surface_patch(std::vector<Vector3d>& nodes, std::vector<ShellElement>& e
                       const std::string& laminate_id, const std::string& region);
 
 // Regions "upper_skin", "lower_skin", "front_spar", "rear_spar", "rib";
-// laminate keys "upper", "lower", "front_spar", "rear_spar", "rib".
+// laminate keys "upper", "lower", "front_spar", "rear_spar", "rib". zsurf is
+// the skins' outer face: the skin nodes lie on their mid-surfaces, half of
+// each skin laminate's thickness inside it, and the webs and ribs run
+// between those mid-surfaces.
 // Throws InvalidValue for element counts below one.
 ShellMesh make_closed_wingbox(const WingBoxDefinition& defn, const Laminate& upper_laminate,
                               const Laminate& lower_laminate, const Laminate& front_spar_laminate,

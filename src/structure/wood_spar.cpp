@@ -293,6 +293,27 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     for (Eigen::Index i = 0; i < chord.size(); ++i)
         require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > least_height,
                 "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。");
+    // The box webs lie inside the spar height H, one at the top and one at
+    // the bottom, so the box has room for its cell only where H > 2·t2.
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
+                "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+}
+
+// The mid-line of the torsion box's walls. The box's outline is the spar
+// height H by the box width b: b runs from the front face of the spar web
+// (thickness t1) to the back face of the rear web (t2), and the two box webs
+// (t2) lie inside H at its top and bottom. Bredt–Batho's q = T/(2A) and the
+// wall lengths of the twist are those of this mid-line, (H − t2) deep and
+// b − (t1 + t2)/2 wide, not of the outline: the outline's area is larger and
+// would understate the flows.
+struct BoxMidLine {
+    ArrayXd depth, width;
+    ArrayXd area() const { return depth * width; }
+};
+BoxMidLine box_mid_line(const ArrayXd& height, const ArrayXd& box_width, const SparInputs& in) {
+    return {height - in.box_web_thickness_mm,
+            box_width - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
 }
 
 struct SizedSection {
@@ -327,6 +348,26 @@ void golden_section(double a, double b, int rounds, double width, F f, Seen seen
             if (seen(d, fd)) return;
         }
     }
+}
+
+// The largest of ratio(f) inside one panel, 0 < f < 1 from its inboard to
+// its outboard station: samples, then the largest refined by golden section.
+template <class F>
+double panel_peak(F ratio) {
+    constexpr int PANEL_SAMPLES = 16;
+    int best = 1;
+    double worst = 0.0;
+    for (int k = 1; k < PANEL_SAMPLES; ++k) {
+        const double value = ratio(static_cast<double>(k) / PANEL_SAMPLES);
+        if (value > worst) worst = value, best = k;
+    }
+    golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES, 60,
+                   1e-9, [&](double f) { return -ratio(f); },
+                   [&](double, double value) {
+                       worst = std::max(worst, -value);
+                       return false;
+                   });
+    return worst;
 }
 
 // The least upper thickness in [low, high] at which both fibres hold with the
@@ -605,22 +646,10 @@ SparResult solve_spar(const SparInputs& in) {
         }
         return worst;
     };
-    constexpr int PANEL_SAMPLES = 16;
     for (int round = 0; round < 50; ++round) {
         bool over = false;
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
-            int best = 1;
-            double worst = 0.0;
-            for (int k = 1; k < PANEL_SAMPLES; ++k) {
-                const double ratio = panel_ratio(i, static_cast<double>(k) / PANEL_SAMPLES);
-                if (ratio > worst) worst = ratio, best = k;
-            }
-            golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES,
-                           60, 1e-9, [&](double f) { return -panel_ratio(i, f); },
-                           [&](double, double value) {
-                               worst = std::max(worst, -value);
-                               return false;
-                           });
+            const double worst = panel_peak([&](double f) { return panel_ratio(i, f); });
             if (!(worst > 1.0)) continue;
             over = true;
             // Each end is made to hold its own needs at `worst` times what its
@@ -666,8 +695,43 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 19. Least box width for the ultimate torque; the box is widened to it.
     const double tau_allow = in.web_shear_allowable;
-    r.box_width_min = sf * r.max_torque * 1000.0 / (2.0 * in.box_web_thickness_mm * tau_allow * height);
+    // The box web's flow qT = T/(2A) over t2 reaches the allowable where the
+    // mid-line's width is T/(2·t2·τ·(H − t2)); the outline is wider by half
+    // of each vertical web.
+    const double half_webs = 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm);
+    r.box_width_min = sf * r.max_torque * 1000.0 /
+                          (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
+                      half_webs;
     box_width = box_width.max(r.box_width_min);
+    // Between the stations the height and the width of the box run
+    // linearly, and the torque, spread along the span as the chord squared
+    // (each panel's torque is q·Cm·∫c² ds), grows towards the root faster
+    // than the mid-line area may: a box that holds at its stations can be
+    // over the allowable between them. Where a panel's largest ratio is
+    // over, the mid-line widths of both its stations grow in that
+    // proportion, which brings the whole panel within it and only eases the
+    // panels beside it.
+    const auto box_ratio = [&](Eigen::Index i, double f) {
+        const double a = station[i], b = station[i + 1], y = a + f * (b - a);
+        const double ca = chord[i], cb = chord[i + 1], cy = ca + f * (cb - ca);
+        // ∫ c² ds from a chord c0 to the outboard station, over a length w.
+        const auto squares = [&](double c0, double w) { return w * (c0 * c0 + c0 * cb + cb * cb) / 3.0; };
+        const double share = squares(cy, b - y) / squares(ca, b - a);
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
+        double torque = 0.0;
+        for (const auto& [key, loads] : r.cases)
+            torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
+        return sf * torque * 1000.0 / (2.0 * depth * width * in.box_web_thickness_mm * tau_allow);
+    };
+    for (Eigen::Index i = 0; i + 1 < n; ++i) {
+        const double worst = panel_peak([&](double f) { return box_ratio(i, f); });
+        if (!(worst > 1.0)) continue;
+        for (const Eigen::Index j : {i, i + 1}) {
+            box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
+            r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
+        }
+    }
     r.box_width_mm = box_width;
 
     // 20. Shear flows and web thicknesses, every case at its ultimate load.
@@ -677,7 +741,8 @@ SparResult solve_spar(const SparInputs& in) {
     // couple lifts the front wall, so in the spar web qT has the sense of an
     // upward shear's qF and the two add: the spar web carries qF + qT, the
     // box walls qT. The twist below combines them alike.
-    const ArrayXd enclosed = height * box_width;
+    const BoxMidLine mid_line = box_mid_line(height, box_width, in);
+    const ArrayXd enclosed = mid_line.area();
     ArrayXd web_flow = ArrayXd::Zero(n);  // largest |qF + qT| of the spar web, kgf/mm
     r.box_web_thickness_min = ArrayXd::Zero(n);
     r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
@@ -733,18 +798,17 @@ SparResult solve_spar(const SparInputs& in) {
     }
     r.deflection_mm = deflection;
 
-    // 23. Twist of every case at its limit load, Bredt–Batho over the box
-    // wall: the spar web (height H) carries qT + qF; the rest of the wall,
-    // two box webs of width b and the rear web of height H (2b + H, as the
-    // plywood area below), carries qT. The rate of twist is integrated by
-    // the trapezoidal rule.
+    // 23. Twist of every case at its limit load, Bredt–Batho round the
+    // mid-line of the box wall: the spar web (H − t2 of it) carries qT + qF;
+    // the rest, two box webs and the rear web (2·(b − (t1 + t2)/2) + H − t2),
+    // carries qT. The rate of twist is integrated by the trapezoidal rule.
     const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
     for (const auto& [key, loads] : r.cases) {
         const ArrayXd torque_flow = loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd shear_flow_case = loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd rate = ((torque_flow + shear_flow_case) * height / web_stiffness +
-                              torque_flow * (2.0 * box_width + height) / box_stiffness) /
+        const ArrayXd rate = ((torque_flow + shear_flow_case) * mid_line.depth / web_stiffness +
+                              torque_flow * (2.0 * mid_line.width + mid_line.depth) / box_stiffness) /
                              (2.0 * enclosed);
         ArrayXd twist = ArrayXd::Zero(n);
         for (Eigen::Index i = 0; i + 1 < n; ++i)

@@ -228,12 +228,14 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // Sizes the spar. Every load enters the sizing at the ultimate factor: the
 // flanges carry the bending moment of every case at their extreme fibres
 // (σ = M·y/I), at the stations and, tapering linearly, between them; the spar web the torsion and shear flows of each case combined
-// as the twist does, the box the torque. Throws InvalidValue, naming the
+// as the twist does, the box the torque. The torsion box's shear flows and
+// twist are those of the mid-line of its walls inside the outline H × b.
+// Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
 // that do not increase, sizes, stiffnesses or allowables that are not
 // positive finite numbers, a safety factor or flange margin below 1, a spar
-// with no room for its two flanges, webs wider than the box, and a section
-// polar that gives no number.
+// with no room for its two flanges, webs wider than the box, a spar lower
+// than its two box webs, and a section polar that gives no number.
 SparResult solve_spar(const SparInputs& inputs);
 
 }  // namespace halvane::structure

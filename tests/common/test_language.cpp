@@ -52,6 +52,10 @@ TEST_F(English, WorkedExamples) {
         {"\u3000翼型\u3000", "Airfoil"},
         {"翼型を選択。", "Airfoil Select。"},
         {"「計算実行」を押すとグラフが表示されます", "Press Run Calculation to display the graph"},
+        {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります",
+         "At some sections the spar height is less than twice the box web thickness t2"},
+        {"翼厚が上下スキンの積層厚の和より薄い断面があります",
+         "At some sections the wing is thinner than its upper and lower skin laminates together"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }

@@ -48,6 +48,7 @@ TEST(CfrpCaseSetup, StructuresAndTheirRoots) {
         double zmax = 0.0;
         for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
             if (mesh.nodes(n, 1) == 0.0) zmax = std::max(zmax, mesh.nodes(n, 2));
+        zmax += 0.5 * mesh.laminates.at("upper").h;  // the upper skin's outer face
         depth.push_back(zmax / c.depth_ratio);
         EXPECT_NEAR(mesh.laminates.at("front_spar").h, 8 * 1.25 * 0.00035, 1e-15);
         EXPECT_NEAR(mesh.laminates.at("rib").h, 8 * 0.85 * 0.00035, 1e-15);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/errors.h"
 #include "structure/wing_box.h"
+#include "support/test_support.h"
 
 using namespace halvane::structure;
 
@@ -111,6 +113,14 @@ TEST(WingBoxMesh, CountsNumberingAndRibStations) {
     WingBoxDefinition none = definition(3.0, 1.2, 0.7);
     none.n_span = 0;
     EXPECT_THROW(box(none), halvane::InvalidValue);
+    // The skins lie inside the section: a box shallower at a spar than its
+    // two skins are thick has no room for them.
+    WingBoxDefinition flat = definition(3.0, 1.2, 0.7);
+    flat.thickness_ratio = 2.0 * qi().h / (0.7 * std::sin(std::numbers::pi * flat.front_spar)) * 0.999;
+    EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { box(flat); }),
+              "翼厚が上下スキンの積層厚の和より薄い断面があります");
+    flat.thickness_ratio /= 0.998;
+    EXPECT_NO_THROW(box(flat));
 }
 
 TEST(WingBoxMesh, RectangularBoxMatchesBeamAndBredt) {

@@ -57,6 +57,18 @@ double worst_fibre_ratio(const SparInputs& in, const SparResult& r, Eigen::Index
     return worst;
 }
 
+// Bredt–Batho's enclosed area of the torsion box: the mid-line of its walls.
+// The outline H × b holds the spar web t1 at the front and the rear web t2 at
+// the back (both across b) and the two box webs t2 at the top and bottom
+// (across H), so the mid-line is (H − t2) deep and b − (t1 + t2)/2 wide.
+struct MidLine {
+    double depth, width;
+    double area() const { return depth * width; }
+};
+MidLine mid_line(const SparInputs& in, double H, double b) {
+    return {H - in.box_web_thickness_mm, b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
+}
+
 }  // namespace
 
 TEST(WoodSparTables, PlywoodWeightAndMaterials) {
@@ -313,13 +325,15 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
     EXPECT_NEAR(r.inertia_mm4[0], B * 2 * 27000.0 / 12.0 + 2 * B * 30.0 * gap * gap / 4.0, 1e-6 * r.inertia_mm4[0]);
 
     // Case Do carries torque only (zero lift, no weight relief): Bredt–Batho
-    // twist θ' = T/(4A²)·∮ds/(G·t) over the whole box wall 2H + 2b, with the
-    // torque falling linearly to the tip: the trapezoidal rule is exact.
+    // twist θ' = T/(4A²)·∮ds/(G·t) round the mid-line of the box wall, here
+    // 298 × (H − 2) mm with every wall 2 mm thick, with the torque falling
+    // linearly to the tip: the trapezoidal rule is exact.
     const auto& dive = r.cases.at("Do");
     ASSERT_NEAR(dive.net_shear.abs().maxCoeff(), 0.0, 1e-12);
     const double T0 = dive.torque[0] * 1000.0;  // kgf·mm
-    const double A = H * b;
-    const double expected = T0 * L / 2.0 * (2.0 * H + 2.0 * b) / (4.0 * A * A * G * t) * 180.0 / std::numbers::pi;
+    const double h_m = H - 2.0, b_m = b - 2.0;
+    const double A = h_m * b_m;
+    const double expected = T0 * L / 2.0 * (2.0 * h_m + 2.0 * b_m) / (4.0 * A * A * G * t) * 180.0 / std::numbers::pi;
     EXPECT_NEAR(r.twist_deg.at("Do")[n - 1], expected, 1e-9 * std::fabs(expected));
 
     // Mass = volume × specific gravity.
@@ -440,7 +454,7 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
         double worst_web = 0.0, worst_box = 0.0;
         std::string worst_case;
         for (const auto& [key, loads] : r.cases) {
-            const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * H * b);
+            const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
             const double qF = in.safety_factor * loads.net_shear[i] / gap;
             if (std::fabs(qF + qT) > worst_web) worst_case = key;
             worst_web = std::max(worst_web, std::fabs(qF + qT));
@@ -460,14 +474,103 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
     ASSERT_GT(a.net_shear[0], 0.0);
     const double H = r.height_mm[0], gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     const double shear_only = in.safety_factor * a.net_shear[0] / gap / in.web_shear_allowable;
-    const double both = shear_only + in.safety_factor * a.torque[0] * 1000.0 / (2.0 * H * r.box_width_mm[0]) /
-                                         in.web_shear_allowable;
+    const double both = shear_only + in.safety_factor * a.torque[0] * 1000.0 /
+                                         (2.0 * mid_line(in, H, r.box_width_mm[0]).area()) / in.web_shear_allowable;
     EXPECT_GE(r.web_thickness_min[0], both * (1 - 1e-12));
     EXPECT_GT(both, shear_only * 1.01);
     // Both exceed a 1 mm web.
     EXPECT_GT(r.web_thickness_min[0], in.web_thickness_mm);
     EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
               r.warnings.end());
+}
+
+TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
+    // A rectangular tube of outline H × b under a torque T: Bredt–Batho's
+    // shear stress τ = T/(2·A·t) with A enclosed by the mid-line of the
+    // walls. Worked by hand for a 100 × 80 mm outline, spar web 2 mm, box
+    // and rear webs 1 mm, T = 1000 kgf·mm: A = 99 × 78.5 = 7771.5 mm², so
+    // τ = 1000/(2 · 7771.5 · 1) = 0.064337 kgf/mm² in the 1 mm walls; the
+    // outline's 8000 mm² would give 0.0625, 2.9 % low.
+    SparInputs tube;
+    tube.web_thickness_mm = 2.0;
+    tube.box_web_thickness_mm = 1.0;
+    EXPECT_NEAR(1000.0 / (2.0 * mid_line(tube, 100.0, 80.0).area() * 1.0), 0.0643377, 1e-7);
+
+    // A box planned too narrow is widened until its webs carry every case's
+    // ultimate torque, at the stations and between them, and nowhere more:
+    // somewhere the allowable is reached. On the linear taper every case's
+    // torque is spread as the chord squared, T(y) = T(0)·G(y)/G(0) with
+    // G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|); height and box width
+    // run linearly between the stations. The spar web carries the same qT
+    // with the shear's qF. Vertical webs of different thickness tell the two
+    // widths apart.
+    struct Variant {
+        const char* name;
+        double t1, t2, safety;
+    };
+    for (const Variant& v : {Variant{"thin webs", 1.0, 1.0, 1.5}, Variant{"thick spar web", 2.5, 1.0, 2.5},
+                             Variant{"thick box webs", 1.0, 2.0, 1.5}}) {
+        SparInputs in;
+        in.stations = tapered();
+        in.web_thickness_mm = v.t1;
+        in.box_web_thickness_mm = v.t2;
+        in.safety_factor = v.safety;
+        in.box_width_root_mm = in.box_width_tip_mm = v.t1 + v.t2 + 1.0;
+        const SparResult r = solve_spar(in);
+        const Eigen::Index n = r.station_mm.size();
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
+        const auto G = [&](double y) {
+            const double c = c0 + (cL - c0) * y / L;
+            return (c * c * c - cL * cL * cL) / (3.0 * (c0 - cL) / L);
+        };
+        int widened = 0;
+        double peak = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            const double H = r.height_mm[i], b = r.box_width_mm[i];
+            double torque = 0.0, web = 0.0;
+            const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            for (const auto& [key, loads] : r.cases) {
+                const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
+                torque = std::max(torque, std::fabs(qT));
+                web = std::max(web, std::fabs(qT + v.safety * loads.net_shear[i] / gap));
+            }
+            if (b > in.box_width_root_mm) {
+                ++widened;
+                EXPECT_NEAR(r.box_width_min[i], b, 1e-9 * b) << v.name << " " << i;
+            }
+            EXPECT_NEAR(r.box_web_thickness_min[i], torque / in.web_shear_allowable, 1e-9 * v.t2) << v.name << i;
+            EXPECT_GE(r.web_thickness_min[i] * in.web_shear_allowable, web * (1.0 - 1e-12)) << v.name << i;
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                double largest = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    largest = std::max(largest, std::fabs(loads.torque[0] * G(at(r.station_mm)) / G(0.0)));
+                const double ratio = v.safety * largest * 1000.0 /
+                                     (2.0 * mid_line(in, at(r.height_mm), at(r.box_width_mm)).area() * v.t2 *
+                                      in.web_shear_allowable);
+                EXPECT_LE(ratio, 1.0 + 1e-9) << v.name << " " << i << " " << f;
+                peak = std::max(peak, ratio);
+            }
+        }
+        EXPECT_GT(widened, 10) << v.name;
+        EXPECT_GT(peak, 1.0 - 1e-3) << v.name;
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), "ボックスウェブの板厚が足りない断面があります。"), 0)
+            << v.name;
+    }
+
+    // Box webs that do not fit inside the spar height make no box.
+    SparInputs in;
+    in.stations = tapered();
+    in.spar_height_margin_mm = 30.0;
+    in.thickness_ratio = 0.15;
+    in.flange_min_mm = 1.0;
+    in.box_web_thickness_mm = 0.5 * (0.15 * 480.0 - 30.0);  // H = 2·t2 at the tip
+    in.box_width_root_mm = in.box_width_tip_mm = 100.0;
+    EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }),
+              "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+    in.box_web_thickness_mm *= 0.99;
+    EXPECT_NO_THROW(solve_spar(in));
 }
 
 TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
@@ -486,7 +589,8 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
             double worst = 0.0;
             for (const auto& [key, loads] : r.cases)
                 worst = std::max(worst, std::fabs(safety * loads.net_shear[i] / gap +
-                                                  safety * loads.torque[i] * 1000.0 / (2.0 * H * b)));
+                                                  safety * loads.torque[i] * 1000.0 /
+                                                      (2.0 * mid_line(in, H, b).area())));
             const double need = worst / in.flange_material.shear;
             EXPECT_NEAR(r.glue_required_mm[i], need, 1e-9 * need) << safety << " " << i;
             EXPECT_NEAR(r.glue_shear[i] * r.flange_lower[i], worst, 1e-9 * worst) << safety << " " << i;

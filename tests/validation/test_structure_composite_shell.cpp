@@ -190,8 +190,8 @@ TEST(StructureCompositeShell, WingBoxAgainstThinWalledTheory) {
     // The coupled analysis's carbon box (its laminates at the default ply
     // thickness), straight and untapered, chord 1 m, 12 % deep, spars at 20
     // and 70 % of the chord, 3 m long, clamped, under a uniform pressure on
-    // the upper skin, pushing it up. Thin-walled theory: EI = Σ (E·t)·∫z² ds over the sine
-    // skins and the webs with E·t = 1/a11 (a = A⁻¹ of classical laminate
+    // the upper skin, pushing it up. Thin-walled theory: EI = Σ (E·t)·∫z² ds over the
+    // skins' mid-surfaces and the webs with E·t = 1/a11 (a = A⁻¹ of classical laminate
     // theory), shear through the webs with G·t = 1/a66; tip deflection
     // q·L⁴/(8EI) + q·L²/(2GA), measured on the webs.
     const CFRPSettings settings;
@@ -206,14 +206,18 @@ TEST(StructureCompositeShell, WingBoxAgainstThinWalledTheory) {
     const auto shear = [&](const std::vector<double>& angles, double ply) {
         return 1.0 / laminate_theory(m, angles, ply).A.inverse()(2, 2);
     };
-    double skin = 0.0;  // ∫z² ds over one skin
+    // The section's sine surface is the skins' outer face: their mid-surfaces
+    // lie half a skin (8 plies) inside it, and the webs run between them.
+    const double inset = 0.5 * 8.0 * t;
+    double skin = 0.0;  // ∫z² ds over one skin's mid-surface
     const int steps = 20000;
     for (int i = 0; i < steps; ++i) {
         const double xi = fs + (rs - fs) * (i + 0.5) / steps;
-        const double z = 0.5 * tc * chord * std::sin(PI * xi), slope = 0.5 * tc * PI * std::cos(PI * xi);
+        const double z = 0.5 * tc * chord * std::sin(PI * xi) - inset, slope = 0.5 * tc * PI * std::cos(PI * xi);
         skin += z * z * std::sqrt(1.0 + slope * slope) * chord * (rs - fs) / steps;
     }
-    const double z_front = 0.5 * tc * chord * std::sin(PI * fs), z_rear = 0.5 * tc * chord * std::sin(PI * rs);
+    const double z_front = 0.5 * tc * chord * std::sin(PI * fs) - inset,
+                 z_rear = 0.5 * tc * chord * std::sin(PI * rs) - inset;
     const double EI = (axial(upper, t) + axial(lower, t)) * skin +
                       axial(spar, 1.25 * t) * 2.0 / 3.0 * (std::pow(z_front, 3) + std::pow(z_rear, 3));
     const double GA = shear(spar, 1.25 * t) * 2.0 * (z_front + z_rear);
@@ -259,18 +263,21 @@ TEST(StructureCompositeShell, WingBoxAgainstThinWalledTheory) {
 }
 
 TEST(StructureCompositeShell, TaperedTubeTwistAgainstBredtBatho) {
-    // The coupled analysis's tube spar: radius 85 mm at the root to 50 mm at
-    // the tip over 3 m, the quasi-isotropic [0/45/−45/90]s wall of 0.4 mm
-    // plies, clamped at the root and twisted nose-up by a torque T at the
-    // tip, given as tangential forces on the tip ring (the quadratic edge's
-    // corner and mid-side shares 1/3 and 2/3). Thin-walled theory:
+    // The coupled analysis's tube spar: outer radius 85 mm at the root to
+    // 50 mm at the tip over 3 m, the quasi-isotropic [0/45/−45/90]s wall of
+    // 0.4 mm plies (3.2 mm), clamped at the root and twisted nose-up by a
+    // torque T at the tip, given as tangential forces on the tip ring (the
+    // quadratic edge's corner and mid-side shares 1/3 and 2/3, each over the
+    // node's own distance from the axis). Thin-walled theory on the wall's
+    // mid-line, r = outer radius − 1.6 mm:
     // dφ/dy = T/(G·t·2π·r³), G·t = 1/a66 of classical laminate theory, so on
     // r = r0 + k·y, φ(y) = T/(2π·G·t)·(1/r0² − 1/r²)/(2k). The twist is read
     // as the analysis reads it: the slope of the vertical displacement across
     // the station (nose-up reads as a negative slope).
     const OrthotropicLamina m = reference_carbon();
     const std::vector<double> wall{0, 45, -45, 90, 90, -45, 45, 0};
-    const double ply = 0.0004, L = 3.0, r0 = 0.085, r1 = 0.05, xc = 0.35, T = 50.0;
+    const double ply = 0.0004, L = 3.0, outer0 = 0.085, outer1 = 0.05, xc = 0.35, T = 50.0;
+    const double r0 = outer0 - 4.0 * ply, r1 = outer1 - 4.0 * ply;
     const double Gt = 1.0 / laminate_theory(m, wall, ply).A.inverse()(2, 2);
     const double k = (r1 - r0) / L, y = L / 2, r = r0 + k * y;
     const double reference = T / (2.0 * PI * Gt) * (1.0 / (r0 * r0) - 1.0 / (r * r)) / (2.0 * k);
@@ -281,22 +288,22 @@ TEST(StructureCompositeShell, TaperedTubeTwistAgainstBredtBatho) {
     };
     for (const Mesh& mesh_size : {Mesh{16, 0.03}, Mesh{32, 0.01}, Mesh{48, 0.005}}) {
         const ShellMesh mesh =
-            make_cfrp_tube_spar({L, r0, r1, xc, 12, mesh_size.around}, planform, ply_stack(m, wall, ply));
+            make_cfrp_tube_spar({L, outer0, outer1, xc, 12, mesh_size.around}, planform, ply_stack(m, wall, ply));
         Eigen::VectorXd F = Eigen::VectorXd::Zero(mesh.ndof);
         int corner = 0;
         for (Eigen::Index n = 0; n < mesh.node_count(); ++n) {
             if (std::fabs(mesh.nodes(n, 1) - L) > 1e-9) continue;
             const double share = (corner++ % 2 == 0 ? 1.0 : 2.0) / (3.0 * mesh_size.around);
             const double dx = mesh.nodes(n, 0) - xc, dz = mesh.nodes(n, 2);
-            F(DOFS_PER_NODE * n + 0) = T * share * dz / (r1 * r1);
-            F(DOFS_PER_NODE * n + 2) = -T * share * dx / (r1 * r1);
+            F(DOFS_PER_NODE * n + 0) = T * share * dz / (dx * dx + dz * dz);
+            F(DOFS_PER_NODE * n + 2) = -T * share * dx / (dx * dx + dz * dz);
         }
         const auto stations = spanwise_structural_distribution(mesh, solve_static(mesh, F, root_nodes(mesh)).U);
         double twist = std::numeric_limits<double>::quiet_NaN();
         for (Eigen::Index i = 0; i < stations.rows(); ++i)
             if (std::fabs(stations(i, 0) - y) < 1e-9) twist = -stations(i, 3);
         const hv::Case c{"structure", "composite shell, tube spar",
-                         "tapered 85 to 50 mm, 3 m, tip torque, 12 × " + std::to_string(mesh_size.around) + " elements"};
+                         "tapered, outer radius 85 to 50 mm, 3.2 mm wall, 3 m, tip torque, 12 × " + std::to_string(mesh_size.around) + " elements"};
         VALIDATE_RELATIVE(c, "twist at mid-span [rad]", twist,
                           hv::ref(reference, "Bredt–Batho on the taper, G·t = 1/a66"), mesh_size.tolerance);
     }

@@ -65,6 +65,13 @@ double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
     return worst;
 }
 
+// Bredt–Batho's enclosed area of the torsion box, that of the mid-line of
+// its walls: the outline H × b holds the spar web t1 and the rear web t2
+// across b and the two box webs t2 across H.
+double mid_line_area(const SparInputs& in, double H, double b) {
+    return (H - in.box_web_thickness_mm) * (b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm));
+}
+
 }  // namespace
 
 TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
@@ -135,10 +142,10 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
 TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     // Every case at the ultimate factor. The spar web, the front wall of the
     // box, carries the bending flow V/h and, from the equilibrium of the
-    // closed cell, the torsion flow T/(2A), which a nose-up T sends up the
-    // front wall as an upward V does: V/h + T/(2A). The box webs carry
-    // T/(2A). At the least thicknesses the sizing gives, the worst case
-    // reaches the allowable.
+    // closed cell, the torsion flow T/(2A), A enclosed by the mid-line of
+    // the walls, which a nose-up T sends up the front wall as an upward V
+    // does: V/h + T/(2A). The box webs carry T/(2A). At the least thicknesses
+    // the sizing gives, the worst case reaches the allowable.
     SparInputs in;
     in.stations = tapered(18);
     in.safety_factor = 2.5;
@@ -147,7 +154,7 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     const double gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     double web = 0.0, box = 0.0;
     for (const auto& [key, loads] : r.cases) {
-        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * H * b);
+        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * mid_line_area(in, H, b));
         const double qF = in.safety_factor * loads.net_shear[0] / gap;
         web = std::max(web, std::fabs(qF + qT));
         box = std::max(box, std::fabs(qT));
@@ -157,6 +164,52 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
                      hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
     VALIDATE_AT_MOST(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
                      hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
+}
+
+TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
+    // A box planned too narrow for the torque is widened by the sizing. The
+    // box webs' shear stress is Bredt–Batho's T/(2·A·t2), A enclosed by the
+    // mid-line of the walls, every case at the ultimate factor. On the
+    // linear taper every case's torque is spread as the chord squared:
+    // T(y) = T(0)·G(y)/G(0), G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|);
+    // the height and the box width run linearly between the stations,
+    // 64 points inside every panel.
+    struct Variant {
+        const char* name;
+        double t1, t2, safety;
+    };
+    for (const Variant& v : {Variant{"box planned 3 mm wide, t1 = t2 = 1 mm, safety factor 1.5", 1.0, 1.0, 1.5},
+                             Variant{"box planned 4.5 mm wide, t1 = 2.5 mm, t2 = 1 mm, safety factor 2.5", 2.5, 1.0,
+                                     2.5}}) {
+        SparInputs in;
+        in.stations = tapered(18);
+        in.web_thickness_mm = v.t1;
+        in.box_web_thickness_mm = v.t2;
+        in.safety_factor = v.safety;
+        in.box_width_root_mm = in.box_width_tip_mm = v.t1 + v.t2 + 1.0;
+        const SparResult r = solve_spar(in);
+        const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;
+        const auto G = [&](double y) { return (std::pow(chord_at(y), 3) - std::pow(TIP_CHORD, 3)) / (3.0 * -k); };
+        double at_stations = 0.0, between = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm);
+                double stress = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    stress = std::max(stress, std::fabs(v.safety * loads.torque[0] * G(y) / G(0.0) * 1000.0) /
+                                                  (2.0 * mid_line_area(in, at(r.height_mm), at(r.box_width_mm)) * v.t2));
+                (q == 0 ? at_stations : between) = std::max(q == 0 ? at_stations : between, stress);
+            }
+        const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
+        VALIDATE_AT_MOST(c, "largest box web shear stress / allowable at the stations, ultimate torque",
+                         at_stations / in.web_shear_allowable,
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line"));
+        VALIDATE_AT_MOST(c, "largest box web shear stress / allowable between the stations, ultimate torque",
+                         between / in.web_shear_allowable,
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T from ∫ c² ds"));
+    }
 }
 
 TEST(StructureWoodSpar, EulerBernoulliDeflection) {
@@ -203,8 +256,9 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
 
 TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     // Case Do (zero lift, no weight relief) loads the tapered spar with torque
-    // alone: T(x) = q·Cm·∫ₓᴸ c² ds. Bredt–Batho: θ' = T/(4A²)·Σ s/(G·t) over
-    // the box wall, the spar web H and the rest 2b + H, integrated here with
+    // alone: T(x) = q·Cm·∫ₓᴸ c² ds. Bredt–Batho: θ' = T/(4A²)·Σ s/(G·t)
+    // round the mid-line of the box wall, (H − t2) deep and b − (t1 + t2)/2
+    // wide: the spar web h and the rest 2w + h, integrated here with
     // Simpson's rule on 4000 intervals. Thick box webs keep the planned box.
     SparInputs base;
     base.box_web_thickness_mm = 2.5;
@@ -217,10 +271,12 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     const auto rate = [&](double x) {
         const double H = base.thickness_ratio * chord_at(x) - base.spar_height_margin_mm;
         const double b = base.box_width_root_mm + (base.box_width_tip_mm - base.box_width_root_mm) * x / SEMI_SPAN;
-        const double A = H * b;
+        const double h = H - base.box_web_thickness_mm;
+        const double w = b - 0.5 * (base.web_thickness_mm + base.box_web_thickness_mm);
+        const double A = h * w;
         return torque(x) / (4.0 * A * A) *
-               (H / (base.web_shear_modulus * base.web_thickness_mm) +
-                (2.0 * b + H) / (base.box_shear_modulus * base.box_web_thickness_mm));
+               (h / (base.web_shear_modulus * base.web_thickness_mm) +
+                (2.0 * w + h) / (base.box_shear_modulus * base.box_web_thickness_mm));
     };
     const int m = 4000;
     double simpson = rate(0.0) + rate(SEMI_SPAN);
