@@ -518,102 +518,59 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
 
 // ---------------------------------------------------------------- solution
 
+namespace {
+
+// The midpoint of the edge panels i and j share (two distinct corners in
+// common, to the rounding of their coordinates), or nothing.
+std::optional<Vec3> shared_edge_midpoint(const PanelGeometry& g, Index i, Index j) {
+    const Vec3 ci = row(g.collocation, i);
+    const double tolerance = 1e-9 * std::max(1.0, ci.cwiseAbs().maxCoeff());
+    Vec3 common[2];
+    int found = 0;
+    for (int a = 0; a < 4 && found < 2; ++a) {
+        const Vec3 p = corner(g.corners, i, a);
+        if (found == 1 && (p - common[0]).norm() <= tolerance) continue;
+        for (int b = 0; b < 4; ++b) {
+            if ((corner(g.corners, j, b) - p).norm() <= tolerance) {
+                common[found++] = p;
+                break;
+            }
+        }
+    }
+    if (found < 2) return std::nullopt;
+    return Vec3(0.5 * (common[0] + common[1]));
+}
+
+}  // namespace
+
 Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
     const PanelGeometry& g = model.surface;
     const Index n = g.size();
-    // The derivative of μ between the two neighbours of a pair (or the panel
-    // and its one neighbour) along the line through their centres, and that
-    // line's direction.
-    struct Difference {
-        double derivative;
-        Vec3 along;
-    };
-    // A neighbour across an edge where the surface turns by more than 55°
-    // (as SUSCAP's gradient counts an edge).
-    constexpr double EDGE_COSINE = 0.573576436351046;
-    auto across_edge = [&](Index i, Index j) { return row(g.n_hat, i).dot(row(g.n_hat, j)) < EDGE_COSINE; };
-    // The way from panel i's centre to neighbour j's over the surface: in
-    // i's plane towards the midpoint of the edge they share, as long as the
-    // path centre → edge midpoint → other centre; nothing without a shared
-    // edge or a direction in the plane.
-    auto along_surface = [&](Index i, Index j) -> std::optional<Vec3> {
-        const Vec3 ci = row(g.collocation, i), cj = row(g.collocation, j);
-        const double tolerance = 1e-9 * std::max(1.0, ci.cwiseAbs().maxCoeff());
-        Vec3 common[2];
-        int found = 0;
-        for (int a = 0; a < 4 && found < 2; ++a) {
-            const Vec3 p = corner(g.corners, i, a);
-            if (found == 1 && (p - common[0]).norm() <= tolerance) continue;
-            for (int b = 0; b < 4; ++b) {
-                if ((corner(g.corners, j, b) - p).norm() <= tolerance) {
-                    common[found++] = p;
-                    break;
-                }
-            }
-        }
-        if (found < 2) return std::nullopt;
-        const Vec3 edge = 0.5 * (common[0] + common[1]), nh = row(g.n_hat, i);
-        const Vec3 to_edge = edge - ci;
-        const Vec3 planar = to_edge - to_edge.dot(nh) * nh;
-        const double length = planar.norm();
-        if (length <= 1e-9 * (cj - ci).norm()) return std::nullopt;
-        return Vec3(planar / length * (to_edge.norm() + (cj - edge).norm()));
-    };
-    auto difference = [&](Index index, Index back, Index forward) -> std::optional<Difference> {
-        const Index first = back >= 0 ? back : index;
-        const Index last = forward >= 0 ? forward : index;
-        if (first == last) return std::nullopt;
-        Vec3 step = row(g.collocation, last) - row(g.collocation, first);
-        // Both neighbours across a sharp edge (a thin tip cap between the
-        // upper and the lower tip panel, whose centres lie straight across
-        // the cap from one another, as close as the section is thick there):
-        // the straight line between them all but vanishes and Δμ over it
-        // made Cp of −6.6e5 on a 0.1 %-thick wing. There the pair counts
-        // over the path along the surface, through the panel's own centre.
-        // Elsewhere the line between the centres stays: across a thin
-        // section's leading edge only one neighbour lies across the edge,
-        // and the path there moved well-resolved wings away from their
-        // references.
-        if (back >= 0 && forward >= 0 && across_edge(index, back) && across_edge(index, forward)) {
-            const std::optional<Vec3> to_back = along_surface(index, back), to_forward = along_surface(index, forward);
-            if (to_back && to_forward) step = *to_forward - *to_back;
-        }
-        const double length = step.norm();
-        if (length < 1e-09) return std::nullopt;
-        return Difference{(mu[last] - mu[first]) / length, step / length};
-    };
-    Points v = Points::Zero(n, 3);
+    // Each panel's stencil: its neighbours in the four tables, each once.
+    std::vector<IndexArray> stencils(static_cast<size_t>(n));
     for (Index i = 0; i < n; ++i) {
-        const Vec3 c = row(g.c_hat, i), t = row(g.t_hat, i), nh = row(g.n_hat, i);
-        const auto ql = difference(i, model.neighbours[0][i], model.neighbours[1][i]);
-        const auto qm = difference(i, model.neighbours[2][i], model.neighbours[3][i]);
-        if (!ql && !qm) {
-            v.row(i) = (vinf - vinf.dot(nh) * nh).transpose();
-            continue;
+        std::vector<std::int64_t> list;
+        for (const IndexArray& table : model.neighbours) {
+            const std::int64_t j = table[i];
+            if (j >= 0 && j != i && std::find(list.begin(), list.end(), j) == list.end()) list.push_back(j);
         }
-        double gc = ql ? ql->derivative : 0.0, gt = qm ? qm->derivative : 0.0;
-        if (ql && qm) {
-            // The two differences are derivatives along the lines between
-            // the neighbours' centres, which lie along c and t only where
-            // the panels are rectangles: on a sheared or swept mesh the
-            // spanwise pair is offset along the chord, and its difference
-            // holds part of the chordwise gradient. Both directions in the
-            // panel's plane, solved together for the gradient there.
-            const double l1 = ql->along.dot(c), l2 = ql->along.dot(t);
-            const double m1 = qm->along.dot(c), m2 = qm->along.dot(t);
-            const double ln = std::hypot(l1, l2), mn = std::hypot(m1, m2);
-            if (ln > 1e-06 && mn > 1e-06) {
-                const double a11 = l1 / ln, a12 = l2 / ln, a21 = m1 / mn, a22 = m2 / mn;
-                const double det = a11 * a22 - a12 * a21;
-                // Directions within about 11° of each other fix no gradient
-                // worth trusting: those panels keep the pairs as c and t.
-                if (std::fabs(det) > 0.2) {
-                    gc = (ql->derivative * a22 - qm->derivative * a12) / det;
-                    gt = (qm->derivative * a11 - ql->derivative * a21) / det;
-                }
-            }
-        }
-        v.row(i) = ((vinf.dot(c) + gc) * c + (vinf.dot(t) + gt) * t).transpose();
+        stencils[static_cast<size_t>(i)] = to_index(list);
+    }
+    // The gradient of μ along the surface, fitted over the neighbours as
+    // SUSCAP fits its potential. Differenced over the line between the two
+    // neighbours' centres instead, μ's gradient came out far too steep
+    // where the surface turns sharply between them (a thin section's leading
+    // edge, where that line cuts straight across the nose): a rectangular
+    // wing of aspect ratio 6, 9 % thick, on 8 points along the chord had its
+    // pressure lift 26 % above its circulation lift. A panel with a single
+    // neighbour keeps the one-sided difference along the line to it.
+    const Points grad = suscap::fitted_surface_gradient({g.collocation, g.c_hat, g.t_hat, g.n_hat}, stencils,
+                                                        [&g](Index a, Index b) { return shared_edge_midpoint(g, a, b); },
+                                                        mu, 1);
+    Points v(n, 3);
+    for (Index i = 0; i < n; ++i) {
+        const Vec3 nh = row(g.n_hat, i);
+        v.row(i) = (vinf - vinf.dot(nh) * nh + row(grad, i)).transpose();
     }
     return v;
 }

@@ -171,11 +171,11 @@ KatzModel model_from_suscap(const suscap::Model& model);
 // ---------------------------------------------------------------- solution
 
 // Surface velocity of every panel: the tangential free stream plus the
-// gradient of μ from the differences with the neighbours (central where both
-// exist), the chordwise and the spanwise pair solved together for the
-// gradient in the panel's plane where their lines are skewed to c and t. A
-// pair whose neighbours both lie across edges where the surface turns
-// sharply (a thin tip cap) counts over the path along the surface.
+// gradient of μ along the surface, fitted over the panel's neighbours in the
+// four tables (suscap::fitted_surface_gradient, as SUSCAP takes its
+// potential's gradient; a neighbour across a sharp edge counts over the path
+// along the surface). A panel with one neighbour takes the difference along
+// the line to it; one with none has the tangential free stream alone.
 Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& freestream);
 
 // Strip circulations (μ lower − μ upper), strip lengths, midpoint y, the

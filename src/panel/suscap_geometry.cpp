@@ -5,6 +5,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 
@@ -40,6 +41,70 @@ Points as_points(const std::vector<double>& flat) {
         for (int c = 0; c < 3; ++c) p(i, c) = flat[static_cast<size_t>(3 * i + c)];
     }
     return p;
+}
+
+// ---------------------------------------------------------------- surface gradient
+
+Points fitted_surface_gradient(const GradientFrames& f, const std::vector<IndexArray>& sten,
+                               const SharedEdgeMidpoint& shared_edge, const VectorXd& phi, Index fewest) {
+    const Index N = f.centre.rows();
+    Points vt = Points::Zero(N, 3);
+    for (Index i = 0; i < N; ++i) {
+        const IndexArray& j = sten[static_cast<size_t>(i)];
+        const Index k = j.size();
+        if (k < std::max<Index>(fewest, 1)) continue;
+        const Vec3 ci = row3(f.centre, i), li = row3(f.l, i), mi = row3(f.m, i);
+        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(k, 2);
+        VectorXd rhs = VectorXd::Zero(k);
+        for (Index m = 0; m < k; ++m) {
+            const Vec3 d = row3(f.centre, j[m]) - ci;
+            double xi = dot3(d, li), eta = dot3(d, mi);
+            // A neighbour across an edge (a body's end cap, a corner: its
+            // normal turned by more than 55°) lies mostly off the panel's
+            // plane, and Δφ over its short in-plane offset would be a spurious
+            // huge gradient: unfolded into the plane, the offset keeps its
+            // in-plane direction and takes the full length. On a smooth
+            // surface the in-plane offset is the right one (exact to second
+            // order for the potential sampled on a circle) and stays.
+            // Across an edge the two share (a thin section's leading edge,
+            // where the centres lie straight across the edge from one
+            // another and the in-plane offset all but vanishes) the offset
+            // runs from the centre to the edge's midpoint, in the plane, and
+            // on over the neighbour to its centre: Δφ over the path along
+            // the surface. A pair without a direction in the plane adds
+            // nothing.
+            const double planar = std::sqrt(xi * xi + eta * eta);
+            const double length = norm3(d);
+            if (dot3(row3(f.normal, i), row3(f.normal, j[m])) < EDGE_COSINE) {
+                const std::optional<Vec3> edge = shared_edge(i, j[m]);
+                const Vec3 to_edge = edge ? Vec3(*edge - ci) : Vec3::Zero();
+                const double ex = dot3(to_edge, li), ey = dot3(to_edge, mi);
+                const double edge_planar = std::sqrt(ex * ex + ey * ey);
+                if (edge && edge_planar > 1e-9 * length) {
+                    const double path = norm3(to_edge) + norm3(row3(f.centre, j[m]) - *edge);
+                    xi = ex * path / edge_planar;
+                    eta = ey * path / edge_planar;
+                } else if (planar > 1e-9 * length) {
+                    xi *= length / planar;
+                    eta *= length / planar;
+                } else {
+                    continue;
+                }
+            }
+            const double w = 1.0 / std::max(std::sqrt(xi * xi + eta * eta), 1e-12);
+            A(m, 0) = w * xi;
+            A(m, 1) = w * eta;
+            rhs[m] = w * (phi[j[m]] - phi[i]);
+        }
+        // Offsets within about 6° of one line (two neighbours either side
+        // of a panel on a curved surface, once the other parts have cut the
+        // rest) fix the gradient along that line only: the relative cut-off
+        // 0.1 drops the other direction, whose tiny singular value would turn
+        // the potential's curvature into a spurious huge gradient across.
+        const Eigen::Vector2d g = least_squares(A, rhs, 0.1).x.col(0);
+        for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
+    }
+    return vt;
 }
 
 // ---------------------------------------------------------------- Lines

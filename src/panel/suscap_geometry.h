@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +44,37 @@ inline double norm3(const Vec3& a) { return std::sqrt(dot3(a, a)); }
 inline Vec3 corner_of(const Corners& corners, Index p, int k) {
     return Vec3(corners(p, 3 * k), corners(p, 3 * k + 1), corners(p, 3 * k + 2));
 }
+
+// cos 55°: neighbours whose normals are turned further lie across an edge.
+// Not a round angle, so that no regular polygon's step (45°, 60°) sits on
+// it and mirrored panels fall on the same side of it.
+inline constexpr double EDGE_COSINE = 0.573576436351046;
+
+// The panels of a surface as the surface-gradient fit reads them, one row
+// per panel: its centre, two orthogonal unit axes in its plane and its unit
+// normal.
+struct GradientFrames {
+    const Points& centre;
+    const Points& l;
+    const Points& m;
+    const Points& normal;
+};
+
+// The midpoint of the edge panels i and j share, or nothing.
+using SharedEdgeMidpoint = std::function<std::optional<Vec3>(Index i, Index j)>;
+
+// The gradient along the surface of a value given at the panel centres (a
+// potential or a doublet strength), one vector per panel in its own plane:
+// the differences to the panels of its stencil fitted by least squares, each
+// weighted by the inverse of its offset. The offset to a neighbour across an
+// edge (normals turned by more than 55°) is the path along the surface:
+// centre → midpoint of the shared edge → the neighbour's centre, taken in
+// the direction of the edge midpoint in the panel's plane. A panel with
+// fewer than `fewest` stencil panels has no gradient (zero); offsets within
+// about 6° of one line (a single neighbour among them) fix only the
+// gradient along that line.
+Points fitted_surface_gradient(const GradientFrames& frames, const std::vector<IndexArray>& stencils,
+                               const SharedEdgeMidpoint& shared_edge, const VectorXd& value, Index fewest = 2);
 
 // Reads a flat sequence of 3·M numbers as M points; fails when the count is
 // not a multiple of three.

@@ -727,7 +727,7 @@ TEST(KatzSolve, ThinTipCapsKeepAFinitePressure) {
     // section is thick there: Δμ over that line made Cp of −6.6e5 at 0.1 %
     // thick, −2e9 at 0.01 % and −1205 near the trailing edge at 9 %. Over
     // the path along the surface the caps' Cp is −0.16 to −0.46, and the
-    // least Cp anywhere is the leading edge's suction (−1.4 to −2.5; −4.8 on
+    // least Cp anywhere is the leading edge's suction (−1.0 to −1.7; −3.8 on
     // the first panel of the 0.01 % plate).
     struct Case {
         double thickness;
@@ -740,6 +740,27 @@ TEST(KatzSolve, ThinTipCapsKeepAFinitePressure) {
         const KatzPanelResult r = solve(m, 1.0, 5.0, 0.0, 1.0);
         ASSERT_TRUE(r.cp.allFinite());
         EXPECT_GT(r.cp.minCoeff(), -10.0);
+    }
+}
+
+TEST(KatzSolve, ThinSectionsPressureLiftUnderRefinement) {
+    // The pressure lift of rectangular wings (aspect ratio 6, α 5°) on 8 and
+    // 20 points along the chord against the same wing's on 40. At the edges
+    // of a thin section on a coarse chord the surface turns by 40° to 90°
+    // from one panel to the next, and μ differenced over the straight line
+    // between the two neighbours' centres, which cuts across the nose, put
+    // the pressure lift on 8 points 20 % (9 % thick) and 16 % (1 % and
+    // 0.01 %) above the refined one. The bound, 3 %, is about half the 9 %
+    // section's own change in circulation lift from 8 to 40 points (5.2 %),
+    // which no surface velocity enters.
+    for (const double t : {0.09, 1e-2, 1e-4}) {
+        const double fine = solve(model_from_suscap(suscap::rectangular_wing(6.0, 1.0, t, 40, 10)), 1.0, 5.0, 0.0, 1.0).CL;
+        for (const int points : {8, 20}) {
+            SCOPED_TRACE(cformat("t %g, %d points", t, points));
+            const KatzPanelResult r =
+                solve(model_from_suscap(suscap::rectangular_wing(6.0, 1.0, t, points, 10)), 1.0, 5.0, 0.0, 1.0);
+            EXPECT_NEAR(r.CL, fine, 0.03 * fine);
+        }
     }
 }
 

@@ -298,9 +298,15 @@ TEST(WingPanels, ProlateSpheroidMunkMoment) {
 
 TEST(WingPanels, RectangularWingUnderRefinement) {
     // Aspect ratio 6, 9 % thick, both tips closed: the pressure lift slope at
-    // three panellings against the converged lattice's flat-plate slope with
+    // four panellings against the converged lattice's flat-plate slope with
     // the thickness effect of an elliptic lifting line (+5.1 %), and the span
-    // efficiency below the planar optimum.
+    // efficiency below the planar optimum. The coarsest, 8 points along the
+    // chord, turns the surface by some 40° to 90° from one panel to the next
+    // at the leading and trailing edges: the surface velocity must follow the
+    // surface there. Its potential is still nearly as good as the finer
+    // ones' (its circulation lift, which no surface velocity enters, 2.2 %
+    // below the reference; 0.7 % above at 20 points), so its pressure lift
+    // is held to the same bound.
     constexpr double A = 6.0, t = 0.09;
     const double flat = converged_slope(6.0, [](double) { return 1.0; }, [](double) { return 0.0; });
     const double reference = flat * thick_slope(t, A) / thick_slope(0.0, A);
@@ -309,7 +315,7 @@ TEST(WingPanels, RectangularWingUnderRefinement) {
     struct Level {
         int chord_points, span_panels;
     };
-    for (const Level level : {Level{20, 10}, Level{40, 20}, Level{60, 40}}) {
+    for (const Level level : {Level{8, 10}, Level{20, 10}, Level{40, 20}, Level{60, 40}}) {
         const suscap::Model model = suscap::rectangular_wing(6.0, 1.0, t, level.chord_points, level.span_panels);
         const std::string name = "rectangular, aspect ratio 6, 9 % thick, " + std::to_string(model.n_panels()) + " panels";
         const auto [s, k] = run_wing(model, A);
