@@ -341,7 +341,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     fake.exported.size = 1536;
     fake.exported.counts = {{"runs", 1234}, {"points", 20000}, {"airfoils", 3}};
     prompts.dialogs.push_back(accept);
-    prompts.paths = {QStringLiteral("/home/u/backup")};
+    prompts.paths = {QStringLiteral("/home/u/backup.b2c")};
     Access::export_archive(*w);
     EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
     EXPECT_TRUE(fake.request.include_cp);
@@ -366,7 +366,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     data_archive::set_operations(fake.operations());
     prompts.shown.clear();
     prompts.dialogs.push_back(accept);
-    prompts.paths = {QStringLiteral("/home/u/backup")};
+    prompts.paths = {QStringLiteral("/home/u/backup.b2c")};
     Access::export_archive(*w);
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.front(),
