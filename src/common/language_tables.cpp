@@ -5109,6 +5109,7 @@ constexpr TranslationEntry PHRASES[] = {
     {" に列 ", ", column "},
     {"書き出し先 ", "The export target "},
     {" はこのデータベースのファイルそのものです。別のファイルを選んでください。", " is the file of this database itself. Choose another file."},
+    {" はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。", " is a database this application is using. Choose another file."},
     {"係数行列が特異です: 第 ", "The coefficient matrix is singular: the pivot of column "},
     {" 列のピボットが 0 です", " is 0"},
     {"3個の値が必要ですが、", "3 values are needed, but only "},
