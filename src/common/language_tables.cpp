@@ -1933,6 +1933,7 @@ constexpr TranslationEntry EXACT[] = {
     {"左ドラッグ: 回転\n右/中ドラッグ: 移動\nホイール: 拡大・縮小", "Left drag: Rotate\nRight/middle drag: Move\nWheel: Zoom"},
     {"リカンベント胴体 IGA を開く", "Open Recumbent Fuselage IGA"},
     {"IGAを読み込めません", "Cannot Read the IGA File"},
+    {"IGAファイルを読み込んでいます…", "Reading the IGA file…"},
     {"IGA / T-Spline (*.iga);;すべてのファイル (*)", "IGA / T-Spline (*.iga);;All Files (*)"},
     {"Autodesk #TSS0001 IGA/T-Spline ファイルではありません", "Not an Autodesk #TSS0001 IGA/T-Spline file"},
     {"このビューアは tspline-g0 のみ対応しています", "This viewer supports tspline-g0 only"},
