@@ -1,7 +1,8 @@
 // The windows that save a file through the application's save dialog write
 // the file the dialog asked about: a name typed with a suffix of its own
 // ("x.v2") where "x.v2.csv" exists is asked about, and answering No leaves
-// that file as it was.
+// that file as it was. (The data archive of the airfoil catalogue is checked
+// alike in the catalogue's tests.)
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
