@@ -42,6 +42,7 @@ std::shared_ptr<const tspline::TSSurface> choose_recumbent_surface(QWidget* edit
         });
     } catch (const Error& error) {
         // Read errors and IgaFormatError: the reader lets nothing else out.
+        progress.hide();
         prompts.warn(editor, QStringLiteral("IGAを読み込めません"), QString::fromStdString(error.what()));
         return nullptr;
     }
