@@ -667,7 +667,17 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     return surface;
 }
 
-TSSurface load(const std::filesystem::path& path) {
+TSSurface load(const std::filesystem::path& path) { return *load(path, LoadControl{}); }
+
+std::optional<TSSurface> load(const std::filesystem::path& path, const LoadControl& control) {
+    const auto stopped = [&control] { return control.cancelled && control.cancelled(); };
+    const auto report = [&control](int percent) {
+        if (control.progress) control.progress(percent);
+    };
+    // Reading takes about a tenth of the time of a large file; the parse,
+    // which does not stop part way, takes the rest.
+    constexpr int READ_PERCENT = 10;
+    constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw FileNotFound("ファイルが見つかりません: " + path.string());
     if (std::filesystem::is_directory(path, ec)) {
@@ -679,11 +689,25 @@ TSSurface load(const std::filesystem::path& path) {
     if (!ec && size > MAX_FILE_BYTES) fail(FILE_TOO_LARGE);
     std::string bytes;
     // Reads at most one byte past the cap, so that a growing file is still refused.
-    bytes.resize(static_cast<size_t>(std::min<std::uint64_t>(ec ? MAX_FILE_BYTES + 1 : size + 1, MAX_FILE_BYTES + 1)));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw Error("ファイルを読み込めません: " + path.string());
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return parse_iga(bytes, path);
+    const auto wanted = static_cast<size_t>(std::min<std::uint64_t>(ec ? MAX_FILE_BYTES + 1 : size + 1, MAX_FILE_BYTES + 1));
+    bytes.resize(wanted);
+    size_t have = 0;
+    report(0);
+    while (have < wanted) {
+        if (stopped()) return std::nullopt;
+        const size_t piece = std::min(PIECE_BYTES, wanted - have);
+        in.read(bytes.data() + have, static_cast<std::streamsize>(piece));
+        if (in.bad()) throw Error("ファイルを読み込めません: " + path.string());
+        have += static_cast<size_t>(in.gcount());
+        report(static_cast<int>(static_cast<double>(have) / static_cast<double>(wanted) * READ_PERCENT));
+        if (static_cast<size_t>(in.gcount()) < piece) break;  // the end of the file
+    }
+    bytes.resize(have);
+    if (stopped()) return std::nullopt;
+    TSSurface surface = parse_iga(bytes, path);
+    if (stopped()) return std::nullopt;
+    report(100);
+    return surface;
 }
 
 }  // namespace halvane::tspline

@@ -13,7 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +107,19 @@ struct TSSurface {
 // FileNotFound or Error naming the path; a file over MAX_FILE_BYTES and every
 // format fault throw IgaFormatError.
 TSSurface load(const std::filesystem::path& path);
+
+// What a read on a worker thread reports and is asked: `progress` gets the
+// share done in percent (0 to 100) now and then, and `cancelled` is asked at
+// the same points. Either may be empty.
+struct LoadControl {
+    std::function<void(int percent)> progress;
+    std::function<bool()> cancelled;
+};
+
+// load() that reads the file in pieces, reporting to and asking `control`
+// between them and around the parse: nothing once `cancelled` said yes.
+// Faults as load().
+std::optional<TSSurface> load(const std::filesystem::path& path, const LoadControl& control);
 
 // Parses the bytes of a whole IGA file; `source` becomes the surface's source.
 TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source);

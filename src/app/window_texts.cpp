@@ -231,12 +231,6 @@ std::optional<std::string> export_file_stem(AppMode mode) {
     return std::nullopt;
 }
 
-std::string stl_path_with_suffix(std::string_view path) {
-    std::string out(path);
-    if (path.size() < 4 || to_lower_ascii(path.substr(path.size() - 4)) != ".stl") out += ".stl";
-    return out;
-}
-
 std::string panel_csv_saved_message(long long panels, std::string_view path) {
     return "四角形パネル " + group_thousands(panels) + " 面のXYZ座標を保存しました: " + std::string(path);
 }

@@ -89,8 +89,6 @@ std::string screenshot_proposed_name(AppMode mode);
 // aircraft modelling modes, nothing for any other mode.
 std::optional<std::string> export_file_stem(AppMode mode);
 
-// The path with ".stl" appended unless it ends in ".stl" in any letter case.
-std::string stl_path_with_suffix(std::string_view path);
 
 std::string panel_csv_saved_message(long long panels, std::string_view path);
 std::string stl_saved_message(long long panels, long long triangles, long long vertices, std::string_view path);

@@ -46,7 +46,7 @@ public:
     // True for a built-in row that may not be deleted.
     virtual bool is_protected(int64_t /*id*/) const { return false; }
     // Writes a complete copy of the store file to `path`; the store's own
-    // file is refused.
+    // file and any other store file the application uses are refused.
     virtual void export_to(const std::filesystem::path& path) const = 0;
     // The names of the rows of the other store file that this store has
     // too, in the other file's order. Fails like import_from for a file that

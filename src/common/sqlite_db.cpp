@@ -459,6 +459,21 @@ bool known_current(const std::filesystem::path& path, const Schema& schema) {
     return it != known_files.end() && it->second.identity == where->second && it->second.version == schema.latest();
 }
 
+// Whether `path` names, under any name, a store file of this process: one
+// whose schema ensure_schema() has seen to, which the application reads and
+// writes while it runs.
+bool store_in_use(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    std::lock_guard guard(known_files_mutex);
+    if (known_files.contains(canonical.string())) return true;
+    for (const auto& entry : known_files) {
+        if (std::filesystem::equivalent(entry.first, canonical, ec)) return true;
+    }
+    return false;
+}
+
 void remember(const std::filesystem::path& path, int version) {
     const auto where = locate(path);
     if (!where) return;
@@ -835,6 +850,12 @@ void export_file(const std::filesystem::path& source, const std::filesystem::pat
     if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(source, target, ec)) {
         throw Error("書き出し先 " + target.string() +
                     " はこのデータベースのファイルそのものです。別のファイルを選んでください。");
+    }
+    // Replacing another store the application is using would drop all its
+    // rows at once (and leave its other readers with a file of another kind).
+    if (std::filesystem::exists(target, ec) && store_in_use(target)) {
+        throw Error("書き出し先 " + target.string() +
+                    " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。");
     }
     std::string bytes;
     {

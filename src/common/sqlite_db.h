@@ -391,8 +391,8 @@ std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path);
 // backup into memory, saved through the saving helper (a temporary file
 // renamed over the target), so that a failure leaves the target as it was.
 // The target's previous content is replaced. A target that is the store file
-// itself (under any name) is refused with an Error, and so is a target folder
-// that does not exist.
+// itself or another store file this process uses (under any name) is refused
+// with an Error, and so is a target folder that does not exist.
 void export_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace halvane::sqlite

@@ -159,16 +159,6 @@ TEST(Exports, ProposedNamesPerMode) {
     EXPECT_FALSE(export_file_stem(AppMode::Propeller));
 }
 
-TEST(Exports, StlSuffixIsAddedUnlessPresentInAnyCase) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {{"/t/a.stl", "/t/a.stl"}, {"/t/a.STL", "/t/a.STL"}, {"/t/a.Stl", "/t/a.Stl"},
-                          {"/t/a", "/t/a.stl"},       {"/t/a.stlx", "/t/a.stlx.stl"}, {"stl", "stl.stl"}};
-    for (const Case& c : cases) EXPECT_EQ(stl_path_with_suffix(c.in), c.out) << c.in;
-}
-
 TEST(Exports, MessagesGroupThousands) {
     EXPECT_EQ(panel_csv_saved_message(1234, "/t/x.csv"), "四角形パネル 1,234 面のXYZ座標を保存しました: /t/x.csv");
     EXPECT_EQ(stl_saved_message(1234, 2468, 1300, "/t/x.stl"),

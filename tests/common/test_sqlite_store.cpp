@@ -326,6 +326,41 @@ TEST(StoreFiles, ExportIsACompleteCopyAndNeverTheStoreItself) {
     EXPECT_EQ(now_text().size(), 19u);
 }
 
+// A copy is never written over another store file the application is using
+// (under any name): that would drop every row of it at once. The refusal says
+// so plainly, in either language, and both stores stay as they were.
+TEST(StoreFiles, ExportNeverReplacesAnotherStoreInUse) {
+    TempDir dir;
+    const Schema schema{"機体データベース", {{1, "CREATE TABLE IF NOT EXISTS t (x TEXT);", {}}}};
+    const Path live = dir / "aircraft.db";
+    ensure_schema(live, schema, test_lock);
+    exec(live, "INSERT INTO t VALUES ('my glider')");
+    const Path source = dir / "propeller.db";
+    exec(source, "CREATE TABLE p (y TEXT); INSERT INTO p VALUES ('prop')");
+    std::filesystem::create_hard_link(live, dir / "hard.db");
+    std::filesystem::create_symlink(live, dir / "soft.db");
+
+    for (const Path& target : {live, dir / "." / "aircraft.db", dir / "hard.db", dir / "soft.db"}) {
+        SCOPED_TRACE(target.string());
+        const std::string message =
+            halvane::testing::error_message<halvane::Error>([&] { export_file(source, target); });
+        EXPECT_NE(message.find(" はこのアプリケーションが使っているデータベースです。"), std::string::npos) << message;
+        halvane::set_current_language("en");
+        const std::string shown = halvane::tr(message);
+        halvane::set_current_language("ja");
+        EXPECT_EQ(shown, "The export target " + target.string() +
+                             " is a database this application is using. Choose another file.");
+        Connection check(live, Access::ReadOnly);
+        EXPECT_EQ(all_rows(check, "SELECT x FROM t").size(), 1u);
+    }
+    // A file of no store in use is replaced as asked.
+    const Path other = dir / "other.db";
+    exec(other, "CREATE TABLE t (x TEXT)");
+    export_file(source, other);
+    Connection copy(other, Access::ReadOnly);
+    EXPECT_EQ(all_rows(copy, "SELECT y FROM p").size(), 1u);
+}
+
 // The message about a damaged file or one of a newer program names its store
 // in the window's language: in English mode nothing of it stays Japanese.
 TEST(StoreMessages, NameTheStoreInEnglishMode) {

@@ -1,9 +1,11 @@
 #include "aircraft/ui/tspline_launcher.h"
 
 #include <QFile>
+#include <QProgressDialog>
 #include <QWidget>
 
 #include "aircraft/ui/tspline_wireframe.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
 
 namespace halvane {
@@ -13,17 +15,39 @@ std::function<void(QWidget* editor)>& recumbent_iga_launcher() {
     return launcher;
 }
 
-std::shared_ptr<const tspline::TSSurface> choose_recumbent_surface(QWidget* editor, Prompts& prompts) {
-    const QString path = prompts.ask_open_path(editor, QStringLiteral("リカンベント胴体 IGA を開く"), QString(),
-                                               QStringLiteral("IGA / T-Spline (*.iga);;すべてのファイル (*)"));
+std::shared_ptr<const tspline::TSSurface> choose_recumbent_surface(QWidget* editor, Prompts& prompts,
+                                                                   const IgaReader& read) {
+    const QString title = QStringLiteral("リカンベント胴体 IGA を開く");
+    const QString path =
+        prompts.ask_open_path(editor, title, QString(), QStringLiteral("IGA / T-Spline (*.iga);;すべてのファイル (*)"));
     if (path.isEmpty()) return nullptr;
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    // A large file takes a good part of a second to read and check: the
+    // read runs on a worker, and the window is drawn and can stop it.
+    const QString label = QStringLiteral("IGAファイルを読み込んでいます…");
+    QProgressDialog progress(label, QStringLiteral("中止"), 0, 100, editor);
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    ProgressJob job(progress);
+    std::optional<tspline::TSSurface> surface;
     try {
-        return std::make_shared<const tspline::TSSurface>(tspline::load(QFile::encodeName(path).toStdString()));
+        job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
+            const tspline::LoadControl control{[&report, text = label.toStdString()](int percent) { report(percent, text); },
+                                               [&self] { return self.cancelled(); }};
+            surface = read ? read(file, control) : tspline::load(file, control);
+        });
     } catch (const Error& error) {
         // Read errors and IgaFormatError: the reader lets nothing else out.
+        progress.hide();
         prompts.warn(editor, QStringLiteral("IGAを読み込めません"), QString::fromStdString(error.what()));
         return nullptr;
     }
+    if (job.cancelled() || !surface) return nullptr;
+    return std::make_shared<const tspline::TSSurface>(std::move(*surface));
 }
 
 void open_recumbent_iga(QWidget* editor, Prompts& prompts) {

@@ -529,10 +529,9 @@ void MainWindow::_export_archive() {
     const QString proposed = QDir::home().filePath(QStringLiteral("brca_data_") +
                                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                                                    QString::fromUtf8(data_archive::SUFFIX));
-    QString path = prompts->ask_save_path(this, QStringLiteral("データの保存先"), proposed,
-                                          QString::fromUtf8(data_archive::FILE_FILTER));
+    const QString path = prompts->ask_save_path(this, QStringLiteral("データの保存先"), proposed,
+                                                QString::fromUtf8(data_archive::FILE_FILTER));
     if (path.isEmpty()) return;
-    if (!path.toLower().endsWith(QString::fromUtf8(data_archive::SUFFIX))) path += QString::fromUtf8(data_archive::SUFFIX);
 
     data_archive::ExportResult result;
     try {

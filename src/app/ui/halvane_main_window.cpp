@@ -948,7 +948,7 @@ void HalvaneMainWindow::_export_stl() {
     const QString chosen = _ask_save_path(QStringLiteral("機体サーフェスをSTL保存"),
                                           QString::fromStdString(stem + "_surface_mm.stl"), QStringLiteral("STL (*.stl)"));
     if (chosen.isEmpty()) return;
-    const std::string path = stl_path_with_suffix(chosen.toStdString());
+    const std::string path = chosen.toStdString();
     try {
         if (!registry_.write_stl) throw Error(std::string(NOT_AVAILABLE_YET));
         const StlCounts counts = registry_.write_stl(path, view->parts);

@@ -1,6 +1,8 @@
 #include "common/ui/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStringList>
@@ -27,15 +29,21 @@ NameOnlyIconProvider& icon_provider() {
     return provider;
 }
 
-// The suffix a name typed without one takes under a name filter: that of its
-// first pattern when it names one ("PNG (*.png)" gives "png"), none for a
-// pattern such as "*".
-QString filter_suffix(const QString& filter) {
+// The patterns of a name filter ("CSV (*.csv *.txt)" gives "*.csv" and
+// "*.txt"; a bare "*.csv" is its own pattern).
+QStringList filter_patterns(const QString& filter) {
     QString patterns = filter;
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
     const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
     if (open >= 0 && close > open) patterns = filter.mid(open + 1, close - open - 1);
-    const QString first = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The suffix a name typed without one takes under a name filter: that of its
+// first pattern when it names one ("PNG (*.png)" gives "png"), none for a
+// pattern such as "*".
+QString filter_suffix(const QString& filter) {
+    const QString first = filter_patterns(filter).value(0);
     if (!first.startsWith(QStringLiteral("*."))) return QString();
     const QString suffix = first.mid(2);
     if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ||
@@ -45,11 +53,58 @@ QString filter_suffix(const QString& filter) {
     return suffix;
 }
 
+// A save dialog whose chosen name always fits the chosen file type: a name
+// the type's patterns do not match ("x.v2" under "CSV (*.csv)") takes the
+// type's suffix ("x.v2.csv") before the question about replacing a file, so
+// that the question is asked of the file actually written. A name without
+// any suffix takes it through the default suffix, as Qt's dialog does.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The file to write, once accepted.
+    QString chosen() const { return chosen_.isEmpty() ? selectedFiles().value(0) : chosen_; }
+
+    void accept() override {
+        chosen_.clear();
+        const QString typed = selectedFiles().value(0);
+        const QString filter = selectedNameFilter();
+        const QString suffix = filter_suffix(filter);
+        const QFileInfo info(typed);
+        if (typed.isEmpty() || suffix.isEmpty() || info.isDir() ||
+            QDir::match(filter_patterns(filter), info.fileName())) {
+            QFileDialog::accept();  // Qt's own checks and question
+            return;
+        }
+        const QString path = typed + QLatin1Char('.') + suffix;
+        const QFileInfo target(path);
+        if (target.isDir()) return;
+        if (target.exists() && !testOption(QFileDialog::DontConfirmOverwrite)) {
+            // The question Qt's dialog asks, in its words and translation.
+            const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName());
+            if (QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+                QMessageBox::Yes) {
+                return;
+            }
+        }
+        chosen_ = path;
+        QDialog::accept();
+    }
+
+private:
+    QString chosen_;
+};
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
                                               const QString& filter, bool save) {
-    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    std::unique_ptr<QFileDialog> dialog;
+    if (save) {
+        dialog = std::make_unique<SaveFileDialog>(parent, title);
+    } else {
+        dialog = std::make_unique<QFileDialog>(parent, title);
+    }
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setIconProvider(&icon_provider());
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -79,7 +134,7 @@ std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& ti
 QString ask_save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
     const std::unique_ptr<QFileDialog> dialog = make_file_dialog(parent, title, proposed, filter, true);
     if (dialog->exec() != QDialog::Accepted) return QString();
-    return dialog->selectedFiles().value(0);
+    return static_cast<const SaveFileDialog&>(*dialog).chosen();
 }
 
 }  // namespace halvane

@@ -324,9 +324,8 @@ void PanelTabBase::finished() {
 
 void PanelTabBase::save_csv(const QString& caption, const QString& proposed,
                             const std::function<std::string()>& content, const QString& saved_prefix) {
-    QString path = choose_save_path(this, caption, proposed, QStringLiteral("CSV (*.csv)"));
+    const QString path = choose_save_path(this, caption, proposed, QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
     try {
         save_file(std::filesystem::path(path.toStdString()), content());
     } catch (const std::exception& e) {

@@ -461,10 +461,9 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
 
 void WingAeroelasticPanel::export_csv() {
     if (!result || !result->converged) return;
-    QString path = prompts->ask_save_path(this, QStringLiteral("空力弾性解析結果をCSV保存"),
-                                          QStringLiteral("wing_aeroelastic.csv"), QStringLiteral("CSVファイル (*.csv)"));
+    const QString path = prompts->ask_save_path(this, QStringLiteral("空力弾性解析結果をCSV保存"),
+                                                QStringLiteral("wing_aeroelastic.csv"), QStringLiteral("CSVファイル (*.csv)"));
     if (path.isEmpty()) return;
-    if (!path.toLower().endsWith(QStringLiteral(".csv"))) path += QStringLiteral(".csv");
     const WingResult& r = *result;
     const Eigen::Index m = r.y_sp.size() / 2;
     try {

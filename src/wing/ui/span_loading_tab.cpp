@@ -298,9 +298,9 @@ void SpanLoadingTab::export_csv() {
     guarded("export_csv", [&] {
         if (!last_result_) return;
         const SpanLoadingTexts& texts = method_->texts();
-        QString path = ask_save_path(qtext(texts.save_title), qtext(texts.csv_name), QStringLiteral("CSV (*.csv)"));
+        const QString path =
+            ask_save_path(qtext(texts.save_title), qtext(texts.csv_name), QStringLiteral("CSV (*.csv)"));
         if (path.isEmpty()) return;
-        if (!path.toLower().endsWith(QStringLiteral(".csv"))) path += QStringLiteral(".csv");
         try {
             CsvWriter writer{std::filesystem::path(path.toStdString())};
             for (const std::vector<std::string>& row : last_result_->csv_rows) writer.write_record(row);

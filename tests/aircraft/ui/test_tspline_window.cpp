@@ -6,17 +6,25 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 #include <memory>
 
 #include "aircraft/tspline_fixture.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "aircraft/ui/tspline_wireframe.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane {
@@ -180,6 +188,84 @@ TEST(TSplineLauncher, ChoosesReadsAndWarns) {
     EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("IGAを読み込めません|ファイルが見つかりません: ")));
     EXPECT_EQ(prompts.shown[3],
               QStringLiteral("IGAを読み込めません|必要なブロックがありません: IGAFILE, PT3DW--, SRFTYPE, TSM----"));
+}
+
+// The file is read on a worker behind a progress dialog, the window's thread
+// serving events meanwhile; the dialog's cancel button stops the read, which
+// then gives nothing (so no window opens) and warns of nothing.
+TEST(TSplineLauncher, ReadsOffTheWindowsThreadAndStopsOnCancel) {
+    testing::TempDir dir;
+    const auto good = dir.path() / "body.iga";
+    testing::write_file(good, fx::bicubic_patch().bytes());
+    testing::ScriptedPrompts prompts;
+
+    std::atomic<QThread*> read_on{nullptr};
+    std::atomic<int> last_percent{-1};
+    const IgaReader watched = [&](const std::filesystem::path& path, const tspline::LoadControl& control) {
+        read_on = QThread::currentThread();
+        const tspline::LoadControl seen{[&](int percent) {
+                                            last_percent = percent;
+                                            control.progress(percent);
+                                        },
+                                        control.cancelled};
+        return tspline::load(path, seen);
+    };
+    prompts.paths = {QString::fromStdString(good.string())};
+    const auto surface = choose_recumbent_surface(nullptr, prompts, watched);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->bezier_elements.size(), 4u);
+    EXPECT_NE(read_on.load(), nullptr);
+    EXPECT_NE(read_on.load(), QThread::currentThread());
+    EXPECT_EQ(last_percent.load(), 100);
+
+    // The reader holds until it is told to stop, then offers a whole surface
+    // that must not be used.
+    std::atomic<bool> stopped{false};
+    const IgaReader holding = [&](const std::filesystem::path& path,
+                                  const tspline::LoadControl& control) -> std::optional<tspline::TSSurface> {
+        // Bounded, so that a stop that never comes fails the test.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!control.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        stopped = control.cancelled();
+        return tspline::load(path);
+    };
+    prompts.paths = {QString::fromStdString(good.string())};
+    prompts.shown.clear();
+    QString progress_title;
+    const auto cancelled = testing::answering(
+        [&](QWidget* modal) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+                progress_title = progress->windowTitle();
+                auto* stop = progress->findChild<QPushButton*>();
+                ASSERT_NE(stop, nullptr);
+                stop->click();  // as the user does
+            }
+        },
+        [&] { return choose_recumbent_surface(nullptr, prompts, holding); });
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(progress_title, QStringLiteral("リカンベント胴体 IGA を開く"));
+    EXPECT_EQ(prompts.shown.size(), 1);  // the file question only
+}
+
+// A read told to stop gives nothing, whether told before it starts or part
+// way; told nothing it reports its progress up to the whole.
+TEST(TSplineReader, StopsWhenToldAndReportsProgress) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "body.iga";
+    testing::write_file(file, fx::bicubic_patch().bytes());
+    std::vector<int> percents;
+    const auto whole = tspline::load(file, {[&](int p) { percents.push_back(p); }, [] { return false; }});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->bezier_elements.size(), tspline::load(file).bezier_elements.size());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    for (int asked_before_stop : {0, 1, 2}) {
+        int asked = 0;
+        EXPECT_FALSE(tspline::load(file, {{}, [&] { return asked++ >= asked_before_stop; }})) << asked_before_stop;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -36,6 +38,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "catalogue_window_support.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -341,7 +344,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     fake.exported.size = 1536;
     fake.exported.counts = {{"runs", 1234}, {"points", 20000}, {"airfoils", 3}};
     prompts.dialogs.push_back(accept);
-    prompts.paths = {QStringLiteral("/home/u/backup")};
+    prompts.paths = {QStringLiteral("/home/u/backup.b2c")};
     Access::export_archive(*w);
     EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
     EXPECT_TRUE(fake.request.include_cp);
@@ -366,13 +369,67 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     data_archive::set_operations(fake.operations());
     prompts.shown.clear();
     prompts.dialogs.push_back(accept);
-    prompts.paths = {QStringLiteral("/home/u/backup")};
+    prompts.paths = {QStringLiteral("/home/u/backup.b2c")};
     Access::export_archive(*w);
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.front(),
               QStringLiteral("データを一括保存|次のデータベースを読めないため、その件数を 0 としています。"
                              "その種類を選ぶと書き出しは失敗します。\n\npropeller.db: file is not a database"));
     data_archive::set_operations(previous);
+}
+
+// The archive goes to the file its save dialog asked about: "x.v2" typed
+// where x.v2.b2c exists is asked about, and No writes nothing. (The other
+// windows that save through that dialog are checked alike in the
+// application's tests.)
+TEST_F(CatalogueCommands, ArchiveExportAsksAboutTheFileItWouldReplace) {
+    struct DialogSavePrompts : ScriptedPrompts {
+        QString ask_save_path(QWidget* parent, const QString& title, const QString& proposed,
+                              const QString& filter) override {
+            return Prompts::ask_save_path(parent, title, proposed, filter);
+        }
+    } dialog_prompts;
+    w->prompts = &dialog_prompts;
+    FakeArchive fake;
+    fake.counts = {{"runs", 1}};
+    bool exported = false;
+    data_archive::Operations ops = fake.operations();
+    ops.export_archive = [&](const data_archive::ExportRequest&, const data_archive::Progress&,
+                             const data_archive::IsCancelled&) {
+        exported = true;
+        return data_archive::ExportResult{};
+    };
+    const auto previous = data_archive::set_operations(ops);
+    const QString folder = QString::fromStdString(dir.path().string());
+    std::ofstream((dir / "x.v2.b2c").string()) << "kept";
+    dialog_prompts.dialogs.push_back(accept);
+    QString question;
+    halvane::testing::answering(
+        [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                question = box->text();
+                box->button(QMessageBox::No)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) return;
+            if (!question.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            dialog->selectFile("x.v2");
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        },
+        [&] {
+            Access::export_archive(*w);
+            return 0;
+        });
+    data_archive::set_operations(previous);
+    w->prompts = &prompts;
+    EXPECT_TRUE(question.contains(QStringLiteral("x.v2.b2c"))) << question.toStdString();
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(halvane::testing::read_file(dir / "x.v2.b2c"), "kept");
 }
 
 TEST_F(CatalogueCommands, EnglishArchiveExportKeepsTheSavedPathAsTyped) {

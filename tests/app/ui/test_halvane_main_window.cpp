@@ -750,18 +750,20 @@ TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     testing::TempDir dir;
     window->set_mode(AppMode::GliderModel);
 
-    const std::string stl_stem = (dir / "surface").string();
-    window->save_answers = {QString::fromStdString(stl_stem)};
+    // The file the save dialog gave, as it gave it (the dialog adds the
+    // suffix a name typed without it lacks).
+    const std::string stl_path = (dir / "surface.STL").string();
+    window->save_answers = {QString::fromStdString(stl_path)};
     window->act_export_stl->trigger();
     ASSERT_EQ(record.stl_paths.size(), 1u);
-    EXPECT_EQ(record.stl_paths[0], stl_stem + ".stl");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(stl_stem + ".stl")));
+    EXPECT_EQ(record.stl_paths[0], stl_path);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(stl_path)));
     EXPECT_EQ(record.parts_seen, window->glider_model->parts.size());
     EXPECT_EQ(window->save_asks.back().title, "機体サーフェスをSTL保存");
     EXPECT_EQ(window->save_asks.back().proposed, "glider_surface_mm.stl");
     EXPECT_EQ(window->save_asks.back().filter, "STL (*.stl)");
     EXPECT_EQ(window->status_text().toStdString(),
-              "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: " + stl_stem + ".stl");
+              "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: " + stl_path);
 
     window->set_mode(AppMode::HpaModel);
     const std::string csv_path = (dir / "panels").string();

@@ -65,6 +65,8 @@ public:
     using Window::Window;
 
     std::deque<QString> save_answers;
+    // The application's own save dialog instead of the answers above.
+    bool real_save_dialog = false;
     std::vector<SaveAsk> save_asks;
     std::vector<Prompt> informs;
     std::vector<Prompt> warns;
@@ -83,6 +85,7 @@ public:
 protected:
     QString _ask_save_path(const QString& title, const QString& proposed, const QString& filter) override {
         save_asks.push_back({title, proposed, filter});
+        if (real_save_dialog) return Window::_ask_save_path(title, proposed, filter);
         if (save_answers.empty()) return QString();
         QString answer = save_answers.front();
         save_answers.pop_front();

@@ -433,14 +433,18 @@ TEST(LibraryPanel, EnglishFailureWarningsKeepTheChosenPathAsTyped) {
     MemoryStore store;
     TestPanel panel(&store);
     const QString path = QStringLiteral("/tmp/翼データ/機体.db");
-    store.fail_export = "書き出し先 " + path.toStdString() + " はこのデータベースのファイルそのものです。";
-    set_current_language("en");
-    panel.scripted.paths = {path};
-    panel.export_db();
-    const QString warning = LanguageManager::compose(panel.scripted.shown.back().section('|', 1));
-    set_current_language("ja");
-    EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
-    EXPECT_FALSE(contains_japanese(QString(warning).remove(path).toStdString())) << warning.toStdString();
+    // The store's own file, and another store the application uses.
+    for (const char* refusal : {" はこのデータベースのファイルそのものです。",
+                                " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。"}) {
+        store.fail_export = "書き出し先 " + path.toStdString() + refusal;
+        set_current_language("en");
+        panel.scripted.paths = {path};
+        panel.export_db();
+        const QString warning = LanguageManager::compose(panel.scripted.shown.back().section('|', 1));
+        set_current_language("ja");
+        EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(warning).remove(path).toStdString())) << warning.toStdString();
+    }
 }
 
 TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {

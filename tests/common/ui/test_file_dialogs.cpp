@@ -85,7 +85,9 @@ TEST(FileDialogs, DialogsAreQtsOwnWithTheNameOnlyIcons) {
 using testing::answering;
 
 // A name typed without a suffix in a save dialog takes the chosen file
-// type's one, exactly once, before the dialog checks for a file to replace.
+// type's one, exactly once, before the dialog checks for a file to replace;
+// so does a name with a suffix the file type does not match ("x.v2" under
+// CSV), while one it matches in any letter case is kept.
 TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
     testing::TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
@@ -98,6 +100,15 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
         {"SVG画像 (*.svg)", "", "wing", "wing.svg"},
         {"CSV (*.csv);;すべて (*)", "", "table", "table.csv"},
         {"CSV (*.csv);;すべて (*)", "すべて (*)", "notes", "notes"},
+        {"CSV (*.csv);;すべて (*)", "すべて (*)", "x.v2", "x.v2"},
+        {"CSV (*.csv)", "", "x.v2", "x.v2.csv"},
+        {"CSV (*.csv)", "", "values.txt", "values.txt.csv"},
+        {"CSV (*.csv)", "", "upper.CSV", "upper.CSV"},
+        {"STL (*.stl)", "", "a.Stl", "a.Stl"},
+        {"STL (*.stl)", "", "a.stlx", "a.stlx.stl"},
+        {"STL (*.stl)", "", "stl", "stl.stl"},
+        {"DAT (*.dat *.txt)", "", "wing.txt", "wing.txt"},
+        {"Brisane データ書庫 (*.b2c)", "", "brca_1.2", "brca_1.2.b2c"},
     };
     for (const Case& c : cases) {
         const QString path = answering(
@@ -117,32 +128,48 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
         EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
     }
 
-    // An existing "plot.png" is not replaced by typing "plot" without the
-    // question: answering No keeps the dialog open, and cancelling it saves
-    // nothing.
-    std::ofstream((dir / "plot.png").string()) << "kept";
-    bool asked = false;
-    const QString path = answering(
-        [&](QWidget* modal) {
-            if (auto* question = qobject_cast<QMessageBox*>(modal)) {
-                asked = true;
-                question->button(QMessageBox::No)->click();
-                return;
-            }
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            if (asked) {
-                dialog->reject();
-                return;
-            }
-            dialog->setDirectory(folder);
-            dialog->selectFile("plot");
-            // Queued: the question it asks runs a modal loop of its own.
-            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-        },
-        [&] { return ask_save_file_name(nullptr, "保存", QString(), "PNG画像 (*.png)"); });
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+    // An existing "plot.png" is not replaced by typing "plot", nor an
+    // existing "x.v2.csv" by typing "x.v2", without the question: answering
+    // No keeps the dialog open, and cancelling it saves nothing; Yes gives
+    // the file asked about.
+    struct Replace {
+        QString filter, typed, existing;
+        QMessageBox::StandardButton answer;
+    };
+    const Replace replaces[] = {
+        {"PNG画像 (*.png)", "plot", "plot.png", QMessageBox::No},
+        {"CSV (*.csv)", "x.v2", "x.v2.csv", QMessageBox::No},
+        {"CSV (*.csv)", "x.v2", "x.v2.csv", QMessageBox::Yes},
+    };
+    for (const Replace& c : replaces) {
+        std::ofstream((dir / c.existing.toStdString()).string()) << "kept";
+        QString question_text;
+        const QString path = answering(
+            [&](QWidget* modal) {
+                if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                    question_text = question->text();
+                    question->button(c.answer)->click();
+                    return;
+                }
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                if (!question_text.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(folder);
+                dialog->selectFile(c.typed);
+                // Queued: the question it asks runs a modal loop of its own.
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            },
+            [&] { return ask_save_file_name(nullptr, "保存", QString(), c.filter); });
+        EXPECT_TRUE(question_text.contains(c.existing)) << c.typed.toStdString() << ": " << question_text.toStdString();
+        if (c.answer == QMessageBox::No) {
+            EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+        } else {
+            EXPECT_EQ(QFileInfo(path).fileName().toStdString(), c.existing.toStdString());
+        }
+    }
 }
 
 // The windows' standard prompts choose files through the same dialogs: the

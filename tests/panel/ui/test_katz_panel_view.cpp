@@ -273,13 +273,13 @@ TEST(KatzTab, RunShowsPublishesAndExports) {
     EXPECT_EXACT(ov.wake_lines[0].row(0), Eigen::RowVector3d(first(0, 1), first(0, 2), first(0, 0)));
     EXPECT_EQ(ov.surface_cp.size(), n);
 
-    // The CSV: header and n lines of twelve "%.18e" numbers; the extension
-    // is added unless the name ends in .csv in any case.
+    // The CSV: header and n lines of twelve "%.18e" numbers, in the file the
+    // save dialog gave (which adds ".csv" to a name that does not end in it).
     TempDir dir;
     const struct {
         const char* typed;
         const char* written;
-    } names[] = {{"result", "result.csv"}, {"upper.CSV", "upper.CSV"}, {"values.txt", "values.txt.csv"}};
+    } names[] = {{"result.csv", "result.csv"}, {"upper.CSV", "upper.CSV"}, {"values.txt.csv", "values.txt.csv"}};
     QString proposed;
     for (const auto& name : names) {
         tab.choose_save_path = [&](QWidget*, const QString&, const QString& p, const QString&) {
@@ -323,7 +323,7 @@ TEST(KatzTab, RunShowsPublishesAndExports) {
     EXPECT_EQ(tab.progress_label->text(), shown_label);
 }
 
-// The tab adds ".csv" to a name typed without it; its dialog does so before
+// The tab's save dialog adds ".csv" to a name typed without it before
 // asking about a file to replace, so typing "result" where result.csv
 // exists asks before that file is replaced.
 TEST(KatzTab, TheSaveDialogAsksAboutTheFileThatIsWritten) {

@@ -324,12 +324,11 @@ TEST(PanelMethodTab, RunShowsPublishesAndExports) {
     EXPECT_EQ(ov.surface_cp.size(), out.model.n_panels());
     EXPECT_EQ(ov.details.size(), 4u);
 
-    // The CSV: header and n lines of nine "%.18e" numbers, no BOM; the
-    // extension is added.
+    // The CSV: header and n lines of nine "%.18e" numbers, no BOM.
     TempDir dir;
     tab.choose_save_path = [&](QWidget*, const QString&, const QString& proposed, const QString&) {
         EXPECT_EQ(proposed, QStringLiteral("panel_method_cp.csv"));
-        return QString::fromStdString((dir / "result").string());
+        return QString::fromStdString((dir / "result.csv").string());
     };
     tab.export_results();
     const std::string csv = read_file(dir / "result.csv");

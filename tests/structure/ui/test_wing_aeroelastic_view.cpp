@@ -102,7 +102,7 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     EXPECT_FALSE(w.stop_button->isEnabled());
 
     halvane::testing::TempDir dir;
-    p.prompts.paths.push_back(QString::fromStdString((dir / "result").string()));
+    p.prompts.paths.push_back(QString::fromStdString((dir / "result.csv").string()));
     w.export_csv();
     const auto file = dir / "result.csv";
     const std::string text = read_file(file);

@@ -169,8 +169,8 @@ TEST(SpanLoadingTabs, EveryMethodRunsShowsExportsAndPublishes) {
         EXPECT_GT(overlay.eta.maxCoeff(), 0.5);
         EXPECT_TRUE(overlay.lift && overlay.lift->size() == overlay.eta.size());
 
-        // CSV: ".csv" appended, byte-order mark, CR LF, one row per station.
-        tab.answer = QString::fromStdString((dir / std::string(key)).string());
+        // CSV: byte-order mark, CR LF, one row per station.
+        tab.answer = QString::fromStdString((dir / (std::string(key) + ".csv")).string());
         tab.export_csv();
         EXPECT_EQ(tab.asked_name.toStdString(), expect.csv_name);
         const std::string csv = read_file(dir / (std::string(key) + ".csv"));
@@ -504,7 +504,7 @@ TEST(SpanLoadingTabs, LippischConditionsStagesAndCsvColumns) {
     EXPECT_EXACT(tab.plots.at("coefficients")->data->x.back(), 19.0);
     EXPECT_EQ(tab.plots.at("stages")->look.legend_columns, 4);
 
-    tab.answer = QString::fromStdString((dir / "l").string());
+    tab.answer = QString::fromStdString((dir / "l.csv").string());
     tab.export_csv();
     const std::string csv = read_file(dir / "l.csv");
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBFy_m,eta,chord_m,alpha_geometric_deg,alpha_effective_deg,induced_angle_deg,ca_t,"

@@ -214,7 +214,7 @@ TEST(QvlmTab, RunShowsSummaryTablePlotOverlayAndCsv) {
     EXPECT_GT(blue, 100);
     EXPECT_GT(red, 100);
 
-    tab.answer = QString::fromStdString((dir.path() / "qvlm").string());
+    tab.answer = QString::fromStdString((dir.path() / "qvlm.csv").string());
     tab.export_csv();
     const std::string csv = read_file(dir.path() / "qvlm.csv");
     EXPECT_NE(csv.find("QVLM（Lan 1974 準連続渦格子法）解析結果"), std::string::npos);

@@ -101,7 +101,7 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     EXPECT_EQ(tab.overlays[0]->label, "線形Weissinger 法");
     EXPECT_EQ(tab.overlays[0]->summary, "CL " + format_real(result->cl, 4));
 
-    tab.answer = QString::fromStdString((dir / "linear").string());
+    tab.answer = QString::fromStdString((dir / "linear.csv").string());
     tab.export_csv();
     const std::string csv = read_file(dir / "linear.csv");
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBFy_m,eta,chord_m,x_quarter_m,x_control_m,gamma_m2_s,local_cl,ccl_m,"
