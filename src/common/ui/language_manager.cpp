@@ -200,7 +200,16 @@ void LanguageManager::keep_user_text(QTreeWidgetItem* item, int column, int keep
 }
 
 void LanguageManager::keep_user_text(QComboBox* combo, int index) {
-    if (combo) combo->setItemData(index, static_cast<int>(KEEP_ITEM_TEXT), ROLE_KEEP);
+    if (!combo || index < 0 || index >= combo->count()) return;
+    combo->setItemData(index, static_cast<int>(KEEP_ITEM_TEXT), ROLE_KEEP);
+    // The first item added in English becomes the current one and is
+    // treated at once, before the caller can mark it: it gets back the text
+    // as typed.
+    const QVariant original = combo->itemData(index, ROLE_ORIGINAL);
+    if (original.isValid() && !is_stored_default_text(original.toString().toStdString())) {
+        combo->setItemData(index, QVariant(), ROLE_ORIGINAL);
+        combo->setItemText(index, original.toString());
+    }
 }
 
 namespace {

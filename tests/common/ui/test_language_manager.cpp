@@ -717,8 +717,23 @@ TEST_F(LanguageManagerTest, AUsersNameEqualToAFixedTextStaysAsTypedWhileStoredDe
                                                           QStringLiteral("」を保存しました"));
         EXPECT_TRUE(composed.contains(expected)) << c.text << " in " << composed.toStdString();
     }
+    // A list filled while English is shown: its first item becomes the
+    // current one (and is treated) before the caller marks it.
+    auto* late = new QComboBox;
+    layout->addWidget(late);
+    late->show();
+    for (const Case& c : cases) {
+        late->addItem(c.text);
+        LanguageManager::keep_user_text(late, late->count() - 1);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString expected = cases[i].follows ? QString::fromStdString(english_form(cases[i].text))
+                                                  : QString::fromUtf8(cases[i].text);
+        EXPECT_EQ(late->itemText(static_cast<int>(i)), expected) << cases[i].text;
+    }
     manager->set_language("ja", false);
     for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(late->itemText(static_cast<int>(i)), QString::fromUtf8(cases[i].text));
         EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].text));
         EXPECT_EQ(list->item(static_cast<int>(i))->text(), QString::fromUtf8(cases[i].text));
         EXPECT_EQ(combo->itemText(static_cast<int>(i)), QString::fromUtf8(cases[i].text));
