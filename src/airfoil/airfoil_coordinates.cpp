@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/shift_jis.h"
 #include "common/text.h"
 
 namespace halvane::airfoil_coordinates {
@@ -37,6 +38,41 @@ std::optional<std::string> decode_cp1252(std::string_view bytes) {
         }
     }
     return utf8_encode(text);
+}
+
+// Kana, or a kanji of the first JIS level (the common ones), as a Shift-JIS pair.
+bool common_japanese_pair(unsigned char lead, unsigned char trail) {
+    const unsigned code = (unsigned{lead} << 8) | trail;
+    return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) || code == 0x815B ||
+           (code >= 0x889F && code <= 0x9872);
+}
+
+// Bytes that are no UTF-8 but read as Japanese written in Shift-JIS. Any text
+// of accented Latin letters followed by ASCII letters also pairs up ("Hélène",
+// "Bob’s" in Windows-1252), so a Japanese reading needs two double-byte
+// characters in a row, one of them kana or a common kanji: that pattern does
+// not occur in Latin text, while a Japanese name seldom lacks it.
+bool reads_as_japanese(std::string_view bytes) {
+    bool previous_pair = false;
+    bool found = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            previous_pair = false;
+            continue;
+        }
+        if (i + 1 >= bytes.size()) return false;
+        const auto t = static_cast<unsigned char>(bytes[i + 1]);
+        if (!is_shift_jis_pair(b, t)) return false;
+        if (previous_pair && (common_japanese_pair(b, t) ||
+                              common_japanese_pair(static_cast<unsigned char>(bytes[i - 2]),
+                                                   static_cast<unsigned char>(bytes[i - 1])))) {
+            found = true;
+        }
+        previous_pair = true;
+        ++i;
+    }
+    return found;
 }
 
 std::string utf8_or_latin1(std::string bytes) { return is_valid_utf8(bytes) ? bytes : latin1_to_utf8(bytes); }
@@ -280,6 +316,9 @@ std::string decode_text(std::string bytes) {
     if (is_valid_utf8(bytes)) {
         if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
         return bytes;
+    }
+    if (reads_as_japanese(bytes)) {
+        if (auto text = shift_jis_to_utf8(bytes)) return *text;
     }
     if (auto text = decode_cp1252(bytes)) return *text;
     return latin1_to_utf8(bytes);

@@ -9,6 +9,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 
@@ -241,8 +242,8 @@ std::pair<VectorXd, VectorXd> PolarSet::coefficients(const VectorXd& re, const V
     return interpolate_curves(*curves_, re, cl);
 }
 
-std::string PolarSet::describe() const {
-    return "翼型DB  " + name_ + "   Re = " + whole(re_list().minCoeff()) + " 〜 " + whole(re_list().maxCoeff()) +
+std::string PolarSet::describe_with(bool mark_names) const {
+    return "翼型DB  " + (mark_names ? user_part(name_) : name_) + "   Re = " + whole(re_list().minCoeff()) + " 〜 " + whole(re_list().maxCoeff()) +
            " (" + std::to_string(re_list().size()) + "点)";
 }
 
@@ -350,12 +351,16 @@ std::pair<VectorXd, VectorXd> RadialPolarSet::coefficients(const VectorXd& re, c
     return {cd_sum.cwiseQuotient(divisor), al_sum.cwiseQuotient(divisor)};
 }
 
-std::string RadialPolarSet::describe() const {
+std::string RadialPolarSet::describe_with(bool mark_names) const {
     std::string out = "翼型DB(半径方向)  ";
     for (size_t i = 0; i < stations_.size(); ++i) {
         const auto& [rr, foil] = stations_[i];
         std::string name = foil != 0 ? airfoil_source::name_of(foil, "") : "";
-        if (name.empty()) name = "—";
+        if (name.empty()) {
+            name = "—";
+        } else if (mark_names) {
+            name = user_part(name);
+        }
         if (i > 0) out += " / ";
         out += "r/R " + format_fixed(rr, 2) + ": " + name;
     }

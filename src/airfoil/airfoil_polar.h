@@ -107,7 +107,12 @@ public:
     virtual std::pair<Eigen::VectorXd, Eigen::VectorXd> coefficients(const Eigen::VectorXd& re,
                                                                      const Eigen::VectorXd& cl) const = 0;
     // One line naming the model and its data.
-    virtual std::string describe() const = 0;
+    std::string describe() const { return describe_with(false); }
+    // The same with the airfoil names marked as the user's (user_part), for
+    // a window that shows the line in either language.
+    std::string describe_marked() const { return describe_with(true); }
+    // describe, the names marked when `mark_names`.
+    virtual std::string describe_with(bool mark_names) const = 0;
 
     // One station.
     std::pair<double, double> coefficients(double re, double cl) const;
@@ -132,7 +137,7 @@ public:
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
     // "翼型DB  <name>   Re = <min> 〜 <max> (<n>点)"
-    std::string describe() const override;
+    std::string describe_with(bool mark_names) const override;
 
     int64_t airfoil_id() const { return airfoil_id_; }
     const std::string& name() const { return name_; }
@@ -170,7 +175,7 @@ public:
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
     // "翼型DB(半径方向)  r/R 0.25: <name> / r/R 1.00: —"
-    std::string describe() const override;
+    std::string describe_with(bool mark_names) const override;
 
     double x_root() const { return x_root_; }
     double blend() const { return blend_; }

@@ -174,7 +174,7 @@ std::pair<VectorXd, VectorXd> ConstantAirfoil::coefficients(const VectorXd& /*re
     return {VectorXd::Constant(cl.size(), cd), VectorXd::Constant(cl.size(), alpha_deg)};
 }
 
-std::string ConstantAirfoil::describe() const {
+std::string ConstantAirfoil::describe_with(bool /*mark_names*/) const {
     return "直接指定  Cd = " + cformat("%.4f", cd) + "   α = " + cformat("%.2f", alpha_deg) + " [deg]";
 }
 
@@ -213,6 +213,7 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         if (change < tol) break;
     }
     result->airfoil_label = model.describe();
+    result->airfoil_label_marked = model.describe_marked();
     result->convergence = std::move(record);
     return std::move(*result);
 }

@@ -78,6 +78,7 @@ struct DesignResult {
 
     DesignCondition condition;
     std::string airfoil_label;  // describe() of the airfoil model
+    std::string airfoil_label_marked;  // describe_marked(), for windows
     VectorXd r;                 // m
     VectorXd xi;                // r / R
     VectorXd chord;             // m
@@ -131,8 +132,8 @@ public:
     VectorXd initial_re(Eigen::Index n) const override;
     std::pair<VectorXd, VectorXd> coefficients(const VectorXd& re, const VectorXd& cl) const override;
     using AirfoilModel::coefficients;
-    // "直接指定  Cd = 0.0100   α = 4.00 [deg]"
-    std::string describe() const override;
+    // "直接指定  Cd = 0.0100   α = 4.00 [deg]" (no names to mark)
+    std::string describe_with(bool mark_names) const override;
 
     double cd;
     double alpha_deg;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "airfoil/airfoil_coordinates.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -124,8 +125,8 @@ std::pair<VectorXd, VectorXd> XflrPolarSet::coefficients(const VectorXd& re, con
     return airfoil_polar::interpolate_curves(curves_, re, cl);
 }
 
-std::string XflrPolarSet::describe() const {
-    return "XFLR5ポーラ  翼型 = " + foil_name_ + "   Re = " + cformat("%.0f", re_list().minCoeff()) + " 〜 " +
+std::string XflrPolarSet::describe_with(bool mark_names) const {
+    return "XFLR5ポーラ  翼型 = " + (mark_names ? user_part(foil_name_) : foil_name_) + "   Re = " + cformat("%.0f", re_list().minCoeff()) + " 〜 " +
            cformat("%.0f", re_list().maxCoeff()) + " (" + std::to_string(re_list().size()) + "点)";
 }
 

@@ -54,7 +54,7 @@ public:
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
     // "XFLR5ポーラ  翼型 = <name>   Re = <min> 〜 <max> (<n>点)"
-    std::string describe() const override;
+    std::string describe_with(bool mark_names) const override;
 
     const std::string& foil_name() const { return foil_name_; }
     const Eigen::VectorXd& re_list() const { return curves_.re_list; }

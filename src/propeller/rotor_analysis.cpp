@@ -6,6 +6,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/atomic_file.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/section_model.h"
@@ -61,7 +62,7 @@ std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double 
     return curve;
 }
 
-std::string foil_info_text(const std::optional<FoilCurve>& curve) {
+std::string foil_info_text(const std::optional<FoilCurve>& curve, bool mark_names) {
     if (!curve) {
         return "r/R ごとの翼型がまだ割り当てられていません(または解析結果が\n"
                "ありません)。「プロペラ正面図で寸法・翼型を編集」で選んでください。";
@@ -70,7 +71,8 @@ std::string foil_info_text(const std::optional<FoilCurve>& curve) {
     for (size_t k = 0; k < curve->stations.size(); ++k) {
         const auto& [x, id] = curve->stations[k];
         const Eigen::Index i = static_cast<Eigen::Index>(k);
-        text += "\n  r/R " + f(x, 2) + "  " + airfoil_source::name_of(id, "") + ": a = " + f(curve->a[i], 2) +
+        const std::string name = airfoil_source::name_of(id, "");
+        text += "\n  r/R " + f(x, 2) + "  " + (mark_names ? user_part(name) : name) + ": a = " + f(curve->a[i], 2) +
                 "/rad, α0L = " + format_real(curve->alpha0[i] / RAD, 2, 'f', true) + "°, Cd = " +
                 f(curve->cd[i], 4) + ", Clmax = " + f(curve->cl_max[i], 2);
     }

@@ -37,8 +37,9 @@ struct FoilCurve {
 // Nothing when no station has polars.
 std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double omega, double nu = 1.46e-05);
 
-// The airfoil-data label: one line per station, or the not-assigned text.
-std::string foil_info_text(const std::optional<FoilCurve>& curve);
+// The airfoil-data label: one line per station, or the not-assigned text;
+// with `mark_names` the airfoil names are marked as the user's (user_part).
+std::string foil_info_text(const std::optional<FoilCurve>& curve, bool mark_names = false);
 
 // Chord (m) and pitch (rad, from the zero-lift line when a curve is given)
 // for the solver: the constant representative values, or the model's

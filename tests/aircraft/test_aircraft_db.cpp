@@ -14,6 +14,7 @@
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
 #include "common/language.h"
+#include "common/stored_defaults.h"
 #include "common/number_text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
@@ -92,6 +93,26 @@ TEST_F(AircraftStore, NewFilesHaveTheColumnsInOrderAndTheBuiltInRows) {
     EXPECT_EQ(gliders.count(), 5);
     AircraftDB again(KIND_GLIDER);
     EXPECT_EQ(again.count(), 5);
+}
+
+TEST_F(AircraftStore, TheSeededNamesNotesAndLabelsFollowTheLanguage) {
+    // The program's own rows: in English their names and notes are shown in
+    // English, where a user's name is shown as typed.
+    for (const char* kind : {KIND_GLIDER, KIND_HPA}) {
+        AircraftDB store(kind);
+        for (const Row& row : store.list()) {
+            for (const char* field : {"name", "note"}) {
+                const std::string text = row.text(field);
+                if (!text.empty()) EXPECT_TRUE(is_stored_default_text(text)) << kind << " " << field << ": " << text;
+            }
+            EXPECT_TRUE(is_stored_default_text(AircraftDB::to_spec(row).label)) << AircraftDB::to_spec(row).label;
+        }
+        EXPECT_TRUE(is_stored_default_text(aircraft::kind_label(kind))) << kind;
+    }
+    for (const aircraft::AircraftSpec& spec : {aircraft::glider_airframe(), aircraft::human_powered_airframe(),
+                                               aircraft::hang_glider_airframe(), aircraft::tessaro_glider_airframe()}) {
+        EXPECT_TRUE(is_stored_default_text(spec.label)) << spec.label;
+    }
 }
 
 TEST_F(AircraftStore, SummariesOfTheBuiltInRowsFollowTheTrapezoidFormula) {

@@ -176,6 +176,74 @@ TEST(CatalogueReader, Decodings) {
     EXPECT_EQ(database::read_text(write(dir, "e.dat", "a\r\nb\rc")), "a\r\nb\rc");
 }
 
+// Japanese names in Shift-JIS (as Japanese Windows writes them) read as
+// Japanese; Latin names in Windows-1252 whose bytes also pair up as Shift-JIS
+// read as before. The byte strings are the code pages' own encodings.
+TEST(CatalogueReader, ShiftJisNamesAndLatinNamesThatLookAlike) {
+    TempDir dir;
+    const std::string pts = "1 0\n0.5 0.1\n0 0\n0.5 -0.1\n";
+    struct Case {
+        const char* what;
+        std::string name_bytes;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"kanji and katakana", "\x97\x83\x8C\x5E\x83\x65\x83\x58\x83\x67", "翼型テスト"},
+        {"two kanji", "\x8E\xE5\x97\x83", "主翼"},
+        {"with ASCII, backslash and tilde", "HPA \x97\x83\x8C\x5E 2\\3~", "HPA 翼型 2\\3~"},
+        {"prolonged sound mark", "\x83\x8A\x83\x75 \x83\x8C\x81\x5B\x83\x58", "リブ レース"},
+        {"NEC extension", "\x87\x40\x97\x83", "①翼"},
+        // Windows-1252 (and one Latin-1) names: every accented letter below
+        // followed by an ASCII letter is a valid Shift-JIS pair.
+        {"Hélène", "H\xE9l\xE8ne", "Hélène"},
+        {"Bob’s foil", "Bob\x92s foil", "Bob’s foil"},
+        {"Rénard", "R\xE9nard", "Rénard"},
+        {"Eppler é 12", "Eppler \xE9 12", "Eppler é 12"},
+        {"Göttingen 535", "G\xF6ttingen 535", "Göttingen 535"},
+        {"ÖSTERREICH", "\xD6STERREICH", "ÖSTERREICH"},
+        {"quoted", "\x93q\x94", "\u201cq\u201d"},
+        {"Šimon Žák", "\x8Aimon \x8E\xE1k", "Šimon Žák"},
+        {"Latin-1 with 0x81", "x\x81y", "x\u0081y"},
+        {"Japanese run cut short", "\x97\x83\x8C\x5E\x83", "\u2014\u0192\u0152^\u0192"},
+    };
+    for (const auto& c : cases) {
+        const auto path = write(dir, "f.dat", c.name_bytes + "\n" + pts);
+        EXPECT_EQ(database::parse_dat(path).name, c.name) << c.what;
+        EXPECT_EQ(airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(path), "f.dat").name, c.name)
+            << c.what;
+    }
+}
+
+// Every real file with a Japanese (Shift-JIS) or Latin (Windows-1252) name
+// put before its name line reads as the same file written in UTF-8: the same
+// name and the same points. The files themselves are ASCII and read as they are.
+TEST(CatalogueReader, RealFilesWithJapaneseOrLatinNames) {
+    HALVANE_NEED_AIRFOIL_DATA();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(halvane::testing::airfoil_data_dir())) {
+        files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2174u);
+    const std::pair<std::string, std::string> names[] = {
+        {"\x97\x83\x8C\x5E\x83\x65\x83\x58\x83\x67 ", "翼型テスト "},
+        {"H\xE9l\xE8ne R\xE9nard\x92s ", "Hélène Rénard’s "},
+    };
+    int wrong = 0;
+    for (const auto& file : files) {
+        const std::string bytes = halvane::testing::read_file(file);
+        EXPECT_EQ(airfoil_coordinates::decode_text(bytes), bytes) << file.filename();
+        for (const auto& [encoded, utf8] : names) {
+            const auto read = airfoil_coordinates::read_coordinates(airfoil_coordinates::decode_text(encoded + bytes), "f.dat");
+            const auto reference = airfoil_coordinates::read_coordinates(utf8 + bytes, "f.dat");
+            const bool same = read.name == reference.name && read.points.rows() == reference.points.rows() &&
+                              (read.points.array() == reference.points.array()).all();
+            if (!same && ++wrong <= 3) ADD_FAILURE() << file.filename() << ": read as " << read.name;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(CatalogueReader, SectionMetrics) {
     // Symmetric loop, single leading-edge point on y = 0: camber 0 everywhere,
     // the first station (the leading edge) wins the tie.

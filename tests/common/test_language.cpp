@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/language.h"
+#include "common/stored_defaults.h"
 #include "common/text.h"
 
 namespace halvane {
@@ -369,6 +370,19 @@ TEST(TranslationTables, WholeTextEntriesAreTheProgramsOwnWording) {
     for (const char* text : {"試作機", "山田の翼", "翼型 ", "", "Glider"}) EXPECT_FALSE(is_whole_text_entry(text)) << text;
     for (const auto& e : exact_table()) {
         if (contains_japanese(e.key)) EXPECT_TRUE(is_whole_text_entry(e.key)) << e.key;
+    }
+}
+
+TEST(TranslationTables, StoredDefaultTextsHaveTheirEnglishForm) {
+    // What the program stores as names and notes follows the language, so
+    // each has its whole-text entry; a fixed window text such as 主翼 is no
+    // stored default, so a user's name equal to it stays as typed.
+    for (const std::string_view text : stored_default_texts()) {
+        EXPECT_TRUE(is_whole_text_entry(text)) << text;
+        EXPECT_TRUE(is_stored_default_text(text)) << text;
+    }
+    for (const char* text : {"主翼", "翼型テスト", "標準グライダー (既定) 改", ""}) {
+        EXPECT_FALSE(is_stored_default_text(text)) << text;
     }
 }
 

@@ -36,7 +36,7 @@ public:
         ++calls;
         return {VectorXd::Constant(cl.size(), 0.01), VectorXd::Constant(cl.size(), 4.0)};
     }
-    std::string describe() const override { return "iterating"; }
+    std::string describe_with(bool) const override { return "iterating"; }
     mutable int calls = 0;
 };
 

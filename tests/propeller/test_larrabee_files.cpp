@@ -266,7 +266,7 @@ TEST(LarrabeeText, ReportOfAnUnsettledReynoldsLoopSaysSo) {
         std::pair<VectorXd, VectorXd> coefficients(const VectorXd&, const VectorXd& cl) const override {
             return {VectorXd::Constant(cl.size(), 0.01), VectorXd::Constant(cl.size(), 4.0)};
         }
-        std::string describe() const override { return "iterating"; }
+        std::string describe_with(bool) const override { return "iterating"; }
     } model;
     const DesignResult r = design(DesignCondition{}, &model, 3);
     ASSERT_FALSE(r.convergence.converged());

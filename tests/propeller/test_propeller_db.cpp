@@ -10,6 +10,7 @@
 
 #include "common/data_location.h"
 #include "common/sqlite_db.h"
+#include "common/stored_defaults.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
 #include "support/damaged_copies.h"
@@ -95,6 +96,12 @@ TEST_F(PropellerStore, NewFileHasTheColumnsInFieldOrderAndTheSixBuiltInRows) {
     // A second store on the file seeds nothing more.
     PropellerDB again(db);
     EXPECT_EQ(again.count(), 6);
+
+    // The program's own rows follow the language; a user's do not.
+    for (const Row& row : store.list()) {
+        EXPECT_TRUE(is_stored_default_text(row.text("name"))) << row.text("name");
+        EXPECT_TRUE(is_stored_default_text(row.text("note"))) << row.text("note");
+    }
 }
 
 TEST_F(PropellerStore, AStoreIsSeededOnlyWhenNewAndAFileOfAnotherKindIsRefusedUntouched) {

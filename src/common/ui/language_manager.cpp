@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/stored_defaults.h"
 #include "common/ui/logging.h"
 
 namespace halvane {
@@ -84,13 +85,13 @@ bool still_translated(const QString& current, const QVariant& saved) {
 // English form; in Japanese mode a kept text is put back while the English
 // form written from it is still shown, and then forgotten.
 //
-// A text marked as the user's is left as it is, unless it is the program's
-// own wording as a whole (a default name the program stored); one kept
-// earlier still comes back.
+// A text marked as the user's is left as it is, unless it is one the
+// program stored itself (a seeded design's name or note, a default label);
+// one kept earlier still comes back.
 template <class SetText, class Keep>
 void swap_kept(const QString& text, const QVariant& saved, const SetText& set_text, const Keep& keep,
                bool users = false) {
-    if (users && !saved.isValid() && !is_whole_text_entry(text.toStdString())) return;
+    if (users && !saved.isValid() && !is_stored_default_text(text.toStdString())) return;
     if (is_english()) {
         if (has_japanese(text)) {
             keep(QVariant(text));
@@ -199,7 +200,16 @@ void LanguageManager::keep_user_text(QTreeWidgetItem* item, int column, int keep
 }
 
 void LanguageManager::keep_user_text(QComboBox* combo, int index) {
-    if (combo) combo->setItemData(index, static_cast<int>(KEEP_ITEM_TEXT), ROLE_KEEP);
+    if (!combo || index < 0 || index >= combo->count()) return;
+    combo->setItemData(index, static_cast<int>(KEEP_ITEM_TEXT), ROLE_KEEP);
+    // The first item added in English becomes the current one and is
+    // treated at once, before the caller can mark it: it gets back the text
+    // as typed.
+    const QVariant original = combo->itemData(index, ROLE_ORIGINAL);
+    if (original.isValid() && !is_stored_default_text(original.toString().toStdString())) {
+        combo->setItemData(index, QVariant(), ROLE_ORIGINAL);
+        combo->setItemText(index, original.toString());
+    }
 }
 
 namespace {
@@ -235,8 +245,8 @@ QString LanguageManager::compose(const QString& marked) {
             qsizetype end = marked.indexOf(QChar(USER_CLOSE), i + 1);
             if (end < 0) end = marked.size();
             const QString part = marked.mid(i + 1, end - i - 1);
-            if (is_whole_text_entry(part.toStdString())) {
-                fixed += part;  // the program's own wording (a default name): translated
+            if (is_stored_default_text(part.toStdString())) {
+                fixed += part;  // the program's own wording (a seeded name): translated
             } else if (parts.size() <= STAND_IN_LAST - STAND_IN_FIRST) {
                 fixed += QChar(static_cast<char16_t>(STAND_IN_FIRST + parts.size()));
                 parts << part;

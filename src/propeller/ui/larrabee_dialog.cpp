@@ -41,14 +41,20 @@ using larrabee::LarrabeeError;
 
 namespace {
 
-// The airfoil name of a listed polar set as its files have it (the list may
-// show a name the language manager keeps as program wording in English).
+// The airfoil name of a listed polar set as its files have it.
 constexpr int FOIL_NAME_ROLE = Qt::UserRole + 1;
 
 const QString POLAR_FILE_EXAMPLE = QStringLiteral("'<翼型名>_T1_Re0.050_M0.00_N9.0.txt'");
 const QString INFO_STYLE = QStringLiteral("color:#556; font-size:11px;");
 
 std::filesystem::path to_path(const QString& text) { return std::filesystem::path(text.toStdString()); }
+
+// The catalogue's line on an airfoil's polars with its name marked as the user's.
+QString marked_summary(int64_t airfoil_id) {
+    const QString summary = QString::fromStdString(airfoil_polar::summary(airfoil_id));
+    if (airfoil_id == 0) return summary;
+    return LanguageManager::with_user_part(summary, QString::fromStdString(airfoil_source::name_of(airfoil_id, "")));
+}
 
 QString polar_folder_candidate() {
     return QString::fromStdString((executable_folder() / "Larrabee-master" / "Larrabee-master" / "airfoil").string());
@@ -198,6 +204,9 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     foil_row->addWidget(cmb_db_foil, 1);
     db_layout->addLayout(foil_row);
     lbl_db_info = new QLabel;
+    LanguageManager::keep_user_text(lbl_db_info);
+    LanguageManager::follow_language(lbl_db_info,
+                                     [this] { lbl_db_info->setText(LanguageManager::compose(_db_info_marked)); });
     lbl_db_info->setWordWrap(true);
     lbl_db_info->setStyleSheet(INFO_STYLE);
     db_layout->addWidget(lbl_db_info);
@@ -229,6 +238,9 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     tabs->addTab(plot_re, QStringLiteral("レイノルズ数"));
     txt_result = new QPlainTextEdit;
     txt_result->setReadOnly(true);
+    LanguageManager::keep_user_text(txt_result);
+    LanguageManager::follow_language(txt_result,
+                                     [this] { txt_result->setPlainText(LanguageManager::compose_lines(_result_marked)); });
     txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
     layout->addWidget(tabs, 1);
@@ -413,7 +425,7 @@ void LarrabeeDialog::_update_db_foil_info() {
         const bool in_force = _assignment_in_force(table);
         cmb_db_foil->setEnabled(!in_force);
         if (!in_force) {
-            lbl_db_info->setText(QStringList{QStringLiteral("r/R ごとの翼型がまだ割り当てられていません。"),
+            _show_db_info(QStringList{QStringLiteral("r/R ごとの翼型がまだ割り当てられていません。"),
                                              QStringLiteral("「設計」→「プロペラ正面図で寸法・翼型を編集」で r/R ごとに"),
                                              QStringLiteral("翼型を選ぶと、その割り当てがそのまま設計に使われます。"),
                                              QStringLiteral("いまは上の翼型 1 つをブレード全体に使います。")}
@@ -422,15 +434,19 @@ void LarrabeeDialog::_update_db_foil_info() {
         }
         QStringList lines{QStringLiteral("r/R ごとの割り当て:")};
         for (const geometry::BladeRow& row : table) {
-            const QString what = row.airfoil_id != 0 ? QString::fromStdString(airfoil_polar::summary(row.airfoil_id))
-                                                     : QStringLiteral("(全体の翼型)");
+            const QString what = row.airfoil_id != 0 ? marked_summary(row.airfoil_id) : QStringLiteral("(全体の翼型)");
             lines << QStringLiteral("  r/R ") + fixed_text(row.rr, 2) + QStringLiteral(" … ") + what;
         }
-        lbl_db_info->setText(lines.join('\n'));
+        _show_db_info(lines.join('\n'));
         return;
     }
     cmb_db_foil->setEnabled(true);
-    lbl_db_info->setText(QString::fromStdString(airfoil_polar::summary(_single_db_foil())));
+    _show_db_info(marked_summary(_single_db_foil()));
+}
+
+void LarrabeeDialog::_show_db_info(const QString& marked) {
+    _db_info_marked = marked;
+    lbl_db_info->setText(LanguageManager::compose(marked));
 }
 
 std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::_database_airfoil() const {
@@ -516,7 +532,10 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
     plot_thrust->set_series({{QStringLiteral("Thrust [N/m]"), x, to_std(r.dTdr), std::nullopt},
                              {QStringLiteral("Torque [Nm/m]"), x, to_std(r.dQdr), std::nullopt}});
     plot_re->set_series({{QStringLiteral("Re"), x, to_std(r.reynolds), std::nullopt}});
-    txt_result->setPlainText(QString::fromStdString(larrabee::format_result_text(r)));
+    DesignResult shown = r;
+    shown.airfoil_label = r.airfoil_label_marked;
+    _result_marked = QString::fromStdString(larrabee::format_result_text(shown));
+    txt_result->setPlainText(LanguageManager::compose_lines(_result_marked));
 }
 
 // ---------------------------------------------------- apply, save, status

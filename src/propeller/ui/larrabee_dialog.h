@@ -113,6 +113,11 @@ private:
     void _update_db_foil_info();
     bool _assignment_in_force(const geometry::BladeTable& table) const;
     int64_t _single_db_foil() const;
+    // The lines under the catalogue choice, and the result text, in the
+    // language on show: the catalogue's airfoil names (the user's) marked.
+    void _show_db_info(const QString& marked);
+    QString _db_info_marked;
+    QString _result_marked;
     std::shared_ptr<const larrabee::AirfoilModel> _database_airfoil() const;
 
     void _update_output(const larrabee::DesignResult& result);

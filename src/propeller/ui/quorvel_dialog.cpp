@@ -22,6 +22,7 @@
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
@@ -238,6 +239,9 @@ QWidget* QuorvelDialog::_build_output_panel() {
     tabs->addTab(two_plots(plot_cl, plot_cd), QStringLiteral("Cl・Cd"));
     txt_result = new QPlainTextEdit;
     txt_result->setReadOnly(true);
+    LanguageManager::keep_user_text(txt_result);
+    LanguageManager::follow_language(txt_result,
+                                     [this] { txt_result->setPlainText(LanguageManager::compose_lines(_result_text)); });
     txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
     layout->addWidget(tabs, 1);
@@ -549,7 +553,8 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
     plot_re->set_series({series(method, r.r, r.reynolds / 1000.0)});
     plot_cl->set_series({series(method, r.r, r.cls)});
     plot_cd->set_series({series(method, r.r, r.cds)});
-    txt_result->setPlainText(QString::fromStdString(quorvel::format_result_text(r)));
+    _result_text = QString::fromStdString(quorvel::format_result_text(r));
+    txt_result->setPlainText(LanguageManager::compose_lines(_result_text));
 }
 
 // ---------------------------------------------------- apply, save, analysis

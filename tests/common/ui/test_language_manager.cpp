@@ -676,6 +676,70 @@ TEST_F(LanguageManagerTest, TheUsersTextsStayAsTypedAndTheFixedTextsAroundThemFo
     EXPECT_EQ(fixed(), japanese);
 }
 
+TEST_F(LanguageManagerTest, AUsersNameEqualToAFixedTextStaysAsTypedWhileStoredDefaultsFollow) {
+    // A polar set or airframe the user named 主翼 (also the tree's fixed
+    // label for the main wing) is the user's word; the names and notes that
+    // the program seeds into its stores are its own wording.
+    struct Case {
+        const char* text;
+        bool follows;  // the program's stored default
+    };
+    const Case cases[] = {{"主翼", false}, {"尾翼", false}, {"試作機", false},
+                          {"標準グライダー (既定)", true}, {"起動時の既定諸元。翼幅 28.3 m。", true}};
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* list = new QListWidget;
+    auto* combo = new QComboBox;
+    layout->addWidget(list);
+    layout->addWidget(combo);
+    std::vector<QLabel*> labels;
+    for (const Case& c : cases) {
+        auto* label = new QLabel(c.text);
+        LanguageManager::keep_user_text(label);
+        layout->addWidget(label);
+        labels.push_back(label);
+        list->addItem(c.text);
+        LanguageManager::keep_user_text(list->item(list->count() - 1));
+        combo->addItem(c.text);
+        LanguageManager::keep_user_text(combo, combo->count() - 1);
+    }
+    page.show();
+    manager->set_language("en", false);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QString expected = c.follows ? QString::fromStdString(english_form(c.text)) : QString::fromUtf8(c.text);
+        ASSERT_NE(QString::fromStdString(english_form(c.text)), QString::fromUtf8(c.text)) << c.text;
+        const int row = static_cast<int>(i);
+        EXPECT_EQ(labels[i]->text(), expected) << c.text;
+        EXPECT_EQ(list->item(row)->text(), expected) << c.text;
+        EXPECT_EQ(combo->itemText(row), expected) << c.text;
+        const QString composed = LanguageManager::compose(QStringLiteral("「") + LanguageManager::user_part(c.text) +
+                                                          QStringLiteral("」を保存しました"));
+        EXPECT_TRUE(composed.contains(expected)) << c.text << " in " << composed.toStdString();
+    }
+    // A list filled while English is shown: its first item becomes the
+    // current one (and is treated) before the caller marks it.
+    auto* late = new QComboBox;
+    layout->addWidget(late);
+    late->show();
+    for (const Case& c : cases) {
+        late->addItem(c.text);
+        LanguageManager::keep_user_text(late, late->count() - 1);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString expected = cases[i].follows ? QString::fromStdString(english_form(cases[i].text))
+                                                  : QString::fromUtf8(cases[i].text);
+        EXPECT_EQ(late->itemText(static_cast<int>(i)), expected) << cases[i].text;
+    }
+    manager->set_language("ja", false);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(late->itemText(static_cast<int>(i)), QString::fromUtf8(cases[i].text));
+        EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].text));
+        EXPECT_EQ(list->item(static_cast<int>(i))->text(), QString::fromUtf8(cases[i].text));
+        EXPECT_EQ(combo->itemText(static_cast<int>(i)), QString::fromUtf8(cases[i].text));
+    }
+}
+
 TEST_F(LanguageManagerTest, AMessageBoxKeepsTheUsersPathAsTypedAcrossSwitches) {
     // An error that names the chosen path: the wording follows the language,
     // the path stays byte for byte, also in a box open across two switches.

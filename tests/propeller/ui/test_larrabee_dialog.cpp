@@ -325,9 +325,9 @@ TEST(LarrabeeDialog, PolarFolderScanAndModel) {
 }
 
 TEST(LarrabeeDialog, InEnglishPolarSetsNamedInJapaneseAreListedAndUsedAsNamed) {
-    // The airfoil name of a polar file is the user's: it is listed as named,
-    // and the calculation finds the files of the set chosen even where the
-    // list shows a name in English (one the phrase tables hold whole).
+    // The airfoil name of a polar file is the user's: it is listed as named
+    // (also one the phrase tables hold whole), and the calculation finds the
+    // files of the set chosen.
     Fixture f;
     LarrabeeDialog& d = *f.dialog;
     testing::TempDir dir;
@@ -353,8 +353,10 @@ TEST(LarrabeeDialog, InEnglishPolarSetsNamedInJapaneseAreListedAndUsedAsNamed) {
     manager->set_language("ja", false);
     delete manager;
     ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0], QStringLiteral("主翼"));
     EXPECT_EQ(listed[1], QStringLiteral("主翼改"));
-    EXPECT_FALSE(contains_japanese(info.toStdString())) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("'主翼'"))) << info.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(info).remove(QStringLiteral("主翼")).toStdString())) << info.toStdString();
     EXPECT_TRUE(calculated) << f.prompts.shown.join("\n").toStdString();
 }
 
@@ -455,6 +457,51 @@ TEST(LarrabeeDialog, CatalogueModes) {
     const auto* radial = dynamic_cast<const airfoil_polar::RadialPolarSet*>(model.get());
     ASSERT_NE(radial, nullptr);
     EXPECT_DOUBLE_EQ(radial->x_root(), d.condition().r_start_m / d.condition().radius_m());
+}
+
+TEST(LarrabeeDialog, InEnglishACatalogueAirfoilNamedLikeAFixedTextKeepsItsName) {
+    // A catalogue airfoil the user named 主翼 (the tree's label of the main
+    // wing): its name stays as typed in every line that shows it, the fixed
+    // texts around it are in English, and the result's columns stay apart.
+    testing::ScopedCatalogue cat;
+    const int64_t id = cat.add_airfoil("主翼", diamond());
+    cat.add_run(id, 100000.0, testing::linear_polar(-4, 10));
+    cat.add_run(id, 200000.0, testing::linear_polar(-4, 10));
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    d.show();
+    d.cmb_foil_mode->setCurrentIndex(2);
+    d.cmb_db_mode->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QString single = d.lbl_db_info->text();
+    d.calculate();
+    const QString result = d.txt_result->toPlainText();
+    f.target->the_spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(id)}, {1.0, 10.0, 10.0, 0}});
+    d.cmb_db_mode->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const QString radial = d.lbl_db_info->text();
+    manager->set_language("ja", false);
+    const QString japanese_result = d.txt_result->toPlainText();
+    delete manager;
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const QString name = QStringLiteral("主翼");
+    for (const QString& text : {single, radial, result}) {
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(text).remove(name).toStdString())) << text.toStdString();
+    }
+    EXPECT_TRUE(single.startsWith(QStringLiteral("主翼: Re 100000"))) << single.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral(" 主翼 Re = 100000"))) << result.toStdString();
+    // The same lines in both languages, the table rows (no Japanese) alike.
+    const QStringList en = result.split('\n'), ja = japanese_result.split('\n');
+    ASSERT_EQ(en.size(), ja.size());
+    for (qsizetype i = 0; i < ja.size(); ++i) {
+        if (!contains_japanese(ja[i].toStdString())) {
+            EXPECT_EQ(en[i], ja[i]) << i;
+        }
+    }
+    EXPECT_TRUE(japanese_result.contains(QStringLiteral("翼型DB  主翼   Re = 100000"))) << japanese_result.toStdString();
 }
 
 TEST(LarrabeeDialog, NoCatalogueAirfoilIsAWarning) {

@@ -18,6 +18,8 @@
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
@@ -253,6 +255,39 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
     d.btn_save_csv->click();
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+TEST(QuorvelDialog, InEnglishTheResultTableKeepsItsColumns) {
+    // The radial table's rows hold no Japanese: in English they read exactly
+    // as written, where translating the text whole closed up every run of
+    // blanks between the columns; the lines with Japanese are in English.
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    d.show();
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    const QString english = d.txt_result->toPlainText();
+    manager->set_language("ja", false);
+    const QString japanese = d.txt_result->toPlainText();
+    manager->set_language("en", false);
+    const QString english_again = d.txt_result->toPlainText();
+    manager->set_language("ja", false);
+    delete manager;
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(english_again, english);
+    const QStringList en = english.split('\n'), ja = japanese.split('\n');
+    ASSERT_EQ(en.size(), ja.size());
+    int table_rows = 0;
+    for (qsizetype i = 0; i < ja.size(); ++i) {
+        EXPECT_FALSE(contains_japanese(en[i].toStdString())) << en[i].toStdString();
+        if (!contains_japanese(ja[i].toStdString())) {
+            EXPECT_EQ(en[i], ja[i]) << i;
+            table_rows += ja[i].contains(QStringLiteral("   ")) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(table_rows, 5);
 }
 
 // A power that the light-loading theory no longer carries (negative thrust

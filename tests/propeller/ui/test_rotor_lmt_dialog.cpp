@@ -3,6 +3,7 @@
 // figure of merit, negative thrust, the chord and pitch of the four
 // geometry/airfoil choices, and the distribution CSV.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +17,8 @@
 #include <sstream>
 
 #include "airfoil/catalogue_fixture.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/rotor_analysis.h"
 #include "propeller/ui/design_test_support.h"
@@ -186,6 +189,31 @@ TEST(RotorAnalysis, ChordAndPitchOfTheFourChoices) {
         const auto [c, p] = rotor_analysis::radial_inputs(spec, true, R, 0.02, beta75 * 180.0 / PI + 2.0, curve);
         EXPECT_LT((p.at(x) - (own.beta.array() + 2.0 * PI / 180.0 - a0).matrix()).cwiseAbs().maxCoeff(), 1e-12);
     }
+}
+
+TEST(RotorLMTDialog, InEnglishTheAirfoilLabelKeepsTheUsersAirfoilName) {
+    // An airfoil the user named 主翼 (also the fixed label of the main wing):
+    // the label keeps the name as typed, the rest is in English.
+    testing::ScopedCatalogue cat;
+    const int64_t foil = cat.add_airfoil("主翼", diamond());
+    cat.add_run(foil, 100000.0, testing::linear_polar(-4, 8));
+    Fixture f;
+    f.target->the_spec.set_blade_table(
+        geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(foil)}, {1.0, 10.0, 10.0, 0}});
+    RotorLMTDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    d.show();
+    d.use_foil->setCurrentIndex(1);
+    d.use_foil->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const QString english = d.foil_info->text();
+    manager->set_language("ja", false);
+    const QString japanese = d.foil_info->text();
+    delete manager;
+    EXPECT_TRUE(english.contains(QStringLiteral("0.20 主翼: a = "))) << english.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(english).remove(QStringLiteral("主翼")).toStdString())) << english.toStdString();
+    EXPECT_TRUE(japanese.startsWith(QStringLiteral("翼型DBから:\n  r/R 0.20  主翼: a = "))) << japanese.toStdString();
 }
 
 }  // namespace
