@@ -110,7 +110,7 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
         }
 
         const std::string stl = (dir / (mode + ".stl")).string();
-        window.save_answers = {QString::fromStdString((dir / mode).string())};  // ".stl" is added
+        window.save_answers = {QString::fromStdString(stl)};  // the save dialog gives the name with its suffix
         WindowAccess::export_stl(window);
         ASSERT_TRUE(window.warns.empty()) << window.warns.front().text.toStdString();
         const auto triangles = aircraft::triangulated_surface(view->parts).faces.rows();
