@@ -1,0 +1,101 @@
+// Lan's quasi-vortex lattice on the thin airfoil (chord 1, speed 1) against
+// Glauert's thin-airfoil theory, worked out here from the Fourier series of
+// the camber-line slope, x = (1 − cos θ)/2:
+//   A0 = α − (1/π)∫₀^π z'(θ) dθ,  An = (2/π)∫₀^π z'(θ) cos nθ dθ,
+//   cl = π(2A0 + A1),  cm about the quarter chord = (π/4)(A2 − A1).
+//   - flat plate: cl = 2πα, cm_c/4 = 0;
+//   - parabolic camber line z = 4h·x(1 − x): z' = 4h·cos θ, so A0 = α,
+//     A1 = 4h and the rest 0: cl = 2π(α + 2h), α0 = −2h, cm_c/4 = −πh;
+//   - plain flap of chord 1 − xf deflected δ (trailing edge down): z' = −δ
+//     aft of the hinge θf, cos θf = 1 − 2xf, so
+//     A0 = α + δ(π − θf)/π, A1 = 2δ sin θf/π, A2 = δ sin 2θf/π:
+//     Δcl = 2δ(π − θf + sin θf)  (Glauert, ARC R&M 1095, 1927),
+//     Δcm_c/4 = −(δ/2)·sin θf·(1 − cos θf).
+// The lattice matches its equations at cosine-spaced stations, which
+// integrate a smooth slope exactly: the flat plate and the parabola are met
+// to round-off at every lattice size. The flap's slope jumps at the hinge:
+// there the answer is taken at growing lattices and must close in on the
+// closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "validation/validation.h"
+#include "wing/qvlm_core.h"
+
+namespace hv = halvane::validation;
+namespace qvlm = halvane::wing::qvlm;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double DEG = PI / 180.0;
+
+const std::string GLAUERT = "thin-airfoil theory (Glauert), Fourier series of the camber slope";
+
+// Round-off of a dense solve of a few dozen unknowns, relative to cl ≈ 0.5.
+constexpr double ROUND_OFF = 1e-9;
+
+}  // namespace
+
+TEST(ThinAirfoilLattice, FlatPlateAndParabolicCamberAtEveryLatticeSize) {
+    const double alpha = 4.0 * DEG;
+    for (int n : {4, 16, 64}) {
+        const std::string size = std::to_string(n) + " vortices";
+        const qvlm::Airfoil2DResult flat = qvlm::solve_airfoil(n, alpha);
+        const hv::Case plate{"wing", "Lan's quasi-vortex lattice, thin airfoil", "flat plate, α 4°, " + size};
+        VALIDATE_RELATIVE(plate, "cl", flat.cl, hv::ref(2.0 * PI * alpha, "closed form 2πα"), ROUND_OFF);
+        VALIDATE_ABSOLUTE(plate, "cm about c/4", flat.cm_c4(), hv::ref(0.0, "closed form 0: aerodynamic centre at c/4"),
+                          ROUND_OFF);
+
+        // 4 % camber: z = 4h x (1 − x), h = 0.04.
+        const double h = 0.04;
+        const qvlm::ChordFunction slope = [h](const VectorXd& x) -> VectorXd {
+            return (4.0 * h * (1.0 - 2.0 * x.array())).matrix();
+        };
+        const qvlm::Airfoil2DResult cambered = qvlm::solve_airfoil(n, alpha, slope);
+        const qvlm::Airfoil2DResult zero_lift = qvlm::solve_airfoil(n, -2.0 * h, slope);
+        const hv::Case arc{"wing", "Lan's quasi-vortex lattice, thin airfoil", "parabolic camber 4 %, α 4°, " + size};
+        VALIDATE_RELATIVE(arc, "cl", cambered.cl, hv::ref(2.0 * PI * (alpha + 2.0 * h), GLAUERT + ": 2π(α + 2h/c)"),
+                          ROUND_OFF);
+        VALIDATE_RELATIVE(arc, "cm about c/4", cambered.cm_c4(), hv::ref(-PI * h, GLAUERT + ": −πh/c"), ROUND_OFF);
+        VALIDATE_ABSOLUTE(arc, "cl at α = −2h/c", zero_lift.cl, hv::ref(0.0, GLAUERT + ": zero lift at α0 = −2h/c"),
+                          ROUND_OFF);
+    }
+}
+
+TEST(ThinAirfoilLattice, PlainFlapClosesInOnGlauertUnderRefinement) {
+    // 25 % flap deflected 10° at zero incidence, and the same flap with the
+    // airfoil at 4°: lift adds linearly.
+    const double xf = 0.75, delta = 10.0 * DEG;
+    const double theta_f = std::acos(1.0 - 2.0 * xf);
+    const double dcl = 2.0 * delta * (PI - theta_f + std::sin(theta_f));
+    const double dcm = -0.5 * delta * std::sin(theta_f) * (1.0 - std::cos(theta_f));
+    const std::string flap_source = GLAUERT + ": 2δ(π − θf + sin θf)";
+    const std::string moment_source = GLAUERT + ": −(δ/2) sin θf (1 − cos θf)";
+
+    // Vortices ahead of the hinge and on the flap in the flap's chord ratio.
+    double last_error = INFINITY;
+    for (int n2 : {4, 16, 64}) {
+        const int n1 = 3 * n2;
+        const qvlm::Airfoil2DResult r = qvlm::solve_flapped_airfoil(n1, n2, xf, 0.0, delta);
+        const hv::Case c{"wing", "Lan's quasi-vortex lattice, thin airfoil",
+                         "plain flap 25 %, δ 10°, " + std::to_string(n1) + " + " + std::to_string(n2) + " vortices"};
+        // The hinge's slope jump costs the lattice an error that falls as
+        // the lattice grows: 1 % is the bound for the coarsest, 0.1 % for
+        // the finer ones.
+        const double tol = n2 == 4 ? 0.01 : 0.001;
+        VALIDATE_RELATIVE(c, "cl", r.cl, hv::ref(dcl, flap_source), tol);
+        VALIDATE_RELATIVE(c, "cm about c/4", r.cm_c4(), hv::ref(dcm, moment_source), tol);
+        const double error = std::abs(r.cl - dcl);
+        EXPECT_LE(error, last_error) << n1 << " + " << n2 << " vortices";
+        last_error = error;
+    }
+    const qvlm::Airfoil2DResult both = qvlm::solve_flapped_airfoil(48, 16, xf, 4.0 * DEG, delta);
+    const hv::Case c{"wing", "Lan's quasi-vortex lattice, thin airfoil", "plain flap 25 %, δ 10°, α 4°, 48 + 16 vortices"};
+    VALIDATE_RELATIVE(c, "cl", both.cl, hv::ref(2.0 * PI * 4.0 * DEG + dcl, GLAUERT + ": 2πα + 2δ(π − θf + sin θf)"),
+                      0.001);
+}
