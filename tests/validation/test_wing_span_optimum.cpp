@@ -63,14 +63,22 @@ double pair_integral(const Element& i, const Element& j, const halvane::GaussLeg
     return sum;
 }
 
-// The span efficiency L²/(π q b² D) of the optimum loading of the right half
-// wing along `knots` (y, z from the root, the left half its mirror image),
-// `height` above the ground (0: free air); b is twice the last knot's y.
-// Each straight segment carries `per_segment` elements clustered at its ends.
-// The wake's drag is −ρ/(4π) ∬ γ γ' ln r over the wake and, with the
-// opposite sign, its ground image; γ = dΓ/ds along the wing from tip to tip.
-double optimum_efficiency(const std::vector<V2>& knots, double height, int per_segment = 80) {
+// The wake of the right half wing along `knots` (y, z from the root, the left
+// half its mirror image), `height` above the ground (0: free air), at unit
+// density and speed: the drag D = Γᵀ H Γ and the lift L = gᵀ Γ of the node
+// circulations Γ_0 (root) … Γ_{n−1}, Γ_n = 0 at the tip. Each straight
+// segment carries `per_segment` elements clustered at its ends. The wake's
+// drag is −ρ/(4π) ∬ γ γ' ln r over the wake and, with the opposite sign, its
+// ground image; γ = dΓ/ds along the wing from tip to tip.
+struct TrefftzPlane {
     std::vector<Element> right;
+    Eigen::MatrixXd h;
+    Eigen::VectorXd g;
+};
+
+TrefftzPlane trefftz_plane(const std::vector<V2>& knots, double height, int per_segment) {
+    TrefftzPlane t;
+    std::vector<Element>& right = t.right;
     for (size_t k = 0; k + 1 < knots.size(); ++k) {
         for (int j = 0; j < per_segment; ++j) {
             auto at = [&](int t) { return knots[k] + 0.5 * (1.0 - std::cos(PI * t / per_segment)) * (knots[k + 1] - knots[k]); };
@@ -93,25 +101,61 @@ double optimum_efficiency(const std::vector<V2>& knots, double height, int per_s
                 k -= pair_integral(right[i], image(right[j]), rule) - pair_integral(right[i], image(mirror(right[j])), rule);
             kernel(i, j) = k / (right[i].length() * right[j].length());
         }
-    // Node values Γ_0 (root) … Γ_{n−1}; Γ_n = 0 at the tip. γ_e = Γ_{e+1} − Γ_e
-    // per element (its length divided out above).
+    // γ_e = Γ_{e+1} − Γ_e per element (its length divided out above).
     Eigen::MatrixXd difference = Eigen::MatrixXd::Zero(n, n);
     for (int e = 0; e < n; ++e) {
         difference(e, e) = -1.0;
         if (e + 1 < n) difference(e, e + 1) = 1.0;
     }
-    // Unit density and speed: D = Γᵀ H Γ over both halves, L = gᵀ Γ.
-    const Eigen::MatrixXd h = -(1.0 / (2.0 * PI)) * difference.transpose() * kernel * difference;
-    Eigen::VectorXd g = Eigen::VectorXd::Zero(n);
+    // Both halves.
+    t.h = -(1.0 / (2.0 * PI)) * difference.transpose() * kernel * difference;
+    t.g = Eigen::VectorXd::Zero(n);
     for (int e = 0; e < n; ++e) {
         const double dy = right[e].b.x() - right[e].a.x();
-        g[e] += dy;
-        if (e + 1 < n) g[e + 1] += dy;
+        t.g[e] += dy;
+        if (e + 1 < n) t.g[e + 1] += dy;
     }
-    const Eigen::VectorXd gamma = h.ldlt().solve(g);
-    const double lift = g.dot(gamma), drag = gamma.dot(h * gamma);
+    return t;
+}
+
+// The span efficiency L²/(π q b² D) of the optimum loading of the wing of
+// trefftz_plane; b is twice the last knot's y.
+double optimum_efficiency(const std::vector<V2>& knots, double height, int per_segment = 80) {
+    const TrefftzPlane t = trefftz_plane(knots, height, per_segment);
+    const Eigen::VectorXd gamma = t.h.ldlt().solve(t.g);
+    const double lift = t.g.dot(gamma), drag = gamma.dot(t.h * gamma);
     const double span = 2.0 * knots.back().x();
     return lift * lift / (PI * 0.5 * span * span * drag);
+}
+
+// The least induced drag of a flat wing of semispan `s` under lift 1 and a
+// given ∫ Γ y² dy over the span (unit density and speed): the integral of
+// the bending moment along the span, to which Jones sets the weight of the
+// spar proportional. With the integral at 1/4 the elliptic loading of
+// semispan 1 meets the constraint. The loading is linear on each element,
+// so ∫ Γ y² dy is exact by three-point Gauss; the constrained least of
+// Γᵀ H Γ follows from its Lagrange conditions.
+double least_drag_under_bending(double s, int per_segment) {
+    const TrefftzPlane t = trefftz_plane({V2(0.0, 0.0), V2(s, 0.0)}, 0.0, per_segment);
+    const int n = static_cast<int>(t.right.size());
+    const halvane::GaussLegendre rule = halvane::gauss_legendre(3);
+    Eigen::VectorXd moment = Eigen::VectorXd::Zero(n);
+    for (int e = 0; e < n; ++e) {
+        const double ya = t.right[e].a.x(), yb = t.right[e].b.x();
+        for (Eigen::Index q = 0; q < rule.nodes.size(); ++q) {
+            const double u = 0.5 * (rule.nodes[q] + 1.0), y = ya + u * (yb - ya);
+            const double w = 0.5 * rule.weights[q] * (yb - ya) * y * y * 2.0;  // both halves
+            moment[e] += w * (1.0 - u);
+            if (e + 1 < n) moment[e + 1] += w * u;
+        }
+    }
+    Eigen::MatrixXd constraints(n, 2);
+    constraints << t.g, moment;
+    const Eigen::Vector2d targets(1.0, 0.25);
+    const auto ldlt = t.h.ldlt();
+    const Eigen::MatrixXd hc = ldlt.solve(constraints);
+    const Eigen::VectorXd gamma = hc * (constraints.transpose() * hc).ldlt().solve(targets);
+    return gamma.dot(t.h * gamma);
 }
 
 // The airframe's right half wing (semispan 1) as knots.
@@ -188,5 +232,36 @@ TEST(WingSpanOptimum, NonplanarOptimumInGroundEffect) {
                           hv::ref(1.0 - sigma, "Wieselsberger: 1 − (1 − 1.32 h/b)/(1.05 + 7.4 h/b)"), 0.03);
         VALIDATE_RELATIVE(c, "e", r.span_efficiency,
                           hv::ref(optimum_efficiency(dihedral_knots(planar), 2.0 * h_over_b), TREFFTZ_SOURCE), 0.01);
+    }
+}
+
+TEST(WingSpanOptimum, JonesLoadingAgainstATrefftzPlaneOptimum) {
+    // Jones's loading at spans about the one of the elliptic wing of the same
+    // lift and spar weight, against the least induced drag under the same
+    // two constraints found on the Trefftz plane here. Its error falls as the
+    // square of the element size (80 and 160 elements per half differ by
+    // 2.6e-4 at 0.9 s_ell, 1.3e-5 at 1.1 s_ell): the two are extrapolated,
+    // leaving it within 1e-5, and the rows are held to 1e-4.
+    const halvane::jones::FlightCondition flight{};
+    const double lift = 980.0, weight = 15.0, s_ell = 15.0;
+    const double k = halvane::jones::calibrate_k_from_elliptical_reference(lift, weight, s_ell);
+    const double elliptic = lift * lift / (PI * flight.q() * 4.0 * s_ell * s_ell);
+    for (double f : {0.9, 1.0, 1.1, std::sqrt(1.5), 1.4}) {
+        const halvane::jones::JonesCase jc{lift, weight, f * s_ell, k, flight};
+        const double coarse = least_drag_under_bending(f, 80), fine = least_drag_under_bending(f, 160);
+        const double reference = 2.0 * PI * (fine + (fine - coarse) / 3.0);  // over 1/(2π), the elliptic wing's
+        const hv::Case c{"wing", "Jones optimum span loading",
+                         "given lift and root bending moment, span " + halvane::format_g(f, 4) + " × elliptic"};
+        VALIDATE_RELATIVE(c, "induced drag / elliptic", halvane::jones::induced_drag(jc) / elliptic,
+                          hv::ref(reference, "least drag under both constraints, Trefftz plane, 80 and 160 elements "
+                                             "extrapolated (here)"),
+                          1e-4);
+        if (f == 1.0) {
+            // The elliptic loading meets the spar-weight constraint at this
+            // span: the constraint does not bind and the optimum is Prandtl's.
+            const auto [a1, a3] = halvane::jones::coefficients(jc);
+            VALIDATE_ABSOLUTE(c, "A3 / A1", a3 / a1, hv::ref(0.0, "constraint not binding: elliptic loading, e = 1"),
+                              1e-12);
+        }
     }
 }
