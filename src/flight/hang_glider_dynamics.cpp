@@ -53,7 +53,9 @@ Eigen::Vector3d HangGliderWeightShift::cg_shift_body_m() const {
     const double theta = longitudinal_deg * PI / 180.0;
     const double phi = lateral_deg * PI / 180.0;
     const double l = strap_length_m;
-    const double r = wing_mass_kg / std::max(total_mass_kg(), SMALLEST_DIVISOR);
+    // The pilot swings on the strap below the hang point; the centre of
+    // gravity of pilot and wing follows him by his share of the mass.
+    const double r = pilot_mass_kg / std::max(total_mass_kg(), SMALLEST_DIVISOR);
     return {-r * l * std::sin(theta), r * l * std::cos(theta) * std::sin(phi),
             r * l * (1 - std::cos(theta) * std::cos(phi))};
 }

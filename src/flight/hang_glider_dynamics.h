@@ -32,7 +32,8 @@ struct HangGliderWeightShift {
     // Advances the pilot position; positive fore_aft means bar pulled, body
     // forward. Inputs are clipped to [-1, 1]; a negative dt counts as zero.
     void update(double dt, double fore_aft, double lateral);
-    // Shift of the system centre of gravity [forward, right, down], m.
+    // Shift of the system centre of gravity [forward, right, down], m: the
+    // pilot's share of the mass times his displacement on the strap.
     Eigen::Vector3d cg_shift_body_m() const;
     // Aft shift is pull-up (positive), forward shift pull-down; in [-1, 1].
     double pitch_command() const;

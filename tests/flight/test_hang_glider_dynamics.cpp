@@ -59,10 +59,11 @@ TEST(WeightShift, CentreOfGravityShiftAndMoments) {
     HangGliderWeightShift w;
     EXPECT_EXACT(w.cg_shift_body_m(), Eigen::Vector3d::Zero());
     w.longitudinal_deg = -18.0;
-    EXPECT_TRUE(w.cg_shift_body_m().isApprox(Eigen::Vector3d(0.11552, 0.0, 0.01830), 1e-4));
+    // 75/107 of the pilot's displacement on the 1.25 m strap.
+    EXPECT_TRUE(w.cg_shift_body_m().isApprox(Eigen::Vector3d(0.27075, 0.0, 0.04288), 1e-4));
     w.lateral_deg = 25.0;
     const Eigen::Vector3d s = w.cg_shift_body_m();
-    EXPECT_TRUE(s.isApprox(Eigen::Vector3d(0.11552, 0.15026, 0.05161), 1e-4));
+    EXPECT_TRUE(s.isApprox(Eigen::Vector3d(0.27075, 0.35216, 0.12096), 1e-4));
 
     // A forward shift pitches the nose down, a right shift rolls right.
     const Eigen::Vector3d m = w.aerodynamic_moment_body(10.0, 1.2, 15.0, 1.5, 10.0);
