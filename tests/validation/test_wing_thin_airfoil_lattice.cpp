@@ -15,13 +15,17 @@
 // integrate a smooth slope exactly: the flat plate and the parabola are met
 // to round-off at every lattice size. The flap's slope jumps at the hinge:
 // there the answer is taken at growing lattices and must close in on the
-// closed form.
+// closed form; so must its hinge moment, the flap's load about the hinge,
+// −∫ Δcp (x − xf) dx over the flap chord squared, summed here from the
+// Fourier series of the load.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
+#include "common/gauss_legendre.h"
+#include "common/number_text.h"
 #include "validation/validation.h"
 #include "wing/qvlm_core.h"
 
@@ -98,4 +102,52 @@ TEST(ThinAirfoilLattice, PlainFlapClosesInOnGlauertUnderRefinement) {
     const hv::Case c{"wing", "Lan's quasi-vortex lattice, thin airfoil", "plain flap 25 %, δ 10°, α 4°, 48 + 16 vortices"};
     VALIDATE_RELATIVE(c, "cl", both.cl, hv::ref(2.0 * PI * 4.0 * DEG + dcl, GLAUERT + ": 2πα + 2δ(π − θf + sin θf)"),
                       0.001);
+}
+
+namespace {
+
+// The hinge moment of a plain flap by thin-airfoil theory: the load
+// Δcp(θ) = 4[A0 (1 + cos θ)/sin θ + Σ An sin nθ] with A0 = α + δ(π − θf)/π
+// and An = 2δ sin(nθf)/(nπ), its moment about the hinge over the flap,
+// −∫ Δcp (x − xf) dx / (1 − xf)², by Gauss–Legendre in θ with the series
+// cut after `terms` terms.
+double glauert_hinge_moment(double xf, double alpha, double delta, int terms) {
+    const double theta_f = std::acos(1.0 - 2.0 * xf);
+    const double a0 = alpha + delta * (PI - theta_f) / PI;
+    const halvane::GaussLegendre rule = halvane::gauss_legendre(4000);
+    double sum = 0.0;
+    for (Eigen::Index q = 0; q < rule.nodes.size(); ++q) {
+        const double theta = theta_f + 0.5 * (rule.nodes[q] + 1.0) * (PI - theta_f);
+        double load = a0 * (1.0 + std::cos(theta)) / std::sin(theta);
+        for (int n = 1; n <= terms; ++n) load += 2.0 * delta * std::sin(n * theta_f) / (n * PI) * std::sin(n * theta);
+        const double x = 0.5 * (1.0 - std::cos(theta));
+        sum += 0.5 * rule.weights[q] * (PI - theta_f) * 4.0 * load * (x - xf) * 0.5 * std::sin(theta);
+    }
+    return -sum / ((1.0 - xf) * (1.0 - xf));
+}
+
+}  // namespace
+
+TEST(ThinAirfoilLattice, PlainFlapHingeMoment) {
+    // The series' tail shrinks as the square of the terms: 400 and 800 terms
+    // differ by 1e-5 of the value and are extrapolated. The lattice is held
+    // as its lift is: 1 % at 4 vortices on the flap, 0.1 % above.
+    const double xf = 0.75, delta = 10.0 * DEG;
+    for (double alpha_deg : {0.0, 4.0}) {
+        const double alpha = alpha_deg * DEG;
+        const double coarse = glauert_hinge_moment(xf, alpha, delta, 400);
+        const double fine = glauert_hinge_moment(xf, alpha, delta, 800);
+        const hv::Reference reference =
+            hv::ref(fine + (fine - coarse) / 3.0, GLAUERT + ", the flap's load about the hinge (series of 400 and 800 "
+                                                            "terms extrapolated)");
+        for (int n2 : {4, 16, 64}) {
+            const qvlm::Airfoil2DResult r = qvlm::solve_flapped_airfoil(3 * n2, n2, xf, alpha, delta);
+            const hv::Case c{"wing", "Lan's quasi-vortex lattice, thin airfoil",
+                             "plain flap 25 %, δ 10°, " +
+                                 (alpha_deg == 0.0 ? std::string() : "α " + halvane::format_g(alpha_deg, 2) + "°, ") +
+                                 std::to_string(3 * n2) + " + " + std::to_string(n2) + " vortices"};
+            ASSERT_TRUE(r.ch.has_value());
+            VALIDATE_RELATIVE(c, "hinge moment / flap chord²", *r.ch, reference, n2 == 4 ? 0.01 : 0.001);
+        }
+    }
 }
