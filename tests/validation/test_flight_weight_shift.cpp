@@ -7,7 +7,8 @@
 // whole weight in steady flight, acts on the new arm (moment = weight × arm).
 // The law takes the lift as 0.85·q·S; the rows are taken at the speed at
 // which that lift carries the weight, so that the statics hold exactly.
-// A centred pilot gives no moment.
+// A centred pilot gives no moment. Faster, the lift still equals the weight
+// but 0.85·q·S grows with the square of the speed: a known miss of the law.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,4 +68,21 @@ TEST(WeightShift, MomentIsThePilotsWeightTimesHisArm) {
         if (k.lateral_deg != 0.0)
             VALIDATE_RELATIVE(c, "rolling moment [N m]", m[0], hv::ref(roll, STATICS + ": m_p g l cos δ sin ξ"), 1e-9);
     }
+}
+
+TEST(WeightShift, FasterThanTheLawsLiftCoefficient) {
+    // 25 % faster than the speed at which 0.85·q·S carries the weight: in a
+    // steady glide the lift is still the weight (CL 0.54), and so is the
+    // moment of the pilot's swing.
+    HangGliderWeightShift w;
+    w.longitudinal_deg = -18.0;
+    const double speed = 1.25 * std::sqrt(2.0 * w.total_mass_kg() * G / (0.85 * RHO * AREA));
+    const Eigen::Vector3d m = w.aerodynamic_moment_body(speed, RHO, AREA, CHORD, SPAN);
+    const hv::Case c{"flight", "hang-glider weight shift", "107 kg, δ -18°, ξ 0°, 1.25 × the speed of CL 0.85"};
+    VALIDATE_RELATIVE(c, "pitching moment [N m]", m[1],
+                      hv::ref(w.pilot_mass_kg * G * w.strap_length_m * std::sin(-18.0 * PI / 180.0),
+                              STATICS + ": m_p g l sin δ"),
+                      1e-9,
+                      "the law takes the lift as 0.85·q·S, not the weight: at CL 0.54 it gives 0.85/0.54 = 1.56 "
+                      "times the moment");
 }
