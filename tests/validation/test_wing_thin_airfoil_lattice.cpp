@@ -151,3 +151,63 @@ TEST(ThinAirfoilLattice, PlainFlapHingeMoment) {
         }
     }
 }
+
+TEST(ThinAirfoilLattice, ConventionalLatticeBesideIt) {
+    // The lattice of equal elements, vortex at a quarter and control point at
+    // three quarters of each: exact for the flat plate at any size, closing
+    // in on the closed forms for the camber line and the flap; held to 1 % at
+    // 4 elements (4 on the flap) and 0.1 % above, as the quasi-lattice is,
+    // and its limit, extrapolated from the three sizes at the order they
+    // show, to 0.1 %.
+    const double alpha = 4.0 * DEG, h = 0.04, xf = 0.75, delta = 10.0 * DEG;
+    const qvlm::ChordFunction slope = [h](const VectorXd& x) -> VectorXd {
+        return (4.0 * h * (1.0 - 2.0 * x.array())).matrix();
+    };
+    const double theta_f = std::acos(1.0 - 2.0 * xf);
+    const hv::Reference camber_cl = hv::ref(2.0 * PI * (alpha + 2.0 * h), GLAUERT + ": 2π(α + 2h/c)");
+    const hv::Reference camber_cm = hv::ref(-PI * h, GLAUERT + ": −πh/c");
+    const hv::Reference flap_cl = hv::ref(2.0 * delta * (PI - theta_f + std::sin(theta_f)), GLAUERT + ": 2δ(π − θf + sin θf)");
+    const hv::Reference flap_cm =
+        hv::ref(-0.5 * delta * std::sin(theta_f) * (1.0 - std::cos(theta_f)), GLAUERT + ": −(δ/2) sin θf (1 − cos θf)");
+    const std::string camber_miss =
+        "the lumped vortex's moment of a parabolic camber line is short by 1/N² of itself (6.25 % at 4, 0.39 % at 16 "
+        "elements); its limit is met";
+    const std::string flap_miss =
+        "equal elements meet the load's logarithmic peak at the hinge with an error falling as 1/N (2.8 %, 0.70 %, "
+        "0.18 % at 4, 16, 64 flap elements); its limit is met";
+    const int sizes[] = {4, 16, 64};
+    double cm_camber[3], cl_flap[3];
+    for (int j = 0; j < 3; ++j) {
+        const int n = sizes[j];
+        const double tol = n == 4 ? 0.01 : 0.001;
+        const std::string size = std::to_string(n) + " elements";
+        const qvlm::VlmAirfoil flat = qvlm::vlm_airfoil(n, alpha);
+        const hv::Case plate{"wing", "conventional lattice, thin airfoil", "flat plate, α 4°, " + size};
+        VALIDATE_RELATIVE(plate, "cl", flat.cl, hv::ref(2.0 * PI * alpha, "closed form 2πα"), ROUND_OFF);
+        VALIDATE_ABSOLUTE(plate, "cm about c/4", flat.cm_le + 0.25 * flat.cl,
+                          hv::ref(0.0, "closed form 0: aerodynamic centre at c/4"), ROUND_OFF);
+        const qvlm::VlmAirfoil cambered = qvlm::vlm_airfoil(n, alpha, slope);
+        cm_camber[j] = cambered.cm_le + 0.25 * cambered.cl;
+        const hv::Case arc{"wing", "conventional lattice, thin airfoil", "parabolic camber 4 %, α 4°, " + size};
+        VALIDATE_RELATIVE(arc, "cl", cambered.cl, camber_cl, tol);
+        VALIDATE_RELATIVE(arc, "cm about c/4", cm_camber[j], camber_cm, tol, n < 64 ? camber_miss : "");
+        const qvlm::VlmFlapped flapped = qvlm::vlm_flapped_airfoil(3 * n, n, xf, 0.0, delta);
+        cl_flap[j] = flapped.cl;
+        const hv::Case flap{"wing", "conventional lattice, thin airfoil",
+                            "plain flap 25 %, δ 10°, " + std::to_string(3 * n) + " + " + std::to_string(n) + " elements"};
+        VALIDATE_RELATIVE(flap, "cl", cl_flap[j], flap_cl, tol, flap_miss);
+        VALIDATE_RELATIVE(flap, "cm about c/4", flapped.cm_le + 0.25 * flapped.cl, flap_cm, tol);
+    }
+    // Richardson's extrapolation at the observed order: the ratio of the
+    // successive differences is 4^p.
+    const auto limit = [](const double v[3]) {
+        const double ratio = (v[1] - v[0]) / (v[2] - v[1]);
+        return v[2] + (v[2] - v[1]) / (ratio - 1.0);
+    };
+    VALIDATE_RELATIVE((hv::Case{"wing", "conventional lattice, thin airfoil",
+                                "parabolic camber 4 %, α 4°, 4, 16, 64 elements taken to N → ∞"}),
+                      "cm about c/4", limit(cm_camber), camber_cm, 0.001);
+    VALIDATE_RELATIVE((hv::Case{"wing", "conventional lattice, thin airfoil",
+                                "plain flap 25 %, δ 10°, 4, 16, 64 flap elements taken to N → ∞"}),
+                      "cl", limit(cl_flap), flap_cl, 0.001);
+}
