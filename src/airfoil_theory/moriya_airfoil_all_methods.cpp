@@ -363,6 +363,26 @@ MappingCoefficients mapping_coefficients_from_slopes(const Array& xi, const Arra
     return c;
 }
 
+// The contour ordinate at the abscissae xi of a pass, each point read on the
+// surface it lies on: the upper one from the trailing edge (theta = 0) to the
+// leading edge, the lower one after it. The leading edge is where xi is
+// least, between the grid angles: the vertex of the parabola through the
+// least sample and its two neighbours. It sits at theta = pi only on a
+// symmetric section; reading the surfaces by the sign of sin theta would pin
+// it there, and the passes would then seek a mapping that is not conformal.
+Array eta_on_surfaces(const AirfoilGeometry& g, const Array& xi) {
+    const Eigen::Index n = xi.size();
+    Eigen::Index k_min = 0;
+    const double at = xi.minCoeff(&k_min);
+    const double before = xi[(k_min + n - 1) % n], after = xi[(k_min + 1) % n];
+    const double curvature = before - 2.0 * at + after;
+    const bool vertex_after = curvature > 0.0 && before > after;
+    const Eigen::Index first_lower = vertex_after ? k_min + 1 : k_min;
+    Array side(n);
+    for (Eigen::Index k = 0; k < n; ++k) side[k] = k == 0 ? 0.0 : (k < first_lower ? 0.5 * kPi : 1.5 * kPi);
+    return g.eta(xi, side);
+}
+
 MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o, const MappingProgress& progress) {
     if (o.n_theta < 4 * o.n_modes) throw InvalidValue("n_theta は少なくとも 4*n_modes 程度を推奨します。");
     if (!(o.relaxation > 0.0 && o.relaxation <= 1.0)) throw InvalidValue("relaxation は 0 < relaxation <= 1。");
@@ -376,7 +396,7 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
     r.residual = std::numeric_limits<double>::infinity();
     r.convergence = ConvergenceRecord(SolverControl{o.max_iter, o.tol});
     for (int pass = 1; pass <= o.max_iter; ++pass) {
-        const Array eta = r.geometry.eta(xi, r.theta);
+        const Array eta = eta_on_surfaces(r.geometry, xi);
         const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
         Array xm = mapping_coordinates(r.theta, c.A_minus1, c.B_minus1, c.A0, c.B0, c.A, c.B, o.R).first;
         const double lo = xm.minCoeff(), hi = xm.maxCoeff();
@@ -390,7 +410,7 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
             progress(pass, o.max_iter, cformat("逐次写像 %d 回目: 残差 %.3e", pass, r.residual));
         if (r.convergence.add(r.residual) || !std::isfinite(r.residual)) break;
     }
-    const Array eta = r.geometry.eta(xi, r.theta);
+    const Array eta = eta_on_surfaces(r.geometry, xi);
     const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
     r.A_minus1 = c.A_minus1, r.B_minus1 = c.B_minus1, r.A0 = c.A0, r.B0 = c.B0;
     r.A = c.A, r.B = c.B, r.a = c.a, r.b = c.b;

@@ -195,7 +195,9 @@ struct MoriyaOptions {
 using MappingProgress = std::function<void(int, int, const std::string&)>;
 
 // The 1941 mapping by relaxed successive approximation from xi = R cos theta:
-// each pass reads eta at the current abscissa, takes the coefficients from
+// each pass reads eta at the current abscissa (the upper surface from the
+// trailing edge to the pass's leading edge, where xi is least, the lower
+// surface after it), takes the coefficients from
 // the trailing-edge slopes, fits the range of the mapped abscissa to the
 // chord and blends it in with the relaxation weight. A pass whose largest
 // change of xi is below tol ends the loop; running out of passes is reported

@@ -39,7 +39,10 @@ const char* const VORTICITY_CHECK_NOTE =
 // 0.1) of the panel solution on PANEL_CHECK_STATIONS stations a surface.
 constexpr double PANEL_CHECK_CL = 0.015;
 constexpr double PANEL_CHECK_PEAK = 0.2;
-constexpr int PANEL_CHECK_STATIONS = 120;
+// The reference must be finer than the check: at 120 stations a surface the
+// panel lift of NACA 2412 still moves by 0.006 on refinement, four times what
+// the check resolves near zero lift; at 400 it is within 0.0002 of 1000.
+constexpr int PANEL_CHECK_STATIONS = 400;
 
 std::string text_setting(const Json& settings, const char* key, const char* fallback) {
     if (!settings.is_object() || !settings.contains(key)) return fallback;

@@ -304,34 +304,31 @@ TEST(MoriyaAnalysisRun, Mapping1941OnNaca0012) {
     EXPECT_NEAR(scaled, value(four, "CL"), 1e-9);
 }
 
-TEST(MoriyaAnalysisRun, FoldedOrSpikyMappingsAreWithheld) {
+TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
     struct Case {
         const char* code;
-        bool withheld;
+        const char* why;  // the log's reason when every point is withheld
     };
-    for (const Case& c : {Case{"0006", false}, Case{"0009", false}, Case{"0012", false}, Case{"0015", false},
-                          Case{"0018", false}, Case{"4412", true}, Case{"4418", true}}) {
+    // NACA 4412 maps like the symmetric sections since each pass reads the
+    // surfaces on the two sides of its own leading edge; NACA 4418's passes
+    // do not settle at 15 modes and the run says so.
+    for (const Case& c : {Case{"0006", nullptr}, Case{"0009", nullptr}, Case{"0012", nullptr}, Case{"0015", nullptr},
+                          Case{"0018", nullptr}, Case{"4412", nullptr}, Case{"4418", "写像の逐次近似: "}}) {
         SCOPED_TRACE(c.code);
+        const bool withheld = c.why != nullptr;
         const TheoryResult r = moriya_analysis::run(c.code, naca(c.code), Json::object()).result;
         ASSERT_EQ(r.points.size(), 19u);
         for (const TheoryPoint& p : r.points) {
-            EXPECT_EQ(p.converged, !c.withheld);
-            EXPECT_EQ(p.cp.has_value(), !c.withheld);
-            EXPECT_EQ(p.values.size(), c.withheld ? 1u : 7u);
+            EXPECT_EQ(p.converged, !withheld);
+            EXPECT_EQ(p.cp.has_value(), !withheld);
+            EXPECT_EQ(p.values.size(), withheld ? 1u : 7u);
             EXPECT_TRUE(p.extra.has_value());
         }
-        EXPECT_EQ(r.log.rfind("この翼型では、翼型を円へ写す写像が前縁で成立していません", 0) == 0, c.withheld);
+        EXPECT_NE(r.log.rfind("この翼型では、翼型を円へ写す写像が前縁で成立していません", 0), 0u);
+        if (withheld) EXPECT_NE(r.log.find(c.why), std::string::npos) << r.log;
     }
-    // NACA 4418: the contour folds back in the mapping.
-    const TheoryResult folded = moriya_analysis::run("", naca("4418"), Json::object()).result;
-    EXPECT_NE(folded.log.find("写像した輪廓 ξ(θ) が折り返しています"), std::string::npos);
-    EXPECT_NE(folded.log.find("\n\n守屋富次郎"), std::string::npos);
 }
 
-// The 1941 points that are shown are within 2 % of an independent solution:
-// the exact flow of a sharp-nosed Kármán–Trefftz section, whose mapping
-// shows a false suction peak at the nose, and the panel solution of a dense
-// NACA 2412, whose mapping misses the zero-lift angle at small lift.
 TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {
     const halvane::testing::MappedCircle kt = halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.0405, 0.0617});
     Array kx, ky;

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
 #include "airfoil_theory/moriya_test_contours.h"
 #include "airfoil_theory/naca4.h"
@@ -61,18 +62,35 @@ TEST(MoriyaMapping1941, SymmetricKarmanTrefftzLift) {
     EXPECT_NEAR(r.alpha_zero_lift_deg(), 0.0, 1e-9);
 }
 
-TEST(MoriyaMapping1941, CamberedKarmanTrefftzZeroLiftAngle) {
-    const KarmanTrefftz k = karman_trefftz(cd(-0.1, 0.08), 8.0, 4000);
-    const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
-    // The paper frame's chord: the two points farthest apart.
-    const double gamma = std::atan2(r.geometry.ex[1], r.geometry.ex[0]);
-    ASSERT_TRUE(r.converged());
-    const double alpha0 = (-k.beta - gamma) * 180 / kPi;
-    // The error falls as modes are added (0.28 deg at 20, 0.15 at 40).
-    const MoriyaResult coarse = solve_moriya(k.x, k.y, {.n_modes = 20, .max_iter = 300});
-    EXPECT_NEAR(r.alpha_zero_lift_deg(), alpha0, 0.2);
-    EXPECT_LT(std::abs(r.alpha_zero_lift_deg() - alpha0), 0.6 * std::abs(coarse.alpha_zero_lift_deg() - alpha0));
-    EXPECT_NEAR(r.cl(r.alpha_zero_lift_deg()), 0.0, 1e-12);
+// On a cambered section the leading edge is not opposite the trailing edge
+// on the circle; a mapping that reads the upper surface on the upper half
+// circle missed the zero-lift angle by 0.3 degrees and the lift by 9 to 10 %
+// (15 modes), and with more modes its lift wandered by as much again.
+TEST(MoriyaMapping1941, CamberedSectionsAgainstTheirExactMaps) {
+    struct Case {
+        const char* name;
+        halvane::testing::MappedCircle map;
+        int points;
+    };
+    const Case cases[] = {
+        {"Joukowski 12 %, camber 2.85 %", halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}), 400},
+        {"Karman-Trefftz 20 %, 18 deg", halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}), 400},
+        {"Karman-Trefftz 8 deg, camber", halvane::testing::MappedCircle::karman_trefftz(2.0 - 8.0 / 180.0, {-0.1, 0.08}), 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Array x, y;
+        c.map.contour(c.points, x, y);
+        // The settings of the catalogue's runs: 15 modes on 720 angles.
+        const MoriyaResult r = solve_moriya(x, y, {.n_theta = 720, .n_modes = 15, .max_iter = 300, .chord_mode = "x"});
+        ASSERT_TRUE(r.converged());
+        // The mapping's angles are from its chord, the exact map's from the x axis.
+        const double chord_deg = std::atan2(r.geometry.ex[1], r.geometry.ex[0]) * 180 / kPi;
+        EXPECT_NEAR(r.alpha_zero_lift_deg() + chord_deg, c.map.omega_te * 180 / kPi, 0.05);
+        const double exact = c.map.cl(4.0 * kPi / 180);
+        EXPECT_NEAR(r.cl(4.0 - chord_deg), exact, 0.01 * exact);
+        EXPECT_NEAR(r.cl(r.alpha_zero_lift_deg()), 0.0, 1e-12);
+    }
 }
 
 TEST(MoriyaMapping1941, Naca0012ReferenceLiftAndInvariants) {
