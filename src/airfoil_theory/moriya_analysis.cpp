@@ -188,11 +188,21 @@ int check_against_panels(const ma::MoriyaResult& m, double chord_angle, TheoryRe
     for (Eigen::Index k = 0; k <= n; ++k) theta[k] = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
     const Array xi = 0.5 * theta.cos();
     const Array eta = m.geometry.eta(xi, theta);
-    int withheld = 0;
+    // One factorisation of the contour's panel system serves every angle.
+    std::vector<TheoryPoint*> shown;
+    std::vector<double> angles;
     for (TheoryPoint& p : result.points) {
         if (!p.converged) continue;
-        const double a = p.request - chord_angle;
-        const qspec_panel::PanelFlow flow = qspec_panel::solve(xi, eta, a);
+        shown.push_back(&p);
+        angles.push_back(p.request - chord_angle);
+    }
+    if (shown.empty()) return 0;
+    const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(xi, eta, angles);
+    int withheld = 0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        TheoryPoint& p = *shown[k];
+        const double a = angles[k];
+        const qspec_panel::PanelFlow& flow = flows[k];
         const double cl = flow.cl(), peak = flow.cp().minCoeff();
         const Array cp = mapping_pressure(m, a);
         double mapped_peak = 0.0;

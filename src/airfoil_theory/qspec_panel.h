@@ -152,5 +152,10 @@ struct PanelFlow {
 // InvalidValue). A coordinate that is not finite gives NaN speeds. A singular
 // system: SingularSystem.
 PanelFlow solve(const Samples& x, const Samples& y, double alpha_deg = 0.0, double speed = 1.0);
+// The same contour at several angles, one flow per angle in their order: the
+// system is assembled and factorised once (the free stream enters only its
+// right-hand side). The same refusals as `solve`.
+std::vector<PanelFlow> solve_angles(const Samples& x, const Samples& y, const std::vector<double>& alphas_deg,
+                                    double speed = 1.0);
 
 }  // namespace halvane::qspec_panel

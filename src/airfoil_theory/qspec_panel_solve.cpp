@@ -121,13 +121,20 @@ Base trailing_edge_base(const PanelGeometry& g) {
 }  // namespace
 
 PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, double speed) {
+    return std::move(solve_angles(x_in, y_in, {alpha_deg}, speed).front());
+}
+
+std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, const std::vector<double>& alphas_deg,
+                                    double speed) {
     const Eigen::Index count = x_in.size();
     // Lengths that differ would read past the end of y. A stream that is no
     // number would give a flow of NaN speeds that looks like a result (a
     // contour point that is no number is carried on as NaN speeds, which the
     // mixed inverse reports as diverged).
     if (x_in.size() != y_in.size()) throw InvalidValue("翼型の座標が足りません");
-    if (!std::isfinite(alpha_deg) || !std::isfinite(speed)) throw InvalidValue("有限の数値にしてください");
+    for (const double alpha_deg : alphas_deg)
+        if (!std::isfinite(alpha_deg)) throw InvalidValue("有限の数値にしてください");
+    if (!std::isfinite(speed)) throw InvalidValue("有限の数値にしてください");
     const bool repeats_first = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
                                std::abs(y_in[0] - y_in[count - 1]) < 1e-10;
     const Contour c = detail::close(x_in, y_in);
@@ -147,10 +154,10 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
 
     const PanelGeometry g = panel_geometry(c.x, c.y);
     const auto point = [&](Eigen::Index k) { return cd(c.x[k], c.y[k]); };
-    const double a = radians(alpha_deg);
-    const double U = speed * std::cos(a), V = speed * std::sin(a);
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(rows, rows);
-    Eigen::VectorXd b = Eigen::VectorXd::Zero(rows);
+    // The right-hand side is linear in the free stream (U, V): columns for
+    // U = 1 and for V = 1, so that one factorisation serves every angle.
+    Eigen::MatrixXd b_unit = Eigen::MatrixXd::Zero(rows, 2);
     // psi(node i) = psi0 at the nodes 0 .. n - 1 (node n of a closed contour
     // is node 0 again).
     const std::optional<Base> base = closed ? std::nullopt : std::optional<Base>(trailing_edge_base(g));
@@ -170,7 +177,8 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
             A(i, 0) -= per_unit;
         }
         A(i, psi0) = -1.0;
-        b[i] = -(U * c.y[i] - V * c.x[i]);
+        b_unit(i, 0) = -c.y[i];
+        b_unit(i, 1) = c.x[i];
     }
     if (closed) {
         // The trailing-edge point was written once; the row left for node n
@@ -187,38 +195,52 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
             A(n, j) += w_start.real() * along.real() - w_start.imag() * along.imag();
             A(n, j + 1) += w_end.real() * along.real() - w_end.imag() * along.imag();
         }
-        b[n] = -(U * along.real() + V * along.imag());
+        b_unit(n, 0) = -along.real();
+        b_unit(n, 1) = -along.imag();
     }
     // Kutta condition: equal speeds leave the two trailing-edge nodes.
     A(rows - 1, 0) = 1.0;
     A(rows - 1, nodes - 1) = 1.0;
-    const Eigen::VectorXd solution = solve_copy(A, b);
-    Eigen::VectorXd gamma = solution.head(nodes);
-    if (!closed) {
-        // The base's end node lies on node 0; by the Kutta condition its
-        // strength is that of the lower trailing-edge node.
-        gamma.conservativeResize(n + 1);
-        gamma[n] = gamma[n - 1];
+    const Eigen::Index angles = static_cast<Eigen::Index>(alphas_deg.size());
+    Eigen::MatrixXd b(rows, angles);
+    for (Eigen::Index k = 0; k < angles; ++k) {
+        const double a = radians(alphas_deg[static_cast<size_t>(k)]);
+        b.col(k) = speed * std::cos(a) * b_unit.col(0) + speed * std::sin(a) * b_unit.col(1);
     }
+    const DenseLu lu(A);
+    const Eigen::MatrixXd solutions = angles > 0 ? lu.solve_many(b) : Eigen::MatrixXd(rows, 0);
 
-    PanelFlow f;
-    f.x = c.x;
-    f.y = c.y;
-    f.mid_x = g.mid_x;
-    f.mid_y = g.mid_y;
-    f.q_node = g.counter_clockwise ? Samples(-gamma.array()) : Samples(gamma.array());
-    f.q = 0.5 * (f.q_node.head(n) + f.q_node.tail(n));
     const Samples nx = g.normal.real(), ny = g.normal.imag();
-    const Samples cp = 1.0 - f.q.square();
-    const double Fx = -(cp * nx * g.length).sum();
-    const double Fy = -(cp * ny * g.length).sum();
-    const double lift = Fy * std::cos(a) - Fx * std::sin(a);
-    f.sigma = Samples();
-    f.gamma = gamma.cwiseAbs().maxCoeff();
-    f.alpha_deg = alpha_deg;
-    f.chord = c.x.maxCoeff() - c.x.minCoeff();
-    f.circulation = 0.5 * lift;
-    return f;
+    std::vector<PanelFlow> flows;
+    flows.reserve(alphas_deg.size());
+    for (Eigen::Index k = 0; k < angles; ++k) {
+        const double alpha_deg = alphas_deg[static_cast<size_t>(k)], a = radians(alpha_deg);
+        Eigen::VectorXd gamma = solutions.col(k).head(nodes);
+        if (!closed) {
+            // The base's end node lies on node 0; by the Kutta condition its
+            // strength is that of the lower trailing-edge node.
+            gamma.conservativeResize(n + 1);
+            gamma[n] = gamma[n - 1];
+        }
+        PanelFlow f;
+        f.x = c.x;
+        f.y = c.y;
+        f.mid_x = g.mid_x;
+        f.mid_y = g.mid_y;
+        f.q_node = g.counter_clockwise ? Samples(-gamma.array()) : Samples(gamma.array());
+        f.q = 0.5 * (f.q_node.head(n) + f.q_node.tail(n));
+        const Samples cp = 1.0 - f.q.square();
+        const double Fx = -(cp * nx * g.length).sum();
+        const double Fy = -(cp * ny * g.length).sum();
+        const double lift = Fy * std::cos(a) - Fx * std::sin(a);
+        f.sigma = Samples();
+        f.gamma = gamma.cwiseAbs().maxCoeff();
+        f.alpha_deg = alpha_deg;
+        f.chord = c.x.maxCoeff() - c.x.minCoeff();
+        f.circulation = 0.5 * lift;
+        flows.push_back(std::move(f));
+    }
+    return flows;
 }
 
 Samples PanelFlow::cp() const { return 1.0 - q.square(); }

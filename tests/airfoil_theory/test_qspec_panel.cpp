@@ -273,6 +273,20 @@ TEST(QspecPanelSolve, CuspedJoukowskiSectionAgainstExactFlow) {
             EXPECT_NEAR(std::abs(f.q[i]), m.speed(m.omega_te + from_te, radians(alpha)), 0.01) << alpha << " " << i;
         }
     }
+    // Several angles on one factorisation, each in its place against the
+    // exact flow; a non-finite angle among them is refused.
+    const std::vector<double> angles = {6.0, -2.0, 2.0};
+    const std::vector<PanelFlow> flows = solve_angles(c.x, c.y, angles);
+    ASSERT_EQ(flows.size(), angles.size());
+    for (size_t k = 0; k < angles.size(); ++k) {
+        EXPECT_EXACT(flows[k].alpha_deg, angles[k]);
+        EXPECT_NEAR(flows[k].cl(), m.cl(radians(angles[k])), 1e-3 * m.cl(radians(2.0) + m.omega_te)) << angles[k];
+        EXPECT_NEAR(std::abs(flows[k].q[nodes / 4]), m.speed(m.omega_te + 2 * kPi * (nodes / 4 + 0.5) / nodes,
+                                                             radians(angles[k])),
+                    0.01)
+            << angles[k];
+    }
+    EXPECT_THROW(solve_angles(c.x, c.y, {2.0, std::numeric_limits<double>::quiet_NaN()}), InvalidValue);
     // Just above the cusp threshold the plain scheme still holds.
     const MappedCircle sharp = MappedCircle::karman_trefftz(1.985, {-0.1, 0.04});
     const Contour p = polygon(sharp, 400);
