@@ -39,6 +39,9 @@
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/view_test_support.h"
+#include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/wing_aeroelastic_view.h"
+#include "support/ui/event_wait.h"
 #include "support/overlay_fixtures.h"
 #include "support/test_support.h"
 #include "support/ui/aircraft_view_access.h"
@@ -347,6 +350,26 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
                 if (finished.wait(120000) && moriya->result()) ++calculated;
                 texts.window_every_tab(moriya, japanese + " calculated");
             }
+            if (auto* strength = modal->findChild<structure::StructuralAnalysisPanel*>()) {
+                // The 1 G angle, then the run of the methods ticked by default.
+                strength->set_trim_alpha();
+                texts.add(japanese + " 1 G", strength->status()->text());
+                strength->start_calculation();
+                if (testing::pump_until([&] { return !strength->worker() && strength->run_button->isEnabled(); }) &&
+                    !strength->cases().empty())
+                    ++calculated;
+                texts.window_every_tab(modal, japanese + " calculated");
+            }
+            if (auto* elastic = modal->findChild<structure::WingAeroelasticPanel*>()) {
+                elastic->stations->setValue(11);  // a value changed first
+                elastic->calculate();
+                if (testing::pump_until([&] {
+                        return elastic->worker && elastic->worker->isFinished() && elastic->run_button->isEnabled();
+                    }) &&
+                    elastic->result)
+                    ++calculated;
+                texts.window_every_tab(modal, japanese + " calculated");
+            }
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 dialog->reject();
             } else {
@@ -364,7 +387,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
         }
         EXPECT_TRUE(modal || beside > 0);
     }
-    EXPECT_EQ(calculated, 1) << windows.join(", ").toStdString();
+    EXPECT_EQ(calculated, 3) << windows.join(", ").toStdString();
     QStringList found;
     std::set<QString> reported;
     for (const ShownText& text : texts.texts) {
