@@ -32,7 +32,7 @@ inline bool solution_finite(const SatouSolution& s) {
 // "% .6f" with the sign rule spelt out: a minus sign for negative values
 // (negative zero included), a space otherwise; nan and inf follow the rule.
 inline std::string dat_number(double v) {
-    std::string text = format_real(v, 6);
+    std::string text = std::isfinite(v) ? cformat("%.6f", v) : format_real(v, 6);
     if (text[0] != '-') text.insert(text.begin(), ' ');
     return text;
 }

@@ -164,7 +164,17 @@ std::string format_real(double value, int decimals, char conversion, bool sign) 
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? (sign ? "+inf" : "inf") : "-inf";
     const char* layout = conversion == 'e' ? (sign ? "%+.*e" : "%.*e") : (sign ? "%+.*f" : "%.*f");
-    return cformat(layout, decimals, value);
+    std::string text = cformat(layout, decimals, value);
+    // What shows as zero (-0.0, -0.004 to two decimals) has no sign to show:
+    // printf's "-0.00" reads as a negative value.
+    if (text[0] == '-') {
+        const size_t digits_end = std::min(text.find('e'), text.size());
+        if (text.find_first_not_of("0.", 1) >= digits_end) {
+            if (sign) text[0] = '+';
+            else text.erase(0, 1);
+        }
+    }
+    return text;
 }
 
 std::string format_g(double value, int precision) {

@@ -17,14 +17,14 @@ std::string format_repr(double value);
 
 // Fixed-point text with `decimals` digits after the point, rounded half to
 // even on the exact binary value (0.125 -> "0.12"), like printf "%.*f" in the
-// C locale; every NaN is "nan" (printf writes "-nan" for a NaN with its sign
-// bit set, the one an invalid operation gives on x86-64).
+// C locale but a zero shows no minus sign (format_real); every NaN is "nan"
+// (printf: "-nan" for the NaN an invalid operation gives on x86-64).
 std::string format_fixed(double value, int decimals);
 
-// A real in printf's fixed ('f') or exponent ('e') form with `decimals`
-// digits (an explicit sign with `sign`), in the C locale: "1.234e-05",
-// "+0.012345". Every NaN is "nan" (printf writes "-nan" for some), the
-// infinities "inf" and "-inf" ("+inf" with `sign`).
+// A real in printf's fixed ('f') or exponent ('e') form with `decimals` digits
+// (an explicit sign with `sign`), C locale: "1.234e-05", "+0.012345". What shows
+// as zero has no minus: -0.004 or -0.0 are "0.00" ("+0.00"), "0.00e+00"; where a
+// layout keeps a zero's sign, use cformat. NaN "nan", "inf", "-inf" ("+inf").
 std::string format_real(double value, int decimals, char conversion = 'f', bool sign = false);
 
 // Whole number with "," between groups of three digits ("1,234", "-1,234,567").

@@ -8,7 +8,8 @@ namespace halvane::ziri6_ga {
 
 namespace {
 
-std::string signed_text(double value) { return (value >= 0.0 ? "+" : "") + format_fixed(value, 2); }
+// "+0.00" also for a loss too small to show (-0.001).
+std::string signed_text(double value) { return format_real(value, 2, 'f', true); }
 
 }  // namespace
 

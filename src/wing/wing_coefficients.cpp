@@ -347,6 +347,8 @@ WindAxis WeissingerModel::wind_axis(double alpha, const Vector3d& force) {
 
 std::string number(std::optional<double> value, int digits) {
     if (!value) return {};
+    // printf's "%.5f", whose negative zero keeps its minus sign ("-0.00000").
+    if (std::isfinite(*value)) return cformat("%.*f", digits, *value);
     return format_real(*value, digits);
 }
 

@@ -132,7 +132,7 @@ TEST(Outlines, FormatReadsBack) {
     EXPECT_LE((back - outline).cwiseAbs().maxCoeff(), 0.00005);
     Eigen::MatrixX2d tiny(1, 2);
     tiny << -0.00001, 2.0;
-    EXPECT_EQ(format_outline(tiny, 4), "-0.0000, 2.0000");
+    EXPECT_EQ(format_outline(tiny, 4), "0.0000, 2.0000");  // no minus sign on a shown zero
 }
 
 TEST(Outlines, ResampleByArcLength) {

@@ -84,6 +84,51 @@ TEST(FixedAndG, RealsWithSignsExponentsAndNonFiniteValues) {
     EXPECT_EQ(format_real(-std::numeric_limits<double>::infinity(), 2, 'f', true), "-inf");
 }
 
+// A value that shows as zero at the precision asked for is written without a
+// minus sign ("-0.00" reads as a negative); one that still shows a digit
+// keeps it. The references are the decimal expansions of the doubles:
+// -0.005 is -0.005000000000000000104..., beyond the half, so it shows -0.01.
+TEST(FixedAndG, AZeroAtTheShownPrecisionHasNoMinusSign) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double value;
+        int decimals;
+        char conversion;
+        bool sign;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-0.0, 2, 'f', false, "0.00"},
+        {-0.004, 2, 'f', false, "0.00"},
+        {-0.0049999, 2, 'f', false, "0.00"},
+        {-0.005, 2, 'f', false, "-0.01"},
+        {-0.004, 2, 'f', true, "+0.00"},
+        {-0.0, 6, 'f', true, "+0.000000"},
+        {-0.4, 0, 'f', false, "0"},
+        {-0.5, 0, 'f', false, "0"},  // half to even
+        {-1.5, 0, 'f', false, "-2"},
+        {-1e-300, 4, 'f', false, "0.0000"},
+        {-123.456, 1, 'f', false, "-123.5"},
+        {-0.0, 3, 'e', false, "0.000e+00"},
+        {-0.0, 2, 'e', true, "+0.00e+00"},
+        {-1e-300, 2, 'e', false, "-1.00e-300"},
+        {-smallest, 2, 'e', false, "-4.94e-324"},
+        {-smallest, 2, 'f', false, "0.00"},
+        {std::copysign(std::nan(""), -1.0), 2, 'f', false, "nan"},
+        {-inf, 2, 'f', false, "-inf"},
+        {-inf, 2, 'e', true, "-inf"},
+        {inf, 2, 'f', true, "+inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cformat("%.17g to %d decimals, '%c'%s", c.value, c.decimals, c.conversion, c.sign ? " signed" : ""));
+        EXPECT_EQ(format_real(c.value, c.decimals, c.conversion, c.sign), c.shown);
+        if (c.conversion == 'f' && !c.sign) EXPECT_EQ(format_fixed(c.value, c.decimals), c.shown);
+    }
+    EXPECT_EQ(group_thousands(-0.0004, 3), "0.000");
+    EXPECT_EQ(group_thousands(-1234.0004, 3), "-1,234.000");
+}
+
 TEST(GroupThousands, CommasBetweenGroupsOfThree) {
     EXPECT_EQ(group_thousands(0), "0");
     EXPECT_EQ(group_thousands(999), "999");
@@ -95,7 +140,7 @@ TEST(GroupThousands, CommasBetweenGroupsOfThree) {
 
 TEST(GroupThousands, RealsRoundFirstAndKeepTheirSign) {
     for (auto [v, text] : {std::pair{1234.56, "1,234.6"}, {-1234567.0, "-1,234,567.0"}, {999.96, "1,000.0"},
-                           {-0.04, "-0.0"}, {12.0, "12.0"}, {std::nan(""), "nan"}})
+                           {-0.04, "0.0"}, {-0.06, "-0.1"}, {12.0, "12.0"}, {std::nan(""), "nan"}})
         EXPECT_EQ(group_thousands(v, 1), text) << v;
     EXPECT_EQ(group_thousands(-1234.5, 0), "-1,234");  // half to even, like printf
 }

@@ -8,6 +8,8 @@ TEST(PilotSearchTexts, GainAndDuration) {
     EXPECT_EQ(gain_text(123.4, 100.0), "(基準 100.00 m から +23.40 m, +23.40 %)");
     EXPECT_EQ(gain_text(90.0, 100.0), "(基準 100.00 m から -10.00 m, -10.00 %)");
     EXPECT_EQ(gain_text(100.0, 100.0), "(基準 100.00 m から +0.00 m, +0.00 %)");
+    // A loss too small to show is a zero gain, not "-0.00".
+    EXPECT_EQ(gain_text(99.999, 100.0), "(基準 100.00 m から +0.00 m, +0.00 %)");
     EXPECT_EQ(gain_text(50.0, 0.0), "");
     EXPECT_EQ(gain_text(50.0, std::nullopt), "");
 

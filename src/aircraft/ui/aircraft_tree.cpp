@@ -37,7 +37,7 @@ std::optional<PickedAirfoil> ask_airfoil(QWidget* parent, const QString& title, 
 }
 
 QString signed_text(double value, int decimals) {
-    return QString::fromStdString(cformat("%+.*f", decimals, value));
+    return QString::fromStdString(format_real(value, decimals, 'f', true));
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }

@@ -23,7 +23,7 @@ namespace halvane {
 
 namespace {
 
-QString signed_metres(double value) { return QString::fromStdString(cformat("%+.3f", value)); }
+QString signed_metres(double value) { return QString::fromStdString(format_real(value, 3, 'f', true)); }
 
 QDoubleSpinBox* offset_spin(double lo, double hi, double value) {
     auto* box = new QDoubleSpinBox;

@@ -771,11 +771,11 @@ void MainWindow::export_csv_to(const std::filesystem::path& path) const {
 
 void MainWindow::_export_dat() {
     if (!current_row) {
-        QMessageBox::information(this, QStringLiteral("DAT出力"), QStringLiteral("翼型を選択してください。"));
+        prompts->inform(this, QStringLiteral("DAT出力"), QStringLiteral("翼型を選択してください。"));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("DATを保存"), qtext(current_row->filename),
-                                                      QStringLiteral("DAT (*.dat)"));
+    const QString path = prompts->ask_save_path(this, QStringLiteral("DATを保存"), qtext(current_row->filename),
+                                                QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
     try {
         export_dat_to(path_of(path));
@@ -789,12 +789,12 @@ void MainWindow::_export_dat() {
 
 void MainWindow::_export_csv() {
     if (!current_row) {
-        QMessageBox::information(this, QStringLiteral("CSV出力"), QStringLiteral("翼型を選択してください。"));
+        prompts->inform(this, QStringLiteral("CSV出力"), QStringLiteral("翼型を選択してください。"));
         return;
     }
     const std::string proposed = std::filesystem::path(current_row->filename).replace_extension(".csv").string();
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSVを保存"), qtext(proposed),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = prompts->ask_save_path(this, QStringLiteral("CSVを保存"), qtext(proposed),
+                                                QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     try {
         export_csv_to(path_of(path));

@@ -212,7 +212,7 @@ QString AirfoilRepairDialog::_summary_html(const RepairReport& r) const {
     // incidence or gap of it, only the defaults.
     const bool measured = !r.not_an_airfoil && !r.multi_element;
     const std::string chord = measured ? cformat("%.6f", r.chord_before) : "—";
-    const std::string angle = measured ? cformat("%+.4f°", r.angle_before_deg) : "—";
+    const std::string angle = measured ? format_real(r.angle_before_deg, 4, 'f', true) + "°" : "—";
     const auto gap = [measured](double v) { return measured ? cformat("%.3f%%", v * 100.0) : std::string("—"); };
     const std::vector<std::array<std::string, 3>> rows = {
         {"座標点の数", std::to_string(r.point_count_before), std::to_string(r.point_count_after)},

@@ -262,9 +262,9 @@ QString result_summary(const OptimizationResult& r, const QString& kind) {
             QStringLiteral(" s / 反復 ") + QString::number(r.iterations);
     if (r.paper && r.paper->paper_range && r.paper->paper_error)
         text += QStringLiteral(" / 論文表 ") + fixed_text(*r.paper->paper_range, 2) + QStringLiteral(" m (差 ") +
-                QString::fromStdString(cformat("%+.2f", *r.paper->paper_error)) + QStringLiteral(" m)");
+                QString::fromStdString(format_real(*r.paper->paper_error, 2, 'f', true)) + QStringLiteral(" m)");
     if (r.summary)
-        text += QStringLiteral(" / 終端経路角 ") + QString::fromStdString(cformat("%+.1f", r.summary->gamma_end_deg)) +
+        text += QStringLiteral(" / 終端経路角 ") + QString::fromStdString(format_real(r.summary->gamma_end_deg, 1, 'f', true)) +
                 QStringLiteral("°");
     if (r.ground_touch_x)
         text += QStringLiteral(" / ⚠ x = ") + fixed_text(*r.ground_touch_x, 0) +

@@ -415,7 +415,7 @@ void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& 
     QString text = QStringLiteral("構造計算完了: %1手法").arg(cases_.size());
     if (failed_count != 0) text += QStringLiteral(" / LLT失敗 %1手法").arg(failed_count);
     if (std::isfinite(lowest)) text += IDEOGRAPHIC_SPACE + QStringLiteral("最小安全率 ") + qs(format_fixed(lowest, 3));
-    status_->setText(text);
+    status_->setText(halvane::tr(text));
     csv_button->setEnabled(!cases_.empty());
 }
 
@@ -492,7 +492,7 @@ void StructuralAnalysisPanel::set_trim_alpha() {
         text += QStringLiteral(" — CLmax ") + qs(format_fixed(cl_max, 2)) + QStringLiteral(" を超えています。速度を上げてください。");
     if (std::fabs(set - trim.alpha_deg) > 1e-06)
         text += QStringLiteral(" — 迎角の入力範囲に収まらないので ") + qs(format_fixed(set, 2)) + QStringLiteral("° にしました。");
-    status_->setText(text);
+    status_->setText(halvane::tr(text));
 }
 
 void StructuralAnalysisPanel::export_csv() {

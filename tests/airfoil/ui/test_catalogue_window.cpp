@@ -29,6 +29,7 @@
 #include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
+#include "support/ui/modal_answers.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -398,6 +399,64 @@ TEST_F(CatalogueWindowTest, ExportToAnUnwritablePlaceIsRefusedWithAMessage) {
     ASSERT_EQ(modal.boxes.size(), 2u);
     EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("CSV出力|保存できませんでした: "))) << modal.boxes[1].toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+}
+
+// The DAT and CSV exports choose their file in the application's save
+// dialog: a name typed without a suffix takes the file type's one, and the
+// file it then stands for is asked about before it is replaced; No leaves it
+// as it was, Yes writes the export over it.
+TEST_F(CatalogueWindowTest, ExportsAskBeforeReplacingTheFileTheNameStandsFor) {
+    const int64_t id = add("plain", halvane::testing::naca4(0, 0, 12, 20));
+    MainWindow w(db);
+    select(w, id);
+    const QString folder = QString::fromStdString(dir.path().string());
+    struct Case {
+        const char* existing;
+        void (*save)(MainWindow&);
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {
+        {"out.dat", &Access::export_dat, QMessageBox::No},
+        {"out.dat", &Access::export_dat, QMessageBox::Yes},
+        {"out.csv", &Access::export_csv, QMessageBox::No},
+        {"out.csv", &Access::export_csv, QMessageBox::Yes},
+    };
+    // What each export writes to a fresh file.
+    w.export_dat_to(dir / "reference.dat");
+    w.export_csv_to(dir / "reference.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + (c.answer == QMessageBox::Yes ? " Yes" : " No"));
+        const std::filesystem::path existing = dir / c.existing;
+        halvane::testing::write_file(existing, "kept");
+        QString question;
+        halvane::testing::answering(
+            [&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    question = box->text();
+                    box->button(c.answer)->click();
+                    return;
+                }
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                if (!question.isEmpty()) {  // back in the dialog after No
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(folder);
+                dialog->selectFile("out");
+                // Queued: the question it asks runs a modal loop of its own.
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            },
+            [&] {
+                c.save(w);
+                return 0;
+            });
+        EXPECT_TRUE(question.contains(QString::fromUtf8(c.existing))) << question.toStdString();
+        const std::string now = read_file(existing);
+        const auto reference = dir / ("reference" + existing.extension().string());
+        EXPECT_EQ(now, c.answer == QMessageBox::No ? std::string("kept") : read_file(reference)) << now.substr(0, 60);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    }
 }
 
 TEST_F(CatalogueWindowTest, EnglishExportRefusalsKeepTheChosenPathAsTyped) {

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -33,7 +36,12 @@
 #include "common/data_location.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/view_test_support.h"
+#include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/wing_aeroelastic_view.h"
+#include "support/ui/event_wait.h"
 #include "support/overlay_fixtures.h"
 #include "support/test_support.h"
 #include "support/ui/aircraft_view_access.h"
@@ -260,6 +268,141 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
         if (failed && text.shown.contains(QStringLiteral("nonexistent-folder"))) ++failed_saves;
     }
     EXPECT_GE(failed_saves, 7);
+}
+
+// A number's place holding what only a failed calculation leaves: "nan",
+// "inf" or a zero with a minus sign ("-0", "-0.000", "-0.00e+00").
+QStringList raw_numbers_of(const ShownText& text) {
+    static const QRegularExpression raw(
+        QStringLiteral("(?<![A-Za-z0-9_.])(?:[-+]?(?:nan|inf)(?![A-Za-z])|-0(?:\\.0*)?(?:e[-+]\\d+)?(?![0-9.]))"));
+    QStringList out;
+    for (auto it = raw.globalMatch(text.shown); it.hasNext();) out << "raw '" + it.next().captured() + "'";
+    return out;
+}
+
+TEST(EnglishWalkChecks, RawNumbersAreFoundWhereTheyStandAlone) {
+    const struct {
+        const char* text;
+        int found;
+    } cases[] = {
+        {"CL -0.00 at 2.0 deg", 1}, {"Cm = -0", 1}, {"CD nan", 1}, {"L/D inf", 1}, {"gap -0.00e+00 m", 1},
+        {"-0.01 and -0.0001", 0},   {"NACA 0012-04", 0},  {"information, infinite span", 0},
+        {"0.00 / +0.00", 0},        {"x -0.0 y -inf", 2},
+    };
+    for (const auto& c : cases) {
+        const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};
+        EXPECT_EQ(raw_numbers_of(text).size(), c.found) << c.text;
+    }
+}
+
+// The design and analysis windows of the menus, opened as a user does with
+// English selected, and the propeller lifting-line window after its first
+// calculation at the defaults: none shows Japanese, glued words, or a raw
+// "nan", "inf" or "-0.00" where a number belongs.
+TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
+    HalvaneMainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TextCollector texts;
+    struct Case {
+        AppMode mode;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {AppMode::Propeller, "守屋解（プロペラ揚力線理論）..."},
+        {AppMode::Propeller, "回転翼の局所運動量理論(LMT) 性能解析..."},
+        {AppMode::GliderModel, "主翼の空力解析 (局所運動量理論 / 局所循環法)..."},
+        {AppMode::GliderModel, "強度計算と構造法の実際..."},
+        {AppMode::GliderModel, "拡張線形＆拡張非線形揚力線理論..."},
+        {AppMode::GliderModel, "渦格子法・VLM..."},
+        {AppMode::GliderModel, "パネル法（SUSCAP）..."},
+        {AppMode::GliderModel, "TR-797 非平面翼の最適設計地面効果（鏡像法）  対応..."},
+        {AppMode::GliderModel, "構造重量を制約条件とする誘導抵抗最小翼平面形の解析解..."},
+        {AppMode::HpaModel, "空力弾性解析..."},
+        {AppMode::HpaModel, "空力FEM弾性解析..."},
+        {AppMode::HpaModel, "胴体設計　機体表面整形法..."},
+    };
+    int calculated = 0;
+    QStringList windows;  // the classes of the windows read
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        window.set_mode(c.mode);
+        QCoreApplication::processEvents();
+        const QString japanese = QString::fromUtf8(c.entry);
+        QAction* action = entry(window, japanese);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        // Most windows open modally: each is read as it comes up, the
+        // lifting-line window again after its calculation, then closed.
+        std::set<QWidget*> answered;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        const bool modal = read_modal(texts, japanese, [&] { action->trigger(); }, [&](QWidget* modal) {
+            // The calculation's progress box (read, left to the run), and
+            // the window again once that box has closed, are not answered.
+            if (qobject_cast<QProgressDialog*>(modal) || !answered.insert(modal).second) return;
+            windows << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* moriya = qobject_cast<MoriyaPropellerDialog*>(modal)) {
+                auto* runner = moriya->findChild<DesignRunner*>();
+                ASSERT_NE(runner, nullptr);
+                QSignalSpy finished(runner, &DesignRunner::finished);
+                moriya->velocity->setValue(moriya->velocity->value() + 1.0);  // a value changed first
+                moriya->calculate();
+                if (finished.wait(120000) && moriya->result()) ++calculated;
+                texts.window_every_tab(moriya, japanese + " calculated");
+            }
+            if (auto* strength = modal->findChild<structure::StructuralAnalysisPanel*>()) {
+                // The 1 G angle, then the run of the methods ticked by default.
+                strength->set_trim_alpha();
+                texts.add(japanese + " 1 G", strength->status()->text());
+                strength->start_calculation();
+                if (testing::pump_until([&] { return !strength->worker() && strength->run_button->isEnabled(); }) &&
+                    !strength->cases().empty())
+                    ++calculated;
+                texts.window_every_tab(modal, japanese + " calculated");
+            }
+            if (auto* elastic = modal->findChild<structure::WingAeroelasticPanel*>()) {
+                elastic->stations->setValue(11);  // a value changed first
+                elastic->calculate();
+                if (testing::pump_until([&] {
+                        return elastic->worker && elastic->worker->isFinished() && elastic->run_button->isEnabled();
+                    }) &&
+                    elastic->result)
+                    ++calculated;
+                texts.window_every_tab(modal, japanese + " calculated");
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+        });
+        // The wing-method windows open beside the main window instead.
+        int beside = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (before.contains(top) || !top->isVisible()) continue;
+            windows << QString::fromLatin1(top->metaObject()->className());
+            texts.window_every_tab(top, japanese);
+            top->close();
+            ++beside;
+        }
+        EXPECT_TRUE(modal || beside > 0);
+    }
+    EXPECT_EQ(calculated, 3) << windows.join(", ").toStdString();
+    QStringList found;
+    std::set<QString> reported;
+    for (const ShownText& text : texts.texts) {
+        QStringList problems = problems_of(text) + raw_numbers_of(text);
+        // The coefficient table's rows keep printf's "%.5f", whose negative
+        // zero (a side force at zero sideslip) shows its minus sign.
+        if (text.where.contains(QStringLiteral("WingCoefficientTable")) && text.shown.startsWith(QStringLiteral("-0.")))
+            problems.removeIf([](const QString& p) { return p.startsWith(QStringLiteral("raw '-0")); });
+        if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
+        found << text.where + ": \"" + text.shown.left(300) + "\"" +
+                     (text.original.isEmpty() ? QString() : " from \"" + text.original.left(300) + "\"") + " — " +
+                     problems.join(", ");
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
+    EXPECT_GT(texts.texts.size(), 200u);
 }
 
 }  // namespace
