@@ -333,10 +333,12 @@ void FlightSimWidget::_pedal_step(int key) {
 void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
     const double delta = (key == Qt::Key_Up || key == Qt::Key_W) ? 0.2 : -0.2;
     const double angle = model.adjust_zephrim_tail(delta);
-    const QString sign = angle >= 0.0 ? QStringLiteral("+") : QString();
-    notify(QString::fromStdString(model.engine_label()) + QStringLiteral(" 手動尾翼角 ") + sign + num(angle, 1) +
-           QStringLiteral("° (") + (angle >= 0.0 ? QStringLiteral("前縁下げ") : QStringLiteral("前縁上げ")) +
-           QStringLiteral(")"));
+    // The sign and the sense as shown: an angle that rounds to zero reads
+    // "+0.0°", leading edge down, whatever the sign of its last bits.
+    const QString shown = QString::fromStdString(format_real(angle, 1, 'f', true));
+    const bool nose_up = shown.startsWith(QLatin1Char('-'));
+    notify(QString::fromStdString(model.engine_label()) + QStringLiteral(" 手動尾翼角 ") + shown + QStringLiteral("° (") +
+           (nose_up ? QStringLiteral("前縁上げ") : QStringLiteral("前縁下げ")) + QStringLiteral(")"));
     update_hud_labels();
     update();
 }

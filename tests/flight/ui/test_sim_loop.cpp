@@ -720,6 +720,13 @@ TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
     SimAccess::apply_controls(*view, 0.1);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
     EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
+    release(Qt::Key_Up);
+    // A step that lands a hair below zero reads as the zero it shows, with
+    // its sign and sense: not "0.0° (前縁上げ)".
+    view->model.tail_angle_deg = -0.2 - 1e-12;
+    press(Qt::Key_Up);
+    ASSERT_LT(view->model.tail_angle_deg, 0.0);
+    EXPECT_EQ(messages.back(), QStringLiteral("6DOF 手動尾翼角 +0.0° (前縁下げ)"));
 }
 
 TEST_F(SimLoopTest, PedalStepsForHumanPoweredOnly) {
