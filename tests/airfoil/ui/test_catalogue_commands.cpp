@@ -403,31 +403,11 @@ TEST_F(CatalogueCommands, ArchiveExportAsksAboutTheFileItWouldReplace) {
     const QString folder = QString::fromStdString(dir.path().string());
     std::ofstream((dir / "x.v2.b2c").string()) << "kept";
     dialog_prompts.dialogs.push_back(accept);
-    QString question;
-    halvane::testing::answering(
-        [&](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                question = box->text();
-                box->button(QMessageBox::No)->click();
-                return;
-            }
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (dialog == nullptr) return;
-            if (!question.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->setDirectory(folder);
-            dialog->selectFile("x.v2");
-            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-        },
-        [&] {
-            Access::export_archive(*w);
-            return 0;
-        });
+    const halvane::testing::ReplaceQuestion question = halvane::testing::answer_replace_question(
+        folder, "x.v2", QMessageBox::No, [&] { Access::export_archive(*w); });
     data_archive::set_operations(previous);
     w->prompts = &prompts;
-    EXPECT_TRUE(question.contains(QStringLiteral("x.v2.b2c"))) << question.toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("x.v2.b2c"))) << question.text.toStdString();
     EXPECT_FALSE(exported);
     EXPECT_EQ(halvane::testing::read_file(dir / "x.v2.b2c"), "kept");
 }

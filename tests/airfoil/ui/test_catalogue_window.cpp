@@ -428,30 +428,9 @@ TEST_F(CatalogueWindowTest, ExportsAskBeforeReplacingTheFileTheNameStandsFor) {
         SCOPED_TRACE(std::string(c.existing) + (c.answer == QMessageBox::Yes ? " Yes" : " No"));
         const std::filesystem::path existing = dir / c.existing;
         halvane::testing::write_file(existing, "kept");
-        QString question;
-        halvane::testing::answering(
-            [&](QWidget* modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    question = box->text();
-                    box->button(c.answer)->click();
-                    return;
-                }
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
-                ASSERT_NE(dialog, nullptr);
-                if (!question.isEmpty()) {  // back in the dialog after No
-                    dialog->reject();
-                    return;
-                }
-                dialog->setDirectory(folder);
-                dialog->selectFile("out");
-                // Queued: the question it asks runs a modal loop of its own.
-                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-            },
-            [&] {
-                c.save(w);
-                return 0;
-            });
-        EXPECT_TRUE(question.contains(QString::fromUtf8(c.existing))) << question.toStdString();
+        const halvane::testing::ReplaceQuestion question =
+            halvane::testing::answer_replace_question(folder, "out", c.answer, [&] { c.save(w); });
+        EXPECT_TRUE(question.text.contains(QString::fromUtf8(c.existing))) << question.text.toStdString();
         const std::string now = read_file(existing);
         const auto reference = dir / ("reference" + existing.extension().string());
         EXPECT_EQ(now, c.answer == QMessageBox::No ? std::string("kept") : read_file(reference)) << now.substr(0, 60);

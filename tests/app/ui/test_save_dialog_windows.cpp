@@ -112,33 +112,10 @@ TEST(SaveDialogWindows, ANameWithAnotherSuffixIsAskedAboutBeforeItsFileIsReplace
         SCOPED_TRACE(c.window);
         const std::filesystem::path existing = dir / c.existing;
         std::ofstream(existing.string()) << "kept";
-        QString question;
-        bool cancelled = false;
-        testing::answering(
-            [&](QWidget* modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    question = box->text();
-                    box->button(QMessageBox::No)->click();
-                    return;
-                }
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
-                ASSERT_NE(dialog, nullptr);
-                if (!question.isEmpty()) {  // back in the dialog after No
-                    cancelled = true;
-                    dialog->reject();
-                    return;
-                }
-                dialog->setDirectory(folder);
-                dialog->selectFile("x.v2");
-                // Queued: the question it asks runs a modal loop of its own.
-                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-            },
-            [&] {
-                c.save();
-                return 0;
-            });
-        EXPECT_TRUE(question.contains(QString::fromUtf8(c.existing))) << question.toStdString();
-        EXPECT_TRUE(cancelled);
+        const testing::ReplaceQuestion question =
+            testing::answer_replace_question(folder, "x.v2", QMessageBox::No, [&] { c.save(); });
+        EXPECT_TRUE(question.text.contains(QString::fromUtf8(c.existing))) << question.text.toStdString();
+        EXPECT_TRUE(question.cancelled_after);
         const std::string now = read_file(existing);
         EXPECT_TRUE(now == "kept") << now.substr(0, 60);
         EXPECT_FALSE(std::filesystem::exists(dir / "x.v2"));

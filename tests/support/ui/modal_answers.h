@@ -56,4 +56,43 @@ inline TypedSave type_into_save_dialog(const QString& folder, const QString& typ
     return out;
 }
 
+// A save dialog answered as a user would who types `typed` in `folder` and
+// answers the question about replacing a file with `answer`: the question's
+// text (empty when none was asked), and whether the dialog, back on screen
+// after a No, was cancelled.
+struct ReplaceQuestion {
+    QString text;
+    bool cancelled_after = false;
+};
+
+template <class Run>
+ReplaceQuestion answer_replace_question(const QString& folder, const QString& typed,
+                                        QMessageBox::StandardButton answer, Run run) {
+    ReplaceQuestion out;
+    answering(
+        [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                out.text = box->text();
+                box->button(answer)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) return;
+            if (!out.text.isEmpty()) {  // back in the dialog after No
+                out.cancelled_after = true;
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            dialog->selectFile(typed);
+            // Queued: the question it asks runs a modal loop of its own.
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        },
+        [&] {
+            run();
+            return 0;
+        });
+    return out;
+}
+
 }  // namespace halvane::testing
