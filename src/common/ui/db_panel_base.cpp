@@ -139,16 +139,11 @@ QWidget* DockPanel::_build_detail_tab() {
     detail = new QPlainTextEdit(page);
     detail->setReadOnly(true);
     detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
-    LanguageManager::keep_user_text(detail);
-    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
     layout->addWidget(detail);
     return page;
 }
 
-void DockPanel::_set_detail(const QString& marked) {
-    _detail_text = marked;
-    detail->setPlainText(LanguageManager::compose(marked));
-}
+void DockPanel::_set_detail(const QString& marked) { LanguageManager::show_composed(detail, marked); }
 
 void DockPanel::_notify(const QString& text) {
     if (status_callback) status_callback(text);

@@ -129,7 +129,6 @@ protected:
     // (or its folder) that the error names stays as typed.
     void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
 
-    QString _detail_text;  // the description shown, its user parts marked
 };
 
 // The texts of a library panel; a concrete panel replaces what differs.

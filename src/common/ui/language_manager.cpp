@@ -330,6 +330,36 @@ void LanguageManager::follow_language(QObject* owner, const std::function<void()
     followers().push_back({QPointer<QObject>(owner), compose});
 }
 
+namespace {
+
+// The marked text a widget of show_composed shows, kept on the widget.
+constexpr const char* COMPOSED_PROPERTY = "_halvane_composed_marked";
+
+// Keeps `marked` on `widget` and shows it through `show`; the first time,
+// marks the widget as the user's and follows the language with `show`.
+template <class Show>
+void show_marked_on(QWidget* widget, const QString& marked, const Show& show) {
+    if (!widget) return;
+    const bool first = !widget->property(COMPOSED_PROPERTY).isValid();
+    widget->setProperty(COMPOSED_PROPERTY, marked);
+    if (first) {
+        LanguageManager::keep_user_text(widget);
+        LanguageManager::follow_language(widget, [widget, show] { show(widget->property(COMPOSED_PROPERTY).toString()); });
+    }
+    show(marked);
+}
+
+}  // namespace
+
+void LanguageManager::show_composed(QLabel* label, const QString& marked) {
+    show_marked_on(label, marked, [label](const QString& text) { label->setText(compose(text)); });
+}
+
+void LanguageManager::show_composed(QPlainTextEdit* box, const QString& marked, bool lines) {
+    show_marked_on(box, marked,
+                   [box, lines](const QString& text) { box->setPlainText(lines ? compose_lines(text) : compose(text)); });
+}
+
 LanguageManager::LanguageManager(QApplication* app)
     : QObject(app), app_(app), settings_("BrisaneCalvet", "BrisaneCalvet") {
     app_->installEventFilter(this);

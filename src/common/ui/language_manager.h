@@ -30,8 +30,10 @@ class QAction;
 class QApplication;
 class QComboBox;
 class QEvent;
+class QLabel;
 class QListWidgetItem;
 class QMessageBox;
+class QPlainTextEdit;
 class QTableWidgetItem;
 class QTextEdit;
 class QTranslator;
@@ -74,6 +76,12 @@ public:
     // windows are treated (for a text composed of the user's text and fixed
     // texts); the calls end with `owner`.
     static void follow_language(QObject* owner, const std::function<void()>& compose);
+    // Shows `marked` (fixed texts around parts marked with `user_part`)
+    // composed in the current language, and again after every change of
+    // language: the widget is marked as the user's and keeps the marked text
+    // itself. On a text box, `lines` composes line by line (compose_lines).
+    static void show_composed(QLabel* label, const QString& marked);
+    static void show_composed(QPlainTextEdit* box, const QString& marked, bool lines = false);
     // A text composed of fixed texts and the user's: `user_part` marks a
     // part that the user typed, `compose` gives the whole in the current
     // language, the fixed texts translated as one text around the marked

@@ -122,8 +122,6 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     detail->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;font-size:11px;"));
     // The description holds the row's name and note: composed here in the
     // current language, the user's parts as typed.
-    LanguageManager::keep_user_text(detail);
-    LanguageManager::follow_language(detail, [this] { detail->setPlainText(LanguageManager::compose(_detail_text)); });
     layout->addWidget(detail);
 
     auto* first = new QHBoxLayout();
@@ -200,8 +198,7 @@ void StoreSelector::_on_selection() {
     apply_button->setEnabled(row.has_value());
     delete_button->setEnabled(row.has_value() && !store()->is_protected(*row->integer("id")));
     vacuum_button->setEnabled(store() != nullptr);
-    _detail_text = row ? detail_text(*row) : empty_text();
-    detail->setPlainText(LanguageManager::compose(_detail_text));
+    LanguageManager::show_composed(detail, row ? detail_text(*row) : empty_text());
 }
 
 void StoreSelector::delete_selected() {

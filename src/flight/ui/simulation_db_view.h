@@ -122,7 +122,6 @@ protected:
 private:
     void _on_selection();
 
-    QString _detail_text;  // the description shown, its user parts marked
 };
 
 class AircraftSelector : public StoreSelector {

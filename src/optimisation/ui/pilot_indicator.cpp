@@ -43,8 +43,6 @@ StatusIndicator::StatusIndicator(QMainWindow* window) : QWidget(window), _window
     label = new QLabel(this);
     // The progress names the run's aircraft as the user typed it: composed
     // here rather than translated whole by the language manager.
-    LanguageManager::keep_user_text(label);
-    LanguageManager::follow_language(label, [this] { label->setText(LanguageManager::compose(_label_marked)); });
     label->setStyleSheet(QStringLiteral("color: #1a5fb4; font-weight: bold;"));
     bar = new QProgressBar(this);
     bar->setMaximumWidth(180);
@@ -100,15 +98,13 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
 void StatusIndicator::_refresh() {
     if (!_worker) return;
     if (_worker->stop_requested()) {
-        _label_marked = QStringLiteral("GA最適化 — 停止処理中…");
-    } else {
-        const std::string eta = eta_text(*_worker);
-        std::string text =
-            "GA最適化 — " + progress_text(_worker->progress_state(), halvane::user_part(_worker->context.name));
-        if (!eta.empty()) text += "  " + eta;
-        _label_marked = QString::fromStdString(text);
+        LanguageManager::show_composed(label, QStringLiteral("GA最適化 — 停止処理中…"));
+        return;
     }
-    label->setText(LanguageManager::compose(_label_marked));
+    const std::string eta = eta_text(*_worker);
+    std::string text = "GA最適化 — " + progress_text(_worker->progress_state(), halvane::user_part(_worker->context.name));
+    if (!eta.empty()) text += "  " + eta;
+    LanguageManager::show_composed(label, QString::fromStdString(text));
 }
 
 void StatusIndicator::_stop() {

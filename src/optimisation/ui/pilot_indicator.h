@@ -49,7 +49,6 @@ private:
 
     QPointer<QMainWindow> _window;
     OptimizeWorker* _worker = nullptr;
-    QString _label_marked;  // the progress text, the aircraft's name marked
 };
 
 // The first visible top-level main window; null when there is none.

@@ -178,9 +178,6 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     name_form->addRow(QStringLiteral("翼型:"), cmb_foil_name);
     folder_layout->addLayout(name_form);
     lbl_foil_info = new QLabel;
-    LanguageManager::keep_user_text(lbl_foil_info);
-    LanguageManager::follow_language(lbl_foil_info,
-                                     [this] { lbl_foil_info->setText(LanguageManager::compose(_foil_info_marked)); });
     lbl_foil_info->setWordWrap(true);
     lbl_foil_info->setStyleSheet(INFO_STYLE);
     folder_layout->addWidget(lbl_foil_info);
@@ -204,9 +201,6 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     foil_row->addWidget(cmb_db_foil, 1);
     db_layout->addLayout(foil_row);
     lbl_db_info = new QLabel;
-    LanguageManager::keep_user_text(lbl_db_info);
-    LanguageManager::follow_language(lbl_db_info,
-                                     [this] { lbl_db_info->setText(LanguageManager::compose(_db_info_marked)); });
     lbl_db_info->setWordWrap(true);
     lbl_db_info->setStyleSheet(INFO_STYLE);
     db_layout->addWidget(lbl_db_info);
@@ -238,9 +232,6 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     tabs->addTab(plot_re, QStringLiteral("レイノルズ数"));
     txt_result = new QPlainTextEdit;
     txt_result->setReadOnly(true);
-    LanguageManager::keep_user_text(txt_result);
-    LanguageManager::follow_language(txt_result,
-                                     [this] { txt_result->setPlainText(LanguageManager::compose_lines(_result_marked)); });
     txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
     layout->addWidget(tabs, 1);
@@ -367,10 +358,7 @@ void LarrabeeDialog::_scan_foil_dir() {
                     QString::number(files.size()) + QStringLiteral(" 個のRe条件を検出しました。"));
 }
 
-void LarrabeeDialog::_show_foil_info(const QString& marked) {
-    _foil_info_marked = marked;
-    lbl_foil_info->setText(LanguageManager::compose(marked));
-}
+void LarrabeeDialog::_show_foil_info(const QString& marked) { LanguageManager::show_composed(lbl_foil_info, marked); }
 
 std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::airfoil_model() const {
     switch (cmb_foil_mode->currentIndex()) {
@@ -444,10 +432,7 @@ void LarrabeeDialog::_update_db_foil_info() {
     _show_db_info(marked_summary(_single_db_foil()));
 }
 
-void LarrabeeDialog::_show_db_info(const QString& marked) {
-    _db_info_marked = marked;
-    lbl_db_info->setText(LanguageManager::compose(marked));
-}
+void LarrabeeDialog::_show_db_info(const QString& marked) { LanguageManager::show_composed(lbl_db_info, marked); }
 
 std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::_database_airfoil() const {
     const geometry::PropellerSpec& spec = _target->spec();
@@ -534,8 +519,7 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
     plot_re->set_series({{QStringLiteral("Re"), x, to_std(r.reynolds), std::nullopt}});
     DesignResult shown = r;
     shown.airfoil_label = r.airfoil_label_marked;
-    _result_marked = QString::fromStdString(larrabee::format_result_text(shown));
-    txt_result->setPlainText(LanguageManager::compose_lines(_result_marked));
+    LanguageManager::show_composed(txt_result, QString::fromStdString(larrabee::format_result_text(shown)), true);
 }
 
 // ---------------------------------------------------- apply, save, status

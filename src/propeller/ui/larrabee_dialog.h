@@ -106,7 +106,6 @@ private:
     // The line under the polar folder in the language on show, the airfoil
     // names of the polar files (the user's) marked as user parts.
     void _show_foil_info(const QString& marked);
-    QString _foil_info_marked;
 
     // Catalogue page.
     void _fill_db_foils();
@@ -116,8 +115,6 @@ private:
     // The lines under the catalogue choice, and the result text, in the
     // language on show: the catalogue's airfoil names (the user's) marked.
     void _show_db_info(const QString& marked);
-    QString _db_info_marked;
-    QString _result_marked;
     std::shared_ptr<const larrabee::AirfoilModel> _database_airfoil() const;
 
     void _update_output(const larrabee::DesignResult& result);

@@ -239,9 +239,6 @@ QWidget* QuorvelDialog::_build_output_panel() {
     tabs->addTab(two_plots(plot_cl, plot_cd), QStringLiteral("Cl・Cd"));
     txt_result = new QPlainTextEdit;
     txt_result->setReadOnly(true);
-    LanguageManager::keep_user_text(txt_result);
-    LanguageManager::follow_language(txt_result,
-                                     [this] { txt_result->setPlainText(LanguageManager::compose_lines(_result_text)); });
     txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
     layout->addWidget(tabs, 1);
@@ -553,8 +550,8 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
     plot_re->set_series({series(method, r.r, r.reynolds / 1000.0)});
     plot_cl->set_series({series(method, r.r, r.cls)});
     plot_cd->set_series({series(method, r.r, r.cds)});
-    _result_text = QString::fromStdString(quorvel::format_result_text(r));
-    txt_result->setPlainText(LanguageManager::compose_lines(_result_text));
+    // Line by line, so that the table's columns stay as written.
+    LanguageManager::show_composed(txt_result, QString::fromStdString(quorvel::format_result_text(r)), true);
 }
 
 // ---------------------------------------------------- apply, save, analysis

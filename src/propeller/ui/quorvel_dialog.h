@@ -119,9 +119,6 @@ public:
     void reject() override;
 
 private:
-    // The result text as written (Japanese), shown line by line in the
-    // language on show so that the table's columns stay as written.
-    QString _result_text;
     QWidget* _build_input_panel();
     QWidget* _build_section_group();
     QWidget* _build_output_panel();

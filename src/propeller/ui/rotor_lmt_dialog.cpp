@@ -84,8 +84,6 @@ QWidget* RotorLMTDialog::_build_input_panel() {
                                         "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜の欄には 0.75R の値)\n"
                                         "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
     foil_info = new QLabel;
-    LanguageManager::keep_user_text(foil_info);
-    LanguageManager::follow_language(foil_info, [this] { foil_info->setText(LanguageManager::compose(_foil_info_marked)); });
     foil_info->setWordWrap(true);
     foil_info->setStyleSheet(INFO_STYLE);
     forward_speed = design_spin(20.0, 0.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
@@ -204,13 +202,11 @@ void RotorLMTDialog::_load_tr657() {
 
 void RotorLMTDialog::_update_foil_info() {
     if (!use_foil->currentData().toBool()) {
-        _foil_info_marked.clear();
-        foil_info->clear();
+        LanguageManager::show_composed(foil_info, QString());
         return;
     }
-    _foil_info_marked = QString::fromStdString(rotor_analysis::foil_info_text(
-        rotor_analysis::foil_curve(_target->spec(), rpm->value() * 2.0 * PI / 60.0), true));
-    foil_info->setText(LanguageManager::compose(_foil_info_marked));
+    LanguageManager::show_composed(foil_info, QString::fromStdString(rotor_analysis::foil_info_text(
+                                                  rotor_analysis::foil_curve(_target->spec(), rpm->value() * 2.0 * PI / 60.0), true)));
 }
 
 void RotorLMTDialog::calculate() {

@@ -73,7 +73,6 @@ private:
     // The airfoil-data label in the language on show, the catalogue's
     // airfoil names (the user's) marked.
     void _update_foil_info();
-    QString _foil_info_marked;
     void _save_csv();
 
     std::unique_ptr<DesignTarget> _target;

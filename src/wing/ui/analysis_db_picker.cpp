@@ -63,16 +63,12 @@ AnalysisAircraftPicker::AnalysisAircraftPicker(const std::string& kind_, QWidget
     note = new QLabel(QStringLiteral("メモ:"), this);
     // The note and the status line name what the user typed: composed here
     // in the language on show, again at every change of language.
-    LanguageManager::keep_user_text(note);
-    LanguageManager::follow_language(note, [this] { note->setText(LanguageManager::compose(_note_marked)); });
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
     layout->addWidget(note);
 
     auto* row = new QHBoxLayout;
     status = new QLabel(this);
-    LanguageManager::keep_user_text(status);
-    LanguageManager::follow_language(status, [this] { status->setText(LanguageManager::compose(_status_marked)); });
     set_status(QStringLiteral("モデリング中の機体"));
     status->setStyleSheet(QStringLiteral("color:#1d3a63; font-weight:bold;"));
     row->addWidget(status, 1);
@@ -144,18 +140,16 @@ std::optional<int64_t> AnalysisAircraftPicker::selected_id() const {
 }
 
 void AnalysisAircraftPicker::set_status(const QString& text, bool from_database) {
-    _status_marked = QStringLiteral("解析対象: ") + text;
-    status->setText(LanguageManager::compose(_status_marked));
+    LanguageManager::show_composed(status, QStringLiteral("解析対象: ") + text);
     if (restore_button) restore_button->setEnabled(from_database);
 }
 
 void AnalysisAircraftPicker::_selection_changed() {
     const auto row = selected_row();
     apply_button->setEnabled(row.has_value());
-    _note_marked = row && !row->note.empty()
-                       ? QStringLiteral("メモ: ") + LanguageManager::user_part(q(row->note))
-                       : QStringLiteral("メモ:");
-    note->setText(LanguageManager::compose(_note_marked));
+    LanguageManager::show_composed(note, row && !row->note.empty()
+                                             ? QStringLiteral("メモ: ") + LanguageManager::user_part(q(row->note))
+                                             : QStringLiteral("メモ:"));
 }
 
 void AnalysisAircraftPicker::_apply_selected() {

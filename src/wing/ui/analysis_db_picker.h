@@ -67,9 +67,6 @@ private:
     void _selection_changed();
     void _apply_selected();
     void _restore();
-    // The status line and the note as composed, the user's parts marked.
-    QString _status_marked;
-    QString _note_marked;
 };
 
 }  // namespace halvane
