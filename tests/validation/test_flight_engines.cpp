@@ -411,6 +411,52 @@ TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
     }
 }
 
+// The pitching moment a rigid-body engine is given for the pilot's weight
+// shift: 0 when weight-shift control is off.
+double weight_shift_pitch_moment(const FlightModel& m) {
+    if (m.zephrim) return m.zephrim->params.external_pitch_moment_nm;
+    if (m.sixdof) return m.sixdof->external_moment_body[1];
+    if (m.nonlinear6dof) return m.nonlinear6dof->external_moment_body[1];
+    if (m.ziri6dof) return m.ziri6dof->external_moment_body[1];
+    if (m.game6dof) return m.game6dof->external_moment_body[1];
+    return 0.0;
+}
+
+// The glider from a 60 m deck in still air without power, the pilot held 6°
+// forward all the way: it glides nose down and fast, at a lift coefficient
+// well under its trim one, and the lift still carries the weight, so the
+// moment of the pilot's swing is his weight on his arm whatever the speed.
+// Averaged over 10 to 40 s of flight, past the launch, over the phugoid.
+TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
+    constexpr double HELD_DEG = -6.0;
+    const Aircraft& glider = default_aircraft().front();
+    for (const Engine& e : engines()) {
+        if (e.key == "point_mass") continue;  // steered by commands, not by a moment
+        Conditions s;
+        s.wind = 0.0;
+        s.deck_m = 60.0;
+        s.power = 0.0;
+        s.weight_shift = true;
+        auto m = model_for(glider, e, s);
+        leave_deck(*m, TICK);
+        double sum = 0.0;
+        int samples = 0;
+        fly(*m, TICK, 40.0, [](FlightModel& f, double) { f.weight_shift.longitudinal_deg = HELD_DEG; },
+            [&](const FlightModel& f, double t) {
+                if (t < 10.0) return;
+                sum += weight_shift_pitch_moment(f);
+                ++samples;
+            });
+        const HangGliderWeightShift& w = m->weight_shift;
+        const hv::Case c{"flight", e.method, glider.name + ", weight shift held 6° forward, still air, 10 to 40 s"};
+        VALIDATE_RELATIVE(c, "mean pitching moment of the weight shift [N m]",
+                          samples > 0 ? sum / samples : std::numeric_limits<double>::quiet_NaN(),
+                          hv::ref(w.pilot_mass_kg * GRAVITY * w.strap_length_m * std::sin(HELD_DEG / R2D_),
+                                  "pilot's weight × his arm, m_p g l sin δ: the lift of a glide carries the weight"),
+                          0.03);
+    }
+}
+
 // The nonlinear engine's roll damping on an elliptic wing of a linear section
 // polar (lift slope 2π, no tail roll damping of its own): the lifting line's
 // closed form for the antisymmetric loading, -a/(8(1 + 2a/(πA))).
