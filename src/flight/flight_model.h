@@ -147,9 +147,9 @@ public:
     // Advances the pilot from the two inputs (-1..1) and, for the point-mass
     // engine, sets elevator and bank_cmd from it (0 for the other engines).
     void update_weight_shift(double dt, double fore_aft, double lateral);
-    // (roll, pitch, yaw) body moment of the weight shift, N m; zero when off.
-    // The airspeed defaults to the model's.
-    Vec3 weight_shift_moment_body(std::optional<double> airspeed = std::nullopt) const;
+    // (roll, pitch, yaw) body moment of the weight shift, N m, for the lift
+    // (N) of the flying engine; zero when off.
+    Vec3 weight_shift_moment_body(double lift_n) const;
 
     // ---- attitude --------------------------------------------------------
 

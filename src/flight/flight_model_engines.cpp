@@ -237,7 +237,7 @@ void FlightModel::_zephrim_step(double dt, const Vec3& wind) {
     bank_cmd = 0.0;
     bank_deg = 0.0;
     const double thrust = _pilot_thrust(dt, engine.airspeed());
-    engine.params.external_pitch_moment_nm = weight_shift_moment_body(engine.airspeed())[1];
+    engine.params.external_pitch_moment_nm = weight_shift_moment_body(engine.lift_n)[1];
     const auto [forward_delta, down_delta] = engine.step(dt, thrust);
     tail_angle_deg = engine.tail_angle_deg;
     const Vec3 forward(std::sin(heading_rad), 0.0, -std::cos(heading_rad));
@@ -265,7 +265,7 @@ void FlightModel::_quaternion_step(Zephrim6DOFState& engine, double dt, const Ve
         power_w = 0.0;
         thrust_n = 0.0;
     }
-    engine.external_moment_body = weight_shift_moment_body(v_ref);
+    engine.external_moment_body = weight_shift_moment_body(engine.lift_n);
     const Eigen::Vector3d d = engine.step(dt, ned_wind(wind), thrust, bank_cmd, rudder_cmd);
     pos += scene_displacement(d);
     vel = scene_velocity(engine.body_axes_ned(), engine.velocity_body);
@@ -311,7 +311,7 @@ void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
     ZIRI6DOFState& engine = *ziri6dof;
     const double v_ref = engine.last.number("airspeed");
     const double thrust = _pilot_thrust(dt, v_ref);
-    engine.external_moment_body = weight_shift_moment_body(v_ref);
+    engine.external_moment_body = weight_shift_moment_body(engine.lift_n());
     const Eigen::Vector3d d =
         engine.step(dt, -ned_wind(wind), thrust, weight_shift_enabled ? 0.0 : elevator, -rudder_cmd);
     pos += scene_displacement(d);
@@ -431,10 +431,9 @@ void FlightModel::update_weight_shift(double dt, double fore_aft, double lateral
     }
 }
 
-Vec3 FlightModel::weight_shift_moment_body(std::optional<double> speed) const {
+Vec3 FlightModel::weight_shift_moment_body(double lift_n) const {
     if (!weight_shift_enabled || !can_weight_shift()) return Vec3::Zero();
-    return weight_shift.aerodynamic_moment_body(speed.value_or(airspeed), RHO, spec.wing_area_m2, spec.chord_m(),
-                                                spec.span_m());
+    return weight_shift.aerodynamic_moment_body(lift_n);
 }
 
 }  // namespace halvane::flight

@@ -195,13 +195,17 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
         force += f;
         moment += e.position.cross(f);
     }
+    // The lift: the elements' force normal to the air velocity in the plane
+    // of symmetry, before the thrust joins it.
+    const double alpha = std::atan2(va[2], std::max(va[0], SMALLEST_FORWARD_SPEED));
+    const double lift = force[0] * std::sin(alpha) - force[2] * std::cos(alpha);
     force[0] += std::max(thrust, 0.0);
     const double airspeed = std::max(va.norm(), 0.5);
     const double q = 0.5 * rho * airspeed * airspeed;
     const double wing_cl = wing_lift / std::max(q * wing_area, SMALLEST_WING_AREA);
     moment += external_moment_body;
 
-    Diagnostics info{{"alpha_deg", std::atan2(va[2], std::max(va[0], SMALLEST_FORWARD_SPEED)) * R2D},
+    Diagnostics info{{"alpha_deg", alpha * R2D},
                      {"beta_deg", std::asin(clip(va[1] / airspeed, -1.0, 1.0)) * R2D},
                      {"wing_alpha_deg", wing_angle_area / std::max(wing_area, SMALLEST_WING_AREA)},
                      {"wing_cl", wing_cl},
@@ -211,7 +215,7 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
                      {"yaw_rate_deg_s", rates[2] * R2D},
                      {"stalled", stalled},
                      {"element_count", static_cast<int>(elements.size())}};
-    return {force, moment, info};
+    return {force, moment, info, lift};
 }
 
 LongitudinalCoefficients Game6DOFState::_steady_coefficients(double alpha, double tail_deg, double speed) {
@@ -249,6 +253,7 @@ Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector
         quaternion = quat_normalize(next);
         time_s += h;
         last = loads.telemetry;
+        lift_n = loads.lift;
     }
     return position_ned - start;
 }

@@ -72,14 +72,13 @@ double HangGliderWeightShift::equivalent_tail_angle(double neutral_deg, double l
     return clip(neutral_deg + pitch_command() * 0.72 * limit_deg, -limit_deg, limit_deg);
 }
 
-Eigen::Vector3d HangGliderWeightShift::aerodynamic_moment_body(double airspeed, double rho, double wing_area,
-                                                               double chord, double span) const {
+Eigen::Vector3d HangGliderWeightShift::aerodynamic_moment_body(double lift_n) const {
+    if (!std::isfinite(lift_n)) return Eigen::Vector3d::Zero();
+    // The lift acts where the centre of gravity was: a shift forward leaves
+    // it behind (nose down), a shift to the right leaves it on the left
+    // (right wing down). Whatever the speed, the moment is lift times arm.
     const Eigen::Vector3d s = cg_shift_body_m();
-    const double v = std::max(airspeed, 0.5);
-    const double q = 0.5 * rho * (v * v);
-    const double cm = (-0.85 * s[0]) / std::max(chord, SMALLEST_DIVISOR);
-    const double cl = (0.85 * s[1]) / std::max(span, SMALLEST_DIVISOR);
-    return {q * wing_area * span * cl, q * wing_area * chord * cm, 0.0};
+    return {lift_n * s[1], -lift_n * s[0], 0.0};
 }
 
 double HangGliderWeightShift::flexible_lift_delta(double alpha_deg) {

@@ -41,9 +41,11 @@ struct HangGliderWeightShift {
     double roll_command() const;
     // The tail angle equivalent to the pitch command, within +-limit_deg.
     double equivalent_tail_angle(double neutral_deg, double limit_deg) const;
-    // [roll, pitch, yaw] moments (N m, body axes) of the shift, without tail control.
-    Eigen::Vector3d aerodynamic_moment_body(double airspeed, double rho, double wing_area, double chord,
-                                            double span) const;
+    // [roll, pitch, yaw] moments (N m, body axes) of the shift, without tail
+    // control: the wing's lift (N, the aerodynamic force normal to the
+    // airspeed, positive up; the flying engine's own) acting on the shifted
+    // centre of gravity, lift times arm. A lift that is not finite gives none.
+    Eigen::Vector3d aerodynamic_moment_body(double lift_n) const;
     // Lift coefficient increment of a flexible Rogallo wing.
     static double flexible_lift_delta(double alpha_deg);
 };

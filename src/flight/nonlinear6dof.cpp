@@ -302,7 +302,7 @@ BodyLoads Nonlinear6DOFState::_forces_and_moments(const StateVector13& state, co
                           {"nonlinear_error_deg", wing.max_error_deg},
                           {"section_cl_min", wing.section_cl_min},
                           {"section_cl_max", wing.section_cl_max}};
-    return {force, moment, telemetry};
+    return {force, moment, telemetry, lift};
 }
 
 }  // namespace halvane::flight

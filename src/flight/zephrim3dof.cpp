@@ -162,7 +162,8 @@ LongitudinalRates accelerations(const ZephrimParams& p, const Eigen::Vector3d& p
                                                      {"wing_alpha_deg", wing.alpha_deg},
                                                      {"wing_cl", wing.lift_coefficient},
                                                      {"tail_alpha_deg", tail.alpha_deg},
-                                                     {"tail_cl", tail.lift_coefficient}}};
+                                                     {"tail_cl", tail.lift_coefficient}},
+            wing.lift + tail.lift};
 }
 
 Eigen::Vector3d velocities(const Eigen::Vector3d& position, const Eigen::Vector3d& velocity) {
@@ -202,6 +203,7 @@ void ZephrimState::reset() {
     tail_angle_deg = params.tsetang;
     downwash_history.clear();
     time_s = 0.0;
+    lift_n = 0.0;
     last = Diagnostics{{"alpha_deg", 0.0}, {"wing_alpha_deg", 0.0}, {"wing_cl", 0.0}, {"tail_alpha_deg", 0.0},
                        {"tail_cl", 0.0}};
 }
@@ -218,7 +220,9 @@ std::pair<double, double> ZephrimState::step(double dt, double thrust) {
         const double lag = std::abs(params.ltdash()) / std::max(std::hypot(u, w), SMALLEST_LAG_SPEED) / steps.length;
         const double delayed = downwash_history.delayed(lag);
         std::tie(position, velocity) = rk4_step(params, position, velocity, steps.length, tail_angle_deg, delayed);
-        last = accelerations(params, position, velocity, tail_angle_deg, delayed).diagnostics;
+        const LongitudinalRates now = accelerations(params, position, velocity, tail_angle_deg, delayed);
+        last = now.diagnostics;
+        lift_n = now.lift;
         time_s += steps.length;
     }
     return {position[0] - x0, position[1] - z0};

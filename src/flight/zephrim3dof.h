@@ -125,6 +125,7 @@ TailForces tail_forces(const ZephrimParams& params, double u, double w, double q
 struct LongitudinalRates {
     Eigen::Vector3d acceleration;  // (du, dw, dq)
     Diagnostics diagnostics;       // alpha_deg, wing_alpha_deg, wing_cl, tail_alpha_deg, tail_cl
+    double lift = 0.0;             // N, wing and tail, normal to the airspeed, up
 };
 
 LongitudinalRates accelerations(const ZephrimParams& params, const Eigen::Vector3d& position,
@@ -166,6 +167,8 @@ public:
     DownwashHistory downwash_history;
     double time_s = 0.0;
     Diagnostics last;
+    // Wing and tail lift of the last evaluation, N (0 before the first step).
+    double lift_n = 0.0;
 };
 
 }  // namespace halvane::flight

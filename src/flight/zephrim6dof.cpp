@@ -129,6 +129,7 @@ void Zephrim6DOFState::reset(double heading_rad) {
     horizontal_tail_enabled = true;
     downwash_history.clear();
     time_s = 0.0;
+    lift_n = 0.0;
     last = Diagnostics{{"alpha_deg", 0.0},        {"beta_deg", 0.0},         {"wing_alpha_deg", 0.0},
                        {"wing_cl", 0.0},          {"tail_alpha_deg", 0.0},   {"tail_cl", 0.0},
                        {"roll_rate_deg_s", 0.0},  {"pitch_rate_deg_s", 0.0}, {"yaw_rate_deg_s", 0.0}};
@@ -210,7 +211,7 @@ BodyLoads Zephrim6DOFState::_forces_and_moments(const StateVector13& state, cons
                           {"pitch_rate_deg_s", q_rate * R2D},
                           {"yaw_rate_deg_s", r_rate * R2D},
                           {"airspeed", speed}};
-    return {force, moment, telemetry};
+    return {force, moment, telemetry, total_lift};
 }
 
 std::pair<StateVector13, Diagnostics> Zephrim6DOFState::_derivative(const StateVector13& state,
@@ -260,7 +261,9 @@ Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vec
         const double delayed = downwash_history.delayed(std::abs(lon.ltdash()) / speed / h);
         const auto slope = [&](double, const StateVector13& y) { return _derivative(y, wind, thrust, delayed).first; };
         _set_state_vector(runge_kutta4(slope, 0.0, _state_vector(), h, Rk4Sum::step_times_sum_over_six));
-        last = _forces_and_moments(_state_vector(), wind, thrust, delayed).telemetry;
+        const BodyLoads now = _forces_and_moments(_state_vector(), wind, thrust, delayed);
+        last = now.telemetry;
+        lift_n = now.lift;
         time_s += h;
     }
     return position_ned - old_position;

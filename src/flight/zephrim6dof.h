@@ -90,6 +90,7 @@ struct BodyLoads {
     Eigen::Vector3d force;   // N, body axes
     Eigen::Vector3d moment;  // N m about the centre of gravity, body axes
     Diagnostics telemetry;
+    double lift = 0.0;  // N: the aerodynamic force normal to the airspeed in the plane of symmetry, up
 };
 
 class Zephrim6DOFState {
@@ -136,6 +137,8 @@ public:
     DownwashHistory downwash_history;
     double time_s = 0.0;
     Diagnostics last;
+    // The lift of the last evaluation (BodyLoads::lift), N; 0 before the first step.
+    double lift_n = 0.0;
 
 protected:
     StateVector13 _state_vector() const;

@@ -335,6 +335,11 @@ Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector
     return state.segment<3>(0) - start;
 }
 
+double ZIRI6DOFState::lift_n() const {
+    const double speed = last.number_or("airspeed", 0.0);
+    return 0.5 * params.rho * speed * speed * params.wing_area * last.number_or("cl", 0.0);
+}
+
 std::array<Eigen::Vector3d, 3> ZIRI6DOFState::body_axes_earth() const {
     const Eigen::Matrix3d r = body_to_earth(state[6], state[7], state[8]);
     return {r.col(0), r.col(1), -r.col(2)};

@@ -127,6 +127,10 @@ public:
     double rudder_deg() const { return state[13]; }
     // Nose, right wing and body up in earth axes.
     std::array<Eigen::Vector3d, 3> body_axes_earth() const;
+    // The lift of the last evaluation, N: its lift coefficient (wing and
+    // tail, normal to the airspeed) on the wing area at its airspeed; 0
+    // before the first step.
+    double lift_n() const;
 
     ZIRI6DOFParams params;
     ZiriStateVector state = ZiriStateVector::Zero();

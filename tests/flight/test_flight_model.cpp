@@ -855,8 +855,9 @@ TEST(WeightShift, SwitchAndTails) {
     EXPECT_EXACT(m.elevator, 0.0);  // rigid-body engines feel the moment only
     EXPECT_EXACT(m.bank_cmd, 0.0);
     EXPECT_NE(m.weight_shift.longitudinal_deg, 0.0);
-    const Vec3 moment = m.weight_shift_moment_body(0.2);
-    EXPECT_EXACT(moment, m.weight_shift_moment_body(0.5));
+    // The engine's lift on the pilot's arm.
+    const Vec3 moment = m.weight_shift_moment_body(900.0);
+    EXPECT_TRUE(moment.isApprox(m.weight_shift.aerodynamic_moment_body(900.0), 1e-12));
     EXPECT_EXACT(moment[2], 0.0);
     EXPECT_NE(moment[0], 0.0);
 
@@ -866,7 +867,7 @@ TEST(WeightShift, SwitchAndTails) {
     EXPECT_EXACT(m.weight_shift.lateral_deg, 0.0);
     EXPECT_TRUE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
     EXPECT_NEAR(m.tail_angle_deg, trim + 0.5, 1e-12);  // kept
-    EXPECT_EXACT(m.weight_shift_moment_body(10.0), Vec3::Zero());
+    EXPECT_EXACT(m.weight_shift_moment_body(900.0), Vec3::Zero());
     m.elevator = 0.4;
     m.update_weight_shift(0.5, 1.0, 0.0);  // off: the stick stays the pilot's
     EXPECT_EXACT(m.elevator, 0.4);

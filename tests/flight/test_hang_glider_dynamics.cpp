@@ -65,17 +65,20 @@ TEST(WeightShift, CentreOfGravityShiftAndMoments) {
     const Eigen::Vector3d s = w.cg_shift_body_m();
     EXPECT_TRUE(s.isApprox(Eigen::Vector3d(0.27075, 0.35216, 0.12096), 1e-4));
 
-    // A forward shift pitches the nose down, a right shift rolls right.
-    const Eigen::Vector3d m = w.aerodynamic_moment_body(10.0, 1.2, 15.0, 1.5, 10.0);
-    const double q = 0.5 * 1.2 * 100.0;
-    EXPECT_NEAR(m[0], 0.85 * q * 15.0 * s[1], 1e-9);
-    EXPECT_NEAR(m[1], -0.85 * q * 15.0 * s[0], 1e-9);
+    // The lift on the shifted arm: a forward shift pitches the nose down, a
+    // right shift rolls right; a lift pulling down turns both round.
+    const double lift = 1050.0;
+    const Eigen::Vector3d m = w.aerodynamic_moment_body(lift);
+    EXPECT_NEAR(m[0], lift * s[1], 1e-9);
+    EXPECT_NEAR(m[1], -lift * s[0], 1e-9);
     EXPECT_EXACT(m[2], 0.0);
     EXPECT_LT(m[1], 0.0);
     EXPECT_GT(m[0], 0.0);
-    // No airspeed counts as 0.5 m/s; no span or chord gives no moment about it.
-    EXPECT_NEAR(w.aerodynamic_moment_body(0.0, 1.2, 15.0, 1.5, 10.0)[1], -0.85 * 0.15 * 15.0 * s[0], 1e-12);
-    EXPECT_EXACT(w.aerodynamic_moment_body(10.0, 1.2, 15.0, 0.0, 0.0), Eigen::Vector3d::Zero());
+    EXPECT_TRUE(w.aerodynamic_moment_body(-lift).isApprox(-m, 1e-12));
+    // No lift, no moment; a lift that is not a number gives none.
+    EXPECT_EXACT(w.aerodynamic_moment_body(0.0), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(w.aerodynamic_moment_body(std::numeric_limits<double>::quiet_NaN()), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(w.aerodynamic_moment_body(std::numeric_limits<double>::infinity()), Eigen::Vector3d::Zero());
 }
 
 TEST(WeightShift, EquivalentCommandsAndFlexibleWing) {

@@ -22,6 +22,7 @@
 #include "common/number_text.h"
 #include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
+#include "validation/lofted_surface_lattice.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -41,6 +42,10 @@ const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
     "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
     "it flies the energy-height glide within 0.1 %";
+const char* const TAIL_AREA_SPAN_TIMES_ROOT =
+    "the engines take the horizontal tail as span × root chord, 16 % more than the built trapezoid (tip 0.72 of the "
+    "root); with the trapezoid's area the 3DOF, 6DOF and nonlinear engines need -5.49° and -5.41° of tail to trim "
+    "the default glider, beyond their ±5° range (the human-powered aircraft would trim at -2.57° and -2.48°)";
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
     "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
@@ -408,6 +413,91 @@ TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
                          hv::ref(20.0, "a glide that does not tumble (the launch dive stays within 20°)"));
         VALIDATE_AT_MOST(c, "largest |bank| [deg]", bank, hv::ref(1.0, "symmetric aircraft and input: wings level"));
         EXPECT_TRUE(m->state == FlightModel::FLYING || m->time_s > 10.0) << e.key;
+    }
+}
+
+// The horizontal tail each rigid-body engine flies against the planform of
+// the tail the airframe builds: the chords of the lofted stations integrated
+// over the span of both halves (exact for a straight taper).
+TEST(FlightEngineCases, HorizontalTailAreaIsTheBuiltTails) {
+    namespace ll = halvane::validation::lofted_lattice;
+    for (const Aircraft& a : default_aircraft()) {
+        halvane::aircraft::LoftResolution loft;
+        loft.n_chord = 12;
+        loft.n_span = 8;
+        double built = 0.0;
+        for (double side : {1.0, -1.0}) {
+            const std::vector<ll::MeanLine> stations = ll::stations_of(halvane::aircraft::build_h_tail(a.frame, side, loft), 12);
+            for (std::size_t k = 1; k < stations.size(); ++k)
+                built += 0.5 * (stations[k - 1].chord() + stations[k].chord()) * std::abs(stations[k].y() - stations[k - 1].y());
+        }
+        const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
+        const EngineFlightSpec flight = engine_flight_spec(spec);
+        for (const Engine& e : engines()) {
+            double area = 0.0;
+            if (e.key == "point_mass") {
+                continue;  // no tail of its own
+            } else if (e.key == "ziri6dof") {
+                area = params_from_airframe_ziri(a.frame, flight).tail_area;
+            } else if (e.key == "game6dof") {
+                const Game6DOFState game(params_from_airframe_game6dof(a.frame, flight, a.kind), a.frame, 0.0,
+                                         spec.trim_speed());
+                for (const GameAeroElement& element : game.elements)
+                    if (element.kind == "elevator") area += element.area;
+            } else {
+                area = params_from_airframe(a.frame, flight, a.kind).tarea();
+            }
+            const hv::Case c{"flight", e.method, a.name + ", horizontal tail"};
+            VALIDATE_RELATIVE(c, "horizontal tail area [m²]", area,
+                              hv::ref(built, "planform of the built tail: its stations' chords over its span"), 0.01,
+                              TAIL_AREA_SPAN_TIMES_ROOT);
+        }
+    }
+}
+
+// The pitching moment a rigid-body engine is given for the pilot's weight
+// shift: 0 when weight-shift control is off.
+double weight_shift_pitch_moment(const FlightModel& m) {
+    if (m.zephrim) return m.zephrim->params.external_pitch_moment_nm;
+    if (m.sixdof) return m.sixdof->external_moment_body[1];
+    if (m.nonlinear6dof) return m.nonlinear6dof->external_moment_body[1];
+    if (m.ziri6dof) return m.ziri6dof->external_moment_body[1];
+    if (m.game6dof) return m.game6dof->external_moment_body[1];
+    return 0.0;
+}
+
+// The glider from a 60 m deck in still air without power, the pilot held 6°
+// forward all the way: it glides nose down and fast, at a lift coefficient
+// well under its trim one, and the lift still carries the weight, so the
+// moment of the pilot's swing is his weight on his arm whatever the speed.
+// Averaged over 10 to 40 s of flight, past the launch, over the phugoid.
+TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
+    constexpr double HELD_DEG = -6.0;
+    const Aircraft& glider = default_aircraft().front();
+    for (const Engine& e : engines()) {
+        if (e.key == "point_mass") continue;  // steered by commands, not by a moment
+        Conditions s;
+        s.wind = 0.0;
+        s.deck_m = 60.0;
+        s.power = 0.0;
+        s.weight_shift = true;
+        auto m = model_for(glider, e, s);
+        leave_deck(*m, TICK);
+        double sum = 0.0;
+        int samples = 0;
+        fly(*m, TICK, 40.0, [](FlightModel& f, double) { f.weight_shift.longitudinal_deg = HELD_DEG; },
+            [&](const FlightModel& f, double t) {
+                if (t < 10.0) return;
+                sum += weight_shift_pitch_moment(f);
+                ++samples;
+            });
+        const HangGliderWeightShift& w = m->weight_shift;
+        const hv::Case c{"flight", e.method, glider.name + ", weight shift held 6° forward, still air, 10 to 40 s"};
+        VALIDATE_RELATIVE(c, "mean pitching moment of the weight shift [N m]",
+                          samples > 0 ? sum / samples : std::numeric_limits<double>::quiet_NaN(),
+                          hv::ref(w.pilot_mass_kg * GRAVITY * w.strap_length_m * std::sin(HELD_DEG / R2D_),
+                                  "pilot's weight × his arm, m_p g l sin δ: the lift of a glide carries the weight"),
+                          0.03);
     }
 }
 

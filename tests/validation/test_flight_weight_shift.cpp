@@ -5,10 +5,9 @@
 // shift puts on the wing: the centre of gravity of pilot and wing moves by
 // m_p/(m_p + m_w) of the pilot's displacement, and the lift, equal to the
 // whole weight in steady flight, acts on the new arm (moment = weight × arm).
-// The law takes the lift as 0.85·q·S; the rows are taken at the speed at
-// which that lift carries the weight, so that the statics hold exactly.
-// A centred pilot gives no moment. Faster, the lift still equals the weight
-// but 0.85·q·S grows with the square of the speed: a known miss of the law.
+// The law is given the lift of the wing; the rows give it the lift of a
+// steady glide. A centred pilot gives no moment. Faster, the lift coefficient
+// falls with the square of the speed and the lift is still the weight.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,8 +26,8 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double G = 9.80665;
 constexpr double RHO = 1.225;
-// A flex wing of 14 m² with a span of 10 m and a mean chord of 1.4 m.
-constexpr double AREA = 14.0, SPAN = 10.0, CHORD = 1.4;
+// A flex wing of 14 m².
+constexpr double AREA = 14.0;
 
 const std::string STATICS = "pilot's weight × his arm off the hang point, strap pendulum";
 
@@ -44,9 +43,8 @@ TEST(WeightShift, MomentIsThePilotsWeightTimesHisArm) {
         w.configure_mass(k.total_kg);
         w.longitudinal_deg = k.fore_aft_deg;
         w.lateral_deg = k.lateral_deg;
-        // The speed at which 0.85·q·S carries the whole weight.
-        const double speed = std::sqrt(2.0 * k.total_kg * G / (0.85 * RHO * AREA));
-        const Eigen::Vector3d m = w.aerodynamic_moment_body(speed, RHO, AREA, CHORD, SPAN);
+        // Steady flight: the lift carries the whole weight.
+        const Eigen::Vector3d m = w.aerodynamic_moment_body(w.total_mass_kg() * G);
 
         const double d = k.fore_aft_deg * PI / 180.0, xi = k.lateral_deg * PI / 180.0;
         const double pilot_weight = w.pilot_mass_kg * G, l = w.strap_length_m;
@@ -77,12 +75,12 @@ TEST(WeightShift, FasterThanTheLawsLiftCoefficient) {
     HangGliderWeightShift w;
     w.longitudinal_deg = -18.0;
     const double speed = 1.25 * std::sqrt(2.0 * w.total_mass_kg() * G / (0.85 * RHO * AREA));
-    const Eigen::Vector3d m = w.aerodynamic_moment_body(speed, RHO, AREA, CHORD, SPAN);
+    // The wing's lift at that speed in the steady glide.
+    const double cl = 0.85 / (1.25 * 1.25);
+    const Eigen::Vector3d m = w.aerodynamic_moment_body(cl * 0.5 * RHO * speed * speed * AREA);
     const hv::Case c{"flight", "hang-glider weight shift", "107 kg, δ -18°, ξ 0°, 1.25 × the speed of CL 0.85"};
     VALIDATE_RELATIVE(c, "pitching moment [N m]", m[1],
                       hv::ref(w.pilot_mass_kg * G * w.strap_length_m * std::sin(-18.0 * PI / 180.0),
                               STATICS + ": m_p g l sin δ"),
-                      1e-9,
-                      "the law takes the lift as 0.85·q·S, not the weight: at CL 0.54 it gives 0.85/0.54 = 1.56 "
-                      "times the moment");
+                      1e-9);
 }
