@@ -383,6 +383,34 @@ Array eta_on_surfaces(const AirfoilGeometry& g, const Array& xi) {
     return g.eta(xi, side);
 }
 
+namespace {
+// The passes begin with few modes and take more each time the mapping has
+// settled, up to the modes asked for. Started from the flat plate with 30 or
+// more modes, the first passes put wiggles into the abscissa at the round
+// nose, where the ordinate read at it is steepest; the least abscissa (the
+// leading edge of the pass) then jumps between two dips a tenth of the
+// circle apart and the passes never settle, however strongly relaxed. From
+// the mapping of fewer modes the same passes settle on the mapping of all.
+constexpr int FIRST_MODES = 10;
+constexpr double SETTLED = 1e-6;
+
+int more_modes(int modes, int wanted) { return std::min(wanted, modes < 20 ? modes + 5 : modes + 10); }
+
+// With many modes the passes may swing back and forth about the mapping
+// instead of closing in on it (each step turned back on the one before
+// while the change shrinks by less than half); the weight of the new
+// abscissa is then lowered for the passes that follow. The mapping the
+// passes settle on does not depend on the weight.
+constexpr double SWING = -0.5;
+constexpr double CALMER = 0.7;
+
+bool swings(const Array& step, const Array& last_step, double residual, double last_residual) {
+    const double norms = std::sqrt(step.square().sum() * last_step.square().sum());
+    if (!(norms > 0.0)) return false;
+    return (step * last_step).sum() / norms < SWING && !(residual < 0.5 * last_residual);
+}
+}  // namespace
+
 MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o, const MappingProgress& progress) {
     if (o.n_theta < 4 * o.n_modes) throw InvalidValue("n_theta は少なくとも 4*n_modes 程度を推奨します。");
     if (!(o.relaxation > 0.0 && o.relaxation <= 1.0)) throw InvalidValue("relaxation は 0 < relaxation <= 1。");
@@ -395,21 +423,36 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
     Array xi = o.R * r.theta.cos();
     r.residual = std::numeric_limits<double>::infinity();
     r.convergence = ConvergenceRecord(SolverControl{o.max_iter, o.tol});
+    int modes = std::min(o.n_modes, FIRST_MODES);
+    bool all_modes = true;
+    double weight = o.relaxation;
+    Array last_step = Array::Zero(o.n_theta);
+    double last_residual = kNaN;
     for (int pass = 1; pass <= o.max_iter; ++pass) {
+        all_modes = modes == o.n_modes;
         const Array eta = eta_on_surfaces(r.geometry, xi);
-        const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
+        const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, modes, o.R);
         Array xm = mapping_coordinates(r.theta, c.A_minus1, c.B_minus1, c.A0, c.B0, c.A, c.B, o.R).first;
         const double lo = xm.minCoeff(), hi = xm.maxCoeff();
         if (hi - lo > 1e-9) xm = (xm - 0.5 * (lo + hi)) / (hi - lo);
-        const Array next = (1.0 - o.relaxation) * xi + o.relaxation * xm;
-        const Array change = (next - xi).abs();
+        const Array step = weight * (xm - xi);
+        const Array change = step.abs();
         r.residual = change.isNaN().any() ? kNaN : change.maxCoeff();
-        xi = next;
+        xi += step;
         r.iterations = pass;
         if (progress && pass % 5 == 0)
             progress(pass, o.max_iter, cformat("逐次写像 %d 回目: 残差 %.3e", pass, r.residual));
-        if (r.convergence.add(r.residual) || !std::isfinite(r.residual)) break;
+        if ((r.convergence.add(r.residual) && all_modes) || !std::isfinite(r.residual)) break;
+        if (swings(step, last_step, r.residual, last_residual)) weight *= CALMER;
+        last_step = step;
+        last_residual = r.residual;
+        if (!all_modes && r.residual < std::max(o.tol, SETTLED)) {
+            modes = more_modes(modes, o.n_modes);
+            last_step.setZero();  // the first step with more modes is no swing
+        }
     }
+    // A last pass with fewer modes is no mapping of the modes asked for.
+    if (!all_modes) r.convergence.mark_not_converged("反復上限に達しました");
     const Array eta = eta_on_surfaces(r.geometry, xi);
     const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
     r.A_minus1 = c.A_minus1, r.B_minus1 = c.B_minus1, r.A0 = c.A0, r.B0 = c.B0;

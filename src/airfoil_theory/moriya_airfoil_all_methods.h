@@ -199,9 +199,13 @@ using MappingProgress = std::function<void(int, int, const std::string&)>;
 // trailing edge to the pass's leading edge, where xi is least, the lower
 // surface after it), takes the coefficients from
 // the trailing-edge slopes, fits the range of the mapped abscissa to the
-// chord and blends it in with the relaxation weight. A pass whose largest
-// change of xi is below tol ends the loop; running out of passes is reported
-// in the result, not raised. InvalidValue for n_theta < 4 n_modes, a
+// chord and blends it in with the relaxation weight. The first passes take
+// 10 modes (or n_modes, when fewer), and 5 more (10 more from 20 on) each
+// time a pass changes xi by less than 1e-6, up to n_modes; a pass that turns
+// the one before back without halving the change lowers the weight by 0.7 for
+// the passes after it. A pass with all n_modes whose largest change of xi is
+// below tol ends the loop; running out of passes, with all modes or before
+// reaching them, is reported in the result (not converged), not raised. InvalidValue for n_theta < 4 n_modes, a
 // relaxation outside (0, 1], n_modes < 0 or a radius other than 1/2 (the
 // relations hold for that radius only).
 MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& options = {},

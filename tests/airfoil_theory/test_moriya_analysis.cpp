@@ -310,10 +310,9 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
         const char* why;  // the log's reason when every point is withheld
     };
     // NACA 4412 maps like the symmetric sections since each pass reads the
-    // surfaces on the two sides of its own leading edge; NACA 4418's passes
-    // do not settle at 15 modes and the run says so.
+    // surfaces on the two sides of its own leading edge.
     for (const Case& c : {Case{"0006", nullptr}, Case{"0009", nullptr}, Case{"0012", nullptr}, Case{"0015", nullptr},
-                          Case{"0018", nullptr}, Case{"4412", nullptr}, Case{"4418", "写像の逐次近似: "}}) {
+                          Case{"0018", nullptr}, Case{"4412", nullptr}}) {
         SCOPED_TRACE(c.code);
         const bool withheld = c.why != nullptr;
         const TheoryResult r = moriya_analysis::run(c.code, naca(c.code), Json::object()).result;
@@ -327,6 +326,20 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
         EXPECT_NE(r.log.rfind("この翼型では、翼型を円へ写す写像が前縁で成立していません", 0), 0u);
         if (withheld) EXPECT_NE(r.log.find(c.why), std::string::npos) << r.log;
     }
+    // NACA 4418's passes did not settle from the flat plate at 15 modes and
+    // every point was withheld; taking the modes a few at a time they settle,
+    // and only the angles where 15 modes miss the panel solution are withheld.
+    const TheoryResult r = moriya_analysis::run("4418", naca("4418"), Json::object()).result;
+    ASSERT_EQ(r.points.size(), 19u);
+    int shown = 0;
+    for (const TheoryPoint& p : r.points) {
+        shown += p.converged;
+        EXPECT_EQ(p.cp.has_value(), p.converged);
+        EXPECT_EQ(p.values.size(), p.converged ? 7u : 1u);
+    }
+    EXPECT_GE(shown, 10) << r.log;
+    EXPECT_EQ(r.log.find("写像の逐次近似: "), std::string::npos) << r.log;
+    if (shown < 19) EXPECT_NE(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
 }
 
 TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {

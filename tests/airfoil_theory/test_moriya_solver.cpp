@@ -3,10 +3,12 @@
 // invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
@@ -91,6 +93,53 @@ TEST(MoriyaMapping1941, CamberedSectionsAgainstTheirExactMaps) {
         EXPECT_NEAR(r.cl(4.0 - chord_deg), exact, 0.01 * exact);
         EXPECT_NEAR(r.cl(r.alpha_zero_lift_deg()), 0.0, 1e-12);
     }
+}
+
+// Started from the flat plate with 30 or more modes, the passes on these
+// sections never settled: the leading edge they found jumped to and fro at
+// the round nose (residual 1.4e-2 and 4.1e-2 after 300 passes at 40 modes,
+// however relaxed). Taking the modes a few at a time, they settle on the
+// mapping of every count, and more modes keep the lift at the exact one.
+TEST(MoriyaMapping1941, MoreModesSettleOnTheExactLift) {
+    const halvane::testing::MappedCircle maps[] = {
+        halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}),
+        halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}),
+    };
+    for (const auto& map : maps) {
+        Array x, y;
+        map.contour(200, x, y);
+        const double exact = map.cl(4.0 * kPi / 180);
+        double least = 1e300, most = -1e300;
+        for (const int modes : {15, 20, 30, 40, 60}) {
+            SCOPED_TRACE(modes);
+            const MoriyaResult r = solve_moriya(x, y, {.n_modes = modes, .max_iter = 300, .chord_mode = "x"});
+            ASSERT_TRUE(r.converged()) << r.convergence.message();
+            const double chord_deg = std::atan2(r.geometry.ex[1], r.geometry.ex[0]) * 180 / kPi;
+            for (const double alpha : {0.0, 4.0, 8.0}) {
+                const double cl = map.cl(alpha * kPi / 180);
+                EXPECT_NEAR(r.cl(alpha - chord_deg), cl, 0.02 * cl) << alpha;
+            }
+            least = std::min(least, r.cl(4.0 - chord_deg));
+            most = std::max(most, r.cl(4.0 - chord_deg));
+        }
+        EXPECT_LT(most - least, 0.005 * exact);
+    }
+}
+
+// Passes that run out before taking all the modes asked for are no mapping
+// of those modes, whatever their last change.
+TEST(MoriyaMapping1941, RunningOutBeforeAllModesIsNotConverged) {
+    const auto [x, y] = naca_contour(0.0, 0.0, 0.12, 201);
+    // The first pass that meets the tolerance comes with the first 10 modes.
+    const std::vector<double> passes = solve_moriya(x, y, {.n_modes = 40, .tol = 1e-3}).convergence.residuals();
+    const auto first = std::find_if(passes.begin(), passes.end(), [](double v) { return v < 1e-3; });
+    ASSERT_NE(first, passes.end());
+    const int last_pass = static_cast<int>(first - passes.begin()) + 1;
+    const MoriyaResult r = solve_moriya(x, y, {.n_modes = 40, .max_iter = last_pass, .tol = 1e-3});
+    EXPECT_EQ(r.iterations, last_pass);
+    EXPECT_LT(r.residual, 1e-3);
+    EXPECT_FALSE(r.converged());
+    EXPECT_NE(r.convergence.message().find("反復上限に達しました"), std::string::npos) << r.convergence.message();
 }
 
 TEST(MoriyaMapping1941, Naca0012ReferenceLiftAndInvariants) {

@@ -216,6 +216,10 @@ const Theory THEORIES[] = {
     {"Moriya 1941 successive mapping",
      [](const Section& s) { return catalogue("moriya", s, {{"method", "mapping1941"}}); }, 0.02,
      "disagrees with the panel solution of the contour (lift or suction peak)"},
+    // The engine's own count: the passes settle on these sections only when
+    // they take the modes a few at a time, and no point may be withheld.
+    {"Moriya 1941 successive mapping, 40 modes",
+     [](const Section& s) { return catalogue("moriya", s, {{"method", "mapping1941"}, {"n_modes", 40}}); }, 0.02},
     {"Moriya 1938 Fourier series", [](const Section& s) { return catalogue("moriya", s, {{"method", "fourier1938"}}); },
      0.01, nullptr,
      {{JOUKOWSKI, "CL", FOURIER_MISS},
@@ -265,6 +269,27 @@ TEST(AirfoilExactFlows, LiftZeroLiftAngleAndPressure) {
                                  hv::ref(0.02, "exact conformal map; bound 0.02"), t.miss(k, quantity));
             }
         }
+    }
+}
+
+// The 1941 mapping's lift as its modes rise: it settles on one value, close
+// to the exact one, instead of wandering with the truncation.
+TEST(AirfoilExactFlows, Moriya1941LiftAsTheModesRise) {
+    for (const Section& s : sections()) {
+        SCOPED_TRACE(s.name);
+        const hv::Case c{"airfoil", "Moriya 1941 successive mapping, 15 to 40 modes", s.name};
+        double least = INFINITY, most = -INFINITY;
+        for (const int modes : {15, 20, 30, 40}) {
+            const std::vector<Answer> a = catalogue("moriya", s, {{"method", "mapping1941"}, {"n_modes", modes}});
+            ASSERT_EQ(a.size(), std::size(ANGLES));
+            const double cl = a[1].cl.value_or(NAN);
+            least = std::min(least, cl);
+            most = std::max(most, cl);
+            if (std::isnan(cl)) least = most = NAN;
+        }
+        const double exact = s.cl(ANGLES[1]);
+        VALIDATE_AT_MOST(c, "largest CL difference between 15, 20, 30 and 40 modes, α = 4°, / exact CL",
+                         (most - least) / exact, hv::ref(0.005, "exact conformal map; bound 0.5 % of its lift"), "");
     }
 }
 
