@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/text.h"
 
@@ -160,14 +161,50 @@ NumberFault parse_real(std::string_view word, double& value) {
 
 // ------------------------------------------------------------- TS0200 rows
 
-// Calls `row(words)` for every line of the text that has at least one word.
-// Lines end at the breaks of split_lines; words are separated by runs of
-// white space (is_space). The text is valid UTF-8.
-template <class Row>
-void for_each_row(std::string_view text, Row&& row) {
+// How often a long parse asks its control: every this many rows or faces.
+constexpr size_t ROWS_PER_CHECK = 4096;
+
+// What a parse run under a read's control reports and asks between its
+// pieces: the share done, and whether to stop. A stop ends the parse with
+// Stopped, which load() turns into "nothing read".
+struct Stopped {};
+
+class Pacer {
+public:
+    explicit Pacer(const LoadControl* control = nullptr) : control_(control) {}
+
+    // Reports `percent` (once per value) and ends the parse when told to stop.
+    void at(int percent) const {
+        if (!control_) return;
+        if (percent > last_ && control_->progress) {
+            last_ = percent;
+            control_->progress(percent);
+        }
+        if (control_->cancelled && control_->cancelled()) throw Stopped{};
+    }
+
+    // `done` of `whole` through the span of percents [from, to].
+    void at(int from, int to, size_t done, size_t whole) const {
+        if (!control_) return;
+        const double share = whole == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(whole);
+        at(from + static_cast<int>(share * (to - from)));
+    }
+
+private:
+    const LoadControl* control_;
+    mutable int last_ = -1;
+};
+
+// Calls `row(words)` for every line of the text that has at least one word,
+// and `between(offset)` after every ROWS_PER_CHECK rows with the offset
+// reached. Lines end at the breaks of split_lines; words are separated by
+// runs of white space (is_space). The text is valid UTF-8.
+template <class Row, class Between>
+void for_each_row(std::string_view text, Row&& row, Between&& between) {
     std::vector<std::string_view> words;
     size_t word_start = 0;
     bool in_word = false;
+    size_t rows = 0;
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
         const char32_t c = utf8_next(text, i);
@@ -177,6 +214,7 @@ void for_each_row(std::string_view text, Row&& row) {
             if (is_line_break(c) && !words.empty()) {
                 row(words);
                 words.clear();
+                if (++rows % ROWS_PER_CHECK == 0) between(i);
             }
         } else if (!in_word) {
             in_word = true;
@@ -185,6 +223,11 @@ void for_each_row(std::string_view text, Row&& row) {
     }
     if (in_word) words.push_back(text.substr(word_start));
     if (!words.empty()) row(words);
+}
+
+template <class Row>
+void for_each_row(std::string_view text, Row&& row) {
+    for_each_row(text, std::forward<Row>(row), [](size_t) {});
 }
 
 // A number fault remembered while reading rows and raised at its step.
@@ -226,8 +269,11 @@ struct Ts0200 {
     };
     std::vector<FaceRow> face_rows;
 
-    explicit Ts0200(std::string_view text) {
-        for_each_row(text, [this](const std::vector<std::string_view>& words) { add(words); });
+    // `between(offset)` is called now and then with the offset reached.
+    template <class Between>
+    Ts0200(std::string_view text, Between&& between) {
+        for_each_row(text, [this](const std::vector<std::string_view>& words) { add(words); },
+                     std::forward<Between>(between));
     }
 
     void add(const std::vector<std::string_view>& words) {
@@ -583,14 +629,23 @@ std::vector<long long> face_cycle(long long first, const std::vector<Link>& link
 
 // --------------------------------------------------------------- load
 
-TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source) {
+namespace {
+
+// The share of a read that goes to the file's bytes; the parse has the rest,
+// most of it for the rows of the text.
+constexpr int READ_PERCENT = 10;
+constexpr int ROWS_PERCENT = 80;
+
+TSSurface parse_paced(std::string_view bytes, const std::filesystem::path& source, const Pacer& pace) {
     const auto blocks = container_blocks(bytes);
     const std::string_view tsm = blocks.at("TSM----");
     const size_t start = tsm.find(TS0200);
     if (start == std::string_view::npos) fail(NO_TS0200);
     const std::string_view text = tsm.substr(start);
     if (!is_valid_utf8(text)) fail(NOT_UTF8);
-    Ts0200 rows(text);
+    pace.at(READ_PERCENT);
+    Ts0200 rows(text, [&](size_t offset) { pace.at(READ_PERCENT, ROWS_PERCENT, offset, text.size()); });
+    pace.at(ROWS_PERCENT);
 
     if (rows.degree_rows != 1 || !rows.degree_shape_ok) fail(BAD_DEGREE);
     if (rows.link_rows == 0 || !rows.link_shape_ok) fail(BAD_LINKS);
@@ -627,11 +682,15 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
         controls.insert_or_assign(vertex, ControlPoint{vertex, {g[0], g[1], g[2]}, g[3]});
     }
 
+    pace.at(ROWS_PERCENT + 3);
     if (!all_points_stored(rows.geometry, blocks.at("PT3DW--"))) fail(PT_MISMATCH);
+    pace.at(ROWS_PERCENT + 6);
 
     FaceWalker walker(links);
     std::uint64_t face_entries = 0;
-    for (const auto& row : rows.face_rows) {
+    for (size_t k = 0; k < rows.face_rows.size(); ++k) {
+        if (k % ROWS_PER_CHECK == 0) pace.at(ROWS_PERCENT + 6, ROWS_PERCENT + 14, k, rows.face_rows.size());
+        const auto& row = rows.face_rows[k];
         if (row.fault) fail(row.fault);
         const std::vector<long long> loop = walker.cycle(row.first);
         face_entries += loop.size();
@@ -657,6 +716,7 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     if (edges.empty()) fail(NO_EDGES);
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    pace.at(ROWS_PERCENT + 16);
 
     surface.bezier_elements = read_bezier_elements(blocks);
     surface.has_bezier_extraction = blocks.count("EXTRACT") || blocks.count("EXTRAC-") || blocks.count("BEZIER-") ||
@@ -667,6 +727,12 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     return surface;
 }
 
+}  // namespace
+
+TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source) {
+    return parse_paced(bytes, source, Pacer{});
+}
+
 TSSurface load(const std::filesystem::path& path) { return *load(path, LoadControl{}); }
 
 std::optional<TSSurface> load(const std::filesystem::path& path, const LoadControl& control) {
@@ -675,8 +741,7 @@ std::optional<TSSurface> load(const std::filesystem::path& path, const LoadContr
         if (control.progress) control.progress(percent);
     };
     // Reading takes about a tenth of the time of a large file; the parse,
-    // which does not stop part way, takes the rest.
-    constexpr int READ_PERCENT = 10;
+    // which asks the control as it goes, takes the rest.
     constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw FileNotFound("ファイルが見つかりません: " + path.string());
@@ -704,7 +769,12 @@ std::optional<TSSurface> load(const std::filesystem::path& path, const LoadContr
     }
     bytes.resize(have);
     if (stopped()) return std::nullopt;
-    TSSurface surface = parse_iga(bytes, path);
+    std::optional<TSSurface> surface;
+    try {
+        surface = parse_paced(bytes, path, Pacer{&control});
+    } catch (const Stopped&) {
+        return std::nullopt;
+    }
     if (stopped()) return std::nullopt;
     report(100);
     return surface;

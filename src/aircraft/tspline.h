@@ -117,7 +117,8 @@ struct LoadControl {
 };
 
 // load() that reads the file in pieces, reporting to and asking `control`
-// between them and around the parse: nothing once `cancelled` said yes.
+// between them and, through the parse, every few thousand rows and faces:
+// nothing once `cancelled` said yes, however far the parse had gone.
 // Faults as load().
 std::optional<TSSurface> load(const std::filesystem::path& path, const LoadControl& control);
 

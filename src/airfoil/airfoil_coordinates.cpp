@@ -47,11 +47,35 @@ bool common_japanese_pair(unsigned char lead, unsigned char trail) {
            (code >= 0x889F && code <= 0x9872);
 }
 
+bool is_letter_byte(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7);
+}
+
+// Whether a Shift-JIS pair led by a byte of 0x80..0x9F reads in Windows-1252
+// as a Latin text writes it: a letter of that range (Š Œ Ž š œ ž Ÿ) before a
+// letter ("Šimon", "Žák"), or a quote, dash or other mark of it before a
+// letter or digit ("Bob’s", "“q"). A symbol before another symbol of the
+// range or before ASCII punctuation ("—ƒ" for 翼, "Œ^" for 型) is what
+// Japanese text read in the wrong code page looks like.
+bool latin_looking_pair(unsigned char lead, unsigned char trail) {
+    switch (lead) {
+        case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+            return is_letter_byte(trail);
+        case 0x80: case 0x82: case 0x84: case 0x85: case 0x86: case 0x87: case 0x89: case 0x8B:
+        case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: case 0x99: case 0x9B:
+            return is_letter_byte(trail) || (trail >= '0' && trail <= '9');
+        default:
+            return false;  // no character in Windows-1252, or ƒ ˆ ˜ before anything
+    }
+}
+
 // Bytes that are no UTF-8 but read as Japanese written in Shift-JIS. Any text
 // of accented Latin letters followed by ASCII letters also pairs up ("Hélène",
 // "Bob’s" in Windows-1252), so a Japanese reading needs two double-byte
 // characters in a row, one of them kana or a common kanji: that pattern does
-// not occur in Latin text, while a Japanese name seldom lacks it.
+// not occur in Latin text, while a Japanese name seldom lacks it. A single
+// kana or common kanji among ASCII ("HPA 翼 2") is taken as Japanese too when
+// its bytes read in Windows-1252 as no Latin text writes them.
 bool reads_as_japanese(std::string_view bytes) {
     bool previous_pair = false;
     bool found = false;
@@ -69,6 +93,7 @@ bool reads_as_japanese(std::string_view bytes) {
                                                    static_cast<unsigned char>(bytes[i - 1])))) {
             found = true;
         }
+        if (b <= 0x9F && common_japanese_pair(b, t) && !latin_looking_pair(b, t)) found = true;
         previous_pair = true;
         ++i;
     }

@@ -1,6 +1,7 @@
 #include "app/archive_operations.h"
 
 #include "aircraft/aircraft_db.h"
+#include "airfoil/airfoil_source.h"
 #include "airfoil/analysis_csv.h"
 #include "airfoil/archive_import.h"
 #include "app/halvane_main.h"
@@ -31,6 +32,18 @@ analysis_archive::OtherStores installation_stores() {
     stores.check_propeller = [](const sqlite::Row& row) { propeller_db::PropellerDB::checked_spec(row); };
     return stores;
 }
+
+std::vector<std::filesystem::path> installation_store_files() {
+    std::vector<std::filesystem::path> files{airfoil_source::catalogue_file(), propeller_db::default_path(),
+                                             autocalc_db::db_path(), aircraft_db::legacy_db_path()};
+    for (std::string_view kind : aircraft_db::KINDS) {
+        files.push_back(aircraft_db::default_path(kind));
+        files.push_back(simulation_db::default_path(kind));
+    }
+    return files;
+}
+
+void install_store_protection() { sqlite::set_configured_stores(installation_store_files); }
 
 void install_archive_operations() {
     data_archive::Operations ops = data_archive::operations();

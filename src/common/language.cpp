@@ -47,6 +47,15 @@ constexpr TranslationEntry PARTICLES[] = {
     {"と", " / "},
     {"や", " / "},
     {"・", " / "},
+    // Japanese spacing and punctuation left between the translated pieces
+    // (around figures, after a phrase) in their English forms.
+    {"　", " "},
+    {"、", ", "},
+    {"。", ". "},
+    {"（", " ("},
+    {"）", ")"},
+    {"：", ": "},
+    {"，", ", "},
 };
 
 // Counters that Japanese writes after a number and English before it:

@@ -459,17 +459,32 @@ bool known_current(const std::filesystem::path& path, const Schema& schema) {
     return it != known_files.end() && it->second.identity == where->second && it->second.version == schema.latest();
 }
 
+std::mutex configured_stores_mutex;
+std::function<std::vector<std::filesystem::path>()> configured_stores;
+
 // Whether `path` names, under any name, a store file of this process: one
 // whose schema ensure_schema() has seen to, which the application reads and
-// writes while it runs.
+// writes while it runs, or one of the application's configured stores,
+// which it opens when a mode starts (opened in this run or not).
 bool store_in_use(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
     if (ec) return false;
-    std::lock_guard guard(known_files_mutex);
-    if (known_files.contains(canonical.string())) return true;
-    for (const auto& entry : known_files) {
-        if (std::filesystem::equivalent(entry.first, canonical, ec)) return true;
+    {
+        std::lock_guard guard(known_files_mutex);
+        if (known_files.contains(canonical.string())) return true;
+        for (const auto& entry : known_files) {
+            if (std::filesystem::equivalent(entry.first, canonical, ec)) return true;
+        }
+    }
+    std::function<std::vector<std::filesystem::path>()> configured;
+    {
+        std::lock_guard guard(configured_stores_mutex);
+        configured = configured_stores;
+    }
+    if (!configured) return false;
+    for (const std::filesystem::path& store : configured()) {
+        if (std::filesystem::equivalent(store, canonical, ec)) return true;
     }
     return false;
 }
@@ -845,14 +860,20 @@ std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path) {
     return {before, file_size_or_zero(path)};
 }
 
+void set_configured_stores(std::function<std::vector<std::filesystem::path>()> stores) {
+    std::lock_guard guard(configured_stores_mutex);
+    configured_stores = std::move(stores);
+}
+
 void export_file(const std::filesystem::path& source, const std::filesystem::path& target) {
     std::error_code ec;
     if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(source, target, ec)) {
         throw Error("書き出し先 " + target.string() +
                     " はこのデータベースのファイルそのものです。別のファイルを選んでください。");
     }
-    // Replacing another store the application is using would drop all its
-    // rows at once (and leave its other readers with a file of another kind).
+    // Replacing another store the application is using, or will open when a
+    // mode starts, would drop all its rows at once (and leave its other
+    // readers with a file of another kind).
     if (std::filesystem::exists(target, ec) && store_in_use(target)) {
         throw Error("書き出し先 " + target.string() +
                     " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。");

@@ -391,8 +391,15 @@ std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path);
 // backup into memory, saved through the saving helper (a temporary file
 // renamed over the target), so that a failure leaves the target as it was.
 // The target's previous content is replaced. A target that is the store file
-// itself or another store file this process uses (under any name) is refused
-// with an Error, and so is a target folder that does not exist.
+// itself or another store file this process uses (under any name: one it has
+// opened, or one of the configured stores) is refused with an Error, and so
+// is a target folder that does not exist.
 void export_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Names the store files the application opens when a mode starts, asked
+// afresh at each export (so that a store folder chosen later is followed):
+// export_file refuses to write over one of them, whether or not this run has
+// opened it yet. An empty function names none (the default).
+void set_configured_stores(std::function<std::vector<std::filesystem::path>()> stores);
 
 }  // namespace halvane::sqlite

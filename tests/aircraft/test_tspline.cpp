@@ -3,6 +3,7 @@
 // cylinder, the container and row rules, and one row per fault message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -493,6 +494,45 @@ TEST(TSplineLoad, ReadErrorsAndTheSizeCap) {
     EXPECT_EQ(load(path).source, path);
     std::filesystem::resize_file(path, MAX_FILE_BYTES + 1);   // sparse: nothing is read
     EXPECT_EQ(error_message<IgaFormatError>([&] { load(path); }), "IGA ファイルが大きすぎます（上限 256 MiB）");
+}
+
+// A large file's read stops part way through the parse, not only when the
+// parse ends: the stop asked at the first report past the file's bytes (a
+// tenth of the whole) ends it at the next check, with the rows far from
+// through, and gives nothing. Told nothing, the same read reports its
+// progress through the parse.
+TEST(TSplineLoad, StopEndsTheParsePartWay) {
+    halvane::testing::TempDir dir;
+    const auto path = dir.path() / "large.iga";
+    const std::string bytes = fx::grid_surface(200, 200).bytes();
+    ASSERT_GT(bytes.size(), std::size_t{4} << 20);
+    halvane::testing::write_file(path, bytes);
+
+    std::vector<int> percents;
+    bool stop = false;
+    int asked_after_stop = 0;
+    const LoadControl stopping{[&](int percent) {
+                                   percents.push_back(percent);
+                                   if (percent > 10) stop = true;
+                               },
+                               [&] {
+                                   if (stop) ++asked_after_stop;
+                                   return stop;
+                               }};
+    EXPECT_FALSE(load(path, stopping));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_GT(percents.back(), 10);
+    EXPECT_LT(percents.back(), 50);
+    EXPECT_EQ(asked_after_stop, 1);
+
+    percents.clear();
+    const auto whole = load(path, {[&](int percent) { percents.push_back(percent); }, [] { return false; }});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->control_points.size(), 200u * 200u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    const auto in_parse = std::count_if(percents.begin(), percents.end(), [](int p) { return p > 10 && p < 100; });
+    EXPECT_GE(in_parse, 10);
+    EXPECT_EQ(percents.back(), 100);
 }
 
 }  // namespace

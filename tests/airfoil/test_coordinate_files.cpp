@@ -193,6 +193,12 @@ TEST(CatalogueReader, ShiftJisNamesAndLatinNamesThatLookAlike) {
         {"with ASCII, backslash and tilde", "HPA \x97\x83\x8C\x5E 2\\3~", "HPA 翼型 2\\3~"},
         {"prolonged sound mark", "\x83\x8A\x83\x75 \x83\x8C\x81\x5B\x83\x58", "リブ レース"},
         {"NEC extension", "\x87\x40\x97\x83", "①翼"},
+        // One kana or kanji among ASCII, whose bytes read in Windows-1252 as
+        // no Latin text writes them ("—ƒ", "Œ^", "‹@", "ƒA").
+        {"one kanji beside ASCII", "HPA \x97\x83 2", "HPA 翼 2"},
+        {"one kanji after a figure", "NACA4412\x8C\x5E", "NACA4412型"},
+        {"one kanji before ASCII", "\x8B\x40-01", "機-01"},
+        {"one katakana", "\x83\x41 12", "ア 12"},
         // Windows-1252 (and one Latin-1) names: every accented letter below
         // followed by an ASCII letter is a valid Shift-JIS pair.
         {"Hélène", "H\xE9l\xE8ne", "Hélène"},

@@ -38,7 +38,7 @@ TEST_F(English, WorkedExamples) {
         {"終了する", "ExitDetails"},
         {"高度 12.3 m", "Altitude 12.3 m"},
         {"解析(&A)", "Analysis(&A)"},
-        {"翼型（NACA）", "Airfoil（NACA）"},
+        {"翼型（NACA）", "Airfoil (NACA)"},
         {"翼型  を選択\n  保存", "Airfoil Select\nSave"},
         {"6DOFNLFS 計算", "6DOF ZIRI Calculation"},
         // Rows of the tables with telling forms.
@@ -49,9 +49,9 @@ TEST_F(English, WorkedExamples) {
         {"データを一括保存...（*.b2c）", "Export All Data... (*.b2c)"},
         {"3DOF質点", "3DOF Point Mass"},
         {"・", "/"},
-        {"翼型 \u3000 選択", "Airfoil \u3000 Select"},
+        {"翼型 \u3000 選択", "Airfoil Select"},
         {"\u3000翼型\u3000", "Airfoil"},
-        {"翼型を選択。", "Airfoil Select。"},
+        {"翼型を選択。", "Airfoil Select."},
         {"「計算実行」を押すとグラフが表示されます", "Press Run Calculation to display the graph"},
         {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります",
          "At some sections the spar height is less than twice the box web thickness t2"},
@@ -333,6 +333,58 @@ TEST(TranslationTables, SizesAndInvariants) {
         for (const auto& e : table) plain += contains_japanese(e.key) ? 0 : 1;
     }
     EXPECT_EQ(plain, 2);
+}
+
+// Ideographic space and full-width punctuation: Japanese typography, which
+// an English text never shows.
+bool full_width(char32_t c) { return c == 0x3000 || c == 0x3001 || c == 0x3002 || (c >= 0xFF01 && c <= 0xFF5E); }
+
+// The full-width characters of a text, one of each, with the product's own
+// name taken out (it is written "Brisane＋Calvet" in either language).
+std::string full_width_in(std::string_view text) {
+    std::string without(text);
+    for (size_t at = without.find("Brisane＋Calvet"); at != std::string::npos; at = without.find("Brisane＋Calvet"))
+        without.erase(at, std::string_view("Brisane＋Calvet").size());
+    std::u32string found;
+    for (char32_t c : utf8_decode(without)) {
+        if (full_width(c) && found.find(c) == std::u32string::npos) found.push_back(c);
+    }
+    return utf8_encode(found);
+}
+
+TEST(TranslationTables, EnglishSidesHaveNoFullWidthCharacters) {
+    for (const auto& table : {exact_table(), phrase_table(), word_table(), particle_table()}) {
+        for (const auto& e : table) EXPECT_EQ(full_width_in(e.value), "") << e.key << " -> " << e.value;
+    }
+}
+
+// Texts composed of pieces with Japanese spacing and brackets between the
+// figures read in English with plain spaces and brackets throughout.
+TEST_F(English, ComposedResultLinesHaveNoFullWidthCharacters) {
+    const Case cases[] = {
+        {"構造計算完了: 5手法 / LLT失敗 1手法\u3000最小安全率 1.523", nullptr},
+        {"上反角 3.0 → 5.0\u3000翼端上がり 0.123 (高さ強調)", nullptr},
+        {"上反角 3.0° → 5.0°\u3000前縁後退角 1.0°\u3000ねじり下げ 2.0°", nullptr},
+        {"N が大きすぎます（2000000）。", nullptr},
+        {"g の値の数が格子点数 2N=64 と一致しません（63 個）。", nullptr},
+        {"g(θ) は正の有限値である必要があります（g=-1）。", nullptr},
+        {"解が有限になりません（A=nan, B=1, tau/pi=0.5）。前の結果を保持します。", nullptr},
+        {"max_iter は 1 以上である必要があります（0）。", nullptr},
+        {"  警告: max_iter=200 に到達（rel.err=1.000e-03）。tau_over_pi_init や relax を調整するか max_iter を増やしてください。",
+         nullptr},
+        {"g: 配列の長さが一致しません（3 と 4）。", nullptr},
+        {"g(θ) から閉じた翼型が得られません（tau/pi=0.5）。", nullptr},
+        {"楕円解の半翼幅 (A-25) 6.7000 m  → Dᵢ = 39.25030 N （今回はその 100.00 %）", nullptr},
+        {"定常点の半翼幅 (A-24) 8.2058 m （楕円解の 1.224745 倍 = √(3/2)）", nullptr},
+        {"逐次近似: 12 回 / 収束 （残差 1.000e-08、判定 1.0e-07、緩和 0.50）", nullptr},
+        {"  b₁=0.10000000  （打切り次数 n=32）", nullptr},
+        {"ダブルクリックで移動 / ホイール・＋－で拡大縮小（湖は左側）", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string english = tr(c.text);
+        EXPECT_EQ(full_width_in(english), "") << c.text << "\n -> " << english;
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
 }
 
 TEST(TranslationTables, SharedValues) {

@@ -327,31 +327,46 @@ TEST(StoreFiles, ExportIsACompleteCopyAndNeverTheStoreItself) {
 }
 
 // A copy is never written over another store file the application is using
-// (under any name): that would drop every row of it at once. The refusal says
-// so plainly, in either language, and both stores stay as they were.
+// (under any name): that would drop every row of it at once. A store the
+// application opens when a mode starts counts as in use before it is opened
+// in this run. The refusal says so plainly, in either language, and every
+// store stays as it was.
 TEST(StoreFiles, ExportNeverReplacesAnotherStoreInUse) {
     TempDir dir;
     const Schema schema{"機体データベース", {{1, "CREATE TABLE IF NOT EXISTS t (x TEXT);", {}}}};
-    const Path live = dir / "aircraft.db";
+    const Path live = dir / "aircraft.db";  // opened in this run
     ensure_schema(live, schema, test_lock);
     exec(live, "INSERT INTO t VALUES ('my glider')");
+    const Path configured = dir / "hpa.db";  // to be opened when its mode starts
+    exec(configured, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('my aircraft')");
+    set_configured_stores([&] { return std::vector<Path>{dir / "not-made-yet.db", configured}; });
+    struct Unconfigure {
+        ~Unconfigure() { set_configured_stores({}); }
+    } unconfigure;
     const Path source = dir / "propeller.db";
     exec(source, "CREATE TABLE p (y TEXT); INSERT INTO p VALUES ('prop')");
-    std::filesystem::create_hard_link(live, dir / "hard.db");
-    std::filesystem::create_symlink(live, dir / "soft.db");
 
-    for (const Path& target : {live, dir / "." / "aircraft.db", dir / "hard.db", dir / "soft.db"}) {
-        SCOPED_TRACE(target.string());
-        const std::string message =
-            halvane::testing::error_message<halvane::Error>([&] { export_file(source, target); });
-        EXPECT_NE(message.find(" はこのアプリケーションが使っているデータベースです。"), std::string::npos) << message;
-        halvane::set_current_language("en");
-        const std::string shown = halvane::tr(message);
-        halvane::set_current_language("ja");
-        EXPECT_EQ(shown, "The export target " + target.string() +
-                             " is a database this application is using. Choose another file.");
-        Connection check(live, Access::ReadOnly);
-        EXPECT_EQ(all_rows(check, "SELECT x FROM t").size(), 1u);
+    for (const Path& store : {live, configured}) {
+        const std::string stem = store.stem().string();
+        std::filesystem::create_hard_link(store, dir / (stem + "-hard.db"));
+        std::filesystem::create_symlink(store, dir / (stem + "-soft.db"));
+        for (const Path& target : {store, dir / "." / store.filename(), dir / (stem + "-hard.db"),
+                                   dir / (stem + "-soft.db")}) {
+            SCOPED_TRACE(target.string());
+            const std::string message =
+                halvane::testing::error_message<halvane::Error>([&] { export_file(source, target); });
+            EXPECT_NE(message.find(" はこのアプリケーションが使っているデータベースです。"), std::string::npos)
+                << message;
+            halvane::set_current_language("en");
+            const std::string shown = halvane::tr(message);
+            halvane::set_current_language("ja");
+            EXPECT_EQ(shown, "The export target " + target.string() +
+                                 " is a database this application is using. Choose another file.");
+            for (const Path& kept : {live, configured}) {
+                Connection check(kept, Access::ReadOnly);
+                EXPECT_EQ(all_rows(check, "SELECT x FROM t").size(), 1u) << kept.string();
+            }
+        }
     }
     // A file of no store in use is replaced as asked.
     const Path other = dir / "other.db";

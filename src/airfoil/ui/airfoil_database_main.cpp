@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -701,8 +700,8 @@ void MainWindow::_run_selected() {
 // ------------------------------------------------------------ file commands
 
 void MainWindow::_import() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Selig形式DATフォルダを選択"),
-                                                             qtext(default_data_dir().string()));
+    const QString folder =
+        prompts->ask_folder(this, QStringLiteral("Selig形式DATフォルダを選択"), qtext(default_data_dir().string()));
     if (folder.isEmpty()) return;
     const std::filesystem::path dir = path_of(folder);
     int files = 0;
@@ -712,7 +711,7 @@ void MainWindow::_import() {
         if (it->is_regular_file(ec) && to_lower_ascii(it->path().extension().string()) == ".dat") ++files;
     }
     if (files == 0) {
-        QMessageBox::warning(this, QStringLiteral("取込"), QStringLiteral("DATファイルが見つかりません。"));
+        prompts->warn(this, QStringLiteral("取込"), QStringLiteral("DATファイルが見つかりません。"));
         return;
     }
     std::unique_ptr<QProgressDialog> dialog(progress_dialog(this, QStringLiteral("DATファイルを読み込み中…"), files));
@@ -728,14 +727,13 @@ void MainWindow::_import() {
     } catch (const UserCancelled& e) {
         dialog->setValue(dialog->maximum());
         dialog.reset();
-        QMessageBox::information(this, QStringLiteral("取込中止"), halvane::tr(qtext(e.what())));
+        prompts->inform(this, QStringLiteral("取込中止"), halvane::tr(qtext(e.what())));
         return;
     } catch (const std::exception& e) {
         // The store refused the import: nothing of it was kept.
         dialog.reset();
         _load_results();
-        show_message(this, QMessageBox::Warning, QStringLiteral("取込"),
-                     LanguageManager::with_user_path(qtext(e.what()), folder));
+        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(e.what()), folder));
         return;
     }
     dialog->setValue(dialog->maximum());
@@ -752,7 +750,7 @@ void MainWindow::_import() {
             summary += marked_import_error(qtext(result.errors[i]), folder);
         }
     }
-    show_message(this, QMessageBox::Information, QStringLiteral("取込完了"), summary);
+    prompts->inform(this, QStringLiteral("取込完了"), summary);
 }
 
 void MainWindow::export_dat_to(const std::filesystem::path& path) const {

@@ -23,6 +23,7 @@ namespace halvane {
 void wire_application() {
     register_application_windows();
     install_archive_operations();
+    install_store_protection();
 }
 
 int run_application(int argc, char** argv) {

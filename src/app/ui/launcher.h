@@ -15,7 +15,8 @@ int run_application(int argc, char** argv);
 
 // What the windows of the application and of the stand-alone catalogue are
 // wired to: the registered windows, views, pages and engines, and the
-// operations of the all-data archive. Once, before the first window.
+// operations of the all-data archive, and the store files that an export
+// must not replace. Once, before the first window.
 void wire_application();
 
 }  // namespace halvane

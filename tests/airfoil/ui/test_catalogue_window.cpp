@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_database_main.h"
@@ -30,6 +33,7 @@
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
+#include "support/ui/scripted_prompts.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -306,6 +310,61 @@ TEST_F(CatalogueWindowTest, RunListAndResultPages) {
     auto [older, points] = database::get_analysis_run_summary(db, ids[0]);
     EXPECT_EQ(xfoil_page->plot->points.size(), points.size());
     EXPECT_EQ(w.run_log->toPlainText().toStdString(), older->log);
+}
+
+// The folder import asks for its folder through the window's prompts, like
+// every other question of the window, and says what it did through them:
+// answered with a folder of real coordinate files it takes them all in;
+// with a folder without DAT files it says so; cancelled it does nothing. No
+// other window comes up meanwhile but the import's progress.
+TEST_F(CatalogueWindowTest, FolderImportAsksThroughThePrompts) {
+    HALVANE_NEED_AIRFOIL_DATA();
+    const auto real = dir / "real";
+    std::filesystem::create_directories(real / "more");
+    const char* files[] = {"2032c.dat", "AV-1.7-8.dat", "BE5030FVNC2t.dat", "DP1,68-8,37_DS.dat", "DP1,72-8,16_DS.dat"};
+    for (size_t k = 0; k < std::size(files); ++k) {
+        std::filesystem::copy_file(halvane::testing::airfoil_data_dir() / files[k],
+                                   (k < 3 ? real : real / "more") / files[k]);
+    }
+    std::filesystem::create_directories(dir / "empty");
+    halvane::testing::write_file(dir / "empty" / "notes.txt", "no coordinates here\n");
+    database::set_auto_repair(db, false);
+
+    struct Case {
+        std::optional<std::filesystem::path> folder;  // none: the question is cancelled
+        int rows;
+        const char* told;  // the box shown after the question; none when empty
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, ""},
+        {dir / "empty", 0, "取込|DATファイルが見つかりません。"},
+        {real, 5, "取込完了|5件を取り込みました。\n座標の自動修正は切ってあるので、ファイルのまま登録しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder->string() : "cancelled");
+        halvane::testing::ScriptedPrompts prompts;
+        MainWindow w(db);
+        w.prompts = &prompts;
+        prompts.paths = {c.folder ? QString::fromStdString(c.folder->string()) : QString()};
+        QStringList other_windows;
+        halvane::testing::answering(
+            [&](QWidget* modal) {
+                if (qobject_cast<QProgressDialog*>(modal)) return;
+                other_windows << QString::fromLatin1(modal->metaObject()->className()) + "|" + modal->windowTitle();
+                modal->close();
+            },
+            [&] { Access::import_folder(w); });
+        EXPECT_TRUE(other_windows.isEmpty()) << other_windows.join("\n").toStdString();
+        ASSERT_GE(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0], QStringLiteral("Selig形式DATフォルダを選択|") +
+                                        QString::fromStdString(MainWindow::default_data_dir().string()));
+        const QStringList told = prompts.shown.mid(1);
+        EXPECT_EQ(told, *c.told ? QStringList{QString::fromUtf8(c.told)} : QStringList{});
+        EXPECT_EQ(w.results_model->rowCount(), c.rows);
+    }
+    std::set<std::string> stored, copied(std::begin(files), std::end(files));
+    for (const auto& airfoil : database::all_airfoils(db)) stored.insert(airfoil.filename);
+    EXPECT_EQ(stored, copied);
 }
 
 TEST_F(CatalogueWindowTest, ImportAndExportDatAndCsv) {
