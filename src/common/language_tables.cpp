@@ -4532,7 +4532,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"発進台天板まで ", "To the launch deck "},
     {"内部 lake_scene: ", "Internal lake_scene: "},
     {"[C] この座標をコピー", "[C] Copy these coordinates"},
-    {"　翼端上がり ", " / tip rise "},
+    {"翼端上がり ", "Tip rise "},
     {" (高さ強調)", " (height exaggerated)"},
     {"翼幅分割 m = ", "Spanwise divisions m = "},
     {"前縁後退角 Λ = ", "Leading-edge sweep Λ = "},

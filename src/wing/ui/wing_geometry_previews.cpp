@@ -38,12 +38,15 @@ QPen solid(const QColor& colour, double width = 1.0) { return QPen(colour, width
 QPen dashed(const QColor& colour, double width = 1.0) { return QPen(colour, width, Qt::DashLine); }
 QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
-// The text as one line when it fits `room` pixels, otherwise as two: its
-// pieces are joined by an ideographic space (U+3000), where it breaks.
-QStringList fitted_lines(const QFontMetricsF& metrics, const QString& text, double room) {
-    const qsizetype cut = text.indexOf(QChar(0x3000));
-    if (metrics.horizontalAdvance(text) <= room || cut <= 0) return {text};
-    return {text.left(cut), text.mid(cut + 1)};
+// The pieces (each translated) as one line when they fit `room` pixels,
+// otherwise a line each. On one line Japanese joins them with an
+// ideographic space, English with a slash.
+QStringList fitted_lines(const QFontMetricsF& metrics, const QStringList& pieces, double room) {
+    QStringList shown;
+    for (const QString& piece : pieces) shown << halvane::tr(piece);
+    const QString line = shown.join(halvane::is_english() ? QStringLiteral(" / ") : QStringLiteral("\u3000"));
+    if (metrics.horizontalAdvance(line) <= room || shown.size() < 2) return {line};
+    return shown;
 }
 
 // Draws the lines one below the other, the first with its baseline at `at`.
@@ -117,8 +120,8 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     // is too narrow for one; the views make room for it.
     const QFontMetricsF metrics(p.font());
     const double room = w - plan.left() - 6;
-    const QStringList plan_legend = fitted_lines(metrics, halvane::tr(_plan_legend()), room);
-    const QStringList front_legend = fitted_lines(metrics, halvane::tr(_front_summary()), room);
+    const QStringList plan_legend = fitted_lines(metrics, _plan_legend(), room);
+    const QStringList front_legend = fitted_lines(metrics, _front_summary(), room);
     const double plan_extra = (plan_legend.size() - 1) * metrics.lineSpacing();
     const double front_extra = (front_legend.size() - 1) * metrics.lineSpacing();
     const double front_top = plan.bottom() + 46 + plan_extra;
@@ -188,13 +191,13 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStr
     draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), legend, QFontMetricsF(p.font()).lineSpacing());
 }
 
-QString WingLatticePreview::_front_summary() const {
+QStringList WingLatticePreview::_front_summary() const {
     QStringList angles;
     for (size_t i = 1; i < _rows.size(); ++i) angles << fixed(segment_dihedral(_rows, i), 1) + "°";
-    return "上反角 " + angles.join(" → ") + "　翼端上がり " + fixed(dihedral_height(_rows, 1.0), 3) + " (高さ強調)";
+    return {"上反角 " + angles.join(" → "), "翼端上がり " + fixed(dihedral_height(_rows, 1.0), 3) + " (高さ強調)"};
 }
 
-QString WingLatticePreview::_plan_legend() {
+QStringList WingLatticePreview::_plan_legend() {
     const double lead_root = station_shape(_rows, 0.0).leading_edge;
     const double lead_tip = station_shape(_rows, 1.0).leading_edge;
     if (half_span && *half_span != 0.0) {
@@ -205,7 +208,7 @@ QString WingLatticePreview::_plan_legend() {
     const QString counts = mode == Mode::Lattice
                                ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
                                : "翼幅分割 m = " + QString::number(spanwise);
-    return counts + "　" + _sweep_note;
+    return {counts, _sweep_note};
 }
 
 void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect, const QStringList& legend) {

@@ -88,8 +88,8 @@ private:
     void _draw_front(QPainter& painter, const QRectF& rect, const QStringList& legend);
     // The plan's legend (counts and sweep note, which it keeps) and the
     // front view's summary of `_rows`, in Japanese.
-    QString _plan_legend();
-    QString _front_summary() const;
+    QStringList _plan_legend();
+    QStringList _front_summary() const;
 
     std::vector<StationRow> _rows;     // ON stations by eta, of the last full paint
     std::optional<double> _leg_bottom;  // lowest screen y of the horseshoe's legs
