@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <chrono>
@@ -19,6 +20,19 @@ inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseco
         QThread::msleep(2);
     }
     return true;
+}
+
+// Serves what the event loop holds at this moment, as it does before the
+// window is painted next: the layout requests a changed text posts (where the
+// language manager treats the new text), one level after another, and the
+// events and queued signals waiting beside them. A wait for a condition ends
+// in the middle of such a chain when the signals that make it hold arrive
+// together (a result and the end of its thread, on a busy machine): what a
+// window shows is read after this.
+inline void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace halvane::testing

@@ -37,6 +37,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/painted_texts.h"
 
 namespace halvane::testing {
@@ -421,14 +422,6 @@ void LayoutCheck::window(QWidget* top, const QString& where) {
 }
 
 namespace {
-
-// Lets the layouts follow a new size, and a text that changed meanwhile (a
-// live status line) have its room before anything is measured.
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
 
 // A window on screen takes a new size when the window system confirms it,
 // which on a busy machine comes some events later: waits (up to 5 s) until
