@@ -60,6 +60,7 @@
 #include "support/ui/qt_test_run.h"
 #include "support/ui/text_collector.h"
 #include "view3d/ui/view_constants.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -228,7 +229,7 @@ public:
     // down until the file stays small.
     void screenshot(QWidget* widget, const char* file) {
         if (tour_.isEmpty() || !file || !shots_taken_.insert(file).second) return;
-        (void)QTest::qWaitForWindowExposed(widget);
+        (void)halvane::testing::window_exposed(widget);
         QCoreApplication::processEvents();
         QImage image = widget->grab().toImage();
         for (int width = std::min(image.width(), 1000);; width = width * 7 / 8) {
@@ -386,7 +387,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     const bool english = QString::fromLatin1(GetParam()) == QLatin1String("en");
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     Walk walk(window, english);
     QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
                      [&](const QString& message) { walk.texts.add("status bar", message); });

@@ -104,7 +104,7 @@ QAction* entry(const HalvaneMainWindow& window, const QString& japanese) {
 TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     TextCollector texts;
     QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
                      [&](const QString& message) { texts.add("status bar", message); });
@@ -302,7 +302,7 @@ TEST(EnglishWalkChecks, RawNumbersAreFoundWhereTheyStandAlone) {
 TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     TextCollector texts;
     struct Case {
         AppMode mode;

@@ -4,15 +4,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
 
+#include "support/condition_wait.h"
+
 namespace halvane::testing {
 
 // True when `done` came to hold within `limit`.
-inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = EVENTUAL) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -20,6 +24,19 @@ inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseco
         QThread::msleep(2);
     }
     return true;
+}
+
+// The window of `widget` on screen (exposed), or made the active window,
+// within the limit of a wait; QTest's own limit (5 s) is passed on a busy
+// machine while the window system is still on its way.
+inline bool window_exposed(QWidget* widget) { return QTest::qWaitForWindowExposed(widget, EVENTUAL_MS); }
+inline bool window_active(QWidget* widget) { return QTest::qWaitForWindowActive(widget, EVENTUAL_MS); }
+
+// QTest::qWaitFor (the event loop served, objects whose deletion was asked
+// for deleted) within the limit of a wait, for the tests that wait so.
+template <class Done>
+bool eventually(Done done) {
+    return QTest::qWaitFor(done, EVENTUAL_MS);
 }
 
 // Serves what the event loop holds at this moment, as it does before the

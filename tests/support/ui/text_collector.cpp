@@ -424,9 +424,9 @@ void LayoutCheck::window(QWidget* top, const QString& where) {
 namespace {
 
 // A window on screen takes a new size when the window system confirms it,
-// which on a busy machine comes some events later: waits (up to 5 s) until
-// the window has at least its minimum size, or exactly `wanted`, and its
-// layout has placed the children for it.
+// which on a busy machine comes some events later: waits (within the limit of
+// a wait) until the window has at least its minimum size, or exactly
+// `wanted`, and its layout has placed the children for it.
 void reach_size(QWidget* top, const std::optional<QSize>& wanted = std::nullopt) {
     // A window that never gets there is measured as it stands, and what it
     // clips is reported.
@@ -436,7 +436,7 @@ void reach_size(QWidget* top, const std::optional<QSize>& wanted = std::nullopt)
             const QSize least = wanted.value_or(top->minimumSize());
             return wanted ? top->size() == least : top->width() >= least.width() && top->height() >= least.height();
         },
-        5000);
+        EVENTUAL_MS);
     settle();
 }
 
