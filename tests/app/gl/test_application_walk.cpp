@@ -267,13 +267,18 @@ private:
     }
 
     // A modal dialog or popup that appeared: checked, then closed without
-    // doing anything (file dialogs are cancelled).
-    void answer(QWidget* shown, const QString& where) {
+    // doing anything (file dialogs are cancelled). The events served while it
+    // is checked may close and delete it (a progress box whose work has
+    // ended): what is left is done only while it is there.
+    void answer(QWidget* modal, const QString& where) {
+        const QPointer<QWidget> shown(modal);
         check_box(shown, where);
         press_pending_button(shown, where);
+        if (!shown) return;
         take_pending_shot(shown);
         check_layout(shown, where);
-        if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+        if (!shown) return;
+        if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
             dialog->reject();
         } else {
             shown->close();
@@ -286,6 +291,7 @@ private:
     // it to come back, so that no window is closed with a calculation running.
     void press_pending_button(QWidget* shown, const QString& where) {
         if (pending_press_.isEmpty()) return;
+        const QPointer<QWidget> window(shown);
         std::vector<QAbstractButton*> buttons;
         for (const QString& japanese : pending_press_) {
             QAbstractButton* button = button_with(shown, japanese);
@@ -302,12 +308,13 @@ private:
                 ended = QTest::qWaitFor([&] { return !pressed || pressed->isEnabled(); }, CALCULATION_LIMIT_MS);
                 // What the end of the calculation posted (the new texts'
                 // layout requests among it) is handled as a user would see it.
-                for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+                testing::settle();
             }, [&](QWidget* inner) { answer(inner, where); });
             if (!ended) faults << "calculation that does not end at " + here;
         }
-        texts.window(shown, where + " / calculated");
-        check_layout(shown, where + " / calculated");
+        if (!window) return;
+        texts.window(window, where + " / calculated");
+        check_layout(window, where + " / calculated");
     }
 
     // Qt's own file dialog and the menus are not this application's layout.

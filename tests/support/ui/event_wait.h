@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -39,16 +40,20 @@ bool eventually(Done done) {
     return QTest::qWaitFor(done, EVENTUAL_MS);
 }
 
-// Serves what the event loop holds at this moment, as it does before the
-// window is painted next: the layout requests a changed text posts (where the
-// language manager treats the new text), one level after another, and the
-// events and queued signals waiting beside them. A wait for a condition ends
-// in the middle of such a chain when the signals that make it hold arrive
-// together (a result and the end of its thread, on a busy machine): what a
-// window shows is read after this.
+// Serves what the event loop holds, as it does before the window is painted
+// next: the layout requests a changed text posts (where the language manager
+// treats the new text), one level after another, and the events and queued
+// signals waiting beside them, pass after pass until a pass finds nothing
+// (a result that arrives during a pass has its text treated in the next).
+// A wait for a condition ends in the middle of such a chain when the signals
+// that make it hold arrive together (a result and the end of its thread, on
+// a busy machine): what a window shows is read after this. Timers that keep
+// ticking end it after a few dozen passes.
 inline void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
+    QEventLoop passes;
+    for (int pass = 0; pass < 40 && passes.processEvents(); ++pass) {
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
