@@ -358,7 +358,7 @@ TEST_F(CatalogueWorkers, StopKillsASleepingXfoilAndLeavesNoChild) {
     record.listen(worker);
     worker.start();
     // The child stops answering at its second point; stop once it runs.
-    EXPECT_TRUE(halvane::testing::wait_until([] { return !running_children().empty(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(halvane::testing::wait_until([] { return !running_children().empty(); }));
     worker.stop();
     worker.wait();
     ASSERT_EQ(record.completed.size(), 1u);

@@ -21,6 +21,7 @@
 #include "common/text.h"
 #include "airfoil_test_support.h"
 #include "naca_coordinates.h"
+#include "support/condition_wait.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -450,7 +451,7 @@ TEST_F(FakeXfoil, EndingTheSessionEndsWhatAWrapperStarted) {
                 EXPECT_FALSE(run_sweep(s, captured_sweep(input_)).failure.empty());
             }
         }
-        EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
+        EXPECT_TRUE(halvane::testing::wait_until_ended(program, halvane::testing::EVENTUAL));
         EXPECT_TRUE(running_children().empty());
     }
 }

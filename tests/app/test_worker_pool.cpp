@@ -42,7 +42,7 @@ std::vector<JobPool::Outcome> collect(JobPool& pool, std::vector<JobPool::Ticket
     return out;
 }
 
-bool no_children_within(std::chrono::seconds limit) {
+bool no_children_within(std::chrono::milliseconds limit) {
     return halvane::testing::wait_until([] { return running_children().empty(); }, limit);
 }
 
@@ -115,7 +115,7 @@ TEST(WorkerPool, AProcessThatDiesIsReplacedAndTheOthersGoOn) {
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_TRUE(ended[0].cancelled);
     EXPECT_FALSE(ended[0].worker_lost);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+    EXPECT_TRUE(no_children_within(halvane::testing::EVENTUAL));
 }
 
 TEST(WorkerPool, APoolMadeToBreakOnADeathEndsEverythingAndNothingRemains) {
@@ -132,7 +132,7 @@ TEST(WorkerPool, APoolMadeToBreakOnADeathEndsEverythingAndNothingRemains) {
     EXPECT_EQ(ended[0].failure, WorkerPool::BROKEN_TEXT);
     EXPECT_THROW(pool.submit("echo", Json(), milliseconds(0)), PoolClosed);
     pool.shutdown(true, true);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+    EXPECT_TRUE(no_children_within(halvane::testing::EVENTUAL));
 }
 
 TEST(WorkerPool, QueuedJobsCancelWhileRunningOnesGoOn) {
@@ -180,7 +180,7 @@ TEST(WorkerPool, ACancellingShutDownEndsRunningAndQueuedJobsAtOnce) {
     ASSERT_EQ(outcomes.size(), 4u);
     for (const auto& o : outcomes) EXPECT_EQ(o.failure, WorkerPool::CANCELLED_TEXT);
     pool.shutdown(true, true);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+    EXPECT_TRUE(no_children_within(halvane::testing::EVENTUAL));
 }
 
 // A quitting application relies on this: when a cancelling shut-down

@@ -10,8 +10,15 @@
 
 namespace halvane::testing {
 
+// The limit of every wait for something that comes true in the end (a window
+// on screen, a worker's result, a process gone): a sanitised build beside a
+// whole parallel run of the suite goes many times slower than on a quiet
+// machine, and a wait that ends before its condition fails a sound test.
+inline constexpr std::chrono::milliseconds EVENTUAL{std::chrono::minutes(2)};
+inline constexpr int EVENTUAL_MS = static_cast<int>(EVENTUAL.count());
+
 // True when `done` came to hold within `limit` (checked every millisecond).
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = EVENTUAL) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -19,6 +19,7 @@
 
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "support/ui/aircraft_view_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -90,7 +91,7 @@ protected:
     }
     void SetUp() override {
         for (auto* view : {glider, hpa}) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+            ASSERT_TRUE(halvane::testing::window_exposed(view));
             log.attach(*view);
             view->resize(480, 360);
             view->reset_view();

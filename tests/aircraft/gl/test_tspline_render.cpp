@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "view3d/ui/view_constants.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -65,7 +66,7 @@ protected:
             std::make_shared<const tspline::TSSurface>(tspline::parse_iga(fx::bilinear_grid(3, 3).bytes(), "g.iga")));
         dialog->resize(700, 420);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(halvane::testing::window_exposed(dialog.get()));
     }
     // Only the named layers.
     void only(std::initializer_list<const char*> names) {

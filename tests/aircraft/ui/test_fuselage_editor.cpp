@@ -27,6 +27,7 @@
 #include "support/ui/fuselage_editor_access.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -307,7 +308,7 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
         EXPECT_EQ(rebuild->interval(), 180);
         EXPECT_EQ(testing::Access::panel_serial(*view), serial);
         if (leave_side_view) view->apply_planform_mode(false, DrawingView::Side);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
+        ASSERT_TRUE(halvane::testing::eventually([&] { return testing::Access::panel_serial(*view) != serial; }));
         EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
         EXPECT_EQ(window_refreshes, 1);
         EXPECT_FALSE(EditorAccess::rebuild_timer(*editor)->isActive());

@@ -23,6 +23,7 @@
 #include "common/number_text.h"
 #include "support/test_support.h"
 #include "support/ui/planform_editor_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(PlanformEditorTest, TenEditsGiveTenSummariesAndOneRebuild) {
     EXPECT_EQ(log.texts.size(), 10u);
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("平面図編集: 翼幅 ")));
     EXPECT_EQ(testing::Access::panel_serial(*view), serial);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return testing::Access::panel_serial(*view) != serial; }));
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
 
     // Switching off carries out a pending rebuild at once.

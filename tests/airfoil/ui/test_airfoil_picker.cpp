@@ -21,6 +21,7 @@
 #include "support/ui/airfoil_picker_access.h"
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(Picker, LockedCatalogueIsReportedAndTheListKept) {
         QTimer* timer = AirfoilPickerDialogTestAccess::timer(d);
         QSignalSpy fired(timer, &QTimer::timeout);
         d.query->setText(QStringLiteral("naca"));
-        ASSERT_TRUE(fired.wait(30000));
+        ASSERT_TRUE(fired.wait(halvane::testing::EVENTUAL_MS));
         EXPECT_EQ(d.table->rowCount(), 4);
         EXPECT_TRUE(d.info->text().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")));
         {

@@ -226,7 +226,7 @@ TEST_F(ParallelBatch, StopEndsTheProgramThatAWrapperScriptStarted) {
     ASSERT_TRUE(pump_until([&] { return !summaries.empty(); }));
     runner.wait();
     EXPECT_TRUE(summaries[0].stopped);
-    EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
+    EXPECT_TRUE(halvane::testing::wait_until_ended(program, halvane::testing::EVENTUAL));
 }
 
 TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {

@@ -19,6 +19,7 @@
 #include "airfoil/airfoil_test_support.h"
 #include "catalogue_window_support.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -56,7 +57,7 @@ protected:
     }
     bool wait_inviscid() {
         QSignalSpy done(&page, &SolverPolarPage::inviscidFinished);
-        return page.inviscid_running() ? done.wait(30000) : true;
+        return page.inviscid_running() ? done.wait(halvane::testing::EVENTUAL_MS) : true;
     }
 
     halvane::testing::TempDir dir;
@@ -187,7 +188,7 @@ TEST_F(PolarPageTest, StoppingOrLeavingDropsTheAnswer) {
     {
         QSignalSpy done(&page, &SolverPolarPage::inviscidFinished);
         page.busy_stop->click();
-        ASSERT_TRUE(done.wait(10000));
+        ASSERT_TRUE(done.wait(halvane::testing::EVENTUAL_MS));
     }
     EXPECT_FALSE(page.busy->isVisible());
     EXPECT_FALSE(page.cp_plot->inviscid());
@@ -202,7 +203,7 @@ TEST_F(PolarPageTest, StoppingOrLeavingDropsTheAnswer) {
     page.clear();
     {
         QSignalSpy done(&page, &SolverPolarPage::inviscidFinished);
-        ASSERT_TRUE(page.inviscid_running() ? done.wait(10000) : true);
+        ASSERT_TRUE(page.inviscid_running() ? done.wait(halvane::testing::EVENTUAL_MS) : true);
     }
     EXPECT_EQ(Access::cache_size(page), 0u);
     EXPECT_TRUE(running_children().empty());

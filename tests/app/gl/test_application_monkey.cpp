@@ -33,6 +33,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/qt_message_capture.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -229,7 +230,7 @@ class ApplicationMonkey : public testing::WiredApplication {};
 TEST_F(ApplicationMonkey, RandomPressesInEveryModeLeaveNoFault) {
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     Monkey monkey(window, 11);
     for (AppMode mode : ALL_MODES) monkey.walk_mode(mode, 24);
     EXPECT_GT(monkey.actions, 150);

@@ -60,6 +60,7 @@
 #include "support/ui/qt_test_run.h"
 #include "support/ui/text_collector.h"
 #include "view3d/ui/view_constants.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -228,7 +229,7 @@ public:
     // down until the file stays small.
     void screenshot(QWidget* widget, const char* file) {
         if (tour_.isEmpty() || !file || !shots_taken_.insert(file).second) return;
-        (void)QTest::qWaitForWindowExposed(widget);
+        (void)halvane::testing::window_exposed(widget);
         QCoreApplication::processEvents();
         QImage image = widget->grab().toImage();
         for (int width = std::min(image.width(), 1000);; width = width * 7 / 8) {
@@ -266,13 +267,18 @@ private:
     }
 
     // A modal dialog or popup that appeared: checked, then closed without
-    // doing anything (file dialogs are cancelled).
-    void answer(QWidget* shown, const QString& where) {
+    // doing anything (file dialogs are cancelled). The events served while it
+    // is checked may close and delete it (a progress box whose work has
+    // ended): what is left is done only while it is there.
+    void answer(QWidget* modal, const QString& where) {
+        const QPointer<QWidget> shown(modal);
         check_box(shown, where);
         press_pending_button(shown, where);
+        if (!shown) return;
         take_pending_shot(shown);
         check_layout(shown, where);
-        if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+        if (!shown) return;
+        if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
             dialog->reject();
         } else {
             shown->close();
@@ -285,6 +291,7 @@ private:
     // it to come back, so that no window is closed with a calculation running.
     void press_pending_button(QWidget* shown, const QString& where) {
         if (pending_press_.isEmpty()) return;
+        const QPointer<QWidget> window(shown);
         std::vector<QAbstractButton*> buttons;
         for (const QString& japanese : pending_press_) {
             QAbstractButton* button = button_with(shown, japanese);
@@ -301,12 +308,13 @@ private:
                 ended = QTest::qWaitFor([&] { return !pressed || pressed->isEnabled(); }, CALCULATION_LIMIT_MS);
                 // What the end of the calculation posted (the new texts'
                 // layout requests among it) is handled as a user would see it.
-                for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+                testing::settle();
             }, [&](QWidget* inner) { answer(inner, where); });
             if (!ended) faults << "calculation that does not end at " + here;
         }
-        texts.window(shown, where + " / calculated");
-        check_layout(shown, where + " / calculated");
+        if (!window) return;
+        texts.window(window, where + " / calculated");
+        check_layout(window, where + " / calculated");
     }
 
     // Qt's own file dialog and the menus are not this application's layout.
@@ -386,7 +394,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     const bool english = QString::fromLatin1(GetParam()) == QLatin1String("en");
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     Walk walk(window, english);
     QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
                      [&](const QString& message) { walk.texts.add("status bar", message); });

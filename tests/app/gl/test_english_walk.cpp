@@ -104,7 +104,7 @@ QAction* entry(const HalvaneMainWindow& window, const QString& japanese) {
 TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     TextCollector texts;
     QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
                      [&](const QString& message) { texts.add("status bar", message); });
@@ -302,7 +302,7 @@ TEST(EnglishWalkChecks, RawNumbersAreFoundWhereTheyStandAlone) {
 TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
     HalvaneMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     TextCollector texts;
     struct Case {
         AppMode mode;
@@ -341,6 +341,11 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
             // the window again once that box has closed, are not answered.
             if (qobject_cast<QProgressDialog*>(modal) || !answered.insert(modal).second) return;
             windows << QString::fromLatin1(modal->metaObject()->className());
+            // A window is read after its calculation as the user sees it: once
+            // the event loop has served what the result posted (its new
+            // texts' layout requests, where they are translated), which a
+            // wait ends before when the result and the end of the worker
+            // thread arrive together.
             if (auto* moriya = qobject_cast<MoriyaPropellerDialog*>(modal)) {
                 auto* runner = moriya->findChild<DesignRunner*>();
                 ASSERT_NE(runner, nullptr);
@@ -348,6 +353,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
                 moriya->velocity->setValue(moriya->velocity->value() + 1.0);  // a value changed first
                 moriya->calculate();
                 if (finished.wait(120000) && moriya->result()) ++calculated;
+                testing::settle();
                 texts.window_every_tab(moriya, japanese + " calculated");
             }
             if (auto* strength = modal->findChild<structure::StructuralAnalysisPanel*>()) {
@@ -358,6 +364,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
                 if (testing::pump_until([&] { return !strength->worker() && strength->run_button->isEnabled(); }) &&
                     !strength->cases().empty())
                     ++calculated;
+                testing::settle();
                 texts.window_every_tab(modal, japanese + " calculated");
             }
             if (auto* elastic = modal->findChild<structure::WingAeroelasticPanel*>()) {
@@ -368,6 +375,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
                     }) &&
                     elastic->result)
                     ++calculated;
+                testing::settle();
                 texts.window_every_tab(modal, japanese + " calculated");
             }
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {

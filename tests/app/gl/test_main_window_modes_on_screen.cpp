@@ -31,6 +31,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -46,9 +47,9 @@ protected:
         register_application_windows();
         window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(halvane::testing::window_active(window.get()));
     }
     void TearDown() override {
         window.reset();
@@ -115,12 +116,12 @@ TEST_F(ModesOnScreen, EachModellingModeShowsItsViewAndDock) {
                 // A busy dialog of a slow mode may have taken the activation
                 // (Xvfb has no window manager to give it back).
                 window->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+                ASSERT_TRUE(halvane::testing::window_active(window.get()));
                 QTest::keyClick(window->windowHandle(), key.key(), key.keyboardModifiers());
             } else {
                 WindowAccess::mode_actions(*window).at(row.mode)->trigger();
             }
-            (void)QTest::qWaitFor(
+            (void)halvane::testing::eventually(
                 [&] { return window->mode == row.mode && row.handle->dock && row.handle->dock->isVisible(); });
             ASSERT_EQ(window->mode, row.mode);
             QDockWidget* const dock = row.handle->dock;
@@ -151,11 +152,11 @@ TEST_F(ModesOnScreen, TheWindowShowsBeforeTheAircraftAndFlightRecordDocksAreBuil
     }
     window->set_mode(AppMode::HpaModel);
     ASSERT_NE(window->db_dock.dock, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->db_dock.dock->isVisible(); }));
+    EXPECT_TRUE(halvane::testing::eventually([&] { return window->db_dock.dock->isVisible(); }));
     EXPECT_TRUE(std::filesystem::exists(stores / "hpa.db"));
     window->set_mode(AppMode::Hpa);
     ASSERT_NE(window->sim_db_dock.dock, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->sim_db_dock.dock->isVisible(); }));
+    EXPECT_TRUE(halvane::testing::eventually([&] { return window->sim_db_dock.dock->isVisible(); }));
     EXPECT_EQ(shown_dock(), window->sim_db_dock.dock);
     EXPECT_TRUE(std::filesystem::exists(stores / "hpaSIM.db"));
     // Its menu entry follows it when the user closes it.
@@ -190,7 +191,7 @@ TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
     window->set_mode(AppMode::GliderModel);
     auto* glider = dynamic_cast<AircraftGLWidget*>(window->glider_model);
     ASSERT_NE(glider, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glider->context() != nullptr; }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return glider->context() != nullptr; }));
     aircraft::AircraftSpec edited = glider->airframe;
     edited.span_m = 15.0;
     glider->load_airframe(edited);
@@ -203,13 +204,13 @@ TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(glider->context(), nullptr);
     EXPECT_EQ(window->stack->indexOf(glider), place);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->context() != nullptr; }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return sim->context() != nullptr; }));
     sim->set_camera_mode(QStringLiteral("chase"));
 
     window->set_mode(AppMode::Propeller);
     EXPECT_EQ(sim->context(), nullptr);
     window->set_mode(AppMode::GliderModel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glider->context() != nullptr; }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return glider->context() != nullptr; }));
     EXPECT_EXACT(glider->airframe.span_m, 15.0);
     EXPECT_EXACT(glider->zoom, 2.5);
     EXPECT_EXACT(glider->pan_x, 0.3);
@@ -220,7 +221,7 @@ TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
     EXPECT_GT(colours_in(window->grab().toImage(), view_rect), 8u);
 
     window->set_mode(AppMode::Glider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->context() != nullptr; }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return sim->context() != nullptr; }));
     EXPECT_EQ(sim->camera().mode(), "chase");
     const QRect scene_rect(sim->mapTo(window.get(), QPoint(0, 0)), sim->size());
     EXPECT_GT(colours_in(window->grab().toImage(), scene_rect), 8u);
@@ -258,7 +259,7 @@ TEST_F(ModesOnScreen, TheEngineSelectorBuiltInEnglishFollowsTheLanguage) {
     language.manager->set_language("en", false);
     window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
     window->set_mode(AppMode::Glider);
     QCoreApplication::processEvents();
     ASSERT_NE(window->initial_speed_label, nullptr);

@@ -26,6 +26,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -37,8 +38,8 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     testing::use_temp_tree_icon_dir();
     testing::Prompted<HalvaneMainWindow> window{MainWindowRegistry{}};
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.glwidget->isValid(); }));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return window.glwidget->isValid(); }));
 
     testing::TempDir dir;
     const QString path = QString::fromStdString((dir / "shot.png").string());
@@ -68,7 +69,7 @@ std::unique_ptr<testing::Prompted<HalvaneMainWindow>> shown_application_window()
     register_application_windows();
     auto window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    if (!halvane::testing::window_exposed(window.get())) return nullptr;
     return window;
 }
 
@@ -104,7 +105,7 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
             return count;
         };
         const auto enough = [&] { return model_pixels() > frame.width() * frame.height() / 4 / 50; };
-        EXPECT_TRUE(QTest::qWaitFor(enough)) << model_pixels();
+        EXPECT_TRUE(halvane::testing::eventually(enough)) << model_pixels();
         if (qEnvironmentVariableIsSet("HALVANE_SAVE_FRAMES")) {
             frame.save(QDir(qEnvironmentVariable("HALVANE_SAVE_FRAMES")).filePath(QString::fromStdString(mode) + ".png"));
         }
@@ -154,7 +155,7 @@ TEST(MainWindowOnScreen, StatusMessagesShowInFull) {
     };
     // The status bar lays out its message area on its next layout pass.
     const auto fits = [&] { return bar->fontMetrics().horizontalAdvance(hint) < room(); };
-    EXPECT_TRUE(QTest::qWaitFor(fits)) << room();
+    EXPECT_TRUE(halvane::testing::eventually(fits)) << room();
     window.statusBar()->clearMessage();
     EXPECT_TRUE(window.stats_label->isVisible());
     window.close();

@@ -31,6 +31,7 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/simulation_library_panel_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -65,7 +66,7 @@ protected:
         register_application_windows();
         window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
     }
     void TearDown() override {
         window.reset();

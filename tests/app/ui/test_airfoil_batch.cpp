@@ -35,7 +35,7 @@ std::vector<BatchSummary> run_to_end(ParallelBatchRunner& runner,
     return summaries;
 }
 
-bool no_children_within(std::chrono::seconds limit, long except = 0) {
+bool no_children_within(std::chrono::milliseconds limit, long except = 0) {
     return halvane::testing::wait_until([&] { return running_children(except).empty(); }, limit);
 }
 
@@ -93,7 +93,7 @@ TEST_F(RealBatch, XfoilCasesOnTwoThreadsAreStoredAndARerunSkipsThemAll) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].skipped, 6);
     EXPECT_EQ(second[0].saved, 0);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10), xfoil::private_display_pid()));
+    EXPECT_TRUE(no_children_within(halvane::testing::EVENTUAL, xfoil::private_display_pid()));
 }
 
 TEST_F(RealBatch, AKilledWorkerProcessEndsTheTheoryBatchStoppedWithNoProcessLeft) {
@@ -122,7 +122,7 @@ TEST_F(RealBatch, AKilledWorkerProcessEndsTheTheoryBatchStoppedWithNoProcessLeft
     EXPECT_TRUE(summaries[0].stopped);
     EXPECT_LT(summaries[0].done, summaries[0].total);
     EXPECT_GE(summaries[0].errors, 1);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10), xfoil::private_display_pid()));
+    EXPECT_TRUE(no_children_within(halvane::testing::EVENTUAL, xfoil::private_display_pid()));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_hosts.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
         for (const auto& [visit, named] : visits) {
             SCOPED_TRACE(std::string(mode_key(visit)));
             window.set_mode(visit);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.warns.empty(); }));
+            ASSERT_TRUE(halvane::testing::eventually([&] { return !window.warns.empty(); }));
             QCoreApplication::processEvents();
             ASSERT_EQ(window.warns.size(), 1u);
             const QString text = window.warns.front().text;
@@ -179,7 +180,7 @@ TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) 
         airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
         testing::ScriptedPrompts prompts;
         catalogue.prompts = &prompts;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }));
+        ASSERT_TRUE(halvane::testing::eventually([&] { return !prompts.shown.isEmpty(); }));
         EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("airfoils.sqlite3"))) << prompts.shown.front().toStdString();
         EXPECT_TRUE(catalogue.store_problem.contains(QStringLiteral("退避")));
     }

@@ -862,7 +862,7 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     EXPECT_EQ(record.stop_batch, 1);
 }
 
-bool wait_until(const std::function<bool()>& done) { return halvane::testing::pump_until(done, std::chrono::seconds(30)); }
+bool wait_until(const std::function<bool()>& done) { return halvane::testing::pump_until(done); }
 
 TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     auto window = full();
@@ -885,7 +885,7 @@ TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     window->search_status_stop->click();
     EXPECT_FALSE(window->search_status_stop->isEnabled());
     EXPECT_EQ(window->search_status_label->text(), "GA探索 — 停止処理中…(実行中の1個体が終わるまで数秒)");
-    ASSERT_TRUE(worker.wait(5000));
+    ASSERT_TRUE(worker.wait(halvane::testing::EVENTUAL_MS));
     ASSERT_TRUE(wait_until([&] { return window->search_status->isHidden(); }));
     EXPECT_EQ(window->status_text(), "翼型自動選定＋GA探索が完了しました(最良 123.46 m)");
     EXPECT_FALSE(window->search_running());
@@ -899,7 +899,7 @@ TEST_F(MainWindowTest, SearchEndedBeforeTheHandOverIsReportedWithItsFailure) {
     worker.fail = QStringLiteral("XFOILが全ての候補翼型で失敗しました。");
     worker.start();
     worker.requestInterruption();
-    ASSERT_TRUE(worker.wait(5000));
+    ASSERT_TRUE(worker.wait(halvane::testing::EVENTUAL_MS));
     window->attach_autocalc_search(&worker);
     ASSERT_TRUE(wait_until([&] { return window->search_status->isHidden(); }));
     EXPECT_EQ(window->status_text(), "翼型自動選定＋GA探索に失敗しました: XFOILが全ての候補翼型で失敗しました。");

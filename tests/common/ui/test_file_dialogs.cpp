@@ -20,6 +20,7 @@
 #include "common/ui/prompts.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -55,10 +56,10 @@ TEST(FileDialogs, TheFileListNamesTypesWithoutReadingFiles) {
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
     QModelIndex picture;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(halvane::testing::eventually([&] {
         picture = model->index(QDir(folder).filePath("picture"));
         return picture.isValid() && !model->data(picture.siblingAtColumn(2)).toString().isEmpty();
-    }, 10000));
+    }));
     QMimeDatabase mime;
     EXPECT_EQ(model->data(picture.siblingAtColumn(2)).toString(),
               mime.mimeTypeForFile("picture", QMimeDatabase::MatchExtension).comment());

@@ -39,6 +39,7 @@
 
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -437,14 +438,14 @@ TEST_F(LanguageManagerTest, HeadersRelabelledOnAShownTableAreTranslated) {
 
     // The same labels again (a table filled anew), then a column more.
     table->setHorizontalHeaderLabels({"翼根", "単位"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalHeaderItem(0)->text() == "Root"; }, 5000));
+    EXPECT_TRUE(halvane::testing::eventually([&] { return table->horizontalHeaderItem(0)->text() == "Root"; }));
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Unit");
     table->insertColumn(1);
     table->setHorizontalHeaderLabels({"翼根", "翼端", "単位"});
     auto* users = new QTableWidgetItem("試作機");
     LanguageManager::keep_user_text(users);
     table->setItem(0, 1, users);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalHeaderItem(1)->text() == "Tip"; }, 5000));
+    EXPECT_TRUE(halvane::testing::eventually([&] { return table->horizontalHeaderItem(1)->text() == "Tip"; }));
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Root");
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Unit");
     EXPECT_EQ(table->item(0, 1)->text(), "試作機");
@@ -558,12 +559,12 @@ TEST_F(LanguageManagerTest, ATextSetWhileTheWindowIsShownIsTranslated) {
     layout->addWidget(label);
     layout->addWidget(button);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     manager->set_language("en", false);
     EXPECT_EQ(label->text(), "Ready");
     label->setText("閉じる");
     button->setText("準備完了");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == "Close" && button->text() == "Ready"; }, 5000))
+    EXPECT_TRUE(halvane::testing::eventually([&] { return label->text() == "Close" && button->text() == "Ready"; }))
         << label->text().toStdString() << " / " << button->text().toStdString();
     manager->set_language("ja", false);
     EXPECT_EQ(label->text(), "閉じる");
@@ -583,11 +584,11 @@ TEST_F(LanguageManagerTest, AResultWrittenIntoAShownTextViewIsTranslated) {
     layout->addWidget(result);
     layout->addWidget(log);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
     manager->set_language("en", false);
     log->setPlainText("Ready");
     result->setPlainText("準備完了");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result->toPlainText() == "Ready"; }, 5000))
+    EXPECT_TRUE(halvane::testing::eventually([&] { return result->toPlainText() == "Ready"; }))
         << result->toPlainText().toStdString();
     log->appendPlainText("閉じる");
     QCoreApplication::processEvents();

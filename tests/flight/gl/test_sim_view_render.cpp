@@ -71,7 +71,7 @@ protected:
     }
     void SetUp() override {
         view = shared;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        ASSERT_TRUE(halvane::testing::window_exposed(view));
         view->resize(640, 400);
         view->camera().set_mode("launch");
         view->set_walk_mode(false);
@@ -396,7 +396,7 @@ TEST_F(SimRenderTest, SceneIsDrawnAgainInANewContext) {
     own->scene_tree->hide();
     own->resize(640, 400);
     own->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(own.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(own.get()));
     const QImage before = own->grabFramebuffer();
     const int first_inits = own->gl_inits;
     ASSERT_GE(first_inits, 1);
@@ -408,7 +408,7 @@ TEST_F(SimRenderTest, SceneIsDrawnAgainInANewContext) {
     layout->addWidget(moved);
     holder->resize(640, 400);
     holder->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(holder.get()));
     moved->resize(640, 400);
     const QImage after = moved->grabFramebuffer();
     EXPECT_GT(moved->gl_inits, first_inits);

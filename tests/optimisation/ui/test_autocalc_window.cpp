@@ -37,7 +37,7 @@ using Access = AutoSearchDialogTestAccess;
 using halvane::testing::pump_until;
 
 // Holds the calling (worker) thread until `done` or a generous bound.
-void hold_until(const std::function<bool()>& done) { (void)halvane::testing::wait_until(done, std::chrono::seconds(30)); }
+void hold_until(const std::function<bool()>& done) { (void)halvane::testing::wait_until(done); }
 
 Genome genome_of(int64_t a, int64_t b) { return Genome{{a, a, b, b}, {1.4, 1.2, 1.0, 0.8, 0.6}, 5.3, -1.5, 2.8, 8.0, 0.6}; }
 
@@ -152,7 +152,7 @@ protected:
     void SetUp() override { autocalc_engine() = fake.engine(db); }
     void TearDown() override {
         // Every search of a test has ended and been cleaned up before the next.
-        EXPECT_TRUE(pump_until([] { return active_searches().empty(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(pump_until([] { return active_searches().empty(); }));
         autocalc_engine() = AutocalcEngine::standard();
     }
     std::unique_ptr<AutoSearchDialog> open() {

@@ -11,6 +11,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/prop_planform_editor_access.h"
 #include "support/ui/propeller_view_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -38,7 +39,7 @@ TEST(PropPlanformRender, ChordMiddlesLieOnTheDrawnBlades) {
     view->rebuild_model();
     view->resize(640, 480);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(view.get()));
     auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
     ASSERT_NE(editor, nullptr);
 

@@ -9,6 +9,7 @@
 
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/propeller_view_access.h"
+#include "support/ui/event_wait.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(HighDpiView, DrawingAndPickingUseTheSameScale) {
     view->resize(300, 200);
     view->model_tree->hide();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(view.get()));
     view->set_frame_timer(false);
     view->wireframe = false;
     view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));

@@ -12,6 +12,7 @@
 
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/propeller_view_access.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -66,7 +67,7 @@ protected:
     }
     void SetUp() override {
         view = shared;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        ASSERT_TRUE(halvane::testing::window_exposed(view));
         view->resize(480, 360);
         view->reset_view();
         view->set_background_gradient(DEFAULT_BG_GRADIENT_TOP, DEFAULT_BG_GRADIENT_BOTTOM);
@@ -198,7 +199,7 @@ TEST_F(RenderTest, ModelIsDrawnAgainInANewContext) {
     layout->addWidget(moved);
     holder->resize(480, 360);
     holder->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
+    ASSERT_TRUE(halvane::testing::window_exposed(holder.get()));
     moved->resize(480, 360);
     moved->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
 
@@ -241,7 +242,7 @@ TEST_F(RenderTest, TheTickRepaintsOnlyWhatChanged) {
             // with the next; a tick that asked for a frame is drawn before
             // the next tick, as the 16 ms timer gives it time to be.
             if (ViewAccess::requested_frame(*view) != asked) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return view->paints > painted; }, 5000)) << "tick " << i;
+                EXPECT_TRUE(halvane::testing::eventually([&] { return view->paints > painted; })) << "tick " << i;
             } else {
                 QCoreApplication::processEvents();
             }

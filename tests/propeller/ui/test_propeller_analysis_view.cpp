@@ -19,6 +19,7 @@
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/event_wait.h"
 
 using namespace halvane;
 using propeller_analysis::PropellerSpec;
@@ -179,7 +180,7 @@ TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     // while events are delivered.
     // The panel lets go of it when its queued end notices arrive, which may
     // take a while on a loaded machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.worker && (!worker || worker->isFinished()); }, 20000));
+    EXPECT_TRUE(halvane::testing::eventually([&] { return !panel.worker && (!worker || worker->isFinished()); }));
     ASSERT_TRUE(!worker || worker->isFinished());
     EXPECT_FALSE(panel.worker);
     MethodPage* page = panel.pages.at("local_circulation");
@@ -208,15 +209,15 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
                 percent.compare_exchange_strong(none, value);
             },
             Qt::DirectConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return percent.load() >= 0; }, 20000));
+        ASSERT_TRUE(halvane::testing::eventually([&] { return percent.load() >= 0; }));
         EXPECT_EQ(percent.load(), 4);  // 4.9 is reported as 4
         QSignalSpy failed(panel.worker.data(), &AnalysisWorker::failed);
         panel.stop();
-        ASSERT_TRUE(failed.wait(20000));
+        ASSERT_TRUE(failed.wait(halvane::testing::EVENTUAL_MS));
         EXPECT_EQ(failed.first().at(1).toString(), "計算を停止しました");
         QSignalSpy done(panel.worker.data(), &QThread::finished);
         if (panel.worker && panel.worker->isRunning()) {
-            ASSERT_TRUE(done.wait(20000));
+            ASSERT_TRUE(done.wait(halvane::testing::EVENTUAL_MS));
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(panel.pages.at("harada")->summary->text(),

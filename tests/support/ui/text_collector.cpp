@@ -37,6 +37,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/painted_texts.h"
 
 namespace halvane::testing {
@@ -422,48 +423,47 @@ void LayoutCheck::window(QWidget* top, const QString& where) {
 
 namespace {
 
-// Lets the layouts follow a new size, and a text that changed meanwhile (a
-// live status line) have its room before anything is measured.
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // A window on screen takes a new size when the window system confirms it,
-// which on a busy machine comes some events later: waits (up to 5 s) until
-// the window has at least its minimum size, or exactly `wanted`, and its
-// layout has placed the children for it.
-void reach_size(QWidget* top, const std::optional<QSize>& wanted = std::nullopt) {
+// which on a busy machine comes some events later: waits (within the limit of
+// a wait) until the window has at least its minimum size, or exactly
+// `wanted`, and its layout has placed the children for it. The events served
+// meanwhile may close the window and delete it (a progress box whose work has
+// ended): false when it is gone.
+bool reach_size(const QPointer<QWidget>& top, const std::optional<QSize>& wanted = std::nullopt) {
     // A window that never gets there is measured as it stands, and what it
     // clips is reported.
     [[maybe_unused]] const bool reached = QTest::qWaitFor(
         [&] {
             settle();
+            if (!top) return true;
             const QSize least = wanted.value_or(top->minimumSize());
             return wanted ? top->size() == least : top->width() >= least.width() && top->height() >= least.height();
         },
-        5000);
-    settle();
+        EVENTUAL_MS);
+    if (top) settle();
+    return !top.isNull();
 }
 
 }  // namespace
 
-void LayoutCheck::window_at_both_sizes(QWidget* top, const QString& where) {
+void LayoutCheck::window_at_both_sizes(QWidget* shown, const QString& where) {
     // A text set just before (a translation, a row shown) reaches the
     // window's minimum through a chain of posted layout requests, one per
     // level of nesting: the window's own layout is brought up to date before
-    // anything is measured, as the event loop would before it paints.
+    // anything is measured, as the event loop would before it paints. A
+    // window that goes away meanwhile is not measured.
+    const QPointer<QWidget> top(shown);
     settle();
+    if (!top) return;
     if (QLayout* layout = top->layout()) layout->activate();
-    reach_size(top);
+    if (!reach_size(top)) return;
     window(top, where);
     const QSize before = top->size();
     QSize smallest = top->minimumSize();
     if (smallest.isEmpty()) smallest = top->minimumSizeHint();
     if (!smallest.isValid() || smallest == before) return;
     top->resize(smallest);
-    reach_size(top, smallest);
+    if (!reach_size(top, smallest)) return;
     window(top, where + " (smallest, " + QString::number(top->width()) + "×" + QString::number(top->height()) + ")");
     top->resize(before);
     reach_size(top, before);
@@ -600,8 +600,9 @@ void TextCollector::_pages_behind(QWidget* top, const QString& where) {
                 tabs->setCurrentIndex(i);
                 // What the page does as it comes to the front (a hand-over
                 // of the analysis target, the language manager's pass over
-                // it) runs in the event loop.
-                for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+                // it) runs in the event loop, and so does the pass over a
+                // result that arrives meanwhile.
+                settle();
                 window(tabs->widget(i), page);
             }
             _pages_behind(tabs->widget(i), page);

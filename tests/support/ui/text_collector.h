@@ -45,7 +45,8 @@ public:
     // Checks the window at its size now.
     void window(QWidget* top, const QString& where);
     // Checks the window as it is and at the smallest size it allows, then
-    // gives it back its size.
+    // gives it back its size; one that the events served while it takes a
+    // size close and delete is checked no further.
     void window_at_both_sizes(QWidget* top, const QString& where);
 };
 

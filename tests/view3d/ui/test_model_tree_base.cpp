@@ -14,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "view3d/ui/model_tree_base.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
@@ -92,7 +93,7 @@ TEST(TreeImages, BranchRulesFindImagesInAnOddlyNamedFolder) {
     tree.expandAll();
     tree.resize(200, 120);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(halvane::testing::window_exposed(&tree));
     const QImage shot = tree.viewport()->grab().toImage();
     const QRect row = tree.visualItemRect(group);
     int dark = 0;  // pixels of the square's navy fill; the style's arrow is grey
@@ -121,7 +122,7 @@ TEST(ModelTree, RowsWithValuesAreNeverCut) {
     tree.expandAll();
     tree.resize(120, 200);
     tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(halvane::testing::window_exposed(&tree));
     EXPECT_EQ(tree.textElideMode(), Qt::ElideNone);
     const QRect shown = tree.visualItemRect(row);
     EXPECT_GE(shown.width(), tree.fontMetrics().horizontalAdvance(row->text(0)));
