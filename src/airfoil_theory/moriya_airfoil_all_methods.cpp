@@ -343,6 +343,18 @@ Array pressure_coefficient_mapping_1941(const MoriyaResult& result, double alpha
     return result.cp(alpha_deg);
 }
 
+int turning_points(const Array& v) {
+    const Eigen::Index n = v.size();
+    std::vector<int> signs;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double d = v[(i + 1) % n] - v[i];
+        if (d != 0.0) signs.push_back(d > 0.0 ? 1 : -1);
+    }
+    int count = 0;
+    for (size_t i = 0; i < signs.size(); ++i) count += signs[i] != signs[(i + 1) % signs.size()];
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 // 1941 successive-mapping solver
 
@@ -458,6 +470,16 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
     r.A_minus1 = c.A_minus1, r.B_minus1 = c.B_minus1, r.A0 = c.A0, r.B0 = c.B0;
     r.A = c.A, r.B = c.B, r.a = c.a, r.b = c.b;
     std::tie(r.xi, r.eta) = mapping_coordinates(r.theta, r.A_minus1, r.B_minus1, r.A0, r.B0, r.A, r.B, r.R);
+    // Passes can settle on an abscissa that runs back and forth at the nose:
+    // the ordinate read there belongs to other chord stations, the mapped
+    // contour leaves the section and its lift is another section's.
+    if (r.convergence.reason().empty() && r.xi.allFinite()) {
+        const int turns = turning_points(r.xi);
+        if (turns > UNFOLDED_TURNING_POINTS)
+            r.convergence.mark_not_converged(
+                cformat("写像した輪廓が折り返しています（ξ(θ) の極値 %d 個、折り返しのない写像では %d 個）", turns,
+                        UNFOLDED_TURNING_POINTS));
+    }
     return r;
 }
 

@@ -170,6 +170,13 @@ struct MoriyaResult {
 // The pressure coefficient of a solved mapping at one angle.
 Array pressure_coefficient_mapping_1941(const MoriyaResult& result, double alpha_deg);
 
+// The local extrema of a periodic sequence (plateaus count once): two for a
+// contour abscissa that runs once from the trailing edge to the leading edge
+// and back; more where the mapping folds the contour back on itself.
+int turning_points(const Array& values);
+// The turning points of a mapped abscissa xi(theta) that does not fold.
+inline constexpr int UNFOLDED_TURNING_POINTS = 2;
+
 // ---------------------------------------------------------------------------
 // 1941 successive-mapping solver
 
@@ -181,6 +188,11 @@ Array pressure_coefficient_mapping_1941(const MoriyaResult& result, double alpha
 MappingCoefficients mapping_coefficients_from_slopes(const Array& xi, const Array& eta, const Array& theta,
                                                      int n_modes, double R = R_DEFAULT);
 
+// The defaults are part of the engine's interface. With them (40 modes on
+// 2048 angles) the passes take 83 to 99 of the 100 on the closed NACA 0012,
+// 2412, 4412 and 4415 files; callers that ask for more modes or fewer angles
+// (NACA 4415 on 720 angles: 167), or pass an open trailing edge, allow more
+// passes, as the catalogue does (300).
 struct MoriyaOptions {
     int n_theta = 2048;
     int n_modes = 40;
@@ -205,7 +217,11 @@ using MappingProgress = std::function<void(int, int, const std::string&)>;
 // the one before back without halving the change lowers the weight by 0.7 for
 // the passes after it. A pass with all n_modes whose largest change of xi is
 // below tol ends the loop; running out of passes, with all modes or before
-// reaching them, is reported in the result (not converged), not raised. InvalidValue for n_theta < 4 n_modes, a
+// reaching them, is reported in the result (not converged), not raised; so
+// is a final mapping whose abscissa folds back on itself (more turning points
+// than UNFOLDED_TURNING_POINTS), however small its last change: it is no map
+// of the section (its ordinate leaves the contour), and its lift is not the
+// section's. InvalidValue for n_theta < 4 n_modes, a
 // relaxation outside (0, 1], n_modes < 0 or a radius other than 1/2 (the
 // relations hold for that radius only).
 MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& options = {},

@@ -480,18 +480,6 @@ PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, do
     return {fy * std::cos(a) - fx * std::sin(a), fx * std::cos(a) + fy * std::sin(a), -m / (chord * chord)};
 }
 
-int turning_points(const Array& v) {
-    const Eigen::Index n = v.size();
-    std::vector<int> signs;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double d = v[(i + 1) % n] - v[i];
-        if (d != 0.0) signs.push_back(d > 0.0 ? 1 : -1);
-    }
-    int count = 0;
-    for (size_t i = 0; i < signs.size(); ++i) count += signs[i] != signs[(i + 1) % signs.size()];
-    return count;
-}
-
 MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
               const ProgressFn& progress, const CancelFn& is_cancelled) {
     const std::string engine = engine_file();
@@ -524,7 +512,7 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         log = std::move(s.log);
         log.insert(log.begin(), "無揚力角 α₀ = " + real_text(s.alpha0, 4, 'f', true) + "°（" +
                                     (cfg.method == MAPPING_1941 ? "式27" : "式9") + "）");
-        if (s.m1941) folds = turning_points(s.m1941->xi);
+        if (s.m1941) folds = ma::turning_points(s.m1941->xi);
     } else {
         sweep_1937(contour.x, contour.y, cfg, alphas, result, spikes, log, progress, is_cancelled);
     }
@@ -560,10 +548,11 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     for (size_t k = 0; k < lines.size(); ++k) result.log += (k ? "\n" : "") + lines[k];
 
     const double spike = spikes.empty() ? 0.0 : *std::max_element(spikes.begin(), spikes.end());
-    if (spike > MAX_CP_SPIKE || folds > 2) {
+    const bool folded = folds > ma::UNFOLDED_TURNING_POINTS;
+    if (spike > MAX_CP_SPIKE || folded) {
         for (TheoryPoint& p : result.points) withhold(p);
         std::string note = invalid_mapping_note(spike);
-        if (folds > 2)
+        if (folded)
             note += "\n写像した輪廓 ξ(θ) が折り返しています（ξ の極値 " + std::to_string(folds) +
                     " 個。折り返しのない写像では後縁と前縁の 2 個）。";
         result.log = note + "\n\n" + result.log;

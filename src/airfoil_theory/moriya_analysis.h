@@ -131,10 +131,9 @@ struct PressureForce {
 PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg,
                              double moment_x = 0.25);
 
-// The local extrema of a periodic sequence (plateaus count once): two for a
-// contour abscissa that runs once from the trailing edge to the leading edge
-// and back; more where the mapping folds the contour.
-int turning_points(const Array& values);
+// The engine's count of the turning points of a mapped abscissa; its
+// solver reports a folded mapping not converged.
+using moriya_airfoil::turning_points;
 
 struct MoriyaRun {
     MoriyaConfig config;

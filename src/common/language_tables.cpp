@@ -5000,6 +5000,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"同じ翼型は XFOIL・Epplerコード・今井コード で解析できます。", "The same airfoil can be analyzed with XFOIL, the Eppler code or the Imai code."},
     {"\n写像した輪廓 ξ(θ) が折り返しています（ξ の極値 ", "\nThe mapped contour ξ(θ) folds back (extrema of ξ: "},
     {" 個。折り返しのない写像では後縁と前縁の 2 個）。", "; a mapping without folds has 2, at the trailing and leading edges)."},
+    // Why the engine's successive mapping is not converged although its passes settled.
+    {"写像した輪廓が折り返しています（ξ(θ) の極値 ", "the mapped contour folds back on itself (extrema of ξ(θ): "},
+    {" 個、折り返しのない写像では ", "; a mapping without folds has "},
     {"N が大きすぎます（", "N is too large ("},
     {"g の値の数が格子点数 2N=", "The number of values of g differs from the number of grid points 2N="},
     {"目標速度の値の数が格子点数 2N=", "The number of target velocity values differs from the number of grid points 2N="},

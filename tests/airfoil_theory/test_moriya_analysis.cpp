@@ -14,6 +14,7 @@
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
@@ -340,6 +341,23 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
     EXPECT_GE(shown, 10) << r.log;
     EXPECT_EQ(r.log.find("写像の逐次近似: "), std::string::npos) << r.log;
     if (shown < 19) EXPECT_NE(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
+}
+
+// A mapping that folds is the engine's own "not converged": the run shows no
+// point and says why, in both languages.
+TEST(MoriyaAnalysisRun, FoldedMappingIsWithheldWithTheEnginesReason) {
+    HALVANE_NEED_AIRFOIL_DATA("naca23018.dat");
+    const Eigen::MatrixXd coords = rows(ma::load_selig_dat(halvane::testing::airfoil_data_dir() / "naca23018.dat"));
+    const TheoryResult r = moriya_analysis::run("NACA 23018", coords, {{"n_modes", 60}}).result;
+    ASSERT_EQ(r.points.size(), 19u);
+    for (const TheoryPoint& p : r.points) EXPECT_FALSE(p.converged);
+    EXPECT_NE(r.log.find("写像の逐次近似: 収束しませんでした"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("写像した輪廓が折り返しています（ξ(θ) の極値 "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("写像した輪廓 ξ(θ) が折り返しています（ξ の極値 "), std::string::npos) << r.log;
+    const std::string english = english_form(r.log);
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_EQ(english.find("Details"), std::string::npos) << english;
+    EXPECT_NE(english.find("the mapped contour folds back on itself"), std::string::npos) << english;
 }
 
 TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {

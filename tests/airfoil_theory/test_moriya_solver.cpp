@@ -12,9 +12,13 @@
 
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_analysis.h"
 #include "airfoil_theory/moriya_test_contours.h"
 #include "airfoil_theory/naca4.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::moriya_airfoil;
@@ -140,6 +144,88 @@ TEST(MoriyaMapping1941, RunningOutBeforeAllModesIsNotConverged) {
     EXPECT_LT(r.residual, 1e-3);
     EXPECT_FALSE(r.converged());
     EXPECT_NE(r.convergence.message().find("反復上限に達しました"), std::string::npos) << r.convergence.message();
+}
+
+namespace {
+// A coordinate file with its trailing edge closed as the catalogue closes it.
+std::pair<Array, Array> closed_file(const char* name) {
+    const auto [x, y] = load_selig_dat(halvane::testing::airfoil_data_dir() / name);
+    Eigen::MatrixXd rows(x.size(), 2);
+    rows.col(0) = x.matrix();
+    rows.col(1) = y.matrix();
+    const auto c = halvane::moriya_analysis::clean_contour(rows, true);
+    return {c.x, c.y};
+}
+
+// The largest gap between the mapped ordinate and the section's ordinate at
+// the mapped abscissa, each point read on the surface of its side of the
+// mapped leading edge (the least abscissa).
+double largest_gap_to_the_section(const MoriyaResult& r) {
+    Eigen::Index nose = 0;
+    r.xi.minCoeff(&nose);
+    Array side(r.xi.size());
+    for (Eigen::Index k = 0; k < side.size(); ++k) side[k] = k == 0 ? 0.0 : (k <= nose ? 0.5 * kPi : 1.5 * kPi);
+    return (r.geometry.eta(r.xi, side) - r.eta).abs().maxCoeff();
+}
+}  // namespace
+
+// Passes can settle on an abscissa that runs back and forth at the nose: the
+// mapped contour then leaves the section and its lift is another section's.
+// The engine called such mappings converged (naca23018.dat, closed, 60
+// modes: 224 passes, 8 turning points, ordinate up to 0.079 off the section,
+// CL0 0.044 against the panel solution's 0.151); they are not converged now,
+// with the reason, in both languages.
+TEST(MoriyaMapping1941, FoldedMappingIsNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("naca23018.dat", "naca4415.dat");
+    enum class Entry { all_methods, contour, file };
+    struct Case {
+        const char* file;
+        int modes;
+        Entry entry;  // the file as read, or closed as the catalogue closes it
+    };
+    for (const Case& c : {Case{"naca23018.dat", 60, Entry::all_methods}, Case{"naca23018.dat", 30, Entry::contour},
+                          Case{"naca4415.dat", 40, Entry::file}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.modes));
+        const auto path = halvane::testing::airfoil_data_dir() / c.file;
+        const auto [x, y] = c.entry == Entry::file ? load_selig_dat(path) : closed_file(c.file);
+        const MoriyaOptions o{.n_modes = c.modes, .max_iter = 300};
+        const MoriyaResult r = c.entry == Entry::all_methods
+                                   ? solve_all_moriya_methods(x, y, {.n_modes = c.modes, .max_iter = 300}).moriya_1941
+                               : c.entry == Entry::contour ? solve_moriya(x, y, o)
+                                                           : solve_selig_dat(path, o);
+        // The passes settled; the map they settled on is not the section's.
+        ASSERT_LT(r.residual, o.tol);
+        EXPECT_GT(turning_points(r.xi), UNFOLDED_TURNING_POINTS);
+        EXPECT_GT(largest_gap_to_the_section(r), 0.03);
+        const double panel = qspec_panel::solve(x, y, 0.0).cl();
+        // Off by more than the catalogue's check of the lift allows (1.5 %).
+        EXPECT_GT(std::abs(r.cl(0.0) - panel), 0.015 * std::max(std::abs(panel), 0.1)) << r.cl(0.0) << " against " << panel;
+        EXPECT_FALSE(r.converged());
+        const std::string why = r.convergence.message();
+        EXPECT_NE(why.find("写像した輪廓が折り返しています（ξ(θ) の極値 " + std::to_string(turning_points(r.xi)) + " 個"),
+                  std::string::npos) << why;
+        const std::string english = english_form(why);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("the mapped contour folds back on itself (extrema of ξ(θ): "), std::string::npos) << english;
+        EXPECT_EQ(english.find("Details"), std::string::npos) << english;
+    }
+}
+
+// Real files whose mappings do not fold still converge, on the section.
+TEST(MoriyaMapping1941, RealFilesConvergeOnTheirSections) {
+    HALVANE_NEED_AIRFOIL_DATA("naca0012.dat", "naca4412.dat", "naca4415.dat");
+    for (const char* file : {"naca0012.dat", "naca4412.dat", "naca4415.dat"}) {
+        const auto [x, y] = closed_file(file);
+        const double panel = qspec_panel::solve(x, y, 4.0).cl();
+        for (const int modes : {15, 20, 30, 40}) {
+            SCOPED_TRACE(std::string(file) + " " + std::to_string(modes));
+            const MoriyaResult r = solve_moriya(x, y, {.n_modes = modes, .max_iter = 300});
+            ASSERT_TRUE(r.converged()) << r.convergence.message();
+            EXPECT_EQ(turning_points(r.xi), UNFOLDED_TURNING_POINTS);
+            EXPECT_LT(largest_gap_to_the_section(r), 4e-3);
+            EXPECT_NEAR(r.cl(4.0), panel, 0.015 * panel);
+        }
+    }
 }
 
 TEST(MoriyaMapping1941, Naca0012ReferenceLiftAndInvariants) {
