@@ -269,7 +269,7 @@ void MainWindow::_start_analysis() {
 void MainWindow::_analysis_progress_update(int i, int n, const QString& message) {
     if (!_analysis_progress) return;
     _analysis_progress->setMaximum(std::max(1, n));
-    _analysis_progress->setValue(i);
+    set_progress_value(*_analysis_progress, i);
     _analysis_progress->setLabelText(message);
 }
 
@@ -404,7 +404,7 @@ void MainWindow::_stop_batch() {
 void MainWindow::_batch_progress_update(int done, int total, const QString& message) {
     if (!_batch_progress) return;
     _batch_progress->setMaximum(total);
-    _batch_progress->setValue(done);
+    set_progress_value(*_batch_progress, done);
     _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped_text(done) + QStringLiteral(" / ") +
                                   grouped_text(total) + QStringLiteral(" ケース    エラー ") + grouped_text(_batch_errors.size()) +
                                   QStringLiteral("件"));

@@ -47,6 +47,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/progress_job.h"
 
 namespace halvane::inverse_design_view {
 
@@ -947,7 +948,7 @@ void InverseDesignWidget::calculate_sato() {
             [target, step, total, text = qs(message)] {
                 if (!target) return;
                 target->setMaximum(std::max(total, 1));
-                target->setValue(std::min(step, total));
+                set_progress_value(*target, std::min(step, total));
                 target->setLabelText(text);
             },
             Qt::QueuedConnection);

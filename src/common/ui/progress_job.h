@@ -16,6 +16,13 @@
 
 namespace halvane {
 
+// Shows `value` on a progress dialog that reports from another thread drive.
+// QProgressDialog::setValue serves the application's events when the dialog
+// is modal, so the end of the work, which closes and deletes the dialog,
+// could be handled inside it, under the setValue still running; the work's
+// own thread needs no such pass, so the dialog's bar takes the value alone.
+void set_progress_value(QProgressDialog& dialog, int value);
+
 class ProgressJob {
 public:
     // The work reports (value, label) from its thread; the dialog shows it.
@@ -36,7 +43,7 @@ public:
                 dialog.data(),
                 [dialog, value, label = QString::fromStdString(label)] {
                     if (!dialog) return;
-                    dialog->setValue(value);
+                    set_progress_value(*dialog, value);
                     dialog->setLabelText(label);
                 },
                 Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/text_room.h"
+#include "common/ui/progress_job.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -198,7 +199,7 @@ bool DesignRunner::start(const QString& title, const QString& label, DesignJob::
     DesignJob* job = _job;
     connect(_progress, &QProgressDialog::canceled, job, &DesignJob::cancel);
     connect(job, &DesignJob::progressed, this, [this](int percent) {
-        if (_progress) _progress->setValue(std::clamp(percent, 0, 100));
+        if (_progress) set_progress_value(*_progress, std::clamp(percent, 0, 100));
     });
     connect(job, &QThread::finished, this, [this, job] {
         if (job == _job) _on_job_finished();
