@@ -4768,6 +4768,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"9モデル", "9 models"},
     {"CFRP空力弾性解析完了: ", "CFRP aeroelastic analysis finished: "},
     {"収束しなかったもの ", "not converged: "},
+    {"　収束しなかったもの ", " / not converged: "},
     {"構造計算完了: ", "Structural calculation finished: "},
     {"最小安全率 ", "lowest safety factor "},
     {"　最小安全率 ", " / lowest safety factor "},
