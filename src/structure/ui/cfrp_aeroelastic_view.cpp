@@ -24,6 +24,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/qt_tr.h"
@@ -438,11 +439,18 @@ void AeroFEMElasticDialog::set_prompts(Prompts* prompts) {
 Prompts& AeroFEMElasticDialog::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
 
 void AeroFEMElasticDialog::sync_picker_status() {
+    // The airframe's label is the user's: marked, the picker shows it as
+    // typed with its own words in the language on show.
+    const auto marked_name = [](const wing::TargetPtr& target) {
+        const QString name = airframe_name(target, QString());
+        return name.isEmpty() ? name : LanguageManager::user_part(name);
+    };
     if (db_target_) {
-        picker->set_status(airframe_name(db_target_, QStringLiteral("機体")) + QStringLiteral("（データベース）"), true);
+        const QString name = marked_name(db_target_);
+        picker->set_status((name.isEmpty() ? QStringLiteral("機体") : name) + QStringLiteral("（データベース）"), true);
         return;
     }
-    const QString name = airframe_name(modeling_target_, QString());
+    const QString name = marked_name(modeling_target_);
     picker->set_status(name.isEmpty() ? QStringLiteral("モデリング中の機体")
                                       : QStringLiteral("モデリング中の機体（") + name + QStringLiteral("）"));
 }
