@@ -51,6 +51,7 @@ constexpr std::string_view TEXTS[] = {
     "無題",
     "翼型",
     "内蔵翼型",
+    "(モデリング中の機体)",  // the pilot optimisation's run of the modelled airframe
 };
 
 }  // namespace

@@ -57,6 +57,10 @@ TEST_F(English, WorkedExamples) {
          "At some sections the spar height is less than twice the box web thickness t2"},
         {"翼厚が上下スキンの積層厚の和より薄い断面があります",
          "At some sections the wing is thinner than its upper and lower skin laminates together"},
+        // A second clause after an ideographic space stays apart from the
+        // count before it ("2 models not converged: ..." read as one).
+        {"CFRP空力弾性解析完了: 2モデル\u3000収束しなかったもの 1モデル",
+         "CFRP aeroelastic analysis finished: 2 models / not converged: 1 model"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/walk_map.h"
 
@@ -76,7 +78,7 @@ void WalkMiniMap::refresh() {
 }
 
 WalkMiniMap::Drawn WalkMiniMap::_drawn_now() const {
-    return {_current_key(), sim.walk.x, sim.walk.z, sim.walk.yaw};
+    return {_current_key(), sim.walk.x, sim.walk.z, sim.walk.yaw, is_english()};
 }
 
 void WalkMiniMap::zoom(double factor) {
@@ -112,8 +114,9 @@ void WalkMiniMap::paintEvent(QPaintEvent* /*event*/) {
     painter.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 8, 8);
 
     painter.setPen(QColor(QStringLiteral("#183544")));
+    // The map paints its own texts: in the language on show.
     painter.drawText(QRectF(9, 3, w - 75, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("散策マップ\u3000湖 \u2190"));
+                     halvane::tr(QStringLiteral("散策マップ\u3000湖 \u2190")));
     painter.drawText(QRectF(w - 62, 2, 28, 23), Qt::AlignCenter, QStringLiteral("\u2212"));
     painter.drawText(QRectF(w - 34, 2, 28, 23), Qt::AlignCenter, QStringLiteral("\uFF0B"));
 
@@ -134,7 +137,7 @@ void WalkMiniMap::paintEvent(QPaintEvent* /*event*/) {
 
     painter.setPen(QColor(QStringLiteral("#183544")));
     painter.drawText(QRectF(8, h - 24, w - 16, 21), Qt::AlignCenter,
-                     QStringLiteral("ダブルクリックで移動\u3000幅 ") + num(span, 0) + QStringLiteral(" m"));
+                     halvane::tr(QStringLiteral("ダブルクリックで移動\u3000幅 ") + num(span, 0) + QStringLiteral(" m")));
 }
 
 void WalkMiniMap::wheelEvent(QWheelEvent* event) {

@@ -72,14 +72,16 @@ private:
     // Brings the picture up to date with the key.
     void _background();
 
-    // What a paint draws: the picture's key and the walker's place and
-    // heading. A refresh that would draw the same repaints nothing (a
-    // repaint over the OpenGL view repaints the view and the window).
+    // What a paint draws: the picture's key, the walker's place and
+    // heading, and the language of its texts. A refresh that would draw the
+    // same repaints nothing (a repaint over the OpenGL view repaints the view
+    // and the window).
     struct Drawn {
         CacheKey key;
         double x = 0.0;
         double z = 0.0;
         double yaw = 0.0;
+        bool english = false;
         bool operator==(const Drawn&) const = default;
     };
     Drawn _drawn_now() const;

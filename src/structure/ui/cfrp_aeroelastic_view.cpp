@@ -24,6 +24,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/qt_tr.h"
@@ -116,7 +117,10 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     progress = new QProgressBar;
     progress->hide();
     layout->addWidget(progress);
-    status = new QLabel(QStringLiteral("構造モデルと条件を選択してください。"));
+    // The line names the airframe and the folder as the user typed them:
+    // every text of it is composed in the language on show.
+    status = new QLabel;
+    LanguageManager::show_composed(status, QStringLiteral("構造モデルと条件を選択してください。"));
     status->setWordWrap(true);
     layout->addWidget(status);
 
@@ -241,7 +245,9 @@ void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
         ++target_serial_;
         clear_results();
     }
-    status->setText(halvane::tr(QStringLiteral("解析対象: ") + airframe_name(target_, QStringLiteral("機体"))));
+    const QString name = airframe_name(target_, QString());
+    LanguageManager::show_composed(status, QStringLiteral("解析対象: ") +
+                    (name.isEmpty() ? QStringLiteral("機体") : LanguageManager::user_part(name)));
 }
 
 CFRPSettings CFRPAeroelasticPanel::settings() const {
@@ -293,7 +299,7 @@ void CFRPAeroelasticPanel::start_calculation() {
     csv_button->setEnabled(false);
     progress->setRange(0, 0);
     progress->show();
-    status->setText(aero_solver->currentText() + QStringLiteral("とCFRPシェルFEMを連成計算中…"));
+    LanguageManager::show_composed(status, aero_solver->currentText() + QStringLiteral("とCFRPシェルFEMを連成計算中…"));
 
     auto* worker = new CFRPWorker(*target_->airframe(), s, this);  // its own copy of the airframe
     worker_ = worker;
@@ -311,7 +317,7 @@ void CFRPAeroelasticPanel::start_calculation() {
 void CFRPAeroelasticPanel::stop_calculation() {
     if (!worker_) return;
     worker_->requestInterruption();
-    status->setText(QStringLiteral("停止を要求しました。現在の連成反復の完了後に停止します…"));
+    LanguageManager::show_composed(status, QStringLiteral("停止を要求しました。現在の連成反復の完了後に停止します…"));
 }
 
 void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes) {
@@ -319,7 +325,7 @@ void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes)
     const int total = models * max_passes;
     progress->setRange(0, total);
     progress->setValue((m - 1) * max_passes + pass - 1);
-    status->setText(aero_solver->currentText() +
+    LanguageManager::show_composed(status, aero_solver->currentText() +
                     QStringLiteral("とCFRPシェルFEMを連成計算中… モデル %1/%2、反復 %3/%4")
                         .arg(m)
                         .arg(models)
@@ -329,7 +335,7 @@ void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes)
 
 void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results) {
     if (serial != target_serial_) {
-        status->setText(QStringLiteral(
+        LanguageManager::show_composed(status, QStringLiteral(
             "計算中に解析対象が変わったので、前の機体の連成計算結果は表示しません。もう一度計算してください。"));
         return;
     }
@@ -367,7 +373,7 @@ void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results)
     QString text = QStringLiteral("CFRP空力弾性解析完了: %1モデル").arg(list.size());
     if (unsettled > 0)
         text += QChar(0x3000) + QStringLiteral("収束しなかったもの %1モデル").arg(static_cast<int>(unsettled));
-    status->setText(text);
+    LanguageManager::show_composed(status, text);
 }
 
 void CFRPAeroelasticPanel::show_history(const CFRPCaseResult* result) {
@@ -380,7 +386,7 @@ void CFRPAeroelasticPanel::show_history(const CFRPCaseResult* result) {
 }
 
 void CFRPAeroelasticPanel::failed(quint64 serial, const QString& message, bool stopped) {
-    status->setText(message);
+    LanguageManager::show_composed(status, message);
     if (!stopped && serial == target_serial_) prompts().warn(this, TITLE, message);
 }
 
@@ -402,7 +408,7 @@ void CFRPAeroelasticPanel::export_results() {
         prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
         return;
     }
-    status->setText(QStringLiteral("CSV／VTKを保存しました: ") + QDir::toNativeSeparators(folder));
+    LanguageManager::show_composed(status, QStringLiteral("CSV／VTKを保存しました: ") + LanguageManager::user_part(QDir::toNativeSeparators(folder)));
 }
 
 // ------------------------------------------------------------------ dialog
@@ -438,11 +444,18 @@ void AeroFEMElasticDialog::set_prompts(Prompts* prompts) {
 Prompts& AeroFEMElasticDialog::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
 
 void AeroFEMElasticDialog::sync_picker_status() {
+    // The airframe's label is the user's: marked, the picker shows it as
+    // typed with its own words in the language on show.
+    const auto marked_name = [](const wing::TargetPtr& target) {
+        const QString name = airframe_name(target, QString());
+        return name.isEmpty() ? name : LanguageManager::user_part(name);
+    };
     if (db_target_) {
-        picker->set_status(airframe_name(db_target_, QStringLiteral("機体")) + QStringLiteral("（データベース）"), true);
+        const QString name = marked_name(db_target_);
+        picker->set_status((name.isEmpty() ? QStringLiteral("機体") : name) + QStringLiteral("（データベース）"), true);
         return;
     }
-    const QString name = airframe_name(modeling_target_, QString());
+    const QString name = marked_name(modeling_target_);
     picker->set_status(name.isEmpty() ? QStringLiteral("モデリング中の機体")
                                       : QStringLiteral("モデリング中の機体（") + name + QStringLiteral("）"));
 }

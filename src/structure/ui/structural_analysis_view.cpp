@@ -28,6 +28,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/logging.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
@@ -249,7 +250,10 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     progress = new QProgressBar;
     progress->hide();
     layout->addWidget(progress);
-    status_ = new QLabel(QStringLiteral("LLT荷重と構造条件を選び、「構造計算」を押してください。"));
+    // The line names the airframe and the files as the user typed them: every
+    // text of it is composed in the language on show.
+    status_ = new QLabel;
+    LanguageManager::show_composed(status_, QStringLiteral("LLT荷重と構造条件を選び、「構造計算」を押してください。"));
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
@@ -310,13 +314,13 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
     const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
     QString label = QStringLiteral("機体");
     if (airframe) {
-        if (!airframe->label.empty()) label = qs(airframe->label);
+        if (!airframe->label.empty()) label = LanguageManager::user_part(qs(airframe->label));
         cm0->setValue(std::max(std::min(-2.0 * airframe->camber, 0.0), cm0->minimum()));
         const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
         zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
     }
-    status_->setText(halvane::tr(QStringLiteral("解析対象: ") + label +
-                                 QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）")));
+    LanguageManager::show_composed(status_, QStringLiteral("解析対象: ") + label +
+                     QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）"));
     if (progress) progress(1, 1, TITLE);
     return true;
 }
@@ -365,7 +369,7 @@ void StructuralAnalysisPanel::start_calculation() {
     csv_button->setEnabled(false);
     progress->setRange(0, 0);
     progress->show();
-    status_->setText(QStringLiteral("LLT荷重を計算しています…"));
+    LanguageManager::show_composed(status_, QStringLiteral("LLT荷重を計算しています…"));
 
     // The worker runs on its own copy of the airframe.
     auto* worker = new StructureWorker(*airframe, s, this, table_);
@@ -383,13 +387,13 @@ void StructuralAnalysisPanel::start_calculation() {
 void StructuralAnalysisPanel::stop_calculation() {
     if (!worker_) return;
     worker_->requestInterruption();
-    status_->setText(QStringLiteral("停止を要求しました…"));
+    LanguageManager::show_composed(status_, QStringLiteral("停止を要求しました…"));
 }
 
 void StructuralAnalysisPanel::advanced(int done, int total, const QString& message) {
     progress->setRange(0, total);
     progress->setValue(done);
-    status_->setText(message);
+    LanguageManager::show_composed(status_, message);
 }
 
 namespace {
@@ -401,7 +405,7 @@ const QString STALE_TEXT =
 
 void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& run) {
     if (serial != target_serial_) {
-        status_->setText(STALE_TEXT);
+        LanguageManager::show_composed(status_, STALE_TEXT);
         return;
     }
     run_ = run;
@@ -415,7 +419,7 @@ void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& 
     QString text = QStringLiteral("構造計算完了: %1手法").arg(cases_.size());
     if (failed_count != 0) text += QStringLiteral(" / LLT失敗 %1手法").arg(failed_count);
     if (std::isfinite(lowest)) text += IDEOGRAPHIC_SPACE + QStringLiteral("最小安全率 ") + qs(format_fixed(lowest, 3));
-    status_->setText(halvane::tr(text));
+    LanguageManager::show_composed(status_, text);
     csv_button->setEnabled(!cases_.empty());
 }
 
@@ -442,10 +446,10 @@ void StructuralAnalysisPanel::show_cases() {
 
 void StructuralAnalysisPanel::failed(quint64 serial, const QString& message) {
     if (serial != target_serial_) {
-        status_->setText(STALE_TEXT);
+        LanguageManager::show_composed(status_, STALE_TEXT);
         return;
     }
-    status_->setText(message);
+    LanguageManager::show_composed(status_, message);
     prompts().warn(this, TITLE, message);
 }
 
@@ -492,7 +496,7 @@ void StructuralAnalysisPanel::set_trim_alpha() {
         text += QStringLiteral(" — CLmax ") + qs(format_fixed(cl_max, 2)) + QStringLiteral(" を超えています。速度を上げてください。");
     if (std::fabs(set - trim.alpha_deg) > 1e-06)
         text += QStringLiteral(" — 迎角の入力範囲に収まらないので ") + qs(format_fixed(set, 2)) + QStringLiteral("° にしました。");
-    status_->setText(halvane::tr(text));
+    LanguageManager::show_composed(status_, text);
 }
 
 void StructuralAnalysisPanel::export_csv() {
@@ -507,7 +511,7 @@ void StructuralAnalysisPanel::export_csv() {
         prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
         return;
     }
-    status_->setText(QStringLiteral("構造解析結果を保存しました: ") + path);
+    LanguageManager::show_composed(status_, QStringLiteral("構造解析結果を保存しました: ") + LanguageManager::user_part(path));
 }
 
 // --------------------------------------------------------------- tab set
@@ -567,7 +571,7 @@ bool StructuralAnalysisDialog::stop_running_analysis() {
     StructureWorker* worker = panel ? panel->worker() : nullptr;
     if (!worker || !worker->isRunning()) return false;
     worker->requestInterruption();
-    panel->status()->setText(QStringLiteral("解析を停止中です。停止完了後に閉じてください。"));
+    LanguageManager::show_composed(panel->status(), QStringLiteral("解析を停止中です。停止完了後に閉じてください。"));
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -211,7 +212,10 @@ WingAeroelasticPanel::WingAeroelasticPanel(QWidget* parent) : QWidget(parent), p
     layout->addWidget(splitter, 1);
 
     auto* row = new QHBoxLayout;
-    status = new QLabel(QStringLiteral("解析対象の機体を設定してください。"));
+    // The line names the airframe and the file as the user typed them: every
+    // text of it is composed in the language on show.
+    status = new QLabel;
+    LanguageManager::show_composed(status, QStringLiteral("解析対象の機体を設定してください。"));
     row->addWidget(status, 1);
     run_button = new QPushButton(QStringLiteral("空力弾性解析を実行"));
     run_button->setObjectName(QStringLiteral("primaryButton"));
@@ -328,8 +332,9 @@ void WingAeroelasticPanel::set_target(wing::TargetPtr target) {
         spin("cl_max")->setValue(c);
         spin("wing_mass")->setValue(std::max(0.0, 0.2 * airframe->flight_mass_kg));
     }
-    status->setText(halvane::tr(QStringLiteral("解析対象: ") +
-                                (airframe && !airframe->label.empty() ? q(airframe->label) : QStringLiteral("機体"))));
+    LanguageManager::show_composed(status, QStringLiteral("解析対象: ") + (airframe && !airframe->label.empty()
+                                                        ? LanguageManager::user_part(q(airframe->label))
+                                                        : QStringLiteral("機体")));
 }
 
 AeroelasticSettings WingAeroelasticPanel::settings() const {
@@ -359,7 +364,7 @@ void WingAeroelasticPanel::calculate() {
     }
     run_button->setEnabled(false);
     stop_button->setEnabled(true);
-    status->setText(QStringLiteral("空力と梁変形を反復計算しています…"));
+    LanguageManager::show_composed(status, QStringLiteral("空力と梁変形を反復計算しています…"));
     worker = new AeroelasticWorker(*view->airframe(), std::move(values), this);
     AeroelasticWorker* started = worker;
     connect(worker, &AeroelasticWorker::completed, this, [this, started] { _completed(started->result); });
@@ -371,7 +376,7 @@ void WingAeroelasticPanel::calculate() {
 void WingAeroelasticPanel::stop() {
     if (!running()) return;
     worker->requestInterruption();
-    status->setText(QStringLiteral("停止要求を受け付けました（現在の反復終了後に停止します）"));
+    LanguageManager::show_composed(status, QStringLiteral("停止要求を受け付けました（現在の反復終了後に停止します）"));
 }
 
 void WingAeroelasticPanel::_finished() {
@@ -380,7 +385,7 @@ void WingAeroelasticPanel::_finished() {
 }
 
 void WingAeroelasticPanel::_failed(const QString& message) {
-    status->setText(QStringLiteral("計算失敗: ") + message);
+    LanguageManager::show_composed(status, QStringLiteral("計算失敗: ") + message);
     prompts->warn(this, ANALYSIS, message);
 }
 
@@ -389,7 +394,7 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
     result = std::move(finished);
     const WingResult& r = *result;
     const QString state = r.converged ? QStringLiteral("収束") : q(r.convergence.message());
-    status->setText(QStringLiteral("計算完了: ") + state + QStringLiteral(" / ") + QString::number(r.iterations) +
+    LanguageManager::show_composed(status, QStringLiteral("計算完了: ") + state + QStringLiteral(" / ") + QString::number(r.iterations) +
                     QStringLiteral(" 反復"));
     const Eigen::Index m = r.y_sp.size() / 2;
     const auto f = [](double v, int decimals) { return q(format_fixed(v, decimals)); };
@@ -484,7 +489,7 @@ void WingAeroelasticPanel::export_csv() {
         prompts->warn(this, ANALYSIS, QStringLiteral("CSVを保存できませんでした: ") + q(e.what()));
         return;
     }
-    status->setText(QStringLiteral("CSVを保存しました: ") + path);
+    LanguageManager::show_composed(status, QStringLiteral("CSVを保存しました: ") + LanguageManager::user_part(path));
 }
 
 // ---- Dialog ------------------------------------------------------------------------

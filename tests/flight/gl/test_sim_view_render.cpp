@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "flight/scene_signs.h"
+#include "common/language.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_view_test_support.h"
 #include "view3d/ui/view_constants.h"
@@ -264,6 +265,13 @@ TEST_F(SimRenderTest, WalkMapRefreshRepaintsOnlyWhatChanged) {
     part.visible = !part.visible;
     EXPECT_EQ(refresh_and_paint(), map->rect());
     part.visible = !part.visible;
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    // Its texts in another language.
+    set_current_language("en");
+    EXPECT_EQ(refresh_and_paint(), map->rect());
+    EXPECT_EQ(refresh_and_paint(), QRect(0, 0, 1, 1));
+    set_current_language("ja");
+    EXPECT_EQ(refresh_and_paint(), map->rect());
     map->removeEventFilter(&log);
     view->set_walk_mode(false);
 }

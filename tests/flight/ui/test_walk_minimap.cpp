@@ -15,6 +15,8 @@
 #include "flight/sim_view_test_support.h"
 #include "flight/ui/walk_minimap.h"
 #include "flight/walk_map.h"
+#include "common/language.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/walk_minimap_access.h"
 
@@ -203,6 +205,20 @@ TEST_F(MiniMapTest, PaintsThePictureAndTheWalkerArrow) {
     const QRectF r = map->map_rect();
     EXPECT_NE(QColor(shot.pixel(int(r.left()) + 2, int(r.top()) + 2)), QColor(0xf5, 0xf8, 0xf9));
     EXPECT_EQ(QColor(shot.pixel(int(r.left()) + 2, 20)), QColor(0xf5, 0xf8, 0xf9));
+}
+
+// The map's title and its note of the width it shows read in the language on
+// show (they stayed in Japanese in English).
+TEST_F(MiniMapTest, PaintsItsTextsInTheLanguageOnShow) {
+    map->refresh();
+    set_current_language("en");
+    const std::vector<halvane::testing::PaintedText> painted = halvane::testing::painted_texts(map);
+    set_current_language("ja");
+    QStringList texts;
+    for (const halvane::testing::PaintedText& t : painted) texts << t.text;
+    EXPECT_FALSE(contains_japanese(texts.join(QLatin1Char('|')).toStdString())) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Double-click to go there / width 800 m")))
+        << texts.join(QLatin1Char('|')).toStdString();
 }
 
 // The picture shows the parts over the ground; without parts only the

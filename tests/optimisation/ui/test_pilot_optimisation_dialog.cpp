@@ -203,6 +203,32 @@ TEST_F(PilotDialog, InEnglishTheRunsTextsNameTheStoredAircraftAsTyped) {
     fourth->reject();
 }
 
+// The modelled airframe has no stored name: the run carries the program's
+// own stand-in for it, which reads in the language on show like the texts
+// around it (it was left in Japanese in English).
+TEST_F(PilotDialog, InEnglishARunOfTheModelledAirframeNamesItInEnglish) {
+    aircraft_db::AircraftDB("hpa");
+    store("hpa.db").exec("DELETE FROM aircraft");
+    struct Language {
+        LanguageManager* manager = LanguageManager::install(qApp);
+        Language() { manager->set_language("en", false); }
+        ~Language() {
+            manager->set_language("ja", false);
+            delete manager;
+        }
+    } language;
+    auto d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", aircraft::glider_airframe(), std::nullopt,
+                                                       &prompts);
+    small(*d, 2);
+    d->start_button->click();
+    d->reject();
+    d.reset();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    const QString announced = window.statusBar()->currentMessage();
+    EXPECT_TRUE(announced.contains(QStringLiteral("(aircraft being modelled)"))) << announced.toStdString();
+    EXPECT_FALSE(contains_japanese(announced.toStdString())) << announced.toStdString();
+}
+
 // Stored parameters that cannot be read are said to be unreadable, naming
 // the column, instead of turning into a start from zeros without a word.
 TEST_F(PilotDialog, UnreadableStoredParametersAreSaidSo) {

@@ -2,6 +2,7 @@
 // wing: the settings and their refusals, the signal order under a stop, a
 // run of both models with its tables and export, a result of an earlier
 // target, and the switches and closes refused while a run goes on.
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -17,6 +18,7 @@
 
 #include "aircraft/aircraft_kinds.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/test_support.h"
@@ -266,6 +268,29 @@ TEST(AeroFEMElasticDialog, SwitchesAndClosesAreRefusedWhileRunning) {
     EXPECT_EQ(h.picker->kind, aircraft::KIND_HPA);
     EXPECT_EQ(h.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体"));
     aircraft::set_stored_aircraft_source(nullptr);
+}
+
+// The picker's line names the airframe as typed in English too, also where
+// its label is made of words the phrase tables hold (主翼改 read "Main
+// WingDetails" there).
+TEST(AeroFEMElasticDialog, InEnglishThePickerNamesTheAirframeAsTyped) {
+    aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    AeroFEMElasticDialog d(target("主翼改"));
+    const QString modelled = d.picker->status->text();
+    aircraft::AircraftSpec stored;
+    stored.label = "尾翼改";
+    emit d.picker->applied(stored);
+    const QString applied = d.picker->status->text();
+    manager->set_language("ja", false);
+    const QString applied_ja = d.picker->status->text();
+    delete manager;
+    aircraft::set_stored_aircraft_source(nullptr);
+
+    EXPECT_EQ(modelled.toStdString(), "Analysis target: Airframe being modelled (主翼改)");
+    EXPECT_EQ(applied.toStdString(), "Analysis target: 尾翼改 (Database)");
+    EXPECT_EQ(applied_ja.toStdString(), "解析対象: 尾翼改（データベース）");
 }
 
 }  // namespace

@@ -12,14 +12,19 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/window_utils.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/structure_plot.h"
 #include "wing/ui/aircraft_analysis_panel.h"
 #include "support/ui/qt_message_capture.h"
@@ -110,6 +115,48 @@ TEST(StructureWorker, SignalOrderForAStopBeforeDuringAndAfterTheSweep) {
         deliver_events();
         EXPECT_EQ(seen, c.expected) << c.when;
     }
+}
+
+// The status lines of the three strength windows name the airframe: in
+// English its label stays as typed, also one made of words the phrase tables
+// hold (主翼改 read "Main WingDetails"), the fixed words around it in English,
+// and the line turns Japanese again with the language.
+TEST(StrengthWindows, InEnglishTheStatusLineNamesTheAirframeAsTyped) {
+    aircraft::AircraftSpec a;
+    a.label = "主翼改";
+    const auto airframe = std::make_shared<wing::AirframeTarget>(a);
+    StructuralAnalysisPanel beam;
+    WingAeroelasticPanel aeroelastic;
+    CFRPAeroelasticPanel cfrp;
+    struct Case {
+        const char* window;
+        QWidget* panel;
+        std::function<void()> set;
+        QLabel* status;
+    };
+    const Case cases[] = {
+        {"strength", &beam, [&] { beam.set_target(airframe); }, beam.status()},
+        {"aeroelastic", &aeroelastic, [&] { aeroelastic.set_target(airframe); }, aeroelastic.status},
+        {"cfrp", &cfrp, [&] { cfrp.set_target(airframe); }, cfrp.status},
+    };
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    for (const Case& c : cases) {
+        c.panel->show();
+        c.set();
+        QCoreApplication::processEvents();
+        const QString english = c.status->text();
+        manager->set_language("ja", false);
+        const QString japanese = c.status->text();
+        manager->set_language("en", false);
+        EXPECT_TRUE(english.startsWith(QStringLiteral("Analysis target: 主翼改"))) << c.window << ": " << english.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(english).remove(QStringLiteral("主翼改")).toStdString()))
+            << c.window << ": " << english.toStdString();
+        EXPECT_TRUE(japanese.startsWith(QStringLiteral("解析対象: 主翼改"))) << c.window << ": " << japanese.toStdString();
+        c.panel->hide();
+    }
+    manager->set_language("ja", false);
+    delete manager;
 }
 
 TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
