@@ -184,6 +184,45 @@ void apply(std::string& text, const Pass& pass, CharSet& chars) {
     }
 }
 
+// Corner brackets left around a name or an item after the passes (「NACA
+// 4412」) read as English double quotes, as the tables' own sentences write
+// them. A quote is set off by one space from a word beside it, not from
+// punctuation that belongs to the sentence ("line 12 "a": ...").
+constexpr std::string_view CORNER_OPEN = "\u300C";
+constexpr std::string_view CORNER_CLOSE = "\u300D";
+
+bool spaced_before_opening(char previous) {
+    return std::string_view(" \t\n([{\"'/").find(previous) == std::string_view::npos;
+}
+
+bool spaced_after_closing(std::string_view rest) {
+    if (rest.empty() || rest.starts_with(CORNER_CLOSE) || rest.starts_with("\u2026")) return false;
+    return std::string_view(" \t\n.,:;!?)]}\"'/").find(rest.front()) == std::string_view::npos;
+}
+
+void english_quotes(std::string& text) {
+    if (text.find(CORNER_OPEN) == std::string::npos && text.find(CORNER_CLOSE) == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = std::string_view(text).substr(i);
+        if (rest.starts_with(CORNER_OPEN)) {
+            if (!out.empty() && spaced_before_opening(out.back())) out.push_back(' ');
+            out.push_back('"');
+            i += CORNER_OPEN.size();
+        } else if (rest.starts_with(CORNER_CLOSE)) {
+            out.push_back('"');
+            i += CORNER_CLOSE.size();
+            if (spaced_after_closing(std::string_view(text).substr(i))) out.push_back(' ');
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    text = std::move(out);
+}
+
 // Each maximal run of Japanese characters becomes "Details".
 std::string replace_japanese_runs(std::string_view text) {
     if (!contains_japanese(text)) return std::string(text);
@@ -285,6 +324,7 @@ std::string english_form(std::string_view text) {
     apply(result, p.phrases, chars);
     apply(result, p.words, chars);
     apply(result, p.particles, chars);
+    english_quotes(result);
     result = replace_japanese_runs(result);
     result = collapse_blanks(result);
     result = tighten_line_feeds(result);

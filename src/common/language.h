@@ -38,7 +38,8 @@ bool is_japanese_char(char32_t c);
 bool contains_japanese(std::string_view text);
 
 // The English form of a text in English mode, the text itself otherwise.
-// A text without Japanese always comes back unchanged.
+// A text without Japanese always comes back unchanged. Corner brackets that
+// no table entry takes (「NACA 4412」) become English double quotes.
 std::string tr(std::string_view text);
 std::string tr(const char* text);
 std::string tr(const std::string& text);

@@ -462,10 +462,8 @@ bool known_current(const std::filesystem::path& path, const Schema& schema) {
 std::mutex configured_stores_mutex;
 std::function<std::vector<std::filesystem::path>()> configured_stores;
 
-// Whether `path` names, under any name, a store file of this process: one
-// whose schema ensure_schema() has seen to, which the application reads and
-// writes while it runs, or one of the application's configured stores,
-// which it opens when a mode starts (opened in this run or not).
+}  // namespace
+
 bool store_in_use(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
@@ -488,6 +486,13 @@ bool store_in_use(const std::filesystem::path& path) {
     }
     return false;
 }
+
+std::string store_in_use_text(const std::filesystem::path& target) {
+    return "書き出し先 " + target.string() +
+           " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。";
+}
+
+namespace {
 
 void remember(const std::filesystem::path& path, int version) {
     const auto where = locate(path);
@@ -874,10 +879,7 @@ void export_file(const std::filesystem::path& source, const std::filesystem::pat
     // Replacing another store the application is using, or will open when a
     // mode starts, would drop all its rows at once (and leave its other
     // readers with a file of another kind).
-    if (std::filesystem::exists(target, ec) && store_in_use(target)) {
-        throw Error("書き出し先 " + target.string() +
-                    " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。");
-    }
+    if (std::filesystem::exists(target, ec) && store_in_use(target)) throw Error(store_in_use_text(target));
     std::string bytes;
     {
         Connection conn = open_store(source);

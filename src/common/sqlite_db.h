@@ -396,6 +396,15 @@ std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path);
 // is a target folder that does not exist.
 void export_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Whether `path` names, under any name, a store file of this process: one
+// whose schema ensure_schema() has seen to, which the application reads and
+// writes while it runs, or one of the configured stores, which it opens when
+// a mode starts (opened in this run or not). False for a missing file.
+bool store_in_use(const std::filesystem::path& path);
+// Why a write over such a store is refused, naming `target`: the one text of
+// the export and of every save the user chooses.
+std::string store_in_use_text(const std::filesystem::path& target);
+
 // Names the store files the application opens when a mode starts, asked
 // afresh at each export (so that a store folder chosen later is followed):
 // export_file refuses to write over one of them, whether or not this run has

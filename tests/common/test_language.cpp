@@ -115,9 +115,29 @@ TEST_F(English, ArchiveMessagesLeaveNoJapanese) {
 TEST_F(English, ANumberBeforeALineCounterComesAfterLine) {
     const Case cases[] = {
         {"データ書庫として読めません: 2 行目: x", "The data archive cannot be read: line 2: x"},
-        {"12行目「a」: 数値として読めません", "line 12「a」: cannot be read as numbers"},
+        {"12行目「a」: 数値として読めません", "line 12 \"a\": cannot be read as numbers"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+TEST_F(English, CornerBracketsReadAsEnglishQuotes) {
+    // Brackets that a table entry leaves (or writes itself, "翼型 「" and
+    // "」: ...") read as double quotes, one space from a word beside them and
+    // none before the sentence's own punctuation.
+    const Case cases[] = {
+        {"「NACA 2412」をデータベースから削除しました", "\"NACA 2412\" deleted from the database"},
+        {"翼型「NACA 4412」", "The airfoil \"NACA 4412\""},
+        {"翼型 「a.dat」→「a.dat (取り込み)」", "Airfoil \"a.dat\" → \"a.dat (Import)\""},
+        {"「折れ点 1」の「翼弦長」が数値ではありません: 「abc」", "\"Break Point 1\", \"Chord\" is not a number: \"abc\""},
+        {"機体「Y」 の prop_json", "Aircraft \"Y\" prop_json"},
+        {"GA最適化が完了しました: 「Aeolus」 最良 54.20 m", "GA Optimization Completed: \"Aeolus\" Best 54.20 m"},
+        {"翼型（「NACA」）", "Airfoil (\"NACA\")"},
+        {"翼型「A」「B」", "The airfoil \"A\" \"B\""},
+        {"翼型「A」…", "The airfoil \"A\"…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+    // Punctuation alone is no Japanese: such a text comes back as it is.
+    EXPECT_EQ(tr("「NACA」"), "「NACA」");
 }
 
 TEST_F(English, ComposedFuselageSectionTexts) {
@@ -131,9 +151,9 @@ TEST_F(English, ComposedFuselageSectionTexts) {
          "Fuselage station t=0.60: height of the reference curve.\nChanging it moves the centre of this cross-section "
          "up or down."},
         {"t = 0.40 の断面: 2 行目「abc, 0.2」: 数値として読めません → 前の断面のままにしました",
-         "t = 0.40 section: line 2「abc, 0.2」: cannot be read as numbers → the previous section is kept"},
+         "t = 0.40 section: line 2 \"abc, 0.2\": cannot be read as numbers → the previous section is kept"},
         {"t = 0.40 の断面: 1 行目「0.2」: x と y の 2 つが要ります → 前の断面のままにしました",
-         "t = 0.40 section: line 1「0.2」: both x and y are needed → the previous section is kept"},
+         "t = 0.40 section: line 1 \"0.2\": both x and y are needed → the previous section is kept"},
         {"t = 0.40 の断面: 3 行目: 数値が異常です → 前の断面のままにしました",
          "t = 0.40 section: line 3: abnormal number → the previous section is kept"},
         {"t = 0.40 の断面: 形が閉じていません(先頭 0.2, 0.2 と 末尾 0.2, -0.25 を同じにしてください) → "

@@ -751,6 +751,7 @@ void MainWindow::_delete_selected_airfoil() {
 
 void MainWindow::_open_database_cleanup() {
     DatabaseCleanupDialog dialog(db_path, this);
+    dialog.prompts = prompts;
     prompts->run_dialog(dialog);
     _load_runs();
 }

@@ -778,8 +778,8 @@ void MainWindow::_export_dat() {
     try {
         export_dat_to(path_of(path));
     } catch (const std::exception& e) {
-        show_message(this, QMessageBox::Warning, QStringLiteral("DAT出力"),
-                     QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
+        prompts->warn(this, QStringLiteral("DAT出力"),
+                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -797,8 +797,8 @@ void MainWindow::_export_csv() {
     try {
         export_csv_to(path_of(path));
     } catch (const std::exception& e) {
-        show_message(this, QMessageBox::Warning, QStringLiteral("CSV出力"),
-                     QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
+        prompts->warn(this, QStringLiteral("CSV出力"),
+                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -849,9 +849,9 @@ void MainWindow::_toggle_auto_repair(bool checked) {
             const QSignalBlocker block(auto_repair_action);
             auto_repair_action->setChecked(!checked);
         }
-        show_message(this, QMessageBox::Warning, QStringLiteral("設定"),
-                     QStringLiteral("設定を保存できませんでした: ") +
-                         LanguageManager::with_user_path(qtext(e.what()), qtext(db_path.string())));
+        prompts->warn(this, QStringLiteral("設定"),
+                      QStringLiteral("設定を保存できませんでした: ") +
+                          LanguageManager::with_user_path(qtext(e.what()), qtext(db_path.string())));
         return;
     }
     statusBar()->showMessage(qtext(T("読み込み時の座標の自動修正を") + T(checked ? "入にしました" : "切にしました")),
@@ -860,12 +860,13 @@ void MainWindow::_toggle_auto_repair(bool checked) {
 
 void MainWindow::_repair_airfoil() {
     if (!current_row || !current_id) {
-        QMessageBox::information(this, QStringLiteral("座標の自動修正"), QStringLiteral("翼型を選択してください。"));
+        prompts->inform(this, QStringLiteral("座標の自動修正"), QStringLiteral("翼型を選択してください。"));
         return;
     }
     const int64_t id = *current_id;
     AirfoilRepairDialog dialog(db_path, id, current_row->name, *current_coords, this);
-    const int result = dialog.exec();
+    dialog.prompts = prompts;
+    const int result = prompts->run_dialog(dialog);
     auto_repair_action->setChecked(database::auto_repair_enabled(db_path));
     if (result != QDialog::Accepted) return;
     _load_results();
@@ -879,17 +880,17 @@ void MainWindow::_repair_all_airfoils() {
     const QString title = QStringLiteral("一括修正");
     const auto airfoils = database::search(db_path, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 100000);
     if (airfoils.empty()) {
-        QMessageBox::information(this, title, QStringLiteral("翼型が登録されていません。"));
+        prompts->inform(this, title, QStringLiteral("翼型が登録されていません。"));
         return;
     }
     const int n = static_cast<int>(airfoils.size());
-    const auto answer = QMessageBox::question(
-        this, title,
-        qtext(T("登録済みの ") + group_thousands(n) + T(" 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。") +
-              "\n" + T("座標と DAT 出力の中身が書き換わります（これまでの解析結果はそのまま残ります）。") + "\n" +
-              T("よろしいですか？")),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!prompts->ask_yes_no(
+            this, title,
+            qtext(T("登録済みの ") + group_thousands(n) + T(" 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。") +
+                  "\n" + T("座標と DAT 出力の中身が書き換わります（これまでの解析結果はそのまま残ります）。") + "\n" +
+                  T("よろしいですか？")))) {
+        return;
+    }
     std::unique_ptr<QProgressDialog> dialog(progress_dialog(this, QStringLiteral("翼型座標を直しています…"), n));
     ProgressJob job(*dialog);
     int processed = 0, changed = 0, untouched = 0, failed = 0;
@@ -928,7 +929,7 @@ void MainWindow::_repair_all_airfoils() {
         summary += qtext("\n\u3000" + T("失敗: ") + group_thousands(failed) + T(" 件") + "\n") +
                    errors.join(QLatin1Char('\n'));
     }
-    show_message(this, QMessageBox::Information, title, summary);
+    prompts->inform(this, title, summary);
 }
 
 // ------------------------------------------------------------ inverse design

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -21,7 +20,6 @@
 #include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/text.h"
-#include "common/ui/file_dialogs.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 
@@ -45,6 +43,7 @@ AirfoilRepairDialog::AirfoilRepairDialog(const std::filesystem::path& db_path_, 
       airfoil_name(name),
       before(coordinates),
       after(coordinates) {
+    prompts = &Prompts::standard();
     setWindowTitle(text("翼型座標の自動修正 — " + name));
     resize(940, 640);
 
@@ -243,46 +242,46 @@ void AirfoilRepairDialog::_toggle_auto(bool enabled) {
     try {
         database::set_auto_repair(db_path, enabled);
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, QStringLiteral("設定"),
-                             text(std::string("設定を保存できませんでした: ") + e.what()));
+        prompts->warn(this, QStringLiteral("設定"),
+                      QStringLiteral("設定を保存できませんでした: ") +
+                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
     }
 }
 
 void AirfoilRepairDialog::_apply_to_database() {
     if (!airfoil_id) return;
-    const QString question = text(airfoil_name + " の座標を、直した物（" + std::to_string(after.rows()) +
+    const QString question = LanguageManager::user_part(text(airfoil_name)) +
+                             text(" の座標を、直した物（" + std::to_string(after.rows()) +
                                   " 点）へ置き換えます。よろしいですか？\n"
                                   "（この翼型のこれまでの解析結果は、元の座標で計算した物のまま残ります）");
-    if (QMessageBox::question(this, QStringLiteral("座標を直す"), question, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes) {
-        return;
-    }
+    if (!prompts->ask_yes_no(this, QStringLiteral("座標を直す"), question)) return;
     RepairReport stored;
     try {
         stored = database::repair_airfoil(db_path, *airfoil_id, options()).second;
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("座標を直す"), text(std::string("直せませんでした: ") + e.what()));
+        prompts->critical(this, QStringLiteral("座標を直す"),
+                          QStringLiteral("直せませんでした: ") +
+                              LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("座標を直しました"), text(stored.summary()));
+    prompts->inform(this, QStringLiteral("座標を直しました"), text(stored.summary()));
     accept();
 }
 
 void AirfoilRepairDialog::_save_dat() {
     std::string proposed = strip(airfoil_name);
     if (proposed.empty()) proposed = "airfoil";
-    const QString path = ask_save_file_name(this, QStringLiteral("直した座標をDATで保存"),
-                                            text(proposed + "_repaired.dat"), QStringLiteral("DAT (*.dat)"));
+    const QString path = prompts->ask_save_path(this, QStringLiteral("直した座標をDATで保存"),
+                                                text(proposed + "_repaired.dat"), QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
     try {
         save_file(std::filesystem::path(path.toStdString()), format_dat(airfoil_name, after));
     } catch (const std::exception& e) {
-        show_message(this, QMessageBox::Critical, QStringLiteral("保存"),
-                     LanguageManager::with_user_path(text(std::string("保存できませんでした: ") + e.what()), path));
+        prompts->critical(this, QStringLiteral("保存"),
+                          LanguageManager::with_user_path(text(std::string("保存できませんでした: ") + e.what()), path));
         return;
     }
-    show_message(this, QMessageBox::Information, QStringLiteral("保存"),
-                 QStringLiteral("保存しました:\n") + LanguageManager::user_part(path));
+    prompts->inform(this, QStringLiteral("保存"), QStringLiteral("保存しました:\n") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane

@@ -29,6 +29,7 @@ class QTextEdit;
 namespace halvane {
 
 class BeforeAfterPlot;
+class Prompts;
 
 class AirfoilRepairDialog : public QDialog {
     Q_OBJECT
@@ -42,6 +43,10 @@ public:
 
     // The repair options as the settings controls stand.
     RepairOptions options() const;
+
+    // What the dialog asks and tells through (the standard dialogs unless
+    // its window hands it its own).
+    Prompts* prompts = nullptr;
 
     std::filesystem::path db_path;
     std::optional<int64_t> airfoil_id;

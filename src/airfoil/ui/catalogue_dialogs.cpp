@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPolygonF>
 #include <QProgressDialog>
@@ -18,7 +17,9 @@
 #include <initializer_list>
 
 #include "airfoil/database.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/progress_job.h"
+#include "common/ui/prompts.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -98,7 +99,7 @@ QPixmap splash_pixmap(int w, int h) {
 // ------------------------------------------------------------ clean-up
 
 DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWidget* parent)
-    : QDialog(parent), db_path(std::move(db_path_)) {
+    : QDialog(parent), db_path(std::move(db_path_)), prompts(&Prompts::standard()) {
     setWindowTitle(QStringLiteral("データベース管理 — 解析結果の削除・容量圧縮"));
     resize(560, 200);
     auto* layout = new QVBoxLayout(this);
@@ -171,15 +172,16 @@ void DatabaseCleanupDialog::_delete_all() {
     const std::vector<int64_t> listed = database::analysis_run_ids(db_path);
     const auto runs = static_cast<int64_t>(listed.size());
     if (runs == 0) {
-        QMessageBox::information(this, title, QStringLiteral("削除する解析結果がありません。"));
+        prompts->inform(this, title, QStringLiteral("削除する解析結果がありません。"));
         return;
     }
-    const auto answer = QMessageBox::question(
-        this, title,
-        text(halvane::tr("全翼型の解析結果 ") + group_thousands(runs) + halvane::tr(" 件をすべて削除します。") + "\n" +
-             halvane::tr("翼型の座標データそのものは削除されません。") + "\n" + halvane::tr("この操作は元に戻せません。よろしいですか？")),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!prompts->ask_yes_no(this, title,
+                             text(halvane::tr("全翼型の解析結果 ") + group_thousands(runs) +
+                                  halvane::tr(" 件をすべて削除します。") + "\n" +
+                                  halvane::tr("翼型の座標データそのものは削除されません。") + "\n" +
+                                  halvane::tr("この操作は元に戻せません。よろしいですか？")))) {
+        return;
+    }
     int deleted = 0;
     StatusFigures figures;
     try {
@@ -192,14 +194,16 @@ void DatabaseCleanupDialog::_delete_all() {
     } catch (const std::exception& e) {
         _set_busy(false);
         // A catalogue locked by another program, or one that cannot be written.
-        QMessageBox::warning(this, title, QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
+        prompts->warn(this, title,
+                      QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
+                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
         _refresh_status();
         return;
     }
     _show_status(figures);
-    QMessageBox::information(this, title,
-                             text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
-                                  halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
+    prompts->inform(this, title,
+                    text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
+                         halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
 }
 
 void DatabaseCleanupDialog::_vacuum() {
@@ -215,14 +219,15 @@ void DatabaseCleanupDialog::_vacuum() {
     } catch (const std::exception& e) {
         // VACUUM needs the catalogue to itself and free room for a copy of it.
         _set_busy(false);
-        QMessageBox::warning(this, QStringLiteral("VACUUM"),
-                             QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") + text(e.what()));
+        prompts->warn(this, QStringLiteral("VACUUM"),
+                      QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
+                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
         return;
     }
     _show_status(figures);
-    QMessageBox::information(this, QStringLiteral("VACUUM完了"),
-                             text(human_bytes(static_cast<double>(before)) + " → " +
-                                  human_bytes(static_cast<double>(figures.file_bytes)) + halvane::tr(" に縮小しました。")));
+    prompts->inform(this, QStringLiteral("VACUUM完了"),
+                    text(human_bytes(static_cast<double>(before)) + " → " +
+                         human_bytes(static_cast<double>(figures.file_bytes)) + halvane::tr(" に縮小しました。")));
 }
 
 // ------------------------------------------------------------ archive export

@@ -21,6 +21,10 @@ class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
+namespace halvane {
+class Prompts;
+}  // namespace halvane
+
 namespace halvane::airfoil_database_main {
 
 // ------------------------------------------------------------ artwork
@@ -49,6 +53,9 @@ public:
     static std::string human_bytes(double n);
 
     const std::filesystem::path db_path;
+    // What the dialog asks and tells through (the standard dialogs unless
+    // its window hands it its own).
+    Prompts* prompts = nullptr;
     QLabel* status = nullptr;
     QPushButton* delete_all_button = nullptr;
     QPushButton* vacuum_button = nullptr;

@@ -7,6 +7,12 @@
 #include <QMimeDatabase>
 #include <QStringList>
 
+#include <filesystem>
+
+#include "common/sqlite_db.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
+
 namespace halvane {
 
 QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
@@ -73,12 +79,12 @@ public:
         const QFileInfo info(typed);
         if (typed.isEmpty() || suffix.isEmpty() || info.isDir() ||
             QDir::match(filter_patterns(filter), info.fileName())) {
-            QFileDialog::accept();  // Qt's own checks and question
+            if (!refused_store(typed)) QFileDialog::accept();  // Qt's own checks and question
             return;
         }
         const QString path = typed + QLatin1Char('.') + suffix;
         const QFileInfo target(path);
-        if (target.isDir()) return;
+        if (target.isDir() || refused_store(path)) return;
         if (target.exists() && !testOption(QFileDialog::DontConfirmOverwrite)) {
             // The question Qt's dialog asks, in its words and translation.
             const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName());
@@ -92,6 +98,19 @@ public:
     }
 
 private:
+    // A store file the application is using (under any name) is never
+    // replaced by a save: whatever was written over it would take all its
+    // rows at once. Says so, before any question about replacing, and keeps
+    // the dialog open for another name.
+    bool refused_store(const QString& path) {
+        if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+        const std::filesystem::path target = std::filesystem::path(path.toStdString());
+        if (!sqlite::store_in_use(target)) return false;
+        const QString text = QString::fromStdString(sqlite::store_in_use_text(target));
+        show_message(this, QMessageBox::Warning, windowTitle(), LanguageManager::with_user_path(text, path));
+        return true;
+    }
+
     QString chosen_;
 };
 

@@ -17,6 +17,8 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
 #include "propeller/ui/propeller_view.h"
@@ -140,6 +142,42 @@ QLabel* summary_label(const QString& text) {
     return label;
 }
 
+
+namespace {
+
+constexpr const char* SUMMARY_LINES = "_halvane_summary_lines";
+
+QString summary_text(const QVariantList& lines) {
+    const bool english = is_english();
+    QStringList shown;
+    for (const QVariant& line : lines) {
+        QStringList items = line.toStringList();
+        if (english) {
+            for (QString& item : items) item = halvane::tr(item);
+        }
+        shown << items.join(english ? QStringLiteral(" / ") : QString(QChar(0x3000)));
+    }
+    return shown.join(QStringLiteral("<br>"));
+}
+
+}  // namespace
+
+void show_summary(QLabel* label, const std::vector<QStringList>& lines) {
+    if (!label) return;
+    QVariantList kept;
+    for (const QStringList& line : lines) kept << QVariant(line);
+    const bool first = !label->property(SUMMARY_LINES).isValid();
+    label->setProperty(SUMMARY_LINES, kept);
+    if (first) {
+        // The label holds its texts in both languages itself.
+        LanguageManager::keep_user_text(label);
+        QPointer<QLabel> guarded(label);
+        LanguageManager::follow_language(label, [guarded] {
+            if (guarded) guarded->setText(summary_text(guarded->property(SUMMARY_LINES).toList()));
+        });
+    }
+    label->setText(summary_text(kept));
+}
 
 std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
 

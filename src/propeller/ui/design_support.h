@@ -95,8 +95,13 @@ void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function
 // The word-wrapped summary label of a design result, showing its prompt.
 QLabel* summary_label(const QString& text = QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
 
-// U+3000, the ideographic space of the summaries.
-inline const QString IDEOGRAPHIC_SPACE = QString(QChar(0x3000));
+// Shows a design result's summary on its label: `lines` of items, each a
+// fixed text with its figures ("<b>推力 T = 26.00 N</b>"). Japanese joins the
+// items of a line with an ideographic space; English translates each item on
+// its own and joins them with " / ", so that they still read as separate
+// items. Lines are joined by <br>. The label shows the summary again in the
+// new language after every change of language.
+void show_summary(QLabel* label, const std::vector<QStringList>& lines);
 std::vector<double> to_std(const Eigen::VectorXd& v);
 
 // The type name of an error for a "<type>: <message>" box: kind() of our

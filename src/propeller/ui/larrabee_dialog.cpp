@@ -489,26 +489,26 @@ void LarrabeeDialog::calculate() {
 void LarrabeeDialog::_update_output(const DesignResult& r) {
     const DesignCondition& cond = r.condition;
     const double pitch = r.pitch_at(0.75);
-    const QString& sp = IDEOGRAPHIC_SPACE;
-    lbl_summary->setText(
-        QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) + QStringLiteral(" N</b>") + sp +
-        QStringLiteral("<b>トルク Q = ") + fixed_text(r.torque, 2) + QStringLiteral(" Nm</b>") + sp +
-        QStringLiteral("<b>必要パワー W = ") + fixed_text(r.power, 1) + QStringLiteral(" W</b>") + sp +
-        QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency * 100.0, 2) + QStringLiteral(" %</b><br>ζ = ") +
-        fixed_text(r.zeta, 4) + sp + QStringLiteral("λ = ") + fixed_text(r.lambda_, 4) + sp +
-        QStringLiteral("Tc = ") + fixed_text(r.tc, 4) + sp + QStringLiteral("最大コード長 = ") +
-        fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) + QStringLiteral(" mm") + sp +
-        QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
-        fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")") + sp + QStringLiteral("Re反復 = ") +
-        QString::number(r.iterations) + QStringLiteral(" 回"));
     // Coefficients whose Reynolds numbers did not settle: the state, not
     // the figures.
+    const QString warning = QStringLiteral("<b style='color:#a51d20;'>%1</b>");
     if (!r.convergence.converged()) {
-        lbl_summary->setText(QStringLiteral("<b style='color:#a51d20;'>") +
-                             halvane::tr(QString::fromStdString(r.convergence.message())) + QStringLiteral("</b>"));
-    } else if (r.beyond_light_loading()) {
-        lbl_summary->setText(lbl_summary->text() + QStringLiteral("<br><b style='color:#a51d20;'>") +
-                             halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) + QStringLiteral("</b>"));
+        show_summary(lbl_summary, {{warning.arg(QString::fromStdString(r.convergence.message()))}});
+    } else {
+        std::vector<QStringList> lines{
+            {QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) + QStringLiteral(" N</b>"),
+             QStringLiteral("<b>トルク Q = ") + fixed_text(r.torque, 2) + QStringLiteral(" Nm</b>"),
+             QStringLiteral("<b>必要パワー W = ") + fixed_text(r.power, 1) + QStringLiteral(" W</b>"),
+             QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency * 100.0, 2) + QStringLiteral(" %</b>")},
+            {QStringLiteral("ζ = ") + fixed_text(r.zeta, 4), QStringLiteral("λ = ") + fixed_text(r.lambda_, 4),
+             QStringLiteral("Tc = ") + fixed_text(r.tc, 4),
+             QStringLiteral("最大コード長 = ") + fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
+                 QStringLiteral(" mm"),
+             QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
+                 fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")"),
+             QStringLiteral("Re反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
+        if (r.beyond_light_loading()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING))});
+        show_summary(lbl_summary, lines);
     }
 
     const std::vector<double> x = to_std(r.r);

@@ -532,18 +532,20 @@ void QuorvelDialog::_finish(std::shared_ptr<const QuorvelProp> prop, QuorvelResu
 
 void QuorvelDialog::_update_output(const QuorvelResult& r) {
     const QString method = QString::fromStdString(r.method);
-    const QString& sp = IDEOGRAPHIC_SPACE;
-    lbl_summary->setText(QStringLiteral("<b>") + method + QStringLiteral("</b>") + sp + QStringLiteral("<b>推力 T = ") +
-                         fixed_text(r.thrust, 2) + QStringLiteral(" N</b>") + sp + QStringLiteral("<b>パワー P = ") +
-                         fixed_text(r.power, 1) + QStringLiteral(" W</b>") + sp + QStringLiteral("<b>効率 η = ") +
-                         fixed_text(r.efficiency, 2) + QStringLiteral(" %</b><br>最大コード長 = ") +
-                         fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) + QStringLiteral(" mm") +
-                         sp + QStringLiteral("ζ = ") + fixed_text(r.zeta, 4) + sp + QStringLiteral("反復 = ") +
-                         QString::number(r.iterations) + QStringLiteral(" 回"));
+    std::vector<QStringList> lines{
+        {QStringLiteral("<b>") + method + QStringLiteral("</b>"),
+         QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) + QStringLiteral(" N</b>"),
+         QStringLiteral("<b>パワー P = ") + fixed_text(r.power, 1) + QStringLiteral(" W</b>"),
+         QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency, 2) + QStringLiteral(" %</b>")},
+        {QStringLiteral("最大コード長 = ") + fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
+             QStringLiteral(" mm"),
+         QStringLiteral("ζ = ") + fixed_text(r.zeta, 4),
+         QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
     if (r.beyond_light_loading) {
-        lbl_summary->setText(lbl_summary->text() + QStringLiteral("<br><b style='color:#a51d20;'>") +
-                             halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) + QStringLiteral("</b>"));
+        lines.push_back({QStringLiteral("<b style='color:#a51d20;'>") + QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING) +
+                         QStringLiteral("</b>")});
     }
+    show_summary(lbl_summary, lines);
     plot_chord->set_series({series(method, r.r, r.chord * 1000.0)});
     plot_phi->set_series({series(method, r.r, r.phi_deg())});
     plot_gamma->set_series({series(method, r.r, r.gamma)});

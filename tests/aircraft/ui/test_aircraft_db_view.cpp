@@ -412,7 +412,7 @@ TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
     manager->set_language("ja", false);
 
     ASSERT_FALSE(shown.isEmpty());
-    const QString heading = "「" + name + QString::fromStdString(english_form("」を GUI 機体へ反映"));
+    const QString heading = "\"" + name + QString::fromStdString(english_form("」を GUI 機体へ反映"));
     for (const QString& label : shown) EXPECT_TRUE(label.startsWith(heading)) << label.toStdString();
     EXPECT_TRUE(shown.back().endsWith(QString::fromStdString(english_form("完了")))) << shown.back().toStdString();
 }

@@ -486,7 +486,7 @@ TEST_F(CatalogueCommands, EnglishArchiveImportKeepsTheArchiveAndTheNamesAsTyped)
     data_archive::set_operations(previous);
     const std::pair<QString, QStringList> cases[] = {
         {question, {QStringLiteral("機体.b2c")}},
-        {report, {QStringLiteral("「試作機 (2)」"), QStringLiteral("「試作機」"), QStringLiteral("「山田の翼」")}},
+        {report, {QStringLiteral("\"試作機 (2)\""), QStringLiteral("\"試作機\""), QStringLiteral("\"山田の翼\"")}},
     };
     for (const auto& [text, users] : cases) {
         QString rest = text;
@@ -565,7 +565,7 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     halvane::set_current_language(halvane::LANG_EN);
     Access::delete_airfoil(*w);
     halvane::set_current_language(halvane::LANG_JA);
-    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 2412」 deleted from the database"));
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("\"NACA 2412\" deleted from the database"));
 }
 
 // In English the deletion questions and the status line name the airfoil
@@ -588,7 +588,7 @@ TEST_F(CatalogueCommands, EnglishDeletionsKeepTheAirfoilsNameAsTyped) {
     EXPECT_FALSE(w->results_model->row_of(own));
     ASSERT_EQ(shown.size(), 4);
     for (const QString& text : shown) {
-        EXPECT_TRUE(text.contains(QStringLiteral("「試作機」"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"試作機\""))) << text.toStdString();
         const QString rest = QString(text).remove(QStringLiteral("試作機")).remove(QStringLiteral("機体.dat"));
         EXPECT_FALSE(halvane::contains_japanese(rest.toStdString())) << text.toStdString();
     }

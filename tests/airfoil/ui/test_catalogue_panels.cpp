@@ -28,6 +28,7 @@
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
 using namespace halvane::airfoil_database_main;
@@ -180,6 +181,30 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
     EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("VACUUM完了|")));
     EXPECT_TRUE(modal.boxes[3].endsWith(QStringLiteral(" に縮小しました。")));
     EXPECT_TRUE(d.vacuum_button->isEnabled());
+}
+
+// The clean-up asks and tells through the prompts it is given (its window
+// hands it its own): unanswered the runs stay, Yes deletes them.
+TEST(CatalogueDialogs, CleanupAsksThroughItsPrompts) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    catalogue_with_runs(db, 3);
+    halvane::testing::ScriptedPrompts prompts;
+    DatabaseCleanupDialog d(db);
+    d.prompts = &prompts;
+    d.delete_all_button->click();
+    EXPECT_EQ(database::count_analysis_runs(db), 3);
+    prompts.answers = {QMessageBox::Yes};
+    d.delete_all_button->click();
+    EXPECT_EQ(database::count_analysis_runs(db), 0);
+    ASSERT_EQ(prompts.shown.size(), 3) << prompts.shown.join("\n#").toStdString();
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("解析結果を全削除|全翼型の解析結果 3 件をすべて削除します。")));
+    EXPECT_EQ(prompts.shown[1], prompts.shown[0]);
+    EXPECT_EQ(prompts.shown[2], QStringLiteral("解析結果を全削除|3 件を削除しました。\n"
+                                               "ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。"));
+    d.vacuum_button->click();
+    ASSERT_EQ(prompts.shown.size(), 4);
+    EXPECT_TRUE(prompts.shown[3].startsWith(QStringLiteral("VACUUM完了|"))) << prompts.shown[3].toStdString();
 }
 
 // Deleting every run and VACUUM take seconds on a catalogue of some hundred

@@ -19,10 +19,12 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/airfoil_repair_dialog.h"
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/catalogue_plots.h"
 #include "airfoil/ui/inverse_design_page.h"
@@ -30,6 +32,7 @@
 #include "catalogue_window_support.h"
 #include "common/language.h"
 #include "common/sqlite_db.h"
+#include "common/ui/language_manager.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
@@ -40,6 +43,7 @@ namespace halvane::airfoil_database_main {
 struct MainWindowTestAccess {
     static void load_results(MainWindow& w) { w._load_results(); }
     static void repair_all(MainWindow& w) { w._repair_all_airfoils(); }
+    static void repair_selected(MainWindow& w) { w._repair_airfoil(); }
     static void import_folder(MainWindow& w) { w._import(); }
     static void export_dat(MainWindow& w) { w._export_dat(); }
     static void export_csv(MainWindow& w) { w._export_csv(); }
@@ -517,6 +521,73 @@ TEST_F(CatalogueWindowTest, EnglishExportRefusalsKeepTheChosenPathAsTyped) {
         EXPECT_TRUE(text.contains(missing)) << text.toStdString();
         EXPECT_FALSE(contains_japanese(QString(text).remove(missing).toStdString())) << text.toStdString();
     }
+}
+
+// The repair commands ask and tell through the window's prompts, as its
+// other commands do, and hand them to the repair dialog they open: answered
+// No nothing changes, answered Yes the coordinates are rewritten; no other
+// window comes up but the repair's progress.
+TEST_F(CatalogueWindowTest, RepairCommandsAskThroughThePrompts) {
+    database::set_auto_repair(db, false);
+    halvane::testing::ScriptedPrompts prompts;
+    MainWindow w(db);
+    w.prompts = &prompts;
+    QStringList other_windows;
+    const auto run = [&](const std::function<void()>& command) {
+        halvane::testing::answering(
+            [&](QWidget* modal) {
+                if (qobject_cast<QProgressDialog*>(modal)) return;
+                other_windows << QString::fromLatin1(modal->metaObject()->className()) + "|" + modal->windowTitle();
+                modal->close();
+            },
+            [&] {
+                command();
+                return 0;
+            });
+    };
+    run([&] { Access::repair_all(w); });
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("一括修正|翼型が登録されていません。")});
+    run([&] { Access::repair_selected(w); });
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("座標の自動修正|翼型を選択してください。"));
+
+    Eigen::MatrixX2d wide = halvane::testing::naca4(0, 0, 12, 30);
+    wide.col(0) *= 2.0;  // chord 2: the repair scales it to 1
+    const int64_t id = add("wide", wide);
+    Access::load_results(w);
+    const auto chord = [&] { return database::get_airfoil(db, id).second.col(0).maxCoeff(); };
+    prompts.shown.clear();
+    run([&] { Access::repair_all(w); });  // no answer: No
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("一括修正|登録済みの 1 件すべてに"))) << prompts.shown[0].toStdString();
+    EXPECT_NEAR(chord(), 2.0, 1e-9);
+    prompts.answers = {QMessageBox::Yes};
+    run([&] { Access::repair_all(w); });
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_TRUE(prompts.shown[2].startsWith(QStringLiteral("一括修正|1 件を処理しました。\n\u3000直した翼型: 1 件")))
+        << prompts.shown[2].toStdString();
+    EXPECT_NEAR(chord(), 1.0, 1e-3);
+
+    // One airfoil: its dialog runs through the prompts and asks through them.
+    const int64_t other = add("other", wide);
+    Access::load_results(w);
+    select(w, other);
+    prompts.shown.clear();
+    prompts.dialogs.push_back([&](QDialog& dialog) {
+        auto& repair = dynamic_cast<AirfoilRepairDialog&>(dialog);
+        EXPECT_EQ(repair.prompts, &prompts);
+        prompts.answers = {QMessageBox::Yes};
+        repair.apply_button->click();
+        return repair.result();
+    });
+    run([&] { Access::repair_selected(w); });
+    EXPECT_EQ(prompts.dialog_titles.size(), 1);
+    ASSERT_EQ(prompts.shown.size(), 2) << prompts.shown.join("\n#").toStdString();
+    EXPECT_EQ(prompts.shown[0].section('|', 1).left(prompts.shown[0].section('|', 1).indexOf(QStringLiteral(" の座標を"))),
+              halvane::LanguageManager::user_part(QStringLiteral("other")));
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("座標を直しました|"))) << prompts.shown[1].toStdString();
+    EXPECT_NEAR(database::get_airfoil(db, other).second.col(0).maxCoeff(), 1.0, 1e-3);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("座標を直しました"));
+    EXPECT_TRUE(other_windows.isEmpty()) << other_windows.join("\n").toStdString();
 }
 
 TEST_F(CatalogueWindowTest, EnglishImportSummaryKeepsTheFileNamesAsTyped) {

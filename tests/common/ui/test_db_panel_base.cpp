@@ -469,7 +469,7 @@ TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {
     const QStringList& shown = panel.scripted.shown;
     ASSERT_EQ(shown.size(), 6) << shown.join("\n#").toStdString();
     QStringList asked;
-    for (int i : {1, 2, 3, 5}) asked << LanguageManager::compose(shown[i]).section('|', 1);
+    for (int i : {1, 2, 3, 5}) asked << LanguageManager::compose(shown[i].section('|', 1));
     set_current_language("ja");
     const char* templates[] = {"「%1」は既にあります。上書きしますか?", "「%1」に、いまの内容を上書きしますか?",
                                "「%1」を削除しますか?\n(この操作は元に戻せません)"};

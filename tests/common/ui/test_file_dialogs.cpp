@@ -13,9 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 
+#include "common/language.h"
+#include "common/sqlite_db.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/prompts.h"
 #include "support/test_support.h"
@@ -171,6 +175,80 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
             EXPECT_EQ(QFileInfo(path).fileName().toStdString(), c.existing.toStdString());
         }
     }
+}
+
+// A save chosen through the prompts never replaces a store file the program
+// uses (here one it opens when a mode starts), whether it is typed with its
+// own suffix under the all-files type, given the suffix by the file type, or
+// named through a link: the dialog says why, in the export's words and the
+// window's language, before any question about replacing, and stays open.
+// The store keeps its bytes; another existing file is still asked about.
+TEST(FileDialogs, SavesNeverReplaceAStoreInUse) {
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const std::filesystem::path store = dir / "propeller.db";
+    std::ofstream(store.string(), std::ios::binary) << "SQLite format 3";
+    std::filesystem::create_symlink(store, dir / "linked.db");
+    sqlite::set_configured_stores([&] { return std::vector<std::filesystem::path>{store}; });
+    struct Unconfigure {
+        ~Unconfigure() { sqlite::set_configured_stores({}); }
+    } unconfigure;
+    const QString filter = "CSV (*.csv);;SQLite (*.db);;すべてのファイル (*)";
+    struct Case {
+        QString chosen_filter, typed, named;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"すべてのファイル (*)", "propeller.db", "propeller.db", "ja"},
+        {"SQLite (*.db)", "propeller", "propeller.db", "ja"},
+        {"すべてのファイル (*)", "linked.db", "linked.db", "ja"},
+        {"すべてのファイル (*)", "propeller.db", "propeller.db", "en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " " + c.language);
+        set_current_language(c.language);
+        QStringList boxes;
+        bool back_in_dialog = false;
+        const QString saved = answering(
+            [&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    boxes << box->text();
+                    box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Yes)->click();
+                    return;
+                }
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                if (!boxes.isEmpty()) {  // back after the refusal
+                    back_in_dialog = true;
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectNameFilter(c.chosen_filter);
+                emit dialog->filterSelected(c.chosen_filter);
+                dialog->setDirectory(folder);
+                dialog->selectFile(c.typed);
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            },
+            [&] { return Prompts::standard().ask_save_path(nullptr, "CSVを保存", "table.csv", filter); });
+        set_current_language("ja");
+        EXPECT_TRUE(saved.isEmpty()) << saved.toStdString();
+        EXPECT_TRUE(back_in_dialog);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join("\n#").toStdString();
+        const QString path = QDir(folder).filePath(c.named);
+        const QString expected = std::string_view(c.language) == "en"
+                                     ? "The export target " + path + " is a database this application is using. Choose another file."
+                                     : "書き出し先 " + path + " はこのアプリケーションが使っているデータベースです。別のファイルを選んでください。";
+        EXPECT_EQ(boxes[0].toStdString(), expected.toStdString());
+    }
+    std::ifstream in(store.string(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "SQLite format 3");
+
+    // A file of no store in use: the usual question, then its path.
+    std::ofstream((dir / "notes.db").string()) << "kept";
+    const testing::TypedSave other = testing::type_into_save_dialog(
+        folder, "notes.db", [&] { return Prompts::standard().ask_save_path(nullptr, "保存", "x.db", "SQLite (*.db)"); });
+    EXPECT_TRUE(other.asked_to_replace);
+    EXPECT_EQ(QFileInfo(other.path).fileName(), "notes.db");
 }
 
 // The windows' standard prompts choose files through the same dialogs: the

@@ -880,6 +880,32 @@ TEST(UserParts, ComposeTranslatesTheFixedTextsAroundTheUsersParts) {
     EXPECT_EQ(LanguageManager::compose(marked), "#3  試作機\n種別: グライダー\n\nメモ:\n山田の翼\n二行目");
 }
 
+// The corner brackets around a user's name read as English quotes, with
+// the brackets of one pair alike whichever piece of the sentence brings them;
+// the user's own text stays as typed, brackets included, and Japanese comes
+// back as it was.
+TEST(UserParts, CornerBracketsAroundTheUsersPartsReadAsEnglishQuotes) {
+    struct Case {
+        QString before, user, after, english;
+    };
+    const Case cases[] = {
+        {"「", "NACA 2412", "」をデータベースから削除しました", "\"NACA 2412\" deleted from the database"},
+        {"翼型「", "NACA 4412", "」", "The airfoil \"NACA 4412\""},
+        {"12行目「", "abc, 0.2", "」: 数値として読めません", "line 12 \"abc, 0.2\": cannot be read as numbers"},
+        {"「", "「翼」A", "」をデータベースから削除しました", "\"「翼」A\" deleted from the database"},
+        {"翼型 「", "a.dat」→「b", "」", "Airfoil \"a.dat」→「b\""},
+        {"「", "山田の翼", "」の解析結果をすべて削除します。よろしいですか？",
+         "\"山田の翼\": all its analysis results will be deleted. Continue?"},
+    };
+    for (const Case& c : cases) {
+        const QString marked = c.before + LanguageManager::user_part(c.user) + c.after;
+        set_current_language("en");
+        EXPECT_EQ(LanguageManager::compose(marked).toStdString(), c.english.toStdString()) << c.user.toStdString();
+        set_current_language("ja");
+        EXPECT_EQ(LanguageManager::compose(marked), c.before + c.user + c.after);
+    }
+}
+
 // Model code marks the user's parts without Qt: the same marks, so that the
 // manager composes its texts alike.
 TEST(UserParts, TheModelCodesMarksAreTheManagers) {

@@ -360,6 +360,50 @@ TEST(LarrabeeDialog, InEnglishPolarSetsNamedInJapaneseAreListedAndUsedAsNamed) {
     EXPECT_TRUE(calculated) << f.prompts.shown.join("\n").toStdString();
 }
 
+// The summary's items: joined by an ideographic space in Japanese, by " / "
+// in English (where a plain space ran "N</b> <b>Torque" together), and
+// shown again in the other language after a switch.
+TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    LanguageManager* manager = LanguageManager::install(qApp);
+    d.show();
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const QString japanese = d.lbl_summary->text();
+    manager->set_language("en", false);
+    const QString english = d.lbl_summary->text();
+    manager->set_language("ja", false);
+    const QString japanese_again = d.lbl_summary->text();
+    manager->set_language("en", false);
+    d.calculate();
+    const QString calculated_in_english = d.lbl_summary->text();
+    manager->set_language("ja", false);
+    delete manager;
+
+    const QStringList ja_lines = japanese.split(QStringLiteral("<br>"));
+    ASSERT_EQ(ja_lines.size(), 2) << japanese.toStdString();
+    EXPECT_EQ(ja_lines[0].split(QChar(0x3000)).size(), 4) << japanese.toStdString();
+    EXPECT_EQ(ja_lines[1].split(QChar(0x3000)).size(), 6) << japanese.toStdString();
+    EXPECT_EQ(japanese_again, japanese);
+
+    const QStringList en_lines = english.split(QStringLiteral("<br>"));
+    ASSERT_EQ(en_lines.size(), 2) << english.toStdString();
+    const QStringList first = en_lines[0].split(QStringLiteral(" / "));
+    const QStringList second = en_lines[1].split(QStringLiteral(" / "));
+    ASSERT_EQ(first.size(), 4) << english.toStdString();
+    ASSERT_EQ(second.size(), 6) << english.toStdString();
+    EXPECT_EQ(first[0], QStringLiteral("<b>Thrust T = 26.00 N</b>"));
+    EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Torque Q = "))) << first[1].toStdString();
+    EXPECT_TRUE(second[1].startsWith(QStringLiteral("λ = "))) << second[1].toStdString();
+    EXPECT_TRUE(second[2].startsWith(QStringLiteral("Tc = "))) << second[2].toStdString();
+    EXPECT_EQ(second[5], QStringLiteral("Re iterations = ") + QString::number(d.result()->iterations));
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    EXPECT_FALSE(english.contains(QChar(0x3000)));
+    EXPECT_EQ(calculated_in_english, english);
+}
+
 // A thrust that the light-loading theory no longer carries (negative thrust
 // at the root): the design is shown with the note, not as a finished one.
 TEST(LarrabeeDialog, ADesignBeyondTheLightLoadingTheorySaysSo) {

@@ -257,6 +257,43 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
 }
 
+// The summary's items: joined by an ideographic space in Japanese, by " / "
+// in English, and shown again in the other language after a switch.
+TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    d.show();
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const QString japanese = d.lbl_summary->text();
+    manager->set_language("en", false);
+    const QString english = d.lbl_summary->text();
+    manager->set_language("ja", false);
+    const QString japanese_again = d.lbl_summary->text();
+    delete manager;
+
+    const QStringList ja_lines = japanese.split(QStringLiteral("<br>"));
+    ASSERT_EQ(ja_lines.size(), 2) << japanese.toStdString();
+    EXPECT_EQ(ja_lines[0].split(QChar(0x3000)).size(), 4) << japanese.toStdString();
+    EXPECT_EQ(ja_lines[1].split(QChar(0x3000)).size(), 3) << japanese.toStdString();
+    EXPECT_EQ(japanese_again, japanese);
+
+    const QStringList en_lines = english.split(QStringLiteral("<br>"));
+    ASSERT_EQ(en_lines.size(), 2) << english.toStdString();
+    const QStringList first = en_lines[0].split(QStringLiteral(" / "));
+    const QStringList second = en_lines[1].split(QStringLiteral(" / "));
+    ASSERT_EQ(first.size(), 4) << english.toStdString();
+    ASSERT_EQ(second.size(), 3) << english.toStdString();
+    EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Thrust T = "))) << first[1].toStdString();
+    EXPECT_TRUE(first[2].startsWith(QStringLiteral("<b>Power P = "))) << first[2].toStdString();
+    EXPECT_TRUE(second[1].startsWith(QStringLiteral("ζ = "))) << second[1].toStdString();
+    EXPECT_EQ(second[2], QStringLiteral("Iterations = ") + QString::number(d.result()->iterations));
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    EXPECT_FALSE(english.contains(QChar(0x3000)));
+}
+
 TEST(QuorvelDialog, InEnglishTheResultTableKeepsItsColumns) {
     // The radial table's rows hold no Japanese: in English they read exactly
     // as written, where translating the text whole closed up every run of
