@@ -533,7 +533,7 @@ TEST_F(WingTable, EnglishRegistrationBoxesKeepTheTypedName) {
     ASSERT_EQ(shown.size(), 2);  // asked, then told
     EXPECT_EQ(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("試作機")->text("note"), "");
     for (const QString& text : shown) {
-        EXPECT_TRUE(text.contains(QStringLiteral("「試作機」"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"試作機\""))) << text.toStdString();
         EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("試作機")).toStdString())) << text.toStdString();
     }
 }
