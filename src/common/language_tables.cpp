@@ -4774,6 +4774,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"構造計算完了: ", "Structural calculation finished: "},
     {"最小安全率 ", "lowest safety factor "},
     {"　最小安全率 ", " / lowest safety factor "},
+    {" W　効率 ", " W / efficiency "},
     {"1 G につり合う迎角 ", "Angle of attack for 1 G balance: "},
     {"° を入れました（機体重量 ", "° entered (aircraft weight "},
     {" N / 必要 CL ", " N / required CL "},

@@ -52,6 +52,7 @@ TEST_F(English, WorkedExamples) {
         {"翼型 \u3000 選択", "Airfoil Select"},
         {"\u3000翼型\u3000", "Airfoil"},
         {"翼型を選択。", "Airfoil Select."},
+        {"26.00 N</span><br>パワー 120.0 W　効率 45.0 %", "26.00 N</span><br>Power 120.0 W / efficiency 45.0 %"},
         {"「計算実行」を押すとグラフが表示されます", "Press Run Calculation to display the graph"},
         {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります",
          "At some sections the spar height is less than twice the box web thickness t2"},
