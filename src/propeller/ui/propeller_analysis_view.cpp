@@ -15,6 +15,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
@@ -272,11 +273,12 @@ void PropellerAnalysisPanel::set_target_view(PropellerGLWidget* target) {
 void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QString& name) {
     if (propeller == nullptr) {
         spec.reset();
-        target_label->setText(QStringLiteral("対象: プロペラを選択してください"));
+        LanguageManager::show_composed(target_label, QStringLiteral("対象: プロペラを選択してください"));
         return;
     }
     spec = *propeller;
-    target_label->setText(QStringLiteral("対象: ") + name + QStringLiteral("　") + QString::fromStdString(spec->label()));
+    LanguageManager::show_composed(target_label, QStringLiteral("対象: ") + name + QStringLiteral("　") +
+                                                     QString::fromStdString(spec->label()));
     const double radius = std::max(spec->radius_mm() * geometry::MM, 0.01);
     if (radius > 0.5) {
         velocity->setValue(8.0);

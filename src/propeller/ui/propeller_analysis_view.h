@@ -137,7 +137,8 @@ public:
 
     // Remembers the view; takes its propeller as the target while none is set.
     void set_target_view(PropellerGLWidget* target);
-    // Takes a copy of the propeller (none: no target) and the name shown,
+    // Takes a copy of the propeller (none: no target) and the name shown (a
+    // stored name marked with LanguageManager::user_part, shown as typed),
     // and sets the default operating condition for it.
     void set_spec(const propeller_analysis::PropellerSpec* propeller, const QString& name);
     propeller_analysis::Conditions settings() const;

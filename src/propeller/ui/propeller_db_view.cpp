@@ -63,7 +63,7 @@ void PropellerLibraryPanel::_on_selection() {
     if (const auto id = selected_row(); id && store) row = store->get(*id);
     if (row) {
         const PropellerSpec spec = PropellerDB::to_spec(*row);
-        analysis->set_spec(&spec, q(row->text("name")));
+        analysis->set_spec(&spec, LanguageManager::user_part(q(row->text("name"))));
     } else if (view) {
         analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
     }

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "common/data_location.h"
+#include "common/language.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/language_manager.h"
 #include "propeller/propeller_fields.h"
@@ -248,5 +249,28 @@ TEST_F(PropellerPanel, SavingStoresTheViewsPropellerAndTheAnalysisFollowsTheSele
 
     // No selection: the view's propeller, named as such.
     panel.table->clearSelection();
+    EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
+}
+
+TEST_F(PropellerPanel, InEnglishTheAnalysisNamesAStoredPropellerAsTyped) {
+    // A stored name the tables hold whole ("主翼" is "Main Wing") is the
+    // user's; the view's own propeller is named by the program.
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    panel.set_target(view.get());
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    prompts.texts = {QStringLiteral("主翼")};
+    panel.save_as();
+    const QString stored = panel.analysis->target_label->text();
+    EXPECT_TRUE(stored.startsWith("Target: 主翼 ")) << stored.toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(stored.mid(11).toStdString())) << stored.toStdString();
+    panel.table->clearSelection();
+    const QString own = panel.analysis->target_label->text();
+    EXPECT_TRUE(own.startsWith("Target: ")) << own.toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(own.toStdString())) << own.toStdString();
+    manager->set_language("ja", false);
     EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
 }
