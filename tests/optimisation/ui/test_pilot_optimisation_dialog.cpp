@@ -131,6 +131,16 @@ TEST_F(PilotDialog, InEnglishTheStoredAircraftAreListedByTheirNamesAsTyped) {
     }
 }
 
+// English on screen for the life of the object, Japanese again after.
+struct InEnglish {
+    LanguageManager* manager = LanguageManager::install(qApp);
+    InEnglish() { manager->set_language("en", false); }
+    ~InEnglish() {
+        manager->set_language("ja", false);
+        delete manager;
+    }
+};
+
 // The window's status line, the indicator's progress and the status-bar
 // messages name the run's aircraft: in English a stored name made of words
 // the phrase tables hold stays as typed, and the texts that stay on screen
@@ -138,14 +148,7 @@ TEST_F(PilotDialog, InEnglishTheStoredAircraftAreListedByTheirNamesAsTyped) {
 TEST_F(PilotDialog, InEnglishTheRunsTextsNameTheStoredAircraftAsTyped) {
     const QString name = QStringLiteral("主翼改");
     aircraft_db::AircraftDB("glider").save(name.toStdString(), aircraft::glider_airframe(), {}, "");
-    struct Language {
-        LanguageManager* manager = LanguageManager::install(qApp);
-        Language() { manager->set_language("en", false); }
-        ~Language() {
-            manager->set_language("ja", false);
-            delete manager;
-        }
-    } language;
+    const InEnglish language;
     const auto english = [&](const QString& text) {
         QString rest = text;
         rest.remove(name);
@@ -209,14 +212,7 @@ TEST_F(PilotDialog, InEnglishTheRunsTextsNameTheStoredAircraftAsTyped) {
 TEST_F(PilotDialog, InEnglishARunOfTheModelledAirframeNamesItInEnglish) {
     aircraft_db::AircraftDB("hpa");
     store("hpa.db").exec("DELETE FROM aircraft");
-    struct Language {
-        LanguageManager* manager = LanguageManager::install(qApp);
-        Language() { manager->set_language("en", false); }
-        ~Language() {
-            manager->set_language("ja", false);
-            delete manager;
-        }
-    } language;
+    const InEnglish language;
     auto d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", aircraft::glider_airframe(), std::nullopt,
                                                        &prompts);
     small(*d, 2);

@@ -4,13 +4,35 @@
 
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include "propeller/geometry.h"
 #include "propeller/ui/design_support.h"
 
 namespace halvane::testing {
+
+// The items of a design summary's lines (split at <br>): Japanese joins them
+// with an ideographic space, English with " / ". Expects `counts` items per
+// line in both languages; the English items of each line.
+inline std::vector<QStringList> summary_items(const QString& japanese, const QString& english,
+                                              const std::vector<int>& counts) {
+    const QStringList ja_lines = japanese.split(QStringLiteral("<br>"));
+    const QStringList en_lines = english.split(QStringLiteral("<br>"));
+    EXPECT_EQ(ja_lines.size(), static_cast<qsizetype>(counts.size())) << japanese.toStdString();
+    EXPECT_EQ(en_lines.size(), static_cast<qsizetype>(counts.size())) << english.toStdString();
+    std::vector<QStringList> items;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const qsizetype line = static_cast<qsizetype>(i);
+        if (line < ja_lines.size())
+            EXPECT_EQ(ja_lines[line].split(QChar(0x3000)).size(), counts[i]) << japanese.toStdString();
+        items.push_back(line < en_lines.size() ? en_lines[line].split(QStringLiteral(" / ")) : QStringList());
+        EXPECT_EQ(items.back().size(), counts[i]) << english.toStdString();
+    }
+    return items;
+}
 
 class FakeDesignTarget : public DesignTarget {
 public:

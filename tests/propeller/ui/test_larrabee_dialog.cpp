@@ -382,18 +382,11 @@ TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     manager->set_language("ja", false);
     delete manager;
 
-    const QStringList ja_lines = japanese.split(QStringLiteral("<br>"));
-    ASSERT_EQ(ja_lines.size(), 2) << japanese.toStdString();
-    EXPECT_EQ(ja_lines[0].split(QChar(0x3000)).size(), 4) << japanese.toStdString();
-    EXPECT_EQ(ja_lines[1].split(QChar(0x3000)).size(), 6) << japanese.toStdString();
     EXPECT_EQ(japanese_again, japanese);
-
-    const QStringList en_lines = english.split(QStringLiteral("<br>"));
-    ASSERT_EQ(en_lines.size(), 2) << english.toStdString();
-    const QStringList first = en_lines[0].split(QStringLiteral(" / "));
-    const QStringList second = en_lines[1].split(QStringLiteral(" / "));
-    ASSERT_EQ(first.size(), 4) << english.toStdString();
-    ASSERT_EQ(second.size(), 6) << english.toStdString();
+    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 6});
+    ASSERT_FALSE(HasFailure());
+    const QStringList& first = items[0];
+    const QStringList& second = items[1];
     EXPECT_EQ(first[0], QStringLiteral("<b>Thrust T = 26.00 N</b>"));
     EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Torque Q = "))) << first[1].toStdString();
     EXPECT_TRUE(second[1].startsWith(QStringLiteral("λ = "))) << second[1].toStdString();

@@ -274,18 +274,11 @@ TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     const QString japanese_again = d.lbl_summary->text();
     delete manager;
 
-    const QStringList ja_lines = japanese.split(QStringLiteral("<br>"));
-    ASSERT_EQ(ja_lines.size(), 2) << japanese.toStdString();
-    EXPECT_EQ(ja_lines[0].split(QChar(0x3000)).size(), 4) << japanese.toStdString();
-    EXPECT_EQ(ja_lines[1].split(QChar(0x3000)).size(), 3) << japanese.toStdString();
     EXPECT_EQ(japanese_again, japanese);
-
-    const QStringList en_lines = english.split(QStringLiteral("<br>"));
-    ASSERT_EQ(en_lines.size(), 2) << english.toStdString();
-    const QStringList first = en_lines[0].split(QStringLiteral(" / "));
-    const QStringList second = en_lines[1].split(QStringLiteral(" / "));
-    ASSERT_EQ(first.size(), 4) << english.toStdString();
-    ASSERT_EQ(second.size(), 3) << english.toStdString();
+    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 3});
+    ASSERT_FALSE(HasFailure());
+    const QStringList& first = items[0];
+    const QStringList& second = items[1];
     EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Thrust T = "))) << first[1].toStdString();
     EXPECT_TRUE(first[2].startsWith(QStringLiteral("<b>Power P = "))) << first[2].toStdString();
     EXPECT_TRUE(second[1].startsWith(QStringLiteral("ζ = "))) << second[1].toStdString();
