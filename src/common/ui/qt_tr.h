@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "common/language.h"
 
@@ -15,5 +16,16 @@ inline QString tr(const QString& text) {
     if (text.isNull() || !is_english()) return text;
     return QString::fromStdString(tr(text.toStdString()));
 }
+
+// Items of one line (a figure with its words each) in the language on show:
+// Japanese joins them with an ideographic space; English translates each on
+// its own and joins them with " / ", so that they still read apart.
+inline QStringList items_in_language(QStringList items) {
+    if (is_english())
+        for (QString& item : items) item = tr(item);
+    return items;
+}
+inline QString item_separator() { return is_english() ? QStringLiteral(" / ") : QStringLiteral("\u3000"); }
+inline QString joined_items(const QStringList& items) { return items_in_language(items).join(item_separator()); }
 
 }  // namespace halvane

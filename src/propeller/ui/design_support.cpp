@@ -17,10 +17,10 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
-#include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -148,15 +148,8 @@ namespace {
 constexpr const char* SUMMARY_LINES = "_halvane_summary_lines";
 
 QString summary_text(const QVariantList& lines) {
-    const bool english = is_english();
     QStringList shown;
-    for (const QVariant& line : lines) {
-        QStringList items = line.toStringList();
-        if (english) {
-            for (QString& item : items) item = halvane::tr(item);
-        }
-        shown << items.join(english ? QStringLiteral(" / ") : QString(QChar(0x3000)));
-    }
+    for (const QVariant& line : lines) shown << joined_items(line.toStringList());
     return shown.join(QStringLiteral("<br>"));
 }
 

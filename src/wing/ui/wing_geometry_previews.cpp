@@ -38,13 +38,11 @@ QPen solid(const QColor& colour, double width = 1.0) { return QPen(colour, width
 QPen dashed(const QColor& colour, double width = 1.0) { return QPen(colour, width, Qt::DashLine); }
 QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
-// The pieces (each translated) as one line when they fit `room` pixels,
-// otherwise a line each. On one line Japanese joins them with an
-// ideographic space, English with a slash.
+// The pieces in the language on show, as one line when they fit `room`
+// pixels, otherwise a line each.
 QStringList fitted_lines(const QFontMetricsF& metrics, const QStringList& pieces, double room) {
-    QStringList shown;
-    for (const QString& piece : pieces) shown << halvane::tr(piece);
-    const QString line = shown.join(halvane::is_english() ? QStringLiteral(" / ") : QStringLiteral("\u3000"));
+    const QStringList shown = items_in_language(pieces);
+    const QString line = shown.join(item_separator());
     if (metrics.horizontalAdvance(line) <= room || shown.size() < 2) return {line};
     return shown;
 }
