@@ -131,10 +131,6 @@ struct PressureForce {
 PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg,
                              double moment_x = 0.25);
 
-// The engine's count of the turning points of a mapped abscissa; its
-// solver reports a folded mapping not converged.
-using moriya_airfoil::turning_points;
-
 struct MoriyaRun {
     MoriyaConfig config;
     TheoryResult result;
