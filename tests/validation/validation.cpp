@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/json_text.h"
+#include "common/language.h"
 #include "support/test_support.h"
 
 #ifndef HALVANE_VALIDATION_DIR
@@ -167,7 +168,8 @@ Outcome record_withheld(const Case& c, const std::string& quantity, const Refere
     Outcome o;
     o.pass = true;
     o.error = std::nan("");
-    o.verdict = "withheld: " + why;
+    // The page is in English; a method's own message comes in the window language.
+    o.verdict = "withheld: " + english_form(why);
     add_row(c, quantity, std::nan(""), reference, Measure::absolute, 0.0, o);
     return o;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/json_text.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
 
@@ -311,13 +312,20 @@ int main(int argc, char** argv) {
         if (r.verdict == "FAIL") {
             std::cout << "FAIL: " << r.method << " — " << r.case_name << " — " << r.quantity << "\n";
         }
+        // The page is read in English: a method's own message must reach it translated.
+        if (halvane::contains_japanese(r.method + r.case_name + r.quantity + r.source + r.verdict)) {
+            std::cout << "Japanese text in a row: " << r.method << " — " << r.case_name << " — " << r.quantity
+                      << "\n";
+            ++failures;
+        }
     }
-    if (compare.empty()) return 0;
+    if (compare.empty()) return failures > 0 ? 1 : 0;
 
     // tools/update-validation.sh: the page of a complete run replaces DOC.
     if (std::getenv("HALVANE_VALIDATION_UPDATE") != nullptr) {
-        if (!g.not_run.empty()) {
-            std::cout << compare.string() << " is left as it was: " << g.not_run.size() << " cases did not run\n";
+        if (!g.not_run.empty() || failures > 0) {
+            std::cout << compare.string() << " is left as it was: " << g.not_run.size() << " cases did not run, "
+                      << failures << " rows are not in English\n";
             return 1;
         }
         const fs::path temporary = compare.string() + ".tmp";
