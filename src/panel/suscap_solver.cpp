@@ -609,12 +609,21 @@ Points Suscap::physical_velocity(const Points& V) const {
     const Mat3& R = *R_;
     const Vec3& u = u_comp_;
     const double b2 = beta_ * beta_;
+    const Points& normal = model_.surface.normal();
     Points out(V.rows(), 3);
     for (Index i = 0; i < V.rows(); ++i) {
         const Vec3 va = row3(V, i) - u;
         const Vec3 v(va[0] / b2, va[1] / beta_, va[2] / beta_);
         const Vec3 w = v + u;
-        for (int j = 0; j < 3; ++j) out(i, j) = w[0] * R(0, j) + w[1] * R(1, j) + w[2] * R(2, j);
+        Vec3 body;
+        for (int j = 0; j < 3; ++j) body[j] = w[0] * R(0, j) + w[1] * R(1, j) + w[2] * R(2, j);
+        // The transformed gradient keeps the tangency of the thin body only:
+        // where the surface faces the stream it leaves a part U·(1/β² − 1)·n_x
+        // through the surface (at a stagnation point the whole speed, 0.33 U
+        // at M 0.5). The flow on the surface is its tangential part.
+        const Vec3 n = row3(normal, i);
+        body -= dot3(body, n) * n;
+        for (int j = 0; j < 3; ++j) out(i, j) = body[j];
     }
     return out;
 }

@@ -311,7 +311,8 @@ public:
     const std::vector<IndexArray>& stencils() const;
     // Tangential gradient of φ by weighted least squares over each stencil.
     Points surface_gradient(const VectorXd& phi) const;
-    // Computational velocities back on the real body, body axes.
+    // Computational velocities of the panels back on the real body, body
+    // axes: the transformed velocity's part along each panel's surface.
     Points physical_velocity(const Points& V) const;
     // Pressure coefficients (incompressible or isentropic).
     VectorXd pressure(const Points& V) const;

@@ -560,10 +560,17 @@ TEST(SurfaceSteps, PhysicalVelocityAndPressure) {
     EXPECT_EXACT(cp[1], 0.0);
     EXPECT_NEAR(cp[2], 0.0, 1e-15);
 
+    // At M 0.6 (β 0.8) the perturbation of the transformed velocity grows by
+    // 1/β² along the stream and 1/β across it, and the panel keeps the part
+    // along its surface.
     Suscap m6(m, Freestream{0, 0, 0.6, 1.0}, "gradient", false);
     Points c(1, 3);
     c << 1.1, 0.1, 0.1;
-    EXPECT_TRUE(row(m6.physical_velocity(c), 0).isApprox(Vec3(1.15625, 0.125, 0.125), 1e-14));
+    const Vec3 mapped(1.15625, 0.125, 0.125);
+    const Vec3 n = row(m.surface.normal(), 0);
+    const Vec3 along = row(m6.physical_velocity(c), 0);
+    EXPECT_TRUE(along.isApprox(mapped - mapped.dot(n) * n, 1e-14));
+    EXPECT_NEAR(along.dot(n), 0.0, 1e-14);
 
     Suscap m5(m, Freestream{0, 0, 0.5, 1.0}, "gradient", false);
     Points q(3, 3);

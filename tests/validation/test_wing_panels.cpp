@@ -39,6 +39,7 @@ constexpr double PI = std::numbers::pi;
 constexpr double DEG = PI / 180.0;
 const std::string SUSCAP = "SUSCAP panel method";
 const std::string KATZ = "Katz source–doublet panel method";
+const std::string SUSCAP_INFLUENCE = "SUSCAP panel method, velocities from influence coefficients";
 
 // ---------------------------------------------------------------- the lattice
 
@@ -155,26 +156,37 @@ suscap::Model elliptic_wing(double b, double A, double t, int chord_points, int 
     return suscap::assemble(wing, {wake}, PI * b * c0 / 4.0, c0, b);
 }
 
+using ExactCp = std::function<double(const Vector3d&)>;
+
 // Largest |Cp − Cp_exact| over the panels of a closed body in a stream along
-// `flow`, for both methods.
-// `storage` as both solvers' option (on the fly: no influence matrix stored).
-std::array<double, 2> body_errors(const suscap::PanelSet& body, const Vector3d& flow,
-                                  const std::function<double(const Vector3d&)>& exact,
-                                  suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic) {
+// `flow` by SUSCAP, its surface velocities by `velocity_method`.
+double suscap_body_error(const suscap::PanelSet& body, const Vector3d& flow, const ExactCp& exact,
+                         suscap::InfluenceStorage storage, const std::string& velocity_method) {
     suscap::Model model(body);
     const double alpha = std::atan2(flow.z(), flow.x()) / DEG;
     suscap::SuscapOptions so;
     so.storage = storage;
-    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false, so);
+    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, velocity_method, false, so);
     const suscap::Result r = *s.run();
+    double es = 0.0;
+    for (Eigen::Index i = 0; i < model.n_panels(); ++i) {
+        es = std::max(es, std::abs(r.cp[i] - exact(suscap::row3(model.surface.centroid(), i))));
+    }
+    return es;
+}
+
+// The same for both methods, SUSCAP by the surface gradient of the potential.
+// `storage` as both solvers' option (on the fly: no influence matrix stored).
+std::array<double, 2> body_errors(const suscap::PanelSet& body, const Vector3d& flow, const ExactCp& exact,
+                                  suscap::InfluenceStorage storage = suscap::InfluenceStorage::automatic) {
+    const double es = suscap_body_error(body, flow, exact, storage, "gradient");
+    const suscap::Model model(body);
+    const double alpha = std::atan2(flow.z(), flow.x()) / DEG;
     const katz::KatzModel km = katz::model_from_suscap(model);
     katz::KatzSolveOptions ko;
     ko.storage = storage;
     const katz::KatzPanelResult k = katz::solve(km, 1.0, alpha, 0.0, 1.0, {}, {}, ko);
-    double es = 0.0, ek = 0.0;
-    for (Eigen::Index i = 0; i < model.n_panels(); ++i) {
-        es = std::max(es, std::abs(r.cp[i] - exact(suscap::row3(model.surface.centroid(), i))));
-    }
+    double ek = 0.0;
     for (Eigen::Index i = 0; i < km.surface.size(); ++i) {
         const Vector3d c(km.surface.collocation(i, 0), km.surface.collocation(i, 1), km.surface.collocation(i, 2));
         ek = std::max(ek, std::abs(k.cp[i] - exact(c)));
@@ -197,9 +209,21 @@ struct Body {
     double a, b;  // semi-axes along x and across
     Vector3d flow;
     Vector3d centre = Vector3d::Zero();
+    // Why SUSCAP's velocities from influence coefficients miss the bound here.
+    std::string influence_miss = "";
 };
 
-void closed_body(const Body& body) {
+// The spheroid of semi-axes a along x and b across, centred at the origin:
+// `stations` cosine-spaced stations along x, as many panels round.
+suscap::PanelSet spheroid(double a, double b, int stations) {
+    const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -a, a);
+    suscap::VectorXd r(stations + 1);
+    for (int i = 0; i <= stations; ++i) r[i] = b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (a * a)));
+    return suscap::body_of_revolution(x, r, stations);
+}
+
+// The body's exact Cp at a point of its surface.
+ExactCp exact_cp(const Body& body) {
     const bool axial = body.flow.x() > 0.5;
     double a0 = 2.0 / 3.0;
     if (body.a > body.b) {
@@ -209,18 +233,18 @@ void closed_body(const Body& body) {
                    : 1.0 / (e * e) - (1.0 - e * e) / (2.0 * e * e * e) * l;
     }
     const double gain = 2.0 / (2.0 - a0);
-    auto exact = [&](const Vector3d& p) {
+    return [body, gain](const Vector3d& p) {
         const Vector3d q = p - body.centre;
         const Vector3d n =
             Vector3d(q.x() / (body.a * body.a), q.y() / (body.b * body.b), q.z() / (body.b * body.b)).normalized();
         const double along = body.flow.dot(n);
         return 1.0 - gain * gain * (1.0 - along * along);
     };
-    constexpr int stations = 48;
-    const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -body.a, body.a);
-    suscap::VectorXd r(stations + 1);
-    for (int i = 0; i <= stations; ++i) r[i] = body.b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (body.a * body.a)));
-    const suscap::PanelSet at_origin = suscap::body_of_revolution(x, r, stations);
+}
+
+void closed_body(const Body& body) {
+    const ExactCp exact = exact_cp(body);
+    const suscap::PanelSet at_origin = spheroid(body.a, body.b, 48);
     suscap::Points nodes = at_origin.nodes();
     nodes.rowwise() += body.centre.transpose();
     const suscap::PanelSet placed(nodes, at_origin.quads(), at_origin.patch(), at_origin.patch_names());
@@ -237,7 +261,19 @@ void closed_body(const Body& body) {
         VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, hv::ref(0.0, source), 0.05);
         VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, name}), "max |Cp − exact|", ek, hv::ref(0.0, source), 0.05);
     }
+    // SUSCAP's other choice of surface velocity: the velocity influence
+    // coefficients of every panel and wake.
+    const double ei = suscap_body_error(placed, body.flow, exact, suscap::InfluenceStorage::automatic, "influence");
+    VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP_INFLUENCE, body.name + ", 48 × 48 panels"}), "max |Cp − exact|", ei,
+                      hv::ref(0.0, source), 0.05, body.influence_miss);
 }
+
+// How the velocities from influence coefficients converge, where the
+// surface gradient of the potential converges at second order (0.019 to
+// 0.002 on the same spheres).
+const std::string INFLUENCE_ORDER =
+    "velocities from influence coefficients converge at first order in the panel size (max |Cp − exact| on the "
+    "sphere 0.11, 0.077, 0.058, 0.039 at 16, 24, 32, 48 stations, largest at the equator)";
 
 }  // namespace
 
@@ -253,7 +289,41 @@ TEST(WingPanels, ProlateSpheroidInAxialFlow) {
     closed_body(Body{"prolate spheroid 4:1, axial flow", 2.0, 0.5, Vector3d::UnitX()});
 }
 TEST(WingPanels, ProlateSpheroidInCrossFlow) {
-    closed_body(Body{"prolate spheroid 2:1, cross flow", 1.0, 0.5, Vector3d::UnitZ()});
+    closed_body(Body{"prolate spheroid 2:1, cross flow", 1.0, 0.5, Vector3d::UnitZ(), Vector3d::Zero(),
+                     INFLUENCE_ORDER + "; across this spheroid 0.10"});
+}
+
+TEST(WingPanels, SphereVelocitiesFromInfluenceCoefficientsUnderRefinement) {
+    double error[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k)
+        error[k] = suscap_body_error(spheroid(1.0, 1.0, k ? 48 : 32), Vector3d::UnitX(),
+                                     exact_cp(Body{"sphere", 1.0, 1.0, Vector3d::UnitX()}),
+                                     suscap::InfluenceStorage::automatic, "influence");
+    VALIDATE_AT_LEAST((hv::Case{"wing", SUSCAP_INFLUENCE, "sphere, 32 → 48 stations"}),
+                      "max |Cp − exact| at 32 over that at 48", error[0] / error[1],
+                      hv::ref(1.4, "convergence under refinement, first order: (48/32)¹ = 1.5, less 0.1"));
+}
+
+// SUSCAP in a compressible stream: wherever the flow comes to rest on a body
+// the pressure is the isentropic stagnation pressure,
+// Cp = 2/(γM²)·((1 + (γ − 1)M²/2)^(γ/(γ−1)) − 1); the largest Cp over the
+// sphere's panels (at M 0, 0.996: the centroid nearest the pole sits 2.5°
+// off it).
+TEST(WingPanels, SphereStagnationPressureInACompressibleStream) {
+    const suscap::PanelSet body = spheroid(1.0, 1.0, 48);
+    for (const double mach : {0.3, 0.5}) {
+        constexpr double gamma = 1.4;
+        const double stagnation =
+            2.0 / (gamma * mach * mach) *
+            (std::pow(1.0 + 0.5 * (gamma - 1.0) * mach * mach, gamma / (gamma - 1.0)) - 1.0);
+        suscap::Model model(body);
+        suscap::Suscap s(model, suscap::Freestream{0.0, 0.0, mach, 1.0, gamma}, "gradient", false);
+        const suscap::Result res = *s.run();
+        const hv::Case c{"wing", SUSCAP, "sphere, 48 × 48 panels, Mach " + format_g(mach)};
+        VALIDATE_ABSOLUTE(c, "largest Cp", res.cp.maxCoeff(),
+                          hv::ref(stagnation, "isentropic stagnation pressure 2/(γM²)((1 + (γ−1)M²/2)^(γ/(γ−1)) − 1)"),
+                          0.01);
+    }
 }
 
 // A body in potential flow feels no force but a couple (Munk): a prolate
@@ -272,11 +342,7 @@ TEST(WingPanels, ProlateSpheroidMunkMoment) {
     const double k1 = a0 / (2.0 - a0), k2 = b0 / (2.0 - b0);
     const double munk = 4.0 / 3.0 * PI * a * b * b * (k2 - k1) * std::sin(2.0 * angle * DEG);
     const std::string source = "Munk: V(k₂ − k₁) sin 2ε, Lamb §114";
-    constexpr int stations = 48;
-    const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -a, a);
-    suscap::VectorXd r(stations + 1);
-    for (int i = 0; i <= stations; ++i) r[i] = b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (a * a)));
-    suscap::Model model(suscap::body_of_revolution(x, r, stations));
+    suscap::Model model(spheroid(a, b, 48));
     const katz::KatzModel km = katz::model_from_suscap(model);
     for (const bool sideslip : {false, true}) {
         const double alpha = sideslip ? 0.0 : angle, beta = sideslip ? angle : 0.0;
@@ -351,6 +417,43 @@ TEST(WingPanels, EllipticWing) {
         VALIDATE_AT_MOST(c, "e (Trefftz)", run.e, hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
         VALIDATE_AT_LEAST(c, "e (Trefftz), lower bound", run.e, hv::ref(0.97, "elliptic loading: e = 1, less 3 %"));
     }
+}
+
+// The same elliptic wing in a stream at Mach 0.5 by SUSCAP, at 4° as at
+// M 0: by Göthert's rule the linearised compressible flow is the
+// incompressible flow about the wing stretched across by β = √(1 − M²), so a
+// thin wing's lift slope is that of aspect ratio βA over β. Its lift slope
+// at M 0.5 over that at M 0, from the wake's circulation and from the surface
+// pressure, against the lattice's slopes at βA and A; the rule leaves out
+// the 6 % thickness's share of the lift (3.4 % at M 0), which compressibility
+// changes only at second order.
+TEST(WingPanels, EllipticWingAtMach05) {
+    constexpr double A = 6.0, b = 6.0, t = 0.06, mach = 0.5, alpha = 4.0;
+    const double beta = std::sqrt(1.0 - mach * mach);
+    const double c0 = 4.0 * b / (PI * A);
+    const auto flat = [&](double span) {
+        auto chord = [&](double y) { return c0 * std::sqrt(std::max(1.0 - 4.0 * y * y / (span * span), 0.0)); };
+        return converged_slope(span, chord, [&](double y) { return -0.25 * chord(y); });
+    };
+    const double reference = flat(beta * b) / beta / flat(b);
+    const std::string source = "Göthert's rule: vortex-ring lattice extrapolated to m → ∞ at aspect ratio βA, over β, "
+                               "over the lattice at A";
+    suscap::Model model = elliptic_wing(b, A, t, 40, 40);
+    double pressure[2] = {0.0, 0.0}, circulation[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, k ? mach : 0.0, 1.0}, "gradient", false);
+        pressure[k] = s.run()->CL;
+        circulation[k] = s.lift_from_circulation();
+    }
+    const hv::Case c{"wing", SUSCAP, "elliptic, aspect ratio 6, 6 % thick, " + std::to_string(model.n_panels()) +
+                                         " panels, Mach 0.5"};
+    VALIDATE_RELATIVE(c, "circulation CLα at M 0.5 / at M 0", circulation[1] / circulation[0],
+                      hv::ref(reference, source), 0.01);
+    VALIDATE_RELATIVE(c, "pressure CLα at M 0.5 / at M 0", pressure[1] / pressure[0], hv::ref(reference, source), 0.01,
+                      "the isentropic pressure of the transformed velocities, which hold to first order in the "
+                      "perturbations only: the pressure lift falls below the wake's circulation lift as thickness "
+                      "and M² grow (here 2.2 % at 4° and 1.0 % at 1°; at M 0.6 and 1° 1.5 % on this wing and 3.1 % "
+                      "on a 12 % one; 0.3 % at M 0.3), while the circulation lift follows the rule");
 }
 
 // ---------------------------------------------------------------- the default glider
