@@ -24,8 +24,9 @@
 //
 // Strips: the classical arrangements are strips 0.1 of the semispan wide
 // (layout 1, 76 vortices; layout 2, 84, with tip-correction strips at
-// ±0.9625). Their wide tip strips misplace the tip vortices: lift comes out
-// 1 to 2 % high and the span efficiency above 1 on planar wings. The default
+// ±0.9625). Their wide tip strips misplace the tip vortices: on planar wings
+// lift comes out 4 to 8 % high in layout 1 and 1 to 2 % in layout 2, and the
+// span efficiency above 1 (up to 1.15 and 1.02). The default
 // layout 3 spaces `strips` strips by the cosine of an evenly divided angle,
 // so that they narrow towards the tips where the loading falls fast, and
 // converges as the count grows.

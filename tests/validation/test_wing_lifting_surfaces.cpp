@@ -1,17 +1,20 @@
 // The span-loading methods that set their flow condition on the
 // three-quarter chord (lifting-surface character: both Weissinger methods,
-// the extended lifting line and its nonlinear iteration on a flat-plate
-// polar, Falkner, the local circulation method, Mutterperl) on planar wings
-// of flat-plate sections, no twist, α = 4°, e = CL²/(πA·CDi), against a
-// vortex-ring lattice written for these cases and extrapolated to zero panel
-// size (vortex_ring_lattice.h): elliptic wings of aspect ratio 6 and 12, the
-// rectangular wing of aspect ratio 6 at coarse, default and fine resolution,
-// and the rectangular wing of aspect ratio 5 swept 45°; e ≤ 1.005 on every
-// planar wing; the linear Weissinger method with a section slope of 5.5 /rad
-// on the elliptic wings against Helmbold's lift slopes.
+// the L-method in both of its solutions, the extended lifting line and its
+// nonlinear iteration on a flat-plate polar, Falkner on cosine strips and on
+// its two classical layouts, the local circulation method, Mutterperl) on
+// planar wings of flat-plate sections, no twist, α = 4°,
+// e = CL²/(πA·CDi), against a vortex-ring lattice written for these cases
+// and extrapolated to zero panel size (vortex_ring_lattice.h): elliptic
+// wings of aspect ratio 6 and 12, the rectangular wing of aspect ratio 6 at
+// coarse, default and fine resolution, and the rectangular wing of aspect
+// ratio 5 swept 45°; e ≤ 1.005 on every planar wing; the linear Weissinger
+// method with a section slope of 5.5 /rad on the elliptic wings against
+// Helmbold's lift slopes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -53,6 +56,32 @@ std::shared_ptr<const wing::XfoilPolar> flat_plate_polar() {
     return p;
 }
 
+// The Weissinger L-method solved by Multhopp's series at n stations or by
+// horseshoe vortices on n panels (0: its default).
+std::function<Figures(const AircraftSpec&, int)> weissinger_l(const std::string& mode) {
+    return [mode](const AircraftSpec& a, int n) {
+        wing::weissinger_l_method::WeissingerLSettings s;
+        s.mode = mode;
+        s.alpha_deg = ALPHA_DEG;
+        s.zero_lift_deg = 0.0;
+        if (n) (mode == wing::weissinger_l_method::BIOT ? s.n_panels : s.stations) = n;
+        const auto r = wing::weissinger_l_method::analyze(a, s);
+        return Figures{r->cl, r->cdi_trefftz, r->aspect_ratio};
+    };
+}
+
+// Falkner's method on one of the classical strip layouts at its default
+// wake and core.
+std::function<Figures(const AircraftSpec&, int)> falkner_layout(int layout) {
+    return [layout](const AircraftSpec& a, int) {
+        wing::FalknerSettings s;
+        s.alpha_deg = ALPHA_DEG;
+        s.layout = layout;
+        const wing::FalknerResult r = wing::analyze_falkner(a, s);
+        return Figures{r.cl, r.cdi, r.aspect_ratio};
+    };
+}
+
 std::vector<Method> methods() {
     return {
         {"linear Weissinger", "panels", {31, 61, 121},
@@ -65,14 +94,9 @@ std::vector<Method> methods() {
              return Figures{r->cl, r->cdi, r->aspect_ratio};
          }},
         {"Weissinger L-method (Trefftz drag)", "stations", {21, 41, 81},
-         [](const AircraftSpec& a, int n) {
-             wing::weissinger_l_method::WeissingerLSettings s;
-             s.alpha_deg = ALPHA_DEG;
-             s.zero_lift_deg = 0.0;
-             if (n) s.stations = n;
-             const auto r = wing::weissinger_l_method::analyze(a, s);
-             return Figures{r->cl, r->cdi_trefftz, r->aspect_ratio};
-         }},
+         weissinger_l(wing::weissinger_l_method::SERIES)},
+        {"Weissinger L-method, horseshoe vortices (Trefftz drag)", "panels", {31, 61, 121},
+         weissinger_l(wing::weissinger_l_method::BIOT)},
         {"extended lifting line", "terms", {31, 101, 201},
          [](const AircraftSpec& a, int n) {
              const int m = n ? n : 101;
@@ -98,6 +122,22 @@ std::vector<Method> methods() {
              if (n) s.strips = n;
              const wing::FalknerResult r = wing::analyze_falkner(a, s);
              return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Falkner, 76 vortices (layout 1)", "", {}, falkner_layout(1),
+         [](const std::string& wing, const std::string& quantity) -> std::string {
+             if (quantity == "CLα" && wing.find("swept") != std::string::npos) return "";
+             return "the classical 76-vortex arrangement: its tip strips reach from 0.85 of the semispan to the "
+                    "tip, their trailing legs at 0.85 and at the tip itself, and are loaded from control points "
+                    "at 0.9; the same solver on cosine strips converges to the lattice with e ≤ 1 (the Falkner "
+                    "rows), on these strips CLα is 4 to 8 % high and e 1.12 to 1.15 on the unswept wings "
+                    "(1.02 swept 45°)";
+         }},
+        {"Falkner, 84 vortices with tip strips (layout 2)", "", {}, falkner_layout(2),
+         [](const std::string& wing, const std::string& quantity) -> std::string {
+             if (quantity != "e" || wing.find("swept") != std::string::npos) return "";
+             return "the classical 84-vortex arrangement: its tip-correction strips (0.93125 of the semispan to "
+                    "the tip, loaded from 0.9625) bring CLα within 2 % of the lattice, but e stays 1.01 to 1.02 "
+                    "on the unswept wings, where the same solver on cosine strips keeps e ≤ 1 (the Falkner rows)";
          }},
         {"local circulation method", "basis wings per side", {6, 20, 40},
          [](const AircraftSpec& a, int n) {
@@ -126,15 +166,15 @@ const hv::LatticeAnswer& lattice(const std::string& name, const AircraftSpec& wi
 const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
 
 // Every row of one wing: CLα within `tolerance` of the lattice, e at most
-// 1.005; `known_miss` for a method whose figure is out of reach there.
-void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance,
-           const std::string& known_miss = "") {
+// 1.005, each a known miss where the method says so.
+void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance) {
     const Figures r = m.run(wing, resolution);
     const hv::Case c{"wing", m.name, wing_name + m.at(resolution)};
     VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(lattice(wing_name, wing).cl_alpha, LATTICE_SOURCE),
-                      tolerance, known_miss);
+                      tolerance, m.known_miss(wing_name, "CLα"));
     if (std::isnan(r.cdi)) return;
-    VALIDATE_AT_MOST(c, "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    VALIDATE_AT_MOST(c, "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"),
+                     m.known_miss(wing_name, "e"));
     // Falkner's strips once broke down at the tips of elliptic wings (e 0.55).
     if (m.name == "Falkner" && wing_name.starts_with("elliptic"))
         VALIDATE_AT_LEAST(c, "e, lower bound", r.e(), hv::ref(0.97, "elliptic planform: a sound loading has e near 1"));

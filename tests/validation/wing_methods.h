@@ -31,6 +31,13 @@ struct Method {
     std::string resolution;    // what the resolution counts
     std::vector<int> refined;  // coarse, default and fine values; none: the default only
     std::function<Figures(const aircraft::AircraftSpec&, int)> run;
+    // Why a quantity of a wing is out of the method's reach ("" where it is
+    // within it); none: every row within reach.
+    std::function<std::string(const std::string& wing, const std::string& quantity)> miss;
+
+    std::string known_miss(const std::string& wing, const std::string& quantity) const {
+        return miss ? miss(wing, quantity) : "";
+    }
 
     std::vector<int> levels() const { return refined.empty() ? std::vector<int>{0} : refined; }
     std::string at(int resolution_value) const {
