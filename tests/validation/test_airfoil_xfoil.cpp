@@ -89,8 +89,11 @@ TEST_F(AirfoilXfoil, DriverAgreesWithXfoilByHand) {
             ASSERT_TRUE(p.converged) << c.name;
             const double cl = hand.table(row, column(hand, "CL"));
             const double cd = hand.table(row, column(hand, "CD"));
-            VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 2e-3);
-            VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.01);
+            // The same program on the same points: the two may differ by no
+            // more than the last digit the polar file prints (CL to 1e-4, CD
+            // to 1e-5, 0.2 % of the smallest drag here).
+            VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 1e-4);
+            VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.002);
         }
     }
 }

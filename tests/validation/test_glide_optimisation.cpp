@@ -25,6 +25,12 @@ namespace {
 
 const char* const STUDY = "published range, 1996 study of maximum-range glides from 20 m";
 
+// (L/D)max = 1/(2√(k·CD0)) of the parabolic polar CD = CD0 + k·CL², k = 1/(πAe).
+double best_lift_to_drag(double k, double cd0) { return 1.0 / (2.0 * std::sqrt(k * cd0)); }
+double best_lift_to_drag_of(double aspect_ratio, double oswald, double cd0) {
+    return best_lift_to_drag(1.0 / (M_PI * aspect_ratio * oswald), cd0);
+}
+
 std::string paper_case(double ar, double v0) {
     return "aspect ratio " + format_g(ar) + ", V0 " + format_g(v0) + " m/s, " +
            std::to_string(scgra3::DEFAULT_SEGMENTS) + " segments";
@@ -56,7 +62,7 @@ TEST(GlideValidation, GradientRestorationFromTheSteadyGlide) {
     gl.set_initial_guess(g.x, g.u, g.pi);
     const bool converged = gl.solve();
     EXPECT_TRUE(converged) << gl.convergence.message();
-    const double bound = gl.h0 * std::sqrt(M_PI * gl.AR * gl.oswald / gl.CD0) / 2.0;
+    const double bound = gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0);
     const Case c{"glide", "SCGRA (gradient restoration)", "default glider, steady best-glide start, N = 50"};
     VALIDATE_RELATIVE(c, "range [m]", gl.physical().range,
                       ref(bound, "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)"), 1e-9);
@@ -72,7 +78,8 @@ TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
         const bool converged = gl.solve();
         const Case c{"glide", "SCGRA (gradient restoration)",
                      "default glider, phugoid start at C_L " + format_fixed(cl, 1) + ", N = 50, 5 cycles"};
-        const auto bound = ref(gl.LD_star * gl.h0, "closed form h·(L/D)max of the steady best glide");
+        const auto bound = ref(gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0),
+                               "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)");
         if (converged)
             VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 0.005);
         else
@@ -91,7 +98,8 @@ TEST(GlideValidation, PaperCasesWithoutGroundEffect) {
         VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.001);
         const double energy = scgra3::H0_M + (v0 * v0 - scgra3::VF_MIN_MPS * scgra3::VF_MIN_MPS) / (2.0 * scgra3::G);
         VALIDATE_AT_MOST(c, "range [m], energy bound", r.range,
-                         ref(scgra3::theoretical_values(ar).ld_max * energy, "(L/D)max·(h0 + (V0² − Vf,min²)/2g)"));
+                         ref(best_lift_to_drag_of(ar, scgra3::SPAN_EFFICIENCY, scgra3::CD0) * energy,
+                             "(L/D)max·(h0 + (V0² − Vf,min²)/2g), (L/D)max = ½·√(πAe/CD0)"));
     }
 }
 
@@ -121,7 +129,7 @@ TEST(GlideValidation, PaperCaseUnderGridRefinement) {
 // path angle is spent on a dive, and the range exceeds that bound by the kinetic energy it converts.
 TEST(GlideValidation, CollocationOnTheModelledGlider) {
     vizizi::GlideCase fields = modelled_glider();
-    const double bound = fields.h0 / (2.0 * std::sqrt(fields.k * fields.cd0));
+    const double bound = fields.h0 * best_lift_to_drag(fields.k, fields.cd0);
     for (const bool hold : {true, false}) {
         fields.hold_gamma_f = hold;
         const vizizi::GlideCase c = vizizi::make_case(fields);
@@ -146,7 +154,7 @@ TEST(GlideValidation, SteadyGlideReferenceFromAGreatHeight) {
     fields.h0 = 1000.0;
     const vizizi::GlideCase c = vizizi::make_case(fields);
     const double cl = std::sqrt(fields.cd0 / fields.k);
-    const double ld_max = 1.0 / (2.0 * std::sqrt(fields.k * fields.cd0));
+    const double ld_max = best_lift_to_drag(fields.k, fields.cd0);
     const double speed = std::sqrt(2.0 * fields.weight / (fields.rho * fields.wing_area * cl));
     const vizizi::SteadyGlide s = vizizi::steady_glide(c, cl);
     const Case row{"glide", "Steady-glide reference", "modelled glider from 1000 m at the best-glide C_L, still air"};

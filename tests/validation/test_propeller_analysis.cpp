@@ -237,8 +237,8 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
                                   "BEM with Prandtl's tip loss, same polars (400 cells)"),
                           0.03);
         VALIDATE_AT_MOST(k, "η, bound", m.efficiency,
-                         hv::ref(halvane::moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio),
-                                 "actuator disc 2/(1+√(1+8CT/(πJ²)))"));
+                         hv::ref(ref::actuator_disc_efficiency(m.thrust_n, speed, DIAMETER / 2.0, RHO),
+                                 "actuator disc 2/(1+√(1+Tc))"));
     }
 
     // The same thrust (that of one blade at J 0.4) at the same speed with

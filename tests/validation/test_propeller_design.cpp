@@ -116,11 +116,20 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         VALIDATE_AT_MOST(dialog, "η at " + format_g(c.thrust, 3) + " N", l.efficiency,
                          hv::ref(ref::actuator_disc_efficiency(c.thrust, c.uinf, c.radius, c.rho),
                                  "actuator disc 2/(1+√(1+Tc))"));
+        // Without drag the displacement velocity of the thrust comes from the
+        // integrals with ε = 0, and the lossless helix turns it into
+        // η = 1/(1 + ζ/2); the 100 stations' ζ (held to 0.5 % above) moves η
+        // by ζ/(2 + ζ) of its own error.
+        const ref::LarrabeeIntegrals lossless =
+            ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [](double) { return 0.0; });
+        const double zeta_lossless =
+            (lossless.i1 - std::sqrt(lossless.i1 * lossless.i1 - 4.0 * lossless.i2 * tc)) / (2.0 * lossless.i2);
         const halvane::larrabee::ConstantAirfoil frictionless(0.0, 4.0);
         const halvane::larrabee::DesignResult ideal = halvane::larrabee::design(d, &frictionless);
         VALIDATE_RELATIVE(dialog, "η without drag", ideal.efficiency,
-                          hv::ref(1.0 / (1.0 + ideal.zeta / 2.0), "closed form 1/(1+ζ/2) of the lossless helix"),
-                          1e-9);
+                          hv::ref(1.0 / (1.0 + zeta_lossless / 2.0),
+                                  "1/(1+ζ/2) of the lossless helix, ζ from Larrabee's integrals I1, I2 with ε = 0"),
+                          1e-3);
     }
 }
 
