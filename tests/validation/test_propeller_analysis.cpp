@@ -5,7 +5,9 @@
 // analysis and the dock's quick analyses against a blade-element momentum
 // analysis with Prandtl's tip loss and the same section polars; Moriya's
 // lifting line with 1, 2 and 4 blades; and the rotor local momentum theory in
-// hover against hover blade-element momentum theory.
+// hover against hover blade-element momentum theory, and in forward flight on
+// a blade of no lift against its strip drag and on an elliptic blade in
+// uniform air against Prandtl's elliptic wing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -354,5 +356,47 @@ TEST(PropellerAnalysis, RotorProfileTorqueInForwardFlight) {
                          "blade of no lift, μ 0.6, azimuth " + format_fixed(azimuth_deg, 0) + "°"};
         VALIDATE_RELATIVE(k, "profile torque per blade [N·m]", lmt.solve_blade(azimuth, speed).profile_torque_per_blade,
                           hv::ref(strips, "blade-element strip sum of ½ρU|U|c·cd·r (drag along the air met)"), 0.002);
+    }
+}
+
+// A lifting blade in forward flight where its air is uniform: at ΩR/V 1e-6
+// the blade of elliptic chord over the span from the root cut-out to the tip
+// is an elliptic wing of aspect ratio A = 4b/(πc0) at the speed V sin ψ, and
+// Prandtl's lifting line gives it CL = a·θe/(1 + a/(πA)) and the uniform
+// downwash w = U·CL/(πA), θe the pitch less the inflow of the shaft's tilt
+// and the prior wake; with no profile drag the torque is the lift's induced
+// drag at the blade's centre of lift, L·(w/U)·r_m. The elements' midpoint
+// sum of the elliptic loading is what keeps the two apart (4e-5 at 400
+// elements).
+TEST(PropellerAnalysis, RotorLiftingBladeInUniformAirIsAnEllipticWing) {
+    using namespace halvane::rotor_lmt;
+    const double radius = 5.0, cutout = 0.2, c0 = 0.4, slope = 5.73, pitch = 6.0 * PI / 180.0, speed = 60.0;
+    const double omega = 1e-6 * speed / radius;
+    const double span = radius * (1.0 - cutout), centre = 0.5 * radius * (1.0 + cutout);
+    const RadialInput chord(RadialInput::Function([&](const Eigen::VectorXd& x) {
+        const Eigen::ArrayXd eta = (2.0 * x.array() - 1.0 - cutout) / (1.0 - cutout);
+        return Eigen::VectorXd((c0 * (1.0 - eta * eta).sqrt()).matrix());
+    }));
+    const RotorLMT lmt(RotorGeometry(radius, 2, omega, chord, pitch, slope, cutout, 400, RHO, 0.0));
+    const double aspect = 4.0 * span / (PI * c0);
+    struct Passage {
+        double azimuth_deg, shaft_deg, prior_wake;
+    };
+    for (const Passage p : {Passage{90.0, 0.0, 0.0}, Passage{30.0, 1.0, 0.2}}) {
+        const double u = speed * std::sin(p.azimuth_deg * PI / 180.0);
+        const double inflow = (speed * std::sin(p.shaft_deg * PI / 180.0) + p.prior_wake) / u;
+        const double cl = slope * (pitch - inflow) / (1.0 + slope / (PI * aspect));
+        const double lift = 0.5 * RHO * u * u * (PI * span * c0 / 4.0) * cl;
+        const double torque = lift * (inflow + cl / (PI * aspect)) * centre;
+        const BladeSolution s = lmt.solve_blade(p.azimuth_deg * PI / 180.0, speed, p.shaft_deg * PI / 180.0,
+                                                Eigen::VectorXd::Constant(1, p.prior_wake));
+        const hv::Case k{"propeller", "rotor local momentum theory, forward flight",
+                         "elliptic blade, ΩR/V 1e-6, azimuth " + format_fixed(p.azimuth_deg, 0) + "°, shaft " +
+                             format_fixed(p.shaft_deg, 0) + "°, prior wake " + format_fixed(p.prior_wake, 1) +
+                             " m/s, 400 elements"};
+        const std::string source = "Prandtl's elliptic wing, CL = a·θe/(1 + a/(πA))";
+        VALIDATE_RELATIVE(k, "thrust per blade [N]", s.thrust_per_blade, hv::ref(lift, source), 2e-4);
+        VALIDATE_RELATIVE(k, "torque per blade [N·m]", s.torque_per_blade,
+                          hv::ref(torque, source + ", torque L·(inflow + CL/(πA))·r_m"), 2e-4);
     }
 }
