@@ -1,7 +1,8 @@
 // Glide-path optimisation against answers known without it: the steady best glide h·(L/D)max of
 // the drag polar, the published ranges of the 1996 study of maximum-range glides from 20 m with
-// and without ground effect, the energy bound of a glide that may trade speed for height, and the
-// steady glide angle of a point mass whose drag only removes energy.
+// and without ground effect, the energy bound of a glide that may trade speed for height, the
+// steady glide angle of a point mass whose drag only removes energy, and the nonlinear glide's
+// ground effect against an elliptic loading and its image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,4 +187,43 @@ TEST(GlideValidation, NonlinearGlideOfAPointMass) {
     const double path = std::atan2(r.altitude_m[n - 1] - r.altitude_m[n - 2], r.x_m[n - 1] - r.x_m[n - 2]);
     VALIDATE_ABSOLUTE(c, "path angle after 200 s [rad]", path, ref(-std::atan(cd / cl), "steady glide, tan γ = −D/L"),
                       1e-4);
+}
+
+// The glide's ground effect: the share of the free-air induced angle left at
+// height h, against an elliptic loading and its image 2h below it in the
+// Trefftz plane (1500 cosine points; 0.516 and 0.710 at h/b 0.1 and 0.2,
+// Wieselsberger's formula 0.515 and 0.709): the image's wash over the free
+// wake's, Γ = Γ0 sin θ on y = −s cos θ shedding −dΓ, the free wake's wash
+// Γ0/(2s) everywhere.
+TEST(GlideValidation, GroundEffectOfTheNonlinearGlide) {
+    const auto image_factor = [](double h_over_b) {
+        constexpr int n = 1500;
+        const double depth = 4.0 * h_over_b;  // 2h in semispans
+        const double dt = M_PI / n;
+        double image = 0.0, free = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double ti = (i + 0.5) * dt, y = -std::cos(ti);
+            double w = 0.0;
+            for (int j = 0; j < n; ++j) {
+                const double tj = (j + 0.5) * dt, d = y + std::cos(tj);
+                w += -std::cos(tj) * dt * d / (d * d + depth * depth);
+            }
+            const double load = std::sin(ti) * std::sin(ti) * dt;  // Γ·dy
+            image += load * w / (2.0 * M_PI);
+            free += load * 0.5;
+        }
+        return 1.0 + image / free;
+    };
+    const double span = 10.0;
+    for (const double h_over_b : {0.1, 0.2, 0.5}) {
+        const Case c{"glide", "Nonlinear 3-DOF glide", "ground effect at h/b " + format_g(h_over_b)};
+        const std::string miss =
+            h_over_b == 0.2 ? "the glide's factor is the fit 33(h/b)^1.5/(1 + 33(h/b)^1.5), 5.3 % above the image "
+                              "here: it takes a quarter off the induced drag at h/b 0.2, where the image takes 29 %"
+                            : "";
+        VALIDATE_RELATIVE(c, "induced angle over that in free air",
+                          optimisation::ground_effect_factor(h_over_b * span, span),
+                          ref(image_factor(h_over_b), "elliptic loading and its image in the Trefftz plane"), 0.03,
+                          miss);
+    }
 }
