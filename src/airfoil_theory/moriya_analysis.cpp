@@ -11,6 +11,7 @@
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/cubic_spline.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -176,18 +177,43 @@ void withhold(TheoryPoint& p) {
     p.cp.reset();
 }
 
+// The contour of the surface tables as the panel reference sees it: one
+// natural cubic spline over the chord length of the table points, from the
+// trailing edge along the upper surface round the nose and back along the
+// lower, sampled at PANEL_CHECK_STATIONS stations a surface that close in
+// on both ends. Straight lines between the points would give the panels a
+// corner at every point of the nose, where the potential flow's speed grows
+// without bound as the panels shrink: a suction peak of the polygon, not of
+// the section.
+std::pair<Array, Array> smooth_reference_contour(const ma::AirfoilGeometry& g) {
+    const Eigen::Index nu = g.upper_x.size(), nl = g.lower_x.size();
+    Eigen::MatrixXd points(nu + nl - 1, 2);
+    for (Eigen::Index k = 0; k < nu; ++k) points.row(k) << g.upper_x[nu - 1 - k], g.upper_y[nu - 1 - k];
+    for (Eigen::Index k = 1; k < nl; ++k) points.row(nu - 1 + k) << g.lower_x[k], g.lower_y[k];
+    Eigen::VectorXd t(points.rows());
+    t[0] = 0.0;
+    for (Eigen::Index k = 1; k < points.rows(); ++k) t[k] = t[k - 1] + (points.row(k) - points.row(k - 1)).norm();
+    const NaturalCubicSpline spline(t, points);
+    const double nose = t[nu - 1], end = t[points.rows() - 1];
+    const Eigen::Index n = PANEL_CHECK_STATIONS;
+    Eigen::VectorXd s(2 * n + 1);
+    for (Eigen::Index k = 0; k <= n; ++k) {
+        const double c = 0.5 * (1.0 - std::cos(kPi * static_cast<double>(k) / static_cast<double>(n)));
+        s[k] = c * nose;
+        s[2 * n - k] = end - c * (end - nose);
+    }
+    const Eigen::MatrixXd sampled = spline(s);
+    return {sampled.col(0).array(), sampled.col(1).array()};
+}
+
 // The 1941 mapping, truncated at its modes, can miss the lift by some per
 // cent and show a suction peak at the nose that the section does not have,
 // which the spike test does not see. Each point is held against the panel
 // solution of the contour the mapping reads (its surface tables in the paper
-// frame) and withheld when its lift or its suction peak disagrees. Returns
-// the number of points withheld.
+// frame, read as a smooth contour) and withheld when its lift or its suction
+// peak disagrees. Returns the number of points withheld.
 int check_against_panels(const ma::MoriyaResult& m, double chord_angle, TheoryResult& result) {
-    const Eigen::Index n = 2 * PANEL_CHECK_STATIONS;
-    Array theta(n + 1);
-    for (Eigen::Index k = 0; k <= n; ++k) theta[k] = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
-    const Array xi = 0.5 * theta.cos();
-    const Array eta = m.geometry.eta(xi, theta);
+    const auto [xi, eta] = smooth_reference_contour(m.geometry);
     // One factorisation of the contour's panel system serves every angle.
     std::vector<TheoryPoint*> shown;
     std::vector<double> angles;

@@ -387,6 +387,32 @@ TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {
     }
 }
 
+// A catalogue file gives the surface tables a few dozen points a side. With
+// the default settings the points of moderate incidence are shown, each with
+// the lift of the panel solution on the file's own points: the panel check reads the
+// tables as a smooth contour, not as a polygon whose corners at the nose
+// carry suction peaks that grow as its panels shrink.
+TEST(MoriyaAnalysisRun, CatalogueFilesKeepTheirModerateAnglesAtTheDefaults) {
+    struct Case {
+        const char* file;
+        double first, last;  // every angle between is shown
+    };
+    for (const Case& c : {Case{"n0012.dat", -4.0, 14.0}, Case{"naca4412.dat", 1.0, 14.0}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixXd coords = rows(ma::load_selig_dat(halvane::testing::airfoil_data_dir() / c.file));
+        const Array file_x = coords.col(0).array(), file_y = coords.col(1).array();
+        const TheoryResult r = moriya_analysis::run(c.file, coords, Json::object()).result;
+        ASSERT_EQ(r.points.size(), 19u);
+        for (const TheoryPoint& p : r.points) {
+            if (p.request < c.first || p.request > c.last) continue;
+            ASSERT_TRUE(p.converged) << p.request << "\n" << r.log;
+            const double reference = qspec_panel::solve(file_x, file_y, p.request).cl();
+            EXPECT_NEAR(value(p, "CL"), reference, 0.02 * std::max(std::abs(reference), 0.1)) << p.request;
+        }
+    }
+}
+
 TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {
     // A flat plate traced twice: every coefficient vanishes. (At an angle its
     // leading-edge suction peak is a spike that withholds the run.)
