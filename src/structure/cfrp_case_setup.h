@@ -23,7 +23,11 @@ struct CFRPSettings {
     int nx = 4;
     int ny_half = 6;
     int max_iterations = 30;
-    double relaxation = 0.15;
+    // The passes settle only as fast as the relaxation lets them: a wing
+    // this stiff closes about `relaxation` of its distance to the
+    // structure's shape a pass, so the preset airframes settle in at most
+    // 15 of the 30 passes at 0.5 (at 0.15 in none of them).
+    double relaxation = 0.5;
     double tolerance = 0.00005;  // m
     double e1_gpa = 135.0;
     double e2_gpa = 10.0;

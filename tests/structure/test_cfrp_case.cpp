@@ -232,3 +232,25 @@ TEST(CfrpCase, AStopBetweenPassesEndsTheCase) {
         EXPECT_EQ(seen, (std::vector<int>{1, 2})) << method;
     }
 }
+
+// The default settings settle both preset airframes within their passes,
+// each on the shape the structure gives its loads: with the relaxation
+// taken to 1 and passes enough, the same lift.
+TEST(CfrpCase, TheDefaultsSettleThePresetAirframes) {
+    using halvane::aircraft::AircraftKind;
+    for (const AircraftKind kind : {AircraftKind::Glider, AircraftKind::Hpa}) {
+        const AircraftSpec a = halvane::aircraft::preset_airframe(kind);
+        for (const std::string model : {"wingbox", "tube"}) {
+            SCOPED_TRACE(a.label + " " + model);
+            const CFRPSettings s;
+            const CFRPCaseResult r = calculate_cfrp_case(model, a, s);
+            EXPECT_TRUE(r.coupled.converged) << r.coupled.convergence.message();
+            CFRPSettings full = s;
+            full.relaxation = 1.0;
+            full.max_iterations = 200;
+            const CFRPCaseResult reference = calculate_cfrp_case(model, a, full);
+            ASSERT_TRUE(reference.coupled.converged) << reference.coupled.convergence.message();
+            EXPECT_NEAR(r.coupled.aero.CL, reference.coupled.aero.CL, 1e-4 * reference.coupled.aero.CL);
+        }
+    }
+}

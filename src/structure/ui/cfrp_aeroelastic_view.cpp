@@ -160,7 +160,7 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     nx = int_spin(4, 2, 8);
     ny = int_spin(6, 3, 16);
     iterations = int_spin(30, 1, 50);
-    relaxation = double_spin(0.15, 0.02, 0.8, 2);
+    relaxation = double_spin(CFRPSettings{}.relaxation, 0.02, 0.8, 2);
     tolerance = double_spin(0.00005, 0.000001, 0.01, 6, QStringLiteral(" m"));
     form->addRow(QStringLiteral("空力解析法"), aero_solver);
     form->addRow(QStringLiteral("構造モデル"), model);
