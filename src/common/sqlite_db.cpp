@@ -462,12 +462,43 @@ bool known_current(const std::filesystem::path& path, const Schema& schema) {
 std::mutex configured_stores_mutex;
 std::function<std::vector<std::filesystem::path>()> configured_stores;
 
+// The configured stores' files, none when no function names them.
+std::vector<std::filesystem::path> configured_store_files() {
+    std::function<std::vector<std::filesystem::path>()> configured;
+    {
+        std::lock_guard guard(configured_stores_mutex);
+        configured = configured_stores;
+    }
+    return configured ? configured() : std::vector<std::filesystem::path>{};
+}
+
+// Where a file not yet on disk would be made: its folder's canonical path
+// and its name; empty when the folder cannot be found. A link left dangling
+// is not followed: a save replaces the link itself.
+std::filesystem::path place_of_missing(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec || !absolute.has_filename()) return {};
+    const std::filesystem::path folder = std::filesystem::canonical(absolute.parent_path(), ec);
+    if (ec) return {};
+    return folder / absolute.filename();
+}
+
 }  // namespace
 
 bool store_in_use(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
-    if (ec) return false;
+    if (ec) {
+        // A configured store not yet made is made at its place when its mode
+        // starts, and would take a file written there first for itself.
+        const std::filesystem::path place = place_of_missing(path);
+        if (place.empty()) return false;
+        for (const std::filesystem::path& store : configured_store_files()) {
+            if (!std::filesystem::exists(store, ec) && place_of_missing(store) == place) return true;
+        }
+        return false;
+    }
     {
         std::lock_guard guard(known_files_mutex);
         if (known_files.contains(canonical.string())) return true;
@@ -475,13 +506,7 @@ bool store_in_use(const std::filesystem::path& path) {
             if (std::filesystem::equivalent(entry.first, canonical, ec)) return true;
         }
     }
-    std::function<std::vector<std::filesystem::path>()> configured;
-    {
-        std::lock_guard guard(configured_stores_mutex);
-        configured = configured_stores;
-    }
-    if (!configured) return false;
-    for (const std::filesystem::path& store : configured()) {
+    for (const std::filesystem::path& store : configured_store_files()) {
         if (std::filesystem::equivalent(store, canonical, ec)) return true;
     }
     return false;
@@ -878,8 +903,9 @@ void export_file(const std::filesystem::path& source, const std::filesystem::pat
     }
     // Replacing another store the application is using, or will open when a
     // mode starts, would drop all its rows at once (and leave its other
-    // readers with a file of another kind).
-    if (std::filesystem::exists(target, ec) && store_in_use(target)) throw Error(store_in_use_text(target));
+    // readers with a file of another kind); a copy put where a configured
+    // store is yet to be made would be opened as that store.
+    if (store_in_use(target)) throw Error(store_in_use_text(target));
     std::string bytes;
     {
         Connection conn = open_store(source);

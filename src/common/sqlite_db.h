@@ -392,14 +392,16 @@ std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path);
 // renamed over the target), so that a failure leaves the target as it was.
 // The target's previous content is replaced. A target that is the store file
 // itself or another store file this process uses (under any name: one it has
-// opened, or one of the configured stores) is refused with an Error, and so
-// is a target folder that does not exist.
+// opened, or one of the configured stores, made or not) is refused with an
+// Error, and so is a target folder that does not exist.
 void export_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Whether `path` names, under any name, a store file of this process: one
 // whose schema ensure_schema() has seen to, which the application reads and
 // writes while it runs, or one of the configured stores, which it opens when
-// a mode starts (opened in this run or not). False for a missing file.
+// a mode starts (opened in this run or not). A missing file counts where it
+// is the place of a configured store not yet made, which its mode would
+// take for the store; any other missing file does not.
 bool store_in_use(const std::filesystem::path& path);
 // Why a write over such a store is refused, naming `target`: the one text of
 // the export and of every save the user chooses.

@@ -75,6 +75,30 @@ TEST_F(InstallationStores, AnExportNeverReplacesAStoreNotYetOpened) {
     EXPECT_TRUE(sqlite::all_rows(copy, "SELECT y FROM p").empty());
 }
 
+// A store of the installation not yet made (its mode has not started in this
+// folder) is as safe: an export to its place, also through a link to its
+// folder, is refused with the same message and makes no file there, which
+// the store would take for its own when its mode starts.
+TEST_F(InstallationStores, AnExportNeverTakesThePlaceOfAStoreNotYetMade) {
+    testing::TempDir elsewhere;
+    const Path source = elsewhere / "backup-source.db";
+    sqlite::Connection(source).exec("CREATE TABLE p (y TEXT)");
+    const Path linked_folder = elsewhere / "stores";
+    std::filesystem::create_directory_symlink(dir.path(), linked_folder);
+    for (const Path& store : installation_store_files()) {
+        ASSERT_FALSE(std::filesystem::exists(store)) << store;
+        for (const Path& target : {store, linked_folder / store.filename()}) {
+            SCOPED_TRACE(target.string());
+            EXPECT_EQ(testing::error_message<Error>([&] { sqlite::export_file(source, target); }),
+                      sqlite::store_in_use_text(target));
+            EXPECT_FALSE(std::filesystem::exists(store));
+        }
+    }
+    // A new file beside them is written as asked.
+    sqlite::export_file(source, dir / "my-backup.db");
+    EXPECT_TRUE(std::filesystem::exists(dir / "my-backup.db"));
+}
+
 // The list is the stores' own: every file the stores of each mode make in
 // an empty store folder when they are opened is one of them.
 TEST_F(InstallationStores, NameEveryFileTheStoresMake) {
