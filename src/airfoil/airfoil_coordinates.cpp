@@ -51,16 +51,36 @@ bool is_letter_byte(unsigned char b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7);
 }
 
+bool is_ascii_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// The accented letters of Windows-1252 that follow Š, Ž, š or ž in the
+// languages that write those (Czech, Slovak, Estonian): á ä é í ó ô õ ö ú ü
+// and their capitals ("Žák", "ŠÉF"). ý (0xFD) is no trail byte.
+bool follows_caron_letter(unsigned char b) {
+    switch (b | 0x20) {  // the capitals 0xC0..0xDE are the small letters less 0x20
+        case 0xE1: case 0xE4: case 0xE9: case 0xED: case 0xF3: case 0xF4: case 0xF5: case 0xF6: case 0xFA:
+        case 0xFC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Whether a Shift-JIS pair led by a byte of 0x80..0x9F reads in Windows-1252
-// as a Latin text writes it: a letter of that range (Š Œ Ž š œ ž Ÿ) before a
-// letter ("Šimon", "Žák"), or a quote, dash or other mark of it before a
-// letter or digit ("Bob’s", "“q"). A symbol before another symbol of the
-// range or before ASCII punctuation ("—ƒ" for 翼, "Œ^" for 型) is what
+// as a Latin text writes it: a letter of that range before a letter of its
+// languages (Š Ž š ž before an ASCII letter or one of the accented letters
+// that follow them, "Šimon", "Žák"; Œ œ Ÿ before an ASCII letter, "Œuvre"),
+// or a quote, dash or other mark of it before a letter or digit ("Bob’s",
+// "“q"). A symbol before another symbol of the range or before ASCII
+// punctuation ("—ƒ" for 翼, "Œ^" for 型), and a letter before an accented
+// letter that its languages never put after it ("Žå" for 主), is what
 // Japanese text read in the wrong code page looks like.
 bool latin_looking_pair(unsigned char lead, unsigned char trail) {
     switch (lead) {
-        case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-            return is_letter_byte(trail);
+        case 0x8A: case 0x8E: case 0x9A: case 0x9E:
+            return is_ascii_letter(trail) || follows_caron_letter(trail);
+        case 0x8C: case 0x9C: case 0x9F:
+            return is_ascii_letter(trail);
         case 0x80: case 0x82: case 0x84: case 0x85: case 0x86: case 0x87: case 0x89: case 0x8B:
         case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: case 0x99: case 0x9B:
             return is_letter_byte(trail) || (trail >= '0' && trail <= '9');

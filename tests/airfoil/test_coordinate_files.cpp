@@ -199,6 +199,9 @@ TEST(CatalogueReader, ShiftJisNamesAndLatinNamesThatLookAlike) {
         {"one kanji after a figure", "NACA4412\x8C\x5E", "NACA4412型"},
         {"one kanji before ASCII", "\x8B\x40-01", "機-01"},
         {"one katakana", "\x83\x41 12", "ア 12"},
+        // One kanji whose bytes read as a Latin letter before an accented
+        // letter that no language writing the first puts after it ("Žå").
+        {"one kanji read as Ž and å", "HPA \x8E\xE5 2", "HPA 主 2"},
         // Windows-1252 (and one Latin-1) names: every accented letter below
         // followed by an ASCII letter is a valid Shift-JIS pair.
         {"Hélène", "H\xE9l\xE8ne", "Hélène"},
@@ -209,6 +212,7 @@ TEST(CatalogueReader, ShiftJisNamesAndLatinNamesThatLookAlike) {
         {"ÖSTERREICH", "\xD6STERREICH", "ÖSTERREICH"},
         {"quoted", "\x93q\x94", "\u201cq\u201d"},
         {"Šimon Žák", "\x8Aimon \x8E\xE1k", "Šimon Žák"},
+        {"ŠÉF in capitals", "\x8A\xC9" "F", "ŠÉF"},
         {"Latin-1 with 0x81", "x\x81y", "x\u0081y"},
         {"Japanese run cut short", "\x97\x83\x8C\x5E\x83", "\u2014\u0192\u0152^\u0192"},
     };
