@@ -3811,6 +3811,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" 回、残差 ", " iterations, residual "},
     {" 回、許容値 ", " iterations, tolerance "},
     {"、許容値 ", ", tolerance "},
+    // The reason the wooden box spar's sizing gives after the dash.
+    {"ステーション間で許容応力を超えるパネルが残っています", "a panel between the stations is still over its allowable stress"},
     // The reasons the propeller solvers give after the dash.
     {"循環の連立方程式が解けません", "the circulation's linear system cannot be solved"},
     {"循環の反復で残差が下がりません", "the residual of the circulation iteration does not fall"},

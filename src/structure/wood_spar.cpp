@@ -233,6 +233,11 @@ const char* const W4 = "ボックスウェブの板厚が足りない断面が�
 const char* const W5 =
     "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。";
 
+// Why a spar whose strengthening rounds ran out is no sized spar.
+const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
+// Rounds of strengthening the stations of panels over their allowables.
+constexpr int STRENGTHENING_ROUNDS = 50;
+
 // The chart ends at a strength ratio of 0.24.
 constexpr double CHART_LIMIT = 0.24;
 
@@ -646,12 +651,20 @@ SparResult solve_spar(const SparInputs& in) {
         }
         return worst;
     };
-    for (int round = 0; round < 50; ++round) {
-        bool over = false;
+    // Each round's residual is the largest excess of a panel's ratio over 1
+    // that the round met; a round that meets none changed nothing, so the
+    // spar holds. After the last strengthening round one more round only
+    // checks, and a panel it finds over is reported, never passed as sized.
+    r.convergence = ConvergenceRecord(SolverControl{STRENGTHENING_ROUNDS + 1, 0.0});
+    for (int round = 0;; ++round) {
+        const bool strengthen = round < STRENGTHENING_ROUNDS;
+        double excess = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
             const double worst = panel_peak([&](double f) { return panel_ratio(i, f); });
+            if (std::isnan(worst)) excess = NaN;
             if (!(worst > 1.0)) continue;
-            over = true;
+            excess = std::max(excess, worst - 1.0);
+            if (!strengthen) continue;
             // Each end is made to hold its own needs at `worst` times what its
             // flanges carry now.
             for (const Eigen::Index j : {i, i + 1}) {
@@ -660,8 +673,9 @@ SparResult solve_spar(const SparInputs& in) {
                 if (used > 0.0) adopt(j, worst * (1.0 + 1e-9) / used);
             }
         }
-        if (!over) break;
+        if (r.convergence.add(excess) || r.convergence.state() == ConvergenceState::diverged || !strengthen) break;
     }
+    if (r.convergence.state() == ConvergenceState::not_converged) r.convergence.mark_not_converged(PANEL_OVER);
 
     for (Eigen::Index i = 0; i < n; ++i) {
         const double H = height[i];

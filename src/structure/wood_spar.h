@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/ordered_map.h"
 
 namespace halvane::structure {
@@ -151,6 +152,12 @@ struct SparResult {
     // over its allowable (σc on the compressed side, σt on the other), over
     // both fibres and every case: at most 1.
     ArrayXd flange_stress_ratio;
+    // The strengthening of the stations until the flanges hold between them
+    // too; residual: the largest extreme-fibre stress over its allowable
+    // inside a panel, less 1, as a round met it. Not converged when the
+    // rounds ran out with a panel still over: then the flanges are no sized
+    // spar.
+    ConvergenceRecord convergence;
     std::vector<FlangeCheck> upper_sized_by, lower_sized_by;
     // Glue line between the lower flange and the spar web, at the worst
     // case's web flow qF + qT: its shear stress over a face as deep as the
@@ -235,7 +242,10 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // that do not increase, sizes, stiffnesses or allowables that are not
 // positive finite numbers, a safety factor or flange margin below 1, a spar
 // with no room for its two flanges, webs wider than the box, a spar lower
-// than its two box webs, and a section polar that gives no number.
+// than its two box webs, and a section polar that gives no number. A spar
+// whose flanges the strengthening rounds could not bring within the
+// allowables between the stations comes back with its convergence record
+// not converged.
 SparResult solve_spar(const SparInputs& inputs);
 
 }  // namespace halvane::structure

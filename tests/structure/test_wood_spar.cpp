@@ -7,7 +7,9 @@
 #include <numbers>
 #include <string>
 
+#include "common/convergence.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "structure/wood_spar.h"
 #include "support/test_support.h"
 
@@ -713,4 +715,50 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
         // The reference sees the moments the spar is sized for: it is fully used.
         EXPECT_GT(worst, 0.999) << (taper ? "tapered" : "rectangular");
     }
+}
+
+// A spar whose strengthening rounds run out with a panel still over its
+// allowable between the stations is no sized spar, and says so. On this
+// planform (its chord falls, rises and falls again between the stations,
+// under a large negative load factor) each round brings the worst panel only
+// about a tenth nearer: after the last round it is still over. The spars of
+// the other tests hold after a round or two.
+TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
+    SparInputs in;
+    in.stations = {{0.0, 1721.88}, {1979.665, 1258.004}, {4009.343, 1607.342}, {4466.782, 1386.467}, {6058.052, 1231.097}};
+    in.mass_kg = 201.398;
+    in.area_m2 = 22.5529;
+    in.cl_max = 1.08939;
+    in.wing_mass_kg = 32.0176;
+    in.n1 = 7.82683;
+    in.n2 = -3.5004;
+    in.safety_factor = 2.59037;
+    in.thickness_ratio = 0.190058;
+    in.spar_height_margin_mm = 22.044;
+    in.flange_width_root_mm = 44.5845;
+    in.flange_width_tip_mm = 43.1489;
+    in.flange_margin = 1.01684;
+    in.flange_min_mm = 3.45005;
+    in.box_width_root_mm = 113.734;
+    in.box_width_tip_mm = 71.8805;
+    in.axis_position = 0.5344;
+    in.axis_angle_deg = -5.63624;
+    in.cm_ac = -0.210363;
+    const halvane::ConvergenceRecord& record = solve_spar(in).convergence;
+    EXPECT_EQ(record.state(), halvane::ConvergenceState::not_converged);
+    EXPECT_TRUE(record.exhausted());
+    EXPECT_GT(record.last_residual(), 0.0);
+    const std::string message = record.message();
+    EXPECT_TRUE(message.starts_with("収束しませんでした (反復 ")) << message;
+    EXPECT_TRUE(message.ends_with(" — ステーション間で許容応力を超えるパネルが残っています")) << message;
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = halvane::tr(message);
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    EXPECT_TRUE(english.ends_with(" — a panel between the stations is still over its allowable stress")) << english;
+
+    // Every spar of the default form holds between its stations.
+    SparInputs defaults;
+    defaults.stations = tapered();
+    EXPECT_TRUE(solve_spar(defaults).convergence.converged());
 }

@@ -471,6 +471,12 @@ std::optional<std::pair<SparInputs, SparResult>> WoodSparPanel::_trial() {
 void WoodSparPanel::calculate() {
     auto trial = _trial();
     if (!trial) return;
+    // Flanges left over their allowables between the stations are no sized
+    // spar: the run fails with the reason, as a refused input does.
+    if (const ConvergenceRecord& record = trial->second.convergence; !record.converged()) {
+        prompts->warn(this, TITLE, q(record.message()));
+        return;
+    }
     inputs = std::move(trial->first);
     result = std::move(trial->second);
     _fill_plots(*inputs, *result);
