@@ -10,6 +10,7 @@
 #include "airfoil/database.h"
 #include "common/field_range.h"
 #include "common/json_scan.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -271,7 +272,8 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
         require_object(record, table.c_str());
         // Every row passes the checks, also one that matches a stored row:
         // a file that holds a refused value is refused as a whole.
-        const std::string label = table + (name_column.empty() ? std::string() : "「" + text_of(record, name_column.c_str()) + "」");
+        const std::string label =
+            table + (name_column.empty() ? std::string() : "「" + user_part(text_of(record, name_column.c_str())) + "」");
         auto values = column_values(record, columns, out.dropped, label);
         if (!values.empty() && check_row) {
             try {
@@ -336,13 +338,13 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         int64_t flight_id = 0;
         // The row's values and its samples are checked whether or not a
         // stored flight matches it.
-        auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
+        auto values = column_values(row, flight_columns, out.dropped, "flights「" + user_part(text_of(row, "attempt_name")) + "」");
         std::vector<std::vector<std::pair<std::string, Value>>> sample_values;
         sample_values.reserve(samples.size());
         for (const Json& sample : samples) {
             require_object(sample, "flight_samples");
             auto& one = sample_values.emplace_back(column_values(
-                sample, sample_columns, out.dropped, "flight_samples (" + text_of(row, "attempt_name") + ")", "flight_id"));
+                sample, sample_columns, out.dropped, "flight_samples (" + user_part(text_of(row, "attempt_name")) + ")", "flight_id"));
             if (!sample.contains("sequence")) one.emplace_back("sequence", static_cast<int64_t>(sample_values.size() - 1));
         }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
@@ -779,7 +781,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         // The record's values and coordinates are checked before it is
         // compared with the stored airfoils: a refused value refuses the
         // archive also where the airfoil is present already.
-        const std::string where = "airfoils「" + filename + "」";
+        const std::string where = "airfoils「" + user_part(filename) + "」";
         std::vector<std::pair<std::string, Value>> values;
         for (const char* column : AIRFOIL_COLUMNS)
             values.emplace_back(column, std::string(column) == "filename"
@@ -794,7 +796,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
             points.reserve(coords->size());
             for (const Json& pair : *coords) {
                 if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
-                    damaged(filename + " の座標が数の組ではありません");
+                    damaged(user_part(filename) + " の座標が数の組ではありません");
                 points.emplace_back(stored(pair[0], coordinate_column, where), stored(pair[1], coordinate_column, where));
             }
         }
@@ -871,7 +873,7 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         // The run, its solver and its points are checked before the run is
         // compared with the stored ones: a refused value refuses the archive
         // also where the run is passed over.
-        const std::string where = "analyses (" + filename + ")";
+        const std::string where = "analyses (" + user_part(filename) + ")";
         std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", Value{}}, {"solver_id", Value{}}};
         for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(analysis, run_columns, column, where));
         if (find_column(run_columns, RUN_LATER_COLUMN) != nullptr)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/language.h"
 #include "common/number_text.h"
 
 namespace halvane::ziri6_ga {
@@ -21,7 +22,7 @@ std::string gain_text(double distance, std::optional<double> baseline) {
 }
 
 std::string progress_text(const ProgressState& state, const std::string& name) {
-    std::string head = name.empty() ? std::string() : "「" + name + "」 ";
+    std::string head = name.empty() ? std::string() : "「" + user_part(name) + "」 ";
     if (!state.history.empty()) {
         head += "第 " + std::to_string(state.generation) + " / " + std::to_string(state.generations) +
                 " 世代  最良 " + format_fixed(state.history.back(), 2) + " m";

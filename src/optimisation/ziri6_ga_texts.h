@@ -25,7 +25,8 @@ std::string gain_text(double distance, std::optional<double> baseline);
 
 // "「name」 第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体", or
 // "初期集団を評価中" in place of the generation part while `history` is
-// empty; no name part when `name` is empty.
+// empty; no name part when `name` is empty. The name, the user's, is marked
+// as such (user_part), so that a window composes it as typed.
 std::string progress_text(const ProgressState& state, const std::string& name = {});
 
 // Seconds below 90 s, minutes below 5400 s, hours (one decimal) from there

@@ -16,6 +16,7 @@
 #include "airfoil/archive_import.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
 
@@ -179,6 +180,19 @@ std::string without_ids(const std::string& member) {
         out += dump_json(j, JsonStyle::compact()) + "\n";
     }
     return out;
+}
+
+// A member's text with its first line changed by `edit`.
+std::string first_line_changed(const std::string& text, const std::function<void(Json&)>& edit) {
+    const size_t end = text.find('\n');
+    Json line = parse_json(text.substr(0, end));
+    edit(line);
+    return dump_json(line, JsonStyle::compact()) + text.substr(end);
+}
+
+// The place of a column in a run's points.
+size_t point_column(const std::string& name) {
+    return static_cast<size_t>(std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), name) - POINT_COLUMNS.begin());
 }
 
 class ArchiveImport : public ::testing::Test {
@@ -525,23 +539,15 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
     target.open_all();
     target.load(good);
     // The member with its first line changed by `edit`.
-    auto first_changed = [&](const char* member, const std::function<void(Json&)>& edit) {
-        const std::string& text = m.at(member);
-        const size_t end = text.find('\n');
-        Json line = parse_json(text.substr(0, end));
-        edit(line);
-        return dump_json(line, JsonStyle::compact()) + text.substr(end);
-    };
-    const size_t cl = static_cast<size_t>(std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), std::string("cl")) -
-                                          POINT_COLUMNS.begin());
+    const size_t cl = point_column("cl");
     const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
-        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["coordinates"][1][0] = "far"; }), "座標"},
-        {AIRFOILS, first_changed(AIRFOILS, [](Json& j) { j["point_count"] = -3; }), "point_count"},
-        {ANALYSES, first_changed(ANALYSES, [&](Json& j) { j["points"][0][cl] = "high"; }), "cl"},
+        {AIRFOILS, first_line_changed(m.at(AIRFOILS), [](Json& j) { j["coordinates"][1][0] = "far"; }), "座標"},
+        {AIRFOILS, first_line_changed(m.at(AIRFOILS), [](Json& j) { j["point_count"] = -3; }), "point_count"},
+        {ANALYSES, first_line_changed(m.at(ANALYSES), [&](Json& j) { j["points"][0][cl] = "high"; }), "cl"},
         {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"nowhere.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},"
                                     "\"run\":{\"reynolds\":-1e5},\"points\":[]}\n", "reynolds"},
-        {FLIGHTS, first_changed(FLIGHTS, [](Json& j) { j["samples"][0]["time_s"] = "late"; }), "time_s"},
-        {AUTOCALC, first_changed(AUTOCALC, [](Json& j) { j["sections"][0]["chord_m"] = -1.0; }), "chord_m"},
+        {FLIGHTS, first_line_changed(m.at(FLIGHTS), [](Json& j) { j["samples"][0]["time_s"] = "late"; }), "time_s"},
+        {AUTOCALC, first_line_changed(m.at(AUTOCALC), [](Json& j) { j["sections"][0]["chord_m"] = -1.0; }), "chord_m"},
     };
     for (const auto& [member, bytes, field] : cases) {
         SCOPED_TRACE(std::string(member) + ": " + field);
@@ -552,6 +558,35 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);
+    }
+}
+
+// A refusal names the record by what the user called it (an aircraft's name,
+// a flight's attempt, an airfoil's file), marked as the user's, so that the
+// window shows it as typed in either language while it translates the rest.
+TEST_F(ArchiveImport, ARefusalNamesTheRecordAsTheUserTypedIt) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    target.open_all();
+    const std::string name = "主翼改", file = "主翼改.dat";
+    const size_t cl = point_column("cl");
+    const std::vector<std::tuple<const char*, std::function<void(Json&)>, std::string>> cases = {
+        {AIRCRAFT, [&](Json& j) { j["row"]["name"] = name; j["row"]["span"] = "long"; }, name},
+        {FLIGHTS, [&](Json& j) { j["row"]["attempt_name"] = name; j["row"]["distance_m"] = "far"; }, name},
+        {FLIGHTS, [&](Json& j) { j["row"]["attempt_name"] = name; j["samples"][0]["time_s"] = "late"; }, name},
+        {AIRFOILS, [&](Json& j) { j["filename"] = file; j["point_count"] = -3; }, file},
+        {AIRFOILS, [&](Json& j) { j["filename"] = file; j["coordinates"][1][0] = "far"; }, file},
+        {ANALYSES, [&](Json& j) { j["airfoil"] = file; j["points"][0][cl] = "high"; }, file},
+    };
+    for (const auto& [member, edit, user] : cases) {
+        auto changed = m;
+        changed[member] = first_line_changed(m.at(member), edit);
+        const Path bad = dir / "bad.b2c";
+        write_members(bad, changed);
+        const std::string message = error_message<data_archive::ArchiveError>([&] { target.load(bad); });
+        EXPECT_THAT(message, ::testing::HasSubstr(user_part(user))) << member;
     }
 }
 

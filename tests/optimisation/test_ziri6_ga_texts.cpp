@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/language.h"
 #include "optimisation/ziri6_ga_texts.h"
 
 using namespace halvane::ziri6_ga;
@@ -25,7 +26,10 @@ TEST(PilotSearchTexts, GainAndDuration) {
 TEST(PilotSearchTexts, ProgressAndRemainingTime) {
     ProgressState running{{100.0, 123.456}, 3, 90, 210, 5490};
     EXPECT_EQ(progress_text(running), "第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体");
-    EXPECT_EQ(progress_text(running, "HPA-1"), "「HPA-1」 第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体");
+    // The aircraft's name is the user's: marked, so that a window shows it
+    // as typed in English too.
+    EXPECT_EQ(progress_text(running, "主翼改"),
+              "「" + halvane::user_part("主翼改") + "」 第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体");
     const ProgressState initial{{}, 4, 90, 37, 5490};
     EXPECT_EQ(progress_text(initial, ""), "初期集団を評価中  — 評価 37 / 5,490 個体");
     EXPECT_EQ(progress_text({{}, 0, 1, 1234567, 12345678}), "初期集団を評価中  — 評価 1,234,567 / 12,345,678 個体");

@@ -102,7 +102,7 @@ void StatusIndicator::_refresh() {
         return;
     }
     const std::string eta = eta_text(*_worker);
-    std::string text = "GA最適化 — " + progress_text(_worker->progress_state(), halvane::user_part(_worker->context.name));
+    std::string text = "GA最適化 — " + progress_text(_worker->progress_state(), _worker->context.name);
     if (!eta.empty()) text += "  " + eta;
     LanguageManager::show_composed(label, QString::fromStdString(text));
 }
