@@ -238,6 +238,7 @@ void FuselageEditor::_shift_view(bool on) {
         gl->pan_x -= d;
         _pan_delta = 0.0;
     }
+    gl->resume_frames();
 }
 
 void FuselageEditor::_on_hide_toggled(bool hidden) {

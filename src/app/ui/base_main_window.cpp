@@ -304,13 +304,19 @@ void MainWindow::_reset_view() {
 }
 
 void MainWindow::_set_solid_mode() {
-    if (PropellerGLWidget* view = _command_view()) view->wireframe = false;
+    if (PropellerGLWidget* view = _command_view()) {
+        view->wireframe = false;
+        view->resume_frames();
+    }
     _show_status_message(QStringLiteral("表示モード: ソリッド"));
     _refresh_ui_state();
 }
 
 void MainWindow::_set_wireframe_mode() {
-    if (PropellerGLWidget* view = _command_view()) view->wireframe = true;
+    if (PropellerGLWidget* view = _command_view()) {
+        view->wireframe = true;
+        view->resume_frames();
+    }
     _show_status_message(QStringLiteral("表示モード: ワイヤーサーフェス"));
     _refresh_ui_state();
 }

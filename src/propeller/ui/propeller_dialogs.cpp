@@ -245,6 +245,7 @@ void RotationDialog::apply() {
     glwidget->rpm = rpm->value();
     glwidget->spin_direction = chk_reverse->isChecked() ? -1.0 : 1.0;
     glwidget->spin_enabled = chk_spin->isChecked();
+    glwidget->resume_frames();
 }
 
 }  // namespace halvane

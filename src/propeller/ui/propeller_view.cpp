@@ -91,7 +91,7 @@ void PropellerGLWidget::initialise() {
     }
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, this, [this] { guarded([this] { _on_tick(); }); });
-    _timer->start(16);
+    _timer->start(TICK_MS);
 }
 
 const AxisMap<QString>& PropellerGLWidget::GIZMO_AXIS_LABELS() const {
@@ -147,7 +147,22 @@ void PropellerGLWidget::_on_tick() {
     if (_tick_frame != _requested_frame) {
         std::swap(_tick_frame, _requested_frame);
         update();
+        resume_frames();
+    } else if (!_anim_active && !(spin_enabled && rpm > 0.0) && ++_still_ticks >= IDLE_TICKS) {
+        _set_tick_pace(IDLE_TICK_MS);
     }
+}
+
+void PropellerGLWidget::resume_frames() {
+    _still_ticks = 0;
+    _set_tick_pace(TICK_MS);
+}
+
+void PropellerGLWidget::_set_tick_pace(int ms) {
+    if (!_timer || !_timer->isActive() || _timer->interval() == ms) return;
+    // A slow tick's step is measured from now, not from the last tick.
+    if (ms == TICK_MS) _last_time = monotonic_seconds();
+    _timer->start(ms);
 }
 
 void PropellerGLWidget::_note_painted_frame() {
@@ -174,7 +189,8 @@ void PropellerGLWidget::set_frame_timer(bool running) {
     if (!_timer) return;
     if (running) {
         _last_time = monotonic_seconds();
-        _timer->start(16);
+        _still_ticks = 0;
+        _timer->start(TICK_MS);
     } else {
         _timer->stop();
     }
@@ -205,6 +221,7 @@ void PropellerGLWidget::_apply_geometry(PreparedGeometry geometry) {
     normals = std::move(geometry.normals);
     part_bounds = std::move(geometry.part_bounds);
     _lists_dirty = true;
+    resume_frames();
 }
 
 // --------------------------------------------------------------------- OpenGL
@@ -431,6 +448,7 @@ void PropellerGLWidget::reset_view() {
     pan_x = 0.0;
     pan_y = 0.0;
     zoom = DEFAULT_ZOOM;
+    resume_frames();
     report_status(QStringLiteral("視点をリセットしました"));
 }
 
@@ -571,6 +589,7 @@ void PropellerGLWidget::snap_view(const QString& axis, double sign) {
     _anim_target = quaternion_from_matrix(target);
     _anim_t = 0.0;
     _anim_active = true;
+    resume_frames();
     _on_snapped(axis, sign);
 }
 
@@ -818,12 +837,14 @@ void PropellerGLWidget::reset_spec() {
 
 void PropellerGLWidget::toggle_wireframe() {
     wireframe = !wireframe;
+    resume_frames();
     report_status(QStringLiteral("表示モード: ") +
                   (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
 }
 
 void PropellerGLWidget::toggle_spin() {
     spin_enabled = !spin_enabled;
+    resume_frames();
     if (spin_enabled) {
         report_status(QStringLiteral("アニメーション: 回転中 (") + fixed_text(rpm, 0) + QStringLiteral(" rpm)"));
     } else {
@@ -937,6 +958,22 @@ void PropellerGLWidget::resizeEvent(QResizeEvent* event) {
 void PropellerGLWidget::showEvent(QShowEvent* event) {
     initialise();
     QOpenGLWidget::showEvent(event);
+}
+
+bool PropellerGLWidget::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::Resize:
+            resume_frames();
+            break;
+        default:
+            break;
+    }
+    return QOpenGLWidget::event(event);
 }
 
 }  // namespace halvane

@@ -151,6 +151,18 @@ public:
     // Starts (true) or stops the 16 ms frame timer; a started timer measures
     // its first step from now. Only the view on screen needs it running.
     void set_frame_timer(bool running);
+    // The frame timer's pace: TICK_MS while the picture changes, IDLE_TICK_MS
+    // once it has stood still for IDLE_TICKS ticks (nothing spins, turns or
+    // was changed), so that an untouched view wakes five times a second
+    // instead of sixty. Input to the view, a changed frame and
+    // `resume_frames` bring back TICK_MS.
+    static constexpr int TICK_MS = 16;
+    static constexpr int IDLE_TICK_MS = 200;
+    static constexpr int IDLE_TICKS = 30;
+    // For code outside the view that has just changed what it shows (the
+    // camera, the display mode, the spin): its next frame comes within
+    // TICK_MS even after the view stood still.
+    void resume_frames();
 
     // ---- camera and standard views
     virtual void reset_view();
@@ -256,6 +268,7 @@ protected:
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -302,6 +315,8 @@ private:
     void _delete_display_lists();
     void _release_gl();
     void _note_painted_frame();
+    // Sets the running frame timer's interval; a stopped timer stays stopped.
+    void _set_tick_pace(int ms);
 
     // The pending left press was taken by the gizmo: its release is no click.
     bool _gizmo_press = false;
@@ -311,6 +326,8 @@ private:
     double _anim_t = 0.0;
     double _last_time = 0.0;
     QTimer* _timer = nullptr;
+    // Ticks in a row whose frame was the one already drawn.
+    int _still_ticks = 0;
     // _frame_values at the last repaint request of the tick or the last paint,
     // and the tick's working buffer.
     FrameValues _requested_frame;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -285,6 +286,39 @@ TEST_F(RenderTest, TheTickRepaintsOnlyWhatChanged) {
     EXPECT_EQ(frames_over(62), 0);
     view->spec.n_blades = 2;
     view->rebuild_model();
+}
+
+
+// An untouched view slows its frame timer once the picture has stood still
+// for IDLE_TICKS ticks (it woke 62 times a second before, to find the same
+// frame each time); input brings the 16 ms ticks back at once, and a
+// spinning view keeps them.
+TEST_F(RenderTest, AnUntouchedViewSlowsItsTick) {
+    QTimer* timer = ViewAccess::timer(*view);
+    ASSERT_NE(timer, nullptr);
+    int ticks = 0;
+    const QMetaObject::Connection counted = QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+    auto ticks_past = [&](int n) {
+        const int start = ticks;
+        return halvane::testing::eventually([&] { return ticks >= start + n; });
+    };
+    view->set_frame_timer(true);
+    ASSERT_TRUE(ticks_past(PropellerGLWidget::IDLE_TICKS + 5));
+    EXPECT_EQ(timer->interval(), PropellerGLWidget::IDLE_TICK_MS);
+
+    const int painted = view->paints;
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(timer->interval(), PropellerGLWidget::TICK_MS);
+    EXPECT_TRUE(halvane::testing::eventually([&] { return view->paints > painted; }));
+
+    view->spin_enabled = true;
+    ASSERT_TRUE(ticks_past(PropellerGLWidget::IDLE_TICKS + 5));
+    EXPECT_EQ(timer->interval(), PropellerGLWidget::TICK_MS);
+    view->spin_enabled = false;
+    view->set_frame_timer(false);
+    QObject::disconnect(counted);
 }
 
 }  // namespace
