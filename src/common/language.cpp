@@ -56,6 +56,9 @@ constexpr TranslationEntry PARTICLES[] = {
     {"）", ")"},
     {"：", ": "},
     {"，", ", "},
+    // A range's wave dash: an en dash.
+    {"〜", "–"},
+    {"～", "–"},
 };
 
 // Counters that Japanese writes after a number and English before it:

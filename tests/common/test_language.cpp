@@ -360,9 +360,12 @@ TEST(TranslationTables, SizesAndInvariants) {
     EXPECT_EQ(plain, 2);
 }
 
-// Ideographic space and full-width punctuation: Japanese typography, which
-// an English text never shows.
-bool full_width(char32_t c) { return c == 0x3000 || c == 0x3001 || c == 0x3002 || (c >= 0xFF01 && c <= 0xFF5E); }
+// Ideographic space and punctuation (、。〜【】) and the full-width forms:
+// Japanese typography, which an English text never shows. Corner brackets
+// are left to tr, which turns those no entry takes into English quotes.
+bool full_width(char32_t c) {
+    return (c >= 0x3000 && c <= 0x303F && c != 0x300C && c != 0x300D) || (c >= 0xFF01 && c <= 0xFF65);
+}
 
 // The full-width characters of a text, one of each, with the product's own
 // name taken out (it is written "Brisane＋Calvet" in either language).
@@ -404,6 +407,10 @@ TEST_F(English, ComposedResultLinesHaveNoFullWidthCharacters) {
         {"逐次近似: 12 回 / 収束 （残差 1.000e-08、判定 1.0e-07、緩和 0.50）", nullptr},
         {"  b₁=0.10000000  （打切り次数 n=32）", nullptr},
         {"ダブルクリックで移動 / ホイール・＋－で拡大縮小（湖は左側）", nullptr},
+        // Ranges, written with a wave dash.
+        {"断面CL 0.12～1.05", nullptr},
+        {"翼型DB  clarky   Re = 100000 〜 500000 (3点)", nullptr},
+        {"clarky: Re 100000〜500000 の 3 ポーラ / 計 120 点", nullptr},
     };
     for (const Case& c : cases) {
         const std::string english = tr(c.text);
