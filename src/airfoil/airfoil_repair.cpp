@@ -560,7 +560,7 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
     const bool needed = options.force_place || std::fabs(chord - 1.0) > NORMALIZE_TOLERANCE ||
                         std::fabs(angle) > DEROTATE_MIN_DEG || measured.le.norm() > NORMALIZE_TOLERANCE * chord;
     if (asked && !needed) {
-        report.notes.push_back("翼弦長 " + cformat("%.6f", chord) + "・座標の迎え角 " + cformat("%+.3f", angle) +
+        report.notes.push_back("翼弦長 " + cformat("%.6f", chord) + "・座標の迎え角 " + format_real(angle, 3, 'f', true) +
                                "° はそのまま使える範囲なので、位置と向きは動かしませんでした");
     } else if (asked) {
         pts = normalize(pts, &report);

@@ -562,6 +562,18 @@ TEST(RepairPipeline, PlacementDecisionAndNotes) {
         EXPECT_EQ(out.rows(), 160);
         EXPECT_TRUE(r.changed());
     }
+    // Tilted either way by a hundred-thousandth of a degree, it reads as
+    // level: a zero without a minus sign.
+    for (const double tilt : {1e-5, -1e-5}) {
+        const double c = std::cos(tilt * std::numbers::pi / 180.0), s = std::sin(tilt * std::numbers::pi / 180.0);
+        Eigen::MatrixX2d tilted(clean.rows(), 2);
+        for (Eigen::Index i = 0; i < clean.rows(); ++i) {
+            tilted.row(i) << c * clean(i, 0) - s * clean(i, 1), s * clean(i, 0) + c * clean(i, 1);
+        }
+        const auto [out, r] = repair(tilted);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_NE(r.notes[0].find("座標の迎え角 +0.000° "), std::string::npos) << tilt << ": " << r.notes[0];
+    }
     {
         RepairOptions forced;
         forced.force_place = true;
