@@ -56,6 +56,8 @@ constexpr TranslationEntry PARTICLES[] = {
     {"）", ")"},
     {"：", ": "},
     {"，", ", "},
+    {"【", "["},
+    {"】", "]"},
     // A range's wave dash: an en dash.
     {"〜", "–"},
     {"～", "–"},
@@ -226,6 +228,21 @@ void english_quotes(std::string& text) {
     text = std::move(out);
 }
 
+// A middle dot that opens a line (after a line feed or an HTML line
+// break) and has words after it is a list's bullet: "• ", where the
+// particle pass would make any other middle dot a " / " between two words.
+void english_bullets(std::string& text) {
+    constexpr std::string_view DOT = "\u30FB";
+    for (size_t pos = text.find(DOT); pos != std::string::npos; pos = text.find(DOT, pos + 1)) {
+        const std::string_view before = std::string_view(text).substr(0, pos);
+        const std::string_view after = std::string_view(text).substr(pos + DOT.size());
+        const bool opens = before.empty() || before.ends_with('\n') || before.ends_with("<br>");
+        if (opens && !after.empty() && after.front() != '\n' && !after.starts_with("<br>")) {
+            text.replace(pos, DOT.size(), "\u2022 ");
+        }
+    }
+}
+
 // Each maximal run of Japanese characters becomes "Details".
 std::string replace_japanese_runs(std::string_view text) {
     if (!contains_japanese(text)) return std::string(text);
@@ -326,6 +343,7 @@ std::string english_form(std::string_view text) {
     chars.add(result);
     apply(result, p.phrases, chars);
     apply(result, p.words, chars);
+    english_bullets(result);
     apply(result, p.particles, chars);
     english_quotes(result);
     result = replace_japanese_runs(result);
@@ -350,6 +368,10 @@ std::string tr(std::string_view text) {
 }
 
 std::string tr(const char* text) { return tr(std::string_view(text ? text : "")); }
+
+std::string_view opening_bracket() { return is_english() ? " (" : "（"; }
+
+std::string_view closing_bracket() { return is_english() ? ")" : "）"; }
 
 std::string tr(const std::string& text) { return tr(std::string_view(text)); }
 

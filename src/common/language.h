@@ -46,6 +46,13 @@ std::string tr(const std::string& text);
 // An absent text comes back absent.
 std::optional<std::string> tr(const std::optional<std::string>& text);
 
+// The brackets of a text composed of pieces translated one by one, around a
+// figure or a path, in the language on show: "（" and "）" in Japanese, " ("
+// and ")" in English (tr gives a lone bracket back as it is, having no
+// Japanese in it).
+std::string_view opening_bracket();
+std::string_view closing_bracket();
+
 // The English form that `tr` gives in English mode, whatever the current
 // language. The language manager uses it to recognise a translation that it
 // wrote earlier.

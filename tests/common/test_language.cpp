@@ -419,6 +419,21 @@ TEST_F(English, ComposedResultLinesHaveNoFullWidthCharacters) {
     }
 }
 
+// A middle dot that opens a line is a bullet, not the " / " between two
+// words that a middle dot inside a line becomes.
+TEST_F(English, MiddleDotsOpeningALineAreBullets) {
+    const Case cases[] = {
+        {"・修正の必要はありませんでした。", "• "},
+        {"<b>直した内容</b><br>・修正の必要はありませんでした。", "<br>• "},
+        {"計算結果\n・翼幅 10.0 m", "\n• "},
+    };
+    for (const Case& c : cases) {
+        const std::string english = tr(c.text);
+        EXPECT_NE(english.find(c.english), std::string::npos) << c.text << "\n -> " << english;
+        EXPECT_EQ(english.find(" / "), std::string::npos) << english;
+    }
+}
+
 TEST(TranslationTables, SharedValues) {
     auto value = [](std::string_view key) {
         for (const auto& table : {exact_table(), phrase_table(), word_table()}) {

@@ -156,9 +156,9 @@ DatabaseCleanupDialog::StatusFigures DatabaseCleanupDialog::_status_figures(cons
 void DatabaseCleanupDialog::_show_status(const StatusFigures& figures) {
     status->setText(text(halvane::tr("解析結果: ") + group_thousands(figures.runs) +
                          halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
-                         human_bytes(static_cast<double>(figures.text_bytes)) + halvane::tr("）") + "\n" +
-                         halvane::tr("DBファイルサイズ: ") + human_bytes(static_cast<double>(figures.file_bytes)) + "（" +
-                         db_path.string() + "）"));
+                         human_bytes(static_cast<double>(figures.text_bytes)) + std::string(closing_bracket()) + "\n" +
+                         halvane::tr("DBファイルサイズ: ") + human_bytes(static_cast<double>(figures.file_bytes)) +
+                         std::string(opening_bracket()) + db_path.string() + std::string(closing_bracket())));
     _has_runs = figures.runs > 0;
     delete_all_button->setEnabled(_has_runs && !_busy);
 }
@@ -260,7 +260,7 @@ ArchiveExportDialog::ArchiveExportDialog(const std::map<std::string, long long>&
     const std::string sample_count = group_thousands(samples == counts.end() ? 0 : samples->second);
     const std::vector<std::pair<const char*, std::string>> boxes = {
         {SECTION_ANALYSES, halvane::tr("翼型の解析結果  ") + n("runs") + halvane::tr(" 件（計算点 ") + n("points") +
-                               halvane::tr("、うち Cp 分布あり ") + n("cp_points") + halvane::tr("）") + "\n" + halvane::tr("　　＋ 翼型 ") +
+                               halvane::tr("、うち Cp 分布あり ") + n("cp_points") + std::string(closing_bracket()) + "\n" + halvane::tr("　　＋ 翼型 ") +
                                group_thousands(with_them) + halvane::tr(" 件（解析に使ったもの） / 自分で作った翼型 ") +
                                group_thousands(own_airfoils) + halvane::tr(" 件")},
         {SECTION_AIRCRAFT, halvane::tr("機体データベース  ") + n("aircraft") + halvane::tr(" 件（既定機体を除く）")},
