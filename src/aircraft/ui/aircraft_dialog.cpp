@@ -4,7 +4,9 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <variant>
 #include <vector>
@@ -54,7 +56,16 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
     };
     title();
     LanguageManager::follow_language(this, title);
-    auto* form = new QFormLayout(this);
+    // The airframe's shape on the left and its flight values on the right,
+    // so that the dialog fits a small screen whole.
+    auto* root = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* form = new QFormLayout;
+    auto* flight_form = new QFormLayout;
+    columns->addLayout(form);
+    columns->addSpacing(12);
+    columns->addLayout(flight_form);
+    root->addLayout(columns);
 
     const QString m = QStringLiteral(" m");
     const QString deg = QStringLiteral(" °");
@@ -105,27 +116,27 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
         prop_dia->setParent(this);
         prop_dia->hide();
     }
-    form->addRow(QStringLiteral("飛行質量(機体+操縦者):"), flight_mass);
-    form->addRow(QStringLiteral("有害抗力係数 CD0:"), flight_cd0);
-    form->addRow(QStringLiteral("Oswald 翼効率 e:"), flight_oswald);
-    form->addRow(QStringLiteral("トリム揚力係数 CL:"), flight_cl_trim);
-    form->addRow(QStringLiteral("最大揚力係数 CLmax:"), flight_cl_max);
-    form->addRow(QStringLiteral("最小揚力係数 CLmin:"), flight_cl_min);
-    form->addRow(QStringLiteral("発進速度:"), flight_launch_speed);
-    form->addRow(QStringLiteral("零揚力迎角:"), flight_alpha0);
+    flight_form->addRow(QStringLiteral("飛行質量(機体+操縦者):"), flight_mass);
+    flight_form->addRow(QStringLiteral("有害抗力係数 CD0:"), flight_cd0);
+    flight_form->addRow(QStringLiteral("Oswald 翼効率 e:"), flight_oswald);
+    flight_form->addRow(QStringLiteral("トリム揚力係数 CL:"), flight_cl_trim);
+    flight_form->addRow(QStringLiteral("最大揚力係数 CLmax:"), flight_cl_max);
+    flight_form->addRow(QStringLiteral("最小揚力係数 CLmin:"), flight_cl_min);
+    flight_form->addRow(QStringLiteral("発進速度:"), flight_launch_speed);
+    flight_form->addRow(QStringLiteral("零揚力迎角:"), flight_alpha0);
 
     info = new QLabel(this);
     info->setStyleSheet(QStringLiteral("color:#345; font-size: 11px;"));
-    form->addRow(info);
+    root->addWidget(info);
     problem_label = new QLabel(this);
     problem_label->setStyleSheet(QStringLiteral("color:#b00000; font-weight: bold;"));
     problem_label->setWordWrap(true);
-    form->addRow(problem_label);
+    root->addWidget(problem_label);
 
     _buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(_buttons, &QDialogButtonBox::accepted, this, &AircraftDialog::accept);
     connect(_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(_buttons);
+    root->addWidget(_buttons);
 
     for (QDoubleSpinBox* box : {span, root_c, tip_c}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });

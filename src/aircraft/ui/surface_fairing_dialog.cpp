@@ -43,6 +43,9 @@ QPushButton* command_button(const QString& caption, const QString& tip) {
     auto* button = new QPushButton(halvane::tr(caption));
     button->setToolTip(halvane::tr(tip));
     button->setFixedHeight(34);
+    // The figures follow every field as it changes: Enter in a field only
+    // takes its value, and presses no command.
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -213,6 +216,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     status->setStyleSheet(QStringLiteral("color:#345;"));
     row->addWidget(status, 1);
     close_button = new QPushButton(halvane::tr(QStringLiteral("閉じる")));
+    close_button->setAutoDefault(false);
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(close_button);
     outer->addLayout(row);

@@ -249,6 +249,14 @@ MultiSectionAirfoilPickerDialog::MultiSectionAirfoilPickerDialog(const QString& 
     target_tabs->setDocumentMode(true);
     for (const auto& t : _targets) target_tabs->addTab(new QWidget(target_tabs), t.label);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, target_tabs);
+    // Tab goes through the target tabs first, as they stand above the search
+    // row, then through the other stops in their order: each, from the last,
+    // is put right after the tabs.
+    std::vector<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w != target_tabs && !target_tabs->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) stops.push_back(w);
+    }
+    for (auto w = stops.rbegin(); w != stops.rend(); ++w) setTabOrder(target_tabs, *w);
     connect(target_tabs, &QTabWidget::currentChanged, this, [this](int index) { _change_target(index); });
     _track_target = true;
     _load_target(0);

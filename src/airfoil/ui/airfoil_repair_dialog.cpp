@@ -79,6 +79,9 @@ AirfoilRepairDialog::AirfoilRepairDialog(const std::filesystem::path& db_path_, 
     save_button = buttons->addButton(QStringLiteral("DATで保存…"), QDialogButtonBox::ActionRole);
     connect(save_button, &QPushButton::clicked, this, &AirfoilRepairDialog::_save_dat);
     buttons->addButton(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    // The repair follows every field as it changes: Enter in a field only
+    // takes its value, and presses no button (the reset among them).
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -129,7 +131,15 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     connect(mode, &QComboBox::currentIndexChanged, this, [this] { _on_mode_changed(); });
     connect(use_foil, &QComboBox::currentIndexChanged, this, [this] { _update_foil_info(); });
     _on_mode_changed();
-    return group;
+    // The conditions scroll where the window is lower than their form (a
+    // small screen), the plots keeping the window's height.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(group);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(340 + scroll->verticalScrollBar()->sizeHint().width());
+    return scroll;
 }
 
 QWidget* RotorLMTDialog::_build_output_panel() {

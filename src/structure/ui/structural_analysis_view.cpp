@@ -126,6 +126,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     alpha = double_spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
     trim_button = new QPushButton(QStringLiteral("1 G"));
     trim_button->setFixedWidth(42);
+    trim_button->setAutoDefault(false);
     trim_button->setToolTip(QStringLiteral("いまの速度・空気密度で、主翼の揚力が機体重量とつり合う迎角を\n"
                                            "揚力線理論から求めて入れます(荷重倍数はこの 1 G に掛かります)。"));
     connect(trim_button, &QPushButton::clicked, this, [this] { set_trim_alpha(); });
@@ -196,6 +197,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     auto* all_row = new QHBoxLayout;
     auto* all_on = new QPushButton(QStringLiteral("全選択"));
     auto* all_off = new QPushButton(QStringLiteral("全解除"));
+    for (QPushButton* b : {all_on, all_off}) b->setAutoDefault(false);
     connect(all_on, &QPushButton::clicked, this, [this] { set_all(true); });
     connect(all_off, &QPushButton::clicked, this, [this] { set_all(false); });
     all_row->addWidget(all_on);
@@ -261,6 +263,8 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     auto* buttons = new QHBoxLayout;
     run_button = new QPushButton(QStringLiteral("選択したLLT荷重で構造計算"));
     run_button->setObjectName(QStringLiteral("primaryButton"));
+    // Enter in a field starts the calculation.
+    run_button->setDefault(true);
     stop_button = new QPushButton(QStringLiteral("停止"));
     stop_button->setEnabled(false);
     csv_button = new QPushButton(QStringLiteral("構造結果をCSV保存…"));

@@ -121,6 +121,8 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     auto* buttons = new QHBoxLayout;
     _run_button = new QPushButton(t("全手法をまとめて計算"), this);
     _run_button->setObjectName(QStringLiteral("primaryButton"));
+    // Enter in a field starts the run.
+    _run_button->setDefault(true);
     _cancel_button = new QPushButton(t("停止"), this);
     _cancel_button->setEnabled(false);
     _csv_button = new QPushButton(t("比較をCSV出力…"), this);
@@ -176,6 +178,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     auto* all_row = new QHBoxLayout;
     auto* all = new QPushButton(t("全選択"), methods);
     auto* none = new QPushButton(t("全解除"), methods);
+    for (QPushButton* b : {all, none}) b->setAutoDefault(false);
     connect(all, &QPushButton::clicked, this, [this] { _set_all(true); });
     connect(none, &QPushButton::clicked, this, [this] { _set_all(false); });
     all_row->addWidget(all);

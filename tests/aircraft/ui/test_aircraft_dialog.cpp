@@ -25,12 +25,14 @@ namespace {
 using aircraft::AircraftSpec;
 using aircraft::PlanformStation;
 
+// The labels of the dialog's rows, form after form.
 QStringList row_labels(const AircraftDialog& dialog) {
     QStringList out;
-    auto* form = qobject_cast<QFormLayout*>(dialog.layout());
-    for (int row = 0; row < form->rowCount(); ++row) {
-        if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole)) {
-            if (auto* label = qobject_cast<QLabel*>(item->widget())) out << label->text();
+    for (const QFormLayout* form : dialog.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole)) {
+                if (auto* label = qobject_cast<QLabel*>(item->widget())) out << label->text();
+            }
         }
     }
     return out;

@@ -10,7 +10,11 @@
 // be closed, and a text that does not fit its room or lies over another text
 // in any window the walk meets (the main window in every mode, each window
 // and dialog an entry opens), both as the window opens on the 1920×1080
-// screen of the walk and at the smallest size the window allows.
+// screen of the walk and at the smallest size the window allows, and on a
+// small screen of 1280×720, which every window must fit. It also fails on
+// a dialog that Escape does not close, a field that Tab does not reach or
+// reaches out of the order its layout shows, and Enter pressing another
+// button than the dialog's own (DEFAULT_BUTTONS).
 //
 // With HALVANE_TOUR_DIR set, the English walk also saves screenshots of the
 // modes and of a few analysis windows in that folder.
@@ -26,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
@@ -54,6 +59,7 @@
 #include "common/data_location.h"
 #include "common/ui/image_file.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
@@ -151,6 +157,35 @@ const std::map<QString, QStringList>& PRESSED() {
     return pressed;
 }
 
+// The button that Enter in a field of a dialog presses: its calculation, or
+// none where the dialog follows its fields as they change (an empty
+// caption); by the dialog's class.
+const std::map<QString, QString>& DEFAULT_BUTTONS() {
+    static const std::map<QString, QString> buttons = {
+        {QStringLiteral("halvane::wing::WingAnalysisDialog"), QStringLiteral("計算する")},
+        {QStringLiteral("halvane::wing::LiftingLineSweepDialog"), QStringLiteral("全手法をまとめて計算")},
+        {QStringLiteral("halvane::structure::StructuralAnalysisDialog"), QStringLiteral("選択したLLT荷重で構造計算")},
+        {QStringLiteral("halvane::qspec_design_view::QspecDesignDialog"), QStringLiteral("翼型を作る (EXEC)")},
+        {QStringLiteral("halvane::fairing::SurfaceFairingDialog"), QString()},
+        {QStringLiteral("halvane::AirfoilRepairDialog"), QString()},
+    };
+    return buttons;
+}
+
+// The screen of a small laptop.
+constexpr QSize SMALL_SCREEN(1280, 720);
+
+// The windows taller than the small screen still, by class or by Japanese
+// title: they want their inputs in a scrolled pane (the long form of the
+// coupled FEM analysis, the inverse design's editors)
+// or the box's text in one (the controls help).
+const std::set<QString>& KNOWN_TOO_TALL() {
+    static const std::set<QString> windows = {
+        QStringLiteral("halvane::structure::AeroFEMElasticDialog"),
+        QStringLiteral("halvane::qspec_design_view::QspecDesignDialog"), QStringLiteral("操作方法")};
+    return windows;
+}
+
 // How long a pressed calculation may run before the walk calls it stuck.
 constexpr int CALCULATION_LIMIT_MS = 120'000;
 
@@ -175,6 +210,7 @@ public:
     testing::LayoutCheck layout;
     QStringList faults;
     int triggered = 0;
+    int too_tall_known = 0;  // windows of KNOWN_TOO_TALL met
 
     // Triggers the entry (twice for a toggle outside an exclusive group, so
     // that it is left as it was) and deals with what it opens.
@@ -279,10 +315,46 @@ private:
         check_layout(shown, where);
         if (!shown) return;
         if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
-            dialog->reject();
+            if (!qobject_cast<QFileDialog*>(dialog)) {
+                for (const QString& fault : testing::tab_order_faults(dialog)) faults << fault + " at " + where;
+            }
+            check_default_button(dialog, where);
+            press_escape(dialog, where);
         } else {
             shown->close();
         }
+    }
+
+    // The button that Enter in a field presses, in the dialogs of
+    // DEFAULT_BUTTONS.
+    void check_default_button(QDialog* dialog, const QString& where) {
+        const auto expected = DEFAULT_BUTTONS().find(QString::fromLatin1(dialog->metaObject()->className()));
+        if (expected == DEFAULT_BUTTONS().end()) return;
+        QString pressed;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (!button->isDefault() || !button->isVisible()) continue;
+            const QString kept = button->property("_brca_original_text").toString();
+            pressed = kept.isEmpty() ? button->text() : kept;
+        }
+        // A caption the dialog translated itself keeps no Japanese original.
+        if (pressed != expected->second && pressed != halvane::tr(expected->second)) {
+            faults << "Enter presses \"" + pressed + "\" instead of \"" + expected->second + "\" at " + where;
+        }
+    }
+
+    // Escape, pressed where the dialog's focus is, closes it (what it opens
+    // meanwhile is read and closed); one that stays is rejected.
+    void press_escape(QDialog* dialog, const QString& where) {
+        const QPointer<QDialog> shown(dialog);
+        const QString title = dialog->windowTitle();
+        read_modal(texts, where + " / Escape", [&] {
+            QWidget* focus = shown->focusWidget();
+            QTest::keyClick(focus && focus->window() == shown ? focus : shown.data(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }, [&](QWidget* inner) { answer(inner, where + " / Escape"); });
+        if (!shown || !shown->isVisible()) return;
+        faults << "dialog that Escape does not close at " + where + ": " + title;
+        shown->reject();
     }
 
     // Runs the window's calculations when the entry is one of PRESSED (what
@@ -321,6 +393,24 @@ private:
     void check_layout(QWidget* shown, const QString& where) {
         if (qobject_cast<QFileDialog*>(shown) || qobject_cast<QMenu*>(shown)) return;
         layout.window_at_both_sizes(shown, where);
+        // On a small screen, of 1280×720, a window larger than it is shown
+        // at the screen's size: it must allow that size and fit its texts
+        // in it.
+        if (!shown) return;
+        QSize least = shown->minimumSize();
+        if (least.isEmpty()) least = shown->minimumSizeHint();
+        const QString kept_title = shown->property("_brca_original_windowtitle").toString();
+        const QString title = kept_title.isEmpty() ? shown->windowTitle() : kept_title;
+        const bool known = KNOWN_TOO_TALL().count(QString::fromLatin1(shown->metaObject()->className())) ||
+                           KNOWN_TOO_TALL().count(title);
+        if (known) {
+            ++too_tall_known;
+        } else if (least.width() > SMALL_SCREEN.width() || least.height() > SMALL_SCREEN.height()) {
+            faults << "window larger than a 1280×720 screen at " + where + ": " + shown->windowTitle() + " at least " +
+                          QString::number(least.width()) + "×" + QString::number(least.height());
+        } else if (shown->width() > SMALL_SCREEN.width() || shown->height() > SMALL_SCREEN.height()) {
+            layout.window_at_size(shown, shown->size().boundedTo(SMALL_SCREEN), where + " on a small screen");
+        }
     }
 
     // The screenshot of the entry's window, when it is one of the tour.
@@ -349,6 +439,8 @@ private:
             press_pending_button(w, where);
             take_pending_shot(w);
             check_layout(w, where + " / window");
+            if (!w) continue;
+            for (const QString& fault : testing::tab_order_faults(w)) faults << fault + " at " + where + " / window";
             read_modal(texts, where + " / closing", [&] {
                 w->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -416,6 +508,9 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
         walk.texts.window(&window, where);
         walk.mode_screenshot(mode);
         walk.layout.window_at_both_sizes(&window, where);
+        walk.layout.window_at_size(
+            &window, main_window_geometry(QRect(QPoint(0, 0), SMALL_SCREEN), window.width(), window.height()).size(),
+            where + " on a small screen");
         walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
         if (window.mode != mode) window.set_mode(mode);
         if (mode == AppMode::Airfoil) walk.walk_menu_bar(*catalogue, where + " / catalogue");
@@ -446,7 +541,8 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
     QStringList misfits = walk.layout.faults;
     misfits.removeDuplicates();
-    std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts\n";
+    std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts; "
+              << walk.too_tall_known << " times a window known to be taller than a small screen\n";
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts that do not fit or overlap:\n"
                                    << misfits.join('\n').toStdString();
     EXPECT_GT(walk.triggered, 200);

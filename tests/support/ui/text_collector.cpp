@@ -2,11 +2,15 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -69,6 +74,19 @@ QStringList problems_of(const ShownText& text) {
     // say which); what the translation made of the others is checked below.
     const bool painted = text.where.endsWith(QStringLiteral("(painted)"));
     if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text) && !painted) out << "Japanese left";
+    // Ideographic spacing and punctuation (、。「」【】〜) and the full-width
+    // forms (（）：＋％), which English writes in ASCII; a caption of one
+    // sign (a zoom button's "＋") is a glyph, not writing.
+    if (!painted && text.shown.size() > 1) {
+        // The product's name is written so in either language.
+        const QString without_name = QString(text.shown).remove(QStringLiteral("Brisane＋Calvet"));
+        for (const QChar c : without_name) {
+            if ((c.unicode() >= 0x3000 && c.unicode() <= 0x303F) || (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF65)) {
+                out << "full-width '" + QString(c) + "'";
+                break;
+            }
+        }
+    }
     // Absolute paths (a temporary folder's random name) are not words.
     static const QRegularExpression path(QStringLiteral("(?:^|(?<=[\\s（(]))/[^\\s（）()]*/[^\\s（）()]+"));
     static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
@@ -467,6 +485,140 @@ void LayoutCheck::window_at_both_sizes(QWidget* shown, const QString& where) {
     window(top, where + " (smallest, " + QString::number(top->width()) + "×" + QString::number(top->height()) + ")");
     top->resize(before);
     reach_size(top, before);
+}
+
+void LayoutCheck::window_at_size(QWidget* shown, QSize size, const QString& where) {
+    const QPointer<QWidget> top(shown);
+    settle();
+    if (!top) return;
+    const QSize before = top->size();
+    QSize smallest = top->minimumSize();
+    if (smallest.isEmpty()) smallest = top->minimumSizeHint();
+    const QSize wanted = size.expandedTo(smallest);
+    top->resize(wanted);
+    if (!reach_size(top, wanted)) return;
+    window(top, where + " (" + QString::number(top->width()) + "×" + QString::number(top->height()) + ")");
+    top->resize(before);
+    reach_size(top, before);
+}
+
+namespace {
+
+// What a field is called: its caption, its label in a form, or its class
+// and object name.
+QString field_name(const QWidget* w) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty()) {
+        return "\"" + shown_caption(button->text()) + "\"";
+    }
+    for (const QLabel* label : w->window()->findChildren<QLabel*>()) {
+        if (label->buddy() == w) return "\"" + shown_caption(label->text()) + "\"";
+    }
+    for (const QWidget* up = w; up && !up->isWindow(); up = up->parentWidget()) {
+        const QWidget* parent = up->parentWidget();
+        auto* form = parent ? qobject_cast<QFormLayout*>(parent->layout()) : nullptr;
+        if (!form) continue;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            auto* text = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (field && field->widget() == up && text) return "\"" + shown_caption(text->text()) + "\"";
+        }
+    }
+    return QString::fromLatin1(w->metaObject()->className()) +
+           (w->objectName().isEmpty() ? QString() : " " + w->objectName());
+}
+
+bool is_field(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        // The edit box of a spin or combo box takes the focus for its owner.
+        return !edit->isReadOnly() && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+               !qobject_cast<const QComboBox*>(w->parentWidget());
+    }
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QCheckBox*>(w) || (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w));
+}
+
+// The widgets of a layout's items in the order a reader meets them: a
+// grid's and a form's row by row, a box layout's along its direction; an
+// item that is a layout gives its own in turn.
+void reading_order(QLayout* layout, std::vector<QWidget*>& out) {
+    std::vector<std::pair<std::pair<int, int>, QLayoutItem*>> items;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            items.push_back({{row, column}, grid->itemAt(i)});
+        }
+    } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        for (int i = 0; i < form->count(); ++i) {
+            int row = 0;
+            QFormLayout::ItemRole role{};
+            form->getItemPosition(i, &row, &role);
+            items.push_back({{row, role == QFormLayout::FieldRole ? 1 : 0}, form->itemAt(i)});
+        }
+    } else {
+        const auto* box = qobject_cast<QBoxLayout*>(layout);
+        const bool backwards = box && (box->direction() == QBoxLayout::RightToLeft ||
+                                       box->direction() == QBoxLayout::BottomToTop);
+        for (int i = 0; i < layout->count(); ++i) {
+            items.push_back({{backwards ? -i : i, 0}, layout->itemAt(i)});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, item] : items) {
+        if (QWidget* w = item->widget()) {
+            out.push_back(w);
+        } else if (QLayout* inner = item->layout()) {
+            reading_order(inner, out);
+        }
+    }
+}
+
+}  // namespace
+
+QStringList tab_order_faults(QWidget* top) {
+    // Where Tab stops, in its order.
+    std::vector<QWidget*> stops;
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (w->window() == top && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(top) && w->isEnabled()) {
+            stops.push_back(w);
+        }
+    }
+    const auto first_stop = [&](const QWidget* w) {
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            if (stops[i] == w || w->isAncestorOf(stops[i])) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->window() != top || !w->isVisibleTo(top) || !w->isEnabled() || !is_field(w)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) && (!w->focusProxy() || first_stop(w->focusProxy()) < 0)) {
+            out << "Tab never reaches " + field_name(w);
+        }
+    }
+    for (QLayout* layout : top->findChildren<QLayout*>()) {
+        // Nested layouts are read with the layout that holds them.
+        if (!layout->parentWidget() || layout->parentWidget()->layout() != layout ||
+            !layout->parentWidget()->isVisibleTo(top) || layout->parentWidget()->window() != top) {
+            continue;
+        }
+        std::vector<QWidget*> order;
+        reading_order(layout, order);
+        long last_stop = -1;
+        for (QWidget* w : order) {
+            if (!w->isVisibleTo(top)) continue;
+            const long stop = first_stop(w);
+            if (stop < 0) continue;
+            if (stop < last_stop) {
+                out << "Tab reaches " + field_name(stops[std::size_t(stop)]) + " before " +
+                           field_name(stops[std::size_t(last_stop)]) + ", which comes first in " +
+                           QString::fromLatin1(layout->parentWidget()->metaObject()->className());
+            }
+            last_stop = stop;
+        }
+    }
+    return out;
 }
 
 void TextCollector::add(const QString& where, const QString& shown, const QString& original) {

@@ -48,7 +48,16 @@ public:
     // gives it back its size; one that the events served while it takes a
     // size close and delete is checked no further.
     void window_at_both_sizes(QWidget* top, const QString& where);
+    // Checks the window at `size` (or the smallest it allows, when that is
+    // larger), then gives it back its size.
+    void window_at_size(QWidget* top, QSize size, const QString& where);
 };
+
+// Keyboard use of a window: Tab stops at every field on show (edit, spin,
+// combo and check boxes, sliders), and goes through each layout's fields in
+// the order a reader meets them (row by row, each row from its leading
+// side). The faults, each naming the fields.
+QStringList tab_order_faults(QWidget* top);
 
 class TextCollector {
 public:
