@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "common/text.h"
 
 namespace halvane::sqlite {
@@ -128,6 +130,19 @@ std::vector<Row> NamedRowTable::rows_of_file(const std::filesystem::path& source
                                              const std::vector<Value>& parameters) const {
     Connection conn(source, Access::ReadOnly);
     conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+    // Only stored values are read: another file's view or virtual table of
+    // this name runs that file's own query on reading (a recursive one never
+    // ends), and so does a generated column. No store of ours has either.
+    // (A view's or virtual table's root page is 0.)
+    auto table = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND rootpage <> 0 AND name = ? COLLATE NOCASE");
+    table.bind(1, table_);
+    if (!table.step()) throw DatabaseError("取り込むファイルに " + table_ + " 表がありません", SQLITE_ERROR);
+    auto generated = conn.prepare("SELECT COUNT(*) FROM pragma_table_xinfo(?) WHERE hidden <> 0");
+    generated.bind(1, table_);
+    generated.step();
+    if (generated.get_int(0) != 0) {
+        throw DatabaseError("取り込むファイルの " + table_ + " 表には計算で作られる列があるため取り込めません", SQLITE_ERROR);
+    }
     auto stmt = conn.prepare("SELECT * FROM " + table_ + (where.empty() ? "" : " WHERE " + where));
     int index = 0;
     for (const Value& p : parameters) stmt.bind(++index, p);

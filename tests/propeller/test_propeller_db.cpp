@@ -324,6 +324,28 @@ TEST_F(PropellerStore, ImportOfAFileThatIsNoStoreChangesNothing) {
     EXPECT_EQ(store.count(), before);
 }
 
+// A view or a generated column of the table's name computes its values on
+// reading (a recursive view never ends): such a file is no store of this
+// kind and is refused before a row is read.
+TEST_F(PropellerStore, ImportRefusesRowsComputedOnReading) {
+    PropellerDB store(db);
+    const int64_t before = store.count();
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"view", "CREATE VIEW propeller AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3) "
+                 "SELECT 'v' || x AS name FROM c;"},
+        {"generated", "CREATE TABLE propeller (name TEXT, note TEXT AS ('computed')); "
+                      "INSERT INTO propeller (name) VALUES ('g');"},
+    };
+    for (const auto& [label, sql] : sources) {
+        SCOPED_TRACE(label);
+        const Path source = dir / (label + ".db");
+        exec(source, sql);
+        EXPECT_THROW(store.import_conflicts(source), sqlite::DatabaseError);
+        EXPECT_THROW(store.import_from(source), sqlite::DatabaseError);
+    }
+    EXPECT_EQ(store.count(), before);
+}
+
 // A write refused part-way through an import (here by a trigger, as a full
 // disk or a locked file would) keeps nothing of the import: neither the rows
 // inserted before it nor the row it overwrote; the store stays writable.
