@@ -3417,6 +3417,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型モデルの係数の数が分割点の数と一致しません。", "The airfoil model has a different number of coefficients than there are division points."},
     {"表の行数は0以上にしてください。", "The number of table rows must be 0 or more."},
     {"XFLR5ポーラの並びが不正です。", "The XFLR5 polars are not in a valid order."},
+    {"ポーラのレイノルズ数が 0 以上の有限の値ではありません: ", "The Reynolds number of the polar is not a finite value of 0 or more: "},
     {"守屋解の連立方程式に有限でない値があります", "The Moriya solution's system of equations holds values that are not finite"},
     {"守屋解: 機速は0以上、回転数・空気密度は0より大きい有限の値にしてください", "Moriya solution: the airspeed must be finite and 0 or more, the rotational speed and the air density finite and above 0"},
     {"半径方向の計算点は3点以上必要です", "At least 3 radial calculation points are needed"},

@@ -142,9 +142,16 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
 
 double parse_re_from_text(const std::string& text) {
     static const std::regex pattern(R"(\bRe\s*=\s*([0-9.+\-Ee]+)\s*(?:e\s*([+\-]?\d+))?)", std::regex::icase);
+    // The matcher recurses once for every character a repetition takes, so
+    // the text is searched a line at a time, and a line longer than any
+    // header line (a long run of digits would overflow the stack) is passed over.
+    constexpr size_t longest_line = 1024;
+    const std::vector<std::string> lines = split_lines(text);
     std::smatch match;
-    if (!std::regex_search(text, match, pattern))
-        throw InvalidValue("Could not find Reynolds number in XFOIL polar header.");
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& candidate) {
+        return candidate.size() <= longest_line && std::regex_search(candidate, match, pattern);
+    });
+    if (line == lines.end()) throw InvalidValue("Could not find Reynolds number in XFOIL polar header.");
     std::string mantissa = match[1].str();
     std::optional<double> value = parse_double(mantissa);
     if (!value) {
@@ -153,7 +160,11 @@ double parse_re_from_text(const std::string& text) {
     }
     if (!value) throw InvalidValue("could not convert string to float: '" + match[1].str() + "'");
     const bool has_e = mantissa.find_first_of("eE") != std::string::npos;
-    if (match[2].matched && !has_e) *value *= std::pow(10.0, std::stod(match[2].str()));
+    if (match[2].matched && !has_e) *value *= std::pow(10.0, parse_double(match[2].str()).value_or(0.0));
+    // An inviscid polar has Re = 0; a number below that or beyond the range
+    // of a double is no Reynolds number.
+    if (!(*value >= 0.0) || !std::isfinite(*value))
+        throw InvalidValue("ポーラのレイノルズ数が 0 以上の有限の値ではありません: " + match[0].str());
     return *value;
 }
 

@@ -116,6 +116,15 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
     };
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(parse_re_from_text(text), value) << text;
     EXPECT_THROW(parse_re_from_text("Reynolds 100000"), InvalidValue);
+    // A damaged or foreign header: a Reynolds number below zero or beyond a
+    // double, an exponent of hundreds of digits, a line of a million digits
+    // (the header line after it still counts).
+    const std::string digits(1 << 20, '1');
+    for (const std::string& text : {std::string("Re = -5e5"), std::string("Re = 1e400"), std::string("Re = 1 e 400"),
+                                    "Re = 1 e " + std::string(400, '9'), "Re = " + digits}) {
+        EXPECT_THROW(parse_re_from_text(text), InvalidValue) << text.substr(0, 40);
+    }
+    EXPECT_DOUBLE_EQ(parse_re_from_text("Re = " + digits + "\n Mach = 0.000  Re = 0.500 e 6"), 500000);
 
     halvane::testing::TempDir dir;
     const std::string header =
