@@ -15,8 +15,14 @@ double interp(double x, const Eigen::Ref<const VectorXd>& xp, const StridedValue
     // Last j with xp[j] <= x: the right-most bracket when abscissae repeat.
     const double* begin = xp.data();
     Eigen::Index j = static_cast<Eigen::Index>(std::upper_bound(begin, begin + n, x) - begin) - 1;
-    const double slope = (fp[j + 1] - fp[j]) / (xp[j + 1] - xp[j]);
-    return slope * (x - xp[j]) + fp[j];
+    if (x == xp[j]) return fp[j];
+    const double width = xp[j + 1] - xp[j];
+    const double slope = (fp[j + 1] - fp[j]) / width;
+    if (std::isfinite(slope)) return slope * (x - xp[j]) + fp[j];
+    // A slope beyond a double (abscissae a denormal apart, or values whose
+    // difference overflows): the weights of the two ends, each in [0, 1].
+    const double t = (x - xp[j]) / width;
+    return (1.0 - t) * fp[j] + t * fp[j + 1];
 }
 
 VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp, const StridedValues& fp) {

@@ -11,7 +11,9 @@ using Eigen::ArrayXd;
 using Eigen::VectorXd;
 
 // Piecewise-linear interpolation over ascending xp. Clamps at both ends (no
-// extrapolation); where abscissae repeat, the right-most bracket is used.
+// extrapolation); where abscissae repeat, the right-most bracket is used. A
+// point on an abscissa takes its value, and finite values give a number
+// however close the abscissae or far apart the values.
 // The values may be strided (a row of a column-major table), which binds
 // without a copy.
 using StridedValues = Eigen::Ref<const VectorXd, 0, Eigen::InnerStride<>>;

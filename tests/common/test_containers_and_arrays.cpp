@@ -43,6 +43,30 @@ TEST(Interp, ClampsAndTakesTheRightmostBracket) {
     EXPECT_EXACT(interp(2.0, xp, fp), 30.0);
 }
 
+// Two abscissae a denormal apart (a table read from a file) make a slope
+// beyond the range of a double: a point on either of them is its value, and
+// a point between them is still a number.
+TEST(Interp, AbscissaeCloserThanTheSlopeCanSpan) {
+    const double tiny = 1e-320;
+    VectorXd xp(3), fp(3);
+    xp << 0.0, tiny, 1.0;
+    fp << 1.0, 2.0, 3.0;
+    EXPECT_EXACT(interp(0.0, xp, fp), 1.0);
+    EXPECT_EXACT(interp(tiny, xp, fp), 2.0);
+    EXPECT_TRUE(std::isfinite(interp(tiny / 2, xp, fp)));
+    EXPECT_NEAR(interp(0.5, xp, fp), 2.5, 1e-12);
+    // Equal values on both sides of the step keep that value.
+    fp << 2.0, 2.0, 3.0;
+    EXPECT_EXACT(interp(tiny / 2, xp, fp), 2.0);
+    // Values whose difference is beyond a double: the point a quarter of the
+    // way lies a quarter of the way.
+    VectorXd wide_x(2), wide_f(2);
+    wide_x << 0.0, 1.0;
+    wide_f << -1e308, 1e308;
+    EXPECT_NEAR(interp(0.25, wide_x, wide_f), -5e307, 1e293);
+    EXPECT_NEAR(interp(0.5, wide_x, wide_f), 0.0, 1e293);
+}
+
 TEST(Linspace, LastValueExact) {
     VectorXd v = linspace(0.0, 0.3, 4);
     ASSERT_EQ(v.size(), 4);
