@@ -339,8 +339,9 @@ Run trimmed(std::vector<Line>& lines, const Run& run, const std::optional<Declar
     throw InvalidValue("座標点が多すぎます (" + std::to_string(MAX_POINTS) + " 点を超えています): " + label);
 }
 
-void check_plausible(const Eigen::MatrixX2d& p, const std::string& label) {
-    if (p.rows() > MAX_POINTS) refuse_point_count(label);
+}  // namespace
+
+void check_outline(const Eigen::MatrixX2d& p, const std::string& label) {
     if (p.rows() < 3) return;
     const double chord = p.col(0).maxCoeff() - p.col(0).minCoeff();
     const double height = p.col(1).maxCoeff() - p.col(1).minCoeff();
@@ -353,6 +354,13 @@ void check_plausible(const Eigen::MatrixX2d& p, const std::string& label) {
     if (!(p.cwiseAbs().maxCoeff() <= MAX_MAGNITUDE_CHORDS * chord)) {
         throw InvalidValue("座標値が翼弦長の 1000 倍を超えています: " + label);
     }
+}
+
+namespace {
+
+void check_plausible(const Eigen::MatrixX2d& p, const std::string& label) {
+    if (p.rows() > MAX_POINTS) refuse_point_count(label);
+    check_outline(p, label);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ std::string stem_text(const std::filesystem::path& path);
 // points are no error here: each caller has its own minimum.
 CoordinateFile read_coordinates(std::string_view text, const std::string& label);
 
+// The outline rules of read_coordinates without the point count: for three
+// points or more, InvalidValue naming `label` when the chord (x extent) is not
+// a positive finite number, the height exceeds two chords, or a coordinate
+// exceeds a thousand chords in magnitude.
+void check_outline(const Eigen::MatrixX2d& points, const std::string& label);
+
 // Whether `line`, standing above an outline, comes back from read_coordinates
 // as the name: a line, trimmed, that is not blank, no comment and does not
 // begin with a number. "NACA 0012" does; "0.5 0.25" (a point), "12" and

@@ -7,8 +7,11 @@
 #include <mutex>
 #include <numbers>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/airfoil_polar.h"
 #include "common/data_location.h"
+#include "common/errors.h"
+#include "common/log.h"
 #include "common/numeric.h"
 
 namespace halvane::airfoil_source {
@@ -154,7 +157,15 @@ std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id) {
                 (*m)(static_cast<Eigen::Index>(i), 0) = rows[i].first;
                 (*m)(static_cast<Eigen::Index>(i), 1) = rows[i].second;
             }
-            points = std::move(m);
+            // A stored value that a damaged file or another program changed
+            // (one flipped bit turns 0.05 into 1e307) would reach every
+            // analysis of the section: such an outline is none.
+            try {
+                airfoil_coordinates::check_outline(*m, "翼型 id " + std::to_string(airfoil_id));
+                points = std::move(m);
+            } catch (const InvalidValue& e) {
+                log_message(LogLevel::warning, "airfoil_source", std::string("保存された座標を使いません: ") + e.what());
+            }
         }
     }
     std::lock_guard lock(state_mutex());

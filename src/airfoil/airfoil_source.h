@@ -89,7 +89,10 @@ Polar run_points(sqlite::Connection& conn, int64_t run_id, bool require_alpha = 
 std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver = "");
 
 // The stored points of the airfoil (N x 2, stored order); null for id 0,
-// without a catalogue, or with fewer than 4 stored points. Every call for an
+// without a catalogue, with fewer than 4 stored points, or for points that
+// break the outline rules of a coordinate file (airfoil_coordinates::
+// check_outline: a value that is not finite, a height over two chords, ...),
+// which is logged as a warning. Every call for an
 // airfoil hands out the same array until its cache entry is cleared; callers
 // only read it.
 std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id);

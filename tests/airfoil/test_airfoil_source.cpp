@@ -7,6 +7,7 @@
 #include "airfoil/airfoil_source.h"
 #include "catalogue_fixture.h"
 #include "naca_coordinates.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -106,6 +107,22 @@ TEST(AirfoilSource, CoordinatesAreReadOnceAndSharedUntilForgotten) {
     const auto second = coordinates(id);
     EXPECT_NE(second.get(), first.get());
     EXPECT_DOUBLE_EQ((*second)(2, 1), 2.0 * (*first)(2, 1));
+}
+
+// A stored value changed by damage (one flipped bit of 0.05 gives 4.6e307)
+// or by another program is no outline for the analyses, and is logged.
+TEST(AirfoilSource, StoredPointsThatNoCoordinateFileMayHoldAreNone) {
+    ScopedCatalogue cat;
+    halvane::testing::LogCapture log;
+    for (const std::string value : {"4.6e307", "9e999", "-9e999", "y + 3"}) {
+        SCOPED_TRACE(value);
+        const int64_t id = cat.add_airfoil("foil " + value, halvane::testing::naca4(2, 4, 12, 10));
+        database::connect(cat.path).exec("UPDATE coordinates SET y = " + value +
+                                         " WHERE sequence = 4 AND airfoil_id = " + std::to_string(id));
+        EXPECT_FALSE(coordinates(id));
+        EXPECT_FALSE(section(id, 1.0));
+        EXPECT_NE(log.take().find("airfoil_source"), std::string::npos);
+    }
 }
 
 TEST(AirfoilSource, ARepairWrittenToTheCatalogueIsSeenAtOnce) {
