@@ -15,6 +15,7 @@
 #include "airfoil/zip_file.h"
 #include "common/atomic_file.h"
 #include "common/json_scan.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -703,9 +704,10 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     auto check = [&] {
         if (cancelled && cancelled()) throw Cancelled("");
     };
-    auto report = [&](const std::string& what, const std::string& name, int every) {
+    // `named`: the record's names marked as the user's.
+    auto report = [&](const std::string& what, const std::string& named, int every) {
         ++done;
-        if (progress && done % every == 0) progress(done, total, what + " " + name + " を書き出しています…");
+        if (progress && done % every == 0) progress(done, total, what + " " + named + " を書き出しています…");
     };
     auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
     auto run_line = [&](const Row& run, std::string& out) {
@@ -787,19 +789,19 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         add_member(AIRFOILS, airfoils.size(), [&](size_t i, std::string& out) {
             append_line(out, airfoil_record(conn, airfoils[i]));
             ++counts["airfoils"];
-            report("翼型", airfoils[i].text("name"), 20);
+            report("翼型", user_part(airfoils[i].text("name")), 20);
         });
         add_member(ANALYSES, runs.size(), [&](size_t i, std::string& out) {
             run_line(runs[i], out);
             ++counts["runs"];
-            report("解析", runs[i].text("solver_name") + " / " + runs[i].text("airfoil_filename"), 1);
+            report("解析", user_part(runs[i].text("solver_name")) + " / " + user_part(runs[i].text("airfoil_filename")), 1);
         });
         if (chosen(SECTION_AIRCRAFT)) {
             files.push_back(AIRCRAFT);
             add_member(AIRCRAFT, aircraft.size(), [&](size_t i, std::string& out) {
                 append_line(out, Json::object({{"kind", aircraft[i].kind}, {"row", row_json(aircraft[i].row)}}));
                 ++counts["aircraft"];
-                report("機体", aircraft[i].row.text("name"), 1);
+                report("機体", user_part(aircraft[i].row.text("name")), 1);
             });
         }
         if (chosen(SECTION_PROPELLERS)) {
@@ -807,7 +809,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             add_member(PROPELLERS, propellers.size(), [&](size_t i, std::string& out) {
                 append_line(out, Json::object({{"row", row_json(propellers[i])}}));
                 ++counts["propellers"];
-                report("プロペラ", propellers[i].text("name"), 1);
+                report("プロペラ", user_part(propellers[i].text("name")), 1);
             });
         }
         if (chosen(SECTION_FLIGHTS)) {
@@ -815,7 +817,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             add_member(FLIGHTS, flights.size(), [&](size_t i, std::string& out) {
                 flight_line(flights[i], out);
                 ++counts["flights"];
-                report("飛行記録", flights[i].row.text("attempt_name"), 10);
+                report("飛行記録", user_part(flights[i].row.text("attempt_name")), 10);
             });
         }
         if (chosen(SECTION_AUTOCALC)) {
@@ -824,7 +826,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
                 append_line(out, autocalc_record(autocalc[i]));
                 ++counts["autocalc"];
                 const std::string label = autocalc[i].run.text("label");
-                report("自動計算", label.empty() ? autocalc[i].run.text("created_at") : label, 10);
+                report("自動計算", user_part(label.empty() ? autocalc[i].run.text("created_at") : label), 10);
             });
         }
         // The manifest is made last, once every record has been counted.

@@ -840,7 +840,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
             coordinate.bind_all(id, sequence++, x, y).run();
         }
         ++c["airfoils_added"];
-        if (run.done % 20 == 0) run.say("翼型 " + text_of(record, "name") + " を追加しています…");
+        if (run.done % 20 == 0) run.say("翼型 " + user_part(text_of(record, "name")) + " を追加しています…");
     }
     return run_targets;
 }
@@ -934,7 +934,7 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         keys.insert(computed);
         ++c["runs_added"];
         c["points"] += n;
-        run.say("解析 " + text_of(solver, "name") + " / " + filename + " を取り込んでいます…");
+        run.say("解析 " + user_part(text_of(solver, "name")) + " / " + user_part(filename) + " を取り込んでいます…");
     }
 }
 
@@ -959,7 +959,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
             ++run.done;
             std::string name = text_of(row, "name");
             if (name.empty()) name = text_of(row, "attempt_name");
-            run.say(std::string(label) + " " + name + " を取り込んでいます…");
+            run.say(std::string(label) + " " + user_part(name) + " を取り込んでいます…");
         };
     };
     auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
@@ -985,7 +985,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
         sqlite::Savepoint merge(conn, "merge");
         const FlightMerge f = import_flights(conn, schema, stream, kind, [&](const Json& row) {
             ++run.done;
-            run.say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
+            run.say("飛行記録 " + user_part(text_of(row, "attempt_name")) + " を取り込んでいます…");
         });
         merge.release();
         if (f.added > 0 || f.samples > 0) plan.flight_kinds_written.insert(kind);
@@ -1006,7 +1006,7 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
         ++run.done;
         std::string label = text_of(calculation, "label");
         if (label.empty()) label = text_of(calculation, "created_at");
-        run.say("自動計算 " + label + " を取り込んでいます…");
+        run.say("自動計算 " + user_part(label) + " を取り込んでいます…");
     }, [&](Json& record) { airfoil_ids.map_autocalc(record); });
     c["autocalc_added"] += static_cast<long long>(a.added.size());
     c["autocalc_skipped"] += a.skipped;

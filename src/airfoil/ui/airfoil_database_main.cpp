@@ -720,7 +720,7 @@ void MainWindow::_import() {
     try {
         job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
             result = database::import_directory(db_path, dir, [&](int i, int n, const std::string& name) {
-                report(i, name + T(" を読み込み中… (") + std::to_string(i) + "/" + std::to_string(n) + ")");
+                report(i, halvane::user_part(name) + T(" を読み込み中… (") + std::to_string(i) + "/" + std::to_string(n) + ")");
                 if (self.cancelled()) throw UserCancelled();
             });
         });
@@ -898,7 +898,7 @@ void MainWindow::_repair_all_airfoils() {
     job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
         for (int i = 1; i <= n; ++i) {
             const database::SearchRecord& a = airfoils[static_cast<size_t>(i - 1)];
-            report(i, a.name + T(" を直しています… (") + std::to_string(i) + "/" + std::to_string(n) + ")");
+            report(i, halvane::user_part(a.name) + T(" を直しています… (") + std::to_string(i) + "/" + std::to_string(n) + ")");
             if (self.cancelled()) break;
             try {
                 const auto [points, rep] = database::repair_airfoil(db_path, a.id);

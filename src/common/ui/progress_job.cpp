@@ -1,6 +1,9 @@
 #include "common/ui/progress_job.h"
 
+#include <QLabel>
 #include <QProgressBar>
+
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 
@@ -10,6 +13,25 @@ void set_progress_value(QProgressDialog& dialog, int value) {
     } else {
         dialog.setValue(value);
     }
+}
+
+namespace {
+
+// The property that marks the label show_progress_label gave a dialog.
+constexpr const char* OWN_LABEL_PROPERTY = "_halvane_progress_label";
+
+}  // namespace
+
+void show_progress_label(QProgressDialog& dialog, const QString& marked) {
+    auto* label = dialog.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!label || !label->property(OWN_LABEL_PROPERTY).toBool()) {
+        // The dialog's first label may hold a translation the manager made:
+        // a new one starts from the marked text alone.
+        label = new QLabel(&dialog);
+        label->setProperty(OWN_LABEL_PROPERTY, true);
+        dialog.setLabel(label);
+    }
+    LanguageManager::show_composed(label, marked);
 }
 
 void run_store_job(QWidget* parent, const QString& title, const QString& label, const std::function<void()>& work) {

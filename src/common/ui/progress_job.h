@@ -23,12 +23,20 @@ namespace halvane {
 // own thread needs no such pass, so the dialog's bar takes the value alone.
 void set_progress_value(QProgressDialog& dialog, int value);
 
+// Gives the dialog a label of its own that shows `marked` (fixed texts
+// around parts marked with `user_part`, a name the user typed) composed in
+// the language on screen: translated as a whole by the language manager, the
+// name would be translated with the sentence.
+void show_progress_label(QProgressDialog& dialog, const QString& marked);
+
 class ProgressJob {
 public:
-    // The work reports (value, label) from its thread; the dialog shows it.
+    // The work reports (value, label) from its thread; the dialog shows it,
+    // the parts of the label marked with `user_part` as typed.
     using Report = std::function<void(int, const std::string&)>;
 
     explicit ProgressJob(QProgressDialog& dialog) : dialog_(dialog) {
+        show_progress_label(dialog_, dialog_.labelText());
         QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] { cancelled_ = true; });
     }
 
@@ -44,7 +52,7 @@ public:
                 [dialog, value, label = QString::fromStdString(label)] {
                     if (!dialog) return;
                     set_progress_value(*dialog, value);
-                    dialog->setLabelText(label);
+                    show_progress_label(*dialog, label);
                 },
                 Qt::QueuedConnection);
         };
