@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/error_message.h"
+#include "airfoil/airfoil_coordinates.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -181,6 +182,7 @@ void SequentialBatchWorker::run() {
                 emit progress(s.done, s.total, qtext(running_text() + label));
                 try {
                     if (!record) throw InvalidValue("翼型が見つかりません: id=" + std::to_string(row.id));
+                    airfoil_coordinates::check_outline(coords, name);
                     if (run_case(row.id, name, coords, i)) ++s.saved;
                 } catch (...) {
                     if (!stop_) {

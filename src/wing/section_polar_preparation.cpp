@@ -14,6 +14,7 @@
 #include "airfoil/database.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
+#include "airfoil/airfoil_coordinates.h"
 #include "common/errors.h"
 #include "common/log.h"
 #include "common/number_text.h"
@@ -193,6 +194,7 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
             origin = POLAR_COMPUTED;
             const auto [record, points] = database::get_airfoil(db_path, c.airfoil_id);
             if (!record || points.rows() < 4) throw InvalidValue("翼型座標を読み込めません: " + c.airfoil_name);
+            airfoil_coordinates::check_outline(points, c.airfoil_name);
             xfoil::CancellableAnalysis analysis(*exe, session);
             auto point_progress = [&](int point, int point_total, const std::string& message) {
                 if (progress) {

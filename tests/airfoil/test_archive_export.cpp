@@ -8,6 +8,7 @@
 
 #include "airfoil/analysis_archive.h"
 #include "airfoil/database.h"
+#include "common/language.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -163,8 +164,9 @@ TEST_F(ArchiveExport, GoldenMembersAndManifest) {
     EXPECT_EQ(r.counts.of("flight_samples"), 2);
 
     using Call = std::tuple<long long, long long, std::string>;
-    EXPECT_EQ(calls, (std::vector<Call>{{2, 4, "解析 XFOIL / a.dat を書き出しています…"},
-                                        {3, 4, "機体 機 を書き出しています…"},
+    // The records' names are marked as the user's, for the dialog to show as typed.
+    EXPECT_EQ(calls, (std::vector<Call>{{2, 4, "解析 " + user_part("XFOIL") + " / " + user_part("a.dat") + " を書き出しています…"},
+                                        {3, 4, "機体 " + user_part("機") + " を書き出しています…"},
                                         {4, 4, "書き出しが終わりました"}}));
     const std::string command = "unzip -tq '" + out.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "unzip -t accepts the archive";

@@ -34,6 +34,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "airfoil_theory/ui/qspec_design_view.h"
 #include "common/data_location.h"
+#include "airfoil/airfoil_coordinates.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -224,6 +225,14 @@ void MainWindow::_start_analysis() {
     if (!_solver_ready()) return;
     if (!current_row) {
         prompts->inform(this, QStringLiteral("XFOIL解析"), QStringLiteral("翼型を選択してください。"));
+        return;
+    }
+    // Stored points that no coordinate file could hold (a damaged store) are
+    // reported and kept as they are; no analysis runs on them.
+    try {
+        airfoil_coordinates::check_outline(*current_coords, halvane::user_part(current_row->name));
+    } catch (const InvalidValue& e) {
+        prompts->warn(this, QStringLiteral("XFOIL解析"), qtext(e.what()));
         return;
     }
     const std::string key = solver_panel->solver_key();

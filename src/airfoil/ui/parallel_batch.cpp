@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/error_message.h"
@@ -90,7 +91,12 @@ BatchCatalogue BatchCatalogue::standard() { return standard_with({}); }
 BatchCatalogue BatchCatalogue::standard_with(const xfoil::SessionOptions& options) {
     BatchCatalogue c;
     c.all_airfoils = [](const Path& db) { return database::all_airfoils(db); };
-    c.coordinates = [](const Path& db, int64_t id) { return database::get_airfoil(db, id).second; };
+    // Stored points that no coordinate file could hold are refused as the case's error.
+    c.coordinates = [](const Path& db, int64_t id) {
+        auto [record, points] = database::get_airfoil(db, id);
+        airfoil_coordinates::check_outline(points, record ? record->name : "id " + std::to_string(id));
+        return points;
+    };
     c.analysis_exists = [](const Path& db, int64_t id, const RunSettings& s, const std::string& solver) {
         return database::analysis_exists(db, id, s.reynolds, s.mach, s.ncrit, s.start, s.end, s.step, s.xtr_top,
                                          s.xtr_bot, s.n_panel, s.iter_limit, solver, s.settings_key);

@@ -22,8 +22,11 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 
+#include <algorithm>
 #include <fstream>
 
+#include "airfoil/analysis_archive.h"
+#include "airfoil/archive_import.h"
 #include "airfoil/data_archive.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_database_main.h"
@@ -613,6 +616,70 @@ TEST_F(CatalogueCommands, ADeletedAirfoilLeavesNeitherItsOutlineNorItsResultsOnS
     EXPECT_FALSE(w->delete_all_runs_button->isEnabled());
     EXPECT_FALSE(w->delete_run_button->isEnabled());
     EXPECT_FALSE(w->export_csv_button->isEnabled());
+}
+
+// The progress of an archive import names the records as the user typed
+// them, the words around them in English: in English mode, an archive of
+// airfoils named 主翼改 shows that name on the dialog, translated neither by
+// the import's text nor by the language manager.
+TEST_F(CatalogueCommands, EnglishArchiveImportProgressKeepsTheNamesAsTyped) {
+    const std::filesystem::path source = dir / "source.sqlite3";
+    database::initialize(source);
+    database::set_auto_repair(source, false);
+    for (int i = 0; i < 20; ++i)
+        database::save_airfoil(source, "主翼改", "wing" + std::to_string(i) + ".dat", halvane::testing::naca4(0, 0, 12, 40), "test");
+    const std::filesystem::path archive = dir / "wings.b2c";
+    analysis_archive::export_archive(data_archive::ExportRequest{source, archive, true, true, {"analyses"}}, {});
+    FakeArchive fake;
+    data_archive::Operations ops = fake.operations();
+    QStringList labels;
+    ops.import_archive = [&](const std::filesystem::path& db_path, const std::filesystem::path& in_path,
+                             const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {
+        // Each text as the dialog shows it once its window has taken it in.
+        const data_archive::Progress watched = [&](long long done, long long total, const std::string& text) {
+            progress(done, total, text);
+            QMetaObject::invokeMethod(
+                w.get(),
+                [&] {
+                    halvane::testing::settle();
+                    if (auto* dialog = w->findChild<QProgressDialog*>())
+                        if (auto* label = dialog->findChild<QLabel*>()) labels << label->text();
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        return analysis_archive::import_archive(db_path, in_path, {}, watched, cancelled);
+    };
+    const auto previous = data_archive::set_operations(ops);
+    LanguageManager manager(qApp);
+    prompts.paths = {QString::fromStdString(archive.string())};
+    prompts.answers.push_back(QMessageBox::Yes);
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::import_archive(*w);
+    halvane::set_current_language(halvane::LANG_JA);
+    data_archive::set_operations(previous);
+    const QString name = QStringLiteral("主翼改");
+    const auto named = std::find_if(labels.begin(), labels.end(), [&](const QString& l) { return l.contains(name); });
+    ASSERT_NE(named, labels.end()) << labels.join('\n').toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(QString(*named).remove(name).toStdString())) << named->toStdString();
+}
+
+// Stored points that a coordinate file could not hold (one flipped bit turns
+// 0.05 into 4.6e307) start no analysis: the window says why and the stored
+// outline stays as it is.
+TEST_F(CatalogueCommands, ADamagedStoredOutlineStartsNoAnalysis) {
+    database::connect(db).exec("UPDATE coordinates SET y = 4.6e307 WHERE airfoil_id = " + std::to_string(a) +
+                               " AND sequence = 5");
+    select(a);
+    choose_engine("theodorsen");
+    prompts.dialogs.push_back(accept);
+    w->run_button->click();
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("XFOIL解析|輪郭の高さが翼弦長の 2 倍を超えています: ")))
+        << prompts.shown[0].toStdString();
+    EXPECT_TRUE(w->run_button->isEnabled());
+    EXPECT_EQ(run_rows(), 0);
+    EXPECT_GT(database::get_airfoil(db, a).second.col(1).maxCoeff(), 1e307);
 }
 
 }  // namespace
