@@ -17,6 +17,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_display.h"
 #include "support/test_support.h"
 
 namespace halvane::testing {
@@ -91,6 +92,18 @@ inline std::vector<long> running_children(long except = 0) {
     }
     return out;
 }
+
+// Stops the private X server when it goes out of scope. The application keeps
+// that server for its whole life, so a test that runs XFOIL on it holds one
+// in scope: the tests after it in the same program, which count this
+// program's children, find no server left over, even when a check ended the
+// test early.
+struct PrivateDisplayStop {
+    PrivateDisplayStop() = default;
+    PrivateDisplayStop(const PrivateDisplayStop&) = delete;
+    PrivateDisplayStop& operator=(const PrivateDisplayStop&) = delete;
+    ~PrivateDisplayStop() { xfoil::stop_private_display(); }
+};
 
 // The sweep of transcripts/sweep_naca0012.json: a coordinate file
 // repanelled to 100 panels, viscous Re 1e6, alpha -2..2 step 2, dumps on.

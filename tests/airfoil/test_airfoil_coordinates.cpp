@@ -11,6 +11,7 @@
 #include "airfoil/xfoil_session.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 #include "support/test_support.h"
 
@@ -323,6 +324,7 @@ TEST(CoordinateReader, XfoilAnalysesAFileWithADomainLine) {
     const auto data = halvane::testing::airfoil_data_dir();
     const auto exe = xfoil::find_xfoil_exe();
     if (!exe || xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "xfoil or Xvfb is not installed";
+    const halvane::testing::PrivateDisplayStop display;
     xfoil::RunConfig cfg;
     cfg.source = "file";
     cfg.dat_path = (data / "tasopt-b.dat").string();

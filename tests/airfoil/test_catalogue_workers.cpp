@@ -347,7 +347,7 @@ TEST_F(CatalogueWorkers, XfoilBatchStoresThenSkips) {
     EXPECT_EQ(again.completed[0].skipped, 1);
     EXPECT_EQ(again.completed[0].done, again.completed[0].saved + again.completed[0].skipped +
                                            again.completed[0].errors);
-    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(running_children().empty()) << halvane::testing::describe(halvane::testing::child_processes());
 }
 
 TEST_F(CatalogueWorkers, StopKillsASleepingXfoilAndLeavesNoChild) {
@@ -367,7 +367,7 @@ TEST_F(CatalogueWorkers, StopKillsASleepingXfoilAndLeavesNoChild) {
     EXPECT_EQ(record.completed[0].saved, 0);
     EXPECT_TRUE(record.errors.empty());
     EXPECT_EQ(database::count_analysis_runs(db), 0);
-    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(running_children().empty()) << halvane::testing::describe(halvane::testing::child_processes());
 }
 
 // ------------------------------------------------------------ single analyses
@@ -472,7 +472,7 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
         ASSERT_EQ(record.signals_at_end(), 1u);
         ASSERT_EQ(record.failed.size(), 1u);
         EXPECT_EQ(record.failed[0], "XFOILの解析を停止しました");
-        EXPECT_TRUE(running_children().empty());
+        EXPECT_TRUE(running_children().empty()) << halvane::testing::describe(halvane::testing::child_processes());
     }
     {
         auto owned = make();
@@ -484,7 +484,7 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
         worker.wait();
         ASSERT_EQ(record.failed.size(), 1u);
         EXPECT_EQ(record.failed[0], "XFOILの解析が時間切れになりました（0.5 秒）");
-        EXPECT_TRUE(running_children().empty());
+        EXPECT_TRUE(running_children().empty()) << halvane::testing::describe(halvane::testing::child_processes());
     }
 }
 

@@ -13,7 +13,6 @@
 #include "airfoil/airfoil_test_support.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
-#include "airfoil/xfoil_display.h"
 #include "common/errors.h"
 #include "support/test_support.h"
 #include "wing/nonlinear_lifting_line.h"
@@ -285,6 +284,7 @@ TEST_F(Preparation, PolarsReadBack) {
 
 TEST(RealXfoilPreparation, Naca0012AtOneMillion) {
     if (!xfoil::find_xfoil_exe() || xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "xfoil or Xvfb is missing";
+    const halvane::testing::PrivateDisplayStop display;
     ScopedCatalogue cat;
     database::set_setting(cat.path, database::XFOIL_EXECUTABLE_KEY, *xfoil::find_xfoil_exe());
     const int64_t id = cat.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12));
@@ -299,5 +299,4 @@ TEST(RealXfoilPreparation, Naca0012AtOneMillion) {
     EXPECT_NEAR(p.cl[2], 0.428, 0.01);
     EXPECT_NEAR(p.cl[3], 0.68, 0.04);
     EXPECT_GT(p.cd[3], p.cd[2]);
-    xfoil::stop_private_display();
 }
