@@ -112,7 +112,9 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
                     QHeaderView::Stretch);
-    layout->addWidget(history, 1);
+    history_row = new QHBoxLayout;
+    history_row->addWidget(history, 1);
+    layout->addLayout(history_row, 1);
 
     progress = new QProgressBar;
     progress->hide();
@@ -427,7 +429,9 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
             [this](const aircraft::AircraftSpec& airframe) { apply_database_airframe(airframe); });
     connect(picker, &AnalysisAircraftPicker::restored, this, [this] { restore_modeling_airframe(); });
     sync_picker_status();
-    layout->addWidget(picker, 0);
+    // Beside the iteration table: below it, the window would be taller
+    // than a small laptop's screen.
+    panel->history_row->addWidget(picker, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("閉じる"));

@@ -21,6 +21,7 @@
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -98,6 +99,9 @@ public:
     QSpinBox *tube_circ, *neighbors;
     QTableWidget* summary;
     QTableWidget* history;
+    // The row of the iteration table: a host puts its own pane beside the
+    // table there, where the window is wide and short of height.
+    QHBoxLayout* history_row;
     QProgressBar* progress;
     QLabel* status;
     QPushButton* run_button;

@@ -22,7 +22,9 @@
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
 
 namespace halvane::structure {
 namespace {
@@ -291,6 +293,26 @@ TEST(AeroFEMElasticDialog, InEnglishThePickerNamesTheAirframeAsTyped) {
     EXPECT_EQ(modelled.toStdString(), "Analysis target: Airframe being modelled (主翼改)");
     EXPECT_EQ(applied.toStdString(), "Analysis target: 尾翼改 (Database)");
     EXPECT_EQ(applied_ja.toStdString(), "解析対象: 尾翼改（データベース）");
+}
+
+// The dialog opens on a small laptop's screen in either language: its least
+// size is within 1280×720.
+TEST(AeroFEMElasticDialog, FitsASmallScreenInBothLanguages) {
+    aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
+    LanguageManager* manager = LanguageManager::install(qApp);
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        AeroFEMElasticDialog d(target());
+        d.show();
+        ASSERT_TRUE(testing::window_exposed(&d));
+        testing::settle();
+        const QSize least = testing::least_size(&d);
+        EXPECT_TRUE(testing::fits_small_screen(&d))
+            << language << ": at least " << least.width() << "×" << least.height();
+    }
+    manager->set_language("ja", false);
+    delete manager;
+    aircraft::set_stored_aircraft_source(nullptr);
 }
 
 }  // namespace
