@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -460,10 +461,11 @@ void QspecDesignDialog::_build_ui() {
         if (cancel_) cancel_->store(true);
     });
 
-    info = new QLabel;
-    info->setTextFormat(Qt::PlainText);
-    info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    info->setWordWrap(true);
+    // The report scrolls in its own box: the longer one of a contour that
+    // the full method cannot take would make the window taller than a small
+    // laptop's screen.
+    info = new QPlainTextEdit;
+    info->setReadOnly(true);
     info->setMinimumWidth(250);
     QFont mono(QStringLiteral("Consolas"));
     mono.setStyleHint(QFont::Monospace);
@@ -476,13 +478,16 @@ void QspecDesignDialog::_build_ui() {
         {QStringLiteral("DATで保存…"), &QspecDesignDialog::_save_dat, {}},
         {QStringLiteral("データベースに登録…"), &QspecDesignDialog::_save_db, {}},
     };
+    // The outputs and the close side by side, in one row under the report.
+    auto* closing_row = new QHBoxLayout;
     for (const ButtonRow& b : closing) {
         auto* button = new QPushButton(b.text);
-        side->addWidget(button);
+        closing_row->addWidget(button);
         connect(button, &QPushButton::clicked, this, b.slot);
     }
     auto* close = new QPushButton(QStringLiteral("閉じる"));
-    side->addWidget(close);
+    closing_row->addWidget(close);
+    side->addLayout(closing_row);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     connect(method_combo, &QComboBox::currentIndexChanged, this, &QspecDesignDialog::_method_changed);
@@ -732,9 +737,9 @@ void QspecDesignDialog::_save_db() {
 
 void QspecDesignDialog::refresh() {
     try {
-        info->setText(qs(state_->report_text()));
+        info->setPlainText(qs(state_->report_text()));
     } catch (...) {
-        info->setText(error_line(std::current_exception()));
+        info->setPlainText(error_line(std::current_exception()));
     }
     retry_button->setVisible(state_->retry_visible());
     if (!busy()) exec_button->setEnabled(state_->exec_enabled());

@@ -31,6 +31,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QMouseEvent;
 class QPainter;
+class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 
@@ -125,7 +126,7 @@ public:
     QPushButton* exec_button = nullptr;
     QPushButton* undo_button = nullptr;
     QPushButton* retry_button = nullptr;
-    QLabel* info = nullptr;
+    QPlainTextEdit* info = nullptr;
     QLabel* busy_label = nullptr;
     QPushButton* cancel_button = nullptr;
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 
@@ -15,8 +16,11 @@
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/ui/qspec_design_view.h"
+#include "common/ui/language_manager.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
 
 using namespace halvane;
 using namespace halvane::qspec_design;
@@ -75,7 +79,7 @@ TEST(QspecDesignDialog, OpensWithItsControlsInPlace) {
         EXPECT_TRUE(dialog.retry_button->isHidden());
         EXPECT_TRUE(dialog.exec_button->isEnabled());
         EXPECT_TRUE(dialog.exec_button->isDefault());
-        EXPECT_TRUE(dialog.info->text().startsWith("厚み    0.1"));
+        EXPECT_TRUE(dialog.info->toPlainText().startsWith("厚み    0.1"));
         checked = true;
         return QDialog::Accepted;
     });
@@ -89,8 +93,8 @@ TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
     const Engines engines = unmappable();
     QspecDesignDialog d("thin", prepare_opening(naca4412(), "thin", engines), {}, nullptr, &prompts, engines);
     EXPECT_FALSE(d.retry_button->isHidden());
-    EXPECT_TRUE(d.info->text().contains("完全逆解法は使えません: この翼型は Theodorsen 写像で扱えません"));
-    EXPECT_FALSE(d.info->text().contains("理由"));
+    EXPECT_TRUE(d.info->toPlainText().contains("完全逆解法は使えません: この翼型は Theodorsen 写像で扱えません"));
+    EXPECT_FALSE(d.info->toPlainText().contains("理由"));
     d.method_combo->setCurrentIndex(1);
     EXPECT_EQ(d.state().method(), "theodorsen");
     EXPECT_FALSE(d.exec_button->isEnabled());
@@ -161,4 +165,24 @@ TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
     const auto before = prompts.shown.size();
     reg->click();  // an empty name ends silently
     EXPECT_EQ(prompts.shown.size(), before + 1);  // only the question itself
+}
+
+// The window opens on a small laptop's screen in either language: its least
+// size is within 1280×720 also with the longer report of a contour that the
+// full method cannot take.
+TEST(QspecDesignDialog, FitsASmallScreenInBothLanguages) {
+    LanguageManager* manager = LanguageManager::install(qApp);
+    const Engines engines = unmappable();
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        QspecDesignDialog d("thin", prepare_opening(naca4412(), "thin", engines), {}, nullptr, nullptr, engines);
+        d.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&d));
+        halvane::testing::settle();
+        const QSize least = halvane::testing::least_size(&d);
+        EXPECT_TRUE(halvane::testing::fits_small_screen(&d))
+            << language << ": at least " << least.width() << "×" << least.height();
+    }
+    manager->set_language("ja", false);
+    delete manager;
 }

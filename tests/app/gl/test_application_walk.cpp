@@ -64,6 +64,7 @@
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/qt_test_run.h"
+#include "support/ui/small_screen.h"
 #include "support/ui/text_collector.h"
 #include "view3d/ui/view_constants.h"
 #include "support/ui/event_wait.h"
@@ -74,6 +75,7 @@ namespace {
 using testing::problems_of;
 using testing::read_modal;
 using testing::ShownText;
+using testing::SMALL_SCREEN;
 using testing::TextCollector;
 
 // The folder of every store of the walk, for the whole program: the airfoil
@@ -172,17 +174,10 @@ const std::map<QString, QString>& DEFAULT_BUTTONS() {
     return buttons;
 }
 
-// The screen of a small laptop.
-constexpr QSize SMALL_SCREEN(1280, 720);
-
 // The windows taller than the small screen still, by class or by Japanese
-// title: they want their inputs in a scrolled pane (the long form of the
-// coupled FEM analysis, the inverse design's editors)
-// or the box's text in one (the controls help).
+// title: the controls help wants the box's text in a scrolled pane.
 const std::set<QString>& KNOWN_TOO_TALL() {
-    static const std::set<QString> windows = {
-        QStringLiteral("halvane::structure::AeroFEMElasticDialog"),
-        QStringLiteral("halvane::qspec_design_view::QspecDesignDialog"), QStringLiteral("操作方法")};
+    static const std::set<QString> windows = {QStringLiteral("操作方法")};
     return windows;
 }
 
@@ -397,15 +392,14 @@ private:
         // at the screen's size: it must allow that size and fit its texts
         // in it.
         if (!shown) return;
-        QSize least = shown->minimumSize();
-        if (least.isEmpty()) least = shown->minimumSizeHint();
+        const QSize least = testing::least_size(shown);
         const QString kept_title = shown->property("_brca_original_windowtitle").toString();
         const QString title = kept_title.isEmpty() ? shown->windowTitle() : kept_title;
         const bool known = KNOWN_TOO_TALL().count(QString::fromLatin1(shown->metaObject()->className())) ||
                            KNOWN_TOO_TALL().count(title);
         if (known) {
             ++too_tall_known;
-        } else if (least.width() > SMALL_SCREEN.width() || least.height() > SMALL_SCREEN.height()) {
+        } else if (!testing::fits_small_screen(shown)) {
             faults << "window larger than a 1280×720 screen at " + where + ": " + shown->windowTitle() + " at least " +
                           QString::number(least.width()) + "×" + QString::number(least.height());
         } else if (shown->width() > SMALL_SCREEN.width() || shown->height() > SMALL_SCREEN.height()) {
