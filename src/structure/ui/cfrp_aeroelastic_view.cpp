@@ -27,6 +27,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_export.h"
@@ -112,6 +113,9 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
                     QHeaderView::Stretch);
+    // Beside another pane the table may be narrow: its titles stay whole and
+    // the table scrolls sideways.
+    keep_header_titles_whole(history->horizontalHeader());
     history_row = new QHBoxLayout;
     history_row->addWidget(history, 1);
     layout->addLayout(history_row, 1);
@@ -432,6 +436,13 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
     // Beside the iteration table: below it, the window would be taller
     // than a small laptop's screen.
     panel->history_row->addWidget(picker, 1);
+    // Tab goes through the picker right after the iteration table, as the
+    // rows read.
+    QWidget* const order[] = {panel->history, picker->table, picker->apply_button, picker->restore_button,
+                              picker->reload_button};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("閉じる"));
