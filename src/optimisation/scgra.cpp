@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/dense_solver.h"
@@ -467,6 +469,22 @@ Scgra::GradientStep Scgra::conj_grad() {
     mu_g = d.mu;
     rho_g = d.rho;
     Q_terms = opt_err_terms(x, u, pi, d.lam, d.mu, d.rho);
+    // J falls at −∫‖B‖² − ‖C‖² per unit step along the gradient direction to first order; the
+    // grid's J must show at least half of that fall (central differences over a step of 1e-6 in
+    // the largest component), unless the promised fall is below what rounding of J resolves.
+    step.promised_slope = -_grad_norm(d.B, d.C);
+    step.grid_slope = step.promised_slope;
+    const auto largest = [](const auto& a) { return a.size() > 0 ? a.cwiseAbs().maxCoeff() : 0.0; };
+    const double h = 1e-6 / std::max({1.0, largest(d.A), largest(d.B), largest(d.C)});
+    const double J0 = aug_eval_func(x, u, pi, d.lam, d.mu, d.rho);
+    const double Jp = aug_eval_func(x + h * d.A, u + h * d.B, pi + h * d.C, d.lam, d.mu, d.rho);
+    const double Jm = aug_eval_func(x - h * d.A, u - h * d.B, pi - h * d.C, d.lam, d.mu, d.rho);
+    if (step.Q < BIG && J0 < BIG && Jp < BIG && Jm < BIG) {
+        step.grid_slope = (Jp - Jm) / (2.0 * h);
+        const double resolved = 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(J0)) / h;
+        step.descends = -step.promised_slope <= resolved || step.grid_slope <= 0.5 * step.promised_slope;
+    }
+    if (!step.descends) return step;  // the point stays where it is
     double gamma = 0.0;
     if (!_first_run) {
         const double g_new = _grad_norm(d.B, d.C);
@@ -716,6 +734,7 @@ bool Scgra::solve() {
     history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
     convergence = ConvergenceRecord(SolverControl{max_iter, e1});
     int fails = 0;
+    std::optional<std::pair<double, double>> grid_too_coarse;  // grid's and promised slope of J
     while ((P > e1 || Q > e2) && iter_cnt < max_iter) {
         check_stop();
         const double I1 = eval_func();
@@ -725,6 +744,14 @@ bool Scgra::solve() {
         if (!(Q < BIG)) {
             // A gradient that is not finite leads nowhere: back to the last point, and stop.
             _pop();
+            P = con_err();
+            break;
+        }
+        if (!g.descends) {
+            // No cycle can lower I along a gradient that the grid's own J does not follow.
+            grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
+            log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
+                     format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') + ")");
             P = con_err();
             break;
         }
@@ -769,6 +796,11 @@ bool Scgra::solve() {
     // P is recorded per accepted cycle; the optimality error is the record's second condition.
     if (!(Q < BIG) && Q != HUGE_VAL)
         convergence.mark_diverged("最適性誤差 Q が有限値ではありません");
+    else if (grid_too_coarse)
+        convergence.mark_not_converged("勾配方向に格子上の拡張評価関数が下がりません (傾き " +
+                                       format_real(grid_too_coarse->first, 1, 'e') + "、予測 " +
+                                       format_real(grid_too_coarse->second, 1, 'e') + "): 分割数 N = " +
+                                       std::to_string(N) + " は経路の変化に対して粗すぎます");
     else if (P > e1)
         convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
     else if (!(Q <= e2))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "optimisation/glider.h"
 
@@ -301,5 +302,45 @@ TEST(GliderRestoration, PhugoidStartsAreRestored) {
         const double restored = gl.restore();
         EXPECT_LE(restored, 1e-9) << "C_L " << cl;
         EXPECT_FALSE(gl.restore_stalled) << "C_L " << cl;
+    }
+}
+
+// The gradient of the linear boundary-value problem against central differences of the grid's
+// augmented function J at a phugoid start: J falls at −∫‖B‖² − ‖C‖² per unit step along it, once
+// the grid resolves the phugoid (its period is about 2.8 time units of T_f = 35.5, so N = 200
+// puts some 16 nodes on each).
+TEST(GliderGradient, AdjointGradientIsTheGridsUnderRefinement) {
+    for (const int N : {200, 400}) {
+        Glider gl(GliderSpec{.N = N}, GliderSettings{.verbose = false});
+        const GliderGuess g = gl.initial_guess(1.1);
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const Scgra::Correction d = gl.solve_ltpbvp(1, 0);
+        const double promised = -(gl.quad(Vec(d.B.colwise().squaredNorm().transpose())) + d.C.squaredNorm());
+        const double h = 1e-6;
+        const auto J = [&](double a) {
+            return gl.aug_eval_func(g.x + a * d.A, g.u + a * d.B, g.pi + a * d.C, d.lam, d.mu, d.rho);
+        };
+        const double slope = (J(h) - J(-h)) / (2.0 * h);
+        ASSERT_LT(promised, -1e-2) << N;
+        EXPECT_NEAR(slope / promised, 1.0, 1e-2) << "N " << N;
+    }
+}
+
+// On 50 intervals the phugoids of C_L 1.1 and 1.4 have four nodes a period: there the gradient
+// ascends the grid's J, and the run stops before its first cycle, the restored path unmoved, and
+// says that the grid is too coarse in both languages.
+TEST(GliderGradient, CoarseGridPhugoidStopsWithItsReason) {
+    for (const double cl : {1.1, 1.4}) {
+        Glider gl(GliderSpec{}, GliderSettings{.max_iter = 5, .verbose = false});
+        const GliderGuess g = gl.initial_guess(cl);
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        ASSERT_LE(gl.restore(), gl.e1_rest) << cl;
+        const Mat restored = gl.x;
+        EXPECT_FALSE(gl.solve()) << cl;
+        EXPECT_EQ(gl.iter_cnt, 0) << cl;
+        EXPECT_TRUE(gl.x == restored) << cl;
+        const std::string why = halvane::english_form(gl.convergence.message());
+        EXPECT_NE(why.find("N = 50 intervals are too coarse"), std::string::npos) << cl << ": " << why;
+        EXPECT_FALSE(halvane::contains_japanese(why)) << why;
     }
 }
