@@ -2361,6 +2361,7 @@ constexpr TranslationEntry EXACT[] = {
     {"同上", "Same source as above"},
     {"曲げ強度 M/(σc·B·H²) が 0.24 を超える断面があります。フランジ幅か桁高さを増やしてください。", "Some sections have a bending strength ratio M/(σc·B·H²) above 0.24. Increase the flange width or the spar height."},
     {"下フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。", "Some sections have too small a glue face between lower flange and web (thinner than shear flow ÷ allowable shear stress)."},
+    {"上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。", "Some sections have too small a glue face between upper flange and web (thinner than shear flow ÷ allowable shear stress)."},
     {"桁ウェブの板厚が足りない断面があります。", "Some sections have too thin a spar web."},
     {"ボックスウェブの板厚が足りない断面があります。", "Some sections have too thin a box web."},
     {"ステーションの値が数ではありません", "A station value is not a number"},

@@ -232,6 +232,7 @@ const char* const W3 = "桁ウェブの板厚が足りない断面がありま�
 const char* const W4 = "ボックスウェブの板厚が足りない断面があります。";
 const char* const W5 =
     "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。";
+const char* const W6 = "上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
 
 // Why a spar whose strengthening rounds ran out is no sized spar.
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
@@ -319,6 +320,18 @@ struct BoxMidLine {
 BoxMidLine box_mid_line(const ArrayXd& height, const ArrayXd& box_width, const SparInputs& in) {
     return {height - in.box_web_thickness_mm,
             box_width - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
+}
+
+// The shares of a panel's load that lie outboard of the fraction f of it
+// (0 at its inboard station), the chord running linearly across it: of a
+// load spread as the chord (the lift, the weight), and of one spread as the
+// chord squared (the torque, q·Cm·∫c² ds).
+struct OutboardShares {
+    double load, torque;
+};
+OutboardShares outboard_shares(double inboard_chord, double outboard_chord, double f) {
+    const double ca = inboard_chord, cb = outboard_chord, cy = ca + f * (cb - ca);
+    return {(cy + cb) * (1.0 - f) / (ca + cb), (cy * cy + cy * cb + cb * cb) * (1.0 - f) / (ca * ca + ca * cb + cb * cb)};
 }
 
 struct SizedSection {
@@ -726,11 +739,7 @@ SparResult solve_spar(const SparInputs& in) {
     // proportion, which brings the whole panel within it and only eases the
     // panels beside it.
     const auto box_ratio = [&](Eigen::Index i, double f) {
-        const double a = station[i], b = station[i + 1], y = a + f * (b - a);
-        const double ca = chord[i], cb = chord[i + 1], cy = ca + f * (cb - ca);
-        // ∫ c² ds from a chord c0 to the outboard station, over a length w.
-        const auto squares = [&](double c0, double w) { return w * (c0 * c0 + c0 * cb + cb * cb) / 3.0; };
-        const double share = squares(cy, b - y) / squares(ca, b - a);
+        const double share = outboard_shares(chord[i], chord[i + 1], f).torque;
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
         double torque = 0.0;
@@ -779,14 +788,38 @@ SparResult solve_spar(const SparInputs& in) {
     }
     r.web_thickness_min = web_flow / tau_allow;
 
-    // Glue joint between the lower flange and the web. The flange is the
-    // corner of the cell: the whole flow of the spar web, qF + qT of its
-    // worst case, passes through the glue line into it.
+    // Glue joints between the flanges and the web. Each flange is a corner
+    // of the cell: the whole flow of the spar web, qF + qT of its worst case,
+    // passes through the glue line on its side, so the thinner flange has
+    // the weaker joint. Between the stations the flanges thin linearly while
+    // the flows need not (the torsion flow grows where the box narrows
+    // faster than the torque falls), so both lines are checked inside every
+    // panel too.
     r.glue_shear = web_flow / lower;
     r.glue_required_mm = web_flow / material.shear;
-    // W2 keeps its place before the box-width warning W5 of step 19.
-    if ((lower < r.glue_required_mm - 1e-9).any())
-        r.warnings.insert(std::find(r.warnings.begin(), r.warnings.end(), std::string(W5)), W2);
+    const auto glue_ratio = [&](Eigen::Index i, double f, const ArrayXd& flange) {
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
+        const double H = along(height), gap = H - 0.5 * (along(upper) + along(lower));
+        const double area = (H - in.box_web_thickness_mm) * (along(box_width) - half_webs);
+        double flow = 0.0;
+        for (const auto& [key, loads] : r.cases) {
+            const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
+            const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
+            flow = std::max(flow, sf * std::fabs(shear / gap + torque * 1000.0 / (2.0 * area)));
+        }
+        return flow / (along(flange) * material.shear);
+    };
+    const auto glue_short = [&](const ArrayXd& flange) {
+        if ((flange < r.glue_required_mm - 1e-9).any()) return true;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            if (panel_peak([&](double f) { return glue_ratio(i, f, flange); }) > 1.0 + 1e-9) return true;
+        return false;
+    };
+    // W2 and W6 keep their places before the widened-flange warning W5 of step 17.
+    for (const auto& [flange, warning] : {std::pair{&lower, W2}, std::pair{&upper, W6}})
+        if (glue_short(*flange))
+            r.warnings.insert(std::find(r.warnings.begin(), r.warnings.end(), std::string(W5)), warning);
     if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
 

@@ -161,7 +161,9 @@ struct SparResult {
     std::vector<FlangeCheck> upper_sized_by, lower_sized_by;
     // Glue line between the lower flange and the spar web, at the worst
     // case's web flow qF + qT: its shear stress over a face as deep as the
-    // lower flange [kgf/mm²] and the depth the wood's τ// needs [mm].
+    // lower flange [kgf/mm²] and the depth the wood's τ// needs [mm]. The
+    // upper flange's glue line carries the same flow; a flange thinner than
+    // that depth, at a station or between the stations, is warned of.
     ArrayXd glue_shear, glue_required_mm;
     ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
     // Key of the case whose ultimate shear flows need the thickest spar web,

@@ -605,6 +605,78 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
     }
 }
 
+TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
+    // The spar web is glued to the side of both flanges, and the whole web
+    // flow qF + qT passes through either glue line: the thinner flange's
+    // face is the weaker joint. Between the stations the flanges and the box
+    // taper linearly; on the linear taper every case's net load is spread as
+    // the chord and its torque as the chord squared, so
+    // V(y) = V(0)·∫_y^L c ds / ∫_0^L c ds and T(y) = T(0)·∫_y^L c² ds / ∫_0^L c² ds.
+    // The glue shear stress flow/(flange thickness) is held against the flange
+    // wood's τ// at 64 points of every panel.
+    const char* const lower_text = "下フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
+    const char* const upper_text = "上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
+    struct Variant {
+        const char* name;
+        std::function<void(SparInputs&)> change;
+    };
+    const Variant variants[] = {
+        {"defaults", [](SparInputs& s) { s.stations = tapered(); }},
+        // A strong negative dive case makes the lower flange the thicker one.
+        {"thin upper flange", [](SparInputs& s) {
+             s.stations = tapered();
+             s.n2 = -2.5;
+             s.flange_material.shear = 0.165;
+         }},
+        // Thin tip flanges round a narrow tip box: the torsion flow grows
+        // faster towards the tip than the flanges thin, inside the last panel.
+        {"narrow tip box", [](SparInputs& s) {
+             s.stations = tapered(4);
+             s.box_width_tip_mm = 3.0;
+             s.flange_min_mm = 0.5;
+             s.flange_material.shear = 0.28;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SparInputs in;
+        v.change(in);
+        const SparResult r = solve_spar(in);
+        const Eigen::Index n = r.station_mm.size();
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
+        const auto chord = [&](double y) { return c0 + (cL - c0) * y / L; };
+        const auto load = [&](double y) { return (chord(y) + cL) * (L - y) / 2.0; };
+        const auto squares = [&](double y) { return (std::pow(chord(y), 3) - std::pow(cL, 3)) / (3.0 * (c0 - cL) / L); };
+        double lower_at = 0.0, lower_between = 0.0, upper = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
+                const double gap = H - 0.5 * (hu + hl), area = mid_line(in, H, at(r.box_width_mm)).area();
+                double flow = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
+                                                    in.safety_factor * loads.torque[0] * squares(y) / squares(0.0) *
+                                                        1000.0 / (2.0 * area)));
+                const double tau = in.flange_material.shear;
+                (q == 0 ? lower_at : lower_between) = std::max(q == 0 ? lower_at : lower_between, flow / (hl * tau));
+                upper = std::max(upper, flow / (hu * tau));
+            }
+        const double lower = std::max(lower_at, lower_between);
+        // Each variant stands clear of the allowable, where it means to.
+        for (const double ratio : {lower, upper}) EXPECT_GT(std::fabs(ratio - 1.0), 0.02) << v.name << " " << ratio;
+        if (std::string(v.name) == "thin upper flange") {
+            EXPECT_TRUE(upper > 1.0 && lower < 1.0) << upper << " " << lower;
+        }
+        if (std::string(v.name) == "narrow tip box") {
+            EXPECT_TRUE(lower_at < 1.0 && lower_between > 1.0) << lower_at << " " << lower_between;
+        }
+        const auto raised = [&](const char* text) { return std::count(r.warnings.begin(), r.warnings.end(), text); };
+        EXPECT_EQ(raised(lower_text), lower > 1.0 ? 1 : 0) << v.name << ": lower glue line at " << lower;
+        EXPECT_EQ(raised(upper_text), upper > 1.0 ? 1 : 0) << v.name << ": upper glue line at " << upper;
+    }
+}
+
 TEST(WoodSparSolve, TheGlueWarningComesBeforeTheWidenedFlangeWarning) {
     // Flanges too narrow for the fibre stress are widened (W5), and a flange
     // wood weak in shear leaves the glue line short (W2): the glue line is
