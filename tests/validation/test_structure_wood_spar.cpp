@@ -4,6 +4,7 @@
 // inputs that make no spar, refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -209,6 +210,122 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
         VALIDATE_AT_MOST(c, "largest box web shear stress / allowable between the stations, ultimate torque",
                          between / in.web_shear_allowable,
                          hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T from ∫ c² ds"));
+    }
+}
+
+TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
+    // A kinked and a near-elliptic planform, each panel's chord linear
+    // between its stations. The loads are built here from the envelope: the
+    // stall speed √(16·W/(S·CLmax)), VA = Vs·√n1, CL = 16·n·W/(V²·S), the
+    // polar of the inputs, Cn = CL·cos α + Cd·sin α and Cmζ = Cm,ac + (ζ − ¼)·CL;
+    // the air load less n times the wing's weight is spread as the chord, the
+    // torque as the chord squared: V(y) = ∫_y^L w, M(y) = ∫_y^L w·(s − y),
+    // T(y) = ∫_y^L q·Cmζ·c², by Gauss–Legendre on each panel (exact for these
+    // polynomials). Every case at the ultimate factor, at 128 points of every
+    // panel on the linearly interpolated part: σ = M·y/I of the two flanges,
+    // Bredt–Batho's T/(2·A·t) in the box webs, V/h + T/(2A) in the spar web
+    // and through the glue line of either flange.
+    struct Planform {
+        const char* name;
+        std::vector<std::pair<double, double>> stations;
+    };
+    std::vector<std::pair<double, double>> elliptic;
+    for (int i = 0; i < 8; ++i) {
+        const double x = 8500.0 * i / 7.0;
+        elliptic.emplace_back(x, std::max(1320.0 * std::sqrt(1.0 - x * x / (8500.0 * 8500.0)), 420.0));
+    }
+    for (const Planform& p : {Planform{"kinked, 4 stations", {{0, 1200}, {3000, 1200}, {6000, 900}, {8500, 450}}},
+                              Planform{"near-elliptic, 8 stations", elliptic}}) {
+        SparInputs in;
+        in.stations = p.stations;
+        in.web_thickness_mm = 2.5;
+        in.box_web_thickness_mm = 1.5;
+        in.alpha_of_cl = [](double cl) { return -2.0 + cl / 0.1; };
+        in.cd_of_cl = [](double cl) { return 0.01 + 0.01 * cl * cl; };
+        const SparResult r = solve_spar(in);
+
+        std::vector<double> s, c;
+        for (const auto& [x, chord] : in.stations) s.push_back(x), c.push_back(chord);
+        const std::size_t n = s.size();
+        double half_area = 0.0;  // m²
+        for (std::size_t k = 0; k + 1 < n; ++k) half_area += 0.5 * (c[k] + c[k + 1]) * (s[k + 1] - s[k]) / 1e6;
+        const auto chord_at = [&](double y) {
+            std::size_t k = 0;
+            while (k + 2 < n && y > s[k + 1]) ++k;
+            return c[k] + (c[k + 1] - c[k]) * (y - s[k]) / (s[k + 1] - s[k]);
+        };
+        const auto outboard = [&](double y, const std::function<double(double)>& f) {  // ∫_y^L f ds
+            const double g = std::sqrt(0.6), x[3] = {-g, 0.0, g}, w[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+            double sum = 0.0;
+            for (std::size_t k = 0; k + 1 < n; ++k) {
+                const double a = std::max(s[k], y), b = s[k + 1];
+                for (int j = 0; b > a && j < 3; ++j) sum += w[j] * 0.5 * (b - a) * f(0.5 * (a + b) + 0.5 * (b - a) * x[j]);
+            }
+            return sum;
+        };
+        struct Loading {
+            double q, net, cm;  // kgf/m², net load per chord area [kgf/m²], Cmζ
+        };
+        const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
+        std::vector<Loading> cases;
+        for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{{vs * std::sqrt(in.n1), in.n1},
+                                                                                  {in.speed_dive, in.n2},
+                                                                                  {in.speed_dive, 0.0},
+                                                                                  {in.speed_cruise, 1.0},
+                                                                                  {vs, 1.0},
+                                                                                  {in.speed_dive, 1.0}}) {
+            const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
+            const double alpha = in.alpha_of_cl(cl) * std::numbers::pi / 180.0, cd = in.cd_of_cl(cl);
+            const double q = speed * speed / 16.0;
+            cases.push_back({q, q * (cl * std::cos(alpha) + cd * std::sin(alpha)) - factor * in.wing_mass_kg / half_area,
+                             in.cm_ac + (in.axis_position - 0.25) * cl});
+        }
+        const auto shear = [&](const Loading& k, double y) {  // kgf
+            return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
+        };
+        const auto moment = [&](const Loading& k, double y) {  // kgf·mm
+            return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
+        };
+        const auto torque = [&](const Loading& k, double y) {  // kgf·mm
+            return outboard(y, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
+        };
+
+        const WoodMaterial& m = in.flange_material;
+        const double sf = in.safety_factor, t1 = in.web_thickness_mm, t2 = in.box_web_thickness_mm;
+        double fibre = 0.0, box = 0.0, web = 0.0, glue = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            for (int q = 0; q < 128; ++q) {
+                const double f = q / 128.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
+                const TwoRectangles sec = two_rectangles(at(r.flange_width_mm), H, hu, hl);
+                const double gap = H - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+                for (const Loading& k : cases) {
+                    const double M = sf * moment(k, y), V = sf * shear(k, y), T = sf * torque(k, y);
+                    fibre = std::max({fibre, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
+                                      std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
+                    const double flow = std::fabs(V / gap + T / (2.0 * A));
+                    box = std::max(box, std::fabs(T) / (2.0 * A * t2 * in.web_shear_allowable));
+                    web = std::max(web, flow / (t1 * in.web_shear_allowable));
+                    glue = std::max(glue, flow / (std::min(hu, hl) * m.shear));
+                }
+            }
+        const hv::Case cs{"structure", "wooden box spar", std::string(p.name) + ", loads built from the envelope"};
+        VALIDATE_RELATIVE(cs, "root net bending moment, case A [kgf·m]", r.cases.at("A").net_moment[0],
+                          hv::ref(moment(cases[0], 0.0) / 1000.0, "∫ w(s)·s ds over the half span"), 1e-9);
+        VALIDATE_RELATIVE(cs, "root torque, case Do [kgf·m]", r.cases.at("Do").torque[0],
+                          hv::ref(torque(cases[2], 0.0) / 1000.0, "∫ q·Cmζ·c² ds over the half span"), 1e-9);
+        VALIDATE_AT_MOST(cs, "largest extreme-fibre stress / allowable, at and between the stations", fibre,
+                         hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
+        VALIDATE_AT_MOST(cs, "largest box web shear stress / allowable, at and between the stations", box,
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t2), A of the walls' mid-line"));
+        // No warning says that a web or a glue line falls short here, so
+        // each must hold everywhere.
+        EXPECT_TRUE(r.warnings.empty()) << p.name << ": " << (r.warnings.empty() ? "" : r.warnings.front());
+        VALIDATE_AT_MOST(cs, "largest spar web shear stress / allowable, at and between the stations", web,
+                         hv::ref(1.0, "(V/h + T/(2A))/t1, no warning of a thin spar web"));
+        VALIDATE_AT_MOST(cs, "largest glue-line shear stress / τ//, either flange, at and between the stations", glue,
+                         hv::ref(1.0, "(V/h + T/(2A)) over the thinner flange, no warning of a short glue face"));
     }
 }
 
