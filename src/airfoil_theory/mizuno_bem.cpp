@@ -72,15 +72,14 @@ std::vector<cd> ref_calc(const std::vector<cd>& z) {
     return zr;
 }
 
-std::pair<Matrix1, std::vector<double>> mk_matrix(int n, const std::vector<cd>& z, const std::vector<cd>& zr,
-                                                   cd u_ccvel, bool calc2_as_printed) {
+// The element rows 1..n of the system, which hang on the nodes alone.
+Matrix1 mk_matrix(int n, const std::vector<cd>& z, const std::vector<cd>& zr, bool calc2_as_printed) {
     if (static_cast<int>(z.size()) < n + 1 || static_cast<int>(zr.size()) < n + 1)
         throw InvalidValue("節点の数が要素数に足りません");
     std::vector<cd> zz{cd(0.0, 0.0)};
     zz.insert(zz.end(), z.begin(), z.end());
     const size_t size = static_cast<size_t>(n) + 3;
     Matrix1 A(size, std::vector<double>(size, 0.0));
-    std::vector<double> B(size, 0.0);
     const auto node = [&](int j) { return zz[static_cast<size_t>(j)]; };
     const auto l_elem = [&](int k) {
         const double l = std::abs(node(k + 1) - node(k));
@@ -120,61 +119,96 @@ std::pair<Matrix1, std::vector<double>> mk_matrix(int n, const std::vector<cd>& 
             const cd p4 = log_of(dv(node(n + 1), r, node(n), r));
             row[static_cast<size_t>(n) + 1] = (p1 * (p2 * (c - p3 * p4))).real();
         }
-        B[static_cast<size_t>(k)] = -((u_ccvel * (node(k + 1) - node(k))) / lk).imag();
     }
-    return {std::move(A), std::move(B)};
+    return A;
+}
+
+// The right-hand side of the element rows: the normal component of the free
+// stream u - iv at each element; the Kutta row's entry is 0.
+std::vector<double> mk_rhs(int n, const std::vector<cd>& z, cd u_ccvel) {
+    std::vector<double> B(static_cast<size_t>(n) + 3, 0.0);
+    for (int k = 1; k <= n; ++k) {
+        const cd d = z[static_cast<size_t>(k)] - z[static_cast<size_t>(k) - 1];
+        B[static_cast<size_t>(k)] = -((u_ccvel * d) / cd(std::abs(d), 0.0)).imag();
+    }
+    return B;
 }
 
 // Row n_sng + 1: gamma_{n+1} = 0 for an open contour, gamma_1 + gamma_{n+1} = 0
 // for a closed one.
-void aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A, std::vector<double>& B) {
+void aw_kutta(int n_sng, const std::vector<cd>& z, Matrix1& A) {
     auto& row = A[static_cast<size_t>(n_sng) + 1];
     for (int j = 1; j <= n_sng + 1; ++j) row[static_cast<size_t>(j)] = 0.0;
     row[static_cast<size_t>(n_sng) + 1] = 1.0;
-    B[static_cast<size_t>(n_sng) + 1] = 0.0;
     if (std::fabs(z.front().real() - z.back().real()) < EPS && std::fabs(z.front().imag() - z.back().imag()) < EPS)
         row[1] = 1.0;
+}
+
+constexpr const char* SINGULAR_BEM = "境界要素法の連立方程式が特異で解けません（節点の配置を確認してください）";
+
+// Rows and columns 1..n of a as a dense matrix.
+Eigen::MatrixXd dense_matrix(int n, const Matrix1& a) {
+    Eigen::MatrixXd m(n, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m(i - 1, j - 1) = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
+    return m;
+}
+
+// Solves entries 1..n of b by the factors; the others stay those of b.
+std::vector<double> solve_by(const DenseLu& lu, const std::vector<double>& b) {
+    const Eigen::Index n = lu.size();
+    Eigen::VectorXd rhs(n);
+    for (Eigen::Index i = 1; i <= n; ++i) rhs[i - 1] = b[static_cast<size_t>(i)];
+    Eigen::VectorXd x;
+    try {
+        x = lu.solve(rhs);
+    } catch (const SingularSystem&) {
+        throw SingularSystem(SINGULAR_BEM);
+    }
+    std::vector<double> out = b;
+    for (Eigen::Index i = 1; i <= n; ++i) out[static_cast<size_t>(i)] = x[i - 1];
+    return out;
 }
 
 }  // namespace
 
 std::vector<double> gauss(int n, const Matrix1& a, const std::vector<double>& b) {
-    Eigen::MatrixXd m(n, n);
-    Eigen::VectorXd rhs(n);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) m(i - 1, j - 1) = a[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        rhs[i - 1] = b[static_cast<size_t>(i)];
-    }
-    Eigen::VectorXd x;
-    try {
-        x = solve_copy(m, rhs, 1);
-    } catch (const SingularSystem&) {
-        throw SingularSystem("境界要素法の連立方程式が特異で解けません（節点の配置を確認してください）");
-    }
-    std::vector<double> out = b;
-    for (int i = 1; i <= n; ++i) out[static_cast<size_t>(i)] = x[i - 1];
-    return out;
+    Eigen::MatrixXd m = dense_matrix(n, a);
+    return solve_by(DenseLu(m, 1), b);
 }
 
-Result sng_b(const Case& c, bool calc2_as_printed) {
-    const int n = c.n_sng();
+NodeSystem::NodeSystem(std::vector<cd> z, bool calc2_as_printed) : _z(std::move(z)) {
+    const int n = static_cast<int>(_z.size()) - 1;
     if (n + 1 > NSNGMAX) throw InvalidValue("分割数が nsngmax=" + std::to_string(NSNGMAX) + " を超えている");
     if (n < 1) throw InvalidValue("境界要素の節点が2つ未満です");
+    _zr = ref_calc(_z);
+    _a = mk_matrix(n, _z, _zr, calc2_as_printed);
+    aw_kutta(n, _z, _a);
+    _chord = diameter(_z);
+    _factors = dense_matrix(n + 1, _a);
+    _lu.emplace(_factors, 1);
+}
+
+Result NodeSystem::solve(const std::string& name, double u_vel, double u_ang) const {
+    const int n = static_cast<int>(_z.size()) - 1;
     Result r;
-    r.case_ = c;
-    r.zr = ref_calc(c.z);
-    std::tie(r.A, r.B0) = mk_matrix(n, c.z, r.zr, c.u_ccvel(), calc2_as_printed);
-    aw_kutta(n, c.z, r.A, r.B0);
-    r.gamma = gauss(n + 1, r.A, r.B0);
+    r.case_ = Case{name, u_vel, u_ang, _z};
+    r.zr = _zr;
+    r.A = _a;
+    r.B0 = mk_rhs(n, _z, r.case_.u_ccvel());
+    r.gamma = solve_by(*_lu, r.B0);
     double circulation = 0.0;
     for (int k = 1; k <= n; ++k) {
-        const double l = std::abs(c.z[static_cast<size_t>(k)] - c.z[static_cast<size_t>(k) - 1]);
+        const double l = std::abs(_z[static_cast<size_t>(k)] - _z[static_cast<size_t>(k) - 1]);
         circulation = circulation + (0.5 * (r.gamma[static_cast<size_t>(k)] + r.gamma[static_cast<size_t>(k) + 1])) * l;
     }
     r.circulation = circulation;
-    const double chord = diameter(c.z);
-    r.cl = c.u_vel != 0.0 && chord != 0.0 ? (-2.0 * circulation) / (c.u_vel * chord) : std::nan("");
+    r.cl = u_vel != 0.0 && _chord != 0.0 ? (-2.0 * circulation) / (u_vel * _chord) : std::nan("");
     return r;
+}
+
+Result sng_b(const Case& c, bool calc2_as_printed) {
+    return NodeSystem(c.z, calc2_as_printed).solve(c.name, c.u_vel, c.u_ang);
 }
 
 }  // namespace halvane::mizuno_bem

@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include <Eigen/Core>
+
+#include "common/dense_solver.h"
 #include "common/json_text.h"
 #include "common/ordered_map.h"
 
@@ -70,6 +73,32 @@ struct Result {
 // a reference point on another element's node; SingularSystem for a system
 // without a solution.
 Result sng_b(const Case& c, bool calc2_as_printed = false);
+
+// The system of one set of nodes, built and factorised once: the element
+// rows and the Kutta row hang on the nodes alone and the free stream only
+// enters the right-hand side, so each speed and inflow angle on the same
+// nodes is one more solve of the same factors (sng_b is its one-case use).
+// The constructor refuses what sng_b refuses for the nodes; solve refuses a
+// system without a solution as sng_b does. It keeps the factors in place,
+// so it is neither copied nor moved.
+class NodeSystem {
+public:
+    explicit NodeSystem(std::vector<cd> z, bool calc2_as_printed = false);
+    NodeSystem(const NodeSystem&) = delete;
+    NodeSystem& operator=(const NodeSystem&) = delete;
+
+    // The case of these nodes at free-stream speed u_vel and inflow angle
+    // u_ang (degrees counterclockwise from +x).
+    Result solve(const std::string& name, double u_vel, double u_ang) const;
+
+private:
+    std::vector<cd> _z;
+    std::vector<cd> _zr;
+    Matrix1 _a;
+    double _chord = 0.0;
+    Eigen::MatrixXd _factors;
+    std::optional<DenseLu> _lu;
+};
 
 // The system of rows/columns 1..n, solved by the pivoted LU of the dense
 // solver service; entries 0 and beyond n are those of b.

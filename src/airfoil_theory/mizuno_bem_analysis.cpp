@@ -1,6 +1,7 @@
 #include "airfoil_theory/mizuno_bem_analysis.h"
 
 #include <cmath>
+#include <optional>
 
 #include "airfoil_theory/mizuno_bem.h"
 #include "airfoil_theory/theory_adapter.h"
@@ -88,6 +89,9 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     const int total = static_cast<int>(angles.size());
     Json node_json = Json::array();
     for (const cd& z : nodes) node_json.push_back(Json::array({z.real(), z.imag()}));
+    // The nodes' system is built and factorised at the first angle and
+    // serves every angle after it.
+    std::optional<bem::NodeSystem> system;
     for (int i = 0; i < total; ++i) {
         if (is_cancelled && is_cancelled()) {
             result.aborted = true;
@@ -95,7 +99,8 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         }
         const double alpha = angles[static_cast<size_t>(i)];
         if (progress) progress(i, total, "α=" + format_g(alpha, 6) + "° をBEM解析中…");
-        const bem::Result r = bem::sng_b(bem::Case{name, 1.0, alpha, nodes});
+        if (!system) system.emplace(nodes);
+        const bem::Result r = system->solve(name, 1.0, alpha);
         TheoryPoint point(alpha);
         point.values.insert_or_assign("alpha", alpha);
         point.values.insert_or_assign("CL", -2.0 * r.circulation / chord);

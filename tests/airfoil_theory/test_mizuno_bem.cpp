@@ -1,8 +1,10 @@
 // The boundary-element solve: the flat plate against thin-airfoil theory, a
 // closed Kármán–Trefftz section against its exact flow, the misprinted
-// constant, the Kutta rows and the limits of a case.
+// constant, the Kutta rows, one system of the nodes for every inflow and the
+// limits of a case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +75,35 @@ TEST(MizunoBem, ClosedSectionConvergesToTheExactFlowAndTheMisprintDoesNot) {
     // With the constant -1 the book printed, refinement does not help.
     EXPECT_GT(std::fabs(cl_error(40, true)), 0.3);
     EXPECT_GT(std::fabs(cl_error(49, true)), 0.3);
+}
+
+TEST(MizunoBem, OneSystemOfTheNodesServesEveryInflow) {
+    // A symmetric closed section: the free stream enters the right-hand
+    // side linearly in u - iv, so each inflow's strengths are cos a times
+    // those at 0 degrees plus sin a times those at 90, and each agrees with
+    // the one-case solve of the same nodes.
+    const halvane::testing::KarmanTrefftzLoop kt(4000);
+    const auto nodes = mizuno_bem_analysis::closed_resample(kt.coordinates, 40);
+    const NodeSystem system(nodes);
+    const Result along = system.solve("kt", 1.0, 0.0), across = system.solve("kt", 1.0, 90.0);
+    for (const double angle : {-4.0, 2.0, 10.0}) {
+        const Result r = system.solve("kt", 1.0, angle);
+        const Result one = sng_b(Case{"kt", 1.0, angle, nodes});
+        const double a = angle * kPi / 180;
+        double scale = 0.0;
+        for (double g : one.gamma) scale = std::max(scale, std::fabs(g));
+        ASSERT_EQ(r.gamma.size(), one.gamma.size());
+        for (size_t m = 1; m < r.gamma.size() - 1; ++m) {
+            EXPECT_NEAR(r.gamma[m], one.gamma[m], 1e-13 * scale) << angle << " " << m;
+            EXPECT_NEAR(r.gamma[m], std::cos(a) * along.gamma[m] + std::sin(a) * across.gamma[m], 1e-12 * scale)
+                << angle << " " << m;
+        }
+        EXPECT_NEAR(r.cl, one.cl, 1e-13 * std::fabs(one.cl)) << angle;
+        EXPECT_NEAR(r.cl, kt.cl(a), 0.02) << angle;
+    }
+    // The nodes' checks are those of the one-case solve.
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { NodeSystem s(plate(50).z); }),
+              "分割数が nsngmax=50 を超えている");
 }
 
 TEST(MizunoBem, CaseValuesAndLimits) {

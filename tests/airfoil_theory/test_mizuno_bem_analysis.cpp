@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "airfoil_theory/mizuno_bem.h"
 #include "airfoil_theory/mizuno_bem_analysis.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theory_engines.h"
@@ -92,6 +93,18 @@ TEST(MizunoBemAnalysis, DefaultRunProgressAndCancellation) {
     ASSERT_EQ(calls.size(), 20u);
     EXPECT_EQ(calls[0], std::make_tuple(0, 19, std::string("α=-4° をBEM解析中…")));
     EXPECT_EQ(calls[19], std::make_tuple(19, 19, std::string("水野BEM解析結果を整理しています…")));
+
+    // Every angle's strengths are those of the one-case solve on the nodes
+    // the run reports.
+    std::vector<cd> nodes;
+    for (const Json& z : p.extra->at("nodes")) nodes.emplace_back(z.at(0).get<double>(), z.at(1).get<double>());
+    for (const TheoryPoint& point : r.result.points) {
+        const mizuno_bem::Result one = mizuno_bem::sng_b(mizuno_bem::Case{"NACA 0012", 1.0, point.request, nodes});
+        const Json& gamma = point.extra->at("gamma");
+        for (size_t m = 0; m < gamma.size(); ++m)
+            EXPECT_NEAR(gamma[m].get<double>(), one.gamma[m + 1], 1e-13 * std::fabs(one.gamma[1]))
+                << point.request << " " << m;
+    }
 
     for (const auto& [given, used] : std::vector<std::pair<Json, int>>{{100, 49}, {2, 4}, {10.9, 10}}) {
         Json s = kFour;
