@@ -120,23 +120,46 @@ double segment_distance(const Eigen::Vector2d& p, const Eigen::Vector2d& a, cons
 // was drawn through, as a fraction of the chord; NaN when a point is not
 // finite. A map that converged onto another curve (a contour that does not
 // enclose the segment of eq. (5), as a bent plate of no thickness) misses it.
-double shape_miss(const th::WingSection& s, const Eigen::MatrixX2d& loop) {
-    const th::Contour mapped = s.surface();
-    const Eigen::Index n = loop.rows();
+double shape_miss(const th::Contour& mapped, const Eigen::MatrixX2d& loop) {
+    Eigen::MatrixX2d points(mapped.x.size(), 2);
+    points.col(0) = mapped.x.matrix();
+    points.col(1) = mapped.y.matrix();
     const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
-    double worst = 0.0;
-    for (Eigen::Index j = 0; j < mapped.x.size(); ++j) {
-        const Eigen::Vector2d p(mapped.x[j], mapped.y[j]);
-        if (!p.allFinite()) return std::numeric_limits<double>::quiet_NaN();
-        double nearest = std::numeric_limits<double>::infinity();
-        for (Eigen::Index i = 0; i < n; ++i)
-            nearest = std::min(nearest, segment_distance(p, loop.row(i).transpose(), loop.row((i + 1) % n).transpose()));
-        worst = std::max(worst, nearest);
-    }
-    return worst / chord;
+    return largest_distance_from_loop(points, loop) / chord;
 }
 
 }  // namespace
+
+double largest_distance_from_loop(const Eigen::MatrixX2d& points, const Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    const auto distance = [&](const Eigen::Vector2d& p, Eigen::Index i) {
+        return segment_distance(p, loop.row(i).transpose(), loop.row((i + 1) % n).transpose());
+    };
+    // The segments are tried outwards from the one nearest the last point
+    // (consecutive points lie along the loop); a point that comes within
+    // the largest distance so far cannot change it, so its search stops
+    // there. Only points farther than every earlier one try every segment.
+    double worst = 0.0;
+    Eigen::Index hint = 0;
+    for (Eigen::Index j = 0; j < points.rows(); ++j) {
+        const Eigen::Vector2d p = points.row(j).transpose();
+        if (!p.allFinite()) return std::numeric_limits<double>::quiet_NaN();
+        double nearest = std::numeric_limits<double>::infinity();
+        Eigen::Index best = hint;
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const Eigen::Index step = (k + 1) / 2, i = ((k % 2 ? hint + step : hint - step) % n + n) % n;
+            const double d = distance(p, i);
+            if (d < nearest) {
+                nearest = d;
+                best = i;
+            }
+            if (nearest <= worst) break;
+        }
+        hint = best;
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
 
 std::filesystem::path base_dir() { return executable_folder(); }
 
@@ -233,7 +256,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
 
     const th::WingSection& section = used.section;
     const th::Contour contour = section.surface();
-    const double miss = shape_miss(section, loop);
+    const double miss = shape_miss(contour, loop);
     const bool reproduced = miss <= MAX_SHAPE_MISS;
     const bool valid = usable(section) && reproduced;
     if (!section.mapping_valid()) {

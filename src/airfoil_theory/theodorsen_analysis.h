@@ -35,6 +35,11 @@ std::string engine_file();
 extern const char* const INVALID_MAPPING_NOTE;
 std::string invalid_mapping_note(double max_deps_dphi);
 
+// The largest distance of the points (rows x, y) from the closed polygon
+// through the loop's rows (its last row joined to its first); NaN when a
+// point is not finite, 0 without points.
+double largest_distance_from_loop(const Eigen::MatrixX2d& points, const Eigen::MatrixX2d& loop);
+
 class TheodorsenEngine : public TheoryEngine {
 public:
     std::string solver_name() const override { return SOLVER_NAME; }

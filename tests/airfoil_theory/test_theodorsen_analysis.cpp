@@ -376,6 +376,44 @@ TEST(TheodorsenAnalysis, CircularArcPlateIsExactOrWithheld) {
     }
 }
 
+// The distance of points from a loop, against the unit square listed
+// anticlockwise as 40 short sides: points 0.1 outside its sides, listed the
+// other way round, alone and with one of them moved to the middle (0.5 from
+// every side) or 0.25 out, first, part-way or last.
+TEST(TheodorsenAnalysis, LargestDistanceFromALoop) {
+    Eigen::MatrixX2d square(40, 2);
+    for (int k = 0; k < 10; ++k) {
+        const double t = k / 10.0;
+        square.row(k) << t, 0.0;
+        square.row(10 + k) << 1.0, t;
+        square.row(20 + k) << 1.0 - t, 1.0;
+        square.row(30 + k) << 0.0, 1.0 - t;
+    }
+    const double h = 0.1;
+    Eigen::MatrixX2d around(48, 2);
+    for (int k = 0; k < 12; ++k) {
+        const double t = 0.05 + 0.9 * k / 11.0;
+        around.row(k) << -h, t;
+        around.row(12 + k) << t, 1.0 + h;
+        around.row(24 + k) << 1.0 + h, 1.0 - t;
+        around.row(36 + k) << 1.0 - t, -h;
+    }
+    EXPECT_NEAR(largest_distance_from_loop(around, square), h, 1e-15);
+    const struct {
+        Eigen::Index row;
+        double x, y, distance;
+    } cases[] = {{0, 0.5, 0.5, 0.5}, {20, 0.5, 0.5, 0.5}, {47, 0.5, 0.5, 0.5},
+                 {0, 1.25, 0.5, 0.25}, {30, 0.5, -0.25, 0.25}, {47, -0.25, 0.3, 0.25}};
+    for (const auto& c : cases) {
+        Eigen::MatrixX2d points = around;
+        points.row(c.row) << c.x, c.y;
+        EXPECT_NEAR(largest_distance_from_loop(points, square), c.distance, 1e-15) << c.row << " " << c.x;
+    }
+    Eigen::MatrixX2d lost = around;
+    lost(30, 1) = std::nan("");
+    EXPECT_TRUE(std::isnan(largest_distance_from_loop(lost, square)));
+}
+
 TEST(TheodorsenAnalysis, MissingEngine) {
     struct Missing : TheodorsenEngine {
         bool available() const override { return false; }
