@@ -42,16 +42,62 @@ std::vector<double> MoriguchiConfig::sweep_values() const { return sweep_angles(
 CoordinateAirfoil::CoordinateAirfoil(std::string name, const Eigen::MatrixXd& coordinates)
     : name_(std::move(name)) {
     std::tie(upper_, lower_) = theory_adapter::normalised_surfaces(coordinates, FINITE_ROWS);
+    fit_loop();
+}
+
+CoordinateAirfoil::Loop::Loop(const Eigen::MatrixX2d& first, const Eigen::MatrixX2d& second) {
+    const Eigen::Index nf = first.rows(), ns = second.rows();
+    Eigen::MatrixXd points(nf + ns - 1, 2);
+    for (Eigen::Index k = 0; k < nf; ++k) points.row(k) = first.row(nf - 1 - k);
+    for (Eigen::Index k = 1; k < ns; ++k) points.row(nf - 1 + k) = second.row(k);
+    Eigen::VectorXd s(points.rows());
+    s[0] = 0.0;
+    for (Eigen::Index k = 1; k < points.rows(); ++k) s[k] = s[k - 1] + (points.row(k) - points.row(k - 1)).norm();
+    // The curve's own nose, where its abscissa is least, lies between the
+    // table's neighbours of the foremost point and in general not on it.
+    double before = s[nf - 2], after = s[nf];
+    spline = NaturalCubicSpline(s, std::move(points));
+    if (spline(before, 1)[0] < 0.0 && spline(after, 1)[0] > 0.0) {
+        for (double mid = 0.5 * (before + after); mid > before && mid < after; mid = 0.5 * (before + after))
+            (spline(mid, 1)[0] < 0.0 ? before : after) = mid;
+        nose = 0.5 * (before + after);
+    } else {
+        nose = s[nf - 1];
+    }
+    nose_x = spline(nose)[0];
+}
+
+double CoordinateAirfoil::Loop::ordinate(double x) const {
+    // The abscissa falls from the trailing edge to the nose on this half.
+    // Bisection down to adjacent doubles.
+    double inside = nose, outside = 0.0;
+    for (double mid = 0.5 * (inside + outside); mid > outside && mid < inside; mid = 0.5 * (inside + outside))
+        (spline(mid)[0] < x ? inside : outside) = mid;
+    return spline(0.5 * (inside + outside))[1];
+}
+
+void CoordinateAirfoil::fit_loop() {
+    // Each surface is read on the loop that starts along it: the same curve
+    // either way, and a section symmetric about its chord then reads as
+    // exactly symmetric.
+    upper_loop_ = Loop(upper_, lower_);
+    lower_loop_ = Loop(lower_, upper_);
+    te_x_ = std::max(upper_(upper_.rows() - 1, 0), lower_(lower_.rows() - 1, 0));
 }
 
 moriguchi::ContourPoint CoordinateAirfoil::contour(double t, double k0) const {
     const double xi = 0.5 * (1 + std::cos(t));
-    const Eigen::MatrixX2d& s = std::sin(t) >= 0 ? upper_ : lower_;
-    const double eta = interp(xi, s.col(0), s.col(1));
-    return {2 * k0 * (xi - 0.5), 2 * k0 * eta};
+    const Loop& loop = std::sin(t) >= 0 ? upper_loop_ : lower_loop_;
+    // The station xi of the chord from the curve's nose to the trailing edge.
+    const double nose_x = std::min(upper_loop_.nose_x, lower_loop_.nose_x), chord = te_x_ - nose_x;
+    return {2 * k0 * (xi - 0.5), 2 * k0 * loop.ordinate(nose_x + xi * chord) / chord};
 }
 
-double CoordinateAirfoil::close_trailing_edge() { return theory_adapter::close_trailing_edge(upper_, lower_); }
+double CoordinateAirfoil::close_trailing_edge() {
+    const double gap = theory_adapter::close_trailing_edge(upper_, lower_);
+    fit_loop();
+    return gap;
+}
 
 // ---------------------------------------------------------------------------
 // One run

@@ -26,6 +26,7 @@
 #include "airfoil/theory_result.h"
 #include "airfoil_theory/moriguchi1938.h"
 #include "airfoil_theory/theory_adapter.h"
+#include "common/cubic_spline.h"
 
 namespace halvane::moriguchi_analysis {
 
@@ -66,9 +67,14 @@ struct MoriguchiConfig {
 };
 
 // A section contour from catalogue coordinates: each surface as rows
-// (x/c, y/c) with x/c strictly increasing from the leading edge, read by
-// linear interpolation at xi = (1 + cos t)/2 (upper surface for
-// sin t >= 0), scaled to the chord -k0 .. +k0.
+// (x/c, y/c) with x/c strictly increasing from the leading edge, read at
+// the station xi = (1 + cos t)/2 of the chord (upper surface for
+// sin t >= 0) on one natural cubic spline over the chord length of the
+// points, from the trailing edge along the upper surface round the nose and
+// back along the lower, and scaled to the chord -k0 .. +k0 from the
+// spline's own nose. Straight lines between the points would give the
+// contour a corner at every point, where the map's derivative vanishes; the
+// passes then no longer settle but carry the lift away by per cent.
 class CoordinateAirfoil : public moriguchi::SectionContour {
 public:
     // InvalidValue with the catalogue's messages for unusable coordinates.
@@ -85,9 +91,27 @@ public:
     double close_trailing_edge();
 
 private:
+    // One natural cubic spline over the chord length of the points, from
+    // the trailing edge along the first surface round the nose and back
+    // along the second; `nose` is the chord length at its least abscissa.
+    struct Loop {
+        Loop() = default;
+        Loop(const Eigen::MatrixX2d& first, const Eigen::MatrixX2d& second);
+        // The ordinate of the first surface at abscissa x.
+        double ordinate(double x) const;
+
+        NaturalCubicSpline spline;
+        double nose = 0.0;
+        double nose_x = 0.0;
+    };
+    // The loops of the surfaces as they stand.
+    void fit_loop();
+
     std::string name_;
     Eigen::MatrixX2d upper_;
     Eigen::MatrixX2d lower_;
+    Loop upper_loop_, lower_loop_;
+    double te_x_ = 1.0;
 };
 
 // The refusal of contours without finite rows (the rest of the checks are

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriguchi_analysis.h"
 #include "common/errors.h"
 #include "support/log_capture.h"
@@ -124,9 +125,12 @@ TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
     const CoordinateAirfoil m("moved", moved);
     EXPECT_LT((m.upper().col(0) - a.upper().col(0)).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_LT((m.upper().col(1).array() - 0.1 - a.upper().col(1).array()).abs().maxCoeff(), 1e-15);
-    // The contour reads the upper surface at t = 0 and pi, the lower just past pi.
+    // The contour reads the upper surface at t = 0 and pi, the lower just
+    // past pi; both meet at the nose of the curve through the points, next
+    // to the foremost point of the table (20 points a surface here).
     EXPECT_NEAR(a.contour(0.0).x, 0.5, 1e-15);
-    EXPECT_EXACT(a.contour(kPi).y, a.upper()(0, 1));
+    EXPECT_NEAR(a.contour(kPi).y, a.contour(kPi + 1e-7).y, 1e-8);
+    EXPECT_NEAR(a.contour(kPi).y, a.upper()(0, 1), 1e-3);
     EXPECT_LT(a.contour(kPi + 0.3).y, 0.0);
 
     // A repeated neighbour goes; a closing row equal to the first stays.
@@ -306,13 +310,37 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
         EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
         EXPECT_TRUE(r.result.points[0].converged);
     }
-    // Finer coordinates bring the circle closer.
+    // Coarse coordinates give the circle as well as fine ones, to the
+    // resolution of the paper's fit of the radius on 360 points (a relative
+    // 1 - cos(pi / 360) = 4e-5 at most).
     const auto k_error = [&](int points) {
         const Eigen::MatrixXd f = sampled(mg::JOUKOWSKI_TEST, points);
         const double c_f = f.col(0).maxCoeff() - f.col(0).minCoeff();
         return std::fabs(cl_slope(single_angle(f, 20, Json{{"half_points", 180}})) / (4 * kPi * exact.K / c_f) - 1);
     };
-    EXPECT_LT(k_error(320), 0.5 * k_error(80));
+    for (const int points : {80, 320}) EXPECT_LT(k_error(points), 5e-5) << points;
+}
+
+// The 12 % Joukowski section of 2.85 % camber as a coordinate file gives it,
+// 200 points at equal circle angles (the foremost of them off the nose): as
+// the passes and the grid grow, the lift settles on the exact one instead of
+// drifting away from it with the passes.
+TEST(MoriguchiAnalysis, LiftOfJoukowskiCoordinatesSettlesOnTheExactMap) {
+    const auto map = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    Eigen::ArrayXd x, y;
+    map.contour(200, x, y);
+    Eigen::MatrixXd c(201, 2);
+    c.topRows(200).col(0) = x.matrix();
+    c.topRows(200).col(1) = y.matrix();
+    c.row(200) = c.row(0);
+    const double exact = map.cl(0.0);
+    for (const int half_points : {45, 90, 180}) {
+        for (const int passes : {12, 20}) {
+            SCOPED_TRACE(std::to_string(half_points) + " half points, " + std::to_string(passes) + " passes");
+            const MoriguchiRun r = single_angle(c, passes, Json{{"half_points", half_points}});
+            EXPECT_NEAR(*r.result.points.at(0).values.at("CL") / exact, 1.0, 2e-3);
+        }
+    }
 }
 
 // NACA 4412 (closed trailing edge) against an independent panel solution:
