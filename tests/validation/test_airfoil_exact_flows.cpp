@@ -233,7 +233,11 @@ const Theory THEORIES[] = {
       {JOUKOWSKI, "largest |ΔCp|", FOURIER_MISS},
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
-     0.01, "its lift on half the contour points differs by more than 2 % (120 points by default)"},
+     0.01,
+     "its lift on half the contour points differs by more than 2 % (120 points by default): on the 18° edge the "
+     "lift converges to first order only, 3.7, 2.1, 1.2 and 0.8 % low at 120, 240, 480 and 960 points, from the "
+     "trailing-edge point held at v = 0 with a whole trapezoid weight; on the cusp the two surfaces lie closer "
+     "than the point spacing over the last 14 % of the chord, and the lift is 17 to 80 % low"},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
      {{JOUKOWSKI, "CL at α = 0°",
