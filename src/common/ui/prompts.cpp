@@ -1,13 +1,22 @@
 #include "common/ui/prompts.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QPushButton>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 #include "common/ui/file_dialogs.h"
 #include "common/ui/language_manager.h"
@@ -42,10 +51,65 @@ std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon
     return box;
 }
 
+// The width a message box wraps a long text at, and the height of text
+// above which the box, with its margins, title and button row, would not
+// fit a small laptop's screen of 720 pixels.
+constexpr int MESSAGE_WRAP_WIDTH = 500;
+constexpr int MOST_MESSAGE_TEXT_HEIGHT = 520;
+
+bool too_tall_for_a_box(const QWidget& box, const QString& shown) {
+    const QRect room(0, 0, MESSAGE_WRAP_WIDTH, 1 << 20);
+    return QFontMetrics(box.font()).boundingRect(room, Qt::TextWordWrap | Qt::TextExpandTabs, shown).height() >
+           MOST_MESSAGE_TEXT_HEIGHT;
+}
+
+// A message too long for a box (a page of help) in a window of its own: the
+// icon of the box and the text in a read-only pane that scrolls, composed as
+// a box's text is, with one OK button.
+void show_scrolled_message(QWidget* parent, const QIcon& icon, const QString& title, const QString& text) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* root = new QVBoxLayout(&dialog);
+    auto* body = new QHBoxLayout;
+    auto* mark = new QLabel(&dialog);
+    const int side = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+    mark->setPixmap(icon.pixmap(icon.actualSize(QSize(side, side))));
+    mark->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    body->addWidget(mark);
+    auto* pane = new QPlainTextEdit(&dialog);
+    pane->setReadOnly(true);
+    LanguageManager::show_composed(pane, text);
+    body->addWidget(pane, 1);
+    root->addLayout(body, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    root->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    // As wide as the longest line and as tall as the text, within the screen.
+    const QFontMetrics metrics(pane->font());
+    int widest = 0;
+    for (const QString& line : pane->toPlainText().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int lines = static_cast<int>(pane->document()->blockCount());
+    QSize wanted(widest + side + 80, lines * metrics.lineSpacing() + 120);
+    if (const QScreen* screen = parent ? parent->screen() : dialog.screen()) {
+        wanted = wanted.boundedTo(screen->availableSize() * 9 / 10);
+    }
+    dialog.resize(wanted.expandedTo(dialog.minimumSizeHint()));
+    dialog.exec();
+}
+
 }  // namespace
 
 void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    const std::unique_ptr<QMessageBox> box = message_box(parent, icon, title, text);
+    std::unique_ptr<QMessageBox> box = message_box(parent, icon, title, text);
+    if (too_tall_for_a_box(*box, box->text())) {
+        const QIcon shown_icon(box->iconPixmap());
+        box.reset();
+        show_scrolled_message(parent, shown_icon, title, text);
+        return;
+    }
     box->setStandardButtons(QMessageBox::Ok);
     box->exec();
 }

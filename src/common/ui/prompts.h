@@ -52,7 +52,9 @@ public:
 // A modal message box with one OK button. The text may hold parts marked
 // with LanguageManager::user_part (a path, a stored name): they are shown as
 // typed in either language. `icon` NoIcon shows the application's icon, as
-// Qt's about box does.
+// Qt's about box does. A text too tall for a box on a small screen (a page
+// of help) is shown in a window of its own instead, in a read-only pane that
+// scrolls, with the same icon and one OK button.
 void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 // A modal question with the standard `buttons` (QMessageBox::question), the
 // user's marked parts of `text` kept as in show_message; `default_button`

@@ -174,13 +174,6 @@ const std::map<QString, QString>& DEFAULT_BUTTONS() {
     return buttons;
 }
 
-// The windows taller than the small screen still, by class or by Japanese
-// title: the controls help wants the box's text in a scrolled pane.
-const std::set<QString>& KNOWN_TOO_TALL() {
-    static const std::set<QString> windows = {QStringLiteral("操作方法")};
-    return windows;
-}
-
 // How long a pressed calculation may run before the walk calls it stuck.
 constexpr int CALCULATION_LIMIT_MS = 120'000;
 
@@ -205,7 +198,6 @@ public:
     testing::LayoutCheck layout;
     QStringList faults;
     int triggered = 0;
-    int too_tall_known = 0;  // windows of KNOWN_TOO_TALL met
 
     // Triggers the entry (twice for a toggle outside an exclusive group, so
     // that it is left as it was) and deals with what it opens.
@@ -393,13 +385,7 @@ private:
         // in it.
         if (!shown) return;
         const QSize least = testing::least_size(shown);
-        const QString kept_title = shown->property("_brca_original_windowtitle").toString();
-        const QString title = kept_title.isEmpty() ? shown->windowTitle() : kept_title;
-        const bool known = KNOWN_TOO_TALL().count(QString::fromLatin1(shown->metaObject()->className())) ||
-                           KNOWN_TOO_TALL().count(title);
-        if (known) {
-            ++too_tall_known;
-        } else if (!testing::fits_small_screen(shown)) {
+        if (!testing::fits_small_screen(shown)) {
             faults << "window larger than a 1280×720 screen at " + where + ": " + shown->windowTitle() + " at least " +
                           QString::number(least.width()) + "×" + QString::number(least.height());
         } else if (shown->width() > SMALL_SCREEN.width() || shown->height() > SMALL_SCREEN.height()) {
@@ -535,8 +521,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
     QStringList misfits = walk.layout.faults;
     misfits.removeDuplicates();
-    std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts; "
-              << walk.too_tall_known << " times a window known to be taller than a small screen\n";
+    std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts\n";
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts that do not fit or overlap:\n"
                                    << misfits.join('\n').toStdString();
     EXPECT_GT(walk.triggered, 200);

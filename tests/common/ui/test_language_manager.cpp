@@ -40,6 +40,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/small_screen.h"
 
 namespace halvane {
 namespace {
@@ -769,6 +770,35 @@ TEST_F(LanguageManagerTest, AMessageBoxKeepsTheUsersPathAsTypedAcrossSwitches) {
     EXPECT_EQ(shown[1], japanese);
     EXPECT_EQ(shown[2], reference);
     EXPECT_EQ(shown[3].toStdString(), english_form("保存に失敗"));
+}
+
+// A page of help, too tall for a message box on a 1280x720 screen, reads in
+// a window that fits it: the same composed text, the user's name as typed,
+// in a read-only pane that scrolls, in either language.
+TEST_F(LanguageManagerTest, AMessageTooTallForABoxScrollsInAWindowThatFitsASmallScreen) {
+    const QString name = QStringLiteral("主翼");
+    QString page = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」");
+    for (int i = 0; i < 60; ++i) page += QStringLiteral("\n  左ドラッグ: 回転 / 右ドラッグ: パン / ホイール: ズーム");
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        const QString expected = LanguageManager::compose(page);
+        ASSERT_TRUE(expected.contains(name));
+        QStringList faults;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown) return;
+            const auto* pane = shown->findChild<QPlainTextEdit*>();
+            if (qobject_cast<QMessageBox*>(shown) || !pane) faults << "a message box";
+            if (pane && !pane->isReadOnly()) faults << "an editable pane";
+            if (pane && pane->toPlainText() != expected) faults << "the text " + pane->toPlainText().left(40);
+            if (!testing::fits_small_screen(shown)) {
+                faults << QStringLiteral("at least %1 high").arg(testing::least_size(shown).height());
+            }
+            shown->close();
+        });
+        show_message(nullptr, QMessageBox::Information, QStringLiteral("操作方法"), page);
+        EXPECT_TRUE(faults.isEmpty()) << language << ": " << faults.join(", ").toStdString();
+    }
 }
 
 TEST_F(LanguageManagerTest, QuestionsKeepTheUsersNameAsTypedWithTheirButtons) {
