@@ -7,6 +7,7 @@
 #include "common/error_message.h"
 #include "airfoil/airfoil_coordinates.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -170,9 +171,12 @@ void SequentialBatchWorker::run() {
             auto [record, coords] = database::get_airfoil(db_path, row.id);
             const std::string name = record ? record->name : row.name;
             const std::string filename = record ? record->filename : row.filename;
+            // The airfoil's name and file name are the user's: the messages
+            // mark them, so that only the words around them are translated.
+            const std::string shown_name = user_part(name);
             for (int i = 0; i < per_airfoil; ++i) {
                 if (stop_) break;
-                const std::string label = case_label(name, i);
+                const std::string label = case_label(shown_name, i);
                 if (stored(row.id, i)) {
                     ++s.skipped;
                     ++s.done;
@@ -182,12 +186,13 @@ void SequentialBatchWorker::run() {
                 emit progress(s.done, s.total, qtext(running_text() + label));
                 try {
                     if (!record) throw InvalidValue("翼型が見つかりません: id=" + std::to_string(row.id));
-                    airfoil_coordinates::check_outline(coords, name);
+                    airfoil_coordinates::check_outline(coords, shown_name);
                     if (run_case(row.id, name, coords, i)) ++s.saved;
                 } catch (...) {
                     if (!stop_) {
                         ++s.errors;
-                        emit case_error(qtext(error_label(filename, i) + ": " + error_message(std::current_exception())));
+                        emit case_error(
+                            qtext(error_label(user_part(filename), i) + ": " + error_message(std::current_exception())));
                     }
                 }
                 ++s.done;

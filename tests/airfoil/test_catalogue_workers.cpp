@@ -11,6 +11,7 @@
 
 #include "airfoil/analysis_workers.h"
 #include "airfoil/database.h"
+#include "common/language.h"
 #include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 #include "support/test_support.h"
@@ -184,12 +185,13 @@ TEST_F(CatalogueWorkers, TheoryBatchStoresSkipsAndRecomputesChangedSettings) {
     EXPECT_EQ(a.done, a.saved + a.skipped + a.errors);
     EXPECT_FALSE(a.stopped);
     EXPECT_TRUE(a.failure.empty());
-    // Name order with ASCII case ignored; two messages per analysed airfoil.
+    // Name order with ASCII case ignored; two messages per analysed airfoil,
+    // the name marked as the user's (kept as typed in English).
     ASSERT_EQ(first.progress.size(), 6u);
-    EXPECT_EQ(first.progress[0], std::make_tuple(0, 3, std::string("写像解析中: Clark Y")));
-    EXPECT_EQ(first.progress[1], std::make_tuple(1, 3, std::string("完了: Clark Y")));
-    EXPECT_EQ(std::get<2>(first.progress[2]), "写像解析中: naca0012");
-    EXPECT_EQ(std::get<2>(first.progress[4]), "写像解析中: NACA0015");
+    EXPECT_EQ(first.progress[0], std::make_tuple(0, 3, "写像解析中: " + user_part("Clark Y")));
+    EXPECT_EQ(first.progress[1], std::make_tuple(1, 3, "完了: " + user_part("Clark Y")));
+    EXPECT_EQ(std::get<2>(first.progress[2]), "写像解析中: " + user_part("naca0012"));
+    EXPECT_EQ(std::get<2>(first.progress[4]), "写像解析中: " + user_part("NACA0015"));
 
     // Again: everything is stored, nothing runs; want_cp plays no part.
     Json again = theory_settings();
@@ -200,7 +202,7 @@ TEST_F(CatalogueWorkers, TheoryBatchStoresSkipsAndRecomputesChangedSettings) {
     EXPECT_EQ(b.saved, 0);
     EXPECT_EQ(b.done, 3);
     EXPECT_EQ(engine->calls.load(), 3);
-    EXPECT_EQ(std::get<2>(second.progress[0]), "スキップ: Clark Y");
+    EXPECT_EQ(std::get<2>(second.progress[0]), "スキップ: " + user_part("Clark Y"));
 
     // A setting outside the ten condition columns changed: every airfoil runs.
     const BatchSummary c = theory_batch(engine, theory_settings("chord"));
@@ -222,7 +224,7 @@ TEST_F(CatalogueWorkers, FailingCaseIsCountedAndTheBatchGoesOn) {
     EXPECT_EQ(s.done, 3);
     EXPECT_EQ(s.done, s.saved + s.skipped + s.errors);
     ASSERT_EQ(record.errors.size(), 1u);
-    EXPECT_EQ(record.errors[0], "b.dat: 計算できません");
+    EXPECT_EQ(record.errors[0], user_part("b.dat") + ": 計算できません");
     // The failed airfoil is not stored as done: a later batch retries it alone.
     engine->fail_for.clear();
     const BatchSummary again = theory_batch(engine, theory_settings());
@@ -243,7 +245,7 @@ TEST_F(CatalogueWorkers, SweepWithoutAConvergedPointIsAFailureOfItsCase) {
     EXPECT_EQ(s.errors, 1);
     EXPECT_EQ(s.done, s.saved + s.skipped + s.errors);
     ASSERT_EQ(record.errors.size(), 1u);
-    EXPECT_EQ(record.errors[0], "b.dat: 収束した点がありません");
+    EXPECT_EQ(record.errors[0], user_part("b.dat") + ": 収束した点がありません");
     const auto runs = database::list_analysis_runs(db, b);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].status, database::STATUS_FAILED);
@@ -318,7 +320,7 @@ TEST_F(CatalogueWorkers, TheoryBatchStops) {
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.done, 1);
     EXPECT_EQ(s.saved + s.errors, 0);
-    EXPECT_EQ(std::get<2>(record.progress.back()), "完了: a");
+    EXPECT_EQ(std::get<2>(record.progress.back()), "完了: " + user_part("a"));
     EXPECT_EQ(database::count_analysis_runs(db), 0);
 }
 
@@ -336,7 +338,7 @@ TEST_F(CatalogueWorkers, XfoilBatchStoresThenSkips) {
     }
     ASSERT_EQ(record.completed.size(), 1u);
     EXPECT_EQ(record.completed[0].saved, 1);
-    EXPECT_EQ(std::get<2>(record.progress[0]), "解析中: NACA 0012 / Re=1e+06");
+    EXPECT_EQ(std::get<2>(record.progress[0]), "解析中: " + user_part("NACA 0012") + " / Re=1e+06");
     EXPECT_TRUE(database::analysis_exists(db, id, 1e6, 0, 9, -2, 2, 2, 1, 1, 100, 200));
     BatchRecord again;
     BatchWorker worker(db, FAKE_XFOIL, xfoil_batch_settings(), HEADLESS);

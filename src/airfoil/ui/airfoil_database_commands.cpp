@@ -241,7 +241,7 @@ void MainWindow::_start_analysis() {
         exe = _resolve_xfoil(true);
         if (!exe) return;
     }
-    std::unique_ptr<EngineDialog> dialog(make_engine_dialog(key, current_row->name, this));
+    std::unique_ptr<EngineDialog> dialog(make_engine_dialog(key, halvane::user_part(current_row->name), this));
     if (!dialog) return;
     if (prompts->run_dialog(*dialog) != QDialog::Accepted) return;
     _analysis_settings = dialog->settings();
@@ -279,7 +279,7 @@ void MainWindow::_analysis_progress_update(int i, int n, const QString& message)
     if (!_analysis_progress) return;
     _analysis_progress->setMaximum(std::max(1, n));
     set_progress_value(*_analysis_progress, i);
-    _analysis_progress->setLabelText(message);
+    show_progress_label(*_analysis_progress, message);
 }
 
 void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome>& outcome) {
@@ -406,7 +406,7 @@ void MainWindow::_start_batch() {
 
 void MainWindow::_stop_batch() {
     if (!_batch_worker || !_batch_worker->isRunning()) return;
-    if (_batch_progress) _batch_progress->setLabelText(QStringLiteral("停止処理中… 実行中のXFOILを終了しています"));
+    if (_batch_progress) show_progress_label(*_batch_progress, QStringLiteral("停止処理中… 実行中のXFOILを終了しています"));
     _batch_worker->stop();
 }
 
@@ -414,9 +414,10 @@ void MainWindow::_batch_progress_update(int done, int total, const QString& mess
     if (!_batch_progress) return;
     _batch_progress->setMaximum(total);
     set_progress_value(*_batch_progress, done);
-    _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped_text(done) + QStringLiteral(" / ") +
-                                  grouped_text(total) + QStringLiteral(" ケース    エラー ") + grouped_text(_batch_errors.size()) +
-                                  QStringLiteral("件"));
+    // The case's airfoil name is marked as the user's (the workers' labels).
+    show_progress_label(*_batch_progress, message + QStringLiteral("\n") + grouped_text(done) + QStringLiteral(" / ") +
+                                              grouped_text(total) + QStringLiteral(" ケース    エラー ") +
+                                              grouped_text(_batch_errors.size()) + QStringLiteral("件"));
 }
 
 void MainWindow::_batch_case_error(const QString& message) {

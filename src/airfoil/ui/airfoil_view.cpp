@@ -313,7 +313,8 @@ void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QSt
                              .arg(halvane::tr(QString::fromUtf8(BATCH_TITLE)), _batch_title, grouped_text(done),
                                   grouped_text(total), qtext(format_fixed(percent, 1)));
     batch_label->setText(text);
-    statusBar()->showMessage(halvane::tr(text + QStringLiteral("    ") + message), 4000);
+    // The case's airfoil name in `message` is marked as the user's.
+    statusBar()->showMessage(LanguageManager::compose(text + QStringLiteral("    ") + message), 4000);
     emit batchProgress(done, total, message);
 }
 

@@ -15,6 +15,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 
@@ -65,7 +66,13 @@ QComboBox* resolution_box() {
 EngineDialog::EngineDialog(std::string key, const char* title_prefix, const std::string& airfoil_name,
                            QWidget* parent)
     : QDialog(parent), engine_key(std::move(key)) {
-    setWindowTitle(text(halvane::tr(title_prefix) + airfoil_name));
+    // The airfoil's name is the user's: only the words around it follow the
+    // language.
+    LanguageManager::keep_user_text(this);
+    const QString marked = QString::fromUtf8(title_prefix) + text(airfoil_name);
+    const auto title = [this, marked] { setWindowTitle(LanguageManager::compose(marked)); };
+    title();
+    LanguageManager::follow_language(this, title);
     form_ = new QFormLayout(this);
 }
 

@@ -49,7 +49,8 @@ public:
     QPushButton* ok_button = nullptr;
 
 protected:
-    // title_prefix is followed by the airfoil name (or "全翼型バッチ").
+    // title_prefix is followed by the airfoil name marked as the user's
+    // (user_part), or by "全翼型バッチ".
     EngineDialog(std::string engine_key, const char* title_prefix, const std::string& airfoil_name,
                  QWidget* parent);
     void add_note(const QString& text);
@@ -173,6 +174,7 @@ public:
 
 // The dialog of an analysis engine key ("xfoil", "theodorsen", "eppler",
 // "imai", "moriguchi", "moriya", "mizuno_bem"); null for any other key.
+// `airfoil_name` as the title's of EngineDialog.
 EngineDialog* make_engine_dialog(const std::string& key, const std::string& airfoil_name, QWidget* parent);
 
 // The settings of an XFOIL batch over every airfoil at several Reynolds

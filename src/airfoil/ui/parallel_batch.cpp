@@ -12,6 +12,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 
 namespace halvane::airfoil_view {
@@ -94,7 +95,7 @@ BatchCatalogue BatchCatalogue::standard_with(const xfoil::SessionOptions& option
     // Stored points that no coordinate file could hold are refused as the case's error.
     c.coordinates = [](const Path& db, int64_t id) {
         auto [record, points] = database::get_airfoil(db, id);
-        airfoil_coordinates::check_outline(points, record ? record->name : "id " + std::to_string(id));
+        airfoil_coordinates::check_outline(points, record ? user_part(record->name) : "id " + std::to_string(id));
         return points;
     };
     c.analysis_exists = [](const Path& db, int64_t id, const RunSettings& s, const std::string& solver) {
@@ -162,12 +163,13 @@ void ParallelBatchRunner::_build_cases(const Json& settings) {
                 Json s = settings;
                 s.erase("reynolds_values");
                 s["reynolds"] = reynolds;
-                _cases.push_back(BatchCase{row.id, row.name, std::move(s), row.name + " / Re=" + format_g(reynolds, 4)});
+                _cases.push_back(
+                    BatchCase{row.id, row.name, std::move(s), user_part(row.name) + " / Re=" + format_g(reynolds, 4)});
             }
         }
         return;
     }
-    for (const auto& row : airfoils) _cases.push_back(BatchCase{row.id, row.name, settings, row.name});
+    for (const auto& row : airfoils) _cases.push_back(BatchCase{row.id, row.name, settings, user_part(row.name)});
 }
 
 std::optional<BatchCase> ParallelBatchRunner::next_case() {

@@ -90,7 +90,7 @@ struct BatchCase {
     int64_t airfoil_id = 0;
     std::string name;
     Json settings;  // for XFOIL with "reynolds" and without "reynolds_values"
-    std::string label;
+    std::string label;  // for messages: the name marked as the user's (user_part), the Reynolds number
 };
 
 class ParallelBatchRunner;

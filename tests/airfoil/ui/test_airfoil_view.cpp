@@ -38,7 +38,7 @@ struct AirfoilAnalysisViewTestAccess {
     static void start_batch(AirfoilAnalysisView& v) { v._start_batch(); }
     static void load_results(AirfoilAnalysisView& v) { v._load_results(); }
     static void notify(AirfoilAnalysisView& v, const QString& t) { v._notify(t); }
-    static void progress(AirfoilAnalysisView& v, int d, int t) { v._batch_progress_changed(d, t, "m"); }
+    static void progress(AirfoilAnalysisView& v, int d, int t, const QString& m = "m") { v._batch_progress_changed(d, t, m); }
     static void finished(AirfoilAnalysisView& v, const BatchSummary& s) { v._batch_finished(s); }
 };
 
@@ -135,6 +135,17 @@ TEST_F(AirfoilPage, TheStatusLineNamesTheAirfoilAsTypedInEnglish) {
     set_current_language(LANG_JA);
     EXPECT_TRUE(english.startsWith(QStringLiteral("Airfoil: 翼データ "))) << english.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("Engine: "))) << english.toStdString();
+}
+
+// In English a batch case's line on the status bar names its airfoil as typed.
+TEST_F(AirfoilPage, TheBatchProgressLineNamesTheAirfoilAsTypedInEnglish) {
+    auto page = make_page();
+    set_current_language(LANG_EN);
+    Access::progress(*page, 1, 3, QString::fromStdString("完了: " + user_part("主翼")));
+    const QString shown = page->statusBar()->currentMessage();
+    set_current_language(LANG_JA);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Done: 主翼"))) << shown.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(shown).remove(QStringLiteral("主翼")).toStdString())) << shown.toStdString();
 }
 
 TEST_F(AirfoilPage, StatusTextAndNotifications) {

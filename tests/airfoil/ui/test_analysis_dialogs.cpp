@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 #include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "modal_driver.h"
+#include "support/ui/event_wait.h"
 
 using namespace halvane;
 using namespace halvane::airfoil_database_main;
@@ -81,6 +85,24 @@ TEST(AnalysisDialogs, EveryDialogAcceptedUnchangedGivesItsDefaults) {
         EXPECT_EQ(d->unavailable_note != nullptr, !ready);
     }
     EXPECT_EQ(make_engine_dialog("sato", "x", nullptr), nullptr);
+}
+
+// In English the title keeps the airfoil's name as typed once the dialog is
+// shown, a name that is also a word of the program's texts too; the batch's
+// title is all words.
+TEST(AnalysisDialogs, TheTitleKeepsTheAirfoilsNameAsTypedInEnglish) {
+    LanguageManager manager(qApp);
+    set_current_language(LANG_EN);
+    auto single = dialog("theodorsen", user_part("主翼"));
+    auto batch = dialog("theodorsen", "全翼型バッチ");
+    single->show();
+    batch->show();
+    halvane::testing::settle();
+    const QString named = single->windowTitle(), all = batch->windowTitle();
+    set_current_language(LANG_JA);
+    EXPECT_TRUE(named.endsWith(QStringLiteral(" 主翼"))) << named.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(named).remove(QStringLiteral("主翼")).toStdString())) << named.toStdString();
+    EXPECT_FALSE(contains_japanese(all.toStdString())) << all.toStdString();
 }
 
 TEST(AnalysisDialogs, ChoicesRangesAndBatchPreparation) {

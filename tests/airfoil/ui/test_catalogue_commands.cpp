@@ -238,6 +238,27 @@ TEST_F(CatalogueCommands, SequentialTheoryBatchSummarisesAndARerunSkipsAll) {
     EXPECT_TRUE(w->batch_action->isEnabled());
 }
 
+// In English the batch's progress names each airfoil as typed: a name that
+// is also a word of the program's texts stays as it is.
+TEST_F(CatalogueCommands, EnglishBatchProgressKeepsTheAirfoilsNameAsTyped) {
+    const QString name = QStringLiteral("主翼");
+    database::save_airfoil(db, name.toStdString(), "wing.dat", halvane::testing::naca4(0, 0, 12, 40), "test");
+    w = std::make_unique<MainWindow>(db);  // the list with the new airfoil, the last by name
+    w->prompts = &prompts;
+    choose_engine("theodorsen");
+    prompts.dialogs.push_back(accept);
+    prompts.answers.push_back(QMessageBox::Yes);
+    halvane::set_current_language(halvane::LANG_EN);
+    Access::start_batch(*w);
+    pump_until([&] { return w->batch_action->isEnabled(); });
+    halvane::set_current_language(halvane::LANG_JA);
+    const auto* dialog = w->findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const QString last = dialog->findChild<QLabel*>()->text();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Done: 主翼"))) << last.toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(QString(last).remove(name).toStdString())) << last.toStdString();
+}
+
 TEST_F(CatalogueCommands, BatchErrorListKeepsTheNewestThousand) {
     for (int i = 0; i < 1001; ++i) Access::batch_case_error(*w, QString::number(i));
     ASSERT_EQ(Access::batch_errors(*w).size(), 1000);

@@ -15,6 +15,7 @@
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "inline_pool.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -103,8 +104,10 @@ protected:
 TEST_F(ParallelBatch, XfoilQueueIsReynoldsMajorWithOneSettingsCopyPerCase) {
     ParallelBatchRunner runner(fake.facade(), "db", "xfoil", xfoil_settings({100000, 200000}), "xfoil", 2);
     ASSERT_EQ(runner.total, 6);
-    const std::vector<std::string> labels = {"A / Re=1e+05", "b / Re=1e+05", "C / Re=1e+05",
-                                             "A / Re=2e+05", "b / Re=2e+05", "C / Re=2e+05"};
+    // The names marked as the user's, to be shown as typed in either language.
+    const std::string a = user_part("A"), b = user_part("b"), c = user_part("C");
+    const std::vector<std::string> labels = {a + " / Re=1e+05", b + " / Re=1e+05", c + " / Re=1e+05",
+                                             a + " / Re=2e+05", b + " / Re=2e+05", c + " / Re=2e+05"};
     for (int i = 0; i < 6; ++i) {
         const BatchCase& c = runner.cases()[static_cast<size_t>(i)];
         EXPECT_EQ(c.label, labels[static_cast<size_t>(i)]);
@@ -151,7 +154,7 @@ TEST_F(ParallelBatch, MixedOutcomesAreCountedAndFinishedComesOnce) {
     EXPECT_FALSE(s.stopped);
     ASSERT_GE(progress.count(), 7);
     EXPECT_EQ(progress.first().at(2).toString(), QStringLiteral("8 並列でバッチ解析を開始しました"));
-    EXPECT_TRUE(runner.errors.front().startsWith(QStringLiteral("C / Re=")));
+    EXPECT_TRUE(runner.errors.front().startsWith(QString::fromStdString(user_part("C") + " / Re=")));
     EXPECT_TRUE(runner.errors.front().endsWith(QStringLiteral(": XFOIL failed")));
     // A re-run skips what is stored and retries the failures only.
     fake.failing.clear();
@@ -178,7 +181,7 @@ TEST_F(ParallelBatch, SweepWithoutAConvergedPointCountsAsAFailure) {
         EXPECT_EQ(summaries[0].saved, 3);
         EXPECT_EQ(summaries[0].errors, 1);
         ASSERT_EQ(runner.errors.size(), 1u);
-        EXPECT_TRUE(runner.errors.front().startsWith(QStringLiteral("unconverged")));
+        EXPECT_TRUE(runner.errors.front().startsWith(QString::fromStdString(user_part("unconverged"))));
         EXPECT_TRUE(runner.errors.front().endsWith(QStringLiteral("収束した点がありません")));
     }
 }
@@ -238,7 +241,7 @@ TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
     EXPECT_EQ(summaries[0].total, 4);
     EXPECT_EQ(summaries[0].saved, 3);
     EXPECT_EQ(summaries[0].errors, 1);
-    EXPECT_EQ(runner.errors.front(), QStringLiteral("broken: process ended"));
+    EXPECT_EQ(runner.errors.front(), QString::fromStdString(user_part("broken") + ": process ended"));
     EXPECT_TRUE(fake.pool_made);
     EXPECT_LE(fake.in_flight_max, 4);
     EXPECT_EQ(fake.stored.count({1, "Theodorsen-Garrick", 0.0}), 1u);
