@@ -7,6 +7,7 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -274,6 +275,9 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, in
     initialize(db_path);
     auto [record, points] = get_airfoil(db_path, airfoil_id);
     if (!record) throw InvalidValue("翼型が見つかりません: id=" + std::to_string(airfoil_id));
+    // Points that no coordinate file could hold (a damaged store) are not
+    // repaired into another outline: they stay as they are, for the user to see.
+    airfoil_coordinates::check_outline(points, user_part(record->name));
     auto [repaired, report] = repair(points, options.value_or(RepairOptions{}));
     const SectionMetrics m = geometry_metrics(repaired);
     const std::string raw_text = update_raw ? format_dat(record->name, repaired) : record->raw_text;

@@ -221,20 +221,25 @@ void MainWindow::_show_xfoil_status() {
 
 // ------------------------------------------------------------ single analysis
 
+bool MainWindow::_outline_refused(const QString& title) {
+    // Stored points that no coordinate file could hold are reported and kept
+    // as they are.
+    try {
+        airfoil_coordinates::check_outline(*current_coords, halvane::user_part(current_row->name));
+    } catch (const InvalidValue& e) {
+        prompts->warn(this, title, qtext(e.what()));
+        return true;
+    }
+    return false;
+}
+
 void MainWindow::_start_analysis() {
     if (!_solver_ready()) return;
     if (!current_row) {
         prompts->inform(this, QStringLiteral("XFOIL解析"), QStringLiteral("翼型を選択してください。"));
         return;
     }
-    // Stored points that no coordinate file could hold (a damaged store) are
-    // reported and kept as they are; no analysis runs on them.
-    try {
-        airfoil_coordinates::check_outline(*current_coords, halvane::user_part(current_row->name));
-    } catch (const InvalidValue& e) {
-        prompts->warn(this, QStringLiteral("XFOIL解析"), qtext(e.what()));
-        return;
-    }
+    if (_outline_refused(QStringLiteral("XFOIL解析"))) return;
     const std::string key = solver_panel->solver_key();
     std::optional<std::string> exe;
     if (key == theory_engines::XFOIL_KEY) {
@@ -773,6 +778,7 @@ void MainWindow::_open_qspec_design() {
         prompts->inform(this, QStringLiteral("Qspec逆設計"), QStringLiteral("翼型を選択してください。"));
         return;
     }
+    if (_outline_refused(QStringLiteral("Qspec逆設計"))) return;
     const bool shown = qspec_design_view::open_qspec_design(this, QString::fromStdString(current_row->name),
                                                             *current_coords,
                                                             QString::fromStdString(db_path.string()), *prompts);

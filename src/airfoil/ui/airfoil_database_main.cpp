@@ -863,6 +863,7 @@ void MainWindow::_repair_airfoil() {
         prompts->inform(this, QStringLiteral("座標の自動修正"), QStringLiteral("翼型を選択してください。"));
         return;
     }
+    if (_outline_refused(QStringLiteral("座標の自動修正"))) return;
     const int64_t id = *current_id;
     AirfoilRepairDialog dialog(db_path, id, current_row->name, *current_coords, this);
     dialog.prompts = prompts;

@@ -180,6 +180,10 @@ protected:
     void _toggle_auto_repair(bool checked);
     void _repair_airfoil();
     void _repair_all_airfoils();
+    // Whether the shown airfoil's stored points break the outline rules of a
+    // coordinate file (a damaged store): then the user is warned under
+    // `title`, and no analysis, repair or design takes them.
+    bool _outline_refused(const QString& title);
     void _open_inverse_design(const std::optional<std::string>& solver_key = std::nullopt);
     void _inverse_design_saved(int64_t airfoil_id);
 

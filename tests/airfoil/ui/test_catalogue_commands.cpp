@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "airfoil/analysis_archive.h"
 #include "airfoil/archive_import.h"
@@ -39,6 +41,7 @@
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/errors.h"
 #include "catalogue_window_support.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
@@ -701,6 +704,51 @@ TEST_F(CatalogueCommands, ADamagedStoredOutlineStartsNoAnalysis) {
     EXPECT_TRUE(w->run_button->isEnabled());
     EXPECT_EQ(run_rows(), 0);
     EXPECT_GT(database::get_airfoil(db, a).second.col(1).maxCoeff(), 1e307);
+}
+
+// Nor is a damaged stored outline (a value out of all proportion, one that
+// is not finite) repaired or designed on: each command refuses it with the
+// analysis's own words, and the stored points stay as they are.
+TEST_F(CatalogueCommands, ADamagedStoredOutlineIsNeitherRepairedNorDesignedOn) {
+    struct Command {
+        QString title;
+        std::function<void()> run;
+    };
+    const std::vector<Command> commands = {
+        {QStringLiteral("XFOIL解析"), [&] { w->run_button->click(); }},
+        {QStringLiteral("座標の自動修正"), [&] { w->repair_action->trigger(); }},
+        {QStringLiteral("Qspec逆設計"), [&] { w->qspec_action->trigger(); }},
+    };
+    const auto damaged = [&] {
+        const Eigen::MatrixX2d stored = database::get_airfoil(db, a).second;
+        return !stored.allFinite() || stored.cwiseAbs().maxCoeff() > 1e307;
+    };
+    for (const char* damage : {"y = 4.6e307", "x = 9e999"}) {
+        SCOPED_TRACE(damage);
+        database::connect(db).exec(std::string("UPDATE coordinates SET ") + damage +
+                                   " WHERE airfoil_id = " + std::to_string(a) + " AND sequence = 5");
+        w = std::make_unique<MainWindow>(db);  // the points as stored now
+        w->prompts = &prompts;
+        select(a);
+        choose_engine("theodorsen");
+        QStringList reasons;
+        for (const Command& c : commands) {
+            prompts.shown.clear();
+            prompts.dialog_titles.clear();
+            prompts.dialogs = {accept};
+            c.run();
+            EXPECT_TRUE(prompts.dialog_titles.isEmpty()) << prompts.dialog_titles.join(", ").toStdString();
+            ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join("\n").toStdString();
+            EXPECT_TRUE(prompts.shown[0].startsWith(c.title + QStringLiteral("|"))) << prompts.shown[0].toStdString();
+            reasons << prompts.shown[0].section(QLatin1Char('|'), 1);
+        }
+        EXPECT_EQ(reasons.size(), 3);
+        EXPECT_EQ(reasons.count(reasons.value(0)), 3) << reasons.join("\n").toStdString();
+        // The repair of the whole catalogue takes it no more.
+        EXPECT_THROW(database::repair_airfoil(db, a), InvalidValue);
+        EXPECT_TRUE(damaged());
+        EXPECT_EQ(run_rows(), 0);
+    }
 }
 
 }  // namespace
