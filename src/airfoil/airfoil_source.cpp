@@ -172,6 +172,8 @@ std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id) {
     return coord_cache().try_emplace(airfoil_id, points).first->second;
 }
 
+bool outline_missing(int64_t airfoil_id) { return airfoil_id != 0 && !coordinates(airfoil_id); }
+
 std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> split_surfaces(const Eigen::MatrixX2d& points) {
     const auto [upper, lower] = database::detail::surface(points);
     auto to_matrix = [](const database::detail::Surface& s) {

@@ -97,6 +97,14 @@ std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver = "");
 // only read it.
 std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id);
 
+// Whether a catalogue airfoil (id not 0) has no outline that coordinates()
+// hands out: no catalogue, no such row, too few or damaged points. A method
+// that then builds the section from the airframe's own figures says so
+// where its result is shown, with OUTLINE_FALLBACK_NOTE.
+bool outline_missing(int64_t airfoil_id);
+inline constexpr const char* OUTLINE_FALLBACK_NOTE =
+    "※ 翼型の座標を読めなかった断面は、機体諸元のキャンバーから作った中心線で計算しました";
+
 // (upper, lower) of a Selig loop, each in ascending x: the loop is cut at its
 // first point of smallest x, both parts keep that point, and the part with
 // the larger (or equal) mean y is the upper surface.

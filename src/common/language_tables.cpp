@@ -5186,6 +5186,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"  パネル ", "  panels "},
     {"(地面効果込み)", " (with ground effect)"},
     {"(上反角で有効翼幅が増えるため 1 を超えます)", " (above 1 because the dihedral increases the effective span)"},
+    {"※ 翼型の座標を読めなかった断面は、機体諸元のキャンバーから作った中心線で計算しました",
+     "* Sections whose airfoil coordinates could not be read were calculated on a mean line made from the "
+     "airframe's camber"},
     {"CDi遠方", "CDi far field"},
     {"CDi近傍", "CDi near field"},
     {"CDii近方", "CDii near field"},

@@ -172,6 +172,7 @@ WingSections sections_from_airframe(const aircraft::AircraftSpec& spec, bool cam
     const Eigen::Index n = static_cast<Eigen::Index>(rows.size());
     VectorXd y(n), x(n), z(n), c(n), t(n), m(n), p(n);
     std::map<int, std::pair<double, double>> cache;
+    bool fell_back = false;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Row& r = rows[static_cast<size_t>(i)];
         y[i] = half * r.eta;
@@ -185,11 +186,14 @@ WingSections sections_from_airframe(const aircraft::AircraftSpec& spec, bool cam
             auto it = cache.find(r.id);
             if (it == cache.end()) it = cache.emplace(r.id, camber_from_airfoil(r.id, spec)).first;
             mp = it->second;
+            fell_back = fell_back || airfoil_source::outline_missing(r.id);
         }
         m[i] = mp.first;
         p[i] = mp.second;
     }
-    return mirror_half_wing(y, x, z, c, t, m, p);
+    WingSections out = mirror_half_wing(y, x, z, c, t, m, p);
+    out.camber_fallback = fell_back;
+    return out;
 }
 
 Vector3d freestream_vector(double speed, double alpha_deg, double beta_deg) {

@@ -37,6 +37,9 @@ using CancelTest = std::function<bool()>;
 // and camber_p in [0.05, 0.95] after construction.
 struct WingSections {
     Eigen::VectorXd y, x_le, z_le, chord, twist_deg, camber_m, camber_p;
+    // Some station's camber pair is the airframe's (camber, 0.4) in place of
+    // its airfoil's, whose outline could not be read.
+    bool camber_fallback = false;
 
     // Checks and clips; throws InvalidValue with the stations' messages.
     WingSections(Eigen::VectorXd y, Eigen::VectorXd x_le, Eigen::VectorXd z_le, Eigen::VectorXd chord,

@@ -50,14 +50,28 @@ MeanLine camber_line(int airfoil_id, const AircraftSpec& spec) {
     return line;
 }
 
+namespace {
+
+// The airfoil of each stage: that of its inner section, else the wing's.
+std::vector<int> stage_airfoils(const AircraftSpec& spec, const std::vector<WingSection>& sections) {
+    std::vector<int> ids;
+    for (size_t k = 0; k + 1 < sections.size(); ++k) {
+        ids.push_back(sections[k].airfoil_id != 0 ? sections[k].airfoil_id : spec.wing_airfoil_id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+bool camber_falls_back(const AircraftSpec& spec, const std::vector<WingSection>& sections) {
+    const std::vector<int> ids = stage_airfoils(spec, sections);
+    return std::any_of(ids.begin(), ids.end(), [](int id) { return airfoil_source::outline_missing(id); });
+}
+
 CamberFunction camber_function(const AircraftSpec& spec, const std::vector<WingSection>& sections,
                                const std::function<MeanLine(int)>& mean_line) {
-    const int fallback = spec.wing_airfoil_id;
     std::vector<MeanLine> curves;
-    for (size_t k = 0; k + 1 < sections.size(); ++k) {
-        const int id = sections[k].airfoil_id != 0 ? sections[k].airfoil_id : fallback;
-        curves.push_back(mean_line ? mean_line(id) : camber_line(id, spec));
-    }
+    for (const int id : stage_airfoils(spec, sections)) curves.push_back(mean_line ? mean_line(id) : camber_line(id, spec));
     const double tip = std::max(sections.back().y, 1e-9);
     std::vector<double> edges;
     for (const WingSection& s : sections) edges.push_back(s.y / tip);
@@ -285,6 +299,7 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     r.ground_height = o.ground_height ? *o.ground_height : NaN;
     // The record keeps the main wing alive through an aliasing pointer.
     r.mesh = std::shared_ptr<const SurfaceMesh>(surfaces, &surfaces->front());
+    r.camber_fallback = o.camber && camber_falls_back(spec, wing_sections(spec));
 
     if (o.unsteady) {
         UnsteadyOptions u;

@@ -53,6 +53,9 @@ MeanLine camber_line(int airfoil_id, const aircraft::AircraftSpec& spec);
 // boundary. `mean_line` fetches a mean line (camber_line by default).
 CamberFunction camber_function(const aircraft::AircraftSpec& spec, const std::vector<WingSection>& sections,
                                const std::function<MeanLine(int)>& mean_line = {});
+// Whether camber_line falls back to the parabola for the airfoil of some
+// stage of the sections (one chosen but without a usable outline).
+bool camber_falls_back(const aircraft::AircraftSpec& spec, const std::vector<WingSection>& sections);
 
 // The right half of the main wing, y from 0 to the half span, with a station
 // inserted at the dihedral break. The leading edge follows from the
@@ -110,6 +113,9 @@ struct KatzVLMResult {
     double ground_height = std::numeric_limits<double>::quiet_NaN();
     std::vector<UnsteadyStep> unsteady;
     std::shared_ptr<const SurfaceMesh> mesh;
+    // Some stage's mean line is the parabola of the airframe's camber in
+    // place of its airfoil's, whose outline could not be read.
+    bool camber_fallback = false;
 
     // The fields the analysis overlay reads (strips and lattice).
     ResultFields overlay_fields() const;

@@ -71,8 +71,11 @@ CamberCurve camber_curve(long long airfoil_id, const aircraft::AircraftSpec& air
 AirframeCamberSlope::AirframeCamberSlope(const aircraft::AircraftSpec& airframe, const Planform& planform)
     : stations_(airframe.planform_stations()), sections_(planform.sections) {
     const long long base = airframe.wing_airfoil_id;
-    for (std::size_t i = 0; i + 1 < stations_.size(); ++i)
-        curves_.push_back(camber_curve(airfoil_or(stations_[i].airfoil_id, base), airframe));
+    for (std::size_t i = 0; i + 1 < stations_.size(); ++i) {
+        const long long id = airfoil_or(stations_[i].airfoil_id, base);
+        curves_.push_back(camber_curve(id, airframe));
+        fallback_ = fallback_ || airfoil_source::outline_missing(id);
+    }
     half_span_ = std::max(0.5 * airframe.span_m, 1e-9);
     blend_ = std::max(airframe.airfoil_blend_m / half_span_, 0.0);
     tip_twist_ = radians(airframe.twist_deg);

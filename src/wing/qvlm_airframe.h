@@ -49,6 +49,9 @@ public:
     std::size_t section_index(double eta) const;
 
     const std::vector<CamberCurve>& curves() const { return curves_; }
+    // Whether some section's airfoil had no outline to read
+    // (airfoil_source::outline_missing): its curve is the parabola.
+    bool camber_fallback() const { return fallback_; }
 
 private:
     std::vector<aircraft::PlanformStation> stations_;
@@ -57,6 +60,7 @@ private:
     double blend_ = 0.0;               // blending width over the half span
     double tip_twist_ = 0.0;           // radians
     std::vector<Section> sections_;    // of the planform passed in
+    bool fallback_ = false;
 };
 
 // The slope function of the airframe on `planform`, which must be the one

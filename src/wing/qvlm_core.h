@@ -216,6 +216,9 @@ struct Wing3DResult {
     std::optional<double> speed;
     std::optional<double> rho;
     std::optional<long> unknown_count;
+    // Some section's camber is the parabola of the airframe's camber in
+    // place of its airfoil's, whose outline could not be read.
+    bool camber_fallback = false;
 };
 
 // Fails for mach outside [0, 1), N < 1, a bad section, M_multhopp < 4, an

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "airfoil/airfoil_source.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/ginbon_vlm.h"
@@ -71,7 +72,9 @@ std::string summary_of(const GinbonResult& r) {
            cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
            " N   S=" + format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) +
            " m  AR=" + format_real(r.aspect_ratio, 2) +
-           "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。";
+           "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。" +
+           (r.sections && r.sections->camber_fallback ? "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE)
+                                                      : std::string());
 }
 
 OutcomePtr present(GinbonResult r) {

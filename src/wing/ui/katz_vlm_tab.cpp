@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "airfoil/airfoil_source.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/katz_vlm.h"
@@ -84,6 +85,7 @@ std::string summary_of(const KatzVLMResult& r) {
         text += "\n非定常 " + std::to_string(r.unsteady.size()) + " ステップ  移動 " + format_real(travel, 2) +
                 " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + ratio + ")";
     }
+    if (r.camber_fallback) text += "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE);
     return text;
 }
 

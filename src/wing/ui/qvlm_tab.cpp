@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "airfoil/airfoil_source.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -151,7 +152,9 @@ qvlm::Wing3DResult qvlm_airframe_solution(const aircraft::AircraftSpec& airframe
     const qvlm::AirframeCamberSlope slope = qvlm::camber_slope_from_airframe(airframe, planform);
     if (SpanLoadingWorker::stop_requested()) throw Cancelled("QVLM解析を停止しました");
     SpanLoadingWorker::report(18, "準連続渦格子の影響係数を計算中…");
-    return qvlm::solve_wing(planform, s.chordwise, radians(s.alpha_deg), s.mach, s.multhopp, slope);
+    qvlm::Wing3DResult result = qvlm::solve_wing(planform, s.chordwise, radians(s.alpha_deg), s.mach, s.multhopp, slope);
+    result.camber_fallback = slope.camber_fallback();
+    return result;
 }
 
 std::string qvlm_summary(const qvlm::Wing3DResult& r) {
@@ -172,6 +175,7 @@ std::string qvlm_summary(const qvlm::Wing3DResult& r) {
     text += "\n空力中心 " + field(10, 5, r.ac) + " MAC   CT       " + field(10, 7, r.CT);
     text += "\n揚力     " + field(10, 2, lift) + " N   誘導抗力 " + field(10, 3, drag) + " N";
     text += "\n*近方値は平板収束確認用。キャンバー・ねじり機では遠方CDiを採用";
+    if (r.camber_fallback) text += "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE);
     return text;
 }
 

@@ -17,9 +17,17 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/language.h"
 #include "support/test_support.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
+#include "wing/qvlm_core.h"
 #include "wing/ui/span_loading_methods.h"
 
 namespace halvane::wing {
@@ -179,6 +187,38 @@ TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
     const Finals refused = run_to_end(tab);
     EXPECT_EQ(refused.failed, 1);
     EXPECT_EQ(summary(tab), "VLM(Katz)解析エラー:\nInvalidValue: 平面形の折れ点は翼幅方向に増加している必要があります");
+}
+
+// A chosen airfoil whose stored outline cannot be read (a damaged row) is
+// calculated on the mean line of the airframe's camber, as the built-in
+// section is: the same figures, and the summary says so in either language.
+TEST(VortexLatticeTabs, AnUnreadableChosenOutlineIsToldInTheSummary) {
+    halvane::testing::ScopedCatalogue catalogue;
+    const int64_t damaged = catalogue.add_airfoil("wing", halvane::testing::naca4(4, 4, 12, 40));
+    database::connect(catalogue.path)
+        .exec("UPDATE coordinates SET y = 4.6e307 WHERE airfoil_id = " + std::to_string(damaged) + " AND sequence = 5");
+    const std::string note = "※ 翼型の座標を読めなかった断面は、機体諸元のキャンバーから作った中心線で計算しました";
+    EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
+    using Lift = std::function<double(const SpanLoadingOutcome&)>;
+    const std::vector<std::pair<std::string_view, Lift>> methods = {
+        {"katz", [](const SpanLoadingOutcome& o) { return o.record_as<katz::KatzVLMResult>()->cl; }},
+        {"ginbon", [](const SpanLoadingOutcome& o) { return o.record_as<ginbon::GinbonResult>()->cl; }},
+        {"qvlm", [](const SpanLoadingOutcome& o) { return o.record_as<qvlm::Wing3DResult>()->CL; }},
+    };
+    for (const auto& [key, lift] : methods) {
+        SCOPED_TRACE(std::string(key));
+        aircraft::AircraftSpec glider = aircraft::glider_airframe();
+        std::vector<double> cl;
+        for (const int chosen : {0, static_cast<int>(damaged)}) {
+            glider.wing_airfoil_id = chosen;
+            HostedTab tab(key);
+            tab.set_target(std::make_shared<AirframeTarget>(glider));
+            ASSERT_EQ(run_to_end(tab).completed, 1);
+            EXPECT_EQ(summary(tab).find(note) != std::string::npos, chosen != 0) << summary(tab);
+            cl.push_back(lift(*tab.last_result()));
+        }
+        EXPECT_NEAR(cl[1], cl[0], 1e-12);
+    }
 }
 
 TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
