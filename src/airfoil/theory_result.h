@@ -141,4 +141,22 @@ public:
                                   const CancelFn& is_cancelled = {}) const = 0;
 };
 
+// An engine built into the program whose adapter gives, at namespace scope,
+// the name and version texts, the text of its location, whether it is there,
+// and one run over the sweep whose record theory_run_of hands on:
+//   using FooEngine = AdapterEngine<SOLVER_NAME, SOLVER_VERSION, engine_file, available, run>;
+template <const char* const& Name, const char* const& Version, std::string (*EngineFile)(), bool (*Available)(),
+          auto Run>
+class AdapterEngine : public TheoryEngine {
+public:
+    std::string solver_name() const override { return Name; }
+    std::string solver_version() const override { return Version; }
+    std::string engine_file() const override { return EngineFile(); }
+    bool available() const override { return Available(); }
+    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates, const Json& settings,
+                          const ProgressFn& progress = {}, const CancelFn& is_cancelled = {}) const override {
+        return theory_run_of(Run(name, coordinates, settings, progress, is_cancelled));
+    }
+};
+
 }  // namespace halvane

@@ -428,14 +428,4 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     return EpplerRun{std::move(cfg), std::move(result), engine};
 }
 
-std::string EpplerEngine::engine_file() const { return eppler_analysis::engine_file(); }
-
-bool EpplerEngine::available() const { return eppler_analysis::available(); }
-
-TheoryRun EpplerEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                    const Json& settings, const ProgressFn& progress,
-                                    const CancelFn& is_cancelled) const {
-    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
-}
-
 }  // namespace halvane::eppler_analysis

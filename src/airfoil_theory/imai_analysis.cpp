@@ -187,14 +187,4 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     return ImaiRun{std::move(cfg), std::move(result), engine};
 }
 
-std::string ImaiEngine::engine_file() const { return imai_analysis::engine_file(); }
-
-bool ImaiEngine::available() const { return imai_analysis::available(); }
-
-TheoryRun ImaiEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                  const Json& settings, const ProgressFn& progress,
-                                  const CancelFn& is_cancelled) const {
-    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
-}
-
 }  // namespace halvane::imai_analysis

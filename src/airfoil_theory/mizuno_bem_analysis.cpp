@@ -129,14 +129,4 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     return MizunoRun{std::move(cfg), std::move(result), engine};
 }
 
-std::string MizunoBemEngine::engine_file() const { return mizuno_bem_analysis::engine_file(); }
-
-bool MizunoBemEngine::available() const { return mizuno_bem_analysis::available(); }
-
-TheoryRun MizunoBemEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                       const Json& settings, const ProgressFn& progress,
-                                       const CancelFn& is_cancelled) const {
-    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
-}
-
 }  // namespace halvane::mizuno_bem_analysis

@@ -46,14 +46,6 @@ struct MizunoRun {
 MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
               const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 
-class MizunoBemEngine : public TheoryEngine {
-public:
-    std::string solver_name() const override { return SOLVER_NAME; }
-    std::string solver_version() const override { return SOLVER_VERSION; }
-    std::string engine_file() const override;
-    bool available() const override;
-    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates, const Json& settings,
-                          const ProgressFn& progress = {}, const CancelFn& is_cancelled = {}) const override;
-};
+using MizunoBemEngine = AdapterEngine<SOLVER_NAME, SOLVER_VERSION, engine_file, available, run>;
 
 }  // namespace halvane::mizuno_bem_analysis

@@ -236,14 +236,4 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     return MoriguchiRun{std::move(cfg), std::move(result), engine};
 }
 
-std::string MoriguchiEngine::engine_file() const { return moriguchi_analysis::engine_file(); }
-
-bool MoriguchiEngine::available() const { return moriguchi_analysis::available(); }
-
-TheoryRun MoriguchiEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                       const Json& settings, const ProgressFn& progress,
-                                       const CancelFn& is_cancelled) const {
-    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
-}
-
 }  // namespace halvane::moriguchi_analysis

@@ -136,15 +136,6 @@ struct MoriguchiRun {
 MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
                  const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 
-class MoriguchiEngine : public TheoryEngine {
-public:
-    std::string solver_name() const override { return SOLVER_NAME; }
-    std::string solver_version() const override { return SOLVER_VERSION; }
-    std::string engine_file() const override;
-    bool available() const override;
-    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                          const Json& settings, const ProgressFn& progress = {},
-                          const CancelFn& is_cancelled = {}) const override;
-};
+using MoriguchiEngine = AdapterEngine<SOLVER_NAME, SOLVER_VERSION, engine_file, available, run>;
 
 }  // namespace halvane::moriguchi_analysis

@@ -587,14 +587,4 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     return MoriyaRun{std::move(cfg), std::move(result), engine};
 }
 
-std::string MoriyaEngine::engine_file() const { return moriya_analysis::engine_file(); }
-
-bool MoriyaEngine::available() const { return moriya_analysis::available(); }
-
-TheoryRun MoriyaEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                    const Json& settings, const ProgressFn& progress,
-                                    const CancelFn& is_cancelled) const {
-    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
-}
-
 }  // namespace halvane::moriya_analysis
