@@ -157,3 +157,30 @@ private:
 };
 
 }  // namespace halvane::satou
+
+// What both versions' namespaces offer of the shared theory: each takes these
+// names in whole (`using namespace satou::common_names;`), so that
+// satou_eng::chi0 and satou_jp::chi0 are the one kernel.
+namespace halvane::satou::common_names {
+
+using satou::AngleOfAttack;
+using satou::Array;
+using satou::ClosedContour;
+using satou::Closure;
+using satou::DesignOptions;
+using satou::DesignReport;
+using satou::GFunction;
+using satou::SatouSolution;
+using satou::SpeedTarget;
+using satou::SurfacePair;
+
+using satou::chi0;
+using satou::closure_coefficients;
+using satou::cumulative_simpson;
+using satou::periodic_simpson_integral;
+using satou::pressure_coefficient;
+using satou::q_alpha;
+using satou::safe_divide_and_fill;
+using satou::watson_conjugate;
+
+}  // namespace halvane::satou::common_names

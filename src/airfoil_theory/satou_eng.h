@@ -12,25 +12,7 @@
 
 namespace halvane::satou_eng {
 
-using satou::AngleOfAttack;
-using satou::Array;
-using satou::ClosedContour;
-using satou::Closure;
-using satou::DesignOptions;
-using satou::DesignReport;
-using satou::SatouSolution;
-using satou::SpeedTarget;
-using satou::GFunction;
-using satou::SurfacePair;
-
-using satou::chi0;
-using satou::closure_coefficients;
-using satou::cumulative_simpson;
-using satou::periodic_simpson_integral;
-using satou::safe_divide_and_fill;
-using satou::pressure_coefficient;
-using satou::q_alpha;
-using satou::watson_conjugate;
+using namespace satou::common_names;
 
 // (2-26)..(2-28) with the trailing edge at z = 0.
 SurfacePair integrate_surfaces(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
@@ -42,11 +24,7 @@ struct EngPolicy : satou::SharedKernels {
     static constexpr double trailing_edge_x = 0.0;
     static constexpr const char* default_name = "SatouEng_aerofoil";
     static constexpr bool has_theta_star = false;
-    static SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
-                                             const Array& g_up, const Array& g_lo, double A, double B,
-                                             double tau_over_pi, double h) {
-        return integrate_surfaces(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
-    }
+    static constexpr auto& integrate_coordinates = integrate_surfaces;
 };
 
 using SatouAerofoil = satou::SatouAerofoilT<EngPolicy>;

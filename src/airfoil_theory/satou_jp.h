@@ -15,25 +15,7 @@
 
 namespace halvane::satou_jp {
 
-using satou::AngleOfAttack;
-using satou::Array;
-using satou::ClosedContour;
-using satou::Closure;
-using satou::DesignOptions;
-using satou::DesignReport;
-using satou::GFunction;
-using satou::SatouSolution;
-using satou::SpeedTarget;
-using satou::SurfacePair;
-
-using satou::chi0;
-using satou::closure_coefficients;
-using satou::cumulative_simpson;
-using satou::periodic_simpson_integral;
-using satou::safe_divide_and_fill;
-using satou::pressure_coefficient;
-using satou::q_alpha;
-using satou::watson_conjugate;
+using namespace satou::common_names;
 
 // (3-9)..(3-11): x = 1 - e^(-A) X, so that the trailing edge lies at z = 1.
 SurfacePair integrate_surfaces(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
@@ -45,11 +27,7 @@ struct JpPolicy : satou::SharedKernels {
     static constexpr double trailing_edge_x = 1.0;
     static constexpr const char* default_name = "SatouJP_aerofoil";
     static constexpr bool has_theta_star = true;
-    static SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
-                                             const Array& g_up, const Array& g_lo, double A, double B,
-                                             double tau_over_pi, double h) {
-        return integrate_surfaces(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
-    }
+    static constexpr auto& integrate_coordinates = integrate_surfaces;
 };
 
 using SatouAerofoilJP = satou::SatouAerofoilT<JpPolicy>;
