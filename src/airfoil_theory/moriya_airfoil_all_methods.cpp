@@ -466,9 +466,7 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
     // A last pass with fewer modes is no mapping of the modes asked for.
     if (!all_modes) r.convergence.mark_not_converged("反復上限に達しました");
     const Array eta = eta_on_surfaces(r.geometry, xi);
-    const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
-    r.A_minus1 = c.A_minus1, r.B_minus1 = c.B_minus1, r.A0 = c.A0, r.B0 = c.B0;
-    r.A = c.A, r.B = c.B, r.a = c.a, r.b = c.b;
+    static_cast<MappingCoefficients&>(r) = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
     std::tie(r.xi, r.eta) = mapping_coordinates(r.theta, r.A_minus1, r.B_minus1, r.A0, r.B0, r.A, r.B, r.R);
     // Passes can settle on an abscissa that runs back and forth at the nose:
     // the ordinate read there belongs to other chord stations, the mapped

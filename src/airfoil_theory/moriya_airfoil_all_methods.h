@@ -118,22 +118,14 @@ std::pair<Array, Array> mapping_coordinates(const Array& theta, double A_minus1,
 // ---------------------------------------------------------------------------
 // 1941 mapping result
 
-// One solution of the 1941 successive mapping and the characteristics that
-// follow from its coefficients. The members recompute everything from the
-// fields on each call.
-struct MoriyaResult {
+// One solution of the 1941 successive mapping: the mapping coefficients of
+// its last pass and the characteristics that follow from them. The members
+// recompute everything from the fields on each call.
+struct MoriyaResult : MappingCoefficients {
     AirfoilGeometry geometry;
     Array theta;
     Array xi;
     Array eta;
-    double A_minus1 = 0.0;
-    double B_minus1 = 0.0;
-    double A0 = 0.0;
-    double B0 = 0.0;
-    Array A;
-    Array B;
-    Array a;
-    Array b;
     int iterations = 0;
     double residual = 0.0;
     // The residual of every pass against the tolerance.
