@@ -105,10 +105,6 @@ struct FuselageEditor::Drawing {
 
 FuselageEditor::FuselageEditor(AircraftGLWidget* glwidget)
     : PlanformEditorBase(glwidget), gl(glwidget) {
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
-
     auto label = [this](const QString& text) {
         auto* widget = new QLabel(text, this);
         widget->setStyleSheet(overlay::LABEL_STYLE);
@@ -613,13 +609,5 @@ void FuselageEditor::paintEvent(QPaintEvent*) {
         painter.drawText(label.position, text);
     }
 }
-
-// ---------------------------------------------------------------- input
-
-void FuselageEditor::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void FuselageEditor::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void FuselageEditor::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void FuselageEditor::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
-void FuselageEditor::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 }  // namespace halvane

@@ -192,12 +192,6 @@ protected:
     void _update_launchers();
 
     void paintEvent(QPaintEvent* event) override;
-    // Every pointer event goes on to the view beneath.
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
     // What the layout draws, in editor pixels.
     std::vector<SideLine> _lines;

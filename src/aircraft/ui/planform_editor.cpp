@@ -7,7 +7,6 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -51,9 +50,6 @@ PlanformEditor::PlanformEditor(AircraftGLWidget* glwidget)
     : PlanformEditorBase(glwidget),
       gl(glwidget),
       _selectors(this, _timer, [this] { _relayout(); }, [this](const QString& text) { _notify(text); }) {
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
     _build_widgets();
     _timer = new QTimer(this);
     _timer->setInterval(80);
@@ -570,14 +566,8 @@ void PlanformEditor::_relayout() {
     update();
 }
 
-// ------------------------------------------------------- painting, input
+// ------------------------------------------------------------- painting
 
 void PlanformEditor::paintEvent(QPaintEvent*) { overlay::paint_lines(this, _lines); }
-
-void PlanformEditor::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void PlanformEditor::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void PlanformEditor::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void PlanformEditor::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
-void PlanformEditor::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 }  // namespace halvane

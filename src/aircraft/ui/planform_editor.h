@@ -121,11 +121,6 @@ protected:
     void _notify(const QString& text) const;
 
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
     // What the last layout was made for: the view's size, camera and model
     // bounds and every airframe value the layouts read, rounded.

@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +42,6 @@ PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget)
     : PlanformEditorBase(glwidget),
       gl(glwidget),
       _selectors(this, _timer, [this] { _relayout(); }, [this](const QString& text) { _notify(text); }) {
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
     _build_widgets();
     _timer = new QTimer(this);
     _timer->setInterval(80);
@@ -480,12 +476,5 @@ void PropPlanformEditor::paintEvent(QPaintEvent*) {
         painter.drawText(entry.pos, text);
     }
 }
-
-// Pointer and wheel events over the overlay itself go on to the view beneath.
-void PropPlanformEditor::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void PropPlanformEditor::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void PropPlanformEditor::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void PropPlanformEditor::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
-void PropPlanformEditor::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 }  // namespace halvane

@@ -138,11 +138,6 @@ protected:
     overlay::OverlayCamera _camera() const;
 
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
     DrawingView _view_mode = DrawingView::Front;
     bool _updating = false;

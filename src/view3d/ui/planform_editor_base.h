@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <optional>
 
@@ -17,7 +19,13 @@ enum class DrawingView { Plan, Front, Side };
 
 class PlanformEditorBase : public QWidget {
 public:
-    explicit PlanformEditorBase(QWidget* view) : QWidget(view) {}
+    // A child of `view` that paints no background of its own and follows the
+    // pointer.
+    explicit PlanformEditorBase(QWidget* view) : QWidget(view) {
+        setAttribute(Qt::WA_NoSystemBackground, true);
+        setAutoFillBackground(false);
+        setMouseTracking(true);
+    }
 
     // Shows the editor (in `mode` when given) or hides it.
     virtual void set_active(bool on, std::optional<DrawingView> mode = std::nullopt) = 0;
@@ -31,6 +39,15 @@ public:
     virtual void commit_pending() {
         for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>()) box->interpretText();
     }
+
+protected:
+    // Every pointer event that misses the editor's own widgets goes on to the
+    // view beneath.
+    void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->ignore(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->ignore(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->ignore(); }
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
 }  // namespace halvane
