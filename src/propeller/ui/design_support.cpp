@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -140,6 +142,18 @@ QLabel* summary_label(const QString& text) {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("background:#eef1f8; border:1px solid #ccd; border-radius:4px; padding:6px;"));
     return label;
+}
+
+QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* text) {
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(summary);
+    text->setReadOnly(true);
+    text->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
+    tabs->addTab(text, QStringLiteral("結果テキスト"));
+    layout->addWidget(tabs, 1);
+    return panel;
 }
 
 

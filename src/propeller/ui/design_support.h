@@ -31,9 +31,11 @@ class QDialog;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QVBoxLayout;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QWidget;
 
 namespace halvane {
@@ -94,6 +96,9 @@ void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function
                         const std::function<void()>& load_from_model);
 // The word-wrapped summary label of a design result, showing its prompt.
 QLabel* summary_label(const QString& text = QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
+// The output side of a design dialog: `summary` over `tabs`, to which `text`
+// is added, read only in a fixed-pitch face, as the last page "結果テキスト".
+QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* text);
 
 // Shows a design result's summary on its label: `lines` of items, each a
 // fixed text with its figures ("<b>推力 T = 26.00 N</b>"). Japanese joins the

@@ -212,12 +212,7 @@ QWidget* LarrabeeDialog::_build_foil_group() {
 }
 
 QWidget* LarrabeeDialog::_build_output_panel() {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
     lbl_summary = summary_label();
-    layout->addWidget(lbl_summary);
-
     auto* tabs = new QTabWidget;
     auto* chord_page = new QWidget;
     auto* chord_layout = new QVBoxLayout(chord_page);
@@ -231,11 +226,7 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     plot_re = new PlotWidget(QStringLiteral("r [m]"), QStringLiteral("Reynolds number [-]"));
     tabs->addTab(plot_re, QStringLiteral("レイノルズ数"));
     txt_result = new QPlainTextEdit;
-    txt_result->setReadOnly(true);
-    txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
-    tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
-    layout->addWidget(tabs, 1);
-    return panel;
+    return design_output_panel(lbl_summary, tabs, txt_result);
 }
 
 // ------------------------------------------------------------- condition

@@ -220,12 +220,7 @@ QWidget* QuorvelDialog::_build_section_group() {
 }
 
 QWidget* QuorvelDialog::_build_output_panel() {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
     lbl_summary = summary_label();
-    layout->addWidget(lbl_summary);
-
     const QString x = QStringLiteral("position [m]");
     plot_chord = new PlotWidget(x, QStringLiteral("chord [mm]"));
     plot_phi = new PlotWidget(x, QStringLiteral("phi [deg]"));
@@ -238,11 +233,7 @@ QWidget* QuorvelDialog::_build_output_panel() {
     tabs->addTab(two_plots(plot_gamma, plot_re), QStringLiteral("循環・レイノルズ数"));
     tabs->addTab(two_plots(plot_cl, plot_cd), QStringLiteral("Cl・Cd"));
     txt_result = new QPlainTextEdit;
-    txt_result->setReadOnly(true);
-    txt_result->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
-    tabs->addTab(txt_result, QStringLiteral("結果テキスト"));
-    layout->addWidget(tabs, 1);
-    return panel;
+    return design_output_panel(lbl_summary, tabs, txt_result);
 }
 
 QString QuorvelDialog::method_key() const {
