@@ -155,6 +155,28 @@ void DockPanel::_report_failure(const QString& title, const std::exception& erro
     prompts->warn(this, title, LanguageManager::with_user_path(message, path));
 }
 
+QLabel* DockPanel::problem_label(QWidget* page) {
+    auto* label = new QLabel(page);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    label->hide();
+    return label;
+}
+
+void DockPanel::export_store_copy(const QString& title, const QString& suggested, const QString& file,
+                                  const std::function<void(const std::string& path)>& write) {
+    const QString path = prompts->ask_save_path(this, title, suggested, DB_FILTER);
+    if (path.isEmpty()) return;
+    try {
+        write(path.toStdString());
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
+        return;
+    }
+    _notify(QStringLiteral("%1 を書き出しました → %2")
+                .arg(LanguageManager::user_part(file), LanguageManager::user_part(path)));
+}
+
 LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget* parent)
     : DockPanel(parent), texts(panel_texts) {
     auto* layout = new QVBoxLayout(this);
@@ -179,10 +201,7 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     layout->setContentsMargins(4, 6, 4, 4);
     layout->setSpacing(6);
 
-    problem = new QLabel(page);
-    problem->setWordWrap(true);
-    problem->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
-    problem->hide();
+    problem = problem_label(page);
     layout->addWidget(problem);
 
     table = new QTableWidget(page);
@@ -468,17 +487,8 @@ void LibraryPanelBase::delete_selected() {
 
 void LibraryPanelBase::export_db() {
     if (db == nullptr) return;
-    const QString path =
-        prompts->ask_save_path(this, QStringLiteral("データベースの書き出し"), export_default_name(), DB_FILTER);
-    if (path.isEmpty()) return;
-    try {
-        db->export_to(path.toStdString());
-    } catch (const std::exception& e) {
-        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
-        return;
-    }
-    _notify(QStringLiteral("%1 を書き出しました → %2")
-                .arg(LanguageManager::user_part(q(db->filename())), LanguageManager::user_part(path)));
+    export_store_copy(QStringLiteral("データベースの書き出し"), export_default_name(), q(db->filename()),
+                      [this](const std::string& path) { db->export_to(path); });
 }
 
 void LibraryPanelBase::import_db() {

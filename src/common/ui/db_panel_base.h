@@ -128,6 +128,14 @@ protected:
     // Reports a failed action in a warning box and the log; a chosen `path`
     // (or its folder) that the error names stays as typed.
     void _report_failure(const QString& title, const std::exception& error, const QString& path = QString());
+    // The hidden line on `page` that says, in red, why the store cannot be
+    // used (shown in place of its list).
+    static QLabel* problem_label(QWidget* page);
+    // Asks where to write a copy of the store `file` (a dialog titled `title`
+    // that offers `suggested`), writes it through `write`, then tells where it
+    // went or why it failed.
+    void export_store_copy(const QString& title, const QString& suggested, const QString& file,
+                           const std::function<void(const std::string& path)>& write);
 
 };
 

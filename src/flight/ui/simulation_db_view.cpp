@@ -42,8 +42,6 @@ void refresh_on_language_change(QWidget* owner, const std::function<void()>& ref
     }
 }
 
-const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
-
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kind.toStdString())); }
 
@@ -425,10 +423,7 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     row->addWidget(result_filter);
     layout->addLayout(row);
 
-    problem = new QLabel(page);
-    problem->setWordWrap(true);
-    problem->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
-    problem->hide();
+    problem = problem_label(page);
     layout->addWidget(problem);
 
     table = new QTableWidget(page);
@@ -826,17 +821,9 @@ bool SimulationLibraryPanel::clear_all() {
 
 void SimulationLibraryPanel::export_db() {
     if (db == nullptr) return;
-    const QString path =
-        prompts->ask_save_path(this, QStringLiteral("シミュレーションDBの書き出し"), q(db->filename()), DB_FILTER);
-    if (path.isEmpty()) return;
-    try {
-        db->export_to(path.toStdString());
-    } catch (const std::exception& e) {
-        _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
-        return;
-    }
-    _notify(QStringLiteral("%1 を書き出しました → %2")
-                .arg(LanguageManager::user_part(q(db->filename())), LanguageManager::user_part(path)));
+    const QString file = q(db->filename());
+    export_store_copy(QStringLiteral("シミュレーションDBの書き出し"), file, file,
+                      [this](const std::string& path) { db->export_to(path); });
 }
 
 void SimulationLibraryPanel::vacuum_db() {
