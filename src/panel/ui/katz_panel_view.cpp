@@ -55,7 +55,7 @@ std::string joined(const std::vector<std::string>& names, const std::string& sep
 
 KatzThread::KatzThread(PartMeshMap parts, aircraft::AircraftSpec airframe, katz::KatzSettings settings,
                        QObject* parent)
-    : QThread(parent), parts_(std::move(parts)), airframe_(std::move(airframe)), settings_(settings) {}
+    : PanelRunThread(std::move(parts), std::move(airframe), parent), settings_(settings) {}
 
 void KatzThread::run() {
     try {

@@ -21,7 +21,7 @@
 namespace halvane::panel_ui {
 
 // The worker of one run: katz::analyze() on its own copies.
-class KatzThread : public QThread {
+class KatzThread : public PanelRunThread {
     Q_OBJECT
 
 public:
@@ -30,15 +30,11 @@ public:
 
 signals:
     void completed(halvane::panel_ui::KatzModelPtr model, halvane::panel_ui::KatzResultPtr result);
-    void failed(const QString& message);
-    void advanced(int percent, const QString& message);
 
 protected:
     void run() override;
 
 private:
-    const PartMeshMap parts_;
-    const aircraft::AircraftSpec airframe_;
     const katz::KatzSettings settings_;
 };
 

@@ -45,7 +45,7 @@ long wake_panel_count(const suscap::Model& model) {
 
 PanelMethodThread::PanelMethodThread(PartMeshMap parts, aircraft::AircraftSpec airframe,
                                      panel_method::PanelAnalysisSettings settings, QObject* parent)
-    : QThread(parent), parts_(std::move(parts)), airframe_(std::move(airframe)), settings_(std::move(settings)) {}
+    : PanelRunThread(std::move(parts), std::move(airframe), parent), settings_(std::move(settings)) {}
 
 void PanelMethodThread::run() {
     try {

@@ -24,7 +24,7 @@ class QComboBox;
 namespace halvane::panel_ui {
 
 // The worker of one run: analyze() on its own copies.
-class PanelMethodThread : public QThread {
+class PanelMethodThread : public PanelRunThread {
     Q_OBJECT
 
 public:
@@ -35,15 +35,11 @@ public:
 
 signals:
     void completed(halvane::panel_ui::OutputPtr output);
-    void failed(const QString& message);
-    void advanced(int percent, const QString& message);
 
 protected:
     void run() override;
 
 private:
-    const PartMeshMap parts_;
-    const aircraft::AircraftSpec airframe_;
     const panel_method::PanelAnalysisSettings settings_;
 };
 

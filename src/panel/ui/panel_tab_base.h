@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "aircraft/aircraft_spec.h"
 #include "geometry3d/part_mesh.h"
@@ -72,6 +73,25 @@ PanelTargetPtr view_target(AircraftGLWidget* view);
 // modelling view builds them, built again only when the airframe has
 // changed (null for none).
 PanelTargetPtr panel_target(wing::TargetPtr target);
+
+// What the worker of one run shares: its own copies of the part mesh map and
+// the airframe, made when the run starts, and the progress and failure it
+// reports; each method adds its settings, its run() and its result signal.
+class PanelRunThread : public QThread {
+    Q_OBJECT
+
+public:
+    PanelRunThread(PartMeshMap parts, aircraft::AircraftSpec airframe, QObject* parent)
+        : QThread(parent), parts_(std::move(parts)), airframe_(std::move(airframe)) {}
+
+signals:
+    void failed(const QString& message);
+    void advanced(int percent, const QString& message);
+
+protected:
+    const PartMeshMap parts_;
+    const aircraft::AircraftSpec airframe_;
+};
 
 class PanelTabBase : public QWidget, public wing::MethodPanel {
     Q_OBJECT
