@@ -27,6 +27,7 @@
 #include "optimisation/jones_overlay.h"
 #include "optimisation/jones_xfoil_auto.h"
 #include "optimisation/ui/jones_plot.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
@@ -127,19 +128,8 @@ JonesPanel::JonesPanel(QWidget* parent, Prompts* prompts)
     layout->addWidget(conditions_box);
     layout->addWidget(nonlinear_box);
 
-    auto* run_row = new QHBoxLayout;
-    airframe_label = new QLabel(QStringLiteral("機体未選択"));
-    airframe_label->setStyleSheet("font-weight:bold; color:#1d3a63;");
-    run_button = new QPushButton(QStringLiteral("Jones 最適荷重を計算"));
-    cancel_button = new QPushButton(QStringLiteral("停止"));
-    cancel_button->setEnabled(false);
-    export_button = new QPushButton(QStringLiteral("CSV保存"));
-    export_button->setEnabled(false);
-    run_row->addWidget(airframe_label, 1);
-    run_row->addWidget(run_button);
-    run_row->addWidget(cancel_button);
-    run_row->addWidget(export_button);
-    layout->addLayout(run_row);
+    layout->addLayout(wing::analysis_run_row(QStringLiteral("Jones 最適荷重を計算"), QStringLiteral("CSV保存"),
+                                             airframe_label, run_button, cancel_button, export_button));
 
     auto* progress_row = new QHBoxLayout;
     progress_label = wrapped_label(QStringLiteral("解析待機中"));

@@ -219,19 +219,8 @@ NonplanarOptimizationPanel::NonplanarOptimizationPanel(QWidget* parent)
     form->addRow(QStringLiteral("曲げ剛性 EI:"), ei);
     layout->addWidget(conditions);
 
-    auto* run_row = new QHBoxLayout;
-    airframe_label = new QLabel(QStringLiteral("機体未選択"));
-    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
-    run_button = new QPushButton(QStringLiteral("TR-797 最適設計を計算"));
-    cancel_button = new QPushButton(QStringLiteral("停止"));
-    cancel_button->setEnabled(false);
-    export_button = new QPushButton(QStringLiteral("CSV出力"));
-    export_button->setEnabled(false);
-    run_row->addWidget(airframe_label, 1);
-    run_row->addWidget(run_button);
-    run_row->addWidget(cancel_button);
-    run_row->addWidget(export_button);
-    layout->addLayout(run_row);
+    layout->addLayout(wing::analysis_run_row(QStringLiteral("TR-797 最適設計を計算"), QStringLiteral("CSV出力"),
+                                             airframe_label, run_button, cancel_button, export_button));
 
     auto* progress_row = new QHBoxLayout;
     progress_label = new QLabel(QStringLiteral("解析待機中"));

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -79,6 +82,23 @@ QScrollArea* scroll_page(QWidget* page) {
     area->setWidget(page);
     area->setMinimumSize(1, 1);
     return area;
+}
+
+QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_text, QLabel*& airframe,
+                              QPushButton*& run, QPushButton*& cancel, QPushButton*& export_button) {
+    auto* row = new QHBoxLayout;
+    airframe = new QLabel(QStringLiteral("機体未選択"));
+    airframe->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    run = new QPushButton(run_text);
+    cancel = new QPushButton(QStringLiteral("停止"));
+    cancel->setEnabled(false);
+    export_button = new QPushButton(export_text);
+    export_button->setEnabled(false);
+    row->addWidget(airframe, 1);
+    row->addWidget(run);
+    row->addWidget(cancel);
+    row->addWidget(export_button);
+    return row;
 }
 
 QGroupBox* take_conditions_group(QWidget* panel, const QStringList& titles) {

@@ -24,6 +24,9 @@
 
 class QAbstractButton;
 class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QTableWidget;
 class QWidget;
@@ -78,6 +81,13 @@ QString target_changed_message(const AnalysisTarget* target);
 // A new frameless scroll area holding `page`, resizing it to its width,
 // scrolling vertically only, never asking for more than 1 x 1 pixels.
 QScrollArea* scroll_page(QWidget* page);
+
+// The row under an analysis window's conditions, made into the given
+// pointers: the airframe line ("機体未選択" in bold until there is a target,
+// taking the room left), the run button, "停止" and the export button, the
+// last two disabled.
+QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_text, QLabel*& airframe,
+                              QPushButton*& run, QPushButton*& cancel, QPushButton*& export_button);
 
 // The first direct item of the panel's top-level layout that is a group box
 // whose title contains one of `titles`, taken out of the layout (the box

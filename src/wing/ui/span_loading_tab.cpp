@@ -25,6 +25,7 @@
 #include "common/number_text.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::wing {
@@ -90,20 +91,9 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
     alpha = method_->build_conditions(*this, *form);
     layout->addWidget(conditions);
 
-    auto* row = new QHBoxLayout();
-    airframe_label = new QLabel(QStringLiteral("機体未選択"), this);
-    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
-    run_button = new QPushButton(qtext(texts.run_caption), this);
-    cancel_button = new QPushButton(QStringLiteral("停止"), this);
-    export_button = new QPushButton(QStringLiteral("CSV出力"), this);
+    layout->addLayout(analysis_run_row(qtext(texts.run_caption), QStringLiteral("CSV出力"), airframe_label, run_button,
+                                       cancel_button, export_button));
     run_button->setEnabled(false);
-    cancel_button->setEnabled(false);
-    export_button->setEnabled(false);
-    row->addWidget(airframe_label, 1);
-    row->addWidget(run_button);
-    row->addWidget(cancel_button);
-    row->addWidget(export_button);
-    layout->addLayout(row);
     connect(run_button, &QPushButton::clicked, this, &SpanLoadingTab::run_analysis);
     connect(cancel_button, &QPushButton::clicked, this, &SpanLoadingTab::cancel_analysis);
     connect(export_button, &QPushButton::clicked, this, &SpanLoadingTab::export_csv);
