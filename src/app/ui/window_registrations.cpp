@@ -71,6 +71,22 @@ LibraryDockHandle library_dock_handle(Dock* dock) {
     return handle;
 }
 
+// The handle of a design library dock (propellers, aircraft): that of a
+// library dock, with saving under a new name and the stored and replace
+// callbacks of its panel.
+template <class Dock>
+LibraryDockHandle design_dock_handle(Dock* dock) {
+    LibraryDockHandle handle = library_dock_handle(dock);
+    handle.save_as = [dock] { dock->library()->save_as(); };
+    handle.set_stored_callback = [dock](std::function<void()> stored) {
+        dock->library()->stored_callback = std::move(stored);
+    };
+    handle.set_replace_callback = [dock](std::function<bool()> replace) {
+        dock->library()->replace_callback = std::move(replace);
+    };
+    return handle;
+}
+
 }  // namespace
 
 MainWindowRegistry& main_window_registry() {
@@ -238,27 +254,13 @@ void register_application_windows() {
     // The library docks of the right-hand dock area.
     registry.propeller_dock = [](QWidget* parent) {
         auto* dock = new PropellerDBDock(parent);
-        LibraryDockHandle handle = library_dock_handle(dock);
-        handle.save_as = [dock] { dock->library()->save_as(); };
-        handle.set_stored_callback = [dock](std::function<void()> stored) {
-            dock->library()->stored_callback = std::move(stored);
-        };
-        handle.set_replace_callback = [dock](std::function<bool()> replace) {
-            dock->library()->replace_callback = std::move(replace);
-        };
+        LibraryDockHandle handle = design_dock_handle(dock);
         handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
         return handle;
     };
     registry.aircraft_dock = [](QWidget* parent) {
         auto* dock = new AircraftDBDock(parent);
-        LibraryDockHandle handle = library_dock_handle(dock);
-        handle.save_as = [dock] { dock->library()->save_as(); };
-        handle.set_stored_callback = [dock](std::function<void()> stored) {
-            dock->library()->stored_callback = std::move(stored);
-        };
-        handle.set_replace_callback = [dock](std::function<bool()> replace) {
-            dock->library()->replace_callback = std::move(replace);
-        };
+        LibraryDockHandle handle = design_dock_handle(dock);
         handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);
         };
