@@ -10,21 +10,11 @@
 #include <cmath>
 
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "flight/sim_hud_text.h"
 #include "flight/ui/flight_sim_widget.h"
 
 namespace halvane::flight {
-
-QDoubleSpinBox* SimSettingsDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                                         double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(lo, hi);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setSuffix(suffix);
-    box->setValue(value);
-    return box;
-}
 
 SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent) : QDialog(parent), sim(simulator) {
     setWindowTitle(QStringLiteral("フライトシミュレータ設定"));
@@ -35,12 +25,12 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
 
     auto* venue = new QGroupBox(QStringLiteral("気象・競技場"));
     auto* venue_form = new QFormLayout(venue);
-    wind = _spin(m.wind_speed, 0.0, 20.0, QStringLiteral(" m/s"), 1, 0.5);
-    wind_dir = _spin(m.wind_dir_deg, -180.0, 180.0, QStringLiteral(" °"), 0, 10.0);
-    deck_h = _spin(cfg.deck_height_m(), 4.0, 40.0, QStringLiteral(" m"), 1, 0.5);
-    offshore = _spin(cfg.offshore_m(), 0.0, 160.0, QStringLiteral(" m"), 0, 5.0);
-    pier_len = _spin(cfg.pier_length_m(), 20.0, 260.0, QStringLiteral(" m"), 0, 5.0);
-    slope_len = _spin(cfg.pier_slope_length_m(), 8.0, 160.0, QStringLiteral(" m"), 0, 2.0);
+    wind = double_spin(m.wind_speed, 0.0, 20.0, 1, QStringLiteral(" m/s"), 0.5);
+    wind_dir = double_spin(m.wind_dir_deg, -180.0, 180.0, 0, QStringLiteral(" °"), 10.0);
+    deck_h = double_spin(cfg.deck_height_m(), 4.0, 40.0, 1, QStringLiteral(" m"), 0.5);
+    offshore = double_spin(cfg.offshore_m(), 0.0, 160.0, 0, QStringLiteral(" m"), 5.0);
+    pier_len = double_spin(cfg.pier_length_m(), 20.0, 260.0, 0, QStringLiteral(" m"), 5.0);
+    slope_len = double_spin(cfg.pier_slope_length_m(), 8.0, 160.0, 0, QStringLiteral(" m"), 2.0);
     venue_form->addRow(QStringLiteral("風速:"), wind);
     venue_form->addRow(QStringLiteral("風向 (0=向かい風):"), wind_dir);
     venue_form->addRow(QStringLiteral("高台の高さ:"), deck_h);
@@ -51,12 +41,12 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
 
     auto* body = new QGroupBox(QStringLiteral("機体諸元"));
     auto* body_form = new QFormLayout(body);
-    mass = _spin(spec.mass_kg, 30.0, 300.0, QStringLiteral(" kg"), 1, 1.0);
-    area = _spin(spec.wing_area_m2, 3.0, 40.0, QStringLiteral(" m²"), 2, 0.5);
-    ar = _spin(spec.aspect_ratio, 4.0, 40.0, QString(), 2, 0.5);
-    cd0 = _spin(spec.cd0, 0.005, 0.12, QString(), 4, 0.002);
-    cl_trim = _spin(spec.cl_trim, 0.2, 1.4, QString(), 2, 0.05);
-    v0 = _spin(spec.launch_speed, 2.0, 8.0, QStringLiteral(" m/s"), 1, 0.5);
+    mass = double_spin(spec.mass_kg, 30.0, 300.0, 1, QStringLiteral(" kg"), 1.0);
+    area = double_spin(spec.wing_area_m2, 3.0, 40.0, 2, QStringLiteral(" m²"), 0.5);
+    ar = double_spin(spec.aspect_ratio, 4.0, 40.0, 2, QString(), 0.5);
+    cd0 = double_spin(spec.cd0, 0.005, 0.12, 4, QString(), 0.002);
+    cl_trim = double_spin(spec.cl_trim, 0.2, 1.4, 2, QString(), 0.05);
+    v0 = double_spin(spec.launch_speed, 2.0, 8.0, 1, QStringLiteral(" m/s"), 0.5);
     body_form->addRow(QStringLiteral("全備質量:"), mass);
     body_form->addRow(QStringLiteral("主翼面積:"), area);
     body_form->addRow(QStringLiteral("アスペクト比:"), ar);
@@ -67,9 +57,9 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
 
     prop_group = new QGroupBox(QStringLiteral("人力プロペラ (人力プロペラ機のとき有効)"));
     auto* prop_form = new QFormLayout(prop_group);
-    power = _spin(spec.pilot_power_w, 0.0, 800.0, QStringLiteral(" W"), 0, 10.0);
-    prop_eff = _spin(spec.prop_efficiency, 0.3, 0.95, QString(), 2, 0.01);
-    prop_dia = _spin(spec.prop_diameter_m, 0.5, 6.0, QStringLiteral(" m"), 2, 0.1);
+    power = double_spin(spec.pilot_power_w, 0.0, 800.0, 0, QStringLiteral(" W"), 10.0);
+    prop_eff = double_spin(spec.prop_efficiency, 0.3, 0.95, 2, QString(), 0.01);
+    prop_dia = double_spin(spec.prop_diameter_m, 0.5, 6.0, 2, QStringLiteral(" m"), 0.1);
     prop_form->addRow(QStringLiteral("ペダル出力:"), power);
     prop_form->addRow(QStringLiteral("プロペラ効率:"), prop_eff);
     prop_form->addRow(QStringLiteral("プロペラ直径:"), prop_dia);

@@ -45,10 +45,6 @@ public:
     QLabel* info;
 
 private:
-    // A spin box with its range, decimals, step and suffix set before the
-    // value, so that the value is clamped and rounded.
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                                 double step);
     // The line of what the entered data give.
     void _update_info();
 };

@@ -18,6 +18,7 @@
 #include "common/numeric.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "wing/main_wing_analysis.h"
 #include "wing/ui/wing_analysis_dialog.h"
 
@@ -51,10 +52,10 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
 
     auto* conditions = new QGroupBox(QStringLiteral("簡易解析条件"));
     auto* form = new QFormLayout(conditions);
-    speed = condition_spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
-    alpha = condition_spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
-    density = condition_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    slope = condition_spin(2.0 * std::numbers::pi, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.1);
+    speed = double_spin(12.0, 1.0, 120.0, 2, QStringLiteral(" m/s"), 1.0);
+    alpha = double_spin(4.0, -15.0, 20.0, 2, QStringLiteral(" °"), 0.5);
+    density = double_spin(1.225, 0.5, 1.5, 3, QStringLiteral(" kg/m³"), 0.005);
+    slope = double_spin(2.0 * std::numbers::pi, 3.0, 8.0, 3, QStringLiteral(" /rad"), 0.1);
     basis_count = new QSpinBox;
     basis_count->setRange(3, 60);
     basis_count->setValue(lcm_basis_count(WingConditions{}.divisions));

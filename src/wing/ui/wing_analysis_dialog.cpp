@@ -25,6 +25,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/local_circulation_figure.h"
@@ -113,17 +114,6 @@ const aircraft::AircraftSpec& WingAnalysisDialog::spec() const {
     return a ? *a : none;
 }
 
-QDoubleSpinBox* condition_spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                               double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(lo, hi);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setSuffix(suffix);
-    box->setValue(value);
-    return box;
-}
-
 QGroupBox* WingAnalysisDialog::_build_input_panel() {
     auto* box = new QGroupBox(QStringLiteral("解析の条件"));
     box->setMaximumWidth(330);
@@ -132,10 +122,10 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     method = new QComboBox;
     method->addItem(QStringLiteral("局所運動量理論 (NAL TR-657)"), QStringLiteral("lmt"));
     method->addItem(QStringLiteral("局所循環法 (楕円翼の重ね合わせ)"), QStringLiteral("lcm"));
-    speed = condition_spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
-    alpha = condition_spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
-    density = condition_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    slope = condition_spin(2.0 * std::numbers::pi, 3.0, 8.0, QString(), 3, 0.1);
+    speed = double_spin(12.0, 1.0, 120.0, 2, QStringLiteral(" m/s"), 1.0);
+    alpha = double_spin(4.0, -15.0, 20.0, 2, QStringLiteral(" °"), 0.5);
+    density = double_spin(1.225, 0.5, 1.5, 3, QStringLiteral(" kg/m³"), 0.005);
+    slope = double_spin(2.0 * std::numbers::pi, 3.0, 8.0, 3, QString(), 0.1);
     divisions = new QSpinBox;
     divisions->setRange(4, 200);
     divisions->setValue(50);

@@ -41,11 +41,6 @@ namespace halvane::wing {
 
 class WingAnalysisGeometryEditor;
 
-// A spin box of a conditions form, set up in this order: range, decimals,
-// single step, suffix, then the value (held rounded to the decimals).
-QDoubleSpinBox* condition_spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
-                               double step = 1.0);
-
 class WingAnalysisDialog : public QDialog {
     Q_OBJECT
 
