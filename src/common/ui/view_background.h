@@ -6,8 +6,11 @@
 // library.
 #pragma once
 
+#include <QBrush>
 #include <QColor>
+#include <QLinearGradient>
 
+#include <algorithm>
 #include <array>
 
 namespace halvane {
@@ -37,6 +40,18 @@ public:
     }
 
 protected:
+    // What the background paints over a view `height` pixels high: the
+    // vertical gradient from top to bottom, or the solid colour.
+    QBrush background_brush(int height) const {
+        if (bg_gradient_enabled) {
+            QLinearGradient gradient(QPointF(0, 0), QPointF(0, std::max(height, 1)));
+            gradient.setColorAt(0.0, bg_gradient_top);
+            gradient.setColorAt(1.0, bg_gradient_bottom);
+            return QBrush(gradient);
+        }
+        return QBrush(bg_color);
+    }
+
     // A new view starts with the gradient on.
     BackgroundView(const QColor& solid, const QColor& top, const QColor& bottom)
         : bg_color(solid), bg_gradient_top(top), bg_gradient_bottom(bottom) {}

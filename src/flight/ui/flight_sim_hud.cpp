@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QLinearGradient>
 #include <algorithm>
 
 #include "common/ui/language_manager.h"
@@ -25,13 +24,7 @@ QString from_std(const std::string& text) { return QString::fromStdString(text);
 
 QBrush FlightSimWidget::_background_brush() const {
     if (!_sky_visible) return QBrush(QColor(0, 0, 0));
-    if (bg_gradient_enabled) {
-        QLinearGradient gradient(QPointF(0, 0), QPointF(0, std::max(height(), 1)));
-        gradient.setColorAt(0.0, bg_gradient_top);
-        gradient.setColorAt(1.0, bg_gradient_bottom);
-        return QBrush(gradient);
-    }
-    return QBrush(bg_color);
+    return background_brush(height());
 }
 
 // ------------------------------------------------------------------- labels

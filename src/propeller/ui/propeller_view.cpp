@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QFormLayout>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -281,15 +280,7 @@ void PropellerGLWidget::resizeGL(int w, int h) {
     _layout_model_tree();
 }
 
-QBrush PropellerGLWidget::_background_brush() const {
-    if (bg_gradient_enabled) {
-        QLinearGradient gradient(QPointF(0, 0), QPointF(0, std::max(height(), 1)));
-        gradient.setColorAt(0.0, bg_gradient_top);
-        gradient.setColorAt(1.0, bg_gradient_bottom);
-        return QBrush(gradient);
-    }
-    return QBrush(bg_color);
-}
+QBrush PropellerGLWidget::_background_brush() const { return background_brush(height()); }
 
 void PropellerGLWidget::_layout_model_tree() {
     if (!model_tree) return;
