@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "flight/sim_hud_text.h"
@@ -16,7 +18,8 @@
 
 namespace halvane::flight {
 
-SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent) : QDialog(parent), sim(simulator) {
+SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent, Prompts* prompts)
+    : QDialog(parent), sim(simulator), _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(QStringLiteral("フライトシミュレータ設定"));
     auto* layout = new QVBoxLayout(this);
     const FlightModel& m = sim->model;
@@ -79,6 +82,25 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     for (QDoubleSpinBox* box : {mass, area, ar, cd0, cl_trim, deck_h})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
     _update_info();
+    _initial = values();
+}
+
+DialogValues SimSettingsDialog::values() const {
+    DialogValues out;
+    const std::pair<const char*, const QDoubleSpinBox*> fields[] = {
+        {"wind", wind},       {"wind_dir", wind_dir}, {"deck_h", deck_h},     {"offshore", offshore},
+        {"pier_len", pier_len}, {"slope_len", slope_len}, {"mass", mass},     {"area", area},
+        {"ar", ar},           {"cd0", cd0},           {"cl_trim", cl_trim},   {"v0", v0},
+        {"power", power},     {"prop_eff", prop_eff}, {"prop_dia", prop_dia},
+    };
+    for (const auto& [name, box] : fields) out.insert_or_assign(name, box->value());
+    return out;
+}
+
+DialogValues SimSettingsDialog::changed_values() const { return changed_entries(values(), _initial); }
+
+void SimSettingsDialog::reject() {
+    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
 }
 
 void SimSettingsDialog::_update_info() {

@@ -1,14 +1,21 @@
 // The simulator settings: wind, the venue's dimensions and the point-mass
 // aircraft data of the flight in one modal dialog, with a line of the span,
 // mean chord, best glide ratio, trim speed and still-air glide distance that
-// the entered data give. Nothing is written before apply().
+// the entered data give. Nothing is written before apply(); Cancel, Escape
+// or the close button drop changed values only when the user agrees.
 #pragma once
 
 #include <QDialog>
 
+#include "view3d/ui/dialog_values.h"
+
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+
+namespace halvane {
+class Prompts;
+}
 
 namespace halvane::flight {
 
@@ -18,12 +25,21 @@ class SimSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    SimSettingsDialog(FlightSimWidget* sim, QWidget* parent = nullptr);
+    // `prompts` asks whether changed values may be dropped (the standard
+    // dialogs when null).
+    SimSettingsDialog(FlightSimWidget* sim, QWidget* parent = nullptr, Prompts* prompts = nullptr);
 
     // Writes every value back: wind, flight spec, launch speed, propeller,
     // the venue (rebuilt only when it changed), then the aircraft parts and a
     // reset of the flight.
     void apply();
+
+    // Every field by name, as the boxes stand.
+    DialogValues values() const;
+    // The fields that differ from what the dialog opened with.
+    DialogValues changed_values() const;
+
+    void reject() override;  // Cancel, Escape and the close button
 
     FlightSimWidget* sim;
     QDoubleSpinBox* wind;
@@ -47,6 +63,9 @@ public:
 private:
     // The line of what the entered data give.
     void _update_info();
+
+    Prompts* _prompts;
+    DialogValues _initial;  // values() right after construction
 };
 
 }  // namespace halvane::flight
