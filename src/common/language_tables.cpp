@@ -3332,6 +3332,7 @@ constexpr TranslationEntry EXACT[] = {
     {"選択行をGUIへ読込", "Load Selected Row into GUI"},
     {"選択行を削除", "Delete Selected Row"},
     {"読み込みの確認", "Confirm Loading"},
+    {"リセットの確認", "Confirm Reset"},
     {"選択した内容をモデリングビューに反映します", "Applies the selected entry to the modeling view"},
     {"新規保存 (名前を付ける)", "Save as New (Name It)"},
     {"いまの内容を、新しい名前でこのデータベースに追加します", "Adds the current contents to this database under a new name"},

@@ -618,7 +618,7 @@ void AircraftGLWidget::set_propeller_spec(const geometry::PropellerSpec& prop_sp
     _rebuild_propeller();
 }
 
-void AircraftGLWidget::reset_spec() {
+void AircraftGLWidget::_reset_to_defaults() {
     guarded([this] {
         airframe = aircraft::preset_airframe(kind);
         _rebuild_propeller();

@@ -258,7 +258,6 @@ public:
     // Takes a copy of the propeller for the nose and rebuilds; the owner of
     // the propeller mode calls it again after changing its own record.
     virtual void set_propeller_spec(const geometry::PropellerSpec& prop_spec);
-    void reset_spec() override;
     void set_blade_count(int n) override;
     // The one-line summary of the main window's statistics label.
     virtual QString status_text() const;
@@ -283,6 +282,8 @@ protected:
     void _on_snapped(const QString& axis, double sign) override;
 
     // ---- rebuild, animation, view
+    // The preset airframe of the kind, rebuilt.
+    void _reset_to_defaults() override;
     void _update_anim() override;
     // The base values, then the display mode, hover, colours, hidden parts,
     // overlay and pilot position.

@@ -133,6 +133,7 @@ void HalvaneMainWindow::construct() {
 
     glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
     glwidget->model_changed_callback = [this] { _refresh_ui_state(); };
+    glwidget->replace_callback = [this] { return _settle_before_replace(glwidget, Replacement::Defaults); };
 
     // The library docks are built with their modes (build_view): the
     // propeller dock by the first set_mode below, the other two on first use.
@@ -225,9 +226,10 @@ bool HalvaneMainWindow::build_dock(LibraryDockHandle& dock) {
         // A row loaded from the store replaces the model of the mode the dock
         // is aimed at: its unsaved edits are not lost unasked.
         dock.set_replace_callback([this, &dock] {
-            return _settle_before_load(&dock == &prop_dock                  ? glwidget
-                                       : _db_dock_target == AppMode::HpaModel ? hpa_model
-                                                                              : glider_model);
+            return _settle_before_replace(&dock == &prop_dock                  ? glwidget
+                                          : _db_dock_target == AppMode::HpaModel ? hpa_model
+                                                                                 : glider_model,
+                                          Replacement::StoredRow);
         });
     }
     if (&dock == &prop_dock && dock.set_target) {
@@ -361,6 +363,7 @@ PropellerGLWidget* HalvaneMainWindow::_aircraft_view(aircraft::AircraftKind kind
     built->status_callback = [this](const QString& text) { _show_status_message(text); };
     built->planform_callback = [this](bool on, DrawingView drawing) { _on_planform_changed(on, drawing); };
     built->model_changed_callback = [this] { _refresh_ui_state(); };
+    built->replace_callback = [this, built] { return _settle_before_replace(built, Replacement::Defaults); };
     built->set_frame_timer(false);
     view = built;
     _place_view(hpa ? AppMode::HpaModel : AppMode::GliderModel, built);

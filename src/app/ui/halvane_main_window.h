@@ -331,10 +331,12 @@ private:
     // Before a quit: asks to save, discard or cancel when a model has
     // unsaved changes; false when the quit is cancelled.
     bool _settle_unsaved_models();
-    // Before a row from a store replaces the view's model: asks to save,
-    // discard or cancel when that model has unsaved changes; false when the
-    // load is cancelled.
-    bool _settle_before_load(PropellerGLWidget* view);
+    // What replaces a view's whole model.
+    enum class Replacement { StoredRow, Defaults };
+    // Before a row from a store or the defaults replace the view's model:
+    // asks to save, discard or cancel when that model has unsaved changes;
+    // false when the replacement is cancelled.
+    bool _settle_before_replace(PropellerGLWidget* view, Replacement replacement);
     // Lets Ctrl+Q quit also while a modal window is open.
     void _quit_through_modal_windows();
 

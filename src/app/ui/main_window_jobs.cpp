@@ -311,20 +311,21 @@ bool HalvaneMainWindow::_settle_unsaved_models() {
     return true;
 }
 
-bool HalvaneMainWindow::_settle_before_load(PropellerGLWidget* view) {
+bool HalvaneMainWindow::_settle_before_replace(PropellerGLWidget* view, Replacement replacement) {
     const std::vector<PropellerGLWidget*> edited = _edited_models();
     if (!view || std::find(edited.begin(), edited.end(), view) == edited.end()) return true;
     const QString name = _model_name(view);
+    const bool load = replacement == Replacement::StoredRow;
     const QString text =
         is_english()
-            ? QStringLiteral("The model on screen has unsaved changes (%1).\n"
-                             "Save it to the database before the selected row replaces it?")
-                  .arg(name)
-            : QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n"
-                             "選んだ行で置き換える前にデータベースへ保存しますか?")
-                  .arg(name);
-    const QMessageBox::StandardButton answer =
-        _ask_save_discard_cancel(halvane::tr(QStringLiteral("読み込みの確認")), text);
+            ? QStringLiteral("The model on screen has unsaved changes (%1).\n").arg(name) +
+                  (load ? QStringLiteral("Save it to the database before the selected row replaces it?")
+                        : QStringLiteral("Save it to the database before it is reset to the defaults?"))
+            : QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n").arg(name) +
+                  (load ? QStringLiteral("選んだ行で置き換える前にデータベースへ保存しますか?")
+                        : QStringLiteral("既定の諸元に戻す前にデータベースへ保存しますか?"));
+    const QMessageBox::StandardButton answer = _ask_save_discard_cancel(
+        halvane::tr(load ? QStringLiteral("読み込みの確認") : QStringLiteral("リセットの確認")), text);
     if (answer == QMessageBox::Discard) return true;
     return answer == QMessageBox::Save && _save_model(view);
 }

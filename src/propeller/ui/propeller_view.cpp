@@ -817,6 +817,11 @@ void PropellerGLWidget::edit_rotation() {
 }
 
 void PropellerGLWidget::reset_spec() {
+    if (replace_callback && !replace_callback()) return;
+    _reset_to_defaults();
+}
+
+void PropellerGLWidget::_reset_to_defaults() {
     guarded([this] {
         spec = geometry::default_propeller_spec();
         spin_deg = 0.0;

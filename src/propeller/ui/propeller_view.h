@@ -174,7 +174,9 @@ public:
     virtual void edit_blade_count();
     virtual void set_blade_count(int n);
     virtual void edit_rotation();
-    virtual void reset_spec();
+    // Replaces the model by the defaults once replace_callback, when set,
+    // agrees.
+    void reset_spec();
     virtual void toggle_wireframe();
     virtual void toggle_spin();
 
@@ -223,12 +225,17 @@ public:
     // Called after the model tree or a load changed the view's records, so
     // that the window brings its summary and entries up to date.
     std::function<void()> model_changed_callback;
+    // Asked before a command replaces the whole model (reset_spec): false
+    // keeps the model as it is. Unset, the model is replaced unasked.
+    std::function<bool()> replace_callback;
 
     // Seconds of the monotonic clock that the tick measures with.
     static double monotonic_seconds();
 
 protected:
     // ---- state, geometry and drawing
+    // What reset_spec does once agreed: the default model, rebuilt.
+    virtual void _reset_to_defaults();
     virtual ModelTreeBase* _create_model_tree();
     virtual void _on_tick();
     // Regenerates the meshes from spec; report (when given) is called before

@@ -40,6 +40,7 @@
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "optimisation/optimization_result.h"
 #include "optimisation/ui/optimization_view.h"
@@ -348,6 +349,60 @@ TEST_F(ApplicationWiring, LoadingARowOverAnEditedModelAsksFirst) {
     EXPECT_EXACT(airframe()->span_m, second.span_m);
     EXPECT_TRUE(window.close());  // what was loaded is what the store holds
     EXPECT_EQ(window.save_questions.size(), 2u);
+}
+
+// Going back to the default model over an edited one asks first, from the
+// propeller's edit menu and the aircraft menu alike: Cancel keeps the edit,
+// Discard resets; an unedited model resets unasked.
+TEST_F(ApplicationWiring, ResettingAnEditedModelToTheDefaultsAsksFirst) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    const auto entry = [&](const QString& text) {
+        for (QAction* menu : window.menuBar()->actions()) {
+            if (QAction* found = menu->menu() ? testing::find_entry(menu->menu(), text) : nullptr) return found;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto blades = [&] { return window.glwidget->spec.n_blades; };
+    const int default_blades = blades();
+
+    window.set_mode(AppMode::Propeller);
+    QAction* reset_propeller = entry(QStringLiteral("既定のプロペラ諸元に戻す"));
+    ASSERT_NE(reset_propeller, nullptr);
+    window.glwidget->set_blade_count(default_blades + 2);
+    window.save_answers_on_quit = {QMessageBox::Cancel};
+    reset_propeller->trigger();
+    ASSERT_EQ(window.save_questions.size(), 1u);
+    EXPECT_EQ(window.save_questions[0].title, QStringLiteral("リセットの確認"));
+    EXPECT_TRUE(window.save_questions[0].text.contains(QStringLiteral("プロペラ")))
+        << window.save_questions[0].text.toStdString();
+    EXPECT_EQ(blades(), default_blades + 2);
+    window.save_answers_on_quit = {QMessageBox::Discard};
+    reset_propeller->trigger();
+    EXPECT_EQ(window.save_questions.size(), 2u);
+    EXPECT_EQ(blades(), default_blades);
+    reset_propeller->trigger();  // nothing left to lose
+    EXPECT_EQ(window.save_questions.size(), 2u);
+
+    window.set_mode(AppMode::GliderModel);
+    aircraft::AircraftSpec* airframe = window.registry().aircraft_view_operations.airframe(*window.glider_model);
+    ASSERT_NE(airframe, nullptr);
+    const double default_span = airframe->span_m;
+    QAction* reset_airframe = testing::find_entry(window.menu_model, QStringLiteral("既定の機体諸元に戻す"));
+    ASSERT_NE(reset_airframe, nullptr);
+    airframe->span_m = default_span + 3.0;
+    window.save_answers_on_quit = {QMessageBox::Cancel};
+    reset_airframe->trigger();
+    ASSERT_EQ(window.save_questions.size(), 3u);
+    EXPECT_TRUE(window.save_questions[2].text.contains(QStringLiteral("グライダー")))
+        << window.save_questions[2].text.toStdString();
+    EXPECT_NEAR(airframe->span_m, default_span + 3.0, 1e-12);
+    window.save_answers_on_quit = {QMessageBox::Discard};
+    reset_airframe->trigger();
+    EXPECT_EQ(window.save_questions.size(), 4u);
+    EXPECT_NEAR(window.registry().aircraft_view_operations.airframe(*window.glider_model)->span_m, default_span, 1e-12);
+    EXPECT_TRUE(window.close());  // the defaults are what the store started from
+    EXPECT_EQ(window.save_questions.size(), 4u);
+    EXPECT_EQ(english_form("リセットの確認"), "Confirm Reset");
 }
 
 // What is typed in an editor but not yet entered (the focus never left its
