@@ -5601,6 +5601,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"xfoil.exe が見つかりません: ", "xfoil.exe was not found: "},
     {"Lighthillコードが見つかりません: ", "Lighthill code not found: "},
     {"保存しました。\n", "Saved.\n"},
+    {"設計した翼型を保存していません。保存せずに閉じますか?", "The designed airfoil has not been saved. Close without saving it?"},
     {" 件は飛ばしました）", " already present, skipped)"},
     {"）\n翼型: ", ")\nAirfoils: "},
     {"）\n機体: ", ")\nAircraft: "},

@@ -497,7 +497,19 @@ void QspecDesignDialog::_build_ui() {
     connect(retry_button, &QPushButton::clicked, this, &QspecDesignDialog::_retry_map);
 }
 
+bool QspecDesignDialog::_design_unsaved() const {
+    const auto same = [](const qspec_design::Contour& a, const qspec_design::Contour& b) {
+        return a.x.size() == b.x.size() && a.y.size() == b.y.size() && (a.x == b.x).all() && (a.y == b.y).all();
+    };
+    const qspec_design::Contour& now = state_->coords();
+    return !same(now, state_->origin_coords()) && !(saved_ && same(now, *saved_));
+}
+
 void QspecDesignDialog::done(int result) {
+    if (_design_unsaved() &&
+        !prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?"))) {
+        return;
+    }
     if (watcher_) {
         cancel_->store(true);
         watcher_->waitForFinished();
@@ -715,6 +727,7 @@ void QspecDesignDialog::_save_dat() {
         _show_error(std::current_exception());
         return;
     }
+    saved_ = state_->coords();
     prompts_->inform(this, TITLE, QStringLiteral("保存しました。\n") + path);
 }
 
@@ -732,6 +745,7 @@ void QspecDesignDialog::_save_db() {
         _show_error(std::current_exception());
         return;
     }
+    saved_ = state_->coords();
     prompts_->inform(this, TITLE, QStringLiteral("データベースに登録しました。\n") + entered->trimmed());
 }
 

@@ -131,6 +131,9 @@ public:
     QPushButton* cancel_button = nullptr;
 
 public slots:
+    // Closing (the close button, Escape, the window's close button) with a
+    // designed contour that neither output has saved asks first; No keeps
+    // the window open.
     void done(int result) override;
     void refresh();
 
@@ -165,6 +168,9 @@ private:
     // Solves the flow of the dragged contour on a worker; a failure restores
     // the contour from before the drag.
     void _rebuild_from_coords();
+    // Whether the contour differs from the opened one and from the last one
+    // saved.
+    bool _design_unsaved() const;
 
     struct Outcome {
         Apply apply;
@@ -176,6 +182,7 @@ private:
     std::function<void(std::exception_ptr)> failed_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool guard_method_ = false;
+    std::optional<qspec_design::Contour> saved_;  // the contour of the last save
 };
 
 // The catalogue's entry: refuses fewer than 8 points with an information box,

@@ -13,11 +13,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/ui/plot_export.h"
 #include "common/language.h"
+#include "support/test_support.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/qspec_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -261,6 +263,54 @@ TEST(QspecCanvas, ContourDragSolvesAgainOrFallsBackOnFailure) {
     EXPECT_NE(s.flow(), old_flow);
     EXPECT_EQ(s.flow()->x.size() - 1, s.q_now().size());
     EXPECT_EQ(s.history().size(), 1u);
+}
+
+// Closing with a reshaped contour that neither output has saved asks first:
+// No keeps the window and the design; once saved, or while untouched, the
+// window closes unasked.
+TEST(QspecCanvas, ClosingWithAnUnsavedDesignAsksFirst) {
+    const QString question = QStringLiteral("Qspec逆設計|設計した翼型を保存していません。保存せずに閉じますか?");
+    Window untouched;
+    untouched.dialog.close();
+    EXPECT_FALSE(untouched.dialog.isVisible());
+    EXPECT_TRUE(untouched.prompts.shown.isEmpty());
+
+    halvane::testing::TempDir dir;
+    Window w;
+    QspecCanvas& c = w.canvas();
+    const auto& s = w.state();
+    w.dialog.mode_group->buttons()[1]->click();
+    w.paint();
+    const Eigen::Index k = 20;
+    const QPoint press =
+        QPointF(58 + 540 * s.coords().x[k], *Access::shape_base(c) - *Access::shape_scale(c) * s.coords().y[k]).toPoint();
+    QTest::mousePress(&c, Qt::LeftButton, {}, press);
+    QTest::mouseMove(&c, press + QPoint(0, -10));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, -10));
+    w.dialog.wait_for_job();
+    const Contour dragged = s.coords();
+    ASSERT_FALSE((dragged.y == s.origin_coords().y).all());
+
+    w.prompts.answers = {QMessageBox::No};
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.dialog.isVisible()) << "kept open with the design";
+    EXPECT_EQ(w.prompts.shown.back(), question);
+    w.prompts.answers = {QMessageBox::No};
+    w.dialog.close();
+    EXPECT_TRUE(w.dialog.isVisible());
+    EXPECT_EQ(w.prompts.shown.count(question), 2);
+    EXPECT_TRUE((s.coords().y == dragged.y).all());
+
+    w.prompts.paths = {QString::fromStdString((dir / "design.dat").string())};
+    for (auto* b : w.dialog.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("DATで保存…")) b->click();
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "design.dat"));
+    w.dialog.close();
+    EXPECT_FALSE(w.dialog.isVisible());
+    EXPECT_EQ(w.prompts.shown.count(question), 2);
+    EXPECT_EQ(english_form("設計した翼型を保存していません。保存せずに閉じますか?"),
+              "The designed airfoil has not been saved. Close without saving it?");
 }
 
 TEST(QspecCanvas, CancellingARunKeepsTheDraggedTarget) {
