@@ -190,4 +190,9 @@ Prompts& Prompts::standard() {
     return prompts;
 }
 
+bool agrees_to_drop_changes(QWidget* window, Prompts& prompts) {
+    return prompts.ask_yes_no(window, QStringLiteral("変更の確認"),
+                              QStringLiteral("変更した値は反映されません。変更を破棄して閉じますか?"));
+}
+
 }  // namespace halvane

@@ -49,6 +49,11 @@ public:
     static Prompts& standard();
 };
 
+// The question of a window about to close without applying what the user
+// changed ("変更した値は反映されません。変更を破棄して閉じますか?"): true
+// only when the user agrees to drop the changes.
+bool agrees_to_drop_changes(QWidget* window, Prompts& prompts);
+
 // A modal message box with one OK button. The text may hold parts marked
 // with LanguageManager::user_part (a path, a stored name): they are shown as
 // typed in either language. `icon` NoIcon shows the application's icon, as

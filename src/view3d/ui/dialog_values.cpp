@@ -16,8 +16,7 @@ DialogValues changed_entries(const DialogValues& now, const DialogValues& initia
 
 bool may_drop_changes(QWidget* dialog, Prompts& prompts, const DialogValues& changed) {
     if (changed.empty()) return true;
-    return prompts.ask_yes_no(dialog, QStringLiteral("変更の確認"),
-                              QStringLiteral("変更した値は反映されません。変更を破棄して閉じますか?"));
+    return agrees_to_drop_changes(dialog, prompts);
 }
 
 }  // namespace halvane

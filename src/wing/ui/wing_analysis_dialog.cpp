@@ -220,6 +220,10 @@ void WingAnalysisDialog::_fit_to_screen(int width, int height, QWidget* parent) 
     move(r.topLeft());
 }
 
+void WingAnalysisDialog::done(int result) {
+    if (may_drop_unapplied_tables(this, _prompts)) QDialog::done(result);
+}
+
 void WingAnalysisDialog::set_target(TargetPtr target) {
     view = std::move(target);
     geometry->set_target(view);

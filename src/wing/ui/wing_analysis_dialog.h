@@ -56,6 +56,14 @@ public:
 
     void calculate();
 
+public slots:
+    // Closing (the close button, Escape, the window's close button) with
+    // table edits not written into the airframe asks first; No keeps the
+    // window open.
+    void done(int result) override;
+
+public:
+
     // The window's place for a requested size on a screen's usable area:
     // at most 60 x 100 pixels smaller than it, centred across, 30 below its top.
     static QRect fitted_rect(const QRect& available, int width, int height);

@@ -285,7 +285,30 @@ void WingAnalysisGeometryEditor::refresh() {
         }
         table->resizeColumnsToContents();
     }
+    _loaded = _contents();
     _update_preview();
+}
+
+QStringList WingAnalysisGeometryEditor::_contents() const {
+    QStringList out;
+    const int n = table->columnCount() - 1;
+    for (int c = 0; c < n; ++c) {
+        for (int r = 0; r < TEXT_ROW_COUNT; ++r) {
+            const QTableWidgetItem* item = table->item(r, c);
+            out << (item ? item->text() : QString());
+        }
+        out << QString::number(airfoil_id(c));
+    }
+    return out;
+}
+
+bool WingAnalysisGeometryEditor::has_unapplied_edits() const { return _contents() != _loaded; }
+
+bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts) {
+    const QList<WingAnalysisGeometryEditor*> tables = window->findChildren<WingAnalysisGeometryEditor*>();
+    const bool edited = std::any_of(tables.begin(), tables.end(),
+                                    [](const WingAnalysisGeometryEditor* t) { return t->has_unapplied_edits(); });
+    return !edited || agrees_to_drop_changes(window, prompts);
 }
 
 void WingAnalysisGeometryEditor::set_lattice_counts(int chordwise, int spanwise) {

@@ -26,7 +26,9 @@
 // (AnalysisTarget::editable_airframe), rebuilds the target's model, emits
 // geometry_applied and reloads the table. Numbers written by the table keep
 // their exact values behind the shown text until the cell is edited, so
-// writing back an unedited table changes nothing. A cell that does not hold a
+// writing back an unedited table changes nothing. A window that closes with
+// its tables asks first while one holds unapplied edits
+// (may_drop_unapplied_tables). A cell that does not hold a
 // number leaves the preview as it was; applying it shows a warning naming the
 // station and the row and changes nothing.
 //
@@ -121,6 +123,12 @@ public:
     QCheckBox* apply_first = nullptr;
 };
 
+class WingAnalysisGeometryEditor;
+
+// Before a window closes with its tables: true at once when no table in
+// `window` holds unapplied edits, else only when the user agrees to drop them.
+bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts);
+
 class WingAnalysisGeometryEditor : public QGroupBox {
     Q_OBJECT
 
@@ -147,6 +155,10 @@ public:
     // placeholder without one), discarding unapplied edits, and updates the
     // preview.
     void refresh();
+    // Whether the table differs from what it last loaded: a cell, a
+    // selector, a station added or removed that apply_to_airframe has not
+    // written.
+    bool has_unapplied_edits() const;
     // Passes the chordwise count Nc and the half-wing spanwise count Ns to the
     // lattice or strip preview ("VLM のコード方向渦数 Nc・半翼スパン方向格子数 Ns を図に反映する。");
     // nothing with another preview.
@@ -218,11 +230,14 @@ private:
     std::optional<double> _cell_number(int row, int column) const;
     void _update_preview();
     std::optional<double> _half_span() const;
+    // Every cell text and selected airfoil, column by column.
+    QStringList _contents() const;
 
     // Set while the program fills the table: cell and selector changes then
     // leave the preview alone.
     bool _loading = false;
     class LoadingGuard;
+    QStringList _loaded;  // _contents() as refresh left them
 
     static inline std::optional<std::vector<std::pair<int, std::string>>> _airfoil_options;
     static inline QPointer<QStandardItemModel> _airfoil_model;

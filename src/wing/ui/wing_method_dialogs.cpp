@@ -301,9 +301,11 @@ bool WingMethodDialog::event(QEvent* e) {
 }
 
 bool WingMethodDialog::_confirm_close() {
-    if (!_analysis_running()) return true;
-    prompts->inform(this, BUSY_TITLE, QStringLiteral("解析の停止ボタンを押し、停止完了後にウインドウを閉じてください。"));
-    return false;
+    if (_analysis_running()) {
+        prompts->inform(this, BUSY_TITLE, QStringLiteral("解析の停止ボタンを押し、停止完了後にウインドウを閉じてください。"));
+        return false;
+    }
+    return may_drop_unapplied_tables(this, *prompts);
 }
 
 void WingMethodDialog::reject() {
@@ -312,10 +314,12 @@ void WingMethodDialog::reject() {
 }
 
 void WingMethodDialog::closeEvent(QCloseEvent* e) {
-    if (_applying || !_confirm_close()) {
+    if (_applying) {
         e->ignore();
         return;
     }
+    // The dialog's own close goes through reject(), which asks once; the
+    // window stays when it did not close.
     QDialog::closeEvent(e);
 }
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,6 +161,40 @@ TEST(WingAnalysisDialog, SwitchingTargetClearsResultsButTableEditsKeepThem) {
     EXPECT_EQ(d.spec().label, "A");
     EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（A）"));
     EXPECT_EQ(d.picker->kind, aircraft::KIND_GLIDER);
+}
+
+// Closing with table edits not yet written into the airframe asks first: No
+// keeps the window and the edit; once applied, or untouched, it closes unasked.
+TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
+    const QString question = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+    {
+        Fixture untouched;
+        untouched.dialog.show();
+        QTest::keyClick(&untouched.dialog, Qt::Key_Escape);
+        EXPECT_FALSE(untouched.dialog.isVisible());
+        EXPECT_TRUE(untouched.prompts.shown.isEmpty());
+    }
+    Fixture f;
+    auto& d = f.dialog;
+    d.show();
+    d.geometry->table->item(ROW_TWIST, 1)->setText(QStringLiteral("-5.00"));
+    f.prompts.answers = {QMessageBox::No};
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible()) << "kept open with the edit";
+    EXPECT_EQ(f.prompts.shown, QStringList{question});
+    f.prompts.answers = {QMessageBox::No};
+    d.close();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.geometry->table->item(ROW_TWIST, 1)->text(), QStringLiteral("-5.00"));
+
+    ASSERT_TRUE(d.geometry->apply_to_airframe());
+    EXPECT_FALSE(d.geometry->has_unapplied_edits());
+    EXPECT_NEAR(d.geometry->station_rows().back().twist, -5.0, 1e-9);  // read back from the airframe
+    for (auto* b : d.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("閉じる")) b->click();
+    }
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(f.prompts.shown.size(), 2);
 }
 
 TEST(WingAnalysisDialog, FailuresKeepThePreviousResults) {

@@ -137,6 +137,33 @@ TEST(WingMethodDialog, AppliedWingReachesEveryTabAndIsNoChangeOfTarget) {
     EXPECT_EQ(panel->qvlm->result_text->toPlainText(), QStringLiteral("CL 0.4321"));
 }
 
+// Closing with a wing table edited but not applied asks first, whichever tab
+// holds the edit: No keeps the window and the edit, Yes closes.
+TEST(WingMethodDialog, ClosingWithAnUnappliedTableEditAsksFirst) {
+    const QString question = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+    const TargetPtr target = std::make_shared<AirframeTarget>(stored("A"));
+    Window untouched(METHOD_VLM, target);
+    untouched.show();
+    untouched.reject();
+    EXPECT_FALSE(untouched.isVisible());
+    EXPECT_TRUE(untouched.scripted.shown.isEmpty());
+
+    Window w(METHOD_VLM, target);
+    w.show();
+    WingAnalysisGeometryEditor* qvlm = static_cast<VLMMethodsPanel*>(w.analysis_panel)->geometries.at("QVLM");
+    const int tip = qvlm->table->columnCount() - 2;
+    qvlm->table->item(ROW_TWIST, tip)->setText(QStringLiteral("-5.00"));
+    w.scripted.answers = {QMessageBox::No};
+    w.reject();
+    EXPECT_TRUE(w.isVisible()) << "kept open with the edit";
+    EXPECT_EQ(w.scripted.shown, QStringList{question});
+    EXPECT_EQ(qvlm->table->item(ROW_TWIST, tip)->text(), QStringLiteral("-5.00"));
+    w.scripted.answers = {QMessageBox::Yes};
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.scripted.shown.size(), 2);
+}
+
 TEST(WingMethodDialog, PlacementOnTheScreen) {
     struct Case {
         const char* method;
