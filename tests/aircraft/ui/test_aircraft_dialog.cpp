@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
+#include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane {
@@ -231,37 +232,13 @@ TEST(AircraftDialog, DisagreeingFlightDataAreRefused) {
 // Cancel, Escape and the window's close button drop changed values only
 // after the user agrees; an unchanged form closes without a question.
 TEST(AircraftDialog, ClosingWithChangedValuesAsksFirst) {
-    const std::vector<std::pair<const char*, std::function<void(AircraftDialog&)>>> ways = {
-        {"Cancel", [](AircraftDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
-        {"Escape", [](AircraftDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close", [](AircraftDialog& d) { d.close(); }},
-    };
-    const QString question =
-        QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        testing::ScriptedPrompts prompts;
-        AircraftDialog unchanged(aircraft::glider_airframe(), nullptr, &prompts);
-        unchanged.show();
-        close(unchanged);
-        EXPECT_FALSE(unchanged.isVisible());
-        EXPECT_TRUE(prompts.shown.isEmpty());
-
-        AircraftDialog dialog(aircraft::glider_airframe(), nullptr, &prompts);
-        dialog.show();
-        dialog.span->setValue(dialog.span->value() + 1.0);
-        dialog.flight_mass->setValue(dialog.flight_mass->value() + 5.0);
-        prompts.answers = {QMessageBox::No};
-        close(dialog);
-        EXPECT_TRUE(dialog.isVisible()) << "kept open with the edits";
-        EXPECT_EQ(prompts.shown, QStringList{question});
-        EXPECT_EQ(dialog.changed_values().size(), 2u);
-        prompts.answers = {QMessageBox::Yes};
-        close(dialog);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_EQ(prompts.shown.size(), 2);
-    }
+    testing::expect_closing_asks_before_dropping<AircraftDialog>(
+        [](Prompts& prompts) { return std::make_unique<AircraftDialog>(aircraft::glider_airframe(), nullptr, &prompts); },
+        [](AircraftDialog& d) {
+            d.span->setValue(d.span->value() + 1.0);
+            d.flight_mass->setValue(d.flight_mass->value() + 5.0);
+        },
+        2);
     EXPECT_EQ(english_form("変更の確認"), "Confirm Changes");
     EXPECT_EQ(english_form("変更した値は反映されません。変更を破棄して閉じますか?"),
               "The changed values will not be applied. Discard the changes and close?");

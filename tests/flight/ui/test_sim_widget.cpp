@@ -4,14 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -31,7 +28,7 @@
 #include "flight/ui/sim_settings_dialog.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
-#include "support/ui/scripted_prompts.h"
+#include "support/ui/closing_asks.h"
 
 namespace halvane::flight {
 namespace {
@@ -426,38 +423,15 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
 // user agrees, and leave the simulator as it was; an untouched form closes
 // unasked.
 TEST_F(SimWidgetTest, ClosingTheSettingsWithChangedValuesAsksFirst) {
-    const std::vector<std::pair<const char*, std::function<void(SimSettingsDialog&)>>> ways = {
-        {"Cancel", [](SimSettingsDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
-        {"Escape", [](SimSettingsDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close", [](SimSettingsDialog& d) { d.close(); }},
-    };
-    const QString question = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
     const double wind = view->model.wind_speed;
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        halvane::testing::ScriptedPrompts prompts;
-        SimSettingsDialog unchanged(view.get(), nullptr, &prompts);
-        unchanged.show();
-        close(unchanged);
-        EXPECT_FALSE(unchanged.isVisible());
-        EXPECT_TRUE(prompts.shown.isEmpty());
-
-        SimSettingsDialog dialog(view.get(), nullptr, &prompts);
-        dialog.show();
-        dialog.wind->setValue(wind + 3.0);
-        dialog.mass->setValue(dialog.mass->value() + 10.0);
-        prompts.answers = {QMessageBox::No};
-        close(dialog);
-        EXPECT_TRUE(dialog.isVisible()) << "kept open with the edits";
-        EXPECT_EQ(prompts.shown, QStringList{question});
-        EXPECT_EQ(dialog.changed_values().size(), 2u);
-        prompts.answers = {QMessageBox::Yes};
-        close(dialog);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_EQ(prompts.shown.size(), 2);
-        EXPECT_NEAR(view->model.wind_speed, wind, 1e-12);
-    }
+    halvane::testing::expect_closing_asks_before_dropping<SimSettingsDialog>(
+        [this](Prompts& prompts) { return std::make_unique<SimSettingsDialog>(view.get(), nullptr, &prompts); },
+        [wind](SimSettingsDialog& d) {
+            d.wind->setValue(wind + 3.0);
+            d.mass->setValue(d.mass->value() + 10.0);
+        },
+        2);
+    EXPECT_NEAR(view->model.wind_speed, wind, 1e-12);
 }
 
 TEST(SimSettingsInfo, GlideDistanceFromTheDeck) {

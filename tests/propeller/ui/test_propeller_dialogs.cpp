@@ -19,6 +19,7 @@
 #include "common/errors.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane {
@@ -165,37 +166,12 @@ TEST_F(DialogViewTest, CancelledSpecEditChangesNothing) {
 // Cancel, Escape and the window's close button drop changed values only
 // after the user agrees; an unchanged form closes without a question.
 TEST(PropellerDialog, ClosingWithChangedValuesAsksFirst) {
-    const std::vector<std::pair<const char*, std::function<void(PropellerDialog&)>>> ways = {
-        {"Cancel", [](PropellerDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
-        {"Escape", [](PropellerDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close", [](PropellerDialog& d) { d.close(); }},
-    };
-    const QString title = QStringLiteral("プロペラ諸元を編集");
-    const QString question =
-        QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        testing::ScriptedPrompts prompts;
-        PropellerDialog unchanged(geometry::default_propeller_spec(), nullptr, title, 1.0, &prompts);
-        unchanged.show();
-        close(unchanged);
-        EXPECT_FALSE(unchanged.isVisible());
-        EXPECT_TRUE(prompts.shown.isEmpty());
-
-        PropellerDialog dialog(geometry::default_propeller_spec(), nullptr, title, 1.0, &prompts);
-        dialog.show();
-        dialog.pitch->setValue(dialog.pitch->value() + 10.0);
-        prompts.answers = {QMessageBox::No};
-        close(dialog);
-        EXPECT_TRUE(dialog.isVisible()) << "kept open with the edit";
-        EXPECT_EQ(prompts.shown, QStringList{question});
-        EXPECT_EQ(dialog.changed_values().size(), 1u);
-        prompts.answers = {QMessageBox::Yes};
-        close(dialog);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_EQ(prompts.shown.size(), 2);
-    }
+    testing::expect_closing_asks_before_dropping<PropellerDialog>(
+        [](Prompts& prompts) {
+            return std::make_unique<PropellerDialog>(geometry::default_propeller_spec(), nullptr,
+                                                     QStringLiteral("プロペラ諸元を編集"), 1.0, &prompts);
+        },
+        [](PropellerDialog& d) { d.pitch->setValue(d.pitch->value() + 10.0); }, 1);
 }
 
 TEST_F(DialogViewTest, RotationDialogShowsTipSpeedAndAppliesOnOk) {
