@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -239,7 +240,10 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     const QPointF at = testing::project_model_point(*glider, glider->center);
     read_modal(texts, "hang glider part menu",
                [&] { glider->show_part_menu(at.x(), at.y(), glider->mapToGlobal(at.toPoint())); });
-    glider->reset_spec();
+    // The hang glider differs from what the store holds: the reset asks first.
+    EXPECT_TRUE(read_modal(texts, "reset question", [&] { glider->reset_spec(); }, [](QWidget* box) {
+        if (auto* question = qobject_cast<QMessageBox*>(box)) question->button(QMessageBox::Discard)->click();
+    }));
 
     read_modal(texts, "about", [&] { WindowAccess::show_about(window); });
     window.act_manual->trigger();
