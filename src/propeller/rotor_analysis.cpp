@@ -127,8 +127,9 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     out.profile_torque = r.profile_torque;
     out.ct = r.thrust_coefficient;
     out.cp = r.power_coefficient;
+    if (!r.converged) out.unsettled = r.convergence.message();
     out.lines.push_back(r.converged ? "収束      : した (" + std::to_string(r.iterations) + " 回)"
-                                    : "収束      : しなかった — " + r.convergence.message());
+                                    : "収束      : しなかった — " + out.unsettled);
     out.lines.push_back("誘導速度変化率 C = " + f(decay, 2));
     out.lines.push_back("3枚換算の等価変化率 = " + f(rotor_lmt::equivalent_decay_rate(decay, g.blades), 4));
     out.lines.push_back("ブレード通過時間 = " + f(rotor_lmt::blade_passage_time(g.blades, g.omega), 5) + " s");
@@ -215,8 +216,10 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
 }
 
 std::string status_text(const RotorOutcome& o, double omega) {
-    return "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " + f(o.torque * omega, 1) +
-           " W / CT = " + f(o.ct, 5);
+    std::string text = "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " +
+                       f(o.torque * omega, 1) + " W / CT = " + f(o.ct, 5);
+    if (!o.unsettled.empty()) text += " — " + o.unsettled;
+    return text;
 }
 
 std::string distribution_csv(const RotorOutcome& o) {

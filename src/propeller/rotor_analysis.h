@@ -57,6 +57,9 @@ struct RotorOutcome {
     double thrust = 0.0, torque = 0.0, ct = 0.0, cp = 0.0;
     double profile_torque = 0.0;     // N m, within torque
     std::vector<std::string> lines;  // the mode's own report lines
+    // Why the hover march did not settle (the convergence record's
+    // message); empty for a settled march and for forward flight.
+    std::string unsettled;
 };
 
 // Hover with decay rate C: the march, and its lines (convergence, or the
@@ -81,7 +84,8 @@ struct ReportConditions {
     std::optional<double> profile_drag;  // the constant drag coefficient, unless the airfoil data's
 };
 std::string report_text(const RotorOutcome& outcome, const ReportConditions& c);
-// "T = … N / Q = … N·m / P = … W / CT = …"
+// "T = … N / Q = … N·m / P = … W / CT = …", followed by " — " and why the
+// march did not settle where it did not.
 std::string status_text(const RotorOutcome& outcome, double omega);
 
 // The four distributions: BOM, CR LF, "%.6g". Written through the saving

@@ -272,7 +272,7 @@ void RotorLMTDialog::calculate() {
     c.cutout = cutout->value();
     text->setPlainText(QString::fromStdString(report_text(o, c)));
     btn_csv->setEnabled(true);
-    status->setText(QString::fromStdString(status_text(o, omega)));
+    LanguageManager::show_composed(status, QString::fromStdString(status_text(o, omega)));
 }
 
 void RotorLMTDialog::_save_csv() {

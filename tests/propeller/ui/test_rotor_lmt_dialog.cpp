@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -189,6 +190,51 @@ TEST(RotorAnalysis, ChordAndPitchOfTheFourChoices) {
         const auto [c, p] = rotor_analysis::radial_inputs(spec, true, R, 0.02, beta75 * 180.0 / PI + 2.0, curve);
         EXPECT_LT((p.at(x) - (own.beta.array() + 2.0 * PI / 180.0 - a0).matrix()).cwiseAbs().maxCoeff(), 1e-12);
     }
+}
+
+// A hover march that does not settle within its passages shows its numbers
+// with the reason in the status line as well as in the report, in both
+// languages; a settled one shows its numbers alone. Typed ends of the boxes:
+// a blade from the hub (no cutout) and the model's blade on the smallest
+// rotor do not settle.
+TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
+    struct Case {
+        const char* name;
+        std::function<void(RotorLMTDialog&)> set;
+        bool settles;
+    };
+    const std::vector<Case> cases = {
+        {"the example", [](RotorLMTDialog&) {}, true},
+        {"no root cutout", [](RotorLMTDialog& d) { d.cutout->setValue(d.cutout->minimum()); }, false},
+        {"smallest radius, the model's blade",
+         [](RotorLMTDialog& d) {
+             d.use_model->setCurrentIndex(0);
+             d.radius->setValue(d.radius->minimum());
+         },
+         false},
+    };
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->set_language("ja", false);
+        click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+        c.set(d);
+        d.calculate();
+        ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+        const bool settled = d.text->toPlainText().contains(QStringLiteral("\n収束      : した ("));
+        EXPECT_EQ(settled, c.settles) << d.text->toPlainText().toStdString();
+        const QString japanese = d.status->text();
+        manager->set_language("en", false);
+        const QString english = d.status->text();
+        EXPECT_TRUE(japanese.startsWith(QStringLiteral("T = "))) << japanese.toStdString();
+        EXPECT_EQ(japanese.contains(QStringLiteral(" — 収束しませんでした (反復 ")), !settled) << japanese.toStdString();
+        EXPECT_EQ(english.contains(QStringLiteral(" — Did not converge (")), !settled) << english.toStdString();
+        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    }
+    manager->set_language("ja", false);
+    delete manager;
 }
 
 TEST(RotorLMTDialog, InEnglishTheAirfoilLabelKeepsTheUsersAirfoilName) {
