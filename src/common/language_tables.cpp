@@ -2447,6 +2447,8 @@ constexpr TranslationEntry EXACT[] = {
     {"解析対象の機体がありません", "There is no aircraft to analyse"},
     {"弾性軸は空力中心より後方に設定してください", "Set the elastic axis behind the aerodynamic centre"},
     {"Re上限はRe下限より大きくしてください", "The upper Re limit must be larger than the lower one"},
+    {"Cl最大はCl最小より大きくしてください", "Cl max must be larger than Cl min"},
+    {"迎角上限は迎角下限より大きくしてください", "The upper angle-of-attack limit must be larger than the lower one"},
     {"入力条件", "Input Conditions"},
     {"空力と梁変形を反復計算しています…", "Iterating the aerodynamics and the beam deformation..."},
     {"停止要求を受け付けました（現在の反復終了後に停止します）", "Stop requested (the calculation stops after the current iteration)"},

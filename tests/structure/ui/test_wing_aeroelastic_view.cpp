@@ -82,6 +82,36 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
     EXPECT_EQ(w.worker, nullptr);
 }
 
+// The lower and upper bounds of the section lift and of the effective angle
+// meet at 0, the end of both boxes: an empty band is refused, naming its
+// fields, before any run (it gave a converged wing with no lift at any angle,
+// or a divergence for an angle range with nothing in it).
+TEST(WingAeroelasticPanel, RefusesBoundsThatLeaveNothingBetweenThem) {
+    struct Case {
+        const char* lower;
+        const char* upper;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cl_min", "cl_max", "Cl最大はCl最小より大きくしてください"},
+        {"alpha_min", "alpha_max", "迎角上限は迎角下限より大きくしてください"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upper);
+        Panel p;
+        auto& w = p.panel;
+        w.set_target(glider());
+        w.stations->setValue(11);
+        w.spin(c.lower)->setValue(w.spin(c.lower)->maximum());
+        w.spin(c.upper)->setValue(w.spin(c.upper)->minimum());
+        w.calculate();
+        EXPECT_EQ(w.worker, nullptr);
+        if (w.worker) p.finish();
+        EXPECT_EQ(p.prompts.shown, QStringList{QString("入力条件|") + QString::fromUtf8(c.message)});
+        EXPECT_FALSE(contains_japanese(english_form(c.message))) << english_form(c.message);
+    }
+}
+
 TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     Panel p;
     auto& w = p.panel;
