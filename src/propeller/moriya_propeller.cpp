@@ -293,7 +293,11 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     // solution whose lift does (sections held at their lift limits while the
     // induced angle grows past the linear theory, as a static propeller's do)
     // is past the range of the method, however well its iteration settled.
-    if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0))
+    // So is one whose forces with the drag do (a stream through a blade
+    // turning far too slowly for it, J in the hundreds, sections far past
+    // their stall).
+    if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0) ||
+        propeller::below_actuator_disc(ct, 2.0 * PI * cq, advance_ratio, 1.0, PI / 4.0))
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
     return out;
 }

@@ -169,6 +169,45 @@ TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     EXPECT_EQ(d.performance_results().size(), 22u);
 }
 
+// The boxes' ends against momentum theory: a propeller's efficiency never
+// passes that of the actuator disc of its thrust, 2 / (1 + sqrt(1 + 8 CT /
+// (pi J^2))). At the slowest rotation the 15 m/s stream blows through the
+// blade at J = 354 and the solution claimed 831 % against 91 %: refused as past
+// the lifting line's range.
+TEST(MoriyaPropellerDialog, AtTheBoxesEndsNoResultBeatsTheActuatorDisc) {
+    struct Case {
+        const char* name;
+        double velocity, rpm;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"slowest rotation", 15.0, 10.0, true},
+        {"fastest rotation", 15.0, 100000.0, false},
+        {"slowest flight", 0.1, 7000.0, false},
+        {"fastest flight", 150.0, 7000.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesignPrompts prompts;
+        MoriyaPropellerDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+        d.velocity->setValue(c.velocity);
+        d.rpm->setValue(c.rpm);
+        calculate_and_wait(d);
+        if (c.refused) {
+            EXPECT_FALSE(d.result());
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("揚力線理論の範囲を超えています"))) << prompts.shown[0].toStdString();
+            continue;
+        }
+        ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
+        const moriya::MoriyaResult& r = *d.result();
+        if (r.thrust_coefficient <= 0.0) continue;
+        const double J = r.advance_ratio;
+        const double ideal = 2.0 / (1.0 + std::sqrt(1.0 + 8.0 * r.thrust_coefficient / (M_PI * J * J)));
+        EXPECT_LE(r.efficiency, ideal + 1e-9) << "J " << J << " CT " << r.thrust_coefficient;
+    }
+}
+
 // At 24 terms the calculation takes a quarter of a second: the click returns
 // at once with the button off and nothing shown, the event loop goes on (a
 // zero timer fires while it runs) and the results come when the runner has
