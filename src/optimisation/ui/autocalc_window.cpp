@@ -337,6 +337,12 @@ void AutoSearchDialog::_start() {
         prompts->warn(this, QStringLiteral("入力エラー"), QString::fromUtf8(e.what()));
         return;
     }
+    // Elites fill their places before any child: as many as the population
+    // leave none, and every generation repeats the first.
+    if (spec.elite >= spec.population) {
+        prompts->warn(this, QStringLiteral("入力エラー"), QStringLiteral("エリート数は個体数より少なくしてください。"));
+        return;
+    }
 
     ranked.reset();
     library.reset();

@@ -585,6 +585,27 @@ TEST_F(AutoSearch, FormErrorAtStartChangesNothing) {
     EXPECT_TRUE(d->run_button->isEnabled());
 }
 
+// An elite as large as the population, which both boxes allow (at most 20
+// elites, at least 4 designs), would leave no place for a child: every
+// generation would carry the first one over unchanged. Refused at the start.
+TEST_F(AutoSearch, AnEliteAsLargeAsThePopulationIsRefused) {
+    const struct {
+        int population, elite;
+    } cases[] = {{4, 20}, {4, 4}, {20, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.population) + " / " + std::to_string(c.elite));
+        prompts.shown.clear();
+        auto d = open();
+        Access::set_ga(*d, c.population, c.elite);
+        ASSERT_EQ(Access::spec(*d).population, c.population);
+        ASSERT_EQ(Access::spec(*d).elite, c.elite);
+        Access::start(*d);
+        EXPECT_FALSE(Access::worker(*d));
+        EXPECT_EQ(prompts.shown, QStringList{"入力エラー|エリート数は個体数より少なくしてください。"});
+        EXPECT_TRUE(d->run_button->isEnabled());
+    }
+}
+
 TEST_F(AutoSearch, CandidateCheckLog) {
     fake.candidates = 8;
     auto d = open();

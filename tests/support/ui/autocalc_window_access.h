@@ -29,6 +29,10 @@ public:
     static void delete_all(AutoSearchDialog& d) { d._delete_database_records(); }
     static void vacuum(AutoSearchDialog& d) { d._vacuum_database(); }
     static void set_span(AutoSearchDialog& d, double span) { d.span->setValue(span); }
+    static void set_ga(AutoSearchDialog& d, int population, int elite) {
+        d.population->setValue(population);
+        d.elite->setValue(elite);
+    }
 };
 
 }  // namespace halvane::optimisation::ui
