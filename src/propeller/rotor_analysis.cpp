@@ -216,10 +216,10 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
 }
 
 std::string status_text(const RotorOutcome& o, double omega) {
-    std::string text = "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " +
-                       f(o.torque * omega, 1) + " W / CT = " + f(o.ct, 5);
-    if (!o.unsettled.empty()) text += " — " + o.unsettled;
-    return text;
+    // A march that did not settle has no figures to stand on: its state stands in their place.
+    if (!o.unsettled.empty()) return o.unsettled;
+    return "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " + f(o.torque * omega, 1) +
+           " W / CT = " + f(o.ct, 5);
 }
 
 std::string distribution_csv(const RotorOutcome& o) {

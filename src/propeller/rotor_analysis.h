@@ -84,8 +84,8 @@ struct ReportConditions {
     std::optional<double> profile_drag;  // the constant drag coefficient, unless the airfoil data's
 };
 std::string report_text(const RotorOutcome& outcome, const ReportConditions& c);
-// "T = … N / Q = … N·m / P = … W / CT = …", followed by " — " and why the
-// march did not settle where it did not.
+// "T = … N / Q = … N·m / P = … W / CT = …"; where the march did not settle,
+// why it did not, in place of the figures (the report keeps them).
 std::string status_text(const RotorOutcome& outcome, double omega);
 
 // The four distributions: BOM, CR LF, "%.6g". Written through the saving

@@ -192,9 +192,9 @@ TEST(RotorAnalysis, ChordAndPitchOfTheFourChoices) {
     }
 }
 
-// A hover march that does not settle within its passages shows its numbers
-// with the reason in the status line as well as in the report, in both
-// languages; a settled one shows its numbers alone. Typed ends of the boxes:
+// A hover march that does not settle within its passages shows the reason in
+// the status line in place of its numbers (the report keeps them beside its
+// verdict), in both languages; a settled one shows its numbers. Typed ends of the boxes:
 // a blade from the hub (no cutout) and the model's blade on the smallest
 // rotor do not settle.
 TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
@@ -228,9 +228,9 @@ TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
         const QString japanese = d.status->text();
         manager->set_language("en", false);
         const QString english = d.status->text();
-        EXPECT_TRUE(japanese.startsWith(QStringLiteral("T = "))) << japanese.toStdString();
-        EXPECT_EQ(japanese.contains(QStringLiteral(" — 収束しませんでした (反復 ")), !settled) << japanese.toStdString();
-        EXPECT_EQ(english.contains(QStringLiteral(" — Did not converge (")), !settled) << english.toStdString();
+        EXPECT_EQ(japanese.startsWith(QStringLiteral("T = ")), settled) << japanese.toStdString();
+        EXPECT_EQ(japanese.startsWith(QStringLiteral("収束しませんでした (反復 ")), !settled) << japanese.toStdString();
+        EXPECT_EQ(english.startsWith(QStringLiteral("Did not converge (")), !settled) << english.toStdString();
         EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
     }
     manager->set_language("ja", false);
