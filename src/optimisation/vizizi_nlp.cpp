@@ -364,7 +364,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     result.convergence = ConvergenceRecord(SolverControl{maxiter, 1e-8});
 
     struct Context {
-        const Transcription* self;
+        const Transcription* self = nullptr;
         int evaluations = 0;
         int maxiter = 0;
         // The objective of the previous iteration, and whether the iterate
@@ -378,7 +378,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         std::function<double(const double*, double*)> objective;
         std::function<void(const double*, double*, double*)> equality;
         std::function<void(const double*, double*, double*)> inequality;
-    } context{this};
+    } context;
+    context.self = this;
     context.maxiter = maxiter;
 
     context.objective = [&](const double* x, double* grad) {

@@ -207,7 +207,7 @@ namespace {
 
 // The Trefftz-plane drag of the horseshoes: their circulations with the
 // trailing vortices at the panel edges.
-double horseshoe_trefftz_drag(const LSolution& data, const VectorXd& gamma, double b, double rho, double v) {
+double horseshoe_trefftz_drag(const LSolution& data, const VectorXd& gamma, double rho, double v) {
     // The points in ascending y.
     const Eigen::Index n = data.y.size();
     std::vector<Eigen::Index> order(static_cast<size_t>(n));
@@ -283,7 +283,7 @@ std::shared_ptr<const WeissingerLResult> analyze(const aircraft::AircraftSpec& a
     const double cdi_paper =
         (alpha_induced * (PI / 180.0)).array().sin().matrix().cwiseProduct(ccl).dot(width) / area;
 
-    const double drag = biot ? horseshoe_trefftz_drag(data, gamma, b, settings.rho, v)
+    const double drag = biot ? horseshoe_trefftz_drag(data, gamma, settings.rho, v)
                              : series_trefftz_drag(data, ccl, b, q, area);
     const double cdi_trefftz = drag / (q * area);
 

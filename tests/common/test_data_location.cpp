@@ -154,6 +154,8 @@ TEST(DataLocation, PerUserFolderNeverFallsIntoTheWorkingFolder) {
         EXPECT_TRUE(folder.is_absolute()) << shown << " -> " << folder;
         EXPECT_EQ(folder.filename(), "BrisaneCalvet") << shown;
         EXPECT_EQ(folder.parent_path().filename(), "share") << shown;
-        if (c.home_used) EXPECT_EQ(folder, std::filesystem::path(c.home) / ".local" / "share" / "BrisaneCalvet");
+        if (c.home_used) {
+            EXPECT_EQ(folder, std::filesystem::path(c.home) / ".local" / "share" / "BrisaneCalvet");
+        }
     }
 }

@@ -468,7 +468,9 @@ TEST(TranslationTables, WholeTextEntriesAreTheProgramsOwnWording) {
     for (const char* text : {"グライダー", "標準グライダー (既定)", "翼型"}) EXPECT_TRUE(is_whole_text_entry(text)) << text;
     for (const char* text : {"試作機", "山田の翼", "翼型 ", "", "Glider"}) EXPECT_FALSE(is_whole_text_entry(text)) << text;
     for (const auto& e : exact_table()) {
-        if (contains_japanese(e.key)) EXPECT_TRUE(is_whole_text_entry(e.key)) << e.key;
+        if (contains_japanese(e.key)) {
+            EXPECT_TRUE(is_whole_text_entry(e.key)) << e.key;
+        }
     }
 }
 

@@ -123,7 +123,9 @@ TEST(FixedAndG, AZeroAtTheShownPrecisionHasNoMinusSign) {
     for (const Case& c : cases) {
         SCOPED_TRACE(cformat("%.17g to %d decimals, '%c'%s", c.value, c.decimals, c.conversion, c.sign ? " signed" : ""));
         EXPECT_EQ(format_real(c.value, c.decimals, c.conversion, c.sign), c.shown);
-        if (c.conversion == 'f' && !c.sign) EXPECT_EQ(format_fixed(c.value, c.decimals), c.shown);
+        if (c.conversion == 'f' && !c.sign) {
+            EXPECT_EQ(format_fixed(c.value, c.decimals), c.shown);
+        }
     }
     EXPECT_EQ(group_thousands(-0.0004, 3), "0.000");
     EXPECT_EQ(group_thousands(-1234.0004, 3), "-1,234.000");

@@ -111,7 +111,9 @@ TEST(PlotExport, ContextMenuHoldsCopyAndBothSaves) {
     QApplication::clipboard()->clear();
     menu->findChild<QAction*>(QStringLiteral("plotCopy"))->trigger();
     const QImage copied = QApplication::clipboard()->image();
-    if (!copied.isNull()) EXPECT_EQ(copied.size(), plot.grab().size());
+    if (!copied.isNull()) {
+        EXPECT_EQ(copied.size(), plot.grab().size());
+    }
 }
 
 TEST(PlotExport, PngIsThePictureOnScreen) {
