@@ -31,6 +31,8 @@ namespace halvane {
 
 namespace {
 
+const QString NOTE_DROP_QUESTION =
+    QStringLiteral("入力したメモは保存されていません。メモを破棄して別の行を選びますか?");
 const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -207,7 +209,7 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     table = new QTableWidget(page);
     setup_record_table(table, texts.columns);
     table->setMinimumHeight(90);
-    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _show_selection(); });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _selection_changed(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { load_selected(); });
     layout->addWidget(table);
 
@@ -267,6 +269,8 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
     const std::optional<int64_t> was_selected = db != nullptr && db == _listed ? selected_row() : std::nullopt;
     const QString typed = note_edit->text();
     const bool note_typed = was_selected && typed != _shown_note;
+    // A note typed and not stored keeps its row selected.
+    if (note_typed && !select_id) select_id = was_selected;
     _listed = db;
     const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
     header->setText(header_text(static_cast<int64_t>(rows.size())));
@@ -322,6 +326,20 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
     if (note_typed && selected_row() == was_selected) note_edit->setText(typed);
 }
 
+void LibraryPanelBase::_selection_changed() {
+    const bool note_typed = _shown_row && note_edit->text() != _shown_note && selected_row() != _shown_row;
+    if (note_typed && !prompts->ask_yes_no(this, QStringLiteral("変更の確認"), NOTE_DROP_QUESTION)) {
+        // Back to the row the note was typed for, the note kept.
+        const QSignalBlocker block(table);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QTableWidgetItem* item = table->item(r, 0);
+            if (item && item->data(Qt::UserRole).toLongLong() == *_shown_row) table->selectRow(r);
+        }
+        return;
+    }
+    _show_selection();
+}
+
 void LibraryPanelBase::_show_selection() {
     try {
         _on_selection();
@@ -356,6 +374,7 @@ void LibraryPanelBase::_on_selection() {
     btn_delete->setEnabled(id.has_value());
     btn_save_as->setEnabled(target);
     for (QPushButton* b : {btn_export, btn_import, btn_vacuum}) b->setEnabled(db != nullptr);
+    _shown_row.reset();
     if (!id) {
         _set_detail(QStringLiteral("(何も選択されていません)"));
         return;
@@ -363,6 +382,7 @@ void LibraryPanelBase::_on_selection() {
     if (db == nullptr) return;
     const auto row = db->get(*id);
     if (!row) return;
+    _shown_row = id;
     _shown_note = q(row->text("note"));
     note_edit->setText(_shown_note);
     _set_detail(detail_lines(*row).join(QLatin1Char('\n')));

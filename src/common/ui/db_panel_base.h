@@ -190,7 +190,8 @@ public:
     // `select_id`, else the first row. A row whose cells cannot be made is
     // listed under its name alone, the reason as its tooltip. When the row
     // selected before is selected again, a note the user typed for it and
-    // has not stored stays in the note field.
+    // has not stored stays in the note field; without `select_id` that row
+    // stays selected.
     void refresh(std::optional<int64_t> select_id = std::nullopt);
     std::optional<int64_t> selected_row() const;
     // Loads the selected row into the target (no question asked).
@@ -235,6 +236,10 @@ protected:
     void warn_defaults_used(const QString& name, const std::vector<std::string>& problems);
 
 private:
+    // Another row selected by the user: while the note field holds a note
+    // typed for the row shown before and not stored, asks first; on No that
+    // row is selected again with the note.
+    void _selection_changed();
     // _on_selection; a row that cannot be read has its reason in the detail
     // text instead of a description.
     void _show_selection();
@@ -242,10 +247,11 @@ private:
     void _drop_minimum_widths();
     void _fit_table_height();
 
-    // The store listed by the last refresh, and the note copied into the
-    // note field from the selected row: a text that differs from it was
+    // The store listed by the last refresh, the row whose note was copied
+    // into the note field and that note: a text that differs from it was
     // typed by the user and is not yet stored.
     const LibraryStore* _listed = nullptr;
+    std::optional<int64_t> _shown_row;
     QString _shown_note;
 };
 

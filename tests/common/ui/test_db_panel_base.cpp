@@ -592,6 +592,47 @@ TEST(LibraryPanel, AnImportKeepsTheChosenRowAndTheNoteTypedForIt) {
     EXPECT_EQ(panel.note_edit->text(), "their note");
 }
 
+// A note typed for a row and not yet stored goes only when the user agrees:
+// a refresh of the list keeps its row selected with it, choosing another row
+// asks first, and No keeps the row and the note.
+TEST(LibraryPanel, ANoteTypedAndNotStoredIsDroppedOnlyWhenTheUserAgrees) {
+    MemoryStore store;
+    const int64_t first = store.add("first", "one", "2024-01-01 00:00:00");
+    const int64_t second = store.add("second", "two", "2024-06-01 00:00:00");
+    TestPanel panel(&store);
+    const auto row_of = [&panel](int64_t id) {
+        for (int r = 0; r < panel.table->rowCount(); ++r) {
+            if (panel.table->item(r, 0)->data(Qt::UserRole).toLongLong() == id) return r;
+        }
+        return -1;
+    };
+    panel.table->selectRow(row_of(second));
+    panel.note_edit->setText("typed");
+    panel.refresh();
+    EXPECT_EQ(panel.selected_row(), second);
+    EXPECT_EQ(panel.note_edit->text(), "typed");
+    EXPECT_TRUE(panel.scripted.shown.isEmpty());
+
+    const QString question = "変更の確認|入力したメモは保存されていません。メモを破棄して別の行を選びますか?";
+    panel.scripted.answers = {QMessageBox::No};
+    panel.table->selectRow(row_of(first));
+    EXPECT_EQ(panel.scripted.shown, QStringList{question});
+    EXPECT_EQ(panel.selected_row(), second);
+    EXPECT_EQ(panel.note_edit->text(), "typed");
+
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.table->selectRow(row_of(first));
+    EXPECT_EQ(panel.scripted.shown, (QStringList{question, question}));
+    EXPECT_EQ(panel.selected_row(), first);
+    EXPECT_EQ(panel.note_edit->text(), "one");
+    EXPECT_EQ(store.get(second)->text("note"), "two");
+
+    // A row shown with its own note changes unasked.
+    panel.table->selectRow(row_of(second));
+    EXPECT_EQ(panel.scripted.shown.size(), 2);
+    EXPECT_EQ(panel.note_edit->text(), "two");
+}
+
 TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     MemoryStore store;
     TestPanel panel(&store);
