@@ -851,6 +851,10 @@ constexpr TranslationEntry EXACT[] = {
     {"終了の確認", "Confirm Exit"},
     {"変更の確認", "Confirm Changes"},
     {"変更した値は反映されません。変更を破棄して閉じますか?", "The changed values will not be applied. Discard the changes and close?"},
+    {"表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?",
+     "The values changed in the table have not been applied. Discard the changes and reload the table?"},
+    {"入力したメモは保存されていません。メモを破棄して別の行を選びますか?",
+     "The note you typed has not been saved. Discard the note and select another row?"},
     {"Brisane＋Calvet version-0.05 について", "About Brisane＋Calvet version-0.05"},
     // Main window, its help and about texts, messages and job panels.
     {"  Ctrl+4 : 人力飛行機 モデリング(プロペラを機首に搭載)", "  Ctrl+4 : Human-Powered Aircraft Modeling (propeller on the nose)"},

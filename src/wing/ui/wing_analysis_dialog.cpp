@@ -83,8 +83,7 @@ WingAnalysisDialog::WingAnalysisDialog(TargetPtr glwidget_, QWidget* parent, Pro
     connect(picker, &AnalysisAircraftPicker::applied, this,
             [this](const aircraft::AircraftSpec& a) { _apply_database_spec(a); });
     connect(picker, &AnalysisAircraftPicker::restored, this, [this] { _restore_modeling_spec(); });
-    picker->set_status(QStringLiteral("モデリング中の機体（") + LanguageManager::user_part(qs(spec().label)) +
-                       QStringLiteral("）"));
+    _show_target_status();
     column->addWidget(picker, 0);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
@@ -237,16 +236,28 @@ void WingAnalysisDialog::set_target(TargetPtr target) {
 }
 
 void WingAnalysisDialog::_apply_database_spec(const aircraft::AircraftSpec& a) {
-    _db_target = std::make_shared<AirframeTarget>(a);
-    set_target(_db_target);
-    picker->set_status(LanguageManager::user_part(qs(a.label)) + QStringLiteral("（データベース）"), true);
+    if (may_drop_unapplied_tables(this, _prompts, TableDrop::Reloading)) {
+        _db_target = std::make_shared<AirframeTarget>(a);
+        set_target(_db_target);
+    }
+    _show_target_status();
 }
 
 void WingAnalysisDialog::_restore_modeling_spec() {
-    _db_target.reset();
-    set_target(glwidget);
-    picker->set_status(QStringLiteral("モデリング中の機体（") + LanguageManager::user_part(qs(spec().label)) +
-                       QStringLiteral("）"));
+    if (may_drop_unapplied_tables(this, _prompts, TableDrop::Reloading)) {
+        _db_target.reset();
+        set_target(glwidget);
+    }
+    _show_target_status();
+}
+
+void WingAnalysisDialog::_show_target_status() {
+    const QString label = LanguageManager::user_part(qs(spec().label));
+    if (_db_target) {
+        picker->set_status(label + QStringLiteral("（データベース）"), true);
+    } else {
+        picker->set_status(QStringLiteral("モデリング中の機体（") + label + QStringLiteral("）"));
+    }
 }
 
 void WingAnalysisDialog::_geometry_applied() { info->setText(_planform_text()); }

@@ -93,8 +93,12 @@ public:
 
 private:
 
+    // Both ask first while the wing table holds unapplied edits; on No the
+    // picker names the airframe the table shows again.
     void _apply_database_spec(const aircraft::AircraftSpec& spec);
     void _restore_modeling_spec();
+    // The picker's line naming the airframe analysed now.
+    void _show_target_status();
     void _geometry_applied();
     void _on_registered(const QString& name);
     void _update_title();

@@ -304,11 +304,17 @@ QStringList WingAnalysisGeometryEditor::_contents() const {
 
 bool WingAnalysisGeometryEditor::has_unapplied_edits() const { return _contents() != _loaded; }
 
-bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts) {
+bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop,
+                               const WingAnalysisGeometryEditor* applying) {
     const QList<WingAnalysisGeometryEditor*> tables = window->findChildren<WingAnalysisGeometryEditor*>();
-    const bool edited = std::any_of(tables.begin(), tables.end(),
-                                    [](const WingAnalysisGeometryEditor* t) { return t->has_unapplied_edits(); });
-    return !edited || agrees_to_drop_changes(window, prompts);
+    const bool edited = std::any_of(tables.begin(), tables.end(), [applying](const WingAnalysisGeometryEditor* t) {
+        if (applying && (t == applying || t->target() != applying->target())) return false;
+        return t->has_unapplied_edits();
+    });
+    if (!edited) return true;
+    if (drop == TableDrop::Closing) return agrees_to_drop_changes(window, prompts);
+    return prompts.ask_yes_no(window, QStringLiteral("変更の確認"),
+                              QStringLiteral("表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?"));
 }
 
 void WingAnalysisGeometryEditor::set_lattice_counts(int chordwise, int spanwise) {
@@ -510,6 +516,8 @@ void WingAnalysisGeometryEditor::remove_station() {
 bool WingAnalysisGeometryEditor::apply_to_airframe() {
     aircraft::AircraftSpec* airframe = view ? view->editable_airframe() : nullptr;
     if (airframe == nullptr) return false;
+    // The other tables on this airframe are reloaded with the applied wing.
+    if (!may_drop_unapplied_tables(window(), *prompts, TableDrop::Reloading, this)) return false;
     std::vector<StationRow> rows;
     try {
         rows = station_rows();

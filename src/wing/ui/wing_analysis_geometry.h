@@ -28,7 +28,8 @@
 // their exact values behind the shown text until the cell is edited, so
 // writing back an unedited table changes nothing. A window that closes with
 // its tables asks first while one holds unapplied edits
-// (may_drop_unapplied_tables). A cell that does not hold a
+// (may_drop_unapplied_tables), and so does applying one table while another
+// on the same target holds edits that the reload would drop. A cell that does not hold a
 // number leaves the preview as it was; applying it shows a warning naming the
 // station and the row and changes nothing.
 //
@@ -125,9 +126,16 @@ public:
 
 class WingAnalysisGeometryEditor;
 
-// Before a window closes with its tables: true at once when no table in
-// `window` holds unapplied edits, else only when the user agrees to drop them.
-bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts);
+// Why unapplied table edits would go: the window closes, or its tables are
+// loaded again (another airframe, or the wing applied from another table).
+enum class TableDrop { Closing, Reloading };
+
+// Before the tables of `window` are closed or reloaded: true at once when no
+// table in it holds unapplied edits, else only when the user agrees to drop
+// them. With `applying`, the table whose edits are being applied, only the
+// other tables on its target count.
+bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop = TableDrop::Closing,
+                               const WingAnalysisGeometryEditor* applying = nullptr);
 
 class WingAnalysisGeometryEditor : public QGroupBox {
     Q_OBJECT

@@ -221,12 +221,17 @@ void WingMethodDialog::_restore_status() {
     }
 }
 
-void WingMethodDialog::refresh_target() {
+void WingMethodDialog::refresh_target() { _retarget(true); }
+
+void WingMethodDialog::_retarget(bool ask) {
     if (!view || !analysis_panel || _applying) return;
     if (_analysis_running() || _db_target) return;
     const auto signature = aircraft::airframe_signature(view->airframe());
     if (signature == _signature) return;
+    // Taken before asking, so that the activation after the question does
+    // not ask again; on No the tables keep what they show.
     _signature = signature;
+    if (ask && !may_drop_unapplied_tables(this, *prompts, TableDrop::Reloading)) return;
     analysis_panel->set_target(view);
     if (picker) picker->set_status(_modelled_text(), false);
 }
@@ -237,6 +242,10 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
     if (!analysis_panel || _applying) return;
     if (_analysis_running()) {
         prompts->inform(this, BUSY_TITLE, QStringLiteral("解析の停止ボタンを押し、停止完了後に機体を切り替えてください。"));
+        _restore_status();
+        return;
+    }
+    if (!may_drop_unapplied_tables(this, *prompts, TableDrop::Reloading)) {
         _restore_status();
         return;
     }
@@ -272,7 +281,7 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
             analysis_panel->set_target(previous);
         } else {
             _signature.reset();
-            refresh_target();
+            _retarget(false);
         }
     } catch (const std::exception& e) {
         if (failure.isEmpty()) failure = error_text(e);
@@ -283,9 +292,13 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
 }
 
 void WingMethodDialog::_restore_modeling_spec() {
+    if (!may_drop_unapplied_tables(this, *prompts, TableDrop::Reloading)) {
+        _restore_status();
+        return;
+    }
     _db_target.reset();
     _signature.reset();
-    refresh_target();
+    _retarget(false);
 }
 
 void WingMethodDialog::_on_registered(const QString&) {

@@ -96,7 +96,8 @@ public:
 
     // Re-targets every tab to the modelled airframe when its signature
     // changed, unless a calculation runs, a stored airframe is the target or
-    // an airframe is being handed over.
+    // an airframe is being handed over. While a wing table holds unapplied
+    // edits it asks first; on No the tabs keep what they show.
     void refresh_target();
 
     const QString method;
@@ -115,7 +116,13 @@ protected:
     // The progress window of one hand-over (shown by the caller).
     virtual ApplyProgressDialog* make_progress(const QString& label);
 
+private:
+    // refresh_target, asking first when `ask`.
+    void _retarget(bool ask);
+
 private slots:
+    // Both ask first while a wing table holds unapplied edits; on No the
+    // picker names the airframe the tabs show again.
     void _apply_database_spec(const halvane::aircraft::AircraftSpec& airframe);
     void _restore_modeling_spec();
     void _on_registered(const QString& name);

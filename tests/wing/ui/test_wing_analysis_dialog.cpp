@@ -197,6 +197,39 @@ TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
     EXPECT_EQ(f.prompts.shown.size(), 2);
 }
 
+// Another airframe chosen in the picker, or the modelled one again, while the
+// table holds edits not yet applied asks first: No keeps the table with its
+// edit and the picker naming the airframe it shows.
+TEST(WingAnalysisDialog, ChangingTheAirframeWithUnappliedTableEditsAsksFirst) {
+    const QString question =
+        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    Fixture f;
+    auto& d = f.dialog;
+    d.geometry->table->item(ROW_TWIST, 1)->setText(QStringLiteral("-5.00"));
+    d.picker->table->selectRow(0);
+    f.prompts.answers = {QMessageBox::No};
+    d.picker->apply_button->click();
+    EXPECT_EQ(f.prompts.shown, QStringList{question});
+    EXPECT_EQ(d.spec().label, "A");
+    EXPECT_EQ(d.geometry->table->item(ROW_TWIST, 1)->text(), QStringLiteral("-5.00"));
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（A）"));
+    EXPECT_FALSE(d.picker->restore_button->isEnabled());
+
+    f.prompts.answers = {QMessageBox::Yes};
+    d.picker->apply_button->click();
+    EXPECT_EQ(d.spec().label, "DB");
+    EXPECT_FALSE(d.geometry->has_unapplied_edits());
+
+    d.geometry->table->item(ROW_TWIST, 1)->setText(QStringLiteral("-6.00"));
+    f.prompts.answers = {QMessageBox::No};
+    d.picker->restore_button->click();
+    EXPECT_EQ(f.prompts.shown, (QStringList{question, question, question}));
+    EXPECT_EQ(d.spec().label, "DB");
+    EXPECT_EQ(d.geometry->table->item(ROW_TWIST, 1)->text(), QStringLiteral("-6.00"));
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: DB（データベース）"));
+    EXPECT_TRUE(d.picker->restore_button->isEnabled());
+}
+
 TEST(WingAnalysisDialog, FailuresKeepThePreviousResults) {
     Fixture f;
     auto& d = f.dialog;

@@ -164,6 +164,64 @@ TEST(WingMethodDialog, ClosingWithAnUnappliedTableEditAsksFirst) {
     EXPECT_EQ(w.scripted.shown.size(), 2);
 }
 
+// Edits in a wing table not yet applied are not dropped unasked when the
+// tabs would be loaded again: by Apply in another tab, by the modelled
+// airframe having changed, by another airframe chosen in the picker or the
+// modelled one again. No keeps the edits and the picker names the airframe
+// the tabs show.
+TEST(WingMethodDialog, ReloadingTheTablesOverUnappliedEditsAsksFirst) {
+    const QString question =
+        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    View view;
+    view.airframe.label = "モデル機";
+    Window w(METHOD_VLM, view_target(&view));
+    auto* vlm = static_cast<VLMMethodsPanel*>(w.analysis_panel);
+    WingAnalysisGeometryEditor* katz = vlm->geometries.at("VLM(Katz)");
+    WingAnalysisGeometryEditor* qvlm = vlm->geometries.at("QVLM");
+    katz->prompts = &w.scripted;
+    const int tip = qvlm->table->columnCount() - 2;
+    qvlm->table->item(ROW_TWIST, tip)->setText(QStringLiteral("-5.00"));
+    katz->table->item(ROW_TWIST, tip)->setText(QStringLiteral("-1.00"));
+    const auto qvlm_kept = [&] { return qvlm->table->item(ROW_TWIST, tip)->text() == QStringLiteral("-5.00"); };
+
+    w.scripted.answers = {QMessageBox::No};
+    EXPECT_FALSE(katz->apply_to_airframe());
+    EXPECT_EQ(w.scripted.shown, QStringList{question});
+    EXPECT_TRUE(qvlm_kept());
+    EXPECT_TRUE(katz->has_unapplied_edits());
+
+    view.airframe.label = "改名機";
+    w.scripted.answers = {QMessageBox::No};
+    w.refresh_target();
+    EXPECT_EQ(w.scripted.shown.size(), 2);
+    EXPECT_TRUE(qvlm_kept());
+    w.refresh_target();  // asked once for that change
+    EXPECT_EQ(w.scripted.shown.size(), 2);
+
+    w.picker->set_status(QStringLiteral("保存機（データベース）"), true);  // as its Apply does
+    w.scripted.answers = {QMessageBox::No};
+    emit w.picker->applied(stored("保存機"));
+    EXPECT_EQ(w.scripted.shown, (QStringList{question, question, question}));
+    EXPECT_EQ(WingMethodDialogTestAccess::db_target(w), nullptr);
+    EXPECT_EQ(airframe_of(vlm->qvlm), &view.airframe);
+    EXPECT_TRUE(qvlm_kept());
+    EXPECT_EQ(w.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（改名機）"));
+
+    w.scripted.answers = {QMessageBox::Yes};
+    emit w.picker->applied(stored("保存機"));
+    EXPECT_EQ(airframe_of(vlm->qvlm)->label, "保存機");
+    EXPECT_FALSE(qvlm->has_unapplied_edits());
+
+    qvlm->table->item(ROW_TWIST, tip)->setText(QStringLiteral("-5.00"));
+    w.picker->set_status(QStringLiteral("モデリング中の機体"), false);  // as its restore does
+    w.scripted.answers = {QMessageBox::No};
+    emit w.picker->restored();
+    EXPECT_EQ(w.scripted.shown.size(), 5);
+    EXPECT_EQ(airframe_of(vlm->qvlm)->label, "保存機");
+    EXPECT_TRUE(qvlm_kept());
+    EXPECT_EQ(w.picker->status->text(), QStringLiteral("解析対象: 保存機（データベース）"));
+}
+
 TEST(WingMethodDialog, PlacementOnTheScreen) {
     struct Case {
         const char* method;
