@@ -597,8 +597,9 @@ TEST(LibraryPanel, AnImportKeepsTheChosenRowAndTheNoteTypedForIt) {
 // asks first, and No keeps the row and the note.
 TEST(LibraryPanel, ANoteTypedAndNotStoredIsDroppedOnlyWhenTheUserAgrees) {
     MemoryStore store;
-    const int64_t first = store.add("first", "one", "2024-01-01 00:00:00");
-    const int64_t second = store.add("second", "two", "2024-06-01 00:00:00");
+    // Listed newest first: the note is typed for the second row.
+    const int64_t typed_for = store.add("older", "one", "2024-01-01 00:00:00");
+    const int64_t other = store.add("newer", "two", "2024-06-01 00:00:00");
     TestPanel panel(&store);
     const auto row_of = [&panel](int64_t id) {
         for (int r = 0; r < panel.table->rowCount(); ++r) {
@@ -606,31 +607,31 @@ TEST(LibraryPanel, ANoteTypedAndNotStoredIsDroppedOnlyWhenTheUserAgrees) {
         }
         return -1;
     };
-    panel.table->selectRow(row_of(second));
+    panel.table->selectRow(row_of(typed_for));
     panel.note_edit->setText("typed");
     panel.refresh();
-    EXPECT_EQ(panel.selected_row(), second);
+    EXPECT_EQ(panel.selected_row(), typed_for);
     EXPECT_EQ(panel.note_edit->text(), "typed");
     EXPECT_TRUE(panel.scripted.shown.isEmpty());
 
     const QString question = "変更の確認|入力したメモは保存されていません。メモを破棄して別の行を選びますか?";
     panel.scripted.answers = {QMessageBox::No};
-    panel.table->selectRow(row_of(first));
+    panel.table->selectRow(row_of(other));
     EXPECT_EQ(panel.scripted.shown, QStringList{question});
-    EXPECT_EQ(panel.selected_row(), second);
+    EXPECT_EQ(panel.selected_row(), typed_for);
     EXPECT_EQ(panel.note_edit->text(), "typed");
 
     panel.scripted.answers = {QMessageBox::Yes};
-    panel.table->selectRow(row_of(first));
+    panel.table->selectRow(row_of(other));
     EXPECT_EQ(panel.scripted.shown, (QStringList{question, question}));
-    EXPECT_EQ(panel.selected_row(), first);
-    EXPECT_EQ(panel.note_edit->text(), "one");
-    EXPECT_EQ(store.get(second)->text("note"), "two");
+    EXPECT_EQ(panel.selected_row(), other);
+    EXPECT_EQ(panel.note_edit->text(), "two");
+    EXPECT_EQ(store.get(typed_for)->text("note"), "one");
 
     // A row shown with its own note changes unasked.
-    panel.table->selectRow(row_of(second));
+    panel.table->selectRow(row_of(typed_for));
     EXPECT_EQ(panel.scripted.shown.size(), 2);
-    EXPECT_EQ(panel.note_edit->text(), "two");
+    EXPECT_EQ(panel.note_edit->text(), "one");
 }
 
 TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
