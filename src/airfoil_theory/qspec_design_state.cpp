@@ -4,10 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -78,6 +80,9 @@ Engines Engines::standard() {
 
 Opening prepare_opening(const Eigen::MatrixX2d& coordinates, const std::string& name,
                         const Engines& engines, const CancelTest& cancel) {
+    // Stored points that no coordinate file could hold are refused before any
+    // solve, whoever opens the window.
+    airfoil_coordinates::check_outline(coordinates, user_part(name));
     const Samples x = coordinates.col(0).array();
     const Samples y = coordinates.col(1).array();
     Opening out;

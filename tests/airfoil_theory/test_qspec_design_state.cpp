@@ -13,6 +13,7 @@
 #include "airfoil_theory/qspec_design_state.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "inverse_test_contours.h"
 #include "mapped_circle_flows.h"
 #include "support/test_support.h"
@@ -338,6 +339,34 @@ TEST(QspecDesignState, FailuresLeaveEveryFieldUnchanged) {
     EXPECT_EQ(s.flow(), before.flow());
     EXPECT_EQ(s.section(), before.section());
     EXPECT_TRUE((s.q_now() == before.q_now()).all());
+}
+
+TEST(QspecDesignState, OpeningRefusesAnOutlineNoCoordinateFileCouldHold) {
+    auto f = std::make_shared<Faults>();
+    f->panel = true;  // no solve may start
+    struct Case {
+        const char* what;
+        std::function<void(Eigen::MatrixX2d&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"three chords tall", [](Eigen::MatrixX2d& p) { p.col(1) *= 30.0; },
+         "輪郭の高さが翼弦長の 2 倍を超えています: "},
+        {"no chord", [](Eigen::MatrixX2d& p) { p.col(0).setConstant(0.5); },
+         "座標の x の範囲 (翼弦長) が正の有限値ではありません: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eigen::MatrixX2d points = naca4412();
+        c.spoil(points);
+        try {
+            prepare_opening(points, "主翼", faulty(f));
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), c.message + user_part("主翼"));
+        }
+        EXPECT_EQ(f->fits, 0);
+    }
 }
 
 TEST(QspecDesignState, ReportLinesOfARun) {
