@@ -1423,6 +1423,7 @@ constexpr TranslationEntry EXACT[] = {
     {"各収束点のCp分布を保存", "Save the Cp Distribution of Each Converged Point"},
     {"境界層データを保存", "Save Boundary-Layer Data"},
     {"Theodorsen解析 — ", "Theodorsen Analysis — "},
+    {"Qspec逆設計 — ", "Qspec Inverse Design — "},
     {"NACA TR-452の非粘性・非圧縮理論です。\nReynolds数と粘性抗力は扱いません。", "The inviscid, incompressible theory of NACA TR-452.\nNo Reynolds number and no viscous drag."},
     {"Report 452 推奨軸", "Report 452 Recommended Axis"},
     {"翼弦基準軸", "Chord Axis"},

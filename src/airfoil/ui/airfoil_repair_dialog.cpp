@@ -44,7 +44,8 @@ AirfoilRepairDialog::AirfoilRepairDialog(const std::filesystem::path& db_path_, 
       before(coordinates),
       after(coordinates) {
     prompts = &Prompts::standard();
-    setWindowTitle(text("翼型座標の自動修正 — " + name));
+    LanguageManager::show_composed_title(
+        this, QStringLiteral("翼型座標の自動修正 — ") + LanguageManager::user_part(text(name)));
     resize(940, 640);
 
     auto* layout = new QVBoxLayout(this);

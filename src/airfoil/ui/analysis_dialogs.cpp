@@ -68,11 +68,7 @@ EngineDialog::EngineDialog(std::string key, const char* title_prefix, const std:
     : QDialog(parent), engine_key(std::move(key)) {
     // The airfoil's name is the user's: only the words around it follow the
     // language.
-    LanguageManager::keep_user_text(this);
-    const QString marked = QString::fromUtf8(title_prefix) + text(airfoil_name);
-    const auto title = [this, marked] { setWindowTitle(LanguageManager::compose(marked)); };
-    title();
-    LanguageManager::follow_language(this, title);
+    LanguageManager::show_composed_title(this, QString::fromUtf8(title_prefix) + text(airfoil_name));
     form_ = new QFormLayout(this);
 }
 

@@ -31,6 +31,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -336,7 +337,7 @@ void QspecCanvas::mouseReleaseEvent(QMouseEvent*) {
 QspecDesignDialog::QspecDesignDialog(const QString& name, Opening opening, const QString& db_path,
                                      QWidget* parent, Prompts* prompts, Engines engines)
     : QDialog(parent), prompts_(prompts ? prompts : &Prompts::standard()) {
-    setWindowTitle(QStringLiteral("Qspec逆設計 — %1").arg(name));
+    LanguageManager::show_composed_title(this, QStringLiteral("Qspec逆設計 — ") + LanguageManager::user_part(name));
     resize(1120, 760);
     state_ = std::make_unique<QspecDesignState>(name.toStdString(), std::move(opening),
                                                 db_path.toStdString(), std::move(engines));

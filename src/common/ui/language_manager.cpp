@@ -334,17 +334,20 @@ namespace {
 
 // The marked text a widget of show_composed shows, kept on the widget.
 constexpr const char* COMPOSED_PROPERTY = "_halvane_composed_marked";
+// The marked title of a window of show_composed_title.
+constexpr const char* COMPOSED_TITLE_PROPERTY = "_halvane_composed_title";
 
 // Keeps `marked` on `widget` and shows it through `show`; the first time,
 // marks the widget as the user's and follows the language with `show`.
 template <class Show>
-void show_marked_on(QWidget* widget, const QString& marked, const Show& show) {
+void show_marked_on(QWidget* widget, const QString& marked, const Show& show,
+                    const char* property = COMPOSED_PROPERTY) {
     if (!widget) return;
-    const bool first = !widget->property(COMPOSED_PROPERTY).isValid();
-    widget->setProperty(COMPOSED_PROPERTY, marked);
+    const bool first = !widget->property(property).isValid();
+    widget->setProperty(property, marked);
     if (first) {
         LanguageManager::keep_user_text(widget);
-        LanguageManager::follow_language(widget, [widget, show] { show(widget->property(COMPOSED_PROPERTY).toString()); });
+        LanguageManager::follow_language(widget, [widget, show, property] { show(widget->property(property).toString()); });
     }
     show(marked);
 }
@@ -358,6 +361,12 @@ void LanguageManager::show_composed(QLabel* label, const QString& marked) {
 void LanguageManager::show_composed(QPlainTextEdit* box, const QString& marked, bool lines) {
     show_marked_on(box, marked,
                    [box, lines](const QString& text) { box->setPlainText(lines ? compose_lines(text) : compose(text)); });
+}
+
+void LanguageManager::show_composed_title(QWidget* window, const QString& marked) {
+    show_marked_on(
+        window, marked, [window](const QString& text) { window->setWindowTitle(compose(text)); },
+        COMPOSED_TITLE_PROPERTY);
 }
 
 LanguageManager::LanguageManager(QApplication* app)

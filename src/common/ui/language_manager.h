@@ -82,6 +82,8 @@ public:
     // itself. On a text box, `lines` composes line by line (compose_lines).
     static void show_composed(QLabel* label, const QString& marked);
     static void show_composed(QPlainTextEdit* box, const QString& marked, bool lines = false);
+    // The same for a window's title.
+    static void show_composed_title(QWidget* window, const QString& marked);
     // A text composed of fixed texts and the user's: `user_part` marks a
     // part that the user typed, `compose` gives the whole in the current
     // language, the fixed texts translated as one text around the marked

@@ -20,6 +20,7 @@
 #include "common/number_text.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/window_titles.h"
 #include "modal_driver.h"
 
 namespace halvane {
@@ -80,6 +81,13 @@ TEST(BeforeAfterPlot, EmptyBeforeOnlyAndBoth) {
 }
 
 // ------------------------------------------------------------------ dialog
+
+TEST_F(RepairDialogTest, TheTitleKeepsTheAirfoilsNameAsTypedInBothLanguages) {
+    const auto [english, japanese] = halvane::testing::titles_in_both_languages(
+        [&] { return std::make_unique<AirfoilRepairDialog>(db, 7, "主翼", foil); });
+    EXPECT_EQ(english, QStringLiteral("Automatic Airfoil Coordinate Repair — 主翼"));
+    EXPECT_EQ(japanese, QStringLiteral("翼型座標の自動修正 — 主翼"));
+}
 
 TEST_F(RepairDialogTest, OpensWithTheDefaultsAndPreviews) {
     database::set_auto_repair(db, false);

@@ -16,11 +16,13 @@
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/ui/qspec_design_view.h"
+#include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/window_titles.h"
 
 using namespace halvane;
 using namespace halvane::qspec_design;
@@ -62,7 +64,9 @@ TEST(QspecDesignDialog, OpenerRefusesShortOrBrokenContours) {
     EXPECT_FALSE(qspec_design_view::open_qspec_design(nullptr, "x", flat, {}, prompts));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[0], "Qspec逆設計|翼型を選択してください。");
-    EXPECT_EQ(prompts.shown[1], "Qspec逆設計|InvalidValue: 翼弦が 0 です");
+    // No chord: refused by the outline check the catalogue makes, before the resampling.
+    EXPECT_EQ(prompts.shown[1], "Qspec逆設計|InvalidValue: 座標の x の範囲 (翼弦長) が正の有限値ではありません: " +
+                                    QString::fromStdString(user_part("x")));
     EXPECT_TRUE(prompts.dialog_titles.isEmpty());
 }
 
@@ -170,6 +174,16 @@ TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
 // The window opens on a small laptop's screen in either language: its least
 // size is within 1280×720 also with the longer report of a contour that the
 // full method cannot take.
+TEST(QspecDesignDialog, TheTitleKeepsTheAirfoilsNameAsTypedInBothLanguages) {
+    const Engines engines = unmappable();
+    const auto [english, japanese] = halvane::testing::titles_in_both_languages([&] {
+        return std::make_unique<QspecDesignDialog>("主翼", prepare_opening(naca4412(), "主翼", engines), QString(),
+                                                   nullptr, nullptr, engines);
+    });
+    EXPECT_EQ(english, QStringLiteral("Qspec Inverse Design — 主翼"));
+    EXPECT_EQ(japanese, QStringLiteral("Qspec逆設計 — 主翼"));
+}
+
 TEST(QspecDesignDialog, FitsASmallScreenInBothLanguages) {
     LanguageManager* manager = LanguageManager::install(qApp);
     const Engines engines = unmappable();
