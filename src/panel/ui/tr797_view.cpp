@@ -221,6 +221,7 @@ NonplanarOptimizationPanel::NonplanarOptimizationPanel(QWidget* parent)
 
     layout->addLayout(wing::analysis_run_row(QStringLiteral("TR-797 最適設計を計算"), QStringLiteral("CSV出力"),
                                              airframe_label, run_button, cancel_button, export_button));
+    run_button->setEnabled(false);  // until a target airframe is set
 
     auto* progress_row = new QHBoxLayout;
     progress_label = new QLabel(QStringLiteral("解析待機中"));

@@ -65,13 +65,14 @@ TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     EXPECT_EQ(panel.conditions->title(), QStringLiteral("設計条件"));
     EXPECT_EQ(panel.result_tabs->count(), 6);
     EXPECT_EQ(panel.result_tabs->tabText(3), QStringLiteral("たわみ"));
-    // Before any target the run button is enabled and does nothing.
-    EXPECT_TRUE(panel.run_button->isEnabled());
+    // Before any target the run button is disabled and running does nothing.
+    EXPECT_FALSE(panel.run_button->isEnabled());
     panel.run_analysis();
     EXPECT_EQ(panel.worker(), nullptr);
 
     aircraft::AircraftSpec hpa = aircraft::human_powered_airframe();
     panel.set_target(target_of(hpa));
+    EXPECT_TRUE(panel.run_button->isEnabled());
     EXPECT_EXACT(panel.lift->value(), 110.0);
     EXPECT_EQ(panel.airframe_label->text().toStdString(),
               hpa.label + "  b=" + format_fixed(hpa.span_m, 2) + " m  AR=" + format_fixed(hpa.aspect_ratio(), 1));
