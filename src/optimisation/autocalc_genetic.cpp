@@ -30,6 +30,10 @@ GeneticSearch::GeneticSearch(SearchSpec spec_, PolarLibrary library_, PoolFactor
       rng(std::make_unique<SeededRandom>(generator_seed(spec.seed))),
       pool_factory_(std::move(pool_factory)) {
     if (library.size() == 0) throw InvalidValue("使える翼型が1つもありません(XFOILが全て失敗しました)");
+    // Elites fill their places before any child: as many as the population
+    // leave none, and every generation would repeat the first.
+    if (spec.population > 0 && spec.elite >= spec.population)
+        throw InvalidValue("エリート数は個体数より少なくしてください。");
 }
 
 std::optional<EvaluationRecord> GeneticSearch::run(const ProgressFn& progress, const CancelFn& is_cancelled,

@@ -52,7 +52,8 @@ using GenerationFn = std::function<void(const GenerationRecord& info, const std:
 class GeneticSearch {
 public:
     // InvalidValue "使える翼型が1つもありません(XFOILが全て失敗しました)" for an
-    // empty library. Without a pool factory every evaluation runs on the
+    // empty library, "エリート数は個体数より少なくしてください。" for an elite
+    // count not below the population. Without a pool factory every evaluation runs on the
     // calling thread.
     GeneticSearch(SearchSpec spec, PolarLibrary library, PoolFactory pool_factory = {});
 

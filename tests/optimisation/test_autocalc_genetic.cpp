@@ -324,19 +324,17 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
         EXPECT_EQ(*best, search.evaluated.front());
         EXPECT_EXACT(search.history[0].best_distance, best->fitness);
     }
-    // An elite of at least the population carries every design over unchanged.
-    {
+    // An elite of at least the population would leave no place for a child:
+    // refused.
+    for (const int elite : {5, 9}) {
         SearchSpec spec = surrogate_spec(5, 5, 2);
-        spec.elite = 9;
-        GeneticSearch search(spec, library);
-        search.evaluator = &surrogate;
-        search.run();
-        std::vector<Genome> first, second;
-        for (size_t i = 0; i < 5; ++i) {
-            first.push_back(search.evaluated[i].genome);
-            second.push_back(search.evaluated[5 + i].genome);
+        spec.elite = elite;
+        try {
+            GeneticSearch search(spec, library);
+            ADD_FAILURE() << "elite " << elite << " accepted";
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), "エリート数は個体数より少なくしてください。");
         }
-        EXPECT_EQ(first, second);
     }
     // Every evaluation fails: the first record is returned, the ranking is empty,
     // distances count 0.0.
