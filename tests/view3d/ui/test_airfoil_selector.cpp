@@ -10,7 +10,8 @@ namespace halvane {
 namespace {
 
 TEST(StableAirfoilComboBox, InEnglishTheCatalogueNamesStayAsStored) {
-    const StableAirfoilComboBox::Rows rows = {{3, "主翼用", "main.dat"}, {4, "NACA 4412", "naca4412.dat"}};
+    const StableAirfoilComboBox::Rows rows = {{3, "主翼用", "main.dat", 0, {}, {}, {}, {}},
+                                                {4, "NACA 4412", "naca4412.dat", 0, {}, {}, {}, {}}};
     LanguageManager* manager = LanguageManager::install(qApp);
     manager->set_language("en", false);
     QWidget window;
