@@ -103,7 +103,9 @@ TEST_F(AircraftStore, TheSeededNamesNotesAndLabelsFollowTheLanguage) {
         for (const Row& row : store.list()) {
             for (const char* field : {"name", "note"}) {
                 const std::string text = row.text(field);
-                if (!text.empty()) EXPECT_TRUE(is_stored_default_text(text)) << kind << " " << field << ": " << text;
+                if (!text.empty()) {
+                    EXPECT_TRUE(is_stored_default_text(text)) << kind << " " << field << ": " << text;
+                }
             }
             EXPECT_TRUE(is_stored_default_text(AircraftDB::to_spec(row).label)) << AircraftDB::to_spec(row).label;
         }
@@ -511,7 +513,9 @@ TEST_F(AircraftStore, AnUpToDateStoreOpensWhileAnotherProgramWrites) {
         other.exec("BEGIN IMMEDIATE");
         std::optional<AircraftDB> store;
         EXPECT_NO_THROW(store.emplace(kind));
-        if (store) EXPECT_EQ(static_cast<int64_t>(store->list().size()), made);
+        if (store) {
+            EXPECT_EQ(static_cast<int64_t>(store->list().size()), made);
+        }
         other.exec("ROLLBACK");
     }
 }

@@ -220,7 +220,9 @@ TEST_F(CatalogueImport, AFullDiskUndoesTheWholeImportAndSaysSo) {
             ASSERT_EQ(stored.size(), 1u) << "the catalogue as it was before";
             EXPECT_EQ(stored[0].name, "before");
         }
-        if (room <= (rlim_t{1} << 20)) EXPECT_TRUE(report.starts_with("refused ")) << report;
+        if (room <= (rlim_t{1} << 20)) {
+            EXPECT_TRUE(report.starts_with("refused ")) << report;
+        }
     }
 }
 

@@ -545,7 +545,9 @@ TEST(EpplerAdapter, PanelSolutionBelowTheFlatPlateLiftSlopeIsNotConverged) {
                                  std::string::npos);
             ASSERT_EQ(r.result.points.size(), 2u);
             for (const halvane::TheoryPoint& p : r.result.points) {
-                if (below) EXPECT_FALSE(p.converged);
+                if (below) {
+                    EXPECT_FALSE(p.converged);
+                }
                 if (!p.converged) continue;
                 const double cl = two_pi * p.request * std::numbers::pi / 180.0;
                 EXPECT_NEAR(*p.values.at("CL"), cl, 0.1 * two_pi * 2.0 * std::numbers::pi / 180.0) << p.request;
@@ -620,7 +622,9 @@ TEST(EpplerAdapter, AnglesPastThePressureLimitLoseOnlyTheirOwnResult) {
         const halvane::TheoryPoint& p = full.result.points[k];
         SCOPED_TRACE(p.request);
         EXPECT_NEAR(*p.values.at("alpha"), p.request, 1e-12);
-        if (std::fabs(vmax[k] - limit) > 1e-3 * limit) EXPECT_EQ(p.converged, vmax[k] < limit);
+        if (std::fabs(vmax[k] - limit) > 1e-3 * limit) {
+            EXPECT_EQ(p.converged, vmax[k] < limit);
+        }
         if (!p.values.at("CL")) {
             ++without_result;
             EXPECT_FALSE(p.converged);

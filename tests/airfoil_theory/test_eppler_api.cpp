@@ -258,7 +258,9 @@ TEST(EpplerFrontEnd, CompressibleLiftMomentAndPressures) {
             EXPECT_GT(ratio, (1.0 / b) * (1.0 - 0.015));
             EXPECT_LT(ratio, xfoil + 0.005) << "Prandtl-Glauert " << 1.0 / b;
             // Moment of the cambered section about the quarter chord, as XFOIL's.
-            if (code[0] != '0') EXPECT_NEAR(vc.cm[0] / vi.cm[0], xfoil_ratio(dir.path(), code, m, "CM"), 0.01);
+            if (code[0] != '0') {
+                EXPECT_NEAR(vc.cm[0] / vi.cm[0], xfoil_ratio(dir.path(), code, m, "CM"), 0.01);
+            }
             // Pressures over the middle of both surfaces: the change from the
             // incompressible value is the Karman-Tsien one to within a half.
             for (Eigen::Index n = 0; n < vi.x.size(); ++n) {

@@ -268,7 +268,9 @@ TEST(ImaiAnalysis, MappingsStoppedShortOfTheirEndConditionsGiveNoPoints) {
         settings.update(extra);
         const ImaiRun r = run("Joukowski", j.coordinates, settings);
         ASSERT_EQ(r.result.points.size(), 2u);
-        if (extra.empty()) EXPECT_TRUE(r.result.points[0].converged);
+        if (extra.empty()) {
+            EXPECT_TRUE(r.result.points[0].converged);
+        }
         for (const TheoryPoint& p : r.result.points) {
             if (!p.converged) continue;
             const double exact = j.cl(p.request * kPi / 180);

@@ -325,7 +325,9 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
             EXPECT_TRUE(p.extra.has_value());
         }
         EXPECT_NE(r.log.rfind("この翼型では、翼型を円へ写す写像が前縁で成立していません", 0), 0u);
-        if (withheld) EXPECT_NE(r.log.find(c.why), std::string::npos) << r.log;
+        if (withheld) {
+            EXPECT_NE(r.log.find(c.why), std::string::npos) << r.log;
+        }
     }
     // NACA 4418's passes did not settle from the flat plate at 15 modes and
     // every point was withheld; taking the modes a few at a time they settle,
@@ -340,7 +342,9 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
     }
     EXPECT_GE(shown, 10) << r.log;
     EXPECT_EQ(r.log.find("写像の逐次近似: "), std::string::npos) << r.log;
-    if (shown < 19) EXPECT_NE(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
+    if (shown < 19) {
+        EXPECT_NE(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
+    }
 }
 
 // A mapping that folds is the engine's own "not converged": the run shows no

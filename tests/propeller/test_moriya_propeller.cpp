@@ -345,7 +345,9 @@ TEST(MoriyaSpec, NoSolutionTakesLessPowerThanTheActuatorDisc) {
         const MoriyaResult r = analyze_spec(spec, v, rpm, rho, section_model::blade_section(spec), 10);
         const double induced = -0.5 * v + std::sqrt(0.25 * v * v + r.thrust_n / (2.0 * rho * area));
         const double least = r.thrust_n * (v + induced);
-        if (j >= 0.15) EXPECT_TRUE(r.convergence.converged()) << j << ": " << r.convergence.message();
+        if (j >= 0.15) {
+            EXPECT_TRUE(r.convergence.converged()) << j << ": " << r.convergence.message();
+        }
         if (r.convergence.converged()) {
             EXPECT_GE(r.power_w, least) << j;
             continue;

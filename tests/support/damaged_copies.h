@@ -78,7 +78,9 @@ inline int expect_damage_reported(const std::filesystem::path& folder, const std
             was_refused = true;
         }
         refused += was_refused ? 1 : 0;
-        if (copy.must_be_refused) EXPECT_TRUE(was_refused);
+        if (copy.must_be_refused) {
+            EXPECT_TRUE(was_refused);
+        }
         EXPECT_TRUE(read_file(file) == copy.bytes) << "the damaged file was written";
     }
     return refused;

@@ -105,7 +105,9 @@ TEST(PlanLayout, WorkedCaseOnA1000By700Overlay) {
         const WidgetPlacement* placement = layout.find(c.widget, c.row);
         ASSERT_NE(placement, nullptr) << static_cast<int>(c.widget) << " row " << c.row;
         EXPECT_EQ(placement->visible, c.visible) << static_cast<int>(c.widget) << " row " << c.row;
-        if (c.visible) EXPECT_EQ(placement->center, c.at) << static_cast<int>(c.widget) << " row " << c.row;
+        if (c.visible) {
+            EXPECT_EQ(placement->center, c.at) << static_cast<int>(c.widget) << " row " << c.row;
+        }
     }
     for (int row = 0; row < 3; ++row) {
         for (W hidden : {W::RowDist, W::RowMinus, W::RowPlus, W::RowChordLabel}) {
@@ -235,7 +237,9 @@ TEST(FrontLayout, DimensionsBreaksFinTailAndSelectorAboveTheSpan) {
         const WidgetPlacement* placement = layout.find(c.widget, c.row);
         ASSERT_NE(placement, nullptr) << static_cast<int>(c.widget) << " row " << c.row;
         EXPECT_EQ(placement->visible, c.visible) << static_cast<int>(c.widget) << " row " << c.row;
-        if (c.visible) EXPECT_EQ(placement->center, QPointF(c.at)) << static_cast<int>(c.widget) << " row " << c.row;
+        if (c.visible) {
+            EXPECT_EQ(placement->center, QPointF(c.at)) << static_cast<int>(c.widget) << " row " << c.row;
+        }
     }
     for (W hidden : {W::RowChord, W::RowPct, W::RowMinus, W::RowPlus, W::RowChordLabel}) {
         EXPECT_FALSE(layout.find(hidden, 1)->visible);

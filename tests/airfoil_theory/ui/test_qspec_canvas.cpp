@@ -225,7 +225,9 @@ TEST(QspecCanvas, DraggingATargetPointMovesOnlyItsSurface) {
     EXPECT_NEAR(s.qspec()[i], q, 1e-12);
     EXPECT_NEAR(s.qspec()[i] - before[i], -20.0 * (high - low) / 242.0, 0.51 * (high - low) / 242.0);
     for (Eigen::Index k = 0; k < before.size(); ++k) {
-        if (!s.upper_mask()[k]) EXPECT_EXACT(s.qspec()[k], before[k]) << k;
+        if (!s.upper_mask()[k]) {
+            EXPECT_EXACT(s.qspec()[k], before[k]) << k;
+        }
     }
     EXPECT_TRUE(painted_near(w.paint(), w.speed_point(s.q_x()[i], s.qspec()[i]), SPEC_COLOR));
     EXPECT_TRUE(w.dialog.exec_button->isEnabled());

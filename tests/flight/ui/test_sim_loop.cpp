@@ -439,7 +439,9 @@ TEST(SimReplayLoad, NonFiniteTimesDoNotCutOrScrambleTheTrack) {
         const auto& loaded = replay.samples();
         for (size_t i = 0; i < loaded.size(); ++i) {
             ASSERT_TRUE(std::isfinite(loaded[i].time_s)) << i;
-            if (i > 0) EXPECT_LE(loaded[i - 1].time_s, loaded[i].time_s) << c.times[0] << " " << i;
+            if (i > 0) {
+                EXPECT_LE(loaded[i - 1].time_s, loaded[i].time_s) << c.times[0] << " " << i;
+            }
         }
         EXPECT_NEAR(replay.total_s(), c.span, 1e-9) << c.times[0];
         // Half way the replay stands between the recorded positions around its clock.

@@ -127,7 +127,9 @@ TEST_F(PilotDialog, InEnglishTheStoredAircraftAreListedByTheirNamesAsTyped) {
     EXPECT_TRUE(listed.contains(QStringLiteral("主翼改"))) << listed.join(" | ").toStdString();
     // The program's own names of the stored examples follow the language.
     for (const QString& name : listed) {
-        if (name != QStringLiteral("主翼改")) EXPECT_FALSE(contains_japanese(name.toStdString())) << name.toStdString();
+        if (name != QStringLiteral("主翼改")) {
+            EXPECT_FALSE(contains_japanese(name.toStdString())) << name.toStdString();
+        }
     }
 }
 

@@ -26,8 +26,9 @@ inline std::vector<QStringList> summary_items(const QString& japanese, const QSt
     std::vector<QStringList> items;
     for (size_t i = 0; i < counts.size(); ++i) {
         const qsizetype line = static_cast<qsizetype>(i);
-        if (line < ja_lines.size())
+        if (line < ja_lines.size()) {
             EXPECT_EQ(ja_lines[line].split(QChar(0x3000)).size(), counts[i]) << japanese.toStdString();
+        }
         items.push_back(line < en_lines.size() ? en_lines[line].split(QStringLiteral(" / ")) : QStringList());
         EXPECT_EQ(items.back().size(), counts[i]) << english.toStdString();
     }

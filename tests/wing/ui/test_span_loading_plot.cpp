@@ -173,7 +173,9 @@ TEST(SpanLoadingPlot, LegendTextsLongerThanTheirColumnStayApart) {
     for (size_t i = 0; i < std::size(colours); ++i) {
         const auto hits = colour_hits(image, colours[i], 30);
         ASSERT_GT(hits.count, 5) << i;
-        if (i == 0) EXPECT_NEAR(hits.box.left(), 70, 4);
+        if (i == 0) {
+            EXPECT_NEAR(hits.box.left(), 70, 4);
+        }
         EXPECT_GT(hits.box.left(), previous_right + 6) << i;
         previous_right = hits.box.right();
     }
