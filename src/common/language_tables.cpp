@@ -4465,6 +4465,13 @@ constexpr TranslationEntry PHRASES[] = {
     {"前進比 μ  : ", "Advance ratio μ  : "},
     {"残差ノルム: ", "Residual norm: "},
     {"(1 方位角ぶんの翼素計算です。ブレード枚数を掛けて全体の推力・トルクにしています)", "(blade elements at one azimuth; thrust and torque are multiplied by the blade count for the whole rotor)"},
+    // Why a forward-flight passage's figures do not stand (rotor_analysis::forward_verdict).
+    {"推力・トルクが有限の数値になりませんでした", "Thrust and torque did not come out as finite numbers"},
+    {"運動量理論の範囲外です: 推力係数の大きさ |CT| = ", "Outside momentum theory: the size of the thrust coefficient |CT| = "},
+    {" が、誘導速度が翼端速度に達する ", " is not below "},
+    {" 以上です (前進比 μ = ", ", the value at which the induced velocity reaches the tip speed (advance ratio μ = "},
+    {"翼素理論の範囲外です: 流入比の大きさ |λ| = ", "Outside blade-element theory: the size of the inflow ratio |λ| = "},
+    {" が 1 以上です (円板を抜ける流れが翼端速度に達しています)", " is not below 1 (the flow through the disc reaches the tip speed)"},
     {"回転翼の局所運動量理論(NAL TR-657) — ", "Rotor local momentum theory (NAL TR-657) — "},
     {"ロータ半径: ", "Rotor radius: "},
     {" rad/s, 翼端速度 ", " rad/s, tip speed "},

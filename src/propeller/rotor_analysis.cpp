@@ -113,6 +113,41 @@ std::pair<rotor_lmt::RadialInput, rotor_lmt::RadialInput> radial_inputs(const ge
     return {chord_fn, pitch_fn};
 }
 
+namespace {
+
+// Why one forward-flight passage's whole-rotor figures cannot stand, or ""
+// where they can. The passage is a single blade-element solution, nothing
+// iterated, so its verdict is its range; the blade elements are written for
+// small inflow angles (φ = inflow / U), which hold only while the air passes
+// the disc well below the tip speed. So the figures must be finite; the
+// thrust coefficient must stay below what momentum theory gives with an
+// induced velocity under the tip speed: Glauert's relation for the induced
+// inflow in forward flight, λi = CT / (2 √(μ² + (λc + λi)²)) with μ = V cos αs
+// / ΩR and λc = V sin αs / ΩR (climb_inflow), reaches |λi| = 1 at |CT| =
+// 2 √(μ² + (λc ± 1)²), the sign that of the thrust; and the inflow ratio the
+// passage met, λ = λc + the blade's mean of wake and self-induced velocity
+// over ΩR (inflow_ratio), must stay below 1 in size.
+std::string forward_verdict(const RotorOutcome& o, double mu, double climb_inflow, double inflow_ratio) {
+    const bool finite = std::isfinite(o.thrust) && std::isfinite(o.torque) && std::isfinite(o.ct) &&
+                        std::isfinite(o.cp) && std::isfinite(o.profile_torque) && o.x.allFinite() &&
+                        o.lift.allFinite() && o.v_self.allFinite() && o.v_prior.allFinite() && std::isfinite(mu) &&
+                        std::isfinite(climb_inflow) && std::isfinite(inflow_ratio);
+    if (!finite) return "推力・トルクが有限の数値になりませんでした";
+    const double sign = o.ct < 0.0 ? -1.0 : 1.0;
+    const double limit = 2.0 * std::hypot(mu, climb_inflow + sign);
+    if (std::abs(o.ct) >= limit) {
+        return "運動量理論の範囲外です: 推力係数の大きさ |CT| = " + format_g(std::abs(o.ct), 4) +
+               " が、誘導速度が翼端速度に達する " + format_g(limit, 4) + " 以上です (前進比 μ = " + format_g(mu, 4) +
+               ")";
+    }
+    if (std::abs(inflow_ratio) >= 1.0)
+        return "翼素理論の範囲外です: 流入比の大きさ |λ| = " + format_g(std::abs(inflow_ratio), 4) +
+               " が 1 以上です (円板を抜ける流れが翼端速度に達しています)";
+    return "";
+}
+
+}  // namespace
+
 RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     const rotor_lmt::RotorGeometry& g = lmt.geometry();
     const rotor_lmt::HoverResult r = lmt.solve_hover(decay);
@@ -178,9 +213,13 @@ RotorOutcome forward(const rotor_lmt::RotorLMT& lmt, double azimuth_deg, double 
     out.ct = out.thrust / std::max(g.density * area * tip * tip, 1e-12);
     out.cp = out.torque * g.omega / std::max(g.density * area * tip * tip * tip, 1e-12);
     const double mu = speed * std::cos(shaft_deg * RAD) / std::max(tip, 1e-9);
+    const double climb = speed * std::sin(shaft_deg * RAD) / std::max(tip, 1e-9);
+    const double inflow = climb + (s.prior_wake + s.self_downwash).mean() / std::max(tip, 1e-9);
+    out.unsettled = forward_verdict(out, mu, climb, inflow);
     out.lines.push_back("方位角 ψ  : " + f(azimuth_deg, 1) + " °");
     out.lines.push_back("前進比 μ  : " + f(mu, 4));
     out.lines.push_back("残差ノルム: " + format_real(s.residual_norm, 3, 'e'));
+    if (!out.unsettled.empty()) out.lines.push_back("注意: " + out.unsettled);
     out.lines.push_back("(1 方位角ぶんの翼素計算です。ブレード枚数を掛けて全体の推力・トルクにしています)");
     return out;
 }
@@ -216,7 +255,8 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
 }
 
 std::string status_text(const RotorOutcome& o, double omega) {
-    // A march that did not settle has no figures to stand on: its state stands in their place.
+    // Figures that do not stand (a march that did not settle, a passage
+    // outside its range) give their place to the reason.
     if (!o.unsettled.empty()) return o.unsettled;
     return "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " + f(o.torque * omega, 1) +
            " W / CT = " + f(o.ct, 5);

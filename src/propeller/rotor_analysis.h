@@ -57,8 +57,9 @@ struct RotorOutcome {
     double thrust = 0.0, torque = 0.0, ct = 0.0, cp = 0.0;
     double profile_torque = 0.0;     // N m, within torque
     std::vector<std::string> lines;  // the mode's own report lines
-    // Why the hover march did not settle (the convergence record's
-    // message); empty for a settled march and for forward flight.
+    // Why the figures do not stand: the hover march's convergence record's
+    // message where it did not settle, or why the forward-flight passage is
+    // outside its range; empty where they stand.
     std::string unsettled;
 };
 
@@ -68,7 +69,11 @@ struct RotorOutcome {
 // velocity ("—" for negative thrust), the ideal induced power T^1.5/sqrt(2ρA)
 // and the figure of merit, with a warning above 1).
 RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay);
-// One passage at azimuth_deg in forward flight, all blades alike.
+// One passage at azimuth_deg in forward flight, all blades alike. A single
+// blade-element solution, nothing iterated: where it is outside its range
+// (figures not finite, a thrust coefficient momentum theory gives only with
+// an induced velocity beyond the tip speed, an inflow at the tip speed), why,
+// in `unsettled` and as a report line.
 RotorOutcome forward(const rotor_lmt::RotorLMT& lmt, double azimuth_deg, double speed, double shaft_deg,
                      double prior_wake);
 
@@ -84,8 +89,9 @@ struct ReportConditions {
     std::optional<double> profile_drag;  // the constant drag coefficient, unless the airfoil data's
 };
 std::string report_text(const RotorOutcome& outcome, const ReportConditions& c);
-// "T = … N / Q = … N·m / P = … W / CT = …"; where the march did not settle,
-// why it did not, in place of the figures (the report keeps them).
+// "T = … N / Q = … N·m / P = … W / CT = …"; where the figures do not stand
+// (the march did not settle, the passage is outside its range), why, in
+// place of the figures (the report keeps them).
 std::string status_text(const RotorOutcome& outcome, double omega);
 
 // The four distributions: BOM, CR LF, "%.6g". Written through the saving

@@ -237,6 +237,79 @@ TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
     delete manager;
 }
 
+// A forward-flight passage outside its range shows why in the status line in
+// place of its figures, in both languages, and the report says so before its
+// note; an ordinary passage shows its figures. Outside: a thrust coefficient
+// that momentum theory gives only with an induced velocity beyond the tip
+// speed (the smallest rotor at the default 20 m/s, advance ratio 24, read
+// CT 311 and a figure beside it), or an inflow at the tip speed.
+TEST(RotorLMTDialog, TheStatusTellsAForwardPassageOutsideItsRange) {
+    struct Case {
+        const char* name;
+        std::function<void(RotorLMTDialog&)> set;
+        const char* japanese;  // the start of the status, "T = " where the figures stand
+        const char* english;
+    };
+    const char* thrust_ja = "運動量理論の範囲外です: 推力係数の大きさ |CT| = ";
+    const char* thrust_en = "Outside momentum theory: the size of the thrust coefficient |CT| = ";
+    const std::vector<Case> cases = {
+        {"the example at 20 m/s", [](RotorLMTDialog&) {}, "T = ", "T = "},
+        {"smallest radius, the model's blade",
+         [](RotorLMTDialog& d) {
+             d.use_model->setCurrentIndex(0);
+             d.radius->setValue(d.radius->minimum());
+         },
+         thrust_ja, thrust_en},
+        {"smallest radius, negative pitch",
+         [](RotorLMTDialog& d) {
+             d.radius->setValue(d.radius->minimum());
+             d.pitch->setValue(-8.0);
+         },
+         thrust_ja, thrust_en},
+        {"slowest, no flight speed, a wake of 1 m/s",
+         [](RotorLMTDialog& d) {
+             d.rpm->setValue(d.rpm->minimum());
+             d.forward_speed->setValue(0.0);
+             d.prior_wake->setValue(1.0);
+         },
+         "翼素理論の範囲外です: 流入比の大きさ |λ| = ", "Outside blade-element theory: the size of the inflow ratio |λ| = "},
+    };
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->set_language("ja", false);
+        click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+        d.mode->setCurrentIndex(1);
+        c.set(d);
+        d.calculate();
+        ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+        const QString report = d.text->toPlainText();
+        const QString japanese = d.status->text();
+        manager->set_language("en", false);
+        const QString english = d.status->text();
+        EXPECT_TRUE(japanese.startsWith(QString::fromUtf8(c.japanese))) << japanese.toStdString();
+        EXPECT_TRUE(english.startsWith(QString::fromUtf8(c.english))) << english.toStdString();
+        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+        const bool stands = japanese.startsWith(QStringLiteral("T = "));
+        EXPECT_EQ(report.contains(QStringLiteral("\n注意: ") + japanese + "\n"), !stands) << report.toStdString();
+        EXPECT_TRUE(report.endsWith(
+            QStringLiteral("(1 方位角ぶんの翼素計算です。ブレード枚数を掛けて全体の推力・トルクにしています)\n")));
+    }
+    manager->set_language("ja", false);
+    delete manager;
+}
+
+// A passage whose figures are not finite (a blade's pitch that is not a
+// number) says so instead of showing them.
+TEST(RotorAnalysis, AForwardPassageThatIsNotFiniteSaysSo) {
+    const rotor_lmt::RotorLMT lmt(rotor_lmt::RotorGeometry(5.0, 4, 40.0, 0.3, std::nan(""), 5.73, 0.2));
+    const rotor_analysis::RotorOutcome o = rotor_analysis::forward(lmt, 90.0, 20.0, 3.0, 0.0);
+    EXPECT_EQ(o.unsettled, "推力・トルクが有限の数値になりませんでした");
+    EXPECT_EQ(rotor_analysis::status_text(o, 40.0), o.unsettled);
+}
+
 TEST(RotorLMTDialog, InEnglishTheAirfoilLabelKeepsTheUsersAirfoilName) {
     // An airfoil the user named 主翼 (also the fixed label of the main wing):
     // the label keeps the name as typed, the rest is in English.
