@@ -240,4 +240,27 @@ inline HoverCoefficients hover_bemt(int blades, double solidity, double lift_slo
     return out;
 }
 
+// A rotor of untwisted blades (pitch theta from the zero-lift line, root
+// cut-out x0) in edgewise forward flight at advance ratio mu, in Glauert's
+// uniform induced inflow (e.g. Johnson, Helicopter Theory, ch. 4 and 5):
+// blade-element theory averaged over the azimuth, U = Omega R (x + mu sin psi)
+// and no reversed flow (x0 > mu), gives
+//   CT = (sigma a / 2) [theta ((1 - x0^3) / 3 + mu^2 (1 - x0) / 2) - lambda (1 - x0^2) / 2],
+// and Glauert's momentum relation lambda = CT / (2 sqrt(mu^2 + lambda^2))
+// closes it (at mu = 0 hover momentum theory, lambda = sqrt(CT / 2)).
+struct UniformInflow {
+    double ct = 0.0, lambda = 0.0;
+};
+inline UniformInflow glauert_forward_flight(double solidity, double lift_slope, double theta, double root_cutout,
+                                            double mu) {
+    const double x0 = root_cutout;
+    const double lift = 0.5 * solidity * lift_slope * theta * ((1.0 - x0 * x0 * x0) / 3.0 + 0.5 * mu * mu * (1.0 - x0));
+    const double drop = 0.25 * solidity * lift_slope * (1.0 - x0 * x0);
+    UniformInflow out;
+    out.lambda =
+        bisect([&](double l) { return 2.0 * l * std::sqrt(mu * mu + l * l) - (lift - drop * l); }, 0.0, 1.0);
+    out.ct = lift - drop * out.lambda;
+    return out;
+}
+
 }  // namespace halvane::reference

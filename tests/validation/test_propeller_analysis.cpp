@@ -6,8 +6,9 @@
 // analysis with Prandtl's tip loss and the same section polars; Moriya's
 // lifting line with 1, 2 and 4 blades; and the rotor local momentum theory in
 // hover against hover blade-element momentum theory, and in forward flight on
-// a blade of no lift against its strip drag and on an elliptic blade in
-// uniform air against Prandtl's elliptic wing.
+// a blade of no lift against its strip drag, on an elliptic blade in
+// uniform air against Prandtl's elliptic wing and on a rotor in Glauert's
+// uniform inflow against blade-element theory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
+#include "propeller/rotor_analysis.h"
 #include "propeller/rotor_lmt.h"
 #include "propeller/section_model.h"
 #include "validation/propeller_references.h"
@@ -356,6 +358,39 @@ TEST(PropellerAnalysis, RotorProfileTorqueInForwardFlight) {
                          "blade of no lift, μ 0.6, azimuth " + format_fixed(azimuth_deg, 0) + "°"};
         VALIDATE_RELATIVE(k, "profile torque per blade [N·m]", lmt.solve_blade(azimuth, speed).profile_torque_per_blade,
                           hv::ref(strips, "blade-element strip sum of ½ρU|U|c·cd·r (drag along the air met)"), 0.002);
+    }
+}
+
+// The passages of a rotor in forward flight, averaged over the azimuth, meet
+// blade-element theory in Glauert's uniform induced inflow, handed to them as
+// the prior wake, and at advance ratio 0 hover momentum theory. The blades'
+// chord of 0.1 mm keeps their own induced velocity (which the uniform inflow
+// leaves out) some 1e-4 of the thrust; 36 azimuths average the sin ψ and
+// sin² ψ of the loads exactly. Each passage's figures stand (no verdict).
+TEST(PropellerAnalysis, RotorForwardFlightInGlauertsUniformInflow) {
+    using namespace halvane::rotor_lmt;
+    const int blades = 4;
+    const double radius = 5.0, omega = 40.0, chord = 1e-4, slope = 5.73, pitch = 8.0 * PI / 180.0, cutout = 0.35;
+    const double tip = omega * radius;
+    const RotorLMT lmt(RotorGeometry(radius, blades, omega, chord, pitch, slope, cutout, 400, RHO, 0.0));
+    for (const double mu : {0.0, 0.15, 0.3}) {
+        const ref::UniformInflow glauert =
+            ref::glauert_forward_flight(blades * chord / (PI * radius), slope, pitch, cutout, mu);
+        double ct = 0.0;
+        const int azimuths = 36;
+        for (int k = 0; k < azimuths; ++k) {
+            const halvane::rotor_analysis::RotorOutcome o =
+                halvane::rotor_analysis::forward(lmt, 360.0 * k / azimuths, mu * tip, 0.0, glauert.lambda * tip);
+            EXPECT_EQ(o.unsettled, "") << "μ " << mu << ", azimuth " << 360.0 * k / azimuths;
+            ct += o.ct / azimuths;
+        }
+        const hv::Case k{"propeller", "rotor local momentum theory, forward flight",
+                         "untwisted blade 8°, root cut-out 0.35, μ " + format_fixed(mu, 2) +
+                             ", Glauert's inflow as prior wake, mean of 36 azimuths"};
+        VALIDATE_RELATIVE(k, "CT", ct,
+                          hv::ref(glauert.ct, mu == 0.0 ? "hover blade-element momentum theory, uniform inflow"
+                                                        : "blade-element theory in Glauert's uniform inflow"),
+                          1e-3);
     }
 }
 
