@@ -46,11 +46,35 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The report and the status line of a calculation, the status in both
+// languages.
+struct Shown {
+    QString report, japanese, english;
+};
+
 struct Fixture {
     FakeDesignTarget* target = new FakeDesignTarget;
     FakeDesignPrompts prompts;
     std::unique_ptr<RotorLMTDialog> dialog;
     Fixture() { dialog = std::make_unique<RotorLMTDialog>(std::unique_ptr<DesignTarget>(target), nullptr, &prompts); }
+
+    // The TR-657 example changed by `set` and calculated in Japanese; the
+    // status read again in English (which must hold no Japanese).
+    Shown example_in_both_languages(const std::function<void(RotorLMTDialog&)>& set) {
+        RotorLMTDialog& d = *dialog;
+        std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+        manager->set_language("ja", false);
+        click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+        set(d);
+        d.calculate();
+        EXPECT_TRUE(d.dist()) << prompts.shown.join("\n").toStdString();
+        Shown out{d.text->toPlainText(), d.status->text(), QString()};
+        manager->set_language("en", false);
+        out.english = d.status->text();
+        EXPECT_FALSE(contains_japanese(out.english.toStdString())) << out.english.toStdString();
+        manager->set_language("ja", false);
+        return out;
+    }
 };
 
 TEST(RotorLMTDialog, LoadsTheModelAndSwitchesModes) {
@@ -214,27 +238,17 @@ TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
          false},
     };
     Fixture f;
-    RotorLMTDialog& d = *f.dialog;
-    LanguageManager* manager = LanguageManager::install(qApp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->set_language("ja", false);
-        click(d, QStringLiteral("TR-657 の例題条件を入れる"));
-        c.set(d);
-        d.calculate();
-        ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
-        const bool settled = d.text->toPlainText().contains(QStringLiteral("\n収束      : した ("));
-        EXPECT_EQ(settled, c.settles) << d.text->toPlainText().toStdString();
-        const QString japanese = d.status->text();
-        manager->set_language("en", false);
-        const QString english = d.status->text();
-        EXPECT_EQ(japanese.startsWith(QStringLiteral("T = ")), settled) << japanese.toStdString();
-        EXPECT_EQ(japanese.startsWith(QStringLiteral("収束しませんでした (反復 ")), !settled) << japanese.toStdString();
-        EXPECT_EQ(english.startsWith(QStringLiteral("Did not converge (")), !settled) << english.toStdString();
-        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+        const Shown shown = f.example_in_both_languages(c.set);
+        const bool settled = shown.report.contains(QStringLiteral("\n収束      : した ("));
+        EXPECT_EQ(settled, c.settles) << shown.report.toStdString();
+        EXPECT_EQ(shown.japanese.startsWith(QStringLiteral("T = ")), settled) << shown.japanese.toStdString();
+        EXPECT_EQ(shown.japanese.startsWith(QStringLiteral("収束しませんでした (反復 ")), !settled)
+            << shown.japanese.toStdString();
+        EXPECT_EQ(shown.english.startsWith(QStringLiteral("Did not converge (")), !settled)
+            << shown.english.toStdString();
     }
-    manager->set_language("ja", false);
-    delete manager;
 }
 
 // A forward-flight passage outside its range shows why in the status line in
@@ -275,30 +289,20 @@ TEST(RotorLMTDialog, TheStatusTellsAForwardPassageOutsideItsRange) {
          "翼素理論の範囲外です: 流入比の大きさ |λ| = ", "Outside blade-element theory: the size of the inflow ratio |λ| = "},
     };
     Fixture f;
-    RotorLMTDialog& d = *f.dialog;
-    LanguageManager* manager = LanguageManager::install(qApp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->set_language("ja", false);
-        click(d, QStringLiteral("TR-657 の例題条件を入れる"));
-        d.mode->setCurrentIndex(1);
-        c.set(d);
-        d.calculate();
-        ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
-        const QString report = d.text->toPlainText();
-        const QString japanese = d.status->text();
-        manager->set_language("en", false);
-        const QString english = d.status->text();
-        EXPECT_TRUE(japanese.startsWith(QString::fromUtf8(c.japanese))) << japanese.toStdString();
-        EXPECT_TRUE(english.startsWith(QString::fromUtf8(c.english))) << english.toStdString();
-        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
-        const bool stands = japanese.startsWith(QStringLiteral("T = "));
-        EXPECT_EQ(report.contains(QStringLiteral("\n注意: ") + japanese + "\n"), !stands) << report.toStdString();
-        EXPECT_TRUE(report.endsWith(
+        const Shown shown = f.example_in_both_languages([&c](RotorLMTDialog& d) {
+            d.mode->setCurrentIndex(1);
+            c.set(d);
+        });
+        EXPECT_TRUE(shown.japanese.startsWith(QString::fromUtf8(c.japanese))) << shown.japanese.toStdString();
+        EXPECT_TRUE(shown.english.startsWith(QString::fromUtf8(c.english))) << shown.english.toStdString();
+        const bool stands = shown.japanese.startsWith(QStringLiteral("T = "));
+        EXPECT_EQ(shown.report.contains(QStringLiteral("\n注意: ") + shown.japanese + "\n"), !stands)
+            << shown.report.toStdString();
+        EXPECT_TRUE(shown.report.endsWith(
             QStringLiteral("(1 方位角ぶんの翼素計算です。ブレード枚数を掛けて全体の推力・トルクにしています)\n")));
     }
-    manager->set_language("ja", false);
-    delete manager;
 }
 
 // A passage whose figures are not finite (a blade's pitch that is not a
