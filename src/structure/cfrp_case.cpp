@@ -178,7 +178,7 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
     c.records.resize(c.iterations, 5);
     for (int k = 0; k < c.iterations; ++k)
         for (int col = 0; col < 5; ++col) c.records(k, col) = rows[static_cast<std::size_t>(k)][col];
-    c.failure = max_failure_indices(mesh, c.U);
+    c.failure = max_failure_indices(mesh, c.U, fixed, c.reactions);
     return out;
 }
 

@@ -457,6 +457,10 @@ HashinModes hashin_indices(const Vector3d& sig, const OrthotropicLamina& mat) {
 
 namespace {
 
+// The quadratic Lagrange functions through s = −1, 0, 1, and their slopes.
+std::array<double, 3> quadratic_lagrange(double s) { return {0.5 * s * (s - 1.0), 1.0 - s * s, 0.5 * s * (s + 1.0)}; }
+std::array<double, 3> quadratic_lagrange_slopes(double s) { return {s - 0.5, -2.0 * s, s + 0.5}; }
+
 // Membrane strains, curvatures and transverse shear strains of one element,
 // at its 3×3 Gauss points (ξ outer, η inner).
 struct PointStrains {
@@ -486,32 +490,30 @@ std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t
     return out;
 }
 
-// The strains at the element's eight nodes, extrapolated from the Gauss
-// points by the biquadratic Lagrange interpolation through them. The nodes
-// lie at ±1/√0.6 in the points' own coordinates; a field up to biquadratic
-// comes out exact.
+// The strains at (ξ, η) of the element, extrapolated from the Gauss points
+// by the biquadratic Lagrange interpolation through them. The nodes lie at
+// ±1/√0.6 in the points' own coordinates; a field up to biquadratic comes
+// out exact.
+PointStrains extrapolated_strains(const std::vector<PointStrains>& gauss, double xi, double eta) {
+    const auto lx = quadratic_lagrange(xi / GAUSS3[2]);
+    const auto ly = quadratic_lagrange(eta / GAUSS3[2]);
+    PointStrains n{xi, eta, Vector3d::Zero(), Vector3d::Zero(), Eigen::Vector2d::Zero()};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            const PointStrains& g = gauss[3 * i + j];
+            const double w = lx[i] * ly[j];
+            n.eps0 += w * g.eps0;
+            n.kappa += w * g.kappa;
+            n.gamma += w * g.gamma;
+        }
+    return n;
+}
+
+// The strains at the element's eight nodes.
 std::vector<PointStrains> nodal_strains(const std::vector<PointStrains>& gauss) {
-    const auto lagrange = [](double natural) -> std::array<double, 3> {
-        const double s = natural / GAUSS3[2];
-        return {0.5 * s * (s - 1.0), 1.0 - s * s, 0.5 * s * (s + 1.0)};
-    };
     std::vector<PointStrains> out;
     out.reserve(8);
-    for (int a = 0; a < 8; ++a) {
-        const auto lx = lagrange(Q8_XI[static_cast<std::size_t>(a)]);
-        const auto ly = lagrange(Q8_ETA[static_cast<std::size_t>(a)]);
-        PointStrains n{Q8_XI[static_cast<std::size_t>(a)], Q8_ETA[static_cast<std::size_t>(a)], Vector3d::Zero(),
-                       Vector3d::Zero(), Eigen::Vector2d::Zero()};
-        for (std::size_t i = 0; i < 3; ++i)
-            for (std::size_t j = 0; j < 3; ++j) {
-                const PointStrains& g = gauss[3 * i + j];
-                const double w = lx[i] * ly[j];
-                n.eps0 += w * g.eps0;
-                n.kappa += w * g.kappa;
-                n.gamma += w * g.gamma;
-            }
-        out.push_back(n);
-    }
+    for (std::size_t a = 0; a < 8; ++a) out.push_back(extrapolated_strains(gauss, Q8_XI[a], Q8_ETA[a]));
     return out;
 }
 
@@ -544,6 +546,134 @@ std::vector<PlySideRecord> ply_records(const Laminate& lam, const std::vector<Po
     return out;
 }
 
+// The element's edges by local node: corner, mid-side, corner.
+constexpr std::array<std::array<int, 3>, 4> Q8_EDGES = {{{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {6, 7, 0}}};
+
+struct HeldEdge {
+    std::size_t element;
+    std::array<int, 3> local;  // the edge's local node numbers
+};
+
+// The strains at the nodes of every edge held along its whole length (its
+// three nodes fixed), per element that has such an edge, brought up to the
+// moment the supports carry. Inside an element the curvatures and membrane
+// strains are one degree lower than the displacements, so at a clamped
+// root they miss the share of the moment that the load on the root
+// elements adds (q·h²/12 of a uniformly loaded strip: 1 % of its root moment
+// on four elements, 4 % on two), whereas the reactions carry the whole
+// moment by equilibrium. The stresses the element strains put on the held
+// edges are summed to their moment about the edges' mean point, and where
+// that falls short of the reactions' moment (projected on it), the strains
+// at the edges are scaled up by the shortfall. The reactions are not spread
+// node by node: on curved and faceted edges they alternate from corner to
+// mid-side node far beyond the stresses they balance.
+std::vector<std::pair<std::size_t, std::vector<PointStrains>>> held_edge_strains(const ShellMesh& mesh,
+                                                                                 const VectorXd& U,
+                                                                                 const std::vector<int>& fixed_nodes,
+                                                                                 const VectorXd& reactions) {
+    if (reactions.size() != mesh.ndof) throw InvalidValue("The reaction vector does not match the mesh.");
+    std::vector<char> fixed(static_cast<std::size_t>(mesh.node_count()), 0);
+    for (int n : fixed_nodes) {
+        if (n < 0 || n >= mesh.node_count())
+            throw InvalidValue("Fixed node " + std::to_string(n) + " is outside the mesh.");
+        fixed[static_cast<std::size_t>(n)] = 1;
+    }
+    std::vector<HeldEdge> edges;
+    std::vector<char> on_edge(fixed.size(), 0);
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+        const ShellElement& el = mesh.elements[e];
+        const auto held = [&](int a) {
+            const int n = el.nodes[static_cast<std::size_t>(a)];
+            return n >= 0 && n < mesh.node_count() && fixed[static_cast<std::size_t>(n)];
+        };
+        for (const auto& edge : Q8_EDGES)
+            if (std::all_of(edge.begin(), edge.end(), held)) {
+                edges.push_back({e, edge});
+                for (int a : edge) on_edge[static_cast<std::size_t>(el.nodes[static_cast<std::size_t>(a)])] = 1;
+            }
+    }
+    std::vector<std::pair<std::size_t, std::vector<PointStrains>>> out;
+    if (edges.empty()) return out;
+
+    Vector3d centre = Vector3d::Zero();
+    int count = 0;
+    for (std::size_t n = 0; n < on_edge.size(); ++n)
+        if (on_edge[n]) {
+            centre += mesh.nodes.row(Eigen::Index(n)).transpose();
+            ++count;
+        }
+    centre /= double(count);
+    Vector3d supported = Vector3d::Zero();  // the reactions' moment about the centre
+    for (std::size_t n = 0; n < on_edge.size(); ++n)
+        if (on_edge[n]) {
+            const Eigen::Index k = DOFS_PER_NODE * Eigen::Index(n);
+            supported += reactions.segment<3>(k + 3) +
+                         (mesh.nodes.row(Eigen::Index(n)).transpose() - centre).cross(reactions.segment<3>(k));
+        }
+
+    // The moment about the centre of the stresses the element strains put
+    // on the held edges (their traction on the element, as the reactions),
+    // by the three-point rule along each edge.
+    Vector3d carried = Vector3d::Zero();
+    std::vector<std::vector<PointStrains>> gauss(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const HeldEdge& h = edges[i];
+        const ShellElement& el = mesh.elements[h.element];
+        const ElementCoordinates xyz = mesh.element_coordinates(el);
+        const ElementFrame frame = element_frame(xyz);
+        const LaminateMatrices m = mesh.laminate_of(el).matrices();
+        gauss[i] = gauss_point_strains(mesh, h.element, U);
+        for (std::size_t g = 0; g < 3; ++g) {
+            const auto N = quadratic_lagrange(GAUSS3[g]);
+            const auto dN = quadratic_lagrange_slopes(GAUSS3[g]);
+            double xi = 0.0, eta = 0.0;
+            Vector3d point = Vector3d::Zero(), tangent = Vector3d::Zero();
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto a = static_cast<std::size_t>(h.local[k]);
+                xi += N[k] * Q8_XI[a];
+                eta += N[k] * Q8_ETA[a];
+                point += N[k] * xyz.row(Eigen::Index(a)).transpose();
+                tangent += dN[k] * xyz.row(Eigen::Index(a)).transpose();
+            }
+            const PointStrains p = extrapolated_strains(gauss[i], xi, eta);
+            const Vector3d local_tangent = frame.R * tangent;
+            Eigen::Vector2d n = Eigen::Vector2d(local_tangent.y(), -local_tangent.x()).normalized();
+            if (n.dot((frame.R * (point - frame.origin)).head<2>()) < 0.0) n = -n;  // away from the element
+            const Vector3d forces = m.A * p.eps0 + m.B * p.kappa, moments = m.B * p.eps0 + m.D * p.kappa;
+            const Eigen::Vector2d shear = m.As * p.gamma;
+            const Vector3d force_local(n.x() * forces[0] + n.y() * forces[2], n.y() * forces[1] + n.x() * forces[2],
+                                       n.dot(shear));
+            // Conjugate to θx_loc = ey·ω and θy_loc = −ex·ω.
+            const double about_x = n.x() * moments[0] + n.y() * moments[2];
+            const double about_y = n.y() * moments[1] + n.x() * moments[2];
+            const Vector3d force = frame.R.transpose() * force_local;
+            const Vector3d moment = frame.R.row(1).transpose() * about_x - frame.R.row(0).transpose() * about_y;
+            carried += GAUSS3_WEIGHTS[g] * tangent.norm() * (moment + (point - centre).cross(force));
+        }
+    }
+    // A moment that is no number (a diverged state) scales every strain to
+    // NaN, so that the index reads as none; edges that carry nothing are
+    // left as they are.
+    double scale = std::numeric_limits<double>::quiet_NaN();
+    if (supported.allFinite() && carried.allFinite()) {
+        if (!(carried.squaredNorm() > 0.0)) return out;
+        scale = supported.dot(carried) / carried.squaredNorm();
+        if (!(scale > 1.0)) return out;
+    }
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        std::vector<PointStrains> points;
+        for (int a : edges[i].local) {
+            PointStrains p = extrapolated_strains(gauss[i], Q8_XI[std::size_t(a)], Q8_ETA[std::size_t(a)]);
+            p.eps0 *= scale;
+            p.kappa *= scale;
+            p.gamma *= scale;
+            points.push_back(p);
+        }
+        out.emplace_back(edges[i].element, std::move(points));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
@@ -551,7 +681,10 @@ std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t ei
     return ply_records(mesh.laminate_of(mesh.elements[eid]), gauss);
 }
 
-FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
+namespace {
+
+FailureSummary failure_scan(const ShellMesh& mesh, const VectorXd& U, const std::vector<int>* fixed_nodes,
+                            const VectorXd* reactions) {
     const double inf = std::numeric_limits<double>::infinity();
     FailureSummary f{-inf, std::nullopt, -inf, std::nullopt, {}};
     // A NaN index takes the place of any number and keeps it.
@@ -580,7 +713,21 @@ FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
         scan(e, ply_records(lam, gauss));
         scan(e, ply_records(lam, nodal_strains(gauss)));
     }
+    if (fixed_nodes)
+        for (const auto& [e, points] : held_edge_strains(mesh, U, *fixed_nodes, *reactions))
+            scan(e, ply_records(mesh.laminate_of(mesh.elements[e]), points));
     return f;
+}
+
+}  // namespace
+
+FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
+    return failure_scan(mesh, U, nullptr, nullptr);
+}
+
+FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U, const std::vector<int>& fixed_nodes,
+                                   const VectorXd& reactions) {
+    return failure_scan(mesh, U, &fixed_nodes, &reactions);
 }
 
 // --- twist and relaxation --------------------------------------------------------
@@ -657,7 +804,7 @@ AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallba
         if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
     }
     r.converged = r.convergence.converged();
-    r.failure = max_failure_indices(mesh, r.U);
+    r.failure = max_failure_indices(mesh, r.U, fixed_nodes, r.reactions);
     return r;
 }
 
@@ -685,11 +832,12 @@ Laminate quasi_isotropic_laminate(const OrthotropicLamina& mat, double t) {
 
 ShellExample solve_clamped_root(ShellMesh mesh, const VectorXd& F) {
     ShellExample ex;
-    StaticSolution s = solve_static(mesh, F, root_nodes(mesh));
+    const std::vector<int> root = root_nodes(mesh);
+    StaticSolution s = solve_static(mesh, F, root);
     ex.mesh = std::move(mesh);
     ex.U = std::move(s.U);
     ex.reactions = std::move(s.reactions);
-    ex.failure = max_failure_indices(ex.mesh, ex.U);
+    ex.failure = max_failure_indices(ex.mesh, ex.U, root, ex.reactions);
     return ex;
 }
 

@@ -237,6 +237,14 @@ struct FailureSummary {
 // are; a NaN index (displacements that are no numbers) makes
 // the maximum NaN, so a diverged state never reads as a small index.
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U);
+// The same, and at the nodes of every edge whose three nodes are held (a
+// clamped root) the stresses the support reactions (K·U − F of the solution)
+// carry onto the edge: the moment and force of the root by equilibrium,
+// which the element strains under-read by the load on the root elements.
+// Throws InvalidValue for a reaction vector of the wrong length or a fixed
+// node outside the mesh.
+FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U, const std::vector<int>& fixed_nodes,
+                                   const VectorXd& reactions);
 
 // --- twist and relaxation --------------------------------------------------
 

@@ -53,7 +53,7 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
         if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
     }
     r.converged = r.convergence.converged();
-    r.failure = max_failure_indices(mesh, r.U);
+    r.failure = max_failure_indices(mesh, r.U, fixed_nodes, r.reactions);
     return r;
 }
 

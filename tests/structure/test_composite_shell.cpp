@@ -397,6 +397,21 @@ TEST(CompositeShellFailure, IndicesAtStrengths) {
     EXPECT_TRUE(lost.tsai_wu_location && lost.hashin_location);
 }
 
+TEST(CompositeShellFailure, HeldEdgesReadTheSupportReactions) {
+    // An unloaded clamped element reads zero; reactions that are no numbers
+    // read as no index; reactions or supports that do not fit the mesh are
+    // refused.
+    const ShellMesh m = make_half_wing_skin(1.0, 1.0, 1.0, 1, 1, qi());
+    const std::vector<int> root = root_nodes(m);
+    const VectorXd zero = VectorXd::Zero(m.ndof);
+    EXPECT_EXACT(max_failure_indices(m, zero, root, zero).max_tsai_wu, 0.0);
+    VectorXd lost = zero;
+    lost[DOFS_PER_NODE * root[1] + 4] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(max_failure_indices(m, zero, root, lost).max_tsai_wu));
+    EXPECT_THROW(max_failure_indices(m, zero, root, VectorXd::Zero(m.ndof - 1)), halvane::InvalidValue);
+    EXPECT_THROW(max_failure_indices(m, zero, {int(m.node_count())}, zero), halvane::InvalidValue);
+}
+
 TEST(CompositeShellFailure, ClampedRootIsReadAtItsEdge) {
     // A strip clamped at y = 0 under a uniform pressure p carries its largest
     // moment at the root: σ = 6M/(b·t²) = 3·p·L²/t², and with equal

@@ -68,6 +68,14 @@ Clt laminate_theory(const OrthotropicLamina& m, const std::vector<double>& angle
     return out;
 }
 
+// Tsai–Wu (F12 = −½√(F11·F22)) on ply-axis stresses (σ1, σ2, τ12).
+double tsai_wu_by_hand(const Eigen::Vector3d& sig, const OrthotropicLamina& m) {
+    const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc), F22 = 1 / (m.Yt * m.Yc),
+                 F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
+    return F1 * sig[0] + F2 * sig[1] + F11 * sig[0] * sig[0] + F22 * sig[1] * sig[1] + 2 * F12 * sig[0] * sig[1] +
+           F66 * sig[2] * sig[2];
+}
+
 double relative_difference(const Matrix3d& value, const Matrix3d& reference) {
     return (value - reference).cwiseAbs().maxCoeff() / reference.cwiseAbs().maxCoeff();
 }
@@ -126,11 +134,7 @@ TEST(StructureCompositeShell, PlyStressesAndFailureIndicesByHand) {
             const double e2 = s * s * strain + c * c * ey - c * s * es;
             const double g12 = -2.0 * c * s * strain + 2.0 * c * s * ey + (c * c - s * s) * es;
             const Eigen::Vector3d sig = reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12);
-            const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
-                         F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
-            by_hand_tsai_wu = std::max(by_hand_tsai_wu, F1 * sig[0] + F2 * sig[1] + F11 * sig[0] * sig[0] +
-                                                            F22 * sig[1] * sig[1] + 2 * F12 * sig[0] * sig[1] +
-                                                            F66 * sig[2] * sig[2]);
+            by_hand_tsai_wu = std::max(by_hand_tsai_wu, tsai_wu_by_hand(sig, m));
             const double shear = std::pow(sig[2] / m.S12, 2);
             const double fibre = sig[0] >= 0 ? std::pow(sig[0] / m.Xt, 2) + shear : std::pow(sig[0] / m.Xc, 2);
             const double matrix = std::pow(sig[1] / (sig[1] >= 0 ? m.Yt : m.Yc), 2) + shear;
@@ -182,6 +186,55 @@ TEST(StructureCompositeShell, ClampedStripAgainstBeamTheory) {
                              std::string("clamped strip, ") + s.name + ", " + std::to_string(n) + " elements"};
             VALIDATE_RELATIVE(c, "tip deflection [m]", w / count,
                               hv::ref(reference, "Timoshenko beam, qL⁴/8EI + qL²/2κGA"), 1e-3);
+        }
+    }
+}
+
+TEST(StructureCompositeShell, ClampedRootFailureIndexAgainstBeamTheory) {
+    // A strip 1 m long and 0.1 m wide (two elements across), clamped at one
+    // end, under a uniform pressure p: beam theory puts the largest moment
+    // at the root, p·L²/2 per width, and with ν = 0 the strip bends along
+    // the span alone, κ = M/D22, so each ply face carries Q̄·(0, z·κ, 0).
+    // The largest Tsai–Wu index over the plies there is the root's; the
+    // model's largest index must not fall below it on any mesh (the element
+    // strains alone read the root 1 % low on four elements, 4 % on two).
+    OrthotropicLamina isotropic;
+    isotropic.E1 = isotropic.E2 = 70e9;
+    isotropic.nu12 = 0.0;
+    isotropic.G12 = 35e9;
+    isotropic.Xt = isotropic.Xc = isotropic.Yt = isotropic.Yc = isotropic.S12 = 1e9;
+    OrthotropicLamina carbon = reference_carbon();
+    carbon.nu12 = 0.0;
+    struct Strip {
+        const char* name;
+        OrthotropicLamina material;
+        std::vector<double> angles;
+        double ply;
+    };
+    const double L = 1.0, b = 0.1, p = 1000.0;
+    for (const Strip& s : {Strip{"isotropic, ν = 0, 2 mm", isotropic, {0}, 2e-3},
+                           Strip{"[0/90]s carbon/epoxy of ν12 = 0, 0.5 mm plies", carbon, {0, 90, 90, 0}, 0.5e-3}}) {
+        const Laminate laminate = ply_stack(s.material, s.angles, s.ply);
+        const double kappa = p * L * L / 2.0 / laminate_theory(s.material, s.angles, s.ply).D(1, 1);
+        double root = 0.0;
+        for (std::size_t k = 0; k < s.angles.size(); ++k)
+            for (double z : {laminate.z[k], laminate.z[k + 1]}) {
+                const Eigen::Vector3d stress = rotated(reduced_stiffness(s.material), s.angles[k]) *
+                                               Eigen::Vector3d(0.0, z * kappa, 0.0);
+                const double c = std::cos(s.angles[k] * PI / 180.0), n = std::sin(s.angles[k] * PI / 180.0);
+                const Eigen::Vector3d ply_axes(c * c * stress[0] + n * n * stress[1] + 2 * c * n * stress[2],
+                                               n * n * stress[0] + c * c * stress[1] - 2 * c * n * stress[2],
+                                               -c * n * stress[0] + c * n * stress[1] + (c * c - n * n) * stress[2]);
+                root = std::max(root, tsai_wu_by_hand(ply_axes, s.material));
+            }
+        for (int elements : {2, 4, 8}) {
+            ShellMesh mesh = make_half_wing_skin(L, b, b, elements, 2, laminate, "skin");
+            const Eigen::VectorXd F = mesh.pressure_load({{"skin", constant_pressure(p)}});
+            const ShellExample solved = solve_clamped_root(std::move(mesh), F);
+            const hv::Case c{"structure", "composite shell, ply failure",
+                             std::string("clamped strip, ") + s.name + ", " + std::to_string(elements) + " × 2 elements"};
+            VALIDATE_AT_LEAST(c, "largest Tsai–Wu index", solved.failure.max_tsai_wu,
+                              hv::ref(root * (1.0 - 1e-6), "beam theory, root moment pL²/2, κ = M/D22 (less 1e-6, the solution's round-off)"));
         }
     }
 }
