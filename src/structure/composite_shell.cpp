@@ -566,7 +566,12 @@ struct HeldEdge {
 // that falls short of the reactions' moment (projected on it), the strains
 // at the edges are scaled up by the shortfall. The reactions are not spread
 // node by node: on curved and faceted edges they alternate from corner to
-// mid-side node far beyond the stresses they balance.
+// mid-side node far beyond the stresses they balance. Each node is read
+// twice: with the edge's own stretch and bending held by the support, as the
+// element strains give it, and released (no force and no moment along the
+// edge, the forces and moments on it kept), as beam theory has the section:
+// a tube clamped at its root is held from its Poisson contraction there but
+// not a short way out, where its plies carry the more.
 std::vector<std::pair<std::size_t, std::vector<PointStrains>>> held_edge_strains(const ShellMesh& mesh,
                                                                                  const VectorXd& U,
                                                                                  const std::vector<int>& fixed_nodes,
@@ -616,12 +621,14 @@ std::vector<std::pair<std::size_t, std::vector<PointStrains>>> held_edge_strains
     // by the three-point rule along each edge.
     Vector3d carried = Vector3d::Zero();
     std::vector<std::vector<PointStrains>> gauss(edges.size());
+    std::vector<ElementFrame> frames(edges.size());
+    std::vector<LaminateMatrices> stiffness(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const HeldEdge& h = edges[i];
         const ShellElement& el = mesh.elements[h.element];
         const ElementCoordinates xyz = mesh.element_coordinates(el);
-        const ElementFrame frame = element_frame(xyz);
-        const LaminateMatrices m = mesh.laminate_of(el).matrices();
+        const ElementFrame& frame = frames[i] = element_frame(xyz);
+        const LaminateMatrices& m = stiffness[i] = mesh.laminate_of(el).matrices();
         gauss[i] = gauss_point_strains(mesh, h.element, U);
         for (std::size_t g = 0; g < 3; ++g) {
             const auto N = quadratic_lagrange(GAUSS3[g]);
@@ -657,17 +664,39 @@ std::vector<std::pair<std::size_t, std::vector<PointStrains>>> held_edge_strains
     double scale = std::numeric_limits<double>::quiet_NaN();
     if (supported.allFinite() && carried.allFinite()) {
         if (!(carried.squaredNorm() > 0.0)) return out;
-        scale = supported.dot(carried) / carried.squaredNorm();
-        if (!(scale > 1.0)) return out;
+        scale = std::max(supported.dot(carried) / carried.squaredNorm(), 1.0);
     }
     for (std::size_t i = 0; i < edges.size(); ++i) {
+        const LaminateMatrices& m = stiffness[i];
+        Eigen::Matrix<double, 6, 6> abd;
+        abd << m.A, m.B, m.B, m.D;
+        const auto compliance = abd.partialPivLu();
         std::vector<PointStrains> points;
-        for (int a : edges[i].local) {
-            PointStrains p = extrapolated_strains(gauss[i], Q8_XI[std::size_t(a)], Q8_ETA[std::size_t(a)]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto a = static_cast<std::size_t>(edges[i].local[k]);
+            PointStrains p = extrapolated_strains(gauss[i], Q8_XI[a], Q8_ETA[a]);
             p.eps0 *= scale;
             p.kappa *= scale;
             p.gamma *= scale;
+            const auto dN = quadratic_lagrange_slopes(-1.0 + double(k));
+            Eigen::Vector2d along = Eigen::Vector2d::Zero();
+            for (std::size_t j = 0; j < 3; ++j) along += dN[j] * frames[i].loc.row(edges[i].local[j]).head<2>().transpose();
+            along.normalize();
+            // The unit stress along the edge, s·sᵀ, and the along-edge part of a
+            // resultant, sᵀ·N·s.
+            const Vector3d unit(along.x() * along.x(), along.y() * along.y(), along.x() * along.y());
+            const Vector3d weight(unit[0], unit[1], 2.0 * unit[2]);
+            Eigen::Matrix<double, 6, 1> strain;
+            strain << p.eps0, p.kappa;
+            Eigen::Matrix<double, 6, 1> resultants = abd * strain;
+            resultants.head<3>() -= weight.dot(resultants.head<3>()) * unit;
+            resultants.tail<3>() -= weight.dot(resultants.tail<3>()) * unit;
+            const Eigen::Matrix<double, 6, 1> released = compliance.solve(resultants);
+            PointStrains free = p;
+            free.eps0 = released.head<3>();
+            free.kappa = released.tail<3>();
             points.push_back(p);
+            points.push_back(free);
         }
         out.emplace_back(edges[i].element, std::move(points));
     }

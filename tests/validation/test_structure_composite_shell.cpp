@@ -68,6 +68,16 @@ Clt laminate_theory(const OrthotropicLamina& m, const std::vector<double>& angle
     return out;
 }
 
+// An isotropic sheet of ν = 0 (E = 70 GPa), every strength 1 GPa.
+OrthotropicLamina isotropic_without_poisson() {
+    OrthotropicLamina m;
+    m.E1 = m.E2 = 70e9;
+    m.nu12 = 0.0;
+    m.G12 = 35e9;
+    m.Xt = m.Xc = m.Yt = m.Yc = m.S12 = 1e9;
+    return m;
+}
+
 // Tsai–Wu (F12 = −½√(F11·F22)) on ply-axis stresses (σ1, σ2, τ12).
 double tsai_wu_by_hand(const Eigen::Vector3d& sig, const OrthotropicLamina& m) {
     const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc), F22 = 1 / (m.Yt * m.Yc),
@@ -153,11 +163,7 @@ TEST(StructureCompositeShell, ClampedStripAgainstBeamTheory) {
     // free to curve across) and κGA = b·As. A plate of ν = 0 has no
     // anticlastic curvature for the clamp to hold; a cross-ply one has, and
     // the clamped corners converge at first order.
-    OrthotropicLamina isotropic;
-    isotropic.E1 = isotropic.E2 = 70e9;
-    isotropic.nu12 = 0.0;
-    isotropic.G12 = 35e9;
-    isotropic.Xt = isotropic.Xc = isotropic.Yt = isotropic.Yc = isotropic.S12 = 1e9;
+    const OrthotropicLamina isotropic = isotropic_without_poisson();
     struct Strip {
         const char* name;
         Laminate laminate;
@@ -197,12 +203,9 @@ TEST(StructureCompositeShell, ClampedRootFailureIndexAgainstBeamTheory) {
     // the span alone, κ = M/D22, so each ply face carries Q̄·(0, z·κ, 0).
     // The largest Tsai–Wu index over the plies there is the root's; the
     // model's largest index must not fall below it on any mesh (the element
-    // strains alone read the root 1 % low on four elements, 4 % on two).
-    OrthotropicLamina isotropic;
-    isotropic.E1 = isotropic.E2 = 70e9;
-    isotropic.nu12 = 0.0;
-    isotropic.G12 = 35e9;
-    isotropic.Xt = isotropic.Xc = isotropic.Yt = isotropic.Yc = isotropic.S12 = 1e9;
+    // strains alone read the root moment 1 % low on four elements, 4 % on
+    // two: the index 2 % and 8 %).
+    const OrthotropicLamina isotropic = isotropic_without_poisson();
     OrthotropicLamina carbon = reference_carbon();
     carbon.nu12 = 0.0;
     struct Strip {
@@ -236,6 +239,53 @@ TEST(StructureCompositeShell, ClampedRootFailureIndexAgainstBeamTheory) {
             VALIDATE_AT_LEAST(c, "largest Tsai–Wu index", solved.failure.max_tsai_wu,
                               hv::ref(root * (1.0 - 1e-6), "beam theory, root moment pL²/2, κ = M/D22 (less 1e-6, the solution's round-off)"));
         }
+    }
+}
+
+TEST(StructureCompositeShell, ClampedTubeRootFailureIndexAgainstBeamTheory) {
+    // The coupled analysis's tube wall, [0/45/−45/90]s of 0.4 mm plies, on a
+    // straight tube of outer radius 85 mm and 3 m, clamped at the root, 16
+    // elements around, under a uniform vertical load q along the span (the
+    // consistent shares h/6, 2h/3, h/6 of each element, spread evenly round
+    // each ring). Thin-walled beam theory on the wall's mid-line radius r:
+    // root moment qL²/2, axial force M·r/(π·r³) per width at the top and
+    // bottom, hoop free, strains a·(N, 0, 0) with a = A⁻¹; the largest
+    // Tsai–Wu index over the plies there. The model's largest index must not
+    // fall below it (the element strains alone read it 26 % low on two
+    // elements along, 5 % on four).
+    const OrthotropicLamina m = reference_carbon();
+    const std::vector<double> wall{0, 45, -45, 90, 90, -45, 45, 0};
+    const double ply = 0.0004, L = 3.0, outer = 0.085, q = 300.0;
+    const Laminate laminate = ply_stack(m, wall, ply);
+    const double r = outer - 4.0 * ply, N = q * L * L / 2.0 * r / (PI * r * r * r);
+    const Matrix3d a = laminate_theory(m, wall, ply).A.inverse();
+    double root = 0.0;
+    for (double sign : {1.0, -1.0})
+        for (double angle : wall) {
+            const Eigen::Vector3d strain = a * Eigen::Vector3d(sign * N, 0.0, 0.0);
+            const double c = std::cos(angle * PI / 180.0), s = std::sin(angle * PI / 180.0);
+            const double e1 = c * c * strain[0] + s * s * strain[1] + c * s * strain[2];
+            const double e2 = s * s * strain[0] + c * c * strain[1] - c * s * strain[2];
+            const double g12 = -2.0 * c * s * strain[0] + 2.0 * c * s * strain[1] + (c * c - s * s) * strain[2];
+            root = std::max(root, tsai_wu_by_hand(reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12), m));
+        }
+    for (int elements : {2, 4, 8}) {
+        ShellMesh mesh = make_cfrp_tube_spar({L, outer, outer, 0.35, elements, 16}, VLMGeometry{6.0, 1.0, 1.0}, laminate);
+        const double h = L / elements;
+        Eigen::VectorXd F = Eigen::VectorXd::Zero(mesh.ndof);
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n) {
+            const double ring = mesh.nodes(n, 1) / (0.5 * h);  // 0, 1, 2, … from the root
+            const bool end = std::fabs(ring - 2.0 * std::round(ring / 2.0)) < 1e-6;
+            const bool last = std::fabs(ring) < 1e-6 || std::fabs(ring - 2.0 * elements) < 1e-6;
+            const int on_ring = end ? 32 : 16;  // corner rings have both kinds of node
+            F[DOFS_PER_NODE * n + 2] = q * (last ? h / 6.0 : end ? h / 3.0 : 2.0 * h / 3.0) / on_ring;
+        }
+        const ShellExample solved = solve_clamped_root(std::move(mesh), F);
+        const hv::Case c{"structure", "composite shell, ply failure",
+                         "clamped tube, outer radius 85 mm, 3.2 mm wall, 3 m, uniform load, " + std::to_string(elements) +
+                             " × 16 elements"};
+        VALIDATE_AT_LEAST(c, "largest Tsai–Wu index", solved.failure.max_tsai_wu,
+                          hv::ref(root * (1.0 - 1e-6), "thin-walled beam, root moment qL²/2, hoop free (less 1e-6)"));
     }
 }
 
