@@ -3804,6 +3804,8 @@ constexpr TranslationEntry EXACT[] = {
     {"胴体断面の座標は 1 km 以内でなければなりません", "The coordinates of the fuselage sections must lie within 1 km"},
     {"胴体中心線のずれは 1 km 以内でなければなりません", "The offsets of the fuselage center line must lie within 1 km"},
     {"翼型データベースを読めませんでした", "The airfoil database could not be read"},
+    {"選択したLLT手法はどれもこの値を使いません（薄翼の揚力傾斜 2π で計算します）", "None of the selected LLT methods reads this value (they calculate with the thin-plate lift slope 2π)"},
+    {"選択したLLT手法はどれもこの値を使いません（手法が自分で分布点を決めます）", "None of the selected LLT methods reads this value (each method places its own stations)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

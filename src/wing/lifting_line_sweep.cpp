@@ -238,7 +238,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.zero_lift_deg = a0;
                      return MethodOutput(full_fields(s.falkner(a, x)));
                  },
-                 "", false});
+                 "", false, false});
     t.push_back({"multhopp", "Multhopp (1938)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      MulthoppSettings x;
@@ -255,7 +255,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      const auto r = s.weissinger(a, x);
                      return MethodOutput(weissinger_fields(*r, r->cdi));
                  },
-                 "", true});
+                 "", true, false});
     t.push_back({"weissinger_l", "Weissinger-L 法",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      weissinger_l_method::WeissingerLSettings x;
@@ -263,14 +263,14 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      const auto r = s.weissinger_l(a, x);
                      return MethodOutput(weissinger_fields(*r, r->cdi_trefftz));
                  },
-                 "", false});
+                 "", false, false});
     t.push_back({"sivells", "Sivells–Neely (TN-1269)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      SivellsSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.zero_lift_deg = a0, x.lift_curve_slope = slope;
                      return MethodOutput(full_fields(converged(s.sivells(a, x))));
                  },
-                 "", true});
+                 "", true, false});
     t.push_back({"wickenheiser", "Wickenheiser・Garcia (2007)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      return MethodOutput(wickenheiser_result(a, al, v, rho, n, a0, slope, s));
@@ -279,13 +279,28 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
     return t;
 }
 
+namespace {
+
+const std::vector<MethodEntry>& standard_table() {
+    static const std::vector<MethodEntry> table = method_table();
+    return table;
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::string, std::string>>& available_methods() {
     static const std::vector<std::pair<std::string, std::string>> methods = [] {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const MethodEntry& e : method_table()) out.emplace_back(e.key, e.label);
+        for (const MethodEntry& e : standard_table()) out.emplace_back(e.key, e.label);
         return out;
     }();
     return methods;
+}
+
+const MethodEntry* standard_method(const std::string& key) {
+    for (const MethodEntry& e : standard_table())
+        if (e.key == key) return &e;
+    return nullptr;
 }
 
 MethodResult extract_method_result(const ResultFields& r, const std::string& key, const std::string& label, double seconds,

@@ -52,6 +52,9 @@ namespace halvane::wing {
 inline constexpr const char* SWEEP_STOP_TEXT = "揚力線理論群の計算を停止しました";
 inline constexpr const char* NO_DISTRIBUTION_TEXT = "揚力分布が得られませんでした";
 inline constexpr const char* NO_METHOD_TEXT = "計算できた手法がありません";
+// The smallest sample count that the methods reading one take as given:
+// each solver places at least this many stations.
+inline constexpr int MIN_SAMPLES = 81;
 
 // One method's outcome in a comparison.
 struct MethodResult {
@@ -106,6 +109,7 @@ struct MethodEntry {
     MethodAdapter adapter;
     std::string note;          // always in the row's remarks (what the method leaves out of the airframe)
     bool takes_slope = true;   // false: the method's sections have the slope 2π whatever is shared
+    bool takes_samples = true; // false: the method places its own stations whatever sample count is given
 };
 
 // The remarks of a method whose sections keep 2π while another slope is
@@ -144,6 +148,8 @@ struct SpanLoadingSolvers {
 std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers = SpanLoadingSolvers::standard());
 // The twelve (key, label) pairs of the method table, in its order.
 const std::vector<std::pair<std::string, std::string>>& available_methods();
+// The standard method table's entry of `key`, or null.
+const MethodEntry* standard_method(const std::string& key);
 
 // A solver's result brought into a MethodResult with ok set: lift per length
 // from the circulation (rho V Gamma) when the result has none, cl_strip for a

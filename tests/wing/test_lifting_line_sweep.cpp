@@ -399,6 +399,38 @@ TEST(LiftingLineSweep, EveryLiftingLineTakesTheSharedSlope) {
     EXPECT_EQ(comparison_table(plate)[0][6], MUTTERPERL_NOTE);
 }
 
+TEST(LiftingLineSweep, EachMethodReadsTheSlopeAndSampleCountAsItsEntrySays) {
+    // The real solvers on a tapered wing: a method whose entry says it
+    // reads the shared slope or sample count gives another lift or another
+    // distribution when that value changes, and one that says it does not
+    // gives the same result (the windows disable the fields on that word).
+    const AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(8.0, 1.2, 0.6));
+    SweepSettings base;
+    base.alpha_deg = 4.0;
+    base.samples = 401;
+    SweepSettings other_slope = base;
+    other_slope.slope_per_rad = 5.0;
+    SweepSettings other_samples = base;
+    other_samples.samples = 801;
+    const SweepResult a = run_sweep(wing, base), b = run_sweep(wing, other_slope), c = run_sweep(wing, other_samples);
+    const std::vector<MethodEntry> table = method_table();
+    ASSERT_EQ(a.methods.size(), table.size());
+    auto differs = [](const MethodResult& x, const MethodResult& y) {
+        return x.y.size() != y.y.size() || std::fabs(x.cl / y.cl - 1.0) > 1e-6;
+    };
+    for (size_t k = 0; k < table.size(); ++k) {
+        const MethodResult& m = a.methods[k];
+        ASSERT_TRUE(m.ok && b.methods[k].ok && c.methods[k].ok) << m.key;
+        EXPECT_EQ(differs(m, b.methods[k]), table[k].takes_slope) << m.key << " C_L " << m.cl << " / " << b.methods[k].cl;
+        EXPECT_EQ(differs(m, c.methods[k]), table[k].takes_samples)
+            << m.key << " C_L " << m.cl << " / " << c.methods[k].cl << ", stations " << m.y.size() << " / "
+            << c.methods[k].y.size();
+        ASSERT_NE(standard_method(m.key), nullptr);
+        EXPECT_EQ(standard_method(m.key)->takes_samples, table[k].takes_samples) << m.key;
+    }
+    EXPECT_EQ(standard_method("zzz"), nullptr);
+}
+
 TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {
     SpanLoadingSolvers solvers = SpanLoadingSolvers::standard();
     solvers.tani = [](const AircraftSpec& a, const TaniSettings& x) {

@@ -36,6 +36,7 @@
 #include "common/ui/qt_tr.h"
 #include "structure/ui/structure_plot.h"
 #include "structure/ui/wood_spar_view.h"
+#include "wing/ui/lifting_line_sweep_dialog.h"
 
 Q_DECLARE_METATYPE(halvane::structure::StructuralRunPtr)
 
@@ -150,7 +151,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
                                    "弾性軸まわりの揚力モーメントと同じくらいの大きさになります。"));
     flight_form->addRow(QStringLiteral("翼型 Cm0"), cm0);
     samples = new QSpinBox;
-    samples->setRange(51, 1001);
+    samples->setRange(wing::MIN_SAMPLES, 1001);
     samples->setValue(181);
     flight_form->addRow(QStringLiteral("LLT分布点数"), samples);
     settings_layout->addWidget(flight);
@@ -193,7 +194,9 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
         box->setChecked(key == "schrenk" || key == "prandtl" || key == "weissinger_l");
         methods_layout->addWidget(box);
         method_boxes.emplace_back(key, box);
+        connect(box, &QCheckBox::toggled, this, [this] { show_read_fields(); });
     }
+    show_read_fields();
     auto* all_row = new QHBoxLayout;
     auto* all_on = new QPushButton(QStringLiteral("全選択"));
     auto* all_off = new QPushButton(QStringLiteral("全解除"));
@@ -463,6 +466,13 @@ void StructuralAnalysisPanel::finished() {
     run_button->setEnabled(true);
     stop_button->setEnabled(false);
     progress->hide();
+}
+
+void StructuralAnalysisPanel::show_read_fields() {
+    std::vector<std::string> ticked;
+    for (const auto& [key, box] : method_boxes)
+        if (box->isChecked()) ticked.push_back(key);
+    wing::show_read_fields(ticked, slope, samples);
 }
 
 void StructuralAnalysisPanel::set_all(bool checked) {

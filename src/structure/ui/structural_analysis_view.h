@@ -141,6 +141,9 @@ private:
     void failed(quint64 serial, const QString& message);
     void finished();
     void show_cases();
+    // Disables the lift slope and sample count fields when none of the
+    // ticked methods reads them, and says so in their tooltips.
+    void show_read_fields();
     Prompts& prompts() const;
 
     QLabel* status_;

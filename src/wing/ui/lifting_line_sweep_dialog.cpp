@@ -42,6 +42,20 @@ QString failure_text(const std::exception& e) { return qs(error_kind_of(e)) + QS
 
 }  // namespace
 
+void show_read_fields(const std::vector<std::string>& ticked, QDoubleSpinBox* slope, QSpinBox* samples) {
+    bool slope_read = ticked.empty(), samples_read = ticked.empty();
+    for (const std::string& key : ticked) {
+        const MethodEntry* entry = standard_method(key);
+        slope_read = slope_read || !entry || entry->takes_slope;
+        samples_read = samples_read || !entry || entry->takes_samples;
+    }
+    // The language manager puts a tooltip into English as it is set.
+    slope->setEnabled(slope_read);
+    slope->setToolTip(slope_read ? QString() : QStringLiteral("選択したLLT手法はどれもこの値を使いません（薄翼の揚力傾斜 2π で計算します）"));
+    samples->setEnabled(samples_read);
+    samples->setToolTip(samples_read ? QString() : QStringLiteral("選択したLLT手法はどれもこの値を使いません（手法が自分で分布点を決めます）"));
+}
+
 WorkerCollection& lifting_line_sweeps() {
     static WorkerCollection collection;
     return collection;
@@ -151,7 +165,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     _zero_lift = double_spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
     _slope = double_spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
     _samples = new QSpinBox;
-    _samples->setRange(51, 1001);
+    _samples->setRange(MIN_SAMPLES, 1001);
     _samples->setSingleStep(20);
     _samples->setValue(181);
     form->addRow(t("胴体迎角"), _alpha);
@@ -171,7 +185,10 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     for (const auto& [key, label] : available_methods()) {
         auto* box = new QCheckBox(qs(label), methods);
         box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, [this] { _update_visibility(); });
+        connect(box, &QCheckBox::toggled, this, [this] {
+            _update_visibility();
+            show_read_fields(_checked_keys(), _slope, _samples);
+        });
         _method_boxes.insert_or_assign(key, box);
         list->addWidget(box);
     }

@@ -37,6 +37,11 @@ namespace halvane::wing {
 // The comparison runs still going, for the quit handler.
 WorkerCollection& lifting_line_sweeps();
 
+// The shared lift slope and sample count boxes of a window that runs the
+// ticked methods of the standard table: a box that none of them reads is
+// disabled, its tooltip saying why; with nothing ticked both stay open.
+void show_read_fields(const std::vector<std::string>& ticked, QDoubleSpinBox* slope, QSpinBox* samples);
+
 // The comparison a worker runs: run_sweep, or a stand-in in tests.
 using SweepRunner = std::function<SweepResult(const aircraft::AircraftSpec&, const SweepSettings&,
                                               const SweepProgress&, const SweepCancelled&)>;

@@ -26,7 +26,9 @@
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/structure_plot.h"
+#include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "support/ui/lifting_line_sweep_dialog_access.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -196,6 +198,76 @@ TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
     EXPECT_EQ(s.samples, 181);
     EXPECT_EQ(s.stations_half, 51);
     EXPECT_DOUBLE_EQ(s.ei_tip, 150000.0);
+}
+
+// The two windows that run the ticked methods of the standard table on a
+// shared lift slope and sample count: the structural panel and the
+// comparison window.
+struct SharedFieldsWindow {
+    const char* name;
+    std::function<void(const std::function<bool(const std::string&)>&)> tick;
+    QDoubleSpinBox* slope;
+    QSpinBox* samples;
+};
+
+TEST(SharedSpanLoadingFields, FieldsNoTickedMethodReadsAreDisabledWithTheReasonAndEveryCountIsTaken) {
+    // Which method reads the shared lift slope and sample count: the thin
+    // plate methods keep 2π; Falkner, the two Weissinger methods and
+    // Sivells place their own stations.
+    struct Case {
+        const char* key;
+        bool slope, samples;
+    };
+    const Case cases[] = {
+        {"schrenk", true, true},    {"tani", true, true},          {"lippisch", true, true},
+        {"lotz", true, true},       {"prandtl", true, true},       {"mutterperl", false, true},
+        {"falkner", false, false},  {"multhopp", true, true},      {"weissinger", true, false},
+        {"weissinger_l", false, false}, {"sivells", true, false}, {"wickenheiser", true, true},
+    };
+    StructuralAnalysisPanel panel;
+    wing::LiftingLineSweepDialog dialog(halvane::testing::rectangular_wing(8.0));
+    using A = wing::LiftingLineSweepDialogTestAccess;
+    const SharedFieldsWindow windows[] = {
+        {"structure",
+         [&](const auto& on) {
+             for (auto& [key, box] : panel.method_boxes) box->setChecked(on(key));
+         },
+         panel.slope, panel.samples},
+        {"comparison",
+         [&](const auto& on) {
+             for (const auto& [key, label] : wing::available_methods()) A::box(dialog, key)->setChecked(on(key));
+         },
+         A::slope(dialog), A::samples(dialog)},
+    };
+    ASSERT_EQ(wing::available_methods().size(), std::size(cases));
+    for (const SharedFieldsWindow& w : windows) {
+        for (const Case& c : cases) {
+            w.tick([&](const std::string& key) { return key == c.key; });
+            EXPECT_EQ(w.slope->isEnabled(), c.slope) << w.name << " " << c.key;
+            EXPECT_EQ(w.samples->isEnabled(), c.samples) << w.name << " " << c.key;
+            EXPECT_EQ(w.slope->toolTip().contains(QStringLiteral("どれもこの値を使いません")), !c.slope) << c.key;
+            EXPECT_EQ(w.samples->toolTip().contains(QStringLiteral("どれもこの値を使いません")), !c.samples) << c.key;
+        }
+        // One ticked method that reads a field opens it; none ticked leaves
+        // both open (the run is refused with its own message).
+        w.tick([](const std::string& key) { return key == "weissinger_l" || key == "weissinger"; });
+        EXPECT_TRUE(w.slope->isEnabled()) << w.name;
+        EXPECT_FALSE(w.samples->isEnabled()) << w.name;
+        w.tick([](const std::string&) { return false; });
+        EXPECT_TRUE(w.slope->isEnabled() && w.samples->isEnabled()) << w.name;
+
+        // The smallest count the box takes is the count a method that reads
+        // it calculates with (Schrenk's stations, an odd count).
+        w.samples->setValue(1);
+        {
+            wing::SweepSettings s;
+            s.samples = w.samples->value();
+            s.keys = std::vector<std::string>{"schrenk"};
+            const wing::SweepResult r = wing::run_sweep(halvane::testing::rectangular_wing(8.0), s);
+            ASSERT_EQ(r.methods.size(), 1u);
+            EXPECT_EQ(r.methods[0].y.size(), w.samples->value()) << w.name;
+        }
+    }
 }
 
 TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {

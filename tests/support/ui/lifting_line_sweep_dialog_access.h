@@ -22,6 +22,8 @@ struct LiftingLineSweepDialogTestAccess {
     static QPushButton* cancel_button(const D& d) { return d._cancel_button; }
     static QPushButton* csv_button(const D& d) { return d._csv_button; }
     static QCheckBox* box(const D& d, const std::string& key) { return d._method_boxes.at(key); }
+    static QDoubleSpinBox* slope(const D& d) { return d._slope; }
+    static QSpinBox* samples(const D& d) { return d._samples; }
     static ComparisonPlot* lift_plot(const D& d) { return d._lift_plot; }
     static ComparisonPlot* cl_plot(const D& d) { return d._cl_plot; }
 };
