@@ -326,12 +326,16 @@ void NonplanarOptimizationPanel::cancel_analysis() {
     progress_label->setText(QStringLiteral("停止要求を送信しました…"));
 }
 
-QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r) {
+QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r, double cl_max) {
     const double tip = r.tip_deflection_m;
+    std::string beyond;
+    if (cl_max > 0.0 && r.cl > cl_max)
+        beyond = "\n必要な揚力係数 CL " + fixed(r.cl, 3) + " が機体の最大揚力係数 CLmax " + fixed(cl_max, 2) +
+                 " を超えています。翼はこの揚力を出せません（速度を上げるか目標揚力を下げてください）";
     return q("揚力 " + fixed(r.lift_n / tr797::GRAVITY, 2) + " kgf / 誘導抗力 " + fixed(r.induced_drag_n, 3) +
              " N / CL " + fixed(r.cl, 4) + " / CDi " + fixed(r.cdi, 6) + " / e " + fixed(r.span_efficiency, 3) +
              "\n地面効果による誘導抗力低減 " + fixed(r.ground_reduction_percent, 2) + " % / 翼端たわみ " +
-             fixed(tip, 3) + " m / 条件数 " + format_real(r.condition_number, 3, 'e'));
+             fixed(tip, 3) + " m / 条件数 " + format_real(r.condition_number, 3, 'e') + beyond);
 }
 
 void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
@@ -345,7 +349,7 @@ void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
     progress_bar->setValue(100);
     progress_label->setText(QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
     export_button->setEnabled(true);
-    result_label->setText(summary(*result));
+    result_label->setText(summary(*result, airframe->flight_cl_max));
     for (auto& [kind, plot] : plots) plot->set_result(result);
 
     wing::ResultFields fields;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,8 +126,11 @@ public:
     // The running worker, or null.
     TR797Worker* worker() const { return worker_; }
     const tr797::NonplanarResultPtr& last_result() const { return last_result_; }
-    // The two-line result summary.
-    static QString summary(const tr797::NonplanarResult& result);
+    // The two-line result summary, and a third line when the wing's C_L is
+    // above `cl_max` (the airframe's maximum lift coefficient; none when not
+    // a positive number): the wing cannot carry the lift at this speed.
+    static QString summary(const tr797::NonplanarResult& result,
+                           double cl_max = std::numeric_limits<double>::quiet_NaN());
 
     // As a method tab of the analysis hosts.
     QWidget* panel_widget() override { return this; }

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "panel/ui/tr797_figure_art.h"
 #include "panel/ui/tr797_figures.h"
@@ -92,6 +93,37 @@ TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     EXPECT_EXACT(glider.settings().ei_nm2, 5e5);
 }
 
+TEST(Tr797Panel, ALiftCoefficientAboveTheAirframesMaximumIsSaidBesideTheResult) {
+    // The glider's 97 kgf on its wing: C_L = W / (q S) by hand, above its
+    // CLmax at the window's 7.5 m/s, below it at 15 m/s.
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    ASSERT_GT(glider.flight_cl_max, 0.0);
+    for (const double speed : {7.5, 15.0}) {
+        NonplanarOptimizationPanel panel;
+        panel.set_target(target_of(glider));
+        panel.speed->setValue(speed);
+        ASSERT_TRUE(run_to_end(panel));
+        const double cl = 97.0 * tr797::GRAVITY / (0.5 * 1.184 * speed * speed * glider.wing_area());
+        const bool beyond = cl > glider.flight_cl_max;
+        EXPECT_EQ(beyond, speed < 10.0) << cl;
+        ASSERT_TRUE(panel.last_result());
+        EXPECT_NEAR(panel.last_result()->cl / cl, 1.0, 1e-3);
+        const QString text = panel.result_label->text();
+        const QString remark = QStringLiteral("必要な揚力係数 CL ") +
+                               QString::fromStdString(format_fixed(panel.last_result()->cl, 3)) +
+                               QStringLiteral(" が機体の最大揚力係数 CLmax ") +
+                               QString::fromStdString(format_fixed(glider.flight_cl_max, 2)) +
+                               QStringLiteral(" を超えています");
+        EXPECT_EQ(text.contains(remark), beyond) << speed << " m/s: " << text.toStdString();
+        set_current_language(LANG_EN);
+        const std::string english = halvane::tr(text.toStdString());
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_EQ(english.find("exceeds the aircraft's maximum lift coefficient CLmax") != std::string::npos, beyond)
+            << english;
+    }
+}
+
 TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
     NonplanarOptimizationPanel panel;
     ScriptedPrompts prompts;
@@ -102,7 +134,7 @@ TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
     ASSERT_TRUE(run_to_end(panel));
     ASSERT_TRUE(panel.last_result());
     const tr797::NonplanarResult& r = *panel.last_result();
-    EXPECT_EQ(panel.result_label->text(), NonplanarOptimizationPanel::summary(r));
+    EXPECT_EQ(panel.result_label->text(), NonplanarOptimizationPanel::summary(r, aircraft::glider_airframe().flight_cl_max));
     EXPECT_TRUE(panel.result_label->text().contains(QStringLiteral("揚力 97.00 kgf")));
     EXPECT_EQ(panel.progress_bar->value(), 100);
     EXPECT_EQ(panel.progress_label->text(), QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
