@@ -33,15 +33,18 @@ struct QuickMethod {
     const char* caption;
     const char* key;
     int stations;
+    // The designs lay out a blade for the shaft power; the analyses of the
+    // present blade find the power from its rotation and leave it unread.
+    bool reads_power = true;
 };
 
 // In the order of the analysis tab's pages.
 inline constexpr std::array<QuickMethod, 5> METHODS{{
-    {"Larrabee", "larrabee", 20},
-    {"渦法", "harada", 20},
-    {"BEM", "bem", 20},
-    {"局所循環法", "local_circulation", 45},
-    {"守屋解", "moriya", 10},
+    {"Larrabee", "larrabee", 20, true},
+    {"渦法", "harada", 20, true},
+    {"BEM", "bem", 20, true},
+    {"局所循環法", "local_circulation", 45, false},
+    {"守屋解", "moriya", 10, false},
 }};
 
 // The operating condition of the analysis tab.

@@ -9,7 +9,9 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/quorvel.h"
 #include "propeller/section_model.h"
 #include "support/test_support.h"
 
@@ -179,4 +181,21 @@ TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
     EXPECT_EXACT(r.thrust, 13.0);
     register_quick_engine("harada", {});
     EXPECT_FALSE(method_available("harada"));
+}
+
+TEST(QuickPropellerAnalysis, EachMethodReadsTheShaftPowerAsItsEntrySays) {
+    // The program's own engines at two shaft powers: a design lays out
+    // another blade (another thrust), an analysis of the present blade gives
+    // the same thrust and power (the tab disables the power box on that word).
+    moriya::register_quick_engine();
+    quorvel::register_quick_engines();
+    const PropellerSpec spec = geometry::default_propeller_spec();
+    for (const QuickMethod& m : METHODS) {
+        const QuickResult a = calculate_method(m.key, spec, Conditions{15.0, 7000.0, 300.0, 1.225});
+        const QuickResult b = calculate_method(m.key, spec, Conditions{15.0, 7000.0, 200.0, 1.225});
+        ASSERT_TRUE(std::isfinite(a.thrust) && std::isfinite(b.thrust)) << m.key;
+        const bool differs = std::fabs(a.thrust / b.thrust - 1.0) > 1e-6 || std::fabs(a.power / b.power - 1.0) > 1e-6;
+        EXPECT_EQ(differs, m.reads_power) << m.key << " thrust " << a.thrust << " / " << b.thrust;
+    }
+    for (const char* key : {"larrabee", "harada", "bem", "moriya"}) register_quick_engine(key, {});
 }

@@ -237,7 +237,18 @@ PropellerAnalysisPanel::PropellerAnalysisPanel(QWidget* parent) : QWidget(parent
         pages[page->method] = page;
         tabs->addTab(page, QString::fromUtf8(m.caption));
     }
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { _show_read_fields(); });
+    _show_read_fields();
     layout->addWidget(tabs, 1);
+}
+
+void PropellerAnalysisPanel::_show_read_fields() {
+    const int page = tabs->currentIndex();
+    const bool read = page < 0 || static_cast<size_t>(page) >= propeller_analysis::METHODS.size() ||
+                      propeller_analysis::METHODS[static_cast<size_t>(page)].reads_power;
+    power->setEnabled(read);
+    power->setToolTip(read ? QString()
+                           : QStringLiteral("この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）"));
 }
 
 PropellerAnalysisPanel::~PropellerAnalysisPanel() {

@@ -156,6 +156,9 @@ private:
     void _completed(const QString& method, const propeller_analysis::QuickResult& result);
     void _failed(const QString& method, const QString& message);
     void _worker_finished();
+    // Disables the power box on the page of a method that does not read it,
+    // its tooltip saying why.
+    void _show_read_fields();
 };
 
 // The running quick-analysis workers, stopped and waited for at quit.

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 #include <atomic>
 #include <cmath>
@@ -137,6 +138,20 @@ TEST(PropellerAnalysisTab, PagesShowProgressResultsAndErrors) {
     page->set_error("InvalidValue: だめ");
     EXPECT_EQ(page->summary->text(), "<span style='color:#a51d20;'>計算できません</span><br>InvalidValue: だめ");
     EXPECT_EQ(page->plot->y.size(), 3u);
+}
+
+// The shaft power is read by the designs only: on the page of an analysis
+// of the present blade the box is disabled and its tooltip says why.
+TEST(PropellerAnalysisTab, ThePowerBoxIsOpenOnlyOnTheDesignsPages) {
+    PropellerAnalysisPanel panel;
+    const std::pair<const char*, bool> cases[] = {
+        {"larrabee", true}, {"harada", true}, {"bem", true}, {"local_circulation", false}, {"moriya", false}};
+    for (const auto& [key, reads] : cases) {
+        panel.tabs->setCurrentWidget(panel.pages.at(key));
+        EXPECT_EQ(panel.power->isEnabled(), reads) << key;
+        EXPECT_EQ(panel.power->toolTip().contains(QStringLiteral("軸出力を使いません")), !reads) << key;
+        EXPECT_TRUE(panel.velocity->isEnabled() && panel.rpm->isEnabled() && panel.rho->isEnabled()) << key;
+    }
 }
 
 // A result whose thrust, power or efficiency is no finite number is shown as
