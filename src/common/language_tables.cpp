@@ -3807,6 +3807,7 @@ constexpr TranslationEntry EXACT[] = {
     {"選択したLLT手法はどれもこの値を使いません（薄翼の揚力傾斜 2π で計算します）", "None of the selected LLT methods reads this value (they calculate with the thin-plate lift slope 2π)"},
     {"選択したLLT手法はどれもこの値を使いません（手法が自分で分布点を決めます）", "None of the selected LLT methods reads this value (each method places its own stations)"},
     {"この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）", "This method does not read the shaft power (it finds the power from the present propeller and the rotational speed)"},
+    {"選点数は Fourier 項数の 4 倍以上になります", "The number of collocation points is at least four times the number of Fourier terms"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -2,6 +2,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -96,6 +97,12 @@ public:
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(0.0, -12.0, 12.0, QStringLiteral(" °"), 2, 0.25));
         terms_ = add_row(form, "Fourier項数:", integer_box(15, 5, 41, 2));
         samples_ = add_row(form, "選点数:", integer_box(361, 81, 1001, 40));
+        // The solver takes at least four points a term: the box says so
+        // rather than holding a count that is not used.
+        samples_->setToolTip(QStringLiteral("選点数は Fourier 項数の 4 倍以上になります"));
+        const auto follow_terms = [samples = samples_](int terms) { samples->setMinimum(std::max(81, 4 * terms)); };
+        QObject::connect(terms_, &QSpinBox::valueChanged, samples_, follow_terms);
+        follow_terms(terms_->value());
         aileron_start_ = add_row(form, "補助翼開始セミスパン:", double_box(0.0, 0.0, 95.0, QStringLiteral(" %"), 1, 5.0));
         differential_ = add_row(form, "左右差動有効迎角:", double_box(0.0, -20.0, 20.0, QStringLiteral(" °"), 2, 0.5));
         return flight_.alpha;

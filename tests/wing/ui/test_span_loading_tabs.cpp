@@ -369,6 +369,25 @@ TEST(SpanLoadingTabs, LotzDifferentialFromPercentRolls) {
     EXPECT_GT(overlay.lift->tail(20).sum(), overlay.lift->head(20).sum());
 }
 
+TEST(SpanLoadingTabs, LotzPointCountIsNeverBelowFourPointsATerm) {
+    // The solver places max(4 T, points, 81) points: the box holds the count
+    // the run takes for every number of terms.
+    HostedTab tab("lotz");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    auto* terms = field<QSpinBox>(tab, "Fourier項数:");
+    auto* points = field<QSpinBox>(tab, "選点数:");
+    for (const int t : {41, 15}) {
+        terms->setValue(t);
+        points->setValue(81);
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        const std::shared_ptr<const LotzResult> r = tab.last_result()->record_as<LotzResult>();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->y.size(), points->value()) << t << " terms";
+        EXPECT_EQ(points->value(), std::max(81, 4 * t)) << t << " terms";
+    }
+}
+
 TEST(SpanLoadingTabs, SchrenkKappaModeIsTheRunsOwn) {
     HostedTab tab("schrenk");
     tab.set_target(target_of(aircraft::glider_airframe()));
