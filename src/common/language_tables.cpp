@@ -3808,6 +3808,7 @@ constexpr TranslationEntry EXACT[] = {
     {"選択したLLT手法はどれもこの値を使いません（手法が自分で分布点を決めます）", "None of the selected LLT methods reads this value (each method places its own stations)"},
     {"この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）", "This method does not read the shaft power (it finds the power from the present propeller and the rotational speed)"},
     {"選点数は Fourier 項数の 4 倍以上になります", "The number of collocation points is at least four times the number of Fourier terms"},
+    {"3Dモデルのコード分布を使うので、この値は使いません", "The chord distribution of the 3D model is used, so this value is not read"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

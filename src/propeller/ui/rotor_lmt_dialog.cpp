@@ -130,7 +130,9 @@ QWidget* RotorLMTDialog::_build_input_panel() {
 
     connect(mode, &QComboBox::currentIndexChanged, this, [this] { _on_mode_changed(); });
     connect(use_foil, &QComboBox::currentIndexChanged, this, [this] { _update_foil_info(); });
+    connect(use_model, &QComboBox::currentIndexChanged, this, [this] { _on_blade_source_changed(); });
     _on_mode_changed();
+    _on_blade_source_changed();
     // The conditions scroll where the window is lower than their form (a
     // small screen), the plots keeping the window's height.
     auto* scroll = new QScrollArea;
@@ -162,6 +164,12 @@ void RotorLMTDialog::_on_mode_changed() {
     const bool forward = mode->currentData().toString() == QStringLiteral("forward");
     for (QWidget* w : _forward_widgets) w->setEnabled(forward);
     decay->setEnabled(!forward);
+}
+
+void RotorLMTDialog::_on_blade_source_changed() {
+    const bool from_model = use_model->currentData().toBool();
+    chord->setEnabled(!from_model);
+    chord->setToolTip(from_model ? QStringLiteral("3Dモデルのコード分布を使うので、この値は使いません") : QString());
 }
 
 void RotorLMTDialog::_load_from_model() {

@@ -68,6 +68,9 @@ private:
     QWidget* _build_input_panel();
     QWidget* _build_output_panel();
     void _on_mode_changed();
+    // The chord box is disabled while the model's chord distribution is
+    // used, its tooltip saying why.
+    void _on_blade_source_changed();
     void _load_from_model();
     void _load_tr657();
     // The airfoil-data label in the language on show, the catalogue's

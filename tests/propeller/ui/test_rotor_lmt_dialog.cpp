@@ -99,6 +99,27 @@ TEST(RotorLMTDialog, LoadsTheModelAndSwitchesModes) {
     EXPECT_FALSE(d.azimuth->isEnabled());
 }
 
+TEST(RotorLMTDialog, TheChordBoxIsClosedWhileTheModelsChordsAreUsed) {
+    // The representative chord enters the rotor only without the model's
+    // chord distribution: there a second chord changes the thrust.
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    for (const bool from_model : {true, false}) {
+        d.use_model->setCurrentIndex(d.use_model->findData(from_model));
+        d.use_foil->setCurrentIndex(d.use_foil->findData(false));
+        EXPECT_EQ(d.chord->isEnabled(), !from_model);
+        EXPECT_EQ(d.chord->toolTip().contains(QStringLiteral("この値は使いません")), from_model);
+        double ct[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            d.chord->setValue(k == 0 ? 0.02 : 0.04);
+            d.calculate();
+            ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+            ct[k] = d.dist()->ct;
+        }
+        EXPECT_EQ(std::fabs(ct[1] / ct[0] - 1.0) > 1e-6, !from_model) << ct[0] << " / " << ct[1];
+    }
+}
+
 TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {
     Fixture f;
     RotorLMTDialog& d = *f.dialog;
