@@ -3809,6 +3809,8 @@ constexpr TranslationEntry EXACT[] = {
     {"この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）", "This method does not read the shaft power (it finds the power from the present propeller and the rotational speed)"},
     {"選点数は Fourier 項数の 4 倍以上になります", "The number of collocation points is at least four times the number of Fourier terms"},
     {"3Dモデルのコード分布を使うので、この値は使いません", "The chord distribution of the 3D model is used, so this value is not read"},
+    {"円筒桁の計算はこの値を使いません（BOX桁の寸法です）", "The tube spar calculation does not read this value (it is a dimension of the box spar)"},
+    {"BOX桁の計算はこの値を使いません（円筒桁の寸法です）", "The box spar calculation does not read this value (it is a dimension of the tube spar)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -101,6 +101,8 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     groups->addWidget(material_group());
     groups->addWidget(geometry_group());
     layout->addLayout(groups);
+    connect(model, &QComboBox::currentIndexChanged, this, [this] { show_model_fields(); });
+    show_model_fields();
 
     summary = table({QStringLiteral("空力解析法"), QStringLiteral("構造モデル"), QStringLiteral("節点"),
                      QStringLiteral("要素"), QStringLiteral("剛体CL"), QStringLiteral("弾性翼CL"),
@@ -231,6 +233,19 @@ QGroupBox* CFRPAeroelasticPanel::geometry_group() {
     return group;
 }
 
+void CFRPAeroelasticPanel::show_model_fields() {
+    const QString chosen = model->currentData().toString();
+    const bool box = chosen != QStringLiteral("tube"), tube = chosen != QStringLiteral("wingbox");
+    for (QDoubleSpinBox* field : {front_spar, rear_spar}) {
+        field->setEnabled(box);
+        field->setToolTip(box ? QString() : QStringLiteral("円筒桁の計算はこの値を使いません（BOX桁の寸法です）"));
+    }
+    for (QWidget* field : std::initializer_list<QWidget*>{tube_root, tube_tip, tube_xc, tube_circ}) {
+        field->setEnabled(tube);
+        field->setToolTip(tube ? QString() : QStringLiteral("BOX桁の計算はこの値を使いません（円筒桁の寸法です）"));
+    }
+}
+
 void CFRPAeroelasticPanel::set_prompts(Prompts* prompts) { prompts_ = prompts; }
 
 Prompts& CFRPAeroelasticPanel::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
@@ -258,7 +273,9 @@ void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
 
 CFRPSettings CFRPAeroelasticPanel::settings() const {
     if (!target_ || !target_->airframe()) throw InvalidValue("解析対象の機体がありません");
-    if (front_spar->value() >= rear_spar->value()) throw InvalidValue("後桁は前桁より後ろに設定してください");
+    // The tube spar alone does not read the box spar's positions.
+    if (model->currentData().toString() != QStringLiteral("tube") && front_spar->value() >= rear_spar->value())
+        throw InvalidValue("後桁は前桁より後ろに設定してください");
     CFRPSettings s;
     s.aero_solver = aero_solver->currentData().toString().toStdString();
     s.model_type = model->currentData().toString().toStdString();

@@ -119,6 +119,9 @@ private:
     void finished();
     void show_history(const CFRPCaseResult* result);
     void clear_results();
+    // Disables the spar fields that the chosen structural model does not
+    // read (the box spar's or the tube's), their tooltips saying why.
+    void show_model_fields();
 
     wing::TargetPtr target_;
     std::optional<aircraft::AirframeSignature> signature_;

@@ -19,6 +19,7 @@
 #include "aircraft/aircraft_kinds.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
+#include "structure/cfrp_case_setup.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/test_support.h"
@@ -102,6 +103,48 @@ TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     EXPECT_EQ(s.ny_half, d.ny_half);
     EXPECT_EQ(s.neighbors, d.neighbors);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));
+}
+
+TEST(CFRPAeroelasticPanel, SparFieldsTheChosenModelDoesNotReadAreDisabled) {
+    // The box spar reads the front and rear spar positions, the tube spar
+    // its radii, position and circumferential division; the comparison all.
+    CFRPAeroelasticPanel p;
+    p.set_target(target());
+    struct Case {
+        const char* model;
+        bool box, tube;
+    };
+    for (const Case& c : {Case{"wingbox", true, false}, Case{"tube", false, true}, Case{"both", true, true}}) {
+        p.model->setCurrentIndex(p.model->findData(QString::fromUtf8(c.model)));
+        for (QWidget* w : std::initializer_list<QWidget*>{p.front_spar, p.rear_spar}) {
+            EXPECT_EQ(w->isEnabled(), c.box) << c.model;
+            EXPECT_EQ(w->toolTip().contains(QStringLiteral("この値を使いません")), !c.box) << c.model;
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{p.tube_root, p.tube_tip, p.tube_xc, p.tube_circ}) {
+            EXPECT_EQ(w->isEnabled(), c.tube) << c.model;
+            EXPECT_EQ(w->toolTip().contains(QStringLiteral("この値を使いません")), !c.tube) << c.model;
+        }
+        // Fields a model does not read change nothing of its structure.
+        if (c.box && c.tube) continue;
+        const CFRPSettings a = p.settings();
+        CFRPSettings other = a;
+        if (c.box) {
+            other.tube_root_mm = 120.0, other.tube_tip_mm = 30.0, other.tube_xc = 0.4, other.tube_circ = 12;
+        } else {
+            other.front_spar = 0.3, other.rear_spar = 0.6;
+        }
+        const aircraft::AircraftSpec airframe = *target()->airframe();
+        const VLMGeometry g = cfrp_vlm_geometry(airframe, a);
+        const ShellMesh first = cfrp_structure(c.model, airframe, g, cfrp_material(a), a).first;
+        const ShellMesh second = cfrp_structure(c.model, airframe, g, cfrp_material(a), other).first;
+        ASSERT_EQ(first.node_count(), second.node_count()) << c.model;
+        EXPECT_LT((first.nodes - second.nodes).cwiseAbs().maxCoeff(), 1e-12) << c.model;
+    }
+    // The tube spar alone takes box spar positions that it does not read.
+    p.model->setCurrentIndex(p.model->findData(QStringLiteral("tube")));
+    p.front_spar->setValue(0.6);
+    p.rear_spar->setValue(0.4);
+    EXPECT_NO_THROW(p.settings());
 }
 
 TEST(CFRPWorker, SignalOrderForAStopBeforeAndDuringTheRun) {
