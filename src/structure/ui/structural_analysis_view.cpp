@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -489,7 +490,9 @@ void StructuralAnalysisPanel::set_trim_alpha() {
     s.speed = speed->value();
     s.rho = rho->value();
     s.zero_lift_deg = zero_lift->value();
-    s.slope_per_rad = slope->value();
+    // With the field closed every ticked method keeps the thin-plate slope:
+    // the trim balances their load, not that of the closed field's value.
+    s.slope_per_rad = slope->isEnabled() ? slope->value() : 2.0 * std::numbers::pi;
     s.samples = samples->value();
     TrimResult trim;
     try {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -378,6 +379,24 @@ TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
     EXPECT_TRUE(panel.status()->text().startsWith("1 G につり合う迎角 " + QString::number(trim, 'f', 2) + "° を入れました"));
     EXPECT_TRUE(panel.trim_button->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The trim's lift line takes the slope field's value only while a
+    // ticked method reads it; else the ticked methods' thin-plate 2π.
+    double slope_seen = 0.0;
+    std::vector<wing::MethodEntry> recording = table;
+    recording[0].adapter = [&slope_seen, inner = table[0].adapter](const aircraft::AircraftSpec& airframe, double alpha,
+                                                                   double v, double rho, int n, double a0, double slope) {
+        slope_seen = slope;
+        return inner(airframe, alpha, v, rho, n, a0, slope);
+    };
+    panel.set_method_table(&recording);
+    panel.slope->setValue(5.0);
+    for (const auto& [ticked, expected] : {std::pair{"prandtl", 5.0}, std::pair{"weissinger_l", 2.0 * std::numbers::pi}}) {
+        for (auto& [key, box] : panel.method_boxes) box->setChecked(key == ticked);
+        panel.trim_button->click();
+        EXPECT_NEAR(slope_seen, expected, 1e-3) << ticked;
+    }
+    panel.set_method_table(&table);
 
     // A failure leaves the angle and the status as they were.
     a.flight_mass_kg = 0.0;
