@@ -80,7 +80,11 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
 void AircraftLibraryPanel::refresh_analysis_target(bool force, const TargetProgress& progress) {
     DockAnalysisTab& tab = *analysis.aerodynamic;
     if (!_stale(tab, _analysis_signature, force)) return;
+    const bool changed = !force && !tab.awaits_target();
+    // Taken before asking, so that the next look at the tab does not ask
+    // again for this change; on No the page keeps what was typed in it.
     _analysis_signature = _airframe_signature();
+    if (changed && !tab.may_reload(*prompts)) return;
     if (progress) {
         tab.set_target(_target, kind, progress);
         return;

@@ -53,7 +53,9 @@ public:
     // Hands the aerodynamic tab the view's airframe when it changed since its
     // last hand-over or the tab awaits its target (or always with `force`);
     // with `progress` the tab reports into the caller's display instead of
-    // its own dialog.
+    // its own dialog. A changed airframe (not forced) asks first while the
+    // tab's wing tables hold edits not yet applied; on No the tab keeps them
+    // and is not asked again for that change.
     void refresh_analysis_target(bool force = false, const TargetProgress& progress = {});
 
     QObject* current_target() const override;

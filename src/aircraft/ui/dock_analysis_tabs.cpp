@@ -53,6 +53,7 @@ public:
 
     QWidget* widget() const override { return holder_; }
     bool awaits_target() const override { return page_ && missed_; }
+    bool may_reload(Prompts& prompts) override { return !page_ || page_->may_reload(prompts); }
 
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
         if (!reaches_page()) return;

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace halvane {
 
+class Prompts;
+
 class AircraftGLWidget;
 
 // What an analysis tab analyses: an airframe and, for the panel methods, its
@@ -74,6 +76,10 @@ public:
     // The dock hands such a tab its target when it next looks at it, whether
     // or not the airframe changed.
     virtual bool awaits_target() const { return false; }
+    // Before the page is handed the airframe again because it changed:
+    // true at once when nothing typed in the page would be dropped, else
+    // only when the user agrees (through `prompts`) to drop it.
+    virtual bool may_reload(Prompts& /*prompts*/) { return true; }
 };
 
 using DockAnalysisTabFactory = std::function<std::unique_ptr<DockAnalysisTab>(QWidget* parent)>;

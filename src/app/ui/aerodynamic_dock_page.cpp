@@ -2,6 +2,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane {
 
@@ -32,6 +33,10 @@ public:
     }
     void set_overlay_callback(const wing::OverlayCallback& callback) override {
         if (page_) page_->set_overlay_callback(callback);
+    }
+    // Its wing tables are what a new hand-over would drop.
+    bool may_reload(Prompts& prompts) override {
+        return !page_ || wing::may_drop_unapplied_tables(page_, prompts, wing::TableDrop::Reloading);
     }
 
 private:

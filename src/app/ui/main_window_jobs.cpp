@@ -1,7 +1,8 @@
 // The status-bar panels of the long background jobs (the batch analysis of
 // all airfoils and the automatic-calculation search) and the close of the
-// main window, which offers to save edited models and stops running jobs
-// only after asking.
+// main window, which asks before it drops wing-table edits not yet applied
+// (the docks' and the open method windows'), offers to save edited models
+// and stops running jobs only after asking.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -16,6 +17,8 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -23,10 +26,12 @@
 #include "app/window_texts.h"
 #include "common/language.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
+#include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane {
 
@@ -71,6 +76,16 @@ protected:
 private:
     QPointer<QWidget> window_;
     bool pending_ = false;
+};
+
+// The main window's own yes/no question, for the checks that ask through Prompts.
+class WindowQuestion final : public Prompts {
+public:
+    explicit WindowQuestion(std::function<bool(const QString&, const QString&)> ask) : ask_(std::move(ask)) {}
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override { return ask_(title, text); }
+
+private:
+    std::function<bool(const QString&, const QString&)> ask_;
 };
 
 }  // namespace
@@ -332,7 +347,9 @@ bool HalvaneMainWindow::_settle_before_replace(PropellerGLWidget* view, Replacem
 
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
-    if (!_settle_unsaved_models()) {
+    WindowQuestion question(
+        [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
+    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models()) {
         event->ignore();
         return;
     }

@@ -48,8 +48,10 @@
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_hosts.h"
+#include "wing/ui/wing_analysis_geometry.h"
 #include "support/ui/event_wait.h"
 
 namespace halvane {
@@ -408,6 +410,65 @@ TEST_F(ApplicationWiring, ResettingAnEditedModelToTheDefaultsAsksFirst) {
 // What is typed in an editor but not yet entered (the focus never left its
 // box, as when the window is closed from the keyboard) counts as an edit: the
 // quit asks, and Cancel keeps the model with the typed value taken in.
+// A wing applied from another window's table reaches the dock's aerodynamic
+// page when its tab next comes to the front: while a table there holds an
+// edit not yet applied, the page asks first. No keeps the edit (and the
+// page is not asked again for that change, and quitting asks before it
+// drops the edit); Yes loads the applied wing.
+TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere) {
+    const QString question =
+        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_TRUE(view && panel);
+    testing::ScriptedPrompts prompts;
+    panel->prompts = &prompts;
+    const auto show_page = [&] {
+        panel->tabs->setCurrentIndex(panel->analysis.structural_index);
+        panel->tabs->setCurrentIndex(panel->analysis.aerodynamic_index);
+    };
+    show_page();
+    const auto tables = panel->analysis.aerodynamic->widget()->findChildren<wing::WingAnalysisGeometryEditor*>();
+    ASSERT_FALSE(tables.isEmpty());
+    wing::WingAnalysisGeometryEditor* docked = tables.front();
+    const int tip = docked->table->columnCount() - 2;
+    const auto twist = [&] { return docked->table->item(wing::ROW_TWIST, tip)->text(); };
+    docked->table->item(wing::ROW_TWIST, tip)->setText(QStringLiteral("-5.00"));
+
+    wing::WingAnalysisGeometryEditor elsewhere;  // another window's table on the modelled airframe
+    elsewhere.set_target(wing::view_target(view));
+    const auto apply_elsewhere = [&](const QString& text) {
+        elsewhere.table->item(wing::ROW_TWIST, tip)->setText(text);
+        ASSERT_TRUE(elsewhere.apply_to_airframe());
+    };
+    apply_elsewhere(QStringLiteral("-1.00"));
+    prompts.answers = {QMessageBox::No};
+    show_page();
+    EXPECT_EQ(prompts.shown, QStringList{question});
+    EXPECT_EQ(twist(), QStringLiteral("-5.00"));
+    EXPECT_TRUE(docked->has_unapplied_edits());
+    show_page();  // asked once for that change
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_FALSE(window.close()) << "the kept edit is not dropped by quitting unasked";
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].title + "|" + window.questions[0].text, testing::DROP_CHANGES_QUESTION);
+    EXPECT_EQ(twist(), QStringLiteral("-5.00"));
+
+    apply_elsewhere(QStringLiteral("-2.00"));
+    prompts.answers = {QMessageBox::Yes};
+    show_page();
+    EXPECT_EQ(prompts.shown, (QStringList{question, question}));
+    EXPECT_EQ(twist(), QStringLiteral("-2.00"));
+    EXPECT_FALSE(docked->has_unapplied_edits());
+
+    apply_elsewhere(QStringLiteral("-3.00"));  // nothing typed in the dock: taken unasked
+    show_page();
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(twist(), QStringLiteral("-3.00"));
+}
+
 TEST_F(ApplicationWiring, QuitSeesATextTypedButNotYetEntered) {
     for (const DrawingView drawing : {DrawingView::Plan, DrawingView::Side}) {
         SCOPED_TRACE(drawing == DrawingView::Plan ? "plan editor span" : "side editor section");
