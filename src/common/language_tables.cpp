@@ -5626,6 +5626,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"Lighthillコードが見つかりません: ", "Lighthill code not found: "},
     {"保存しました。\n", "Saved.\n"},
     {"設計した翼型を保存していません。保存せずに閉じますか?", "The designed airfoil has not been saved. Close without saving it?"},
+    {"指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?",
+     "No airfoil has been made from the target speed distribution yet. Discard the target?"},
     {" 件は飛ばしました）", " already present, skipped)"},
     {"）\n翼型: ", ")\nAirfoils: "},
     {"）\n機体: ", ")\nAircraft: "},

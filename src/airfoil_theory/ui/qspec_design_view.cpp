@@ -506,9 +506,19 @@ bool QspecDesignDialog::_design_unsaved() const {
     return !same(now, state_->origin_coords()) && !(saved_ && same(now, *saved_));
 }
 
+bool QspecDesignDialog::_target_pending() const { return state_->run_input().has_value(); }
+
+bool QspecDesignDialog::_may_reset_target() {
+    return !_target_pending() ||
+           prompts_->ask_yes_no(this, QStringLiteral("変更の確認"),
+                                QStringLiteral("指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?"));
+}
+
 void QspecDesignDialog::done(int result) {
-    if (_design_unsaved() &&
-        !prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?"))) {
+    if (_design_unsaved()) {
+        if (!prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?")))
+            return;
+    } else if (_target_pending() && !agrees_to_drop_changes(this, *prompts_)) {
         return;
     }
     if (watcher_) {
@@ -542,7 +552,7 @@ void QspecDesignDialog::_set_mode(const QString& mode) {
 void QspecDesignDialog::_method_changed(int) {
     if (guard_method_) return;
     const std::string method = method_combo->currentData().toString().toStdString();
-    if (!_guarded([&] { state_->set_method(method); })) {
+    if (!_may_reset_target() || !_guarded([&] { state_->set_method(method); })) {
         // The state kept its method: the choice shows that one again.
         const int kept = method_combo->findData(QString::fromStdString(state_->method()));
         guard_method_ = true;
@@ -553,7 +563,7 @@ void QspecDesignDialog::_method_changed(int) {
 }
 
 void QspecDesignDialog::_alpha_changed(double value) {
-    _guarded([&] { state_->set_alpha(value); });
+    if (_may_reset_target()) _guarded([&] { state_->set_alpha(value); });
     if (state_->alpha() != value) {
         const QSignalBlocker block(alpha_box);
         alpha_box->setValue(state_->alpha());
@@ -603,7 +613,7 @@ void QspecDesignDialog::_show_mixed_method() {
 }
 
 void QspecDesignDialog::_retry_map() {
-    if (busy()) return;
+    if (busy() || !_may_reset_target()) return;
     const Contour coords = state_->coords();
     const double alpha = state_->alpha();
     const std::string name = state_->name();

@@ -132,8 +132,9 @@ public:
 
 public slots:
     // Closing (the close button, Escape, the window's close button) with a
-    // designed contour that neither output has saved asks first; No keeps
-    // the window open.
+    // designed contour that neither output has saved asks first, and so does
+    // closing with a target speed distribution that no run has made into an
+    // airfoil yet; No keeps the window open.
     void done(int result) override;
     void refresh();
 
@@ -171,6 +172,13 @@ private:
     // Whether the contour differs from the opened one and from the last one
     // saved.
     bool _design_unsaved() const;
+    // Whether the target speed differs from the current one: edited (dragged,
+    // smoothed, filtered) and not yet run.
+    bool _target_pending() const;
+    // Before a step that makes the target the current speed again (another
+    // method or angle, the map retried): true at once without a pending
+    // target, else only when the user agrees to drop it.
+    bool _may_reset_target();
 
     struct Outcome {
         Apply apply;

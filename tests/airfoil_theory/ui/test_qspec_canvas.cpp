@@ -20,6 +20,7 @@
 #include "common/ui/plot_export.h"
 #include "common/language.h"
 #include "support/test_support.h"
+#include "support/ui/closing_asks.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/qspec_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -82,6 +83,15 @@ struct Window {
                 (best < 0 || std::abs(s.q_x()[i] - 0.45) < std::abs(s.q_x()[best] - 0.45)))
                 best = i;
         return best;
+    }
+    // Drags the upper target point near x/c 0.45 up by `pixels`.
+    void drag_target_up(int pixels) {
+        paint();
+        const Eigen::Index i = mid_point(true);
+        const QPoint press = speed_point(state().q_x()[i], state().qspec()[i]).toPoint();
+        QTest::mousePress(&canvas(), Qt::LeftButton, {}, press);
+        QTest::mouseMove(&canvas(), press + QPoint(0, -pixels));
+        QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, press + QPoint(0, -pixels));
     }
 };
 
@@ -315,16 +325,58 @@ TEST(QspecCanvas, ClosingWithAnUnsavedDesignAsksFirst) {
               "The designed airfoil has not been saved. Close without saving it?");
 }
 
+// A dragged target speed that no run has made into an airfoil is not dropped
+// unasked: another method or angle asks first, and No keeps the target and
+// the choice; closing asks the window's question, and No keeps the window.
+// Once the target is dropped on Yes, the window closes unasked.
+TEST(QspecCanvas, ADraggedTargetNotYetRunIsNotDroppedUnasked) {
+    const QString reset = QStringLiteral("変更の確認|指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?");
+    Window w;
+    const auto& s = w.state();
+    const double alpha = s.alpha();
+    w.drag_target_up(15);
+    const Samples target = s.qspec();
+    ASSERT_GT((target - s.q_now()).abs().maxCoeff(), 1e-3);
+    const auto kept = [&] { return s.qspec().size() == target.size() && (s.qspec() == target).all(); };
+
+    w.prompts.answers = {QMessageBox::No};
+    w.dialog.method_combo->setCurrentIndex(1);
+    EXPECT_EQ(w.prompts.shown, QStringList{reset});
+    EXPECT_EQ(s.method(), "panel");
+    EXPECT_EQ(w.dialog.method_combo->currentIndex(), 0);
+    EXPECT_TRUE(kept());
+    w.prompts.answers = {QMessageBox::No};
+    w.dialog.alpha_box->setValue(alpha + 2.0);
+    EXPECT_EQ(w.prompts.shown, (QStringList{reset, reset}));
+    EXPECT_NEAR(s.alpha(), alpha, 1e-12);
+    EXPECT_NEAR(w.dialog.alpha_box->value(), alpha, 1e-12);
+    EXPECT_TRUE(kept());
+
+    w.prompts.answers = {QMessageBox::No};
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.dialog.isVisible()) << "kept open with the target";
+    EXPECT_EQ(w.prompts.shown.back(), halvane::testing::DROP_CHANGES_QUESTION);
+    w.prompts.answers = {QMessageBox::No};
+    w.dialog.close();
+    EXPECT_TRUE(w.dialog.isVisible());
+    EXPECT_EQ(w.prompts.shown.size(), 4);
+    EXPECT_TRUE(kept());
+
+    w.prompts.answers = {QMessageBox::Yes};
+    w.dialog.alpha_box->setValue(alpha + 2.0);
+    EXPECT_NEAR(s.alpha(), alpha + 2.0, 1e-12);
+    EXPECT_FALSE(s.run_input().has_value());
+    w.dialog.close();
+    EXPECT_FALSE(w.dialog.isVisible());
+    EXPECT_EQ(w.prompts.shown.size(), 5);
+    EXPECT_EQ(english_form("指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?"),
+              "No airfoil has been made from the target speed distribution yet. Discard the target?");
+}
+
 TEST(QspecCanvas, CancellingARunKeepsTheDraggedTarget) {
     Window w;
-    w.paint();
-    QspecCanvas& c = w.canvas();
     const auto& s = w.state();
-    const Eigen::Index i = w.mid_point(true);
-    const QPoint press = w.speed_point(s.q_x()[i], s.qspec()[i]).toPoint();
-    QTest::mousePress(&c, Qt::LeftButton, {}, press);
-    QTest::mouseMove(&c, press + QPoint(0, -15));
-    QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, -15));
+    w.drag_target_up(15);
     const Samples target = s.qspec();
     const Contour coords = s.coords();
     const auto shown = w.prompts.shown.size();
