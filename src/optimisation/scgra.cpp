@@ -662,25 +662,38 @@ bool Scgra::_damped_restoration(double& P, double& mu, int max_trials) {
     return false;
 }
 
-double Scgra::restore(int max_steps, int max_trials) {
+double Scgra::cycle_restoration_target(double fall) const {
+    if (!(fall > 0.0) || !std::isfinite(fall)) return e1_rest;
+    const double sensitivity = std::sqrt(quad(Vec(lam_g.colwise().squaredNorm().transpose())) +
+                                         quad(Vec(rho_g.colwise().squaredNorm().transpose())) + mu_g.squaredNorm());
+    if (!std::isfinite(sensitivity)) return e1_rest;
+    const double error = 0.01 * fall / std::max(sensitivity, 1.0);
+    return std::min(e1_rest, error * error);
+}
+
+double Scgra::restore(int max_steps, int max_trials, double target) {
     restore_stalled = false;
+    const double e_target = std::min(e1_rest, target);
     double P = con_err();
     // The correction of the linear boundary-value problem first; where it stops reducing the
     // grid's own P (it linearises the continuous constraints, not their quadrature on the grid),
-    // damped steps on the grid's residuals themselves take over.
+    // damped steps on the grid's residuals themselves take over. Below e1_rest a tighter target
+    // is followed by the grid's own steps while they still halve P: slower, they have met the
+    // rounding of P.
     bool on_grid = false;
     double mu = 0.0;
     for (int step = 0; step < max_steps; ++step) {
-        if (P <= e1_rest) return P;
+        if (P <= e_target) break;
         check_stop();
+        const double P_old = P;
         if (on_grid) {
-            if (!_damped_restoration(P, mu, max_trials)) {
-                restore_stalled = true;
-                return P;
-            }
+            if (!_damped_restoration(P, mu, max_trials) || (P <= e1_rest && P > 0.5 * P_old)) break;
             continue;
         }
-        const double P_old = P;
+        if (P <= e1_rest) {
+            on_grid = true;
+            continue;
+        }
         const Correction c = solve_ltpbvp(0, 1);
         double alpha = 1.0;
         P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
@@ -757,14 +770,20 @@ bool Scgra::solve() {
         }
         double alpha = g.alpha;
         const Correction& d = g.direction;
-        P = restore();
+        // The fall of J that the step (or its halving) gains sets how closely the restoration
+        // returns to the constraints.
+        const double J1 = aug_eval_func(_x_old, _u_old, _pi_old, d.lam, d.mu, d.rho);
+        const auto restore_after_step = [&] {
+            return restore(200, 30, cycle_restoration_target(J1 - aug_eval_func(x, u, pi, d.lam, d.mu, d.rho)));
+        };
+        P = restore_after_step();
         double I3 = eval_func();
         const double tol_I = 1e-10 * std::max(1.0, std::abs(I1));
         for (int halving = 0; I3 > I1 + tol_I && halving < 15; ++halving) {
             _pop();
             alpha *= 0.5;
             update(alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
-            P = restore();
+            P = restore_after_step();
             I3 = eval_func();
         }
         if (I3 > I1 + tol_I) {

@@ -9,6 +9,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,7 +52,7 @@ struct Settings {
     double e1 = 1e-7;               // convergence bound on the constraint error P
     double e2 = 0.001;              // convergence bound on the optimality error Q
     double Past = 0.0001;           // largest P a gradient step may leave
-    std::optional<double> e1_rest;  // restoration target; absent: e1 * 0.01
+    std::optional<double> e1_rest;  // restoration target (a cycle's may be tighter); absent: e1 * 0.01
     int max_iter = 100;
     double eps_gs = 0.0001;         // width at which the golden-section search stops
     bool conjugate = true;
@@ -239,8 +240,18 @@ public:
     // Restoration steps until P ≤ e1_rest: the boundary-value correction with halving while it
     // reduces P by 1 % or more, then damped steps consistent with the grid's P (Levenberg–
     // Marquardt on its residuals); at most max_steps steps and max_trials halvings or dampings
-    // per step. Returns the P it leaves; restore_stalled when that is above e1_rest.
-    double restore(int max_steps = 200, int max_trials = 30);
+    // per step. Returns the P it leaves; restore_stalled when that is above e1_rest. A smaller
+    // target (a cycle's restoration, see solve) is followed below e1_rest while the steps still
+    // cut P tenfold.
+    double restore(int max_steps = 200, int max_trials = 30, double target = HUGE_VAL);
+    // The target of the restoration that follows a gradient step whose augmented function fell
+    // by `fall`: P with √P·Λ ≤ fall/100, Λ the norm of the gradient phase's multipliers (the
+    // first-order change of I per unit constraint error), at most e1_rest. A restoration that
+    // stops at a fixed P leaves the point off the constraints by about √P, and removing that
+    // error in the next restoration moves I by Λ·√P whatever the next step: once the steps' gain
+    // falls to that size, no halving rescues a cycle and the run stalls. Tied to the step's own
+    // gain, the error left is a small share of it; e1_rest where J did not fall.
+    double cycle_restoration_target(double fall) const;
     // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
     // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
     // a run did not converge (Q above e2, constraints not restored, a non-finite Q).

@@ -344,3 +344,22 @@ TEST(GliderGradient, CoarseGridPhugoidStopsWithItsReason) {
         EXPECT_FALSE(halvane::contains_japanese(why)) << why;
     }
 }
+
+// From the C_L 1.1 phugoid on 100 intervals the gains of the late cycles fall to some 1e-6 of I.
+// A restoration that stopped at the fixed P ≤ 1e-9 left the point about 3e-5 off the constraints,
+// and removing that error moved I by more than such a gain: from the tenth cycle on no halving
+// rescued a cycle and the run stopped. Restored in proportion to each step's gain, every cycle
+// of the run is accepted and lowers I.
+TEST(GliderRestoration, LateCyclesOfAPhugoidStartKeepGaining) {
+    const int cycles = 12;
+    Glider gl(GliderSpec{.N = 100}, GliderSettings{.max_iter = cycles, .verbose = false});
+    const GliderGuess g = gl.initial_guess(1.1);
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    EXPECT_FALSE(gl.solve());  // far from the optimum after so few cycles
+    EXPECT_EQ(gl.iter_cnt, cycles) << gl.convergence.message();
+    ASSERT_EQ(gl.history.size(), static_cast<size_t>(gl.iter_cnt) + 1);
+    for (size_t i = 1; i < gl.history.size(); ++i) {
+        EXPECT_LT(gl.history[i].I, gl.history[i - 1].I) << "cycle " << i;
+        EXPECT_LE(gl.history[i].P, gl.e1_rest) << "cycle " << i;
+    }
+}
