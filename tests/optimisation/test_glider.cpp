@@ -347,7 +347,7 @@ TEST(GliderGradient, CoarseGridPhugoidStopsWithItsReason) {
 
 // From the C_L 1.1 phugoid on 100 intervals the gains of the late cycles fall to some 1e-6 of I.
 // A restoration that stopped at the fixed P ≤ 1e-9 left the point about 3e-5 off the constraints,
-// and removing that error moved I by more than such a gain: from the tenth cycle on no halving
+// and removing that error moved I by more than such a gain: after the tenth cycle no halving
 // rescued a cycle and the run stopped. Restored in proportion to each step's gain, every cycle
 // of the run is accepted and lowers I.
 TEST(GliderRestoration, LateCyclesOfAPhugoidStartKeepGaining) {
