@@ -242,7 +242,7 @@ public:
     // Marquardt on its residuals); at most max_steps steps and max_trials halvings or dampings
     // per step. Returns the P it leaves; restore_stalled when that is above e1_rest. A smaller
     // target (a cycle's restoration, see solve) is followed below e1_rest while the steps still
-    // cut P tenfold.
+    // halve P.
     double restore(int max_steps = 200, int max_trials = 30, double target = HUGE_VAL);
     // The target of the restoration that follows a gradient step whose augmented function fell
     // by `fall`: P with √P·Λ ≤ fall/100, Λ the norm of the gradient phase's multipliers (the
