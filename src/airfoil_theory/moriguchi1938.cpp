@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -374,6 +375,7 @@ MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions&
 
     const int passes = std::max(1, o.iterations);
     MappingResult res;
+    res.convergence = ConvergenceRecord(SolverControl{passes, o.tolerance});
     Samples x(n), y(n), I, J, X, Y;
     Circle c;
     for (int pass = 0; pass < passes; ++pass) {
@@ -390,17 +392,28 @@ MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions&
         Samples dev(n);
         for (Eigen::Index r = 0; r < n; ++r) dev[r] = std::fabs(X[r] - (c.A + c.K * std::cos(zeta[r] + c.beta)));
         res.residual_history.push_back(first_max(dev));
-        if (pass + 1 == passes) break;
+        if (!(std::isfinite(c.A) && std::isfinite(c.B) && std::isfinite(c.K) && std::isfinite(c.beta) &&
+              X.allFinite() && Y.allFinite())) {
+            res.convergence.add(std::numeric_limits<double>::quiet_NaN());
+            break;
+        }
+        // The correspondence needs at least three nodes to be moved.
+        if (n < 3) break;
 
         Samples zp(n);
         for (Eigen::Index r = 0; r < n; ++r)
             zp[r] = floor_mod(std::atan2(Y[r] - c.B, X[r] - c.A) - c.beta, kTwoPi);
         const Samples moved = detail::reparameterize(zp, t, zeta);
+        Samples correction(n);
+        for (Eigen::Index r = 0; r < n; ++r) correction[r] = detail::wrap(moved[r] - t[r]);
+        // A NaN anywhere makes the measure NaN.
+        const double largest = correction.isNaN().any() ? std::numeric_limits<double>::quiet_NaN()
+                                                        : correction.abs().maxCoeff();
+        if (res.convergence.add(largest) || !std::isfinite(largest) || pass + 1 == passes) break;
         if (o.relax == 1.0) {
             t = moved;
         } else {
-            for (Eigen::Index r = 0; r < n; ++r)
-                t[r] = floor_mod(t[r] + o.relax * detail::wrap(moved[r] - t[r]), kTwoPi);
+            for (Eigen::Index r = 0; r < n; ++r) t[r] = floor_mod(t[r] + o.relax * correction[r], kTwoPi);
         }
     }
     Samples dev(n);
@@ -408,7 +421,7 @@ MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions&
 
     res.airfoil_name = airfoil.name();
     res.m = o.m;
-    res.iterations = passes;
+    res.iterations = static_cast<int>(res.residual_history.size());
     res.zeta = std::move(zeta);
     res.x = std::move(x);
     res.y = std::move(y);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/json_text.h"
 #include "common/numeric.h"
 
@@ -187,6 +188,12 @@ struct MappingResult {
     double residual_X = 0.0;
     double residual_Y = 0.0;
     std::vector<double> residual_history;  // X residual of every pass
+    // Residual of a pass: the largest correction of the correspondence
+    // t(zeta) that the pass asks for (before relaxation), in radians. Not
+    // finite when the pass gave no finite circle.
+    ConvergenceRecord convergence;
+
+    bool converged() const { return convergence.converged(); }
 
     double beta_deg() const { return degrees(beta); }
     // airfoil, m, iterations, A, B, K, beta_rad, beta_deg, residual_X,
@@ -196,7 +203,10 @@ struct MappingResult {
 
 struct MappingOptions {
     int m = 90;                  // half the number of grid points
-    int iterations = 4;          // passes; values below 1 count as 1
+    int iterations = 4;          // passes at most; values below 1 count as 1
+    // The passes stop once one asks for a correction of the correspondence
+    // of at most this (radians); 0 runs every pass.
+    double tolerance = 0.0;
     double k0 = 0.5;             // handed to every contour evaluation
     bool use_quadrature = false;  // the quadrature formula instead of the exact series
     double relax = 1.0;          // relaxation of the correspondence update
@@ -204,8 +214,11 @@ struct MappingOptions {
 };
 
 // Maps the contour onto a circle by successive approximation, starting
-// from the correspondence t(zeta) = zeta. InvalidValue for m < 1 and for an
-// unknown fit; more than one pass needs m >= 2.
+// from the correspondence t(zeta) = zeta. Every pass is judged by the
+// correction it asks for, also the last one; a pass whose circle is not
+// finite ends the run as diverged. InvalidValue for m < 1 and for an
+// unknown fit; more than one pass needs m >= 2 (with m = 1 the single pass
+// is not judged and stays not converged).
 MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions& options = {});
 
 // "fourier": the mean and the e^{i zeta} component of X + iY; "paper":

@@ -27,6 +27,22 @@ private:
     double k0_, l0_;
 };
 
+// NACA 4412 with one stretch of its upper surface unusable (NaN or an
+// infinite ordinate), as a broken contour routine would give it.
+class Broken : public SectionContour {
+public:
+    explicit Broken(double bad) : bad_(bad) {}
+    std::string name() const override { return "broken"; }
+    ContourPoint contour(double t, double k0) const override {
+        ContourPoint p = NACA4412.contour(t, k0);
+        if (t > 1.0 && t < 1.2) p.y = bad_;
+        return p;
+    }
+
+private:
+    double bad_;
+};
+
 }  // namespace
 
 TEST(MoriguchiSections, NacaFourDigit) {
@@ -145,6 +161,44 @@ TEST(MoriguchiMapping, PassesRelaxationAndRecord) {
 
     EXPECT_THROW(solve_airfoil(NACA4412, {.m = 20, .fit = "Paper"}), InvalidValue);
     EXPECT_THROW(solve_airfoil(NACA4412, {.m = 0}), InvalidValue);
+}
+
+// Each pass is judged by the correction of the correspondence it asks for:
+// the passes stop once it is within the tolerance, and a run that reaches
+// its pass count first, or meets a contour that is not finite, is not
+// converged, however loose the tolerance.
+TEST(MoriguchiMapping, PassesStopAtTheToleranceAndReportTheRest) {
+    // On the ellipse t = zeta is the correspondence: the first pass asks
+    // for no correction.
+    const MappingResult e = solve_airfoil(Ellipse(0.5, 0.1), {.m = 30, .iterations = 10, .tolerance = 1e-12});
+    EXPECT_TRUE(e.converged());
+    EXPECT_EQ(e.iterations, 1);
+    EXPECT_EQ(e.convergence.iterations(), 1);
+
+    // NACA 4412: each pass takes part of the correction left, so four
+    // passes stop short of 1e-6 and more passes reach it.
+    const MappingResult four = solve_airfoil(NACA4412, {.m = 90, .iterations = 4, .tolerance = 1e-6});
+    EXPECT_FALSE(four.converged());
+    EXPECT_EQ(four.convergence.state(), ConvergenceState::not_converged);
+    EXPECT_EQ(four.iterations, 4);
+    ASSERT_EQ(four.convergence.residuals().size(), 4u);
+    EXPECT_GT(four.convergence.last_residual(), 1e-4);
+    EXPECT_LT(four.convergence.residuals()[3], four.convergence.residuals()[1]);
+    const MappingResult many = solve_airfoil(NACA4412, {.m = 90, .iterations = 400, .tolerance = 1e-6});
+    EXPECT_TRUE(many.converged());
+    EXPECT_LT(many.iterations, 400);
+    EXPECT_LE(many.convergence.last_residual(), 1e-6);
+    // Tolerance 0 runs every pass.
+    EXPECT_EQ(solve_airfoil(NACA4412, {.m = 20, .iterations = 6}).iterations, 6);
+
+    for (const double bad : {std::nan(""), double(INFINITY)}) {
+        for (const int passes : {1, 4}) {
+            SCOPED_TRACE(std::to_string(bad) + ", " + std::to_string(passes) + " passes");
+            const MappingResult r = solve_airfoil(Broken(bad), {.m = 90, .iterations = passes, .tolerance = 1e300});
+            EXPECT_FALSE(r.converged());
+            EXPECT_EQ(r.convergence.state(), ConvergenceState::diverged);
+        }
+    }
 }
 
 TEST(MoriguchiMapping, CircleFitOnExactSamples) {
