@@ -109,7 +109,7 @@ MoriguchiConfig config_from_settings(const std::string& name, const Json& settin
     c.start = finite_real_setting(settings, "alpha_start", -4.0);
     c.end = finite_real_setting(settings, "alpha_end", 14.0);
     c.step = finite_real_setting(settings, "alpha_step", 1.0);
-    c.iter_limit = int_setting(settings, "iterations", 4, 1, 20);
+    c.iter_limit = int_setting(settings, "iterations", DEFAULT_PASSES, 1, MAX_PASSES);
     c.use_quadrature = bool_setting(settings, "use_quadrature", true);
     // Raised to 0.05 first (a value that is not a number stays there), then
     // lowered to 1.
@@ -133,6 +133,7 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
 
     const mg::MappingResult map = mg::solve_airfoil(airfoil, {.m = cfg.n_panel / 2,
                                                               .iterations = cfg.iter_limit,
+                                                              .tolerance = PASS_TOLERANCE,
                                                               .use_quadrature = cfg.use_quadrature,
                                                               .relax = cfg.relax,
                                                               .fit = "paper"});
@@ -143,12 +144,12 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     }
 
     // A mapping that did not settle gives no trustworthy point.
-    bool settled = std::isfinite(map.K) && std::isfinite(map.beta) && std::isfinite(map.residual_X) &&
-                   std::isfinite(map.residual_Y);
-    for (const double r : map.residual_history) settled = settled && std::isfinite(r);
+    bool finite = std::isfinite(map.K) && std::isfinite(map.beta) && std::isfinite(map.residual_X) &&
+                  std::isfinite(map.residual_Y);
+    for (const double r : map.residual_history) finite = finite && std::isfinite(r);
     const bool grew = map.residual_history.back() > map.residual_history.front() &&
                       map.residual_history.back() > 1e-9 * std::fabs(map.K);
-    settled = settled && !grew;
+    const bool settled = finite && !grew && map.converged();
 
     const mg::Samples dx = mg::derivative_spectral(map.x);
     const mg::Samples dy = mg::derivative_spectral(map.y);
@@ -212,7 +213,7 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
         "共役Fourier積分: p.225 / 揚力・表面速度: pp.226–227 / 数値積分・逐次近似: pp.227–228",
         "翼型: " + name,
         "入力点数: " + std::to_string(coordinates.rows()) + " / 写像格子: " + std::to_string(cfg.n_panel) +
-            " / 逐次反復: " + std::to_string(cfg.iter_limit),
+            " / 逐次反復: " + std::to_string(map.iterations) + "/" + std::to_string(cfg.iter_limit),
         std::string("積分法: ") + (cfg.use_quadrature ? "p.228 λn公式" : "共役Fourier級数") +
             " / 緩和係数: " + format_fixed(cfg.relax, 3),
         cformat("A=%+.8f  B=%+.8f  K=%.8f  β=%+.6f deg", map.A, map.B, map.K, map.beta_deg()),
@@ -225,9 +226,12 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
         log.push_back(theory_adapter::trailing_edge_note(gap));
         log_message(LogLevel::info, "moriguchi", name + ": " + log.back());
     }
-    if (!settled) {
+    if (!finite || grew) {
         log.push_back("警告: 逐次写像が収束していません（円の値または残差が有限でないか、残差が反復で増えました）。"
                       "全点を未収束として扱います。");
+        log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
+    } else if (!settled) {
+        log.push_back("警告: 写像の逐次近似: " + map.convergence.message() + "。全点を未収束として扱います。");
         log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

@@ -6,15 +6,20 @@
 //
 // Settings (JSON object; a missing key takes its default): "half_points"
 // (90, held to 10..720; the grid has twice as many points), "alpha_start"
-// (-4), "alpha_end" (14), "alpha_step" (1), "iterations" (4, held to 1..20),
+// (-4), "alpha_end" (14), "alpha_step" (1), "iterations" (the most passes,
+// DEFAULT_PASSES, held to 1..MAX_PASSES),
 // "use_quadrature" (true: the quadrature formula of the paper, false: the
 // exact conjugate series), "relax" (1.0, held to 0.05..1; not a number gives
 // 0.05), "want_cp" (true). Numbers may also be given as number text.
 //
 // An open trailing edge is closed before the mapping (each surface sheared
 // in proportion to x/c onto the mean trailing-edge ordinate, noted in the
-// log). A mapping whose circle or residuals are not finite, or whose
-// residual grew over the passes, gives points marked as not converged.
+// log). The passes stop once one asks for a correction of the
+// correspondence of at most PASS_TOLERANCE. A mapping that reaches the
+// pass count first, whose circle or residuals are not finite, or whose
+// residual grew over the passes, gives points marked as not converged, and
+// the log says so with the pass count, the last correction and the
+// tolerance.
 #pragma once
 
 #include <Eigen/Core>
@@ -35,6 +40,19 @@ inline constexpr const char* SOLVER_NAME = "Moriguchi-1938";
 // (moriguchi::ENGINE_VERSION).
 inline constexpr const char* SOLVER_VERSION = "二次元ポテンシャル論 / moriguchi1938 1.0";
 
+// The largest correction of the correspondence t(zeta), in radians, that a
+// settled mapping may still ask for. A pass takes about half of the
+// correction left on a smooth cusped section, but only a twenty-fifth once
+// the slow part near a corner of the contour (an 18 degree trailing edge)
+// is all that is left; the correspondence then lies within about 2.5e-5 of
+// where the passes settle, and the lift within 0.02 % of its settled value.
+inline constexpr double PASS_TOLERANCE = 1e-6;
+// The most passes when the settings give none, and the most they may give.
+// NACA 4412 and a 20 % section with an 18 degree trailing edge settle in
+// about 65 passes, a cusped Joukowski section in about 15.
+inline constexpr int DEFAULT_PASSES = 200;
+inline constexpr int MAX_PASSES = 1000;
+
 // The program's folder (links resolved); the engine is part of the program.
 std::filesystem::path base_dir();
 std::filesystem::path engine_dir();
@@ -50,7 +68,7 @@ struct MoriguchiConfig {
     double ncrit = 0.0;
     double xtr_top = 1.0;
     double xtr_bot = 1.0;
-    int iter_limit = 4;  // successive-mapping passes
+    int iter_limit = DEFAULT_PASSES;  // successive-mapping passes at most
     double start = -4.0;
     double end = 14.0;
     double step = 1.0;

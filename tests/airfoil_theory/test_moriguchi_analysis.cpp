@@ -48,12 +48,24 @@ MoriguchiRun single_angle(const Eigen::MatrixXd& coords, int iterations, Json se
 
 const mg::Airfoil NACA4412_OPEN("NACA 4412 open", 0.04, 0.4, 0.12, false);
 
+// A mapped section as a coordinate file gives it: n points at equal circle
+// angles from the trailing edge, and the trailing edge again.
+Eigen::MatrixXd coordinates(const halvane::testing::MappedCircle& map, int n) {
+    Eigen::ArrayXd x, y;
+    map.contour(n, x, y);
+    Eigen::MatrixXd c(n + 1, 2);
+    c.topRows(n).col(0) = x.matrix();
+    c.topRows(n).col(1) = y.matrix();
+    c.row(n) = c.row(0);
+    return c;
+}
+
 }  // namespace
 
 TEST(MoriguchiAnalysis, SettingsAndSweep) {
     const MoriguchiConfig d = config_from_settings("A", Json::object());
     EXPECT_EQ(d.n_panel, 180);
-    EXPECT_EQ(d.iter_limit, 4);
+    EXPECT_EQ(d.iter_limit, DEFAULT_PASSES);
     EXPECT_TRUE(d.use_quadrature);
     EXPECT_EXACT(d.relax, 1.0);
     EXPECT_TRUE(d.want_cp);
@@ -71,11 +83,12 @@ TEST(MoriguchiAnalysis, SettingsAndSweep) {
         double relax;
     };
     const Case cases[] = {
-        {{{"half_points", 5}}, 20, 4, 1.0},          {{{"half_points", 1000}}, 1440, 4, 1.0},
-        {{{"half_points", 90.9}}, 180, 4, 1.0},      {{{"half_points", "64"}}, 128, 4, 1.0},
-        {{{"iterations", 0}}, 180, 1, 1.0},          {{{"iterations", 50}}, 180, 20, 1.0},
-        {{{"relax", 0}}, 180, 4, 0.05},              {{{"relax", 2.5}}, 180, 4, 1.0},
-        {{{"relax", "nan"}}, 180, 4, 0.05},          {{{"relax", "0.5"}}, 180, 4, 0.5},
+        {{{"half_points", 5}}, 20, DEFAULT_PASSES, 1.0},     {{{"half_points", 1000}}, 1440, DEFAULT_PASSES, 1.0},
+        {{{"half_points", 90.9}}, 180, DEFAULT_PASSES, 1.0}, {{{"half_points", "64"}}, 128, DEFAULT_PASSES, 1.0},
+        {{{"iterations", 0}}, 180, 1, 1.0},                  {{{"iterations", 50}}, 180, 50, 1.0},
+        {{{"iterations", 5000}}, 180, MAX_PASSES, 1.0},      {{{"relax", 0}}, 180, DEFAULT_PASSES, 0.05},
+        {{{"relax", 2.5}}, 180, DEFAULT_PASSES, 1.0},        {{{"relax", "nan"}}, 180, DEFAULT_PASSES, 0.05},
+        {{{"relax", "0.5"}}, 180, DEFAULT_PASSES, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.dump());
@@ -170,13 +183,17 @@ TEST(MoriguchiAnalysis, BadCoordinatesAndSettings) {
     EXPECT_NE(message(good, Json{{"iterations", "many"}}), "(accepted)");
 }
 
+// The paper's four passes: the invariants hold for any pass count (the
+// correspondence is still moving after four, so the points are not
+// converged).
 TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
     const Eigen::MatrixXd c = sampled(mg::NACA4412, 160);
     std::vector<std::tuple<int, int, std::string>> calls;
     const MoriguchiEngine engine;
     const TheoryEngine& e = engine;
-    const TheoryRun tr = e.run_airfoil("NACA 4412", c, Json{{"alpha_start", -2}, {"alpha_end", 6}, {"alpha_step", 2}},
-                                       [&](int i, int n, const std::string& t) { calls.emplace_back(i, n, t); });
+    const Json settings{{"alpha_start", -2}, {"alpha_end", 6}, {"alpha_step", 2}, {"iterations", 4}};
+    const TheoryRun tr =
+        e.run_airfoil("NACA 4412", c, settings, [&](int i, int n, const std::string& t) { calls.emplace_back(i, n, t); });
     EXPECT_EQ(e.solver_name(), "Moriguchi-1938");
     EXPECT_TRUE(std::string(SOLVER_VERSION).ends_with(mg::ENGINE_VERSION));
     EXPECT_TRUE(e.available());
@@ -191,13 +208,14 @@ TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
     EXPECT_EQ(calls[6], std::make_tuple(5, 5, std::string("森口コード解析結果を整理しています…")));
 
     const std::string& log = tr.result.log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8);
-    EXPECT_NE(log.find("入力点数: 161 / 写像格子: 180 / 逐次反復: 4"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9);
+    EXPECT_NE(log.find("入力点数: 161 / 写像格子: 180 / 逐次反復: 4/4"), std::string::npos);
+    EXPECT_NE(log.find("警告: 写像の逐次近似: 収束しませんでした (反復 4 回、"), std::string::npos);
     EXPECT_NE(log.find("積分法: p.228 λn公式 / 緩和係数: 1.000"), std::string::npos);
 
     for (const TheoryPoint& p : tr.result.points) {
         SCOPED_TRACE(p.request);
-        EXPECT_TRUE(p.converged);
+        EXPECT_FALSE(p.converged);
         ASSERT_EQ(p.values.size(), 7u);
         EXPECT_EXACT(p.values.at("alpha"), p.request);
         EXPECT_EXACT(p.values.at("CD"), 0.0);
@@ -217,14 +235,15 @@ TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
     moved.col(0).array() += 5.0;
     moved.col(1).array() -= 0.4;
     for (const Eigen::MatrixXd& other : {Eigen::MatrixXd(c.colwise().reverse()), moved}) {
-        const TheoryRun o = e.run_airfoil("NACA 4412", other, Json{{"alpha_start", -2}, {"alpha_end", 6}, {"alpha_step", 2}});
+        const TheoryRun o = e.run_airfoil("NACA 4412", other, settings);
         for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(*o.result.points[i].values.at("CL"), *tr.result.points[i].values.at("CL"), 1e-12);
     }
 }
 
 TEST(MoriguchiAnalysis, SymmetricSectionHasNoZeroLiftAngle) {
     const MoriguchiRun r = run("NACA 0012", sampled(mg::NACA0012, 120),
-                               Json{{"alpha_start", -6}, {"alpha_end", 6}, {"alpha_step", 3}, {"want_cp", false}});
+                               Json{{"alpha_start", -6}, {"alpha_end", 6}, {"alpha_step", 3}, {"want_cp", false},
+                                    {"iterations", 4}});
     EXPECT_NEAR(beta_deg(r), 0.0, 1e-10);
     ASSERT_EQ(r.result.points.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -266,8 +285,8 @@ TEST(MoriguchiAnalysis, RunIsStoredAndReadBack) {
     const int64_t run_id = database::save_analysis(db, airfoil_id, tr.settings, &tr.result, tr.engine_file, "",
                                                    engine.solver_name(), engine.solver_version());
     const RunSettings& s = tr.settings;
-    EXPECT_TRUE(database::analysis_exists(db, airfoil_id, 0.0, 0.0, 0.0, -2.0, 4.0, 2.0, 1.0, 1.0, 180, 4,
-                                          "Moriguchi-1938"));
+    EXPECT_TRUE(database::analysis_exists(db, airfoil_id, 0.0, 0.0, 0.0, -2.0, 4.0, 2.0, 1.0, 1.0, 180,
+                                          DEFAULT_PASSES, "Moriguchi-1938"));
     EXPECT_EQ(s.n_panel, 180);
     const auto [record, points] = database::get_analysis_run(db, run_id);
     ASSERT_TRUE(record);
@@ -296,7 +315,9 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
         const MoriguchiRun r = single_angle(c, passes);
         EXPECT_NEAR(cl_slope(r) / (4 * kPi * exact.K / chord), 1.0, 1e-3);
         EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
-        EXPECT_TRUE(r.result.points[0].converged);
+        // After 12 passes the correspondence still moves by more than the
+        // tolerance.
+        EXPECT_EQ(r.result.points[0].converged, passes == 20);
     }
     // The same contour listed from a point part-way along the upper or the
     // lower surface maps onto the same circle.
@@ -305,7 +326,7 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
         SCOPED_TRACE(start);
         Eigen::MatrixXd turned(m + 1, 2);
         for (Eigen::Index k = 0; k <= m; ++k) turned.row(k) = c.row((start + k) % m);
-        const MoriguchiRun r = single_angle(turned, 12);
+        const MoriguchiRun r = single_angle(turned, 20);
         EXPECT_NEAR(cl_slope(r) / (4 * kPi * exact.K / chord), 1.0, 1e-3);
         EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
         EXPECT_TRUE(r.result.points[0].converged);
@@ -327,12 +348,7 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
 // drifting away from it with the passes.
 TEST(MoriguchiAnalysis, LiftOfJoukowskiCoordinatesSettlesOnTheExactMap) {
     const auto map = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
-    Eigen::ArrayXd x, y;
-    map.contour(200, x, y);
-    Eigen::MatrixXd c(201, 2);
-    c.topRows(200).col(0) = x.matrix();
-    c.topRows(200).col(1) = y.matrix();
-    c.row(200) = c.row(0);
+    const Eigen::MatrixXd c = coordinates(map, 200);
     const double exact = map.cl(0.0);
     for (const int half_points : {45, 90, 180}) {
         for (const int passes : {12, 20}) {
@@ -341,6 +357,31 @@ TEST(MoriguchiAnalysis, LiftOfJoukowskiCoordinatesSettlesOnTheExactMap) {
             EXPECT_NEAR(*r.result.points.at(0).values.at("CL") / exact, 1.0, 2e-3);
         }
     }
+}
+
+// The passes run until the correspondence settles. At the defaults the
+// cusped Joukowski section of 200 points converges on the exact lift; a
+// run held to the paper's four passes, which leave the lift 1.2 % low,
+// says plainly that it has not converged.
+TEST(MoriguchiAnalysis, PassesRunUntilTheCorrespondenceSettles) {
+    const auto map = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    const Eigen::MatrixXd c = coordinates(map, 200);
+    const Json settings{{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}};
+    const MoriguchiRun settled = run("Joukowski", c, settings);
+    ASSERT_EQ(settled.result.points.size(), 2u);
+    for (const TheoryPoint& p : settled.result.points) {
+        SCOPED_TRACE(p.request);
+        EXPECT_TRUE(p.converged);
+        EXPECT_NEAR(*p.values.at("CL") / map.cl(mg::radians(p.request)), 1.0, 1e-3);
+    }
+    EXPECT_EQ(settled.result.log.find("警告"), std::string::npos);
+
+    Json four = settings;
+    four["iterations"] = 4;
+    const MoriguchiRun short_run = run("Joukowski", c, four);
+    for (const TheoryPoint& p : short_run.result.points) EXPECT_FALSE(p.converged) << p.request;
+    EXPECT_NE(short_run.result.log.find("警告: 写像の逐次近似: 収束しませんでした (反復 4 回、"), std::string::npos);
+    EXPECT_NE(short_run.result.log.find("、許容値 1e-06)。全点を未収束として扱います。"), std::string::npos);
 }
 
 // NACA 4412 (closed trailing edge) against an independent panel solution:

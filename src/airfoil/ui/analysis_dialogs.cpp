@@ -12,6 +12,7 @@
 #include <QSpinBox>
 
 #include "airfoil/analysis_workers.h"
+#include "airfoil_theory/moriguchi_analysis.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -264,10 +265,10 @@ MoriguchiDialog::MoriguchiDialog(const std::string& airfoil_name, QWidget* paren
     add_note(QStringLiteral("森口繁一『二次元ポテンシャル論に關する事』(1938) の\n"
                             "共役Fourier積分・逐次写像による非粘性翼型解析です。"));
     half_points = whole(10, 720, 90);
-    iterations = whole(1, 20, 4);
+    iterations = whole(1, moriguchi_analysis::MAX_PASSES, moriguchi_analysis::DEFAULT_PASSES);
     relax = real_field(1.0, 0.05, 1.0, 2);
     Rows rows = angle_rows();
-    rows.insert(rows.end(), {{"半周分割数 m", half_points}, {"逐次写像反復回数", iterations}, {"緩和係数", relax}});
+    rows.insert(rows.end(), {{"半周分割数 m", half_points}, {"逐次写像の反復上限", iterations}, {"緩和係数", relax}});
     add_rows(rows);
     quadrature = add_check("原論文 p.228 の λn 数値積分公式を使用");
     cp = add_check("各迎角のCp分布を保存");
