@@ -193,15 +193,6 @@ constexpr size_t JOUKOWSKI = 0, KARMAN_TREFFTZ = 1;
 
 const char* const MIZUNO_MISS =
     "at most 49 elements (the program's array limit, 40 by default): 2.9 % low at 40, 2.6 % at 49";
-// The passes settle on the exact lift (the cusped section within 0.01 % after
-// 12 passes at 90 to 180 grid halves), but slowly: each takes about half the
-// correction of the correspondence that is left.
-const char* const MORIGUCHI_MISS =
-    "the paper's four passes: each takes about half the correction of the correspondence that is left, "
-    "and the lift is 4.6, 1.2 and 0.08 % low after 2, 4 and 8 passes";
-const char* const MORIGUCHI_CORNER_MISS =
-    "the paper's four passes: near the 18° corner, where the map's derivative vanishes, the passes correct the "
-    "correspondence slowly, and the lift is 4.7, 1.0 and 0.57 % low after 4, 12 and 20 passes";
 const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
 
 const Theory THEORIES[] = {
@@ -211,12 +202,7 @@ const Theory THEORIES[] = {
     {"Mizuno boundary elements", [](const Section& s) { return catalogue("mizuno_bem", s, Json::object()); }, 0.01,
      nullptr,
      {{JOUKOWSKI, "CL", MIZUNO_MISS}, {KARMAN_TREFFTZ, "CL", MIZUNO_MISS}}},
-    {"Moriguchi successive mapping", [](const Section& s) { return catalogue("moriguchi", s, Json::object()); }, 0.01,
-     nullptr,
-     {{JOUKOWSKI, "CL at α = 0°", MORIGUCHI_MISS},
-      {KARMAN_TREFFTZ, "CL", MORIGUCHI_CORNER_MISS},
-      {KARMAN_TREFFTZ, "zero-lift angle", MORIGUCHI_CORNER_MISS},
-      {KARMAN_TREFFTZ, "largest |ΔCp|", MORIGUCHI_CORNER_MISS}}},
+    {"Moriguchi successive mapping", [](const Section& s) { return catalogue("moriguchi", s, Json::object()); }, 0.01},
     // Shown only where it agrees with a panel solution of the same contour
     // (1.5 % in lift, 20 % in the suction peak); withholding is its answer.
     {"Moriya 1941 successive mapping",
