@@ -48,10 +48,12 @@ inline constexpr const char* SOLVER_VERSION = "二次元ポテンシャル論 / 
 // where the passes settle, and the lift within 0.02 % of its settled value.
 inline constexpr double PASS_TOLERANCE = 1e-6;
 // The most passes when the settings give none, and the most they may give.
-// NACA 4412 and a 20 % section with an 18 degree trailing edge settle in
-// about 65 passes, a cusped Joukowski section in about 15.
-inline constexpr int DEFAULT_PASSES = 200;
-inline constexpr int MAX_PASSES = 1000;
+// A cusped Joukowski section settles in about 15 passes, NACA 4412 and a
+// 20 % section with an 18 degree trailing edge in about 65, and the
+// catalogue's coordinate files in 60 to about 500 (one in eight of them
+// tried: most in 60 to 200, a supercritical section in 499).
+inline constexpr int DEFAULT_PASSES = 1000;
+inline constexpr int MAX_PASSES = 5000;
 
 // The program's folder (links resolved); the engine is part of the program.
 std::filesystem::path base_dir();

@@ -86,7 +86,7 @@ TEST(MoriguchiAnalysis, SettingsAndSweep) {
         {{{"half_points", 5}}, 20, DEFAULT_PASSES, 1.0},     {{{"half_points", 1000}}, 1440, DEFAULT_PASSES, 1.0},
         {{{"half_points", 90.9}}, 180, DEFAULT_PASSES, 1.0}, {{{"half_points", "64"}}, 128, DEFAULT_PASSES, 1.0},
         {{{"iterations", 0}}, 180, 1, 1.0},                  {{{"iterations", 50}}, 180, 50, 1.0},
-        {{{"iterations", 5000}}, 180, MAX_PASSES, 1.0},      {{{"relax", 0}}, 180, DEFAULT_PASSES, 0.05},
+        {{{"iterations", 9000}}, 180, MAX_PASSES, 1.0},      {{{"relax", 0}}, 180, DEFAULT_PASSES, 0.05},
         {{{"relax", 2.5}}, 180, DEFAULT_PASSES, 1.0},        {{{"relax", "nan"}}, 180, DEFAULT_PASSES, 0.05},
         {{{"relax", "0.5"}}, 180, DEFAULT_PASSES, 0.5},
     };

@@ -143,9 +143,9 @@ TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
          {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"resolution", 100}, {"max_iter", 30},
           {"n_harmonics", 20}, {"tolerance", 1e-10}, {"relax", 0.3}, {"want_cp", false}}},
         {"mizuno_bem", {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"n_elements", 100}}},
-        // Beyond the limits of 1 to 1000 passes and 10 to 720 half points: run with 1000 and 10.
+        // Beyond the limits of 1 to 5000 passes and 10 to 720 half points: run with 5000 and 10.
         {"moriguchi",
-         {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"iterations", 5000}, {"half_points", 5},
+         {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"iterations", 9000}, {"half_points", 5},
           {"want_cp", false}}},
     };
     for (const auto& [key, settings] : cases) {

@@ -56,7 +56,7 @@ TEST(AnalysisDialogs, EveryDialogAcceptedUnchangedGivesItsDefaults) {
          {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0}, {"resolution", 512}, {"n_harmonics", 40},
           {"max_iter", 120}, {"relax", 0.3}, {"tolerance", 1e-10}, {"want_cp", true}}},
         {"moriguchi", "森口コード解析 — NACA 0012",
-         {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0}, {"half_points", 90}, {"iterations", 200},
+         {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0}, {"half_points", 90}, {"iterations", 1000},
           {"relax", 1.0}, {"use_quadrature", true}, {"want_cp", true}}},
         {"moriya", "守屋コード解析 — NACA 0012",
          {{"method", "mapping1941"}, {"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0},
