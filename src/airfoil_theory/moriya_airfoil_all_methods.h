@@ -301,7 +301,10 @@ struct ContourDiscretization {
                            // gives every point the arc-length step of its resampling)
     Array curvature_radius;  // radius of the circle through the neighbours; +inf where straight
     int source_contour = 0;
-    int stagnation_index = 0;  // by default the first point of largest x
+    // contour_geometry: the first point of largest x. In a 1937 system: the
+    // point that follows the trailing edge (the rear stagnation point), which
+    // lies half a step before it, midway to the point before.
+    int stagnation_index = 0;
 };
 
 namespace detail {
@@ -313,9 +316,9 @@ Points remove_duplicate_close(const Points& p);
 // Length of the closed polygon.
 double closed_perimeter(const Points& p);
 // n_points points equally spaced in arc length round the cleaned, closed
-// polygon, the first at its first point. InvalidValue for a zero-length
-// segment.
-Points resample_closed_contour(const Points& p, int n_points);
+// polygon, the first first_at along it from its first point (any arc
+// length, taken round the perimeter). InvalidValue for a zero-length segment.
+Points resample_closed_contour(const Points& p, int n_points, double first_at = 0.0);
 ContourDiscretization contour_geometry(const Points& p, int contour_id);
 }  // namespace detail
 
@@ -324,8 +327,13 @@ ContourDiscretization contour_geometry(const Points& p, int contour_id);
 //
 //   v(t) - (1/pi) oint v(s) cos theta(s,t) / r(s,t) ds = 2 u(t)
 //
-// in Nystrom form on the trapezoid weights, with v = 0 in place of the
-// equation of one stagnation point per contour.
+// in Nystrom form on the trapezoid weights. The equation fixes v but for a
+// multiple of the circulation flow; the Kutta condition of each contour's
+// trailing edge, which lies midway between two points, sets it: the flow
+// leaves the edge with equal speeds on both sides,
+//   v(after - 1) + v(after) = 0
+// along the direction of the points. The equations and the Kutta rows are
+// solved together by least squares.
 
 using Contour = std::pair<Array, Array>;  // x, y
 
@@ -333,12 +341,14 @@ struct PragerMoriyaResult {
     std::vector<ContourDiscretization> contours;
     Array velocity;  // along each point's tangent
     Array cp;
-    Eigen::MatrixXd matrix;  // with the stagnation rows in place
-    Array rhs;
+    Eigen::MatrixXd matrix;  // the N equations, then one Kutta row per contour
+    Array rhs;               // N + contours: the free stream, then zeros
     double alpha_deg = 0.0;
     double V = 1.0;
+    // |matrix v - rhs|: the discretised equations and the Kutta conditions
+    // are not met all at once, so this is the system's own inconsistency.
     double residual_norm = 0.0;
-    double condition_number = 0.0;
+    double condition_number = 0.0;  // of matrix, sigma_max / sigma_min
     std::vector<std::pair<int, int>> contour_slices;  // [begin, end) per contour
 
     std::vector<Array> velocities_by_contour() const;
@@ -352,13 +362,17 @@ struct PragerMoriyaOptions {
     double V = 1.0;
     int n_points = 120;                     // for every contour ...
     std::vector<int> n_points_per_contour{};  // ... unless one count per contour is given
-    std::optional<std::vector<int>> stagnation_indices{};  // local index per contour; may be negative
+    // The trailing edge of each contour, where the equally spaced grid from
+    // its first given point has this point (local index; may be negative);
+    // by default the first given point of largest x. The points are placed
+    // half a step either side of it.
+    std::optional<std::vector<int>> stagnation_indices{};
     bool diagonal_curvature = true;
 };
 
-// The discretised system of a set of contours, factorised once: it does not
-// depend on the angle of attack, so a sweep solves it at every angle with the
-// same factors.
+// The discretised system of a set of contours, solved once for the free
+// stream along x and along y: it does not depend on the angle of attack, so
+// the speed at every angle of a sweep is a blend of the two.
 class PragerMoriyaSystem {
 public:
     // The angle and speed of the options are not used here.

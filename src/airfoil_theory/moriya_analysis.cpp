@@ -283,7 +283,7 @@ void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::v
 }
 
 // The 1937 sweep: the system of the contour (and of half its points, the
-// check of the discretisation) is factorised once and solved at every angle.
+// check of the discretisation) is solved once and blended at every angle.
 void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std::vector<double>& alphas,
                 TheoryResult& result, std::vector<double>& spikes, std::vector<std::string>& log,
                 const ProgressFn& progress, const CancelFn& is_cancelled) {
@@ -295,7 +295,9 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     // Circulation in the sense of the points, turned lift-positive (clockwise
     // for a free stream from the left).
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
-    const double chord = points.col(0).maxCoeff() - points.col(0).minCoeff();
+    // The points stop half a step short of the trailing edge: forces are per
+    // the section's own chord.
+    const double xmin = x.minCoeff(), chord = x.maxCoeff() - xmin;
     // A contour that encloses no area (a plate given by one surface) has no
     // inside for the sheet to hold still: its points lie on one line, the
     // kernel vanishes and the sheet carries the free stream with no
@@ -312,8 +314,8 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         const double alpha = alphas[static_cast<size_t>(i)];
         if (progress) progress(i, total, "α=" + format_g(alpha) + "° の渦面積分方程式を解いています…");
         const ma::PragerMoriyaResult sol = full.solve(alpha, 1.0);
-        const PressureForce f = pressure_force(points, sol.cp, alpha);
-        const PressureForce fh = pressure_force(half_contour, half.solve(alpha, 1.0).cp, alpha);
+        const PressureForce f = pressure_force(points, sol.cp, alpha, 0.25, xmin, chord);
+        const PressureForce fh = pressure_force(half_contour, half.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
         if (!(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
@@ -345,7 +347,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         point.extra = std::move(extra);
         result.points.push_back(std::move(point));
     }
-    log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を岐点 v=0 とし、その式を捨てて解く: 原論文 (3)(4)）");
+    log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を両端の点の中点に置き、その両側の速さが等しい Kutta 条件 v₀ + v_{n−1} = 0 を各点の式と合わせて最小二乗で解く）");
     if (unresolved > 0)
         log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が半分の点数 (" +
                       std::to_string(half_points) +
@@ -485,10 +487,15 @@ Array fourier_pressure(const ma::Fourier1938Result& result, double alpha_deg, co
 }
 
 PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg, double moment_x) {
+    const double xmin = points.rows() > 0 ? points.col(0).minCoeff() : 0.0;
+    const double xmax = points.rows() > 0 ? points.col(0).maxCoeff() : 0.0;
+    return pressure_force(points, cp, alpha_deg, moment_x, xmin, xmax - xmin);
+}
+
+PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg, double moment_x,
+                             double xmin, double chord) {
     const Eigen::Index n = points.rows();
     if (cp.size() != n) throw InvalidValue("圧力係数の数が輪郭点数と一致しません");
-    const double xmin = points.col(0).minCoeff(), xmax = points.col(0).maxCoeff();
-    const double chord = xmax - xmin;
     if (!(chord > 1e-12)) throw InvalidValue("翼弦長が0です");
     const double s = ma::detail::polygon_signed_area(points) > 0.0 ? 1.0 : -1.0;
     const double x_ref = xmin + moment_x * chord;

@@ -130,6 +130,10 @@ struct PressureForce {
 };
 PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg,
                              double moment_x = 0.25);
+// The same per the chord of a section whose leading edge is at xmin, for
+// points that stop short of its edges.
+PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg, double moment_x,
+                             double xmin, double chord);
 
 struct MoriyaRun {
     MoriyaConfig config;

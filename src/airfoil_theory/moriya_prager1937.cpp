@@ -52,11 +52,11 @@ double closed_perimeter(const Points& p) {
     return L;
 }
 
-Points resample_closed_contour(const Points& p, int n_points) {
+Points resample_closed_contour(const Points& p, int n_points, double first_at) {
     const Points q = remove_duplicate_close(p);
     const Eigen::Index m = q.rows();
-    Eigen::VectorXd s(m + 1), qx(m + 1), qy(m + 1);
-    s[0] = 0.0;
+    std::vector<double> s(static_cast<size_t>(m) + 1, 0.0);
+    Eigen::VectorXd qx(m + 1), qy(m + 1);
     for (Eigen::Index j = 0; j <= m; ++j) {
         qx[j] = q(j % m, 0);
         qy[j] = q(j % m, 1);
@@ -64,17 +64,19 @@ Points resample_closed_contour(const Points& p, int n_points) {
     for (Eigen::Index j = 0; j < m; ++j) {
         const double L = std::hypot(qx[j + 1] - qx[j], qy[j + 1] - qy[j]);
         if (!(L > 0.0)) throw InvalidValue("輪郭にゼロ長さ線分があります。");
-        s[j + 1] = s[j] + L;
+        s[static_cast<size_t>(j) + 1] = s[static_cast<size_t>(j)] + L;
     }
-    const double perimeter = s[m];
+    const double perimeter = s.back();
     Points out(n_points, 2);
-    Eigen::Index j = 0;
     for (int k = 0; k < n_points; ++k) {
-        const double t = k * perimeter / n_points;
-        while (j + 1 < m && s[j + 1] <= t) ++j;
-        const double w = (t - s[j]) / (s[j + 1] - s[j]);
-        out(k, 0) = t == s[j] ? qx[j] : qx[j] + w * (qx[j + 1] - qx[j]);
-        out(k, 1) = t == s[j] ? qy[j] : qy[j] + w * (qy[j + 1] - qy[j]);
+        double t = std::fmod(first_at + k * perimeter / n_points, perimeter);
+        if (t < 0.0) t += perimeter;
+        // The segment [s_j, s_j+1) that holds t.
+        const auto at = std::upper_bound(s.begin(), s.end() - 1, t);
+        const Eigen::Index j = std::max<Eigen::Index>(0, (at - s.begin()) - 1);
+        const double w = (t - s[static_cast<size_t>(j)]) / (s[static_cast<size_t>(j) + 1] - s[static_cast<size_t>(j)]);
+        out(k, 0) = t == s[static_cast<size_t>(j)] ? qx[j] : qx[j] + w * (qx[j + 1] - qx[j]);
+        out(k, 1) = t == s[static_cast<size_t>(j)] ? qy[j] : qy[j] + w * (qy[j + 1] - qy[j]);
     }
     return out;
 }
@@ -134,10 +136,9 @@ std::vector<double> PragerMoriyaResult::circulation_by_contour() const {
 struct PragerMoriyaSystem::Impl {
     std::vector<ContourDiscretization> contours;
     std::vector<std::pair<int, int>> slices;
-    Points tangent;
-    Eigen::MatrixXd matrix;
-    Eigen::MatrixXd factors;  // LU of matrix, kept alive for lu
-    std::unique_ptr<DenseLu> lu;
+    Eigen::MatrixXd matrix;  // the equations, then one Kutta row per contour
+    Eigen::MatrixXd stream;  // right-hand sides of the free stream along x and along y, speed 1
+    Eigen::MatrixXd speeds;  // the least-squares speeds of the two
     double condition = 0.0;
 };
 
@@ -153,40 +154,57 @@ PragerMoriyaSystem::PragerMoriyaSystem(const std::vector<Contour>& contours, con
     for (int n : counts)
         if (n < 3) throw InvalidValue("n_points は3以上にしてください。");
     Impl& s = *_impl;
+    for (const auto& [x, y] : contours)
+        if (x.size() != y.size()) throw InvalidValue("各輪郭の x,y の長さが一致しません。");
+    if (options.stagnation_indices && options.stagnation_indices->size() != contours.size())
+        throw InvalidValue("stagnation_indices は輪郭ごとに1個指定してください。");
     for (size_t c = 0; c < contours.size(); ++c) {
         const auto& [x, y] = contours[c];
-        if (x.size() != y.size()) throw InvalidValue("各輪郭の x,y の長さが一致しません。");
         Points p(x.size(), 2);
         p.col(0) = x.matrix();
         p.col(1) = y.matrix();
-        s.contours.push_back(detail::contour_geometry(detail::resample_closed_contour(p, counts[c]), static_cast<int>(c)));
+        const Points q = detail::remove_duplicate_close(p);
+        const int n = counts[c];
+        const double step = detail::closed_perimeter(q) / n;
+        // The trailing edge (the rear stagnation point) lies midway between
+        // two points, half a step from either: a point on a corner of finite
+        // angle has no tangent, and its speed is not the speed of the flow
+        // that leaves the edge. The edge is where the equally spaced grid from
+        // the first given point has its point `after`, or by default the first
+        // given point of largest x; the points follow it half a step apart.
+        int after = 0;
+        double edge = 0.0;
+        if (options.stagnation_indices) {
+            after = (((*options.stagnation_indices)[c] % n) + n) % n;
+            edge = after * step;
+        } else {
+            Eigen::Index tip = 0;
+            q.col(0).maxCoeff(&tip);
+            for (Eigen::Index j = 0; j < tip; ++j) edge += (q.row(j + 1) - q.row(j)).norm();
+            after = static_cast<int>(std::lround(edge / step)) % n;
+        }
+        s.contours.push_back(detail::contour_geometry(
+            detail::resample_closed_contour(q, n, edge + (0.5 - after) * step), static_cast<int>(c)));
+        s.contours.back().stagnation_index = after;
         // The points are equally spaced in arc length along the given
         // contour: that step is every point's trapezoid weight. The chords
         // between the new points are shorter, and weights taken from them
         // spoil the one-dimensional null space of the equation (the
         // circulation), which costs an error of order 1/n.
-        s.contours.back().ds.setConstant(detail::closed_perimeter(detail::remove_duplicate_close(p)) / counts[c]);
+        s.contours.back().ds.setConstant(step);
     }
-    if (options.stagnation_indices) {
-        if (options.stagnation_indices->size() != contours.size())
-            throw InvalidValue("stagnation_indices は輪郭ごとに1個指定してください。");
-        for (size_t c = 0; c < contours.size(); ++c) {
-            const int n = counts[c];
-            s.contours[c].stagnation_index = (((*options.stagnation_indices)[c] % n) + n) % n;
-        }
-    }
+    const int C = static_cast<int>(contours.size());
     int N = 0;
     for (int n : counts) {
         s.slices.emplace_back(N, N + n);
         N += n;
     }
-    Points P(N, 2), normal(N, 2);
-    s.tangent.resize(N, 2);
+    Points P(N, 2), normal(N, 2), tangent(N, 2);
     Array ds(N), rho(N);
     for (size_t c = 0; c < contours.size(); ++c) {
         const int b = s.slices[c].first, n = counts[c];
         P.middleRows(b, n) = s.contours[c].points;
-        s.tangent.middleRows(b, n) = s.contours[c].tangent;
+        tangent.middleRows(b, n) = s.contours[c].tangent;
         normal.middleRows(b, n) = s.contours[c].inward_normal;
         ds.segment(b, n) = s.contours[c].ds;
         rho.segment(b, n) = s.contours[c].curvature_radius;
@@ -201,15 +219,28 @@ PragerMoriyaSystem::PragerMoriyaSystem(const std::vector<Contour>& contours, con
     }
     if (options.diagonal_curvature)
         for (int t = 0; t < N; ++t) K(t, t) = std::isfinite(rho[t]) ? ds[t] / (2.0 * kPi * rho[t]) : 0.0;
-    s.matrix = Eigen::MatrixXd::Identity(N, N) - K;
-    for (size_t c = 0; c < contours.size(); ++c) {
-        const int k = s.slices[c].first + s.contours[c].stagnation_index;
-        s.matrix.row(k).setZero();
-        s.matrix(k, k) = 1.0;
+    // The equation at every point, and below them the Kutta condition of
+    // every contour: the flow leaves the edge with equal speeds on both
+    // sides, v(after - 1) + v(after) = 0 along the direction of the points.
+    // The equations alone fix the solution but for the circulation (the
+    // null space of the sheet), so all rows are solved together by least
+    // squares, the free stream along x and along y once each: the speed at
+    // any angle is their blend.
+    s.matrix = Eigen::MatrixXd::Zero(N + C, N);
+    s.matrix.topRows(N) = Eigen::MatrixXd::Identity(N, N) - K;
+    for (int c = 0; c < C; ++c) {
+        const int b = s.slices[static_cast<size_t>(c)].first, n = counts[static_cast<size_t>(c)];
+        const int after = s.contours[static_cast<size_t>(c)].stagnation_index;
+        s.matrix(N + c, b + after) = 1.0;
+        s.matrix(N + c, b + (after + n - 1) % n) = 1.0;
     }
-    s.factors = s.matrix;
-    s.lu = std::make_unique<DenseLu>(s.factors);
-    s.condition = halvane::condition_number(s.matrix);
+    s.stream = Eigen::MatrixXd::Zero(N + C, 2);
+    s.stream.topRows(N) = 2.0 * tangent;
+    const double cutoff = std::numeric_limits<double>::epsilon() * static_cast<double>(N + C);
+    const LeastSquares ls = least_squares(s.matrix, s.stream, cutoff);
+    s.speeds = ls.x;
+    const Eigen::VectorXd& sv = ls.singular_values;
+    s.condition = sv[sv.size() - 1] > 0.0 ? sv[0] / sv[sv.size() - 1] : std::numeric_limits<double>::infinity();
 }
 
 PragerMoriyaSystem::~PragerMoriyaSystem() = default;
@@ -222,15 +253,8 @@ double PragerMoriyaSystem::condition_number() const { return _impl->condition; }
 PragerMoriyaResult PragerMoriyaSystem::solve(double alpha_deg, double V) const {
     const Impl& s = *_impl;
     const double a = alpha_deg * kPi / 180.0;
-    Eigen::VectorXd rhs = 2.0 * V * (s.tangent.col(0) * std::cos(a) + s.tangent.col(1) * std::sin(a));
-    for (size_t c = 0; c < s.contours.size(); ++c) rhs[s.slices[c].first + s.contours[c].stagnation_index] = 0.0;
-    Eigen::VectorXd v;
-    if (s.lu->singular()) {
-        const double cutoff = std::numeric_limits<double>::epsilon() * static_cast<double>(rhs.size());
-        v = least_squares(s.matrix, rhs, cutoff).x.col(0);
-    } else {
-        v = s.lu->solve(rhs);
-    }
+    const Eigen::VectorXd rhs = V * (s.stream.col(0) * std::cos(a) + s.stream.col(1) * std::sin(a));
+    const Eigen::VectorXd v = V * (s.speeds.col(0) * std::cos(a) + s.speeds.col(1) * std::sin(a));
     PragerMoriyaResult r;
     r.contours = s.contours;
     r.velocity = v.array();

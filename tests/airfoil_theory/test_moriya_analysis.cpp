@@ -482,9 +482,10 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
 }
 
 // A section thinner than the spacing of its contour points: the vortex sheet
-// gives no lift at either point count, while a plate lifts CL = 2 pi sin(alpha)
-// and a thin symmetric section (1 + 0.77 t) times that. A point shown must be
-// near it; the others say why they are not shown.
+// gives no lift at either point count, or lifts differently at half the
+// points, while a plate lifts CL = 2 pi sin(alpha) and a thin symmetric
+// section (1 + 0.77 t) times that. A point shown must be near it; the others
+// say why they are not shown.
 TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
     const double alpha = 4.0;
     // The plate also as one surface only, nose to trailing edge and nine
@@ -503,7 +504,8 @@ TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
         if (p.converged) {
             EXPECT_NEAR(value(p, "CL"), exact, 0.02 * exact);
         } else {
-            EXPECT_NE(r.log.find("循環の確認"), std::string::npos) << r.log;
+            EXPECT_TRUE(r.log.find("循環の確認") != std::string::npos || r.log.find("離散化の確認") != std::string::npos)
+                << r.log;
         }
     }
     // A section the points resolve keeps its result.
@@ -511,6 +513,33 @@ TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
         "0030", naca("0030", 61), {{"method", "prager1937"}, {"alpha_start", alpha}, {"alpha_end", alpha}}).result;
     EXPECT_TRUE(thick.points.at(0).converged);
     EXPECT_EQ(thick.log.find("循環の確認"), std::string::npos);
+}
+
+// On a trailing edge of finite angle (a Kármán–Trefftz section, 20 % thick,
+// 18° edge) the lift approaches the exact lift of the map as the contour
+// points are doubled, and is within 1 % of it from the default 120 points on.
+TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
+    const auto kt = halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06});
+    Array x, y;
+    kt.contour(4000, x, y);
+    const double alphas[] = {0.0, 4.0, 8.0};
+    std::vector<double> last(std::size(alphas), INFINITY), first(std::size(alphas));
+    for (const int n : {120, 240, 480}) {
+        const TheoryResult r = run("", rows({x, y}), {{"method", "prager1937"}, {"contour_points", n},
+                                                    {"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}})
+                                   .result;
+        for (size_t i = 0; i < std::size(alphas); ++i) {
+            SCOPED_TRACE(std::to_string(n) + " points, alpha " + std::to_string(alphas[i]));
+            const TheoryPoint& p = at_angle(r, alphas[i]);
+            EXPECT_TRUE(p.converged);
+            const double miss = std::abs(value(p, "CL") / kt.cl(alphas[i] * kPi / 180) - 1);
+            EXPECT_LT(miss, 0.01);
+            EXPECT_LT(miss, last[i]);
+            if (n == 120) first[i] = miss;
+            if (n == 480) EXPECT_LT(miss, 0.5 * first[i]);
+            last[i] = miss;
+        }
+    }
 }
 
 TEST(MoriyaAnalysisRun, CancelAndBadInput) {

@@ -96,14 +96,16 @@ TEST(MoriyaPrager1937, CircleAndEllipseConvergeToTheExactFlow) {
         EXPECT_LT(e2, 0.03) << alpha;
     }
     // The circulation with the rear stagnation point, 2 pi (a + b) V sin(alpha)
-    // (clockwise): exact on the circle already with few points, and on the
-    // ellipse of thickness 0.24 falling faster than 1/n.
+    // (clockwise): on the circle the Kutta condition half a step either side
+    // of that point misses it by 1 - cos(pi / n), second order, and on the
+    // ellipse of thickness 0.24 the error falls faster than 1/n.
     const double alpha = 6.0, al = alpha * kPi / 180;
     const auto gamma_error = [&](double b, int n) {
         const PragerMoriyaResult r = solve_prager_moriya_1937(ellipse(0.5, b, 4096), {.alpha_deg = alpha, .n_points = n});
         return std::abs(-r.circulation_by_contour()[0] - 2 * kPi * (0.5 + b) * std::sin(al));
     };
-    EXPECT_LT(gamma_error(0.5, 40), 1e-5);
+    const double circle = 2 * kPi * std::sin(al);
+    for (const int n : {40, 80}) EXPECT_NEAR(gamma_error(0.5, n), circle * (1 - std::cos(kPi / n)), 0.1 * circle / (n * n)) << n;
     const double g1 = gamma_error(0.12, 240), g2 = gamma_error(0.12, 480);
     EXPECT_LT(g2, 0.35 * g1);
 }
@@ -113,12 +115,20 @@ TEST(MoriyaPrager1937, StagnationRowsSlicesAndOneFactorisationPerSweep) {
     const PragerMoriyaResult one = solve_prager_moriya_1937(c, {.alpha_deg = 5.0, .n_points = 100});
     const PragerMoriyaResult list = solve_prager_moriya_1937(std::vector<Contour>{c}, {.alpha_deg = 5.0, .n_points = 100});
     EXPECT_TRUE((one.velocity == list.velocity).all());
+    // The edge (1, 0), the first given point, lies midway between the last
+    // point and the first; below the 100 equations, the Kutta row.
     const int k = one.contours[0].stagnation_index;
     EXPECT_EQ(k, 0);
-    EXPECT_NEAR(one.velocity[k], 0.0, 1e-15);
-    EXPECT_EXACT(one.matrix.row(k).sum(), 1.0);
-    EXPECT_EXACT(one.rhs[k], 0.0);
-    EXPECT_LT(one.residual_norm, 1e-12);
+    EXPECT_NEAR(one.contours[0].points(0, 1), -one.contours[0].points(99, 1), 1e-12);
+    EXPECT_GT(one.contours[0].points(0, 1), 0.0);
+    ASSERT_EQ(one.matrix.rows(), 101);
+    ASSERT_EQ(one.rhs.size(), 101);
+    EXPECT_EXACT(one.matrix.row(100).sum(), 2.0);
+    EXPECT_EXACT(one.matrix(100, 0), 1.0);
+    EXPECT_EXACT(one.matrix(100, 99), 1.0);
+    EXPECT_EXACT(one.rhs[100], 0.0);
+    EXPECT_NEAR(one.velocity[0] + one.velocity[99], 0.0, 1e-3 * std::abs(one.velocity[0]));
+    EXPECT_LT(one.residual_norm, 1e-3);
     EXPECT_GT(one.condition_number, 1.0);
     // Lift of a counter-clockwise contour is -rho V Gamma.
     EXPECT_LT(one.circulation_by_contour()[0], 0.0);
@@ -131,8 +141,13 @@ TEST(MoriyaPrager1937, StagnationRowsSlicesAndOneFactorisationPerSweep) {
     EXPECT_EQ(two.velocities_by_contour()[1].size(), 50);
     EXPECT_EQ(two.contours[0].stagnation_index, 99);
     EXPECT_EQ(two.contours[1].stagnation_index, 0);
-    EXPECT_NEAR(two.velocity[99], 0.0, 1e-15);
-    EXPECT_NEAR(two.velocity[100], 0.0, 1e-15);
+    ASSERT_EQ(two.matrix.rows(), 152);
+    EXPECT_EXACT(two.matrix(150, 98), 1.0);
+    EXPECT_EXACT(two.matrix(150, 99), 1.0);
+    EXPECT_EXACT(two.matrix(151, 149), 1.0);
+    EXPECT_EXACT(two.matrix(151, 100), 1.0);
+    EXPECT_NEAR(two.velocity[98] + two.velocity[99], 0.0, 1e-3 * std::abs(two.velocity[99]));
+    EXPECT_NEAR(two.velocity[149] + two.velocity[100], 0.0, 1e-3 * std::abs(two.velocity[100]));
     for (double alpha : {-2.0, 9.0}) {
         const PragerMoriyaResult fresh = solve_prager_moriya_1937(
             std::vector<Contour>{c, ellipse(0.2, 0.2, 60, 3.0)},
