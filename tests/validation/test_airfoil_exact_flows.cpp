@@ -193,6 +193,13 @@ constexpr size_t JOUKOWSKI = 0, KARMAN_TREFFTZ = 1;
 
 const char* const MIZUNO_MISS =
     "at most 49 elements (the program's array limit, 40 by default): 2.9 % low at 40, 2.6 % at 49";
+const char* const MORIYA_1937_CUSP_MISS =
+    "the cusp: the two surfaces lie closer than the point spacing over the last 14 % of the chord, and the lift is "
+    "37 % low at 120 points (26 % at 240, 22 % at 480); at this angle half the points give the same lift, so its "
+    "own check does not withhold it";
+const char* const MORIYA_1937_EDGE_CP_MISS =
+    "within three points of the 18° edge the pressure converges at first order: 0.027 at the default 120 points, "
+    "0.013 at 240 (upper surface near 95 % chord)";
 const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
 
 const Theory THEORIES[] = {
@@ -220,10 +227,10 @@ const Theory THEORIES[] = {
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
      0.01,
-     "its lift on half the contour points differs by more than 2 % (120 points by default): on the 18° edge the "
-     "lift converges to first order only, 3.7, 2.1, 1.2 and 0.8 % low at 120, 240, 480 and 960 points, from the "
-     "trailing-edge point held at v = 0 with a whole trapezoid weight; on the cusp the two surfaces lie closer "
-     "than the point spacing over the last 14 % of the chord, and the lift is 17 to 80 % low"},
+     "its lift on half the contour points differs by more than 2 % (120 points by default): on the cusp the two "
+     "surfaces lie closer than the point spacing over the last 14 % of the chord, and the lift is 20 and 15 % low "
+     "at α = 4° and 8° at 120 points, 10 and 6 % low at 480",
+     {{JOUKOWSKI, "CL at α = 0°", MORIYA_1937_CUSP_MISS}, {KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
      {{JOUKOWSKI, "CL at α = 0°",

@@ -333,8 +333,9 @@ void MoriyaDialog::_refresh() {
     iterations->setEnabled(key == QStringLiteral("mapping1941"));
     relax->setEnabled(key == QStringLiteral("mapping1941"));
     contour->setEnabled(integral);
-    hint->setText(integral ? QStringLiteral("輪廓上に渦を配列した積分方程式を直接解きます。形状を選ばず安定ですが、"
-                                            "後縁の岐点条件が1点で課されるため揚力はやや小さめに出ます。")
+    hint->setText(integral ? QStringLiteral("輪廓上に渦を配列した積分方程式を直接解きます。形状を選ばず安定です。"
+                                            "後縁は両端の点の中点に置き、その両側の速さが等しい Kutta 条件で循環を決めます。"
+                                            "尖った後縁では上下面が点の間隔より近づくため、揚力が小さめに出ます。")
                            : QStringLiteral("前縁が丸い翼型では中心線に√x項が入り Σn·aₙ が緩やかに発散するため、"
                                             "原論文と同じく n=7〜20 程度で打ち切ります（既定15）。"));
 }
