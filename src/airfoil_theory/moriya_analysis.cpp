@@ -303,6 +303,18 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     // kernel vanishes and the sheet carries the free stream with no
     // circulation, so both lifts agree at zero while the plate lifts.
     const bool no_inside = !(std::abs(ma::detail::polygon_signed_area(points)) > 1e-9 * chord * chord);
+    // Every angle's sheet blends the sheets of the free stream along the
+    // chord and across it, so the check of the discretisation holds both
+    // to half the points: an angle where the two lifts meet by chance (a
+    // cusp at zero incidence) says nothing of the others.
+    const auto circulation = [&](const ma::PragerMoriyaSystem& s, double alpha) {
+        return s.solve(alpha, 1.0).circulation_by_contour().front();
+    };
+    const auto agrees = [&](double alpha) {
+        const double g = circulation(full, alpha), gh = circulation(half, alpha);
+        return std::abs(g - gh) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(g), 0.5 * HALF_POINTS_CL_FLOOR * chord);
+    };
+    const bool sheets_resolved = agrees(0.0) && agrees(90.0);
     const int total = static_cast<int>(alphas.size());
     int unresolved = 0;
     int inconsistent = 0;
@@ -318,10 +330,12 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         const PressureForce fh = pressure_force(half_contour, half.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
-        if (!(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+        if (sheets_resolved &&
+            !(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
             point.converged = false;
             ++unresolved;
         }
+        if (!sheets_resolved) point.converged = false;
         // The lift of the integrated pressures must be the Kutta-Joukowski
         // lift of the sheet's circulation. A section thinner than the spacing
         // of its points breaks the two apart, while the solution with half
@@ -348,6 +362,9 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         result.points.push_back(std::move(point));
     }
     log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を両端の点の中点に置き、その両側の速さが等しい Kutta 条件 v₀ + v_{n−1} = 0 を各点の式と合わせて最小二乗で解く）");
+    if (!sheets_resolved)
+        log.push_back("離散化の確認: 翼弦方向と翼弦に直角な一様流の循環が半分の点数 (" + std::to_string(half_points) +
+                      " 点) の解と 2% 以上異なるため、全迎角を未収束として扱います（輪廓離散点数を増やしてください）。");
     if (unresolved > 0)
         log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が半分の点数 (" +
                       std::to_string(half_points) +

@@ -5020,6 +5020,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"輪廓離散点数: ", "Contour points: "},
     {"（後縁を両端の点の中点に置き、その両側の速さが等しい Kutta 条件 v₀ + v_{n−1} = 0 を各点の式と合わせて最小二乗で解く）", " (the trailing edge lies midway between the two end points; the Kutta condition v₀ + v_{n−1} = 0, equal speeds on both sides of the edge, is solved with the equation of every point by least squares)"},
     {"離散化の確認: ", "Discretization check: "},
+    {"翼弦方向と翼弦に直角な一様流の循環が半分の点数 (", "the circulations of the free streams along and across the chord differ by 2 % or more from the solution with half the points ("},
+    {" 点) の解と 2% 以上異なるため、全迎角を未収束として扱います（輪廓離散点数を増やしてください）。", " points), so every angle of attack counts as not converged (raise the number of contour points)."},
     {" 個の迎角で C_L が半分の点数 (", " angles of attack give a C_L that differs by 2 % or more from the solution with half the points ("},
     {" 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。", " points), so they count as not converged (raise the number of contour points)."},
     {"守屋 ", "Moriya "},

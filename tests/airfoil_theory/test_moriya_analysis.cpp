@@ -536,10 +536,28 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
             EXPECT_LT(miss, 0.01);
             EXPECT_LT(miss, last[i]);
             if (n == 120) first[i] = miss;
-            if (n == 480) EXPECT_LT(miss, 0.5 * first[i]);
+            if (n == 480) {
+                EXPECT_LT(miss, 0.5 * first[i]);
+            }
             last[i] = miss;
         }
     }
+}
+
+// On a cusp the two surfaces lie closer than the point spacing near the
+// edge and the sheet's lift is far low at every angle; at zero incidence
+// half the points happen to give the same lift, so the check of the
+// discretisation must hold the sheets of both free streams, not the angle's
+// blend alone.
+TEST(MoriyaAnalysisRun, VortexSheet1937WithholdsACuspAtEveryAngle) {
+    const auto cusp = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    Array x, y;
+    cusp.contour(200, x, y);
+    const TheoryResult r =
+        run("", rows({x, y}), {{"method", "prager1937"}, {"alpha_start", 0.0}, {"alpha_end", 0.0}}).result;
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_FALSE(r.points.front().converged) << value(r.points.front(), "CL") << " against " << cusp.cl(0.0);
+    EXPECT_NE(r.log.find("離散化の確認"), std::string::npos) << r.log;
 }
 
 TEST(MoriyaAnalysisRun, CancelAndBadInput) {

@@ -193,10 +193,6 @@ constexpr size_t JOUKOWSKI = 0, KARMAN_TREFFTZ = 1;
 
 const char* const MIZUNO_MISS =
     "at most 49 elements (the program's array limit, 40 by default): 2.9 % low at 40, 2.6 % at 49";
-const char* const MORIYA_1937_CUSP_MISS =
-    "the cusp: the two surfaces lie closer than the point spacing over the last 14 % of the chord, and the lift is "
-    "37 % low at 120 points (26 % at 240, 22 % at 480); at this angle half the points give the same lift, so its "
-    "own check does not withhold it";
 const char* const MORIYA_1937_EDGE_CP_MISS =
     "within three points of the 18° edge the pressure converges at first order: 0.027 at the default 120 points, "
     "0.013 at 240 (upper surface near 95 % chord)";
@@ -227,10 +223,11 @@ const Theory THEORIES[] = {
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
      0.01,
-     "its lift on half the contour points differs by more than 2 % (120 points by default): on the cusp the two "
-     "surfaces lie closer than the point spacing over the last 14 % of the chord, and the lift is 20 and 15 % low "
-     "at α = 4° and 8° at 120 points, 10 and 6 % low at 480",
-     {{JOUKOWSKI, "CL at α = 0°", MORIYA_1937_CUSP_MISS}, {KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
+     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % on "
+     "half the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
+     "spacing over the last 14 % of the chord, and the lift is 37, 20 and 15 % low at α = 0°, 4° and 8° at 120 "
+     "points, 22, 10 and 6 % low at 480",
+     {{KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
      {{JOUKOWSKI, "CL at α = 0°",
