@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "common/errors.h"
+#include "common/gauss_legendre.h"
 #include "common/numeric.h"
 
 namespace halvane::structure {
@@ -238,6 +239,8 @@ const char* const W6 = "上フランジとウェブの接着面が不足する�
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
 // Rounds of strengthening the stations of panels over their allowables.
 constexpr int STRENGTHENING_ROUNDS = 50;
+// Gauss points of the integrals over each panel between two stations.
+constexpr int BAY_POINTS = 6;
 
 // The chart ends at a strength ratio of 0.24.
 constexpr double CHART_LIMIT = 0.24;
@@ -848,18 +851,36 @@ SparResult solve_spar(const SparInputs& in) {
     // 23. Twist of every case at its limit load, Bredt–Batho round the
     // mid-line of the box wall: the spar web (H − t2 of it) carries qT + qF;
     // the rest, two box webs and the rear web (2·(b − (t1 + t2)/2) + H − t2),
-    // carries qT. The rate of twist is integrated by the trapezoidal rule.
+    // carries qT. The rate of twist peaks towards the tip, where the box is
+    // small, and is far from linear across a panel: it is integrated over
+    // each panel at Gauss points, the box's height and width and the flanges
+    // running linearly between the stations and the torque and the shear
+    // spread as the chord squared and as the chord, so that a few stations
+    // give the twist of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
+    const GaussLegendre bay_rule = gauss_legendre(BAY_POINTS);
     for (const auto& [key, loads] : r.cases) {
-        const ArrayXd torque_flow = loads.torque * 1000.0 / (2.0 * enclosed);
-        const ArrayXd shear_flow_case = loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd rate = ((torque_flow + shear_flow_case) * mid_line.depth / web_stiffness +
-                              torque_flow * (2.0 * mid_line.width + mid_line.depth) / box_stiffness) /
-                             (2.0 * enclosed);
+        const auto rate = [&](Eigen::Index i, double f) {
+            const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+            const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
+            const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
+            const double area = depth * width;
+            const double gap = std::max(along(height) - 0.5 * (along(upper) + along(lower)), 1e-9);
+            const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
+            const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
+            const double torque_flow = torque * 1000.0 / (2.0 * area), shear_flow = shear / gap;
+            return ((torque_flow + shear_flow) * depth / web_stiffness +
+                    torque_flow * (2.0 * width + depth) / box_stiffness) /
+                   (2.0 * area);
+        };
         ArrayXd twist = ArrayXd::Zero(n);
-        for (Eigen::Index i = 0; i + 1 < n; ++i)
-            twist[i + 1] = twist[i] + 0.5 * (rate[i] + rate[i + 1]) * (station[i + 1] - station[i]);
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            double bay = 0.0;
+            for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g)
+                bay += 0.5 * bay_rule.weights[g] * rate(i, 0.5 * (1.0 + bay_rule.nodes[g]));
+            twist[i + 1] = twist[i] + bay * (station[i + 1] - station[i]);
+        }
         r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
     }
 

@@ -401,7 +401,7 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     const double reference = simpson * SEMI_SPAN / (3.0 * m) * 180.0 / std::numbers::pi;
 
     std::vector<double> errors;
-    for (int n : {5, 18, 36}) {
+    for (int n : {5, 9, 18, 36}) {
         SparInputs in = base;
         in.stations = tapered(n);
         const SparResult r = solve_spar(in);
@@ -409,15 +409,15 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
         ASSERT_NEAR(r.cases.at("Do").net_shear.abs().maxCoeff(), 0.0, 1e-12);
         const double tip = r.twist_deg.at("Do")[n - 1];
         errors.push_back(std::fabs(tip / reference - 1.0));
+        if (n == 9) continue;
         const hv::Case c{"structure", "wooden box spar", "tapered, pure torque (case Do), " + std::to_string(n) + " stations"};
-        VALIDATE_RELATIVE(c, "tip twist [°]", tip, hv::ref(reference, "Bredt–Batho, θ' = T/(4A²)·∮ds/(G·t)"), 0.02,
-                          n == 5 ? "the rate of twist peaks towards the tip, where the box is small; four trapezoids "
-                                   "fall 8.9 % short of it (second order: 0.6 % at 18 stations)"
-                                 : "");
+        VALIDATE_RELATIVE(c, "tip twist [°]", tip, hv::ref(reference, "Bredt–Batho, θ' = T/(4A²)·∮ds/(G·t)"), 0.02);
     }
-    const hv::Case c{"structure", "wooden box spar", "tapered, pure torque (case Do), 18 → 36 stations"};
-    VALIDATE_AT_LEAST(c, "observed order of the tip twist", std::log2(errors[1] / errors[2]),
-                      hv::ref(1.8, "second-order rule: 2"));
+    // Four panels and eight: above the reference's own error at 18 and 36
+    // stations, where both agree with it to 1e-12.
+    const hv::Case c{"structure", "wooden box spar", "tapered, pure torque (case Do), 5 → 9 stations"};
+    VALIDATE_AT_LEAST(c, "observed order of the tip twist", std::log2(errors[0] / errors[1]),
+                      hv::ref(8.0, "six Gauss points per panel: 12"));
 }
 
 TEST(StructureWoodSpar, InputsThatMakeNoSparAreRefused) {
