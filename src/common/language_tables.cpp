@@ -3758,7 +3758,7 @@ constexpr TranslationEntry EXACT[] = {
     {"探索範囲に有限でない値があります", "A search bound is not a finite number"},
     {"初期個体に数値でない遺伝子があります", "A seed genome holds a gene that is not a number"},
     {"揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)", "past the range of the lifting-line theory (the shaft power falls short of the least power of momentum theory; stalled sections, for instance)"},
-    {"軽荷重理論の適用範囲を超えています(翼根側で半径当たりの推力が負になります)。必要推力を下げるか、直径・回転数を上げてください。", "Beyond the range of the light-loading theory (the thrust per radius turns negative at the root). Lower the required thrust or raise the diameter or rotational speed."},
+    {"軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超え、設計の推力が翼の実際の推力から 3 % を超えてずれることがあります)。推力・パワーを下げるか、直径・回転数を上げてください。", "Beyond the range of the light-loading theory (the displacement velocity ratio ζ is above 0.4, and the design's thrust may stray from its blade's by more than 3 %). Lower the thrust or power, or raise the diameter or rotational speed."},
     {"主翼の形状が変わりました。もう一度計算してください。", "The wing has changed. Please calculate again."},
     {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},
     {"最大写像反復回数は 0 以上 100000 以下にしてください", "The mapping iteration limit must be from 0 to 100000"},

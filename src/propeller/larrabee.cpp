@@ -155,12 +155,7 @@ VectorXd DesignResult::beta_deg() const {
     return beta.unaryExpr([](double b) { return degrees(b); });
 }
 
-bool DesignResult::beyond_light_loading() const {
-    // The rotational interference 1 - zeta / (2 (1 + x^2)), x = Omega r / V;
-    // not the sign of dT/dr, which the drag of a root element alone may turn.
-    const ArrayXd x = condition.omega() * r.array() / condition.velocity_ms;
-    return (1.0 - zeta / (2.0 * (1.0 + x.square())) < 0.0).any();
-}
+bool DesignResult::beyond_light_loading() const { return zeta > LIGHT_LOADING_ZETA; }
 
 double DesignResult::pitch_at(double xi_ref) const {
     const double r_ref = xi_ref * condition.radius_m();

@@ -105,21 +105,31 @@ struct DesignResult {
     ConvergenceRecord convergence;
 
     VectorXd beta_deg() const;
-    // Whether the light-loading theory no longer holds: with a displacement
-    // ratio zeta above about 2 the rotational interference
-    // 1 - zeta / (2 (1 + x^2)), x = Omega r / V, turns negative at the root
-    // and with it the thrust per radius. Such a design is computed and
-    // shown, with BEYOND_LIGHT_LOADING beside it.
+    // Whether the light-loading theory no longer holds: zeta above
+    // LIGHT_LOADING_ZETA. Such a design is computed and shown, with
+    // BEYOND_LIGHT_LOADING beside it.
     bool beyond_light_loading() const;
     // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
     // the stations (end values held; the radius itself is not clamped).
     double pitch_at(double xi_ref = 0.75) const;
 };
 
+// The displacement velocity ratio up to which the light-loading relations
+// hold. Blade-element momentum theory with Prandtl's tip loss, on the blade a
+// design gives and with its polar, finds more thrust than the design reports,
+// by a share that grows with zeta: about 7 % per unit of zeta on model
+// propellers (λ 0.11 to 0.25, 2 and 3 blades), 3 % per unit on
+// human-powered ones. At 0.4 the largest share met is 2.7 %; at 0.5 it is
+// 3.7 %, and at 1.18 (the dock's default 10×5 propeller at 300 W) 9.5 %. At
+// zeta = 2 (1 + x^2) the rotational interference 1 - zeta / (2 (1 + x^2)),
+// x = Omega r / V, turns negative and with it the thrust per radius, far
+// past this bound.
+inline constexpr double LIGHT_LOADING_ZETA = 0.4;
+
 // The note beside a design that is beyond_light_loading().
 inline constexpr const char* BEYOND_LIGHT_LOADING =
-    "軽荷重理論の適用範囲を超えています(翼根側で半径当たりの推力が負になります)。"
-    "必要推力を下げるか、直径・回転数を上げてください。";
+    "軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超え、設計の推力が翼の実際の推力から 3 % を超えてずれることがあります)。"
+    "推力・パワーを下げるか、直径・回転数を上げてください。";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

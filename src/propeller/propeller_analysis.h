@@ -66,6 +66,7 @@ struct QuickResult {
     Eigen::VectorXd gamma;     // circulation, m²/s (dimensionless for the Moriya method)
     Eigen::VectorXd chord;     // m
     Eigen::VectorXd reynolds;  // chord Reynolds number (zeros for the Moriya method)
+    std::string note;          // a method's word on figures outside its range (Japanese), or empty
 };
 
 // The design condition that the quick methods derive from the propeller and

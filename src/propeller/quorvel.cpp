@@ -8,6 +8,7 @@
 
 #include "common/numeric.h"
 #include "propeller/actuator_disc.h"
+#include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 
 namespace halvane::quorvel {
@@ -306,7 +307,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.gamma = interp(R_, r_grid, gamma.matrix());
     result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
-    result.beyond_light_loading = (1.0 - ad < 0.0).any();  // not the drag's share near the hub
+    result.beyond_light_loading = zeta > larrabee::LIGHT_LOADING_ZETA;
     result.thrust = T;
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
@@ -407,6 +408,7 @@ void register_quick_engines() {
             q.gamma = r.gamma;
             q.chord = r.chord;
             q.reynolds = r.reynolds;
+            if (r.beyond_light_loading) q.note = larrabee::BEYOND_LIGHT_LOADING;
             return q;
         };
     };

@@ -139,10 +139,8 @@ struct QuorvelResult {
     double efficiency = 0.0;  // thrust * speed / power, percent
     double zeta = 0.0;        // displacement velocity ratio (Larrabee and BEM)
     int iterations = 0;
-    // A Larrabee design whose rotational interference 1 - zeta / (2 (1 + x^2))
-    // turns negative at the root, and with it the thrust per radius: the
-    // light-loading theory no longer holds (shown with
-    // larrabee::BEYOND_LIGHT_LOADING).
+    // A Larrabee design past the light-loading theory, zeta above
+    // larrabee::LIGHT_LOADING_ZETA (shown with larrabee::BEYOND_LIGHT_LOADING).
     bool beyond_light_loading = false;
     // How the iterative solve of the vortex design or the analysis ended.
     ConvergenceRecord convergence;

@@ -244,21 +244,20 @@ TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
               std::string::npos);
 }
 
-TEST(LarrabeeDesign, NegativeRootThrustIsBeyondTheLightLoadingTheory) {
-    // The root element pulls while its rotational interference
-    // 1 - zeta / (2 (1 + x0^2)) stays positive, x0 = Omega r0 / V; past
-    // zeta = 2 (1 + x0^2) (2.06 on the default condition) it pushes, which
-    // the light-loading theory does not describe, and the design says so.
+TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {
+    // Past zeta 0.4 the design's thrust strays from its blade's; long before
+    // zeta = 2 (1 + x0^2) (2.06 on the default condition), x0 = Omega r0 / V,
+    // where the root element pushes, the design says so.
     const DesignCondition base;
     const double x0 = base.omega() * base.r_start_m / base.velocity_ms;
-    const double zeta_limit = 2.0 * (1.0 + x0 * x0);
-    for (double thrust : {26.0, 200.0, 300.0, 360.0, 400.0, 422.0}) {
+    const double root_pushes = 2.0 * (1.0 + x0 * x0);
+    for (double thrust : {26.0, 60.0, 80.0, 100.0, 200.0, 422.0}) {
         DesignCondition c;
         c.thrust_n = thrust;
         const DesignResult d = design(c);
-        const bool beyond = d.zeta > zeta_limit;
+        const bool beyond = d.zeta > LIGHT_LOADING_ZETA;
         EXPECT_EQ(d.beyond_light_loading(), beyond) << thrust << " N, zeta " << d.zeta;
-        EXPECT_EQ(d.dTdr[0] < 0.0, beyond) << thrust;
+        EXPECT_EQ(d.dTdr[0] < 0.0, d.zeta > root_pushes) << thrust;
         const std::string text = format_result_text(d, 11, {});
         EXPECT_EQ(text.find(BEYOND_LIGHT_LOADING) != std::string::npos, beyond) << thrust;
     }

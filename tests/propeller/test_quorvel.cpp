@@ -12,6 +12,7 @@
 #include "common/numeric.h"
 #include "common/text.h"
 #include "propeller/geometry.h"
+#include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "support/test_support.h"
@@ -211,18 +212,16 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     }
 }
 
-TEST(QuorvelLarrabee, NegativeRootThrustIsBeyondTheLightLoadingTheory) {
-    // The root element at x0 = Omega r0 / V pulls while
-    // 1 - zeta / (2 (1 + x0^2)) stays positive; past that zeta it pushes,
-    // and the design says it is beyond the light-loading theory.
+TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {
+    // The design says it is beyond the light-loading theory past zeta 0.4,
+    // long before the root element at x0 = Omega r0 / V pushes (zeta past
+    // 2 (1 + x0^2)).
     QuorvelCondition c;
     c.radius_in = 0.2;
-    const double x0 = c.omega() * c.radius_in / c.uinf;
-    const double zeta_limit = 2.0 * (1.0 + x0 * x0);
-    for (double power : {250.0, 4000.0, 8000.0, 12000.0, 16000.0}) {
+    for (double power : {250.0, 700.0, 1000.0, 4000.0, 16000.0}) {
         c.power = power;
         const QuorvelResult r = QuorvelProp{c}.design_larrabee();
-        EXPECT_EQ(r.beyond_light_loading, r.zeta > zeta_limit) << power << " W, zeta " << r.zeta;
+        EXPECT_EQ(r.beyond_light_loading, r.zeta > halvane::larrabee::LIGHT_LOADING_ZETA) << power << " W, zeta " << r.zeta;
     }
 }
 
@@ -364,6 +363,9 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         EXPECT_NEAR(q.efficiency, q.thrust * 15.0 / q.power * 100.0, 1e-9);
         EXPECT_GT(q.thrust, 0.0);
         EXPECT_LT(q.efficiency / 100.0, 1.0);
+        // Larrabee's design, at zeta 1.18 far past its light-loading range,
+        // says so; the other two have no such range.
+        EXPECT_EQ(q.note, std::string_view(row.key) == "larrabee" ? halvane::larrabee::BEYOND_LIGHT_LOADING : "");
         // Only the vortex method reports progress, ending at 100.
         EXPECT_EQ(reports.empty(), std::string_view(row.key) != "harada");
         if (!reports.empty()) {

@@ -277,14 +277,19 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
             const hv::Case k{"propeller", name, point.name + ", the design's blade at its point"};
             const std::string source = "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
             // Past light loading the design's relations no longer give its
-            // own blade's thrust.
+            // own blade's thrust, and the design says so.
             std::string miss =
                 larrabee && design.zeta > 1.0
                     ? "Larrabee's light-loading relations with the displacement velocity above the flight speed (ζ " +
                           halvane::format_fixed(design.zeta, 2) +
-                          "): the design reports less thrust than its blade gives; its beyond-light-loading note "
-                          "comes only once the root's thrust turns negative"
+                          "): the design reports less thrust than its blade gives, and says it is beyond the "
+                          "light-loading theory"
                     : "";
+            if (larrabee) {
+                const bool misses = std::fabs(design.thrust / loads.thrust - 1.0) > 0.03;
+                VALIDATE_AT_LEAST(k, "beyond-light-loading note (1 shown, 0 not)", design.beyond_light_loading ? 1.0 : 0.0,
+                                  hv::ref(misses ? 1.0 : 0.0, "shown wherever the thrust misses " + source + " by more than 3 %"));
+            }
             // With two blades at the human-powered point and under the dock's
             // heavy loading the vortex method gives 3 to 4 % less thrust than
             // the blade-element analysis of its blade (its design and its
@@ -311,3 +316,4 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
         }
     }
 }
+

@@ -467,7 +467,7 @@ void LarrabeeDialog::calculate() {
         _show_status(halvane::tr(QString::fromStdString(_result->convergence.message())));
         return;
     }
-    // Negative thrust at the root: the figures stand, but not as a sound
+    // Past the light-loading theory the figures stand, but not as a sound
     // design.
     if (_result->beyond_light_loading()) {
         _show_status(halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));

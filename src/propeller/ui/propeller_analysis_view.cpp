@@ -193,7 +193,11 @@ void MethodPage::set_result(const QuickResult& result) {
                      QString::fromStdString(format_fixed(result.thrust, 2)) + QStringLiteral(" N</span><br>パワー ") +
                      QString::fromStdString(format_fixed(result.power, 1)) + QStringLiteral(" W　効率 ") +
                      QString::fromStdString(format_fixed(result.efficiency, 1)) + QStringLiteral(" %<br>反復 ") +
-                     QString::number(result.iterations) + QStringLiteral(" 回"));
+                     QString::number(result.iterations) + QStringLiteral(" 回") +
+                     (result.note.empty() ? QString()
+                                          : QStringLiteral("<br><span style='color:#a51d20;'>") +
+                                                halvane::tr(QString::fromStdString(result.note)) +
+                                                QStringLiteral("</span>")));
     const double largest = result.r.size() > 0 ? std::max(result.r.maxCoeff(), 1e-9) : 1e-9;
     std::vector<double> xs, ys;
     for (Eigen::Index i = 0; i < result.r.size(); ++i) xs.push_back(result.r[i] / largest);

@@ -511,7 +511,7 @@ void QuorvelDialog::_finish(std::shared_ptr<const QuorvelProp> prop, QuorvelResu
     _result = std::move(result);
     _update_output(*_result);
     for (QPushButton* b : {btn_apply, btn_save_csv, btn_analysis}) b->setEnabled(true);
-    // Negative thrust at the root: the figures stand, but not as a sound
+    // Past the light-loading theory the figures stand, but not as a sound
     // design.
     if (_result->beyond_light_loading) {
         _show_status(halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));

@@ -15,8 +15,12 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
+#include "propeller/larrabee.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/scripted_prompts.h"
@@ -152,6 +156,30 @@ TEST(PropellerAnalysisTab, ThePowerBoxIsOpenOnlyOnTheDesignsPages) {
         EXPECT_EQ(panel.power->toolTip().contains(QStringLiteral("軸出力を使いません")), !reads) << key;
         EXPECT_TRUE(panel.velocity->isEnabled() && panel.rpm->isEnabled() && panel.rho->isEnabled()) << key;
     }
+}
+
+// A method's word on figures outside its range stands under them, in the
+// language on show.
+TEST(PropellerAnalysisTab, AResultsNoteStandsUnderItsFigures) {
+    MethodPage page(QStringLiteral("Larrabee"), QStringLiteral("larrabee"));
+    QuickResult r;
+    r.method = "Larrabee(パワー指定)";
+    r.thrust = 11.2;
+    r.power = 300.0;
+    r.efficiency = 56.0;
+    r.note = larrabee::BEYOND_LIGHT_LOADING;
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    for (const char* language : {"en", "ja"}) {
+        manager->set_language(language, false);
+        page.set_result(r);
+        EXPECT_TRUE(page.summary->text().endsWith(QStringLiteral("<br><span style='color:#a51d20;'>") +
+                                                  halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) +
+                                                  QStringLiteral("</span>")))
+            << language << ": " << page.summary->text().toStdString();
+        EXPECT_EQ(page.summary->text().contains(QStringLiteral("Beyond the range of the light-loading theory")),
+                  std::string_view(language) == "en");
+    }
+    EXPECT_TRUE(page.summary->text().contains(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
 }
 
 // A result whose thrust, power or efficiency is no finite number is shown as
