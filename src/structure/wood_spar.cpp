@@ -642,22 +642,27 @@ SparResult solve_spar(const SparInputs& in) {
     // each panel, every case at ultimate load, is found (samples, then the
     // largest refined), and where it is over, both stations of the panel
     // are made stronger in that proportion until every panel holds.
-    const auto panel_ratio = [&](Eigen::Index i, double f) {
+    // The net moment of a case (kgf·m) at the fraction f of panel i, its
+    // panel load `panel_load` spread as the chord.
+    const auto moment_in_panel = [&](const CaseLoads& loads, const ArrayXd& panel_load, Eigen::Index i, double f) {
         const double a = station[i], b = station[i + 1], y = a + f * (b - a);
-        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double ca = chord[i], cb = chord[i + 1];
         const auto c_at = [&](double s) { return ca + (cb - ca) * (s - a) / (b - a); };
         // ∫ c(s)·(s − y) ds over [y, b], a quadratic: two Gauss points are exact.
         const double half = 0.5 * (b - y), mid = 0.5 * (b + y), g = half / std::sqrt(3.0);
         const double first_moment = half * (c_at(mid - g) * (mid - g - y) + c_at(mid + g) * (mid + g - y));
         const double spread = 0.5 * (ca + cb) * (b - a);  // the panel's ∫ c ds
+        return loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 +
+               panel_load[i] * first_moment / (spread * 1000.0);
+    };
+    const auto panel_ratio = [&](Eigen::Index i, double f) {
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const FlangeSection s = flange_section(along(flange_width), along(height), along(r.flange_upper),
                                                along(r.flange_lower));
         double worst = 0.0;
         std::size_t k = 0;
         for (const auto& [key, loads] : r.cases) {
-            const double moment = loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 +
-                                  net_panel_loads[k++][i] * first_moment / (spread * 1000.0);  // kgf·m
+            const double moment = moment_in_panel(loads, net_panel_loads[k++], i, f);  // kgf·m
             const double m = sf * moment * 1000.0;  // kgf·mm, positive compresses the top
             const double up = std::max(m, 0.0), down = std::max(-m, 0.0);
             worst = std::max({worst, up * s.top / (s.inertia * material.compress),
@@ -838,13 +843,35 @@ SparResult solve_spar(const SparInputs& in) {
     const double design_factor = design->load_case.load_factor;
     const double ratio =
         in.deflection_load_factor / (std::fabs(design_factor) > 1e-9 ? design_factor : 1e-9);
-    const ArrayXd bending = design->net_moment * ratio;
-    const ArrayXd curvature = bending * 1000.0 / (material.young * r.inertia_mm4);
+    // The curvature M/(E·I) is integrated over each panel at Gauss points,
+    // the moment of the load spread as the chord and the flanges running
+    // linearly between the stations: the slope gains ∫κ ds over the panel
+    // and the deflection θ·Δs + ∫(b − s)·κ ds.
+    std::size_t design_index = 0;
+    for (const auto& [key, loads] : r.cases) {
+        if (&loads == design) break;
+        ++design_index;
+    }
+    const ArrayXd& design_panel_load = net_panel_loads[design_index];
+    const GaussLegendre bay_rule = gauss_legendre(BAY_POINTS);
+    const auto curvature = [&](Eigen::Index i, double f) {
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        const double inertia =
+            flange_section(along(flange_width), along(height), along(upper), along(lower)).inertia;
+        return moment_in_panel(*design, design_panel_load, i, f) * ratio * 1000.0 / (material.young * inertia);
+    };
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
         const double step = station[i + 1] - station[i];
-        angle[i + 1] = angle[i] + 0.5 * (curvature[i] + curvature[i + 1]) * step;
-        deflection[i + 1] = deflection[i] + 0.5 * (angle[i] + angle[i + 1]) * step;
+        double turn = 0.0, lever = 0.0;
+        for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g) {
+            const double f = 0.5 * (1.0 + bay_rule.nodes[g]), w = 0.5 * bay_rule.weights[g] * step;
+            const double k = curvature(i, f);
+            turn += w * k;
+            lever += w * (1.0 - f) * step * k;
+        }
+        angle[i + 1] = angle[i] + turn;
+        deflection[i + 1] = deflection[i] + angle[i] * step + lever;
     }
     r.deflection_mm = deflection;
 
@@ -859,7 +886,6 @@ SparResult solve_spar(const SparInputs& in) {
     // give the twist of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
-    const GaussLegendre bay_rule = gauss_legendre(BAY_POINTS);
     for (const auto& [key, loads] : r.cases) {
         const auto rate = [&](Eigen::Index i, double f) {
             const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };

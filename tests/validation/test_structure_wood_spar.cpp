@@ -371,6 +371,61 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
                       hv::ref(w * std::pow(L, 4) / (8.0 * EI), "Euler–Bernoulli cantilever wL⁴/8EI, upward at +1 G"), 0.005);
 }
 
+TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
+    // The designed spar, its flanges and height running linearly between
+    // the stations, under the design case's net load spread as the chord
+    // across each panel: tip deflection ∫₀ᴸ M(x)·(L − x)/(E·I(x)) dx, M and
+    // the integral by Simpson's rule on 2000 intervals, I of the two
+    // rectangles.
+    for (int n : {5, 18}) {
+        SparInputs in;
+        in.stations = tapered(n);
+        const SparResult r = solve_spar(in);
+        const CaseLoads& design = r.cases.at(r.design_case);
+        const double scale = in.deflection_load_factor / design.load_case.load_factor;
+        const Eigen::ArrayXd& x = r.station_mm;
+        const auto panel_of = [&](double s) {
+            Eigen::Index i = 0;
+            while (i + 2 < x.size() && s > x[i + 1]) ++i;
+            return i;
+        };
+        const auto along = [&](const Eigen::ArrayXd& v, double s) {
+            const Eigen::Index i = panel_of(s);
+            return v[i] + (v[i + 1] - v[i]) * (s - x[i]) / (x[i + 1] - x[i]);
+        };
+        // The net load per mm at s (kgf/mm): the panel's load spread as the chord.
+        const auto load = [&](double s) {
+            const Eigen::Index i = panel_of(s);
+            const double panel = design.net_shear[i] - design.net_shear[i + 1];
+            return panel * chord_at(s) / (0.5 * (chord_at(x[i]) + chord_at(x[i + 1])) * (x[i + 1] - x[i]));
+        };
+        const auto simpson = [](const std::function<double(double)>& f, double a, double b, int m) {
+            double sum = f(a) + f(b);
+            for (int k = 1; k < m; ++k) sum += (k % 2 ? 4.0 : 2.0) * f(a + (b - a) * k / m);
+            return sum * (b - a) / (3.0 * m);
+        };
+        const auto moment = [&](double at) {  // kgf·mm
+            if (at >= SEMI_SPAN) return 0.0;
+            double total = 0.0;  // panel by panel, the load kinks at the stations
+            for (Eigen::Index i = 0; i + 1 < x.size(); ++i) {
+                const double a = std::max(x[i], at), b = x[i + 1];
+                if (b > a) total += simpson([&](double s) { return load(std::min(s, b - 1e-9)) * (s - at); }, a, b, 40);
+            }
+            return total;
+        };
+        const double tip = simpson(
+            [&](double at) {
+                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), along(r.height_mm, at),
+                                                         along(r.flange_upper, at), along(r.flange_lower, at));
+                return moment(at) * scale * (SEMI_SPAN - at) / (in.flange_material.young * sec.inertia);
+            },
+            0.0, SEMI_SPAN, 2000);
+        const hv::Case c{"structure", "wooden box spar", "tapered, design case, " + std::to_string(n) + " stations"};
+        VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
+                          hv::ref(tip, "Euler–Bernoulli ∫M(L − x)/EI dx on the designed spar"), 0.005);
+    }
+}
+
 TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     // Case Do (zero lift, no weight relief) loads the tapered spar with torque
     // alone: T(x) = q·Cm·∫ₓᴸ c² ds. Bredt–Batho: θ' = T/(4A²)·Σ s/(G·t)
