@@ -8,6 +8,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/dense_solver.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
@@ -49,10 +50,6 @@ Value store(Map& map, const Key& key, Value value) {
 
 // "%.0f" of a Reynolds number.
 std::string whole(double value) { return format_fixed(value, 0); }
-
-VectorXd to_vector(const std::vector<double>& v) {
-    return Eigen::Map<const VectorXd>(v.data(), static_cast<Index>(v.size()));
-}
 
 // The minimum-norm least-squares solution of a·x ≈ b, singular values at or
 // below cutoff·σmax counting as zero. The one place where the fits factorise.
@@ -180,7 +177,7 @@ std::shared_ptr<const Curves> curves(int64_t airfoil_id) {
         re_list.push_back(re);
         result->polars.push_back(std::move(*rising));
     }
-    result->re_list = to_vector(re_list);
+    result->re_list = eigen_view(re_list);
     return store(caches().curves, airfoil_id, std::shared_ptr<const Curves>(std::move(result)));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "flight/scene_terrain.h"
@@ -15,8 +16,6 @@ namespace {
 
 // Ledger levels from `first` upward by 1.8 m, every one below `top`.
 std::vector<double> storey_levels(double first, double top) { return positions_below(first, 1.8, top); }
-
-std::vector<double> to_vector(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
 // Rows of a scaffold from z0 to z1, both included, about `spacing` apart
 // (the count of gaps rounded half to even) and never fewer than `min_rows`.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "airfoil/airfoil_source.h"
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/seeded_random.h"
@@ -403,16 +404,14 @@ Eigen::MatrixXd matrix_from(const Json& rows) {
     return out;
 }
 
-Json vector_json(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
-
 Eigen::VectorXd vector_from(const Json& json) {
     const auto values = json.get<std::vector<double>>();
-    return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
+    return eigen_view(values);
 }
 
 Json polar_json(const optimisation::MultiRePolar& p) {
-    return Json{{"airfoil_id", p.airfoil_id}, {"name", p.name},          {"reynolds", vector_json(p.reynolds)},
-                {"alpha_deg", vector_json(p.alpha_deg)}, {"cl", matrix_json(p.cl)}, {"cd", matrix_json(p.cd)}};
+    return Json{{"airfoil_id", p.airfoil_id}, {"name", p.name},          {"reynolds", to_vector(p.reynolds)},
+                {"alpha_deg", to_vector(p.alpha_deg)}, {"cl", matrix_json(p.cl)}, {"cd", matrix_json(p.cd)}};
 }
 
 optimisation::MultiRePolar polar_from(const Json& json) {

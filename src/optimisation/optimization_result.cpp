@@ -19,8 +19,6 @@ std::optional<std::string> OptimizationResult::text(std::string_view name) const
     return std::nullopt;
 }
 
-std::vector<double> to_vector(const Eigen::Ref<const Eigen::VectorXd>& v) { return {v.data(), v.data() + v.size()}; }
-
 std::optional<double> mid_flight_ground_touch(const std::vector<double>& x, const std::vector<double>& h) {
     const size_t n = std::min(x.size(), h.size());
     for (size_t i = 1; i + 1 < n; ++i) {

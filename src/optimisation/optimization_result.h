@@ -58,8 +58,6 @@ struct OptimizationResult {
     std::optional<std::string> text(std::string_view name) const;
 };
 
-std::vector<double> to_vector(const Eigen::Ref<const Eigen::VectorXd>& v);
-
 // The first node at which the path is on the ground (at most 1 cm up) and from which it climbs
 // again (by 10 cm or more): a touch-and-go mid-flight, not a glide that ends on the ground.
 std::optional<double> mid_flight_ground_touch(const std::vector<double>& x, const std::vector<double>& h);

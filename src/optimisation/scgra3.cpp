@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 
@@ -145,14 +146,14 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
 
     optimisation::OptimizationResult r;
     r.method = "SCGRA3";
-    const auto column = [&](int c) { return optimisation::to_vector(sol.solution.X.col(c).matrix()); };
-    r.t = optimisation::to_vector(t.matrix());
+    const auto column = [&](int c) { return to_vector(sol.solution.X.col(c).matrix()); };
+    r.t = to_vector(t.matrix());
     r.tf = t[t.size() - 1];
     r.V = column(0);
     r.gamma = column(1);
     r.x = column(2);
     r.h = column(3);
-    r.CL = optimisation::to_vector(sol.solution.U.col(0).matrix());
+    r.CL = to_vector(sol.solution.U.col(0).matrix());
     r.range = r.x.back();
     // Converged on the defects alone (the NLP's own verdict is not asked), within the terminal ranges.
     r.convergence = optimisation::rejudged(sol.convergence, 1e-5, false);

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "airfoil/airfoil_coordinates.h"
+#include "common/eigen_values.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -32,10 +33,6 @@ const std::regex& file_pattern() {
 
 bool has_txt_extension(const std::string& name) {
     return name.size() >= 4 && to_lower_ascii(name.substr(name.size() - 4)) == ".txt";
-}
-
-VectorXd to_vector(const std::vector<double>& v) {
-    return Eigen::Map<const VectorXd>(v.data(), static_cast<Index>(v.size()));
 }
 
 }  // namespace
@@ -95,7 +92,7 @@ XflrPolarSet XflrPolarSet::from_directory(const fs::path& dir_path, const std::o
         polars.push_back(std::move(*polar));
     }
     if (polars.empty()) throw LarrabeeError("翼型 '" + name + "' のポーラを読み込めませんでした。");
-    return XflrPolarSet(name, to_vector(re_list), std::move(polars));
+    return XflrPolarSet(name, eigen_view(re_list), std::move(polars));
 }
 
 std::optional<PolarCurve> XflrPolarSet::_read_polar(const fs::path& path) {
@@ -116,7 +113,7 @@ std::optional<PolarCurve> XflrPolarSet::_read_polar(const fs::path& path) {
         cd.push_back(values[2]);
     }
     if (cl.size() < 3) return std::nullopt;
-    return airfoil_polar::detail::monotonic(to_vector(cl), to_vector(cd), to_vector(alpha));
+    return airfoil_polar::detail::monotonic(eigen_view(cl), eigen_view(cd), eigen_view(alpha));
 }
 
 VectorXd XflrPolarSet::initial_re(Index n) const { return airfoil_polar::mean_reynolds(curves_, n); }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 
 namespace halvane::rotor_lmt {
@@ -55,12 +56,11 @@ RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInpu
 }
 
 Json HoverResult::as_dict() const {
-    auto list = [](const VectorXd& v) { return Json(std::vector<double>(v.data(), v.data() + v.size())); };
     Json out = Json::object();
-    out["x"] = list(x);
-    out["lift_per_span"] = list(lift_per_span);
-    out["self_downwash"] = list(self_downwash);
-    out["prior_wake"] = list(prior_wake);
+    out["x"] = to_vector(x);
+    out["lift_per_span"] = to_vector(lift_per_span);
+    out["self_downwash"] = to_vector(self_downwash);
+    out["prior_wake"] = to_vector(prior_wake);
     out["thrust"] = thrust;
     out["torque"] = torque;
     out["profile_torque"] = profile_torque;

@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -90,12 +91,9 @@ TabulatedPolar::TabulatedPolar(std::vector<double> alpha, std::vector<double> cl
 
 SectionCoefficients TabulatedPolar::coefficients(const ArrayXd& a, const ArrayXd&) const {
     // Linear in angle between rows, the end rows held, NaN for NaN.
-    const auto column = [](const std::vector<double>& v) {
-        return Eigen::Map<const VectorXd>(v.data(), static_cast<Index>(v.size()));
-    };
-    return {interp(a.matrix(), column(alpha_deg), column(cl)).array(),
-            interp(a.matrix(), column(alpha_deg), column(cd)).array(),
-            interp(a.matrix(), column(alpha_deg), column(cm)).array()};
+    return {interp(a.matrix(), eigen_view(alpha_deg), eigen_view(cl)).array(),
+            interp(a.matrix(), eigen_view(alpha_deg), eigen_view(cd)).array(),
+            interp(a.matrix(), eigen_view(alpha_deg), eigen_view(cm)).array()};
 }
 
 WingDefinition example_wing() {

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/gauss_legendre.h"
 #include "common/numeric.h"
@@ -20,10 +21,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Linear over ascending xp, the end values held outside, NaN for NaN.
 double clamped_interp(double x, const std::vector<double>& xp, const std::vector<double>& fp) {
     if (xp.empty()) return NaN;
-    const auto map = [](const std::vector<double>& v) {
-        return Eigen::Map<const Eigen::VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
-    };
-    return interp(x, map(xp), map(fp));
+    return interp(x, eigen_view(xp), eigen_view(fp));
 }
 
 ArrayXd floor_at(const ArrayXd& a, double low) { return a.max(low); }

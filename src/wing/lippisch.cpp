@@ -6,6 +6,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 
@@ -433,7 +434,7 @@ const std::vector<double> EXAMPLE_EPS{0.0,   0.0,   0.0,  0.0,  0.0,   0.48,  0.
                                       0.536, 0.571, 0.611, 0.66, 0.743, 0.85, 1.0};
 
 VectorXd vector_of(const std::vector<double>& values) {
-    return Eigen::Map<const VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
+    return eigen_view(values);
 }
 
 Wing example_wing(bool use_table_xi, double n) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/dense_solver.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/gauss_legendre.h"
 #include "wing/elliptic_upwash.h"
@@ -25,8 +26,6 @@ constexpr double EPS = 64.0 * std::numeric_limits<double>::epsilon();
 
 bool positive(double v) { return std::isfinite(v) && v > 0.0; }
 
-std::vector<double> as_list(const VectorXd& v) { return {v.data(), v.data() + v.size()}; }
-
 }  // namespace
 
 double basis_inner_end(int j, int m) {
@@ -45,8 +44,8 @@ WingGeometry::WingGeometry(double span, double sweep, double sideslip, int m)
 
 Json LCMResult::as_dict() const {
     Json j = Json::object();
-    j["gamma"] = as_list(gamma);
-    j["downwash"] = as_list(downwash);
+    j["gamma"] = to_vector(gamma);
+    j["downwash"] = to_vector(downwash);
     j["condition_number"] = condition_number;
     j["residual_norm"] = residual_norm;
     return j;

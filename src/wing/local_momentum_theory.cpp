@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "common/dense_solver.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "wing/elliptic_upwash.h"
@@ -23,8 +24,6 @@ bool all_positive(const VectorXd& v) {
     return true;
 }
 
-std::vector<double> as_list(const VectorXd& v) { return {v.data(), v.data() + v.size()}; }
-
 // sqrt(1 - xi^2) on the wing, 0 outside it.
 double elliptic_shape(double xi) { return std::abs(xi) <= 1.0 ? std::sqrt(std::max(0.0, 1.0 - xi * xi)) : 0.0; }
 
@@ -32,12 +31,12 @@ double elliptic_shape(double xi) { return std::abs(xi) <= 1.0 ? std::sqrt(std::m
 
 Json FixedWingLMTResult::as_dict() const {
     Json j = Json::object();
-    j["eta_control"] = as_list(eta_control);
-    j["delta_v"] = as_list(delta_v);
-    j["eta"] = as_list(eta);
-    j["downwash"] = as_list(downwash);
-    j["lift_per_span"] = as_list(lift_per_span);
-    j["circulation"] = as_list(circulation);
+    j["eta_control"] = to_vector(eta_control);
+    j["delta_v"] = to_vector(delta_v);
+    j["eta"] = to_vector(eta);
+    j["downwash"] = to_vector(downwash);
+    j["lift_per_span"] = to_vector(lift_per_span);
+    j["circulation"] = to_vector(circulation);
     j["total_lift"] = total_lift;
     j["lift_coefficient"] = lift_coefficient;
     j["induced_drag"] = induced_drag;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "common/dense_solver.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -25,10 +26,6 @@ const Vector3d EX(1.0, 0.0, 0.0);
 
 double radians(double deg) { return deg * PI / 180.0; }
 
-Eigen::Map<const VectorXd> view(const std::vector<double>& v) {
-    return Eigen::Map<const VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
-}
-
 void check_values(const WingShape& s, const std::vector<double>& values) {
     if (s.etas.empty()) throw InvalidValue("翼形状の断面がありません");
     if (values.size() != s.etas.size()) throw InvalidValue("翼形状の断面値の数が断面位置の数と合いません");
@@ -41,7 +38,7 @@ void check_stages(const WingShape& s) {
 
 double interpolate(const WingShape& s, const std::vector<double>& values, double eta) {
     check_values(s, values);
-    return interp(std::abs(eta), view(s.etas), view(values));
+    return interp(std::abs(eta), eigen_view(s.etas), eigen_view(values));
 }
 
 VectorXd interpolate(const WingShape& s, const std::vector<double>& values, const VectorXd& eta) {

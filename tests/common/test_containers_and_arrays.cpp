@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/ordered_map.h"
@@ -111,6 +112,19 @@ TEST(ArrayHelpers, PercentileOutsideZeroToHundredOrOfNanIsNoReadPastTheValues) {
     std::vector<double> with_nan(40, 1.0);
     with_nan[17] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(std::isnan(percentile(with_nan, 50.0)));
+}
+
+TEST(ArrayHelpers, EigenAndStandardVectorsCarryTheSameValues) {
+    // A row of a column-major matrix is strided: its values, not its memory.
+    Eigen::MatrixXd m(2, 3);
+    m << 1.0, 2.0, 3.0, 4.0, 5.0, 6.0;
+    EXPECT_EXACT(to_vector(m.row(1).transpose()), (std::vector<double>{4.0, 5.0, 6.0}));
+    EXPECT_TRUE(to_vector(VectorXd()).empty());
+    const std::vector<double> values{0.5, -1.0};
+    const auto view = eigen_view(values);
+    EXPECT_EQ(view.size(), 2);
+    EXPECT_EQ(view.data(), values.data()) << "a view, not a copy";
+    EXPECT_EXACT(to_vector(view), values);
 }
 
 TEST(Text, UnicodeWhiteSpaceAndLines) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "airfoil_theory/eppler_geometry.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -40,8 +41,6 @@ chart::Series curve(std::vector<double> x, std::vector<double> y, QColor c, doub
     s.label = std::move(label);
     return s;
 }
-
-std::vector<double> to_vector(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
 std::string title(const std::string& prefix, const std::string& name) {
     return strip(prefix + name);

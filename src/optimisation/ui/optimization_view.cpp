@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"

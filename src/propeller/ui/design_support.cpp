@@ -186,8 +186,6 @@ void show_summary(QLabel* label, const std::vector<QStringList>& lines) {
     label->setText(summary_text(kept));
 }
 
-std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
-
 QString error_type_name(const std::exception& e) { return QString::fromStdString(error_kind_of(e)); }
 
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,

@@ -107,7 +107,6 @@ QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* 
 // items. Lines are joined by <br>. The label shows the summary again in the
 // new language after every change of language.
 void show_summary(QLabel* label, const std::vector<QStringList>& lines);
-std::vector<double> to_std(const Eigen::VectorXd& v);
 
 // The type name of an error for a "<type>: <message>" box: kind() of our
 // errors, the plain class name of others.

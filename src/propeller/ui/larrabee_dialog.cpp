@@ -25,6 +25,7 @@
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
+#include "common/eigen_values.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/larrabee_output.h"
@@ -502,12 +503,12 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
         show_summary(lbl_summary, lines);
     }
 
-    const std::vector<double> x = to_std(r.r);
-    plot_chord->set_series({{QStringLiteral("chord"), x, to_std(r.chord * 1000.0), std::nullopt}});
-    plot_beta->set_series({{QStringLiteral("beta"), x, to_std(r.beta_deg()), std::nullopt}});
-    plot_thrust->set_series({{QStringLiteral("Thrust [N/m]"), x, to_std(r.dTdr), std::nullopt},
-                             {QStringLiteral("Torque [Nm/m]"), x, to_std(r.dQdr), std::nullopt}});
-    plot_re->set_series({{QStringLiteral("Re"), x, to_std(r.reynolds), std::nullopt}});
+    const std::vector<double> x = to_vector(r.r);
+    plot_chord->set_series({{QStringLiteral("chord"), x, to_vector(r.chord * 1000.0), std::nullopt}});
+    plot_beta->set_series({{QStringLiteral("beta"), x, to_vector(r.beta_deg()), std::nullopt}});
+    plot_thrust->set_series({{QStringLiteral("Thrust [N/m]"), x, to_vector(r.dTdr), std::nullopt},
+                             {QStringLiteral("Torque [Nm/m]"), x, to_vector(r.dQdr), std::nullopt}});
+    plot_re->set_series({{QStringLiteral("Re"), x, to_vector(r.reynolds), std::nullopt}});
     DesignResult shown = r;
     shown.airfoil_label = r.airfoil_label_marked;
     LanguageManager::show_composed(txt_result, QString::fromStdString(larrabee::format_result_text(shown)), true);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <numbers>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
@@ -39,7 +40,7 @@ QDoubleSpinBox* grouped_spin(double value, double lo, double hi, const QString& 
 }
 
 PlotSeriesInput series(const QString& label, const Eigen::VectorXd& x, const Eigen::VectorXd& y) {
-    return {label, to_std(x), to_std(y), std::nullopt};
+    return {label, to_vector(x), to_vector(y), std::nullopt};
 }
 
 QWidget* page(std::initializer_list<QWidget*> widgets) {

@@ -21,6 +21,7 @@
 
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
+#include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
@@ -63,7 +64,7 @@ namespace {
 const char* AIRFOIL_ID = "airfoil_id";
 
 PlotSeriesInput series(const QString& label, const Eigen::VectorXd& x, const Eigen::VectorXd& y) {
-    return {label, to_std(x), to_std(y), std::nullopt};
+    return {label, to_vector(x), to_vector(y), std::nullopt};
 }
 
 QWidget* two_plots(PlotWidget* upper, PlotWidget* lower) {

@@ -18,6 +18,7 @@
 #include <limits>
 #include <numbers>
 
+#include "common/eigen_values.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
@@ -266,9 +267,9 @@ void RotorLMTDialog::calculate() {
     }
     _dist = std::move(outcome);
     const RotorOutcome& o = *_dist;
-    plot_lift->set_series({{QStringLiteral("揚力 dL/dr"), to_std(o.x), to_std(o.lift), std::nullopt}});
-    plot_v->set_series({{QStringLiteral("自己誘導速度"), to_std(o.x), to_std(o.v_self), std::nullopt},
-                        {QStringLiteral("先行ブレード後流"), to_std(o.x), to_std(o.v_prior), std::nullopt}});
+    plot_lift->set_series({{QStringLiteral("揚力 dL/dr"), to_vector(o.x), to_vector(o.lift), std::nullopt}});
+    plot_v->set_series({{QStringLiteral("自己誘導速度"), to_vector(o.x), to_vector(o.v_self), std::nullopt},
+                        {QStringLiteral("先行ブレード後流"), to_vector(o.x), to_vector(o.v_prior), std::nullopt}});
     ReportConditions c;
     c.radius = radius->value();
     c.blades = blades->value();

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "common/csv.h"
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -38,7 +39,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::vector<double> values(const Eigen::ArrayXd& a) { return {a.data(), a.data() + a.size()}; }
 
 
 const QString ANALYSIS = QStringLiteral("空力弾性解析");
@@ -444,7 +444,7 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
     }
     const QColor blue(BLUE), red(RED), green(GREEN);
     const auto curve = [](const Eigen::ArrayXd& x, const Eigen::ArrayXd& y, const char* name, const QColor& c) {
-        return AeroelasticCurve{values(x), values(y), QString::fromUtf8(name), c};
+        return AeroelasticCurve{to_vector(x.matrix()), to_vector(y.matrix()), QString::fromUtf8(name), c};
     };
     plot_widgets.at(QStringLiteral("荷重"))->set_curves({curve(r.y_cp, r.dL, "dL", blue)});
     plot_widgets.at(QStringLiteral("内力"))

@@ -23,6 +23,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -41,8 +42,6 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 QString short_general(double v) { return q(format_g(v, 6)); }
 
 const QString TITLE = QStringLiteral("木製ボックス桁");
-
-std::vector<double> values(const ArrayXd& a) { return {a.data(), a.data() + a.size()}; }
 
 }  // namespace
 
@@ -408,8 +407,7 @@ SectionPolar WoodSparPanel::_polar() {
         if (auto stored = airfoil_source::polar(id)) {
             const std::string name = airfoil_source::name_of(id, "主翼翼型");
             polar_label = QStringLiteral("翼型DBの解析結果（") + q(name) + QStringLiteral("）");
-            const auto vec = [](const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); };
-            return polar_from_table(vec(stored->alpha_deg), vec(stored->cl), vec(stored->cd));
+            return polar_from_table(to_vector(stored->alpha_deg), to_vector(stored->cl), to_vector(stored->cd));
         }
     }
     double zero_lift = spec ? spec->flight_alpha0_deg : 0.0;
@@ -524,8 +522,10 @@ void WoodSparPanel::_fill_plots(const SparInputs& in, const SparResult& r) {
     plot_envelope->set_series({outline(QStringLiteral("包囲線"), upper), outline(QStringLiteral("下側"), lower), case_points},
                               QStringLiteral("速度 V [m/s]"));
 
-    const std::vector<double> x = values(r.station_mm);
-    const auto line = [&](const QString& name, const ArrayXd& y) { return PlotSeries{name, x, values(y), {}}; };
+    const std::vector<double> x = to_vector(r.station_mm.matrix());
+    const auto line = [&](const QString& name, const ArrayXd& y) {
+        return PlotSeries{name, x, to_vector(y.matrix()), {}};
+    };
     std::vector<PlotSeries> load, torque, twist;
     for (const auto& [key, loads] : r.cases) load.push_back(line(q(key) + QStringLiteral(" F"), loads.net_shear));
     for (const auto& [key, loads] : r.cases) load.push_back(line(q(key) + QStringLiteral(" M"), loads.net_moment));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/eigen_values.h"
 #include "common/number_text.h"
 
 namespace halvane::wing {
@@ -87,16 +88,14 @@ std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& 
     return rows;
 }
 
-std::vector<double> values_of(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
-
 PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& color) {
-    return {values_of(values), std::move(label), color};
+    return {to_vector(values), std::move(label), color};
 }
 
 std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
                                            std::string xlabel, std::string ylabel) {
     auto page = std::make_shared<PlotData>();
-    page->x = values_of(x);
+    page->x = to_vector(x);
     page->curves = std::move(curves);
     page->xlabel = std::move(xlabel);
     page->ylabel = std::move(ylabel);

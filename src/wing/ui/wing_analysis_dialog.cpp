@@ -20,6 +20,7 @@
 #include <exception>
 #include <numbers>
 
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
@@ -37,8 +38,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString fixed(double v, int decimals) { return qs(format_real(v, decimals)); }
-
-std::vector<double> values(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
 PlotWidget* distribution_plot(const QString& ylabel) {
     auto* plot = new PlotWidget(QStringLiteral("スパン方向 y [m]"), ylabel);
@@ -288,9 +287,9 @@ void WingAnalysisDialog::calculate() {
         return;
     }
     dist = run.dist;
-    plot_lift->set_series({{QStringLiteral("揚力 dL/dy"), values(run.dist.y), values(run.dist.lift), {}}});
-    plot_circ->set_series({{QStringLiteral("循環 Γ"), values(run.dist.y), values(run.dist.circulation), {}}});
-    plot_down->set_series({{QStringLiteral("吹下し w"), values(run.dist.y), values(run.dist.downwash), {}}});
+    plot_lift->set_series({{QStringLiteral("揚力 dL/dy"), to_vector(run.dist.y), to_vector(run.dist.lift), {}}});
+    plot_circ->set_series({{QStringLiteral("循環 Γ"), to_vector(run.dist.y), to_vector(run.dist.circulation), {}}});
+    plot_down->set_series({{QStringLiteral("吹下し w"), to_vector(run.dist.y), to_vector(run.dist.downwash), {}}});
     text->setPlainText(qs(main_wing_report(method->currentText().toStdString(), a, c, run)));
     btn_csv->setEnabled(true);
     status->setText(qs(main_wing_status(key, run)));
