@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -219,8 +220,8 @@ std::shared_ptr<const XFoilPolarFamily> family_from_cases(const std::vector<wing
         if (!c.polar || c.polar->alpha_deg.size() < 3) continue;
         const double key = round_decimals(c.polar->reynolds, 1);
         if (!seen.insert(key).second) continue;
-        const auto vec = [](const ArrayXd& a) { return std::vector<double>(a.begin(), a.end()); };
-        tables.emplace_back(c.polar->reynolds, vec(c.polar->alpha_deg), vec(c.polar->cl), vec(c.polar->cd),
+        tables.emplace_back(c.polar->reynolds, to_vector(c.polar->alpha_deg.matrix()), to_vector(c.polar->cl.matrix()),
+                            to_vector(c.polar->cd.matrix()),
                             std::vector<double>(static_cast<size_t>(c.polar->alpha_deg.size()), 0.0));
     }
     if (tables.empty()) throw InvalidValue("XFOIL のポーラが得られませんでした");

@@ -38,6 +38,7 @@
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/sato_design.h"
 #include "common/atomic_file.h"
+#include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/language.h"
@@ -810,7 +811,7 @@ void InverseDesignWidget::calculate_eppler() {
         auto design = std::make_shared<eppler::DesignSummary>(engine.design(nu_alpha, upper, lower));
         // The boundary end is found by the design; the segment on either side
         // must keep a length.
-        if (!ends_increase(std::vector<double>(design->nu.begin(), design->nu.end()))) {
+        if (!ends_increase(to_vector(design->nu))) {
             throw InvalidValue("設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)");
         }
         // The closure warning of the design (its slope sums in per cent of
@@ -824,8 +825,7 @@ void InverseDesignWidget::calculate_eppler() {
             Eigen::MatrixX2d points(design->x.size(), 2);
             points.col(0) = design->x;
             points.col(1) = design->y;
-            plot->set_result(points, std::vector<double>(design->nu.begin(), design->nu.end()),
-                             std::vector<double>(design->alpha_star.begin(), design->alpha_star.end()));
+            plot->set_result(points, to_vector(design->nu), to_vector(design->alpha_star));
             const QString text = qs(cformat("計算完了: 点数 %d / 翼厚 %.3f%% / 零揚力角 %.3f° / Cm0 %.5f / K+H %.5f",
                                             static_cast<int>(points.rows()), design->thickness_percent,
                                             design->alpha0_deg, design->cm0, design->K_plus_H)) +
