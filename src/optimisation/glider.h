@@ -23,7 +23,7 @@ struct GliderSpec {
     double rho = 1.225;  // kg/m³
     double g = 9.81;     // m/s²
     double h0 = 10.0;    // m
-    std::optional<double> CL_trim;  // absent: the best-glide lift coefficient
+    std::optional<double> CL_trim = std::nullopt;  // absent: the best-glide lift coefficient
     int N = 50;
     std::string terminal = "h_V_gamma";
 };

@@ -1,3 +1,7 @@
+// GCC 12 warns about its own <regex> internals at -O2 under the sanitizers (a
+// false maybe-uninitialized inside std::function); nothing of ours is concerned.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "optimisation/jones_xfoil_auto.h"
 
 #include <algorithm>

@@ -52,7 +52,7 @@ struct Settings {
     double e1 = 1e-7;               // convergence bound on the constraint error P
     double e2 = 0.001;              // convergence bound on the optimality error Q
     double Past = 0.0001;           // largest P a gradient step may leave
-    std::optional<double> e1_rest;  // restoration target (a cycle's may be tighter); absent: e1 * 0.01
+    std::optional<double> e1_rest = std::nullopt;  // restoration target (a cycle's may be tighter); absent: e1 * 0.01
     int max_iter = 100;
     double eps_gs = 0.0001;         // width at which the golden-section search stops
     bool conjugate = true;

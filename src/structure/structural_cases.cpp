@@ -1,3 +1,8 @@
+// GCC 12 at -O2 under the sanitizers takes the copy of an empty
+// std::optional<Eigen::VectorXd> (the absent tangential loads of a case) for a
+// read of uninitialised storage; nothing of ours is concerned.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "structure/structural_cases.h"
 
 #include <algorithm>

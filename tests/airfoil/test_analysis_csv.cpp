@@ -135,8 +135,9 @@ TEST(RunCsvNames, SafeNamesStemsAndTags) {
     EXPECT_LE(base_name(run, long_name).size(), 120u);
     // The airfoil part gives way to "_XFOIL" (114 bytes left for it); a
     // character across the cut is left out whole, never cut in half.
-    EXPECT_EQ(base_name(run, std::string(113, 'x') + "翼"), std::string(113, 'x') + "_XFOIL") << "no character is cut in half";
-    EXPECT_EQ(base_name(run, std::string(119, 'x') + "翼"), std::string(114, 'x') + "_XFOIL");
+    const std::string x113(113, 'x'), x114(114, 'x'), x119(119, 'x');
+    EXPECT_EQ(base_name(run, x113 + "翼"), x113 + "_XFOIL") << "no character is cut in half";
+    EXPECT_EQ(base_name(run, x119 + "翼"), x114 + "_XFOIL");
     EXPECT_EQ(alpha_tag(3.0), "a+3.00");
     EXPECT_EQ(alpha_tag(-1.5), "a-1.50");
     EXPECT_EQ(alpha_tag(0.0), "a+0.00");

@@ -322,7 +322,8 @@ public:
     int size() const override { return 3; }
     Ticket submit(const std::string&, const Json& input, std::chrono::milliseconds) override {
         const Ticket t = next_++;
-        Outcome o{t};
+        Outcome o;
+        o.ticket = t;
         bool dies = false;
         for (const Json& g : input) {
             const double roll = g.at(0).get<double>();

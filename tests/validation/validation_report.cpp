@@ -12,6 +12,11 @@
 // from DOC, or, after a complete run, when DOC holds a row that no case wrote.
 // tools/update-validation.sh runs every case with HALVANE_VALIDATION_UPDATE
 // set, which makes the page of a complete run replace DOC instead.
+
+// GCC 12 warns about its own <regex> internals at -O2 under the sanitizers (a
+// false maybe-uninitialized inside std::function); nothing of ours is concerned.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

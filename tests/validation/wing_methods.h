@@ -33,7 +33,7 @@ struct Method {
     std::function<Figures(const aircraft::AircraftSpec&, int)> run;
     // Why a quantity of a wing is out of the method's reach ("" where it is
     // within it); none: every row within reach.
-    std::function<std::string(const std::string& wing, const std::string& quantity)> miss;
+    std::function<std::string(const std::string& wing, const std::string& quantity)> miss = nullptr;
 
     std::string known_miss(const std::string& wing, const std::string& quantity) const {
         return miss ? miss(wing, quantity) : "";

@@ -89,7 +89,8 @@ TEST(Lippisch, ConstantXiHasClosedForms) {
     }
     // The rolling moment of sin 2 phi is -pi/4.
     const Grid g(720);
-    RollResult roll{g, {(2.0 * g.phi()).array().sin().matrix()}, {}};
+    RollResult roll{g, {(2.0 * g.phi()).array().sin().matrix()}, {}, std::nullopt, std::nullopt, std::nullopt,
+                    std::nullopt, "roll"};
     EXPECT_NEAR(roll.rolling_moment(), -pi / 4.0, 1e-5);
     // Harmonic analysis recovers the sine coefficients.
     const Eigen::VectorXd f = (g.phi().array().sin() + 0.2 * (3.0 * g.phi().array()).sin()).matrix();

@@ -94,7 +94,7 @@ GlideRunOutcome outcome_of(const GlideRunWorker& w) {
     c.chord_m = 0.9;
     auto params = std::make_shared<flight::ZephrimParams>();
     params->vel0 = w.settings.launch_speed;
-    return GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(1, c), params, w.settings};
+    return GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(1, c), params, w.settings, nullptr};
 }
 
 TEST_F(GlideWindow, RunControlWithAStandInWorker) {
