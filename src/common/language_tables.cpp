@@ -2831,7 +2831,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼厚・キャンバーを諸元の分布(根元→翼端)に合わせる", "Match thickness and camber to the specification's distribution (root→tip)"},
     {"プロペラ正面図で r/R ごとに選んだ翼型を、そのまま断面表にします", "Fills the section table with the airfoils chosen per r/R in the propeller front view"},
     {"各行の翼型のポーラ(airfoil 解析モードの解析結果)から\nα0L・dCl/dα・Cdmin・Cl@Cdmin・d²Cd/dCl²・Re_ref・Re_exp を同定します", "Identifies α0L, dCl/dα, Cdmin, Cl@Cdmin, d²Cd/dCl², Re_ref and Re_exp\nfrom the polar of each row's airfoil (results of the airfoil analysis mode)"},
-    {"r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜の欄には 0.75R の値)\n  α0L … 各半径の取付角から差し引いて有効迎え角にする", "Takes the lift slope a, the zero-lift angle α0L, the drag Cd and the largest lift coefficient Clmax\nat each radius's Reynolds number from the polars of the airfoils assigned per r/R\n(results of the airfoil analysis mode):\n  a, Cd, Clmax … into each radius's blade element (the lift-slope field shows the value at 0.75R)\n  α0L … subtracted from each radius's setting angle to give the effective angle of attack"},
+    {"r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜・Cd0 の欄は使いません)\n  α0L … 各半径の取付角から差し引いて有効迎え角にする", "Takes the lift slope a, the zero-lift angle α0L, the drag Cd and the largest lift coefficient Clmax\nat each radius's Reynolds number from the polars of the airfoils assigned per r/R\n(results of the airfoil analysis mode):\n  a, Cd, Clmax … into each radius's blade element (the lift-slope and Cd0 fields are not read)\n  α0L … subtracted from each radius's setting angle to give the effective angle of attack"},
     {"r/R ごとの翼型がまだ割り当てられていません(または解析結果が\nありません)。「プロペラ正面図で寸法・翼型を編集」で選んでください。", "No airfoils are assigned per r/R yet (or they have no analysis\nresults). Choose them with \"Edit Dimensions and Airfoils in the Propeller Front View\"."},
     {"滑空機シム＋最大飛距離 翼型計算", "Glider Simulation + Maximum Distance Airfoil Calculation"},
     {"翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで迎角範囲×レイノルズ範囲を事前解析してから、遺伝的アルゴリズムで4段平面形の翼型・取付角・コード長・上反角を振りながら滑空距離を並列計算し、飛距離順にランク付けします。\nパイロット体重と機体重量は決定済みの固定値として扱います。", "Give the root airfoil's maximum thickness: candidates are chosen from the airfoil database, analysed beforehand with XFOIL over the angle-of-attack and Reynolds-number ranges, and a genetic algorithm varies the airfoils, setting angles, chord lengths and dihedral of a four-panel planform while glide distances are computed in parallel and ranked by distance.\nThe pilot's and the airframe's masses are taken as fixed values."},
@@ -3809,6 +3809,9 @@ constexpr TranslationEntry EXACT[] = {
     {"この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）", "This method does not read the shaft power (it finds the power from the present propeller and the rotational speed)"},
     {"選点数は Fourier 項数の 4 倍以上になります", "The number of collocation points is at least four times the number of Fourier terms"},
     {"3Dモデルのコード分布を使うので、この値は使いません", "The chord distribution of the 3D model is used, so this value is not read"},
+    {"計算した分布点数:", "sample count computed:"},
+    {"翼型DBの解析結果を使うので、この値は使いません", "The airfoil database results are used, so this value is not read"},
+    {"揚力傾斜 a・抗力 Cd は翼型DBの解析結果(欄の値ではありません)", "lift slope a and drag Cd from the airfoil database results (not the fields' values)"},
     {"円筒桁の計算はこの値を使いません（BOX桁の寸法です）", "The tube spar calculation does not read this value (it is a dimension of the box spar)"},
     {"BOX桁の計算はこの値を使いません（円筒桁の寸法です）", "The box spar calculation does not read this value (it is a dimension of the tube spar)"},
 };

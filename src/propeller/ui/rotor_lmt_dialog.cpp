@@ -84,7 +84,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     use_foil->addItem(QStringLiteral("使わない (上の揚力傾斜と取付角のまま)"), false);
     use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n"
                                         "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n"
-                                        "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜の欄には 0.75R の値)\n"
+                                        "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜・Cd0 の欄は使いません)\n"
                                         "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
     foil_info = new QLabel;
     foil_info->setWordWrap(true);
@@ -222,10 +222,22 @@ void RotorLMTDialog::_load_tr657() {
 void RotorLMTDialog::_update_foil_info() {
     if (!use_foil->currentData().toBool()) {
         LanguageManager::show_composed(foil_info, QString());
+        _show_foil_read(false);
         return;
     }
-    LanguageManager::show_composed(foil_info, QString::fromStdString(rotor_analysis::foil_info_text(
-                                                  rotor_analysis::foil_curve(_target->spec(), rpm->value() * 2.0 * PI / 60.0), true)));
+    const std::optional<rotor_analysis::FoilCurve> curve =
+        rotor_analysis::foil_curve(_target->spec(), rpm->value() * 2.0 * PI / 60.0);
+    LanguageManager::show_composed(foil_info, QString::fromStdString(rotor_analysis::foil_info_text(curve, true)));
+    _show_foil_read(curve.has_value());
+}
+
+void RotorLMTDialog::_show_foil_read(bool from_foil) {
+    // The language manager puts a tooltip into English as it is set.
+    const QString why = from_foil ? QStringLiteral("翼型DBの解析結果を使うので、この値は使いません") : QString();
+    for (QDoubleSpinBox* box : {slope, profile_drag}) {
+        box->setEnabled(!from_foil);
+        box->setToolTip(why);
+    }
 }
 
 void RotorLMTDialog::calculate() {
@@ -244,9 +256,11 @@ void RotorLMTDialog::calculate() {
         // the constant values of the boxes.
         rotor_lmt::RadialInput slope_in = slope->value(), drag_in = profile_drag->value();
         rotor_lmt::RadialInput limit_in = std::numeric_limits<double>::infinity();
+        // The catalogue's polars may have come or gone since the boxes
+        // were last set.
+        _show_foil_read(curve.has_value());
         if (curve) {
-            slope->setValue((*curve)(VectorXd::Constant(1, 0.75)).first[0]);
-            foil_slope = slope->value();
+            foil_slope = (*curve)(VectorXd::Constant(1, 0.75)).first[0];
             const FoilCurve c = *curve;
             slope_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c(x).first; });
             drag_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.drag(x); });
@@ -281,7 +295,9 @@ void RotorLMTDialog::calculate() {
     c.cutout = cutout->value();
     text->setPlainText(QString::fromStdString(report_text(o, c)));
     btn_csv->setEnabled(true);
-    LanguageManager::show_composed(status, QString::fromStdString(status_text(o, omega)));
+    QString shown = QString::fromStdString(status_text(o, omega));
+    if (foil_slope) shown += QStringLiteral("  揚力傾斜 a・抗力 Cd は翼型DBの解析結果(欄の値ではありません)");
+    LanguageManager::show_composed(status, shown);
 }
 
 void RotorLMTDialog::_save_csv() {

@@ -71,6 +71,9 @@ private:
     // The chord box is disabled while the model's chord distribution is
     // used, its tooltip saying why.
     void _on_blade_source_changed();
+    // The lift slope and drag boxes are disabled while the airfoil data
+    // give those values, their tooltips saying why.
+    void _show_foil_read(bool from_foil);
     void _load_from_model();
     void _load_tr657();
     // The airfoil-data label in the language on show, the catalogue's

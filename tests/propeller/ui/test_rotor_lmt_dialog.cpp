@@ -17,6 +17,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "airfoil/airfoil_polar.h"
 #include "airfoil/catalogue_fixture.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -333,6 +334,50 @@ TEST(RotorAnalysis, AForwardPassageThatIsNotFiniteSaysSo) {
     const rotor_analysis::RotorOutcome o = rotor_analysis::forward(lmt, 90.0, 20.0, 3.0, 0.0);
     EXPECT_EQ(o.unsettled, "推力・トルクが有限の数値になりませんでした");
     EXPECT_EQ(rotor_analysis::status_text(o, 40.0), o.unsettled);
+}
+
+// With the airfoil data in use the lift slope and drag boxes are not read:
+// closed with the reason while the catalogue has the polars, and where the
+// polars come only after the boxes were set, the calculation closes them and
+// its status says the values came from the airfoil data. The typed slope is
+// kept for the calculations without the data.
+TEST(RotorLMTDialog, TheSlopeAndDragBoxesAreClosedWhileTheAirfoilDataAreUsed) {
+    testing::ScopedCatalogue cat;
+    const int64_t foil = cat.add_airfoil("Alpha", diamond());
+    Fixture f;
+    f.target->the_spec.set_blade_table(
+        geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(foil)}, {1.0, 10.0, 10.0, 0}});
+    RotorLMTDialog& d = *f.dialog;
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    manager->set_language("ja", false);
+    d.slope->setValue(6.0);
+    d.use_foil->setCurrentIndex(d.use_foil->findData(false));
+    d.use_foil->setCurrentIndex(d.use_foil->findData(true));
+    // No polars yet: the boxes are what the rotor reads.
+    EXPECT_TRUE(d.slope->isEnabled());
+    EXPECT_TRUE(d.profile_drag->isEnabled());
+    cat.add_run(foil, 100000.0, testing::linear_polar(-4, 8));
+    airfoil_polar::clear_cache(foil);  // as the analysis that stores a polar does
+    d.calculate();
+    ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+    for (QDoubleSpinBox* box : {d.slope, d.profile_drag}) {
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_EQ(box->toolTip(), QStringLiteral("翼型DBの解析結果を使うので、この値は使いません"));
+    }
+    EXPECT_NEAR(d.slope->value(), 6.0, 1e-9);
+    EXPECT_TRUE(d.status->text().contains(QStringLiteral("揚力傾斜 a・抗力 Cd は翼型DBの解析結果"))) << d.status->text().toStdString();
+    manager->set_language("en", false);
+    const QString english = d.status->text();
+    EXPECT_TRUE(english.contains(QStringLiteral("from the airfoil database results"))) << english.toStdString();
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    manager->set_language("ja", false);
+    // Without the data the boxes are read again, the typed slope with them.
+    d.use_foil->setCurrentIndex(d.use_foil->findData(false));
+    EXPECT_TRUE(d.slope->isEnabled());
+    EXPECT_TRUE(d.slope->toolTip().isEmpty());
+    d.calculate();
+    ASSERT_TRUE(d.dist());
+    EXPECT_FALSE(d.status->text().contains(QStringLiteral("翼型DB")));
 }
 
 TEST(RotorLMTDialog, InEnglishTheAirfoilLabelKeepsTheUsersAirfoilName) {
