@@ -24,6 +24,10 @@ const std::string DASH = "—";
 
 VectorXd to_vector(const Eigen::ArrayXd& a) { return a.matrix(); }
 
+// The shared sample count as Lippisch's span grid (twice as many points)
+// and the extended lifting line (half as many) take it: not below 360.
+int fine_sample_count(int samples) { return std::max(samples, 360); }
+
 // The value of a one-value field, NaN when absent.
 double scalar(const ResultFields& r, const std::string& name) {
     auto it = r.values.find(name);
@@ -182,7 +186,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      f.set("local_cl", r.local_cl);
                      return MethodOutput(f);
                  },
-                 "", true});
+                 "", true, true, schrenk_sample_count});
     // Tani's section slope is 2πσ.
     t.push_back({"tani", "谷の平均値法",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
@@ -196,10 +200,10 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      LippischSettings x;
                      x.alpha_deg = al - a0, x.speed_mps = v, x.rho = rho, x.lift_slope_per_rad = slope;
-                     x.grid_points = std::max(2 * n, 720);
+                     x.grid_points = 2 * fine_sample_count(n);
                      return MethodOutput(full_fields(s.lippisch(a, x)));
                  },
-                 "", true});
+                 "", true, true, fine_sample_count});
     // Lotz's c1 is half the section lift slope.
     t.push_back({"lotz", "Lotz (1931)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
@@ -246,7 +250,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      x.zero_lift_deg = a0;
                      return MethodOutput(full_fields(s.multhopp(a, x)));
                  },
-                 "", true});
+                 "", true, true, multhopp_sample_count});
     t.push_back({"weissinger", "線形Weissinger",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      weissinger_lifting_line::WeissingerSettings x;
@@ -275,7 +279,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      return MethodOutput(wickenheiser_result(a, al, v, rho, n, a0, slope, s));
                  },
-                 "", true});
+                 "", true, true, fine_sample_count});
     return t;
 }
 
@@ -337,7 +341,7 @@ MethodResult wickenheiser_result(const AircraftSpec& airframe, double alpha_deg,
     geometry.cl_alpha = [slope_per_rad](const Eigen::ArrayXd& eta) {
         return Eigen::ArrayXd::Constant(eta.size(), slope_per_rad).eval();
     };
-    const WingLoads loads = solvers.extended(geometry, alpha_deg, speed, rho, 61, 61, std::max(180, samples / 2));
+    const WingLoads loads = solvers.extended(geometry, alpha_deg, speed, rho, 61, 61, fine_sample_count(samples) / 2);
     MethodResult m;
     m.y = to_vector(loads.y);
     m.lift_per_length = to_vector(loads.lift_per_length);
@@ -400,6 +404,11 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
             m.note = e->note;
             if (!e->takes_slope && std::abs(settings.slope_per_rad - 2.0 * std::numbers::pi) > 1e-9) {
                 m.note += (m.note.empty() ? "" : " / ") + std::string(THIN_PLATE_SLOPE_NOTE);
+            }
+            if (e->takes_samples && e->samples_used) {
+                const int used = e->samples_used(settings.samples);
+                if (used != settings.samples)
+                    m.note += (m.note.empty() ? "" : " / ") + std::string(SAMPLES_USED_NOTE) + " " + std::to_string(used);
             }
             sweep.methods.push_back(std::move(m));
         } catch (...) {

@@ -110,12 +110,18 @@ struct MethodEntry {
     std::string note;          // always in the row's remarks (what the method leaves out of the airframe)
     bool takes_slope = true;   // false: the method's sections have the slope 2π whatever is shared
     bool takes_samples = true; // false: the method places its own stations whatever sample count is given
+    // The sample count the method computes with for the shared one (the
+    // shared count itself where unset); a different one is in the remarks.
+    std::function<int(int)> samples_used = {};
 };
 
 // The remarks of a method whose sections keep 2π while another slope is
 // shared, and of Mutterperl's (its wing untwisted, its planform read at the
 // four collocation stations).
 inline constexpr const char* THIN_PLATE_SLOPE_NOTE = "揚力傾斜は薄翼の 2π のまま";
+// The remarks of a method that computes with another sample count than
+// the shared one, the count following.
+inline constexpr const char* SAMPLES_USED_NOTE = "計算した分布点数:";
 inline constexpr const char* MUTTERPERL_NOTE = "ねじり下げは入りません（平面形は4選点の局所翼弦で表します）";
 
 // The solvers the method table calls; a test may replace any of them.

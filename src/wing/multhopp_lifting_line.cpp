@@ -84,6 +84,8 @@ std::pair<VectorXd, Eigen::MatrixXd> multhopp_coefficients(const VectorXd& theta
     return {diagonal, coupling};
 }
 
+int multhopp_sample_count(int samples) { return std::max(samples, 81); }
+
 MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
     require_finite_angles(airframe, {settings.alpha_deg, settings.lift_curve_slope,
@@ -121,7 +123,7 @@ MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const Mu
     r.rolling_moment_coefficient =
         pi * AR / (4.0 * (m + 1)) * gamma.dot((2.0 * theta).array().sin().matrix());
 
-    const int n = std::max(settings.samples, 81);
+    const int n = multhopp_sample_count(settings.samples);
     r.y = linspace(-s, s, n);
     r.eta = r.y.cwiseAbs() / s;
     r.chord.resize(n);

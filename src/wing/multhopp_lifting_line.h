@@ -63,6 +63,8 @@ struct MulthoppResult {
 // Throws InvalidValue for a span, area or speed that is not positive, or a
 // density that is not, ANGLES_NOT_FINITE for an angle, twist or slope that
 // is not finite; a singular system fails in the dense solve.
+// The display stations the distribution takes for `samples`: at least 81.
+int multhopp_sample_count(int samples);
 MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings = {});
 
 // Multhopp's coefficients at the angles theta: the diagonal b_nu,nu and the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <thread>
 
@@ -429,6 +430,50 @@ TEST(LiftingLineSweep, EachMethodReadsTheSlopeAndSampleCountAsItsEntrySays) {
         EXPECT_EQ(standard_method(m.key)->takes_samples, table[k].takes_samples) << m.key;
     }
     EXPECT_EQ(standard_method("zzz"), nullptr);
+}
+
+TEST(LiftingLineSweep, TheRemarksStateASampleCountOtherThanTheSharedOne) {
+    // Schrenk takes an odd count of at least 81, Multhopp shows at least 81
+    // stations, Lippisch's grid and the extended lifting line take at least
+    // 360 (2·360 grid points, 180 per half): a row computed with another
+    // count than the shared one says which, and the solver got that count.
+    SpanLoadingSolvers solvers = SpanLoadingSolvers::standard();
+    int grid = 0, half_points = 0;
+    const auto lippisch = solvers.lippisch;
+    solvers.lippisch = [&grid, lippisch](const AircraftSpec& a, const LippischSettings& x) {
+        grid = x.grid_points;
+        return lippisch(a, x);
+    };
+    const auto extended = solvers.extended;
+    solvers.extended = [&half_points, extended](const WingGeometry& g, double al, double u, double rho, int m, int big_m,
+                                                int n) {
+        half_points = n;
+        return extended(g, al, u, rho, m, big_m, n);
+    };
+    const std::vector<MethodEntry> table = method_table(solvers);
+    const AircraftSpec wing = halvane::testing::flat(rectangular_wing(6.0));
+    struct Case {
+        int samples;
+        int schrenk, multhopp, fine;  // the counts the methods compute with
+    };
+    for (const Case c : {Case{50, 81, 81, 360}, Case{100, 101, 100, 360}, Case{400, 401, 400, 400}}) {
+        SweepSettings s;
+        s.samples = c.samples;
+        s.keys = std::vector<std::string>{"schrenk", "multhopp", "lippisch", "wickenheiser"};
+        const SweepResult r = run_sweep(wing, s, {}, {}, &table);
+        ASSERT_EQ(r.methods.size(), 4u);
+        const std::map<std::string, int> used{
+            {"schrenk", c.schrenk}, {"multhopp", c.multhopp}, {"lippisch", c.fine}, {"wickenheiser", c.fine}};
+        for (const MethodResult& m : r.methods) {
+            ASSERT_TRUE(m.ok) << m.key << " " << m.error;
+            const int n = used.at(m.key);
+            const std::string stated = std::string(SAMPLES_USED_NOTE) + " " + std::to_string(n);
+            EXPECT_EQ(m.note, n == c.samples ? std::string() : stated) << m.key << " " << c.samples;
+            if (m.key == "schrenk" || m.key == "multhopp") EXPECT_EQ(m.y.size(), n) << m.key;
+        }
+        EXPECT_EQ(grid, 2 * c.fine);
+        EXPECT_EQ(half_points, c.fine / 2);
+    }
 }
 
 TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {

@@ -121,7 +121,7 @@ public:
         slope_ = add_row(form, "2次元揚力傾斜:", double_box(5.592, 1.0, 8.0, QStringLiteral(" /rad"), 3, 0.05));
         stages_ = add_row(form, "逐次近似段数:", integer_box(4, 1, 8));
         grid_points_ = add_row(form, "翼幅計算点数:", integer_box(720, 120, 2400, 120));
-        harmonics_ = add_row(form, "Fourier最高次数:", integer_box(19, 5, 39, 2));
+        harmonics_ = add_row(form, "Fourier最高次数:", odd_integer_box(19, 5, 39, 2));
         return flight_.alpha;
     }
 

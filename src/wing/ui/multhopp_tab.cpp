@@ -98,7 +98,7 @@ public:
         lift_slope_ = add_row(form, "2次元揚力傾斜:",
                               double_box(2.0 * std::numbers::pi, 1.0, 10.0, QStringLiteral(" /rad"), 4, 0.05));
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(-3.0, -15.0, 10.0, QStringLiteral(" °"), 2, 0.25));
-        stations_ = add_row(form, "Multhopp選点数 m:", integer_box(31, 3, 127, 2));
+        stations_ = add_row(form, "Multhopp選点数 m:", odd_integer_box(31, 3, 127, 2));
         samples_ = add_row(form, "分布表示点数:", integer_box(361, 81, 1001, 40));
         return flight_.alpha;
     }

@@ -103,7 +103,7 @@ public:
         alpha_ = add_row(form, "迎角:", double_box(3.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5));
         speed_ = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 2, 0.5));
         rho_ = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
-        samples_ = add_row(form, "分布表示点数:", integer_box(241, 81, 1001));
+        samples_ = add_row(form, "分布表示点数:", odd_integer_box(241, 81, 1001, 2));
         panels_ = add_row(form, "式(15)積分分割数:", integer_box(1200, 200, 8000, 200));
         reference_ar_ = add_row(form, "Table I アスペクト比:", new QComboBox());
         reference_ar_->addItems({"3", "6", "9"});

@@ -22,6 +22,43 @@ QDoubleSpinBox* double_box(double value, double minimum, double maximum, const Q
     return box;
 }
 
+namespace {
+
+class OddSpinBox : public QSpinBox {
+public:
+    OddSpinBox() {
+        connect(this, &QSpinBox::valueChanged, this, [this](int v) {
+            if (v % 2 == 0) setValue(odd_above(v));
+        });
+    }
+
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state == QValidator::Acceptable && valueFromText(text) % 2 == 0) return QValidator::Intermediate;
+        return state;
+    }
+
+    void fixup(QString& text) const override {
+        QSpinBox::fixup(text);
+        bool read = false;
+        const int v = locale().toInt(text.trimmed(), &read);
+        if (read && v >= minimum() && v <= maximum() && v % 2 == 0) text = textFromValue(odd_above(v));
+    }
+
+private:
+    int odd_above(int v) const { return v + 1 <= maximum() ? v + 1 : v - 1; }
+};
+
+}  // namespace
+
+QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step) {
+    auto* box = new OddSpinBox();
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setValue(value);
+    return box;
+}
+
 QSpinBox* integer_box(int value, int minimum, int maximum, int step) {
     auto* box = new QSpinBox();
     box->setRange(minimum, maximum);

@@ -39,6 +39,10 @@ QDoubleSpinBox* double_box(double value, double minimum, double maximum, const Q
                            double step);
 // An integer box: range, step, value.
 QSpinBox* integer_box(int value, int minimum, int maximum, int step = 1);
+// An integer box for a count the method takes odd (odd range ends and
+// value, even step): a typed even count is completed to the odd one above,
+// as is an even value set by the program, so the box shows the count used.
+QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step);
 // Adds a labelled row to the conditions; the box joins the group.
 template <class Box>
 Box* add_row(QFormLayout& form, const char* label, Box* box);

@@ -290,7 +290,7 @@ public:
         mode_->addItem(QStringLiteral("c/4 馬蹄渦 (Biot-Savart)"), QString::fromUtf8(lm::BIOT));
         flight_ = add_flight_rows(form);
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(-3.0, -15.0, 10.0, QStringLiteral(" °"), 2, 0.25));
-        stations_ = add_row(form, "選点数 m:", integer_box(41, 7, 121, 2));
+        stations_ = add_row(form, "選点数 m:", odd_integer_box(41, 7, 121, 2));
         integration_ = add_row(form, "積分点数 M:", integer_box(0, 0, 201, 2));
         integration_->setSpecialValueText(QStringLiteral("自動 (m+2)"));
         sweep_ = add_row(form, "後退角の取り方:", new QComboBox());

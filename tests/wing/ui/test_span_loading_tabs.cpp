@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,6 +36,7 @@
 #include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
+#include "wing/weissinger_l_method.h"
 #include "wing/ui/span_loading_host.h"
 #include "wing/ui/span_loading_methods.h"
 
@@ -385,6 +387,47 @@ TEST(SpanLoadingTabs, LotzPointCountIsNeverBelowFourPointsATerm) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->y.size(), points->value()) << t << " terms";
         EXPECT_EQ(points->value(), std::max(81, 4 * t)) << t << " terms";
+    }
+}
+
+TEST(SpanLoadingTabs, OddCountBoxesHoldTheCountTheRunTakes) {
+    // Multhopp's and Weissinger-L's stations, Schrenk's and Mutterperl's
+    // samples and Lippisch's highest order are odd in the solvers: a typed
+    // or set even count shows as the odd one above, the count the run takes.
+    struct Case {
+        const char* method;
+        const char* label;
+        std::function<Eigen::Index(const SpanLoadingOutcome&)> count;
+    };
+    const Case cases[] = {
+        {"multhopp", "Multhopp選点数 m:",
+         [](const SpanLoadingOutcome& o) { return o.record_as<MulthoppResult>()->station_y.size(); }},
+        {"schrenk", "分布表示点数:", [](const SpanLoadingOutcome& o) { return o.record_as<SchrenkResult>()->y.size(); }},
+        {"mutterperl", "分布表示点数:",
+         [](const SpanLoadingOutcome& o) { return o.record_as<MutterperlResult>()->eta.size(); }},
+        {"lippisch", "Fourier最高次数:",
+         [](const SpanLoadingOutcome& o) {
+             return static_cast<Eigen::Index>(o.record_as<LippischResult>()->harmonic_orders.back());
+         }},
+        {"weissinger_l", "選点数 m:",
+         [](const SpanLoadingOutcome& o) {
+             return static_cast<Eigen::Index>(o.record_as<weissinger_l_method::WeissingerLResult>()->stations);
+         }},
+    };
+    for (const Case& c : cases) {
+        HostedTab tab(c.method);
+        tab.set_target(target_of(aircraft::glider_airframe()));
+        auto* box = field<QSpinBox>(tab, c.label);
+        const int even = box->minimum() + 1;
+        box->findChild<QLineEdit*>()->setText(QString::number(even));
+        box->interpretText();
+        EXPECT_EQ(box->value(), even + 1) << c.method;
+        box->setValue(even + 4);
+        EXPECT_EQ(box->value(), even + 5) << c.method;
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        ASSERT_TRUE(tab.last_result());
+        EXPECT_EQ(c.count(*tab.last_result()), box->value()) << c.method;
     }
 }
 
