@@ -49,22 +49,22 @@ private:
     int odd_above(int v) const { return v + 1 <= maximum() ? v + 1 : v - 1; }
 };
 
-}  // namespace
-
-QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step) {
-    auto* box = new OddSpinBox();
+// Range, step, value.
+QSpinBox* set_up(QSpinBox* box, int value, int minimum, int maximum, int step) {
     box->setRange(minimum, maximum);
     box->setSingleStep(step);
     box->setValue(value);
     return box;
 }
 
+}  // namespace
+
+QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step) {
+    return set_up(new OddSpinBox(), value, minimum, maximum, step);
+}
+
 QSpinBox* integer_box(int value, int minimum, int maximum, int step) {
-    auto* box = new QSpinBox();
-    box->setRange(minimum, maximum);
-    box->setSingleStep(step);
-    box->setValue(value);
-    return box;
+    return set_up(new QSpinBox(), value, minimum, maximum, step);
 }
 
 FlightInputs add_flight_rows(QFormLayout& form) {
