@@ -469,7 +469,9 @@ TEST(LiftingLineSweep, TheRemarksStateASampleCountOtherThanTheSharedOne) {
             const int n = used.at(m.key);
             const std::string stated = std::string(SAMPLES_USED_NOTE) + " " + std::to_string(n);
             EXPECT_EQ(m.note, n == c.samples ? std::string() : stated) << m.key << " " << c.samples;
-            if (m.key == "schrenk" || m.key == "multhopp") EXPECT_EQ(m.y.size(), n) << m.key;
+            if (m.key == "schrenk" || m.key == "multhopp") {
+                EXPECT_EQ(m.y.size(), n) << m.key;
+            }
         }
         EXPECT_EQ(grid, 2 * c.fine);
         EXPECT_EQ(half_points, c.fine / 2);
