@@ -186,7 +186,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      f.set("local_cl", r.local_cl);
                      return MethodOutput(f);
                  },
-                 "", true, true, schrenk_sample_count});
+                 "", true, true, odd_sample_count});
     // Tani's section slope is 2πσ.
     t.push_back({"tani", "谷の平均値法",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
@@ -235,7 +235,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      f.set("cdi", r.cdi).set("induced_drag_n", r.induced_drag_n);
                      return MethodOutput(f);
                  },
-                 MUTTERPERL_NOTE, false});
+                 MUTTERPERL_NOTE, false, true, odd_sample_count});
     t.push_back({"falkner", "Falkner (ARC R&M 1910)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double) {
                      FalknerSettings x;

@@ -242,8 +242,7 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
     r.induced_drag_n = f.q * S * r.cdi;
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
 
-    int n = std::max(81, settings.samples);
-    if (n % 2 == 0) ++n;
+    const int n = odd_sample_count(settings.samples);
     r.eta = linspace(-1.0, 1.0, n);
     r.y = r.eta * f.semispan;
     r.normalized_load.resize(n);

@@ -61,11 +61,6 @@ double kappa_for_taper(double taper_ratio) {
     return interp(std::clamp(taper_ratio, 0.0, 1.0), table(KAPPA_TAPER), table(KAPPA_VALUE));
 }
 
-int schrenk_sample_count(int samples) {
-    const int count = std::max(samples, 81);
-    return count % 2 == 0 ? count + 1 : count;
-}
-
 SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
     require_finite_angles(airframe, {settings.alpha_deg, settings.zero_lift_deg, settings.slope_2d_per_rad,
@@ -85,7 +80,7 @@ SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const Schr
     const double a_inf = r.slope_2d_per_rad;
     r.slope_3d_per_rad = a_inf / (1.0 + a_inf * area / (pi * span * span) * (1.0 + r.kappa));
 
-    const int count = schrenk_sample_count(settings.samples);
+    const int count = odd_sample_count(settings.samples);
     r.y = linspace(-semispan, semispan, count);
     r.eta = r.y.cwiseAbs() / semispan;
     r.chord.resize(count);

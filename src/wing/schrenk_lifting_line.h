@@ -76,8 +76,6 @@ struct SchrenkResult {
 // Throws InvalidValue for a span, area or speed that is not positive, or a
 // density that is not, ANGLES_NOT_FINITE for an angle, slope, kappa or
 // twist station that is not finite.
-// The stations the distribution takes for `samples`: at least 81, made odd.
-int schrenk_sample_count(int samples);
 SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings = {});
 
 }  // namespace halvane::wing

@@ -1,5 +1,6 @@
 #include "wing/span_loading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,11 @@ ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, cons
     if (local_cl) fields.set("local_cl", *local_cl);
     fields.set("lift_per_length", lift_per_length);
     return fields;
+}
+
+int odd_sample_count(int samples) {
+    const int count = std::max(samples, 81);
+    return count % 2 == 0 ? count + 1 : count;
 }
 
 double trapezoid(const Eigen::VectorXd& f, const Eigen::VectorXd& x) {

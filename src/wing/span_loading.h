@@ -57,6 +57,10 @@ ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, cons
                                  const Eigen::VectorXd& circulation, const Eigen::VectorXd& lift_per_length,
                                  const std::optional<Eigen::VectorXd>& local_cl = std::nullopt);
 
+// The stations of a distribution shown at `samples` evenly spaced stations
+// with one at the root (Schrenk, Mutterperl): at least 81, made odd.
+int odd_sample_count(int samples);
+
 // Trapezoidal rule of f over x (any spacing).
 double trapezoid(const Eigen::VectorXd& f, const Eigen::VectorXd& x);
 

@@ -433,7 +433,7 @@ TEST(LiftingLineSweep, EachMethodReadsTheSlopeAndSampleCountAsItsEntrySays) {
 }
 
 TEST(LiftingLineSweep, TheRemarksStateASampleCountOtherThanTheSharedOne) {
-    // Schrenk takes an odd count of at least 81, Multhopp shows at least 81
+    // Schrenk and Mutterperl take an odd count of at least 81, Multhopp shows at least 81
     // stations, Lippisch's grid and the extended lifting line take at least
     // 360 (2·360 grid points, 180 per half): a row computed with another
     // count than the shared one says which, and the solver got that count.
@@ -459,17 +459,19 @@ TEST(LiftingLineSweep, TheRemarksStateASampleCountOtherThanTheSharedOne) {
     for (const Case c : {Case{50, 81, 81, 360}, Case{100, 101, 100, 360}, Case{400, 401, 400, 400}}) {
         SweepSettings s;
         s.samples = c.samples;
-        s.keys = std::vector<std::string>{"schrenk", "multhopp", "lippisch", "wickenheiser"};
+        s.keys = std::vector<std::string>{"schrenk", "mutterperl", "multhopp", "lippisch", "wickenheiser"};
         const SweepResult r = run_sweep(wing, s, {}, {}, &table);
-        ASSERT_EQ(r.methods.size(), 4u);
-        const std::map<std::string, int> used{
-            {"schrenk", c.schrenk}, {"multhopp", c.multhopp}, {"lippisch", c.fine}, {"wickenheiser", c.fine}};
+        ASSERT_EQ(r.methods.size(), 5u);
+        const std::map<std::string, int> used{{"schrenk", c.schrenk}, {"mutterperl", c.schrenk}, {"multhopp", c.multhopp},
+                                              {"lippisch", c.fine}, {"wickenheiser", c.fine}};
         for (const MethodResult& m : r.methods) {
             ASSERT_TRUE(m.ok) << m.key << " " << m.error;
             const int n = used.at(m.key);
             const std::string stated = std::string(SAMPLES_USED_NOTE) + " " + std::to_string(n);
-            EXPECT_EQ(m.note, n == c.samples ? std::string() : stated) << m.key << " " << c.samples;
-            if (m.key == "schrenk" || m.key == "multhopp") {
+            std::string expected = m.key == "mutterperl" ? MUTTERPERL_NOTE : "";
+            if (n != c.samples) expected += (expected.empty() ? "" : " / ") + stated;
+            EXPECT_EQ(m.note, expected) << m.key << " " << c.samples;
+            if (m.key != "lippisch" && m.key != "wickenheiser") {
                 EXPECT_EQ(m.y.size(), n) << m.key;
             }
         }
