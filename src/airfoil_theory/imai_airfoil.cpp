@@ -257,10 +257,12 @@ ImaiAirfoil::Step ImaiAirfoil::_step(double delta_prev) const {
     return s;
 }
 
-ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double relax, const LineFn& print) {
+ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double relax, const LineFn& print,
+                                const std::function<void(int)>& before_step) {
     double delta_prev = delta;
     convergence = ConvergenceRecord(SolverControl{n_iter, tol});
     for (int it = 1; it <= n_iter; ++it) {
+        if (before_step) before_step(it - 1);
         const Step s = _step(delta_prev);
         const Samples A_new = A + relax * (s.A - A);
         const Samples B_new = B + relax * (s.B - B);

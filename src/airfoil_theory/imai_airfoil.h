@@ -59,9 +59,11 @@ public:
     // Repeats the approximation with under-relaxation until the largest
     // change falls below tol (strictly) or n_iter approximations have run.
     // A verbose solve writes one line per approximation to `print` (standard
-    // output when none is given).
+    // output when none is given). `before_step`, when given, is called
+    // before each approximation with the number done; it may raise
+    // CalculationCancelled, which the solve lets pass.
     ImaiAirfoil& solve(int n_iter = 30, double tol = 1e-10, bool verbose = false, double relax = 1.0,
-                       const LineFn& print = {});
+                       const LineFn& print = {}, const std::function<void(int)>& before_step = {});
     // "eq2.10", "eq2.11", "eq2.12", "eq2.13" for the coefficients held now.
     ValueMap constraint_residuals() const;
 

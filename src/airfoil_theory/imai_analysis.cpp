@@ -57,14 +57,22 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     auto [upper, lower] = ta::normalised_surfaces(coordinates, FINITE_ROWS);
     // An open trailing edge would make y(theta) jump at theta = 0.
     const double gap = ta::close_trailing_edge(upper, lower);
-    if (progress) progress(0, cfg.iter_limit + 2, "今井法の逐次写像を計算しています…");
+    const char* const mapping_text = "今井法の逐次写像を計算しています…";
+    if (progress) progress(0, cfg.iter_limit + 2, mapping_text);
 
     imai::ImaiAirfoil airfoil(upper.col(0).array(), upper.col(1).array(), lower.col(0).array(),
                               lower.col(1).array(), cfg.n_panel, cfg.n_harmonics);
-    airfoil.solve(cfg.iter_limit, cfg.tolerance, false, cfg.relax);
-
     TheoryResult result;
-    if (is_cancelled && is_cancelled()) {
+    bool cut_short = false;
+    try {
+        airfoil.solve(cfg.iter_limit, cfg.tolerance, false, cfg.relax, {}, [&](int done) {
+            if (is_cancelled && is_cancelled()) throw CalculationCancelled();
+            if (progress && done > 0) progress(done, cfg.iter_limit + 2, mapping_text);
+        });
+    } catch (const CalculationCancelled&) {
+        cut_short = true;
+    }
+    if (cut_short || (is_cancelled && is_cancelled())) {
         result.aborted = true;
         return ImaiRun{std::move(cfg), std::move(result), engine};
     }

@@ -79,9 +79,11 @@ struct ImaiRun {
 };
 
 // One run over the sweep. Progress (0, iter_limit + 2) before the mapping,
-// (k, n) before each of the n angles and (n, n) at the end; the cancel test
-// is asked after the mapping (a run cancelled there has no points and no
-// log) and before each angle (the points made so far and the full log).
+// (k, iter_limit + 2) before each approximation k > 0 of the mapping (it
+// may settle before the last), (k, n) before each of the n angles and
+// (n, n) at the end; the cancel test is asked before each approximation and
+// after the mapping (a run cancelled there has no points and no log) and
+// before each angle (the points made so far and the full log).
 ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
             const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 

@@ -379,6 +379,7 @@ MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions&
     Samples x(n), y(n), I, J, X, Y;
     Circle c;
     for (int pass = 0; pass < passes; ++pass) {
+        if (o.before_pass) o.before_pass(pass);
         for (Eigen::Index r = 0; r < n; ++r) {
             const ContourPoint p = airfoil.contour(t[r], o.k0);
             x[r] = p.x;

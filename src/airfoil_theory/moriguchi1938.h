@@ -211,6 +211,9 @@ struct MappingOptions {
     bool use_quadrature = false;  // the quadrature formula instead of the exact series
     double relax = 1.0;          // relaxation of the correspondence update
     std::string fit = "paper";   // circle fit: "paper" or "fourier"
+    // Called before each pass with the number of passes done; it may raise
+    // CalculationCancelled, which the run lets pass.
+    std::function<void(int)> before_pass;
 };
 
 // Maps the contour onto a circle by successive approximation, starting

@@ -129,19 +129,30 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     MoriguchiConfig cfg = config_from_settings(name, settings);
     CoordinateAirfoil airfoil(name, coordinates);
     const double gap = airfoil.close_trailing_edge();
-    if (progress) progress(0, cfg.iter_limit + 1, "森口法の共役Fourier積分・逐次写像を計算しています…");
+    const std::string mapping_text = "森口法の共役Fourier積分・逐次写像を計算しています…";
+    if (progress) progress(0, cfg.iter_limit + 1, mapping_text);
 
-    const mg::MappingResult map = mg::solve_airfoil(airfoil, {.m = cfg.n_panel / 2,
-                                                              .iterations = cfg.iter_limit,
-                                                              .tolerance = PASS_TOLERANCE,
-                                                              .use_quadrature = cfg.use_quadrature,
-                                                              .relax = cfg.relax,
-                                                              .fit = "paper"});
     TheoryResult result;
-    if (is_cancelled && is_cancelled()) {
+    std::optional<mg::MappingResult> solved;
+    try {
+        solved = mg::solve_airfoil(airfoil, {.m = cfg.n_panel / 2,
+                                             .iterations = cfg.iter_limit,
+                                             .tolerance = PASS_TOLERANCE,
+                                             .use_quadrature = cfg.use_quadrature,
+                                             .relax = cfg.relax,
+                                             .fit = "paper",
+                                             .before_pass = [&](int done) {
+                                                 if (is_cancelled && is_cancelled()) throw CalculationCancelled();
+                                                 if (progress && done > 0)
+                                                     progress(done, cfg.iter_limit + 1, mapping_text);
+                                             }});
+    } catch (const CalculationCancelled&) {
+    }
+    if (!solved || (is_cancelled && is_cancelled())) {
         result.aborted = true;
         return MoriguchiRun{std::move(cfg), std::move(result), engine};
     }
+    const mg::MappingResult& map = *solved;
 
     // A mapping that did not settle gives no trustworthy point.
     bool finite = std::isfinite(map.K) && std::isfinite(map.beta) && std::isfinite(map.residual_X) &&

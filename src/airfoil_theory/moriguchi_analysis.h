@@ -149,10 +149,11 @@ struct MoriguchiRun {
 };
 
 // One run over the sweep. Progress (0, iterations + 1) before the mapping,
-// (i, N) before each of the N angles and (N, N) at the end; the cancel test
-// is polled after the mapping (a run cancelled there has no points and no
-// log) and before each angle (the points made so far and the full log).
-// Both results are marked aborted.
+// (k, iterations + 1) before each pass k > 0 (the passes may settle before
+// the last), (i, N) before each of the N angles and (N, N) at the end; the
+// cancel test is polled before each pass and after the mapping (a run
+// cancelled there has no points and no log) and before each angle (the
+// points made so far and the full log). Both results are marked aborted.
 MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
                  const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 

@@ -215,7 +215,9 @@ using MappingProgress = std::function<void(int, int, const std::string&)>;
 // of the section (its ordinate leaves the contour), and its lift is not the
 // section's. InvalidValue for n_theta < 4 n_modes, a
 // relaxation outside (0, 1], n_modes < 0 or a radius other than 1/2 (the
-// relations hold for that radius only).
+// relations hold for that radius only). `progress` hears every fifth pass as
+// (pass, max_iter, text); it may raise CalculationCancelled, which the solve
+// lets pass.
 MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& options = {},
                           const MappingProgress& progress = {});
 

@@ -547,8 +547,21 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     int folds = 0;
     if (mapping) {
         if (progress) progress(0, total + 1, "守屋 " + method_caption(cfg.method) + " を準備しています…");
-        MappingSolution s = cfg.method == MAPPING_1941 ? solve_1941(contour.x, contour.y, cfg, progress)
-                                                       : solve_1938(contour.x, contour.y, cfg);
+        // The 1941 passes ask the cancel test with their reports; a mapping
+        // cut short gives no points and no log.
+        const ProgressFn passes = [&](int i, int n, const std::string& text) {
+            if (is_cancelled && is_cancelled()) throw CalculationCancelled();
+            if (progress) progress(i, n, text);
+        };
+        std::optional<MappingSolution> solved;
+        try {
+            solved.emplace(cfg.method == MAPPING_1941 ? solve_1941(contour.x, contour.y, cfg, passes)
+                                                      : solve_1938(contour.x, contour.y, cfg));
+        } catch (const CalculationCancelled&) {
+            result.aborted = true;
+            return MoriyaRun{std::move(cfg), std::move(result), engine};
+        }
+        MappingSolution& s = *solved;
         sweep_mapping(s, cfg, alphas, result, spikes, progress, is_cancelled);
         if (s.m1941 && !s.m1941->converged()) {
             for (TheoryPoint& p : result.points) withhold(p);

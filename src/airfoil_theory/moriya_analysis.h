@@ -144,7 +144,9 @@ struct MoriyaRun {
 // One run over the sweep. Progress of the mapping methods: (0, n + 1), the
 // 1941 iteration reports (i, max_iter), (k, n + 1) for k = 1..n, (n, n);
 // of the 1937 method (k, n) for k = 0..n-1, then (n, n). The cancel test is
-// asked before each angle (a cancelled run keeps its points and full log).
+// asked with each 1941 iteration report (a run cancelled there has no points
+// and no log) and before each angle (a cancelled run keeps its points and
+// full log).
 MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
               const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 

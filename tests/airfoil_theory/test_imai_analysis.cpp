@@ -4,6 +4,7 @@
 // closure and the marking of unusable mappings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -105,10 +106,13 @@ TEST(ImaiAnalysis, DefaultRunProgressAndRecords) {
     ASSERT_EQ(r.result.points.size(), 19u);
     EXPECT_FALSE(r.result.aborted);
     EXPECT_EQ(r.engine_file, engine_file());
-    ASSERT_EQ(reports.calls.size(), 21u);
-    EXPECT_EQ(reports.calls[0], std::make_tuple(0, 122, std::string("今井法の逐次写像を計算しています…")));
-    EXPECT_EQ(reports.calls[1], std::make_tuple(0, 19, std::string("α=-4° の今井理論を計算中…")));
-    EXPECT_EQ(reports.calls[20], std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
+    // One report before each approximation of the mapping, then one per angle.
+    const int steps = r.result.points[0].extra->at("mapping_iterations").get<int>();
+    ASSERT_EQ(reports.calls.size(), static_cast<size_t>(steps + 20));
+    for (int k = 0; k < steps; ++k)
+        EXPECT_EQ(reports.calls[k], std::make_tuple(k, 122, std::string("今井法の逐次写像を計算しています…")));
+    EXPECT_EQ(reports.calls[steps], std::make_tuple(0, 19, std::string("α=-4° の今井理論を計算中…")));
+    EXPECT_EQ(reports.calls[steps + 19], std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
 
     const TheoryPoint& p = r.result.points[4];
     EXPECT_EXACT(p.request, 0.0);
@@ -163,13 +167,35 @@ TEST(ImaiAnalysis, Cancellation) {
     EXPECT_TRUE(none.result.log.empty());
     EXPECT_EQ(early.calls.size(), 1u);
 
-    int asked = 0;
     Reports later;
-    const ImaiRun some = run("x", c, Json::object(), later.fn(), [&] { return ++asked > 4; });
+    const ImaiRun some = run("x", c, Json::object(), later.fn(), [&] {  // before angle 3
+        return !later.calls.empty() && std::get<0>(later.calls.back()) == 2 && std::get<1>(later.calls.back()) == 19;
+    });
     EXPECT_TRUE(some.result.aborted);
     EXPECT_EQ(some.result.points.size(), 3u);
     EXPECT_FALSE(some.result.log.empty());
     EXPECT_EQ(later.calls.back(), std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
+}
+
+// Cancel during the mapping stops it within an approximation: each reports
+// its progress, and a run cut short has no point to call converged.
+TEST(ImaiAnalysis, CancelStopsTheMappingBetweenApproximations) {
+    const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("2412", true, 121);
+    Json settings = kZeroFour;
+    settings["max_iter"] = 500;
+    int steps_seen = 0;
+    bool cancel = false;
+    const ImaiRun r = run(
+        "x", c, settings,
+        [&](int i, int n, const std::string&) {
+            if (n != 502) return;
+            steps_seen = std::max(steps_seen, i);
+            cancel = cancel || i >= 3;
+        },
+        [&] { return cancel; });
+    EXPECT_TRUE(r.result.aborted);
+    EXPECT_TRUE(r.result.points.empty());
+    EXPECT_EQ(steps_seen, 3);
 }
 
 TEST(ImaiAnalysis, BadContoursAreRefusedBeforeAnyReport) {

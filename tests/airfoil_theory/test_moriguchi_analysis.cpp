@@ -4,6 +4,7 @@
 // solution of NACA 4412).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -202,10 +203,12 @@ TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
     EXPECT_EQ(tr.settings.iter_limit, 4);
     EXPECT_FALSE(tr.result.aborted);
     ASSERT_EQ(tr.result.points.size(), 5u);
-    ASSERT_EQ(calls.size(), 7u);
-    EXPECT_EQ(calls[0], std::make_tuple(0, 5, std::string("森口法の共役Fourier積分・逐次写像を計算しています…")));
-    EXPECT_EQ(std::get<2>(calls[1]), "α=-2° の森口理論を計算中…");
-    EXPECT_EQ(calls[6], std::make_tuple(5, 5, std::string("森口コード解析結果を整理しています…")));
+    // One report before each of the four passes, then one per angle.
+    ASSERT_EQ(calls.size(), 10u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(calls[k], std::make_tuple(k, 5, std::string("森口法の共役Fourier積分・逐次写像を計算しています…")));
+    EXPECT_EQ(std::get<2>(calls[4]), "α=-2° の森口理論を計算中…");
+    EXPECT_EQ(calls[9], std::make_tuple(5, 5, std::string("森口コード解析結果を整理しています…")));
 
     const std::string& log = tr.result.log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9);
@@ -263,15 +266,34 @@ TEST(MoriguchiAnalysis, Cancellation) {
     EXPECT_EQ(progress_calls, 1);
     EXPECT_EQ(first.config.n_panel, 180);
 
-    int polls = 0;
     std::vector<int> last;
     const MoriguchiRun mid = run(
         "A", c, Json::object(), [&](int i, int n, const std::string&) { last = {i, n}; },
-        [&] { return ++polls > 3; });  // after the mapping, then before angles 1, 2 and 3
+        [&] { return last == std::vector<int>{1, 19}; });  // before angle 2
     EXPECT_TRUE(mid.result.aborted);
     EXPECT_EQ(mid.result.points.size(), 2u);
     EXPECT_FALSE(mid.result.log.empty());
     EXPECT_EQ(last, (std::vector<int>{19, 19}));
+}
+
+// Cancel during the mapping stops it within a pass: the passes report
+// their progress, and a run cut short has no point to call converged.
+TEST(MoriguchiAnalysis, CancelStopsTheMappingBetweenPasses) {
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 80);
+    const Json settings{{"iterations", MAX_PASSES}};
+    int passes_seen = 0;
+    bool cancel = false;
+    const MoriguchiRun r = run(
+        "A", c, settings,
+        [&](int i, int n, const std::string&) {
+            if (n != MAX_PASSES + 1) return;
+            passes_seen = std::max(passes_seen, i);
+            cancel = cancel || i >= 3;
+        },
+        [&] { return cancel; });
+    EXPECT_TRUE(r.result.aborted);
+    EXPECT_TRUE(r.result.points.empty());
+    EXPECT_EQ(passes_seen, 3);
 }
 
 TEST(MoriguchiAnalysis, RunIsStoredAndReadBack) {

@@ -3,6 +3,7 @@
 // against reference lift, a peer engine and the validity test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -565,7 +566,7 @@ TEST(MoriyaAnalysisRun, CancelAndBadInput) {
         moriya_analysis::run("NACA 0012", naca("0012"), Json::object(), {}, [] { return true; }).result;
     EXPECT_TRUE(none.aborted);
     EXPECT_TRUE(none.points.empty());
-    EXPECT_EQ(split_lines(none.log).size(), 15u);
+    EXPECT_TRUE(none.log.empty());  // the mapping was cut short at its first report
     int asked = 0;
     const TheoryResult some = moriya_analysis::run("", naca("0012"), {{"method", "prager1937"}}, {},
                                                    [&] { return ++asked > 3; }).result;
@@ -576,6 +577,25 @@ TEST(MoriyaAnalysisRun, CancelAndBadInput) {
               "chord_mode は 'farthest' または 'x'。");
     EXPECT_EQ(message_of([] { moriya_analysis::run("", Eigen::MatrixXd::Zero(5, 2), Json::object()); }),
               "翼型座標が不足しています（8点以上必要です）");
+}
+
+// Cancel during the 1941 mapping stops it at the next report of its passes
+// (every fifth): a run cut short has no point to call converged.
+TEST(MoriyaAnalysisRun, CancelStopsTheMappingBetweenPasses) {
+    int passes_seen = 0;
+    bool cancel = false;
+    const TheoryResult r = moriya_analysis::run(
+                               "NACA 2412", naca("2412"), {{"max_iter", 2000}},
+                               [&](int i, int n, const std::string&) {
+                                   if (n != 2000) return;
+                                   passes_seen = std::max(passes_seen, i);
+                                   cancel = cancel || i >= 10;
+                               },
+                               [&] { return cancel; })
+                               .result;
+    EXPECT_TRUE(r.aborted);
+    EXPECT_TRUE(r.points.empty());
+    EXPECT_EQ(passes_seen, 10);
 }
 
 TEST(MoriyaAnalysisRun, MaskedPressureIsStoredAndReadBack) {
