@@ -86,7 +86,8 @@ T setting_or(const Json& settings, const char* key, T fallback) {
 }
 
 Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& config,
-                const std::string& axis, const std::string& branch, double tolerance) {
+                const std::string& axis, const std::string& branch, double tolerance,
+                const CancelFn& is_cancelled) {
     std::vector<std::string> warnings;
     th::SolveOptions o;
     o.n = config.n_panel;
@@ -100,6 +101,9 @@ Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& con
     o.max_iter = config.iter_limit;
     o.tol = tolerance;
     o.warn = [&warnings](const std::string& text) { warnings.push_back(text); };
+    o.before_iteration = [&is_cancelled](int) {
+        if (is_cancelled && is_cancelled()) throw CalculationCancelled();
+    };
     const th::Samples x = coordinates.col(0).array();
     const th::Samples y = coordinates.col(1).array();
     th::WingSection section = th::solve_airfoil(x, y, o);
@@ -236,22 +240,37 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     // puts it, that end would make a corner of the mapped curve.
     const std::string other = config.axis == "report" ? "chord" : "report";
     const std::pair<std::string, std::string> retries[] = {{other, "outer"}, {"report", "continuous"}};
-    Attempt used = attempt(loop, config, config.axis, "outer", tolerance);
-    for (const auto& [axis, branch] : retries) {
-        if (usable(used.section)) break;
-        std::optional<Attempt> next;
-        try {
-            next.emplace(attempt(loop, config, axis, branch, tolerance));
-        } catch (const std::exception&) {
-            // A failed retry counts as no section; the first one stays.
+    // The cancel test is asked before each iteration of every map; a run
+    // cancelled there has no points and no log.
+    std::optional<Attempt> chosen;
+    try {
+        chosen.emplace(attempt(loop, config, config.axis, "outer", tolerance, is_cancelled));
+        for (const auto& [axis, branch] : retries) {
+            if (usable(chosen->section)) break;
+            std::optional<Attempt> next;
+            try {
+                next.emplace(attempt(loop, config, axis, branch, tolerance, is_cancelled));
+            } catch (const CalculationCancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                // A failed retry counts as no section; the first one stays.
+            }
+            if (!next || !usable(next->section)) continue;
+            chosen = std::move(*next);
+            if (axis != config.axis) notes.push_back("軸の取り方を " + axis + " に変えて写像が成立しました");
+            if (branch != "outer")
+                notes.push_back("後縁を式(5) の線分の端として輪郭に沿って写像しました（薄い後縁・カスプ後縁）");
+            config.axis = axis;
         }
-        if (!next || !usable(next->section)) continue;
-        used = std::move(*next);
-        if (axis != config.axis) notes.push_back("軸の取り方を " + axis + " に変えて写像が成立しました");
-        if (branch != "outer")
-            notes.push_back("後縁を式(5) の線分の端として輪郭に沿って写像しました（薄い後縁・カスプ後縁）");
-        config.axis = axis;
+    } catch (const CalculationCancelled&) {
+        TheoryRun run;
+        run.settings = run_settings_of(config);
+        run.result.aborted = true;
+        run.engine_file = engine;
+        run.config = std::move(config);
+        return run;
     }
+    const Attempt& used = *chosen;
     notes.insert(notes.end(), used.warnings.begin(), used.warnings.end());
 
     const th::WingSection& section = used.section;

@@ -48,8 +48,10 @@ public:
     // The engine is part of the program.
     bool available() const override;
     // Progress (i, total, text) before each angle and (total, total, text) at
-    // the end; the cancel test is polled before each angle, and a cancelled
-    // run returns the points made so far with result.aborted set. The
+    // the end; the cancel test is polled before each iteration of the map (a
+    // run cancelled there has no points and no log) and before each angle
+    // (a run cancelled there returns the points made so far); both have
+    // result.aborted set. The
     // returned config has the axis that produced the section in use.
     TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
                           const Json& settings, const ProgressFn& progress = {},

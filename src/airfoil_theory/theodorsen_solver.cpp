@@ -52,6 +52,7 @@ WingSection solve_from_psi_bar(const Samples& theta_in, const Samples& psi_in,
     ConvergenceRecord record(SolverControl{o.max_iter, o.tol});
 
     for (int k = 1; k <= o.max_iter; ++k) {
+        if (o.before_iteration) o.before_iteration(k - 1);
         const Samples psi_k = lowpass(S(phi - eps), nh);
         const Samples eps_new = conjugate(psi_k);
         residual = nan_max((eps_new - eps).abs());
@@ -158,6 +159,7 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
     p.tol = o.tol;
     p.n_harmonics = o.n_harmonics;
     p.warn = o.warn;
+    p.before_iteration = o.before_iteration;
     return solve_from_psi_bar(theta, psi_bar, p);
 }
 

@@ -29,6 +29,9 @@ struct PsiBarOptions {
     double tol = 1e-12;                  // on max |eps_new - eps|
     std::optional<int> n_harmonics = DEFAULT_PSI_HARMONICS;  // truncation of psi
     WarningFn warn;
+    // Called before each iteration of the map with the number done; it may
+    // raise CalculationCancelled, which the solve lets pass.
+    std::function<void(int)> before_iteration;
 };
 
 struct SolveOptions {
@@ -44,6 +47,7 @@ struct SolveOptions {
     std::string branch = "outer";        // root rule of the inverse of eq. (5)
     std::optional<int> n_harmonics = DEFAULT_PSI_HARMONICS;
     WarningFn warn;
+    std::function<void(int)> before_iteration;  // as PsiBarOptions::before_iteration
 };
 
 // Maps the closed contour (x, y) of the user frame, in any point order (the

@@ -263,27 +263,32 @@ TEST(TheodorsenAnalysis, Cancellation) {
     const th::Contour naca = th::naca4("2412", 81);
     TheodorsenEngine engine;
 
-    Progress at_once;
-    const TheoryRun none = engine.run_airfoil("2412", coordinates(naca), sweep(-4, 4, 1), at_once.fn(),
-                                              [] { return true; });
-    EXPECT_TRUE(none.result.aborted);
-    EXPECT_TRUE(none.result.points.empty());
-    ASSERT_EQ(at_once.calls.size(), 1u);
-    EXPECT_EQ(at_once.calls[0], std::make_tuple(9, 9, kClosing));
-    EXPECT_EQ(none.result.log.rfind("NACA TR-452  Theodorsen-Garrick 変換\n", 0), 0u);
-    EXPECT_TRUE(none.result.log.ends_with(kPremise));
+    // Polled before each iteration of the map: a run cancelled there stops
+    // at once, with no points, no log and no progress.
+    for (const int k : {0, 3}) {
+        SCOPED_TRACE(k);
+        int polls = 0;
+        Progress at_once;
+        const TheoryRun none = engine.run_airfoil("2412", coordinates(naca), sweep(-4, 4, 1), at_once.fn(),
+                                                  [&] { return polls++ >= k; });
+        EXPECT_TRUE(none.result.aborted);
+        EXPECT_TRUE(none.result.points.empty());
+        EXPECT_TRUE(none.result.log.empty());
+        EXPECT_TRUE(at_once.calls.empty());
+        EXPECT_EQ(polls, k + 1);
+    }
 
     // Polled before every angle: the run stops after the angles already made.
-    int polls = 0;
     Progress later;
     const TheoryRun part = engine.run_airfoil("2412", coordinates(naca), sweep(-4, 4, 1), later.fn(),
-                                              [&polls] { return ++polls > 2; });
+                                              [&later] { return later.calls.size() == 2; });
     EXPECT_TRUE(part.result.aborted);
     ASSERT_EQ(part.result.points.size(), 2u);
     EXPECT_EXACT(part.result.points[1].request, -3.0);
-    EXPECT_EQ(polls, 3);
     ASSERT_EQ(later.calls.size(), 3u);
     EXPECT_EQ(later.calls.back(), std::make_tuple(9, 9, kClosing));
+    EXPECT_EQ(part.result.log.rfind("NACA TR-452  Theodorsen-Garrick 変換\n", 0), 0u);
+    EXPECT_TRUE(part.result.log.ends_with(kPremise));
 }
 
 TEST(TheodorsenAnalysis, MapThatIsNotOneValuedGivesNoResults) {
