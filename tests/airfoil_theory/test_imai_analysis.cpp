@@ -4,7 +4,6 @@
 // closure and the marking of unusable mappings.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "airfoil_theory/imai_analysis.h"
+#include "airfoil_theory/cancel_during_mapping.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "imai_test_sections.h"
@@ -183,19 +183,11 @@ TEST(ImaiAnalysis, CancelStopsTheMappingBetweenApproximations) {
     const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("2412", true, 121);
     Json settings = kZeroFour;
     settings["max_iter"] = 500;
-    int steps_seen = 0;
-    bool cancel = false;
-    const ImaiRun r = run(
-        "x", c, settings,
-        [&](int i, int n, const std::string&) {
-            if (n != 502) return;
-            steps_seen = std::max(steps_seen, i);
-            cancel = cancel || i >= 3;
-        },
-        [&] { return cancel; });
+    halvane::testing::CancelDuringMapping stop{502, 3};
+    const ImaiRun r = run("x", c, settings, stop.progress(), stop.cancelled());
     EXPECT_TRUE(r.result.aborted);
     EXPECT_TRUE(r.result.points.empty());
-    EXPECT_EQ(steps_seen, 3);
+    EXPECT_EQ(stop.seen, 3);
 }
 
 TEST(ImaiAnalysis, BadContoursAreRefusedBeforeAnyReport) {

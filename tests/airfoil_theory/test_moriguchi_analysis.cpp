@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "airfoil/database.h"
+#include "cancel_during_mapping.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriguchi_analysis.h"
 #include "common/errors.h"
@@ -281,19 +282,11 @@ TEST(MoriguchiAnalysis, Cancellation) {
 TEST(MoriguchiAnalysis, CancelStopsTheMappingBetweenPasses) {
     const Eigen::MatrixXd c = sampled(mg::NACA4412, 80);
     const Json settings{{"iterations", MAX_PASSES}};
-    int passes_seen = 0;
-    bool cancel = false;
-    const MoriguchiRun r = run(
-        "A", c, settings,
-        [&](int i, int n, const std::string&) {
-            if (n != MAX_PASSES + 1) return;
-            passes_seen = std::max(passes_seen, i);
-            cancel = cancel || i >= 3;
-        },
-        [&] { return cancel; });
+    halvane::testing::CancelDuringMapping stop{MAX_PASSES + 1, 3};
+    const MoriguchiRun r = run("A", c, settings, stop.progress(), stop.cancelled());
     EXPECT_TRUE(r.result.aborted);
     EXPECT_TRUE(r.result.points.empty());
-    EXPECT_EQ(passes_seen, 3);
+    EXPECT_EQ(stop.seen, 3);
 }
 
 TEST(MoriguchiAnalysis, RunIsStoredAndReadBack) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/cancel_during_mapping.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_analysis.h"
 #include "airfoil_theory/qspec_panel.h"
@@ -582,20 +583,13 @@ TEST(MoriyaAnalysisRun, CancelAndBadInput) {
 // Cancel during the 1941 mapping stops it at the next report of its passes
 // (every fifth): a run cut short has no point to call converged.
 TEST(MoriyaAnalysisRun, CancelStopsTheMappingBetweenPasses) {
-    int passes_seen = 0;
-    bool cancel = false;
-    const TheoryResult r = moriya_analysis::run(
-                               "NACA 2412", naca("2412"), {{"max_iter", 2000}},
-                               [&](int i, int n, const std::string&) {
-                                   if (n != 2000) return;
-                                   passes_seen = std::max(passes_seen, i);
-                                   cancel = cancel || i >= 10;
-                               },
-                               [&] { return cancel; })
-                               .result;
+    halvane::testing::CancelDuringMapping stop{2000, 10};
+    const TheoryResult r =
+        moriya_analysis::run("NACA 2412", naca("2412"), {{"max_iter", 2000}}, stop.progress(), stop.cancelled())
+            .result;
     EXPECT_TRUE(r.aborted);
     EXPECT_TRUE(r.points.empty());
-    EXPECT_EQ(passes_seen, 10);
+    EXPECT_EQ(stop.seen, 10);
 }
 
 TEST(MoriyaAnalysisRun, MaskedPressureIsStoredAndReadBack) {
