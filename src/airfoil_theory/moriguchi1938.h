@@ -213,7 +213,7 @@ struct MappingOptions {
     std::string fit = "paper";   // circle fit: "paper" or "fourier"
     // Called before each pass with the number of passes done; it may raise
     // CalculationCancelled, which the run lets pass.
-    std::function<void(int)> before_pass;
+    std::function<void(int)> before_pass = {};
 };
 
 // Maps the contour onto a circle by successive approximation, starting

@@ -31,7 +31,7 @@ struct PsiBarOptions {
     WarningFn warn;
     // Called before each iteration of the map with the number done; it may
     // raise CalculationCancelled, which the solve lets pass.
-    std::function<void(int)> before_iteration;
+    std::function<void(int)> before_iteration = {};
 };
 
 struct SolveOptions {
@@ -47,7 +47,7 @@ struct SolveOptions {
     std::string branch = "outer";        // root rule of the inverse of eq. (5)
     std::optional<int> n_harmonics = DEFAULT_PSI_HARMONICS;
     WarningFn warn;
-    std::function<void(int)> before_iteration;  // as PsiBarOptions::before_iteration
+    std::function<void(int)> before_iteration = {};  // as PsiBarOptions::before_iteration
 };
 
 // Maps the closed contour (x, y) of the user frame, in any point order (the
