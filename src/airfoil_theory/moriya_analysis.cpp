@@ -32,6 +32,11 @@ constexpr const char* PRAGER_1937 = "prager1937";
 // (of 0.1 when the lift is smaller).
 constexpr double HALF_POINTS_CL_DIFFERENCE = 0.02;
 constexpr double HALF_POINTS_CL_FLOOR = 0.1;
+// Whether `other` is within HALF_POINTS_CL_DIFFERENCE of `value` (of
+// `floor` when the value is smaller); never for a NaN.
+bool within_check(double value, double other, double floor) {
+    return std::abs(value - other) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(value), floor);
+}
 const char* const VORTICITY_CHECK_NOTE =
     "循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は"
     "未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。";
@@ -312,7 +317,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     };
     const auto agrees = [&](double alpha) {
         const double g = circulation(full, alpha), gh = circulation(half, alpha);
-        return std::abs(g - gh) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(g), 0.5 * HALF_POINTS_CL_FLOOR * chord);
+        return within_check(g, gh, 0.5 * HALF_POINTS_CL_FLOOR * chord);
     };
     const bool sheets_resolved = agrees(0.0) && agrees(90.0);
     const int total = static_cast<int>(alphas.size());
@@ -331,7 +336,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
         if (sheets_resolved &&
-            !(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+            !within_check(f.cl, fh.cl, HALF_POINTS_CL_FLOOR)) {
             point.converged = false;
             ++unresolved;
         }
@@ -341,8 +346,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         // of its points breaks the two apart, while the solution with half
         // the points is as wrong (a flat plate gives no lift at either).
         const double cl_circulation = 2.0 * lift_sense * sol.circulation_by_contour().front() / chord;
-        if (no_inside || !(std::abs(f.cl - cl_circulation) <=
-                           HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+        if (no_inside || !within_check(f.cl, cl_circulation, HALF_POINTS_CL_FLOOR)) {
             point.converged = false;
             ++inconsistent;
         }

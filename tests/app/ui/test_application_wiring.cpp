@@ -416,8 +416,7 @@ TEST_F(ApplicationWiring, ResettingAnEditedModelToTheDefaultsAsksFirst) {
 // page is not asked again for that change, and quitting asks before it
 // drops the edit); Yes loads the applied wing.
 TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere) {
-    const QString question =
-        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    const QString& question = testing::TABLE_RELOAD_QUESTION;
     testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
     window.set_mode(AppMode::GliderModel);
     auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);

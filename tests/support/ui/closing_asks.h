@@ -25,6 +25,9 @@ namespace halvane::testing {
 
 inline const QString DROP_CHANGES_QUESTION =
     QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+// The question before wing tables holding edits not yet applied are loaded again.
+inline const QString TABLE_RELOAD_QUESTION =
+    QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
 
 // `make(prompts)` builds the form answering through `prompts`; `change`
 // makes `changes` changes that its changed_values() lists.

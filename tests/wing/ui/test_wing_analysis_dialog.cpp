@@ -24,6 +24,7 @@
 #include "common/ui/plot_widget.h"
 #include "support/failing_saves.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/closing_asks.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_panel.h"
@@ -201,8 +202,7 @@ TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
 // table holds edits not yet applied asks first: No keeps the table with its
 // edit and the picker naming the airframe it shows.
 TEST(WingAnalysisDialog, ChangingTheAirframeWithUnappliedTableEditsAsksFirst) {
-    const QString question =
-        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    const QString& question = testing::TABLE_RELOAD_QUESTION;
     Fixture f;
     auto& d = f.dialog;
     d.geometry->table->item(ROW_TWIST, 1)->setText(QStringLiteral("-5.00"));

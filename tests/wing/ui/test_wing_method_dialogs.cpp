@@ -15,6 +15,7 @@
 #include <future>
 
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/closing_asks.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/lifting_line_view.h"
@@ -170,8 +171,7 @@ TEST(WingMethodDialog, ClosingWithAnUnappliedTableEditAsksFirst) {
 // modelled one again. No keeps the edits and the picker names the airframe
 // the tabs show.
 TEST(WingMethodDialog, ReloadingTheTablesOverUnappliedEditsAsksFirst) {
-    const QString question =
-        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    const QString& question = testing::TABLE_RELOAD_QUESTION;
     View view;
     view.airframe.label = "モデル機";
     Window w(METHOD_VLM, view_target(&view));
