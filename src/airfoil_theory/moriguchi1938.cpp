@@ -8,6 +8,7 @@
 
 #include "airfoil_theory/eppler_ftn.h"
 #include "airfoil_theory/theodorsen_spectral.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 
@@ -306,11 +307,7 @@ Airfoil parabolic_camber(double h) {
 // Successive mapping and circle fit
 
 Json MappingResult::to_dict(bool with_arrays) const {
-    auto list = [](const auto& values) {
-        Json a = Json::array();
-        for (const double v : values) a.push_back(v);
-        return a;
-    };
+    const auto list = [](const Samples& values) { return to_vector(values.matrix()); };
     Json d = Json::object();
     d["airfoil"] = airfoil_name;
     d["m"] = m;
@@ -322,7 +319,7 @@ Json MappingResult::to_dict(bool with_arrays) const {
     d["beta_deg"] = beta_deg();
     d["residual_X"] = residual_X;
     d["residual_Y"] = residual_Y;
-    d["residual_history"] = list(residual_history);
+    d["residual_history"] = residual_history;
     if (with_arrays) {
         d["zeta"] = list(zeta);
         d["x"] = list(x);
