@@ -1,5 +1,7 @@
 // Number text is written for every value of every stored table; the dense
-// LU factorises the panel and lifting systems.
+// LU factorises the panel and lifting systems; the singular-value
+// decomposition serves the least-squares fits and the glide optimisation's
+// restoration.
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
@@ -108,5 +110,58 @@ static void BM_DenseLuAgainstDgetrf(benchmark::State& state) {
 }
 BENCHMARK(BM_DenseLuAgainstDgetrf)
     ->ArgsProduct({{300, 1000, 2000, 6000, 10000}, {1, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+double process_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The service's singular-value decomposition (on the thread count it picks
+// for the size) against dgesdd on one thread, in the same run: args (rows,
+// columns); 400 × 505 is the restoration Jacobian of the glide optimisation
+// at 100 intervals. Elapsed best of three each; `ratio_one_thread` is the
+// one-thread time over the service's (at or above 1: its threads pay), and
+// `cpu_per_call` the processor time of the whole process over the last
+// service call, threads polling after it included, over its elapsed time.
+static void BM_SvdAgainstOneThread(benchmark::State& state) {
+    const Eigen::Index m = halvane::bench::smoke_or<Eigen::Index>(40, state.range(0));
+    const Eigen::Index n = halvane::bench::smoke_or<Eigen::Index>(50, state.range(1));
+    std::srand(7);
+    const Eigen::MatrixXd a = Eigen::MatrixXd::Random(m, n);
+    const Eigen::Index k = std::min(m, n);
+    double service_s = std::numeric_limits<double>::infinity(), one_s = service_s, cpu_ratio = 0.0;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            const double c0 = process_seconds(), t0 = wall_seconds();
+            benchmark::DoNotOptimize(halvane::svd(a).s(0));
+            const double wall = wall_seconds() - t0;
+            // The polling threads' share shows over the tenth of a second after the call.
+            if (!halvane::bench::smoke_run()) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            cpu_ratio = (process_seconds() - c0) / wall;
+            service_s = std::min(service_s, wall);
+            Eigen::MatrixXd w = a, u(m, k), vt(k, n);
+            Eigen::VectorXd sv(k);
+            const int previous = openblas_get_num_threads();
+            openblas_set_num_threads(1);
+            const double t1 = wall_seconds();
+            LAPACKE_dgesdd(LAPACK_COL_MAJOR, 'S', static_cast<lapack_int>(m), static_cast<lapack_int>(n), w.data(),
+                           static_cast<lapack_int>(m), sv.data(), u.data(), static_cast<lapack_int>(m), vt.data(),
+                           static_cast<lapack_int>(k));
+            one_s = std::min(one_s, wall_seconds() - t1);
+            openblas_set_num_threads(previous);
+        }
+    }
+    state.counters["svd_ms"] = 1e3 * service_s;
+    state.counters["one_thread_ms"] = 1e3 * one_s;
+    state.counters["ratio_one_thread"] = one_s / service_s;
+    state.counters["cpu_per_call"] = cpu_ratio;
+}
+BENCHMARK(BM_SvdAgainstOneThread)
+    ->Args({400, 505})
+    ->Args({600, 760})
+    ->Args({1500, 1500})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -56,12 +56,18 @@ lapack_int as_lapack(Index n) {
 // OpenBLAS's threaded kernels split their work by the thread count, and the
 // sums they form change with the split (its threaded dgetrf and even dgemm
 // differ from the one-thread results in the last bits). The singular-value
-// routines therefore run on a count fixed by the problem alone: one thread
-// for small matrices, the worker rule's count for large ones.
+// routines therefore run on a count fixed by the problem alone. Their
+// bidiagonal reduction is matrix-vector products, which gain little from
+// threads and whose idle threads then poll for work (sched_yield) for a
+// tenth of a second after each call: measured with dgesdd, one thread is as
+// fast as two to eight up to 400 × 505 and eight are never faster than four
+// (600 × 760: 126 ms on one, 77 on four, 103 on eight; 1,500²: 1.37 s, 0.59,
+// 3.6 on the loaded machine). So one thread up to about 670³ of work, and
+// at most four beyond.
 int fixed_threads(Index rows, Index cols) {
     const double work = static_cast<double>(rows) * static_cast<double>(cols) *
                         static_cast<double>(std::min(rows, cols));
-    return work < 2.0e7 ? 1 : max_workers();
+    return work < 3.0e8 ? 1 : std::min(4, max_workers());
 }
 
 void require_finite(const Eigen::MatrixXd& m) {

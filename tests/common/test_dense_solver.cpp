@@ -118,7 +118,7 @@ TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
         threads.emplace_back([&, t] {
             // A multi-threaded singular-value call in between must not leak
             // its thread count into the factorisations.
-            const double c = condition_number(MatrixXd::Identity(300, 300) * (t + 1.0));
+            const double c = condition_number(MatrixXd::Identity(700, 700) * (t + 1.0));
             EXPECT_NEAR(c, 1.0, 1e-12);
             DenseLu(out[static_cast<size_t>(t)], t + 1);
         });
