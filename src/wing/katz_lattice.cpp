@@ -235,6 +235,17 @@ Rings ring_corners(const SurfaceMesh& mesh, std::optional<double> wake_length, c
     return rings;
 }
 
+Rings trailing_edge_wakes(const SurfaceMesh& mesh, double wake_length, const Vector3d& wake_dir) {
+    const Vector3d shift = wake_length * wake_dir / std::max(wake_dir.norm(), EPS);
+    Rings wakes;
+    wakes.reserve(static_cast<size_t>(mesh.ny));
+    for (int j = 0; j < mesh.ny; ++j) {
+        const Vector3d left = mesh.corner(mesh.nx, j), right = mesh.corner(mesh.nx, j + 1);
+        wakes.push_back({left, right, right + shift, left + shift});
+    }
+    return wakes;
+}
+
 Ring mirror_ring(const Ring& ring) {
     Ring image = ring;
     for (Vector3d& c : image) c.z() = -c.z();

@@ -100,6 +100,12 @@ using Rings = std::vector<Ring>;
 // (a zero direction moves nothing).
 Rings ring_corners(const SurfaceMesh& mesh, std::optional<double> wake_length = std::nullopt,
                    const Eigen::Vector3d& wake_dir = Eigen::Vector3d::UnitX());
+// The steady wake of the last chordwise row: for each of its ny rings, one
+// ring of the same circulation from that ring's rear segment on the trailing
+// edge to `wake_length` along the unit wake direction, index j. Its front
+// segment cancels the lattice ring's rear one, so the trailing vortices run
+// on the surface to the trailing edge and leave it along the stream.
+Rings trailing_edge_wakes(const SurfaceMesh& mesh, double wake_length, const Eigen::Vector3d& wake_dir);
 // The image in the ground plane z = 0 (to be used with opposite circulation).
 Rings mirror_rings(const Rings& rings);
 Ring mirror_ring(const Ring& ring);

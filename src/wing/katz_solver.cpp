@@ -39,11 +39,26 @@ Vector3d ring_trailing(const Vector3d& p, const Ring& ring, const Ring* image) {
     return v;
 }
 
+// The rings of the steady lattice with their images: the lattice rings, one
+// per unknown, and the trailing-edge wakes, each carrying the circulation of
+// the lattice ring `owner` names.
+struct SteadyRings {
+    Rings rings;
+    Rings wakes;
+    std::vector<long> owner;
+    std::optional<Rings> ring_images, wake_images;
+
+    const Ring* ring_image(long n) const { return ring_images ? &(*ring_images)[n] : nullptr; }
+    const Ring* wake_image(size_t w) const { return wake_images ? &(*wake_images)[w] : nullptr; }
+};
+
 // The normal wash matrix: entry (m, n) is the normal velocity at point m of
-// ring n (less its image) at unit circulation. Points in chunks, each chunk
-// over the worker threads; `after_chunk` gets the fraction done.
-MatrixXd normal_wash(const Points3& points, const Points3& normals, const Rings& rings, const Rings* images,
+// ring n and its wake (less their images) at unit circulation. Points in
+// chunks, each chunk over the worker threads; `after_chunk` gets the
+// fraction done.
+MatrixXd normal_wash(const Points3& points, const Points3& normals, const SteadyRings& set,
                      const std::function<void(double)>& after_chunk = {}) {
+    const Rings& rings = set.rings;
     const long m_count = points.rows();
     const long n_count = static_cast<long>(rings.size());
     // Column-major, as the factorisation takes it: no second copy of the matrix.
@@ -56,9 +71,9 @@ MatrixXd normal_wash(const Points3& points, const Points3& normals, const Rings&
             const long m = start + k;
             const Vector3d p = points.row(m).transpose();
             const Vector3d nrm = normals.row(m).transpose();
-            for (long n = 0; n < n_count; ++n) {
-                a(m, n) = ring_full(p, rings[n], images ? &(*images)[n] : nullptr).dot(nrm);
-            }
+            for (long n = 0; n < n_count; ++n) a(m, n) = ring_full(p, rings[n], set.ring_image(n)).dot(nrm);
+            for (size_t w = 0; w < set.wakes.size(); ++w)
+                a(m, set.owner[w]) += ring_full(p, set.wakes[w], set.wake_image(w)).dot(nrm);
         });
         if (after_chunk) after_chunk(std::min(static_cast<double>(start + chunk) / m_count, 1.0));
     }
@@ -119,12 +134,15 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     const double wake_length = options.wake_length_factor * span_ref;
     tick(10, "渦輪と後曳渦を配置中…");
 
-    Rings rings;
+    SteadyRings set;
     std::vector<std::pair<long, long>> offsets;
     long cursor = 0;
     for (const SurfaceMesh& s : surfaces) {
-        const Rings block = ring_corners(s, wake_length, wake_dir);
-        rings.insert(rings.end(), block.begin(), block.end());
+        const Rings block = ring_corners(s);
+        set.rings.insert(set.rings.end(), block.begin(), block.end());
+        const Rings wakes = trailing_edge_wakes(s, wake_length, wake_dir);
+        set.wakes.insert(set.wakes.end(), wakes.begin(), wakes.end());
+        for (int j = 0; j < s.ny; ++j) set.owner.push_back(cursor + static_cast<long>((s.nx - 1) * s.ny + j));
         offsets.emplace_back(cursor, cursor + static_cast<long>(block.size()));
         cursor += static_cast<long>(block.size());
     }
@@ -134,13 +152,15 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
         points.middleRows(offsets[k].first, surfaces[k].panels()) = surfaces[k].qc;
         normals.middleRows(offsets[k].first, surfaces[k].panels()) = surfaces[k].normals;
     }
-    const std::optional<Rings> images = options.ground ? std::optional<Rings>(mirror_rings(rings)) : std::nullopt;
-    const Rings* image_ptr = images ? &*images : nullptr;
+    if (options.ground) {
+        set.ring_images = mirror_rings(set.rings);
+        set.wake_images = mirror_rings(set.wakes);
+    }
 
     tick(16, "影響係数を計算中…（" + std::to_string(m_count) + " パネル）");
     std::function<void(double)> reporter;
     if (options.progress) reporter = [&](double fraction) { tick(16.0 + 40.0 * fraction, "影響係数を計算中…"); };
-    MatrixXd matrix = normal_wash(points, normals, rings, image_ptr, reporter);
+    MatrixXd matrix = normal_wash(points, normals, set, reporter);
     if (options.ground) tick(58, "地面効果(鏡像渦)を加算中…");
     tick(64, "連立方程式を解いています…");
 
@@ -155,8 +175,12 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     parallel_for(m_count, [&](long m) {
         const Vector3d p = points.row(m).transpose();
         for (long n = 0; n < m_count; ++n) {
-            const Vector3d t = ring_trailing(p, rings[n], image_ptr ? &(*image_ptr)[n] : nullptr);
+            const Vector3d t = ring_trailing(p, set.rings[n], set.ring_image(n));
             for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(n, c) * t.transpose();
+        }
+        for (size_t w = 0; w < set.wakes.size(); ++w) {
+            const Vector3d t = ring_trailing(p, set.wakes[w], set.wake_image(w));
+            for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(set.owner[w], c) * t.transpose();
         }
     });
     tick(76, "各パネルの力を積分中…");

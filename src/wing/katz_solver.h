@@ -69,7 +69,7 @@ struct SteadyCase {
 
 struct SteadyOptions {
     double rho = 1.225;
-    double wake_length_factor = 60.0;  // stretched wake, in spans of the first surface
+    double wake_length_factor = 60.0;  // trailing-edge wakes, in spans of the first surface
     bool ground = false;
     double x_ref = 0.0;  // moments about (x_ref, 0, z_ref)
     double z_ref = 0.0;

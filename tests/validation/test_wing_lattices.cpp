@@ -66,12 +66,15 @@ double reference_slope(const AircraftSpec& spec) {
     });
 }
 
-wing::katz::KatzVLMResult katz_run(const AircraftSpec& spec, int n_span, std::optional<double> ground = {}) {
+wing::katz::KatzVLMResult katz_run(const AircraftSpec& spec, int n_span, std::optional<double> ground = {},
+                                    int n_chord = 4, bool cosine = false) {
     wing::katz::KatzOptions o;
     o.alpha_deg = ALPHA_DEG;
     o.camber = false;
     o.tails = false;
     o.n_span = n_span;
+    o.n_chord = n_chord;
+    o.cosine = cosine;
     o.ground_height = ground;
     return wing::katz::analyze(spec, o);
 }
@@ -203,6 +206,23 @@ TEST(WingLattices, RectangularWingUnderRefinement) {
     }
     const hv::Case c{"wing", "Textbook horseshoe lattice", w.name + ", 80 → 160 strips"};
     VALIDATE_AT_MOST(c, "|Δe/e|", std::abs(e[1] / e[0] - 1.0), hv::ref(0.01, "converged under refinement"));
+}
+
+// The window's finest cosine strips are a few thousandths of the chord wide
+// at the tips, with one chordwise panel as with sixteen.
+TEST(WingLattices, KatzOnTheFinestCosineStrips) {
+    const Wing w = wings()[2];
+    const rl::Extrapolation reference(rl::wing_of(w.spec));
+    const double slope = reference_slope(w.spec);
+    const double lift = reference([](const rl::Lattice& l) { return l.loads({ALPHA_DEG * DEG}).lift; });
+    const double drag = reference([](const rl::Lattice& l) { return l.loads({ALPHA_DEG * DEG}).drag; });
+    const double e = lift * lift / (PI * reference.fine().aspect_ratio() * drag);
+    for (int nx : {1, 16}) {
+        const auto r = katz_run(w.spec, 60, std::nullopt, nx, true);
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice", w.name + ", " + std::to_string(nx) + " × 60 cosine per half"};
+        VALIDATE_RELATIVE(c, "CLα [1/rad]", r.cl_alpha, hv::ref(slope, REFERENCE), w.tolerance);
+        VALIDATE_ABSOLUTE(c, "e", r.span_efficiency, hv::ref(e, REFERENCE + ", near-field drag"), 0.01);
+    }
 }
 
 TEST(WingLattices, QvlmDoesNotDependOnHowManyStationsDescribeTheWing) {

@@ -273,6 +273,24 @@ TEST(KatzSteady, EvenStripsOnASquareTipConvergeFromTheCoarsestLattice) {
     EXPECT_LE(e(fine), 1.0);
 }
 
+TEST(KatzSteady, TrailingVorticesRunOnTheSurfaceToTheTrailingEdge) {
+    // Cosine strips on a rectangle of aspect ratio 3 are a thousandth of the
+    // chord wide at the tips. The trailing vortices leave along the stream
+    // only at the trailing edge, so with one chordwise panel as with four the
+    // circulation falls steadily to the tips and the far-field drag gives a
+    // span efficiency close to the lifting line's 0.99.
+    for (int nx : {1, 4}) {
+        const SurfaceMesh m = build_surface(rectangle(1.5, 1.0), nx, 60, {}, "w", "horizontal", Vector3d::Zero(), true);
+        const auto cases = solve_steady({m}, {freestream(10.0, 4.0)});
+        const Eigen::MatrixXd& gamma = cases[0].entries.at("w").gamma;
+        const VectorXd strips = gamma.row(nx - 1).transpose();
+        for (Eigen::Index j = m.ny / 2 + 1; j < m.ny; ++j) EXPECT_LT(strips[j], strips[j - 1]) << nx << " " << j;
+        const auto c = coefficients(cases[0].force, cases[0].moment, cases[0].vinf, 1.225, m.area, m.span, m.mac);
+        const double cdi = trefftz_drag(m, gamma, 1.225, cases[0].vinf, 8, false).drag / (c.q * m.area);
+        EXPECT_NEAR(c.CL * c.CL / (pi * 3.0 * cdi), 0.99, 0.01) << nx;
+    }
+}
+
 TEST(KatzSteady, SymmetryGroundAndBookkeeping) {
     const SurfaceMesh wing = build_surface(rectangle(4.0, 1.0), 4, 8, {}, "main_wing");
     const SurfaceMesh fin =
