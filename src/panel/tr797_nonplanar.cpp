@@ -220,7 +220,11 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     MatrixXd q = nonplanar_influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
     std::vector<double> sections;
     for (const auto& station : airframe.planform_stations()) sections.push_back(station.s);
-    const MatrixXd basis = basis_matrix(y, s, settings.basis_nodes, sections, line);
+    // More nodes than half the panels let the loading vary from panel to
+    // panel, where the panels' discrete drag runs below that of the loading
+    // they stand for (a planar wing of 20 panels came out at e 1.025).
+    const double nodes = std::min(std::trunc(settings.basis_nodes), std::floor(0.5 * n));
+    const MatrixXd basis = basis_matrix(y, s, nodes, sections, line);
     const Eigen::Index m = basis.cols();
 
     MatrixXd hessian = rho * basis.transpose() * (widths.asDiagonal() * q + (widths.asDiagonal() * q).transpose()) *

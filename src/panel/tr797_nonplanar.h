@@ -89,11 +89,12 @@ struct NonplanarSettings {
     double speed_mps = 7.5;
     double rho = 1.184;
     double panels = 56;       // truncated, at least 12
-    // Truncated, at least 4. Ten nodes give a planar wing e 0.975 and a
-    // loading 11 % off elliptic; half as many nodes as panels give e ≥ 0.995
-    // (0.9958 here, 6 % off elliptic at the tip) without letting the loading
-    // vary from panel to panel, where the panels' discrete drag would run
-    // above the optimum (e 1.006 at one node per panel).
+    // Truncated, at least 4 and at most half the panels. Ten nodes give a
+    // planar wing e 0.975 and a loading 11 % off elliptic; half as many nodes
+    // as panels give e ≥ 0.995 (0.9958 here, 6 % off elliptic at the tip)
+    // without letting the loading vary from panel to panel, where the
+    // panels' discrete drag would run above the optimum (e 1.006 at one node
+    // per panel, 1.025 with 20 panels).
     double basis_nodes = 28;
     double ground_height_m = 0.0;  // 0 or less: no ground
     double tip_deflection_m = 0.0;

@@ -162,6 +162,20 @@ TEST(Tr797Optimum, PlanarFreeAirIsTheEllipticLoading) {
     }
 }
 
+TEST(Tr797Optimum, MoreNodesThanHalfThePanelsKeepAPlanarWingAtMostElliptic) {
+    const struct {
+        int panels, nodes;
+    } cases[] = {{20, 28}, {20, 70}, {40, 40}, {56, 70}};
+    for (const auto& c : cases) {
+        NonplanarSettings s;
+        s.panels = c.panels;
+        s.basis_nodes = c.nodes;
+        const NonplanarResult r = optimize_nonplanar(planar(), s);
+        EXPECT_LE(r.span_efficiency, 1.0 + 1e-9) << c.panels << " panels, " << c.nodes << " nodes";
+        EXPECT_GE(r.span_efficiency, 0.98) << c.panels << " panels, " << c.nodes << " nodes";
+    }
+}
+
 TEST(Tr797Optimum, SpanEfficiencyDependsOnTheShapeOnly) {
     aircraft::AircraftSpec base;  // the default glider with its dihedral
     const double e = optimize_nonplanar(base).span_efficiency;
