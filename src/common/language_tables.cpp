@@ -101,6 +101,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼幅方向のパネル数:", "Spanwise panels:"},
     {"主翼・尾翼の上面と下面それぞれの点数（前縁と後縁に集めた余弦分布）", "Points along each of the upper and lower surfaces of the wing and tails (cosine spacing, close at the leading and trailing edges)"},
     {"主翼片翼のパネル数（翼根と翼端に集めた余弦分布）。尾翼と垂直尾翼は同じくらいの幅のパネルになります", "Panels along one wing half (cosine spacing, close at the root and the tip). The tails and the fin get panels of about the same width"},
+    {"半翼パネル数の半分まで（それより多い節点では荷重がパネルごとに振動します）", "At most half the half-wing panels (with more nodes the loading oscillates from panel to panel)"},
     {"Cl・Cnはソルバー軸（x 下流・y 右翼・z 上）まわりのモーメント係数です", "Cl and Cn are moment coefficients about the solver axes (x downstream, y right wing, z up)"},
     {"面積 m²", "Area m²"},
     {"Cp最小", "Cp min"},

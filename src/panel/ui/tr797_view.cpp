@@ -204,6 +204,13 @@ NonplanarOptimizationPanel::NonplanarOptimizationPanel(QWidget* parent)
     tip_deflection = double_box(0.0, -5.0, 8.0, QStringLiteral(" m"), 2, 0.1);
     panels = integer_box(56, 20, 140, 4);
     basis_nodes = integer_box(28, 4, 70, 1);
+    // The optimisation takes at most half as many basis nodes as the half wing
+    // has panels (more let the loading vary from panel to panel), so the box
+    // offers no more.
+    basis_nodes->setToolTip(QStringLiteral("半翼パネル数の半分まで（それより多い節点では荷重がパネルごとに振動します）"));
+    const auto limit_nodes = [this] { basis_nodes->setMaximum(std::max(4, panels->value() / 2)); };
+    QObject::connect(panels, &QSpinBox::valueChanged, basis_nodes, limit_nodes);
+    limit_nodes();
     structural = new QCheckBox(QStringLiteral("最大翼端たわみを制約する"));
     max_deflection = double_box(0.8, 0.01, 8.0, QStringLiteral(" m"), 2, 0.05);
     ei = double_box(300000.0, 1000.0, 1000000000.0, QStringLiteral(" N·m²"), 0, 10000.0);

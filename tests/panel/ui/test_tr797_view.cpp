@@ -52,6 +52,20 @@ bool run_to_end(NonplanarOptimizationPanel& panel) {
     return pump_until([&] { return panel.worker() == nullptr; });
 }
 
+TEST(Tr797Panel, BasisNodesGoNoFurtherThanHalfThePanels) {
+    // The optimisation takes at most half as many nodes as panels; the box
+    // offers no more, so what it shows is what runs.
+    NonplanarOptimizationPanel panel;
+    EXPECT_EQ(panel.basis_nodes->maximum(), 28);
+    panel.panels->setValue(140);
+    EXPECT_EQ(panel.basis_nodes->maximum(), 70);
+    panel.basis_nodes->setValue(70);
+    panel.panels->setValue(20);
+    EXPECT_EQ(panel.basis_nodes->maximum(), 10);
+    EXPECT_EXACT(panel.settings().basis_nodes, 10.0);
+    EXPECT_FALSE(panel.basis_nodes->toolTip().isEmpty());
+}
+
 TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     NonplanarOptimizationPanel panel;
     const tr797::NonplanarSettings s = panel.settings();
