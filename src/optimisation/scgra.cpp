@@ -479,7 +479,9 @@ Scgra::GradientStep Scgra::conj_grad() {
     const double J0 = aug_eval_func(x, u, pi, d.lam, d.mu, d.rho);
     const double Jp = aug_eval_func(x + h * d.A, u + h * d.B, pi + h * d.C, d.lam, d.mu, d.rho);
     const double Jm = aug_eval_func(x - h * d.A, u - h * d.B, pi - h * d.C, d.lam, d.mu, d.rho);
-    if (step.Q < BIG && J0 < BIG && Jp < BIG && Jm < BIG) {
+    // A direction of finite size is tested however large: on a grid whose steps are too long for
+    // the path, the boundary-value shots grow by many orders per step, and Q with them past BIG.
+    if (std::isfinite(step.promised_slope) && J0 < BIG && Jp < BIG && Jm < BIG) {
         step.grid_slope = (Jp - Jm) / (2.0 * h);
         const double resolved = 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(J0)) / h;
         step.descends = -step.promised_slope <= resolved || step.grid_slope <= 0.5 * step.promised_slope;
@@ -754,17 +756,17 @@ bool Scgra::solve() {
         _push();
         GradientStep g = conj_grad();
         Q = g.Q;
-        if (!(Q < BIG)) {
-            // A gradient that is not finite leads nowhere: back to the last point, and stop.
-            _pop();
-            P = con_err();
-            break;
-        }
         if (!g.descends) {
             // No cycle can lower I along a gradient that the grid's own J does not follow.
             grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
             log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
                      format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') + ")");
+            P = con_err();
+            break;
+        }
+        if (!(Q < BIG)) {
+            // A gradient that is not finite leads nowhere: back to the last point, and stop.
+            _pop();
             P = con_err();
             break;
         }
@@ -813,13 +815,13 @@ bool Scgra::solve() {
         if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
     }
     // P is recorded per accepted cycle; the optimality error is the record's second condition.
-    if (!(Q < BIG) && Q != HUGE_VAL)
-        convergence.mark_diverged("最適性誤差 Q が有限値ではありません");
-    else if (grid_too_coarse)
+    if (grid_too_coarse)
         convergence.mark_not_converged("勾配方向に格子上の拡張評価関数が下がりません (傾き " +
                                        format_real(grid_too_coarse->first, 1, 'e') + "、予測 " +
                                        format_real(grid_too_coarse->second, 1, 'e') + "): 分割数 N = " +
                                        std::to_string(N) + " は経路の変化に対して粗すぎます");
+    else if (!(Q < BIG) && Q != HUGE_VAL)
+        convergence.mark_diverged("最適性誤差 Q が有限値ではありません");
     else if (P > e1)
         convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
     else if (!(Q <= e2))

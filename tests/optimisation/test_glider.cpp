@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,40 @@ TEST(GliderGradient, CoarseGridPhugoidStopsWithItsReason) {
         const std::string why = halvane::english_form(gl.convergence.message());
         EXPECT_NE(why.find("N = 50 intervals are too coarse"), std::string::npos) << cl << ": " << why;
         EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+    }
+}
+
+// A large, lightly loaded wing (best-glide speed some 5 m/s) phugoids about twenty radians over its
+// glide from 10 m: on a few tens of intervals the Runge–Kutta steps of the boundary-value shots are
+// too long for it, and the gradient grows some thirty orders past the optimality bound at the very
+// optimum. The run stops with the grid's reason, not as a diverged, non-finite Q; on 80 intervals
+// the same steady start is the optimum, h·(L/D)max.
+TEST(GliderGradient, CoarseGridSteadyStartStopsWithItsReason) {
+    struct Row {
+        double span, chord, m_airframe, CD0, oswald;
+        int N;
+    };
+    for (const Row& row : {Row{76.0, 3.4, 270.0, 0.01, 0.66, 20}, Row{40.0, 4.0, 50.0, 0.02, 0.9, 30}}) {
+        GliderSpec spec{.m_airframe = row.m_airframe, .span = row.span, .chord = row.chord, .CD0 = row.CD0,
+                        .oswald = row.oswald, .N = row.N};
+        const auto run = [&spec](int N) {
+            spec.N = N;
+            auto gl = std::make_unique<Glider>(spec, GliderSettings{.max_iter = 5, .verbose = false});
+            const GliderGuess g = gl->initial_guess();
+            gl->set_initial_guess(g.x, g.u, g.pi);
+            gl->solve();
+            return gl;
+        };
+        const int coarse = row.N;
+        const auto gl = run(coarse);
+        EXPECT_EQ(gl->convergence.state(), halvane::ConvergenceState::not_converged) << row.span;
+        const std::string why = halvane::english_form(gl->convergence.message());
+        EXPECT_NE(why.find("N = " + std::to_string(coarse) + " intervals are too coarse"), std::string::npos)
+            << row.span << ": " << why;
+        const auto fine = run(80);
+        EXPECT_TRUE(fine->convergence.converged()) << row.span << ": " << fine->convergence.message();
+        const double bound = fine->h0 / (2.0 * std::sqrt(row.CD0 / (M_PI * fine->AR * row.oswald)));
+        EXPECT_NEAR(fine->physical().range, bound, 1e-9 * bound) << row.span;
     }
 }
 
