@@ -3759,6 +3759,8 @@ constexpr TranslationEntry EXACT[] = {
     {"探索範囲に有限でない値があります", "A search bound is not a finite number"},
     {"初期個体に数値でない遺伝子があります", "A seed genome holds a gene that is not a number"},
     {"揚力線理論の範囲を超えています(軸動力が運動量理論の最小の動力に届きません。翼の失速など)", "past the range of the lifting-line theory (the shaft power falls short of the least power of momentum theory; stalled sections, for instance)"},
+    {"風車状態です(気流がプロペラを回し、軸動力が負です)。推進効率はありません", "The propeller windmills (the air drives it round and the shaft power is negative). It has no propulsive efficiency"},
+    {"推力が負です(プロペラが機体を減速させるブレーキ状態です)。推進効率はありません", "The thrust is negative (the propeller brakes the aircraft). It has no propulsive efficiency"},
     {"軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超え、設計の推力が翼の実際の推力から 3 % を超えてずれることがあります)。推力・パワーを下げるか、直径・回転数を上げてください。", "Beyond the range of the light-loading theory (the displacement velocity ratio ζ is above 0.4, and the design's thrust may stray from its blade's by more than 3 %). Lower the thrust or power, or raise the diameter or rotational speed."},
     {"主翼の形状が変わりました。もう一度計算してください。", "The wing has changed. Please calculate again."},
     {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},

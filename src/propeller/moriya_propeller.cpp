@@ -411,7 +411,8 @@ void register_quick_engine() {
         q.method = "守屋解（プロペラ揚力線理論）";
         q.thrust = m.thrust_n;
         q.power = m.power_w;
-        q.efficiency = m.power_w > 0.0 ? m.thrust_n * settings.velocity / m.power_w * 100.0 : 0.0;
+        q.efficiency = pa::propulsive_efficiency(m.thrust_n, settings.velocity, m.power_w);
+        q.note = pa::propulsion_note(m.thrust_n, m.power_w);
         q.r = m.rr * radius;
         q.gamma = m.circulation_star;
         q.chord = m.chord_ratio * radius;

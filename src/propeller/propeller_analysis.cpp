@@ -61,6 +61,16 @@ bool method_available(std::string_view key) {
     return method_of(key) != nullptr && bool(engine_of(key));
 }
 
+const char* propulsion_note(double thrust, double power) {
+    if (power < -1e-9) return WINDMILLING;
+    if (power > 1e-9 && thrust < 0.0) return BRAKING;
+    return "";
+}
+
+double propulsive_efficiency(double thrust, double speed, double power) {
+    return power > 1e-9 && thrust > 0.0 ? 100.0 * thrust * speed / power : 0.0;
+}
+
 DesignCondition design_condition(const PropellerSpec& spec, const Conditions& settings) {
     const double radius = std::max(spec.radius_mm() * geometry::MM, 0.01);
     DesignCondition c;
@@ -179,7 +189,8 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     out.method = "局所循環法（現在形状）";
     out.thrust = thrust;
     out.power = power;
-    out.efficiency = power > 1e-9 ? 100.0 * thrust * v / power : 0.0;
+    out.efficiency = propulsive_efficiency(thrust, v, power);
+    out.note = propulsion_note(thrust, power);
     out.iterations = 1;
     out.r = st.r;
     out.gamma = 0.5 * w.cwiseProduct(st.chord).cwiseProduct(cl);

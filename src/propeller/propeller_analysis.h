@@ -69,6 +69,21 @@ struct QuickResult {
     std::string note;          // a method's word on figures outside its range (Japanese), or empty
 };
 
+// What a result of a blade that does not propel says beside its figures: a
+// blade that the air drives round takes no shaft power (it windmills), and
+// one that takes power for a thrust against its way brakes. Neither has a
+// propulsive efficiency, which is given as 0.
+inline constexpr const char* WINDMILLING = "風車状態です(気流がプロペラを回し、軸動力が負です)。推進効率はありません";
+inline constexpr const char* BRAKING = "推力が負です(プロペラが機体を減速させるブレーキ状態です)。推進効率はありません";
+
+// WINDMILLING for a power below -1e-9 W, BRAKING for a negative thrust with a
+// power above 1e-9 W, empty otherwise (a propelling blade, one that does not
+// turn).
+const char* propulsion_note(double thrust, double power);
+// thrust x speed / power in percent for a propelling blade, 0 for any other
+// (a power of 1e-9 W or less, a thrust of 0 or less).
+double propulsive_efficiency(double thrust, double speed, double power);
+
 // The design condition that the quick methods derive from the propeller and
 // the operating condition: the three-method engine's condition with light
 // settings (20 divisions, tolerance 1e-4) and the engine's whole wake.

@@ -134,6 +134,35 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     }
 }
 
+// A one-blade propeller of P/D 0.3 (pitch speed 8.9 m/s at 7000 rpm):
+// propelling at 5 m/s; braking at J 0.45, with the thrust turned against its
+// way while the engine still drives it; windmilling at 30 m/s. Neither of
+// the last two has a propulsive efficiency, and each is said to be what it
+// is (the brake came back as an efficiency of -115 % shown as a result).
+TEST(QuickPropellerAnalysis, AWindmillingOrBrakingBladeIsReportedAsSuch) {
+    moriya::register_quick_engine();
+    PropellerSpec spec = geometry::default_propeller_spec();
+    spec.n_blades = 1;
+    spec.pitch_mm = 76.2;
+    struct Case {
+        double velocity;
+        const char* note;
+    };
+    const Case cases[] = {{5.0, ""}, {13.3, BRAKING}, {30.0, WINDMILLING}};
+    for (const char* key : {"local_circulation", "moriya"}) {
+        for (const Case& c : cases) {
+            const QuickResult r = calculate_method(key, spec, Conditions{c.velocity, 7000.0, 300.0, 1.225});
+            EXPECT_EQ(r.note, c.note) << key << " " << c.velocity;
+            if (*c.note == '\0') {
+                EXPECT_GT(r.efficiency, 0.0) << key << " " << c.velocity;
+            } else {
+                EXPECT_LT(r.thrust, 0.0) << key << " " << c.velocity;
+                EXPECT_EXACT(r.efficiency, 0.0);
+            }
+        }
+    }
+}
+
 TEST(QuickPropellerAnalysis, TheLocalCirculationPassRefusesConditionsOutsideItsRange) {
     // Each of these came back as a result: NaN power for a NaN rotation,
     // infinite thrust for an infinite one, a zero result for a reversed
