@@ -4508,6 +4508,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"行列条件数", "Matrix condition number"},
     {"連立方程式残差", "Residual of the linear system"},
     {"注意: 効率が運動量理論の理想効率 ηi を超えています。", "Note: the efficiency exceeds the momentum-theory ideal efficiency ηi."},
+    {"注意: 風車状態です(気流がプロペラを回し、軸動力が負です)。推進効率はありません", "Note: the propeller windmills (the air drives it round and the shaft power is negative). It has no propulsive efficiency"},
+    {"注意: 推力が負です(プロペラが機体を減速させるブレーキ状態です)。推進効率はありません", "Note: the thrust is negative (the propeller brakes the aircraft). It has no propulsive efficiency"},
     {"循環係数 A_n", "Circulation coefficients A_n"},
     {"幾何ピッチ", "Geometric pitch"},
     {"飛行速度 V", "Flight speed V"},

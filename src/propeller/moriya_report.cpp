@@ -6,6 +6,7 @@
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/number_text.h"
+#include "propeller/propeller_analysis.h"
 
 namespace halvane::moriya {
 
@@ -56,6 +57,8 @@ std::string summary_text(const MoriyaResult& r) {
     if (r.efficiency > ideal) {
         lines.push_back("注意: 効率が運動量理論の理想効率 ηi を超えています。");
     }
+    if (const char* note = propeller_analysis::propulsion_note(r.thrust_coefficient, r.torque_coefficient); *note)
+        lines.push_back(std::string("注意: ") + note);
     lines.push_back("");
     lines.push_back("循環係数 A_n");
     for (Eigen::Index i = 0; i < r.coefficients.size(); ++i)

@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/actuator_disc.h"
+#include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 
 namespace halvane::quorvel {
@@ -523,7 +524,7 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     result.alphas = _at_stations(st.alpha);
     result.thrust = thrust;
     result.power = power;
-    result.efficiency = result.power > 0.0 ? result.thrust * V / result.power * 100.0 : 0.0;
+    result.efficiency = propeller_analysis::propulsive_efficiency(result.thrust, V, result.power);
     result.iterations = record.iterations();
     result.convergence = std::move(record);
     if (progress) progress(100);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "support/test_support.h"
 
@@ -344,6 +345,36 @@ TEST(QuorvelAnalysis, OtherOperatingPoints) {
     EXPECT_LE(windmill.power, 0.0);
     EXPECT_EXACT(windmill.efficiency, 0.0);
     EXPECT_NEAR(windmill.theta[3], design.theta[3] - 30.0 * PI / 180, 1e-15);
+}
+
+// A blade of draggy sections (least drag 0.08) flown faster than it was
+// designed for: it propels at its design speed, brakes 2.4 m/s faster (the
+// thrust against its way while the shaft still drives it) and windmills
+// 3.5 m/s faster. Only the first has a propulsive efficiency; the brake's
+// came back as -82 %.
+TEST(QuorvelAnalysis, OnlyAPropellingBladeHasAnEfficiency) {
+    QuorvelCondition c;
+    c.n_div = 10;
+    std::vector<SectionAirfoil> sections(2);
+    sections[1].position = 1.0;
+    for (SectionAirfoil& s : sections) s.min_cd = 0.08;
+    const QuorvelProp p{c, sections};
+    const QuorvelResult design = p.design_larrabee();
+    struct Case {
+        double faster;
+        const char* state;
+    };
+    const Case cases[] = {{0.0, ""}, {2.4, propeller_analysis::BRAKING}, {3.5, propeller_analysis::WINDMILLING}};
+    for (const Case& k : cases) {
+        const QuorvelResult r = p.analyze(design, 0.0, 0.0, k.faster);
+        EXPECT_STREQ(propeller_analysis::propulsion_note(r.thrust, r.power), k.state) << k.faster;
+        if (*k.state == '\0') {
+            EXPECT_GT(r.efficiency, 0.0);
+        } else {
+            EXPECT_LT(r.thrust, 0.0) << k.faster;
+            EXPECT_EXACT(r.efficiency, 0.0);
+        }
+    }
 }
 
 namespace {

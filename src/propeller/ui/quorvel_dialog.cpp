@@ -28,6 +28,7 @@
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/larrabee.h"
+#include "propeller/propeller_analysis.h"
 
 namespace halvane {
 
@@ -695,6 +696,19 @@ void QuorvelAnalysisDialog::run_analysis() {
         });
 }
 
+namespace {
+
+// The word on a blade that does not propel at the analysed point, on a line
+// of its own; empty for one that does.
+QString propulsion_line(const QuorvelResult& r) {
+    const char* note = propeller_analysis::propulsion_note(r.thrust, r.power);
+    if (*note == '\0') return {};
+    return QStringLiteral("<br><span style='color:#a51d20;'>") + halvane::tr(QString::fromUtf8(note)) +
+           QStringLiteral("</span>");
+}
+
+}  // namespace
+
 void QuorvelAnalysisDialog::_show_analysis(const QuorvelResult& r) {
     _analysis = r;
     plot_cl->set_series({series(QStringLiteral("Standard"), _design.r, _design.cls),
@@ -706,7 +720,7 @@ void QuorvelAnalysisDialog::_show_analysis(const QuorvelResult& r) {
                         QStringLiteral(" W</b><br><b>効率 η = ") + fixed_text(r.efficiency, 2) +
                         QStringLiteral(" %</b><br>(") + fixed_text(r.condition.rpm, 0) + QStringLiteral(" rpm / ") +
                         fixed_text(r.condition.uinf, 2) + QStringLiteral(" m/s / 収束 ") +
-                        QString::number(r.iterations) + QStringLiteral(" 回)"));
+                        QString::number(r.iterations) + QStringLiteral(" 回)") + propulsion_line(r));
 }
 
 }  // namespace halvane

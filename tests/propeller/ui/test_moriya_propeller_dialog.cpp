@@ -107,6 +107,36 @@ TEST(MoriyaReport, EfficiencyAboveTheIdealIsFlagged) {
     EXPECT_NE(moriya::summary_text(free).find("\n注意: 効率が運動量理論の理想効率 ηi を超えています。"), std::string::npos);
 }
 
+// A blade that the air drives round, or one whose thrust is turned against
+// its way while the shaft drives it, is said to be so in the summary.
+TEST(MoriyaReport, AWindmillingOrBrakingBladeIsNamed) {
+    moriya::MoriyaSettings s;
+    s.rpm = 10124.0;
+    const moriya::MoriyaResult propelling = moriya::analyze(geometry::PropellerSpec{}, s);
+    ASSERT_GT(propelling.thrust_coefficient, 0.0);
+    ASSERT_GT(propelling.torque_coefficient, 0.0);
+    struct Case {
+        double ct, cq;
+        const char* line;
+    };
+    const Case cases[] = {
+        {propelling.thrust_coefficient, propelling.torque_coefficient, nullptr},
+        {-0.01, 0.002, "\n注意: 推力が負です(プロペラが機体を減速させるブレーキ状態です)。推進効率はありません"},
+        {-0.02, -0.003, "\n注意: 風車状態です(気流がプロペラを回し、軸動力が負です)。推進効率はありません"},
+    };
+    for (const Case& c : cases) {
+        moriya::MoriyaResult r = propelling;
+        r.thrust_coefficient = c.ct;
+        r.torque_coefficient = c.cq;
+        const std::string summary = moriya::summary_text(r);
+        if (c.line == nullptr) {
+            EXPECT_EQ(summary.find("注意:"), std::string::npos) << summary;
+        } else {
+            EXPECT_NE(summary.find(c.line), std::string::npos) << summary;
+        }
+    }
+}
+
 TEST(MoriyaPropellerDialog, ModelDefaults) {
     FakeDesignPrompts prompts;
     auto* target = new FakeDesignTarget;

@@ -25,6 +25,7 @@
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/quorvel_dialog.h"
 #include "propeller/larrabee.h"
+#include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
 
 namespace halvane {
@@ -255,6 +256,26 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
     d.btn_save_csv->click();
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+// The off-design analysis of a blade flown twice as fast as its design speed,
+// where the air drives it round: the result says that it windmills.
+TEST(QuorvelDialog, AnAnalysisOfAWindmillingBladeSaysSo) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
+    a.in_duinf->setValue(8.0);
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_LT(a.analysis()->power, 0.0);
+    EXPECT_TRUE(a.lbl_result->text().endsWith(QStringLiteral("<span style='color:#a51d20;'>") +
+                                              halvane::tr(QString::fromUtf8(propeller_analysis::WINDMILLING)) +
+                                              QStringLiteral("</span>")))
+        << a.lbl_result->text().toStdString();
 }
 
 // The summary's items: joined by an ideographic space in Japanese, by " / "
