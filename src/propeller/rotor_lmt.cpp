@@ -225,12 +225,26 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
     };
     ConvergenceRecord record({max_passages, tolerance});
     VectorXd wake = VectorXd::Zero(n);
+    // A wake held up by momentum moves part of the way, so that the lift it
+    // lowers does not swing it back: half way, and at an element whose move
+    // turns back on the one before without having shrunk to half of it, half
+    // as far again each time. (The innermost element of a blade without a
+    // root cut-out meets the air so slowly that its wake swung for ever
+    // between lifting the element up and pressing it down.)
+    constexpr double LEAST_SHARE = 1.0 / 1024.0;
+    VectorXd share = VectorXd::Constant(n, 0.5), last_move = VectorXd::Zero(n);
     for (int passage = 1; passage <= max_passages; ++passage) {
         const BladeSolution pass = solve_blade(0.0, 0.0, 0.0, wake);
         VectorXd updated = next_wake(wake, pass);
-        // A wake held up by momentum moves half way, so that the lift it
-        // lowers does not swing it back.
-        if (held > 0) updated = 0.5 * (wake + updated);
+        if (held > 0) {
+            const VectorXd move = updated - wake;
+            for (Eigen::Index j = 0; j < n; ++j) {
+                if (move[j] * last_move[j] < 0.0 && std::abs(move[j]) > 0.5 * std::abs(last_move[j]))
+                    share[j] = std::max(0.5 * share[j], LEAST_SHARE);
+            }
+            last_move = move;
+            updated = wake + share.cwiseProduct(move);
+        }
         const double change = (updated - wake).cwiseAbs().maxCoeff();
         wake = updated;
         // A strict test: a zero tolerance never converges.

@@ -198,6 +198,30 @@ TEST(RotorLMT, TheTR657RotorAgainstHoverMomentumTheory) {
     EXPECT_LE(std::pow(r.thrust_coefficient, 1.5) / std::sqrt(2.0) / r.power_coefficient, 1.0);
 }
 
+// The same rotor with its blades reaching the axis, at the window's decay
+// rates: the march settles (the innermost element's wake swung for ever
+// between lifting it up and pressing it down), and the inner fifth of the
+// blade adds the thrust and power that hover blade-element momentum theory
+// with tip loss gives it.
+TEST(RotorLMT, ABladeWithoutARootCutOutSettles) {
+    const double omega = 400.0 * 2 * PI / 60.0;
+    auto rotor = [&](double cutout) {
+        return RotorLMT(RotorGeometry(5.0, 4, omega, 0.3, 10.0 * PI / 180.0, 5.73, cutout, 20, 1.225));
+    };
+    auto bemt = [](double cutout) {
+        return reference::hover_bemt(4, 4 * 0.3 / (PI * 5.0), 5.73, 0.01, cutout,
+                                     [](double) { return 10.0 * PI / 180.0; });
+    };
+    const reference::HoverCoefficients whole = bemt(0.0), cut = bemt(0.2);
+    for (double decay : {0.35, 0.5, 0.65, 0.8}) {
+        const HoverResult r = rotor(0.0).solve_hover(decay), c = rotor(0.2).solve_hover(decay);
+        ASSERT_TRUE(r.converged) << decay << ": " << r.convergence.message();
+        ASSERT_TRUE(c.converged) << decay;
+        EXPECT_NEAR((r.thrust_coefficient / c.thrust_coefficient) / (whole.ct / cut.ct), 1.0, 0.01) << decay;
+        EXPECT_NEAR((r.power_coefficient / c.power_coefficient) / (whole.cp / cut.cp), 1.0, 0.01) << decay;
+    }
+}
+
 // A symmetric section at the opposite collective: momentum theory is the
 // same with the flow reversed, so the rotor gives the opposite thrust for the
 // same torque, and the whole induced velocity (now upward) is at least what

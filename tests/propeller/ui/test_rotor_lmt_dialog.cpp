@@ -251,7 +251,9 @@ TEST(RotorLMTDialog, TheStatusTellsAMarchThatDidNotSettle) {
     };
     const std::vector<Case> cases = {
         {"the example", [](RotorLMTDialog&) {}, true},
-        {"no root cutout", [](RotorLMTDialog& d) { d.cutout->setValue(d.cutout->minimum()); }, false},
+        // The innermost element's wake of a blade reaching the axis swung for
+        // ever; it settles now.
+        {"no root cutout", [](RotorLMTDialog& d) { d.cutout->setValue(d.cutout->minimum()); }, true},
         {"smallest radius, the model's blade",
          [](RotorLMTDialog& d) {
              d.use_model->setCurrentIndex(0);
