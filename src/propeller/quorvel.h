@@ -197,7 +197,8 @@ public:
     // convected afresh by the free stream plus the induced velocity of the
     // circulation found. QuorvelError when the power is not matched (within
     // min(sqrt(0.5) W, 0.2 % of the design power)) with the wake settled
-    // within max_outer outer iterations.
+    // within max_outer outer iterations; the message names the wake when the
+    // power was met at the last of them.
     QuorvelResult design_harada(const Progress& progress = {}, int max_outer = 60,
                                 std::optional<uint64_t> seed = std::nullopt) const;
 

@@ -259,6 +259,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     // the change of the wake, each in units of its own tolerance.
     ConvergenceRecord record({max_outer, 1.0});
     double P = 0.0;
+    bool power_met = false;  // at the last outer iteration, before the wake moved on
     WakeRelaxation relaxation;
     VectorXd uu(n), ww(n), uu_trial(n), ww_trial(n);
     std::vector<int> order(static_cast<size_t>(n));
@@ -315,6 +316,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
         // The wake follows the circulation just found: rebuilt when it moved.
         const WakeSpeeds next = _wake_speeds(V, inf, GG);
         const double moved = _wake_change(next, speeds, V);
+        power_met = std::abs(P_design - P) <= power_tolerance;
         if (record.add(std::max(std::abs(P_design - P) / power_tolerance, moved / WAKE_TOLERANCE))) break;
         if (moved > WAKE_TOLERANCE) {
             speeds = relaxation.step(speeds, next, moved);
@@ -324,6 +326,12 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
             P = _thrust_power(CPy, uu, ww, GG, shares, V, omega, power0, false).P;
         }
         power0 += cond_.relax_alpha * (P_design - P);
+    }
+    // The power met while the wake still moved: the wake is what did not
+    // settle, not the power.
+    if (!record.converged() && power_met) {
+        fail("渦法の後流の形が" + std::to_string(max_outer) + "回で定まりませんでした (設計パワー " +
+             cformat("%.1f", P_design) + " W には到達)。\n" + "設計パワー・回転数・半径の組み合わせを見直してください。");
     }
     if (!record.converged()) {
         fail("渦法のパワー合わせ込みが" + std::to_string(max_outer) + "回で収束しませんでした (目標 " +

@@ -234,6 +234,19 @@ TEST(QuorvelHarada, PowerThatCannotBeMatched) {
               "設計パワー・回転数・半径の組み合わせを見直してください。");
 }
 
+// A heavily loaded model propeller (one blade, 300 W at 5 m/s and 7000 rpm)
+// in the dock's 24 outer iterations: its power is met while its wake still
+// moves, and the message names the wake (it said the power matching had
+// failed, with the power reached shown equal to the target).
+TEST(QuorvelHarada, AWakeThatDoesNotSettleIsNamed) {
+    geometry::PropellerSpec spec = geometry::default_propeller_spec();
+    spec.n_blades = 1;
+    const QuorvelProp p{propeller_analysis::design_condition(spec, {5.0, 7000.0, 300.0, 1.225})};
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.design_harada({}, 24, 1); }),
+              "渦法の後流の形が24回で定まりませんでした (設計パワー 300.0 W には到達)。\n"
+              "設計パワー・回転数・半径の組み合わせを見直してください。");
+}
+
 TEST(QuorvelHarada, CancelledByItsCallbackReturnsNothing) {
     const QuorvelProp p{small()};
     for (int stop_at : {0, 11, 100}) {
