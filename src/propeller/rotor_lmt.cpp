@@ -236,8 +236,11 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
     for (int passage = 1; passage <= max_passages; ++passage) {
         const BladeSolution pass = solve_blade(0.0, 0.0, 0.0, wake);
         VectorXd updated = next_wake(wake, pass);
+        // The residual is the whole move the passage asks for, not the damped
+        // share of it that is taken, so a short step never passes for a settled wake.
+        const VectorXd move = updated - wake;
+        const double change = move.cwiseAbs().maxCoeff();
         if (held > 0) {
-            const VectorXd move = updated - wake;
             for (Eigen::Index j = 0; j < n; ++j) {
                 if (move[j] * last_move[j] < 0.0 && std::abs(move[j]) > 0.5 * std::abs(last_move[j]))
                     share[j] = std::max(0.5 * share[j], LEAST_SHARE);
@@ -245,7 +248,6 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
             last_move = move;
             updated = wake + share.cwiseProduct(move);
         }
-        const double change = (updated - wake).cwiseAbs().maxCoeff();
         wake = updated;
         // A strict test: a zero tolerance never converges.
         if (record.add(change) && change < tolerance) break;
