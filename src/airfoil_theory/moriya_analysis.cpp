@@ -11,7 +11,6 @@
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
-#include "common/cubic_spline.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -40,15 +39,10 @@ bool within_check(double value, double other, double floor) {
 const char* const VORTICITY_CHECK_NOTE =
     "循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は"
     "未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。";
-// A 1941 point is shown when its lift is within PANEL_CHECK_CL (of 0.1 when
-// the lift is smaller) and its suction peak within PANEL_CHECK_PEAK (plus
-// 0.1) of the panel solution on PANEL_CHECK_STATIONS stations a surface.
-constexpr double PANEL_CHECK_CL = 0.015;
+// A 1941 point is shown when its lift passes the panel check
+// (theory_adapter::lift_agrees_with_panels) and its suction peak lies within
+// PANEL_CHECK_PEAK (plus 0.1) of the panel solution's.
 constexpr double PANEL_CHECK_PEAK = 0.2;
-// The reference must be finer than the check: at 120 stations a surface the
-// panel lift of NACA 2412 still moves by 0.006 on refinement, four times what
-// the check resolves near zero lift; at 400 it is within 0.0002 of 1000.
-constexpr int PANEL_CHECK_STATIONS = 400;
 
 std::string text_setting(const Json& settings, const char* key, const char* fallback) {
     if (!settings.is_object() || !settings.contains(key)) return fallback;
@@ -182,33 +176,13 @@ void withhold(TheoryPoint& p) {
     p.cp.reset();
 }
 
-// The contour of the surface tables as the panel reference sees it: one
-// natural cubic spline over the chord length of the table points, from the
-// trailing edge along the upper surface round the nose and back along the
-// lower, sampled at PANEL_CHECK_STATIONS stations a surface that close in
-// on both ends. Straight lines between the points would give the panels a
-// corner at every point of the nose, where the potential flow's speed grows
-// without bound as the panels shrink: a suction peak of the polygon, not of
-// the section.
+// The contour of the surface tables as the panel reference sees it
+// (theory_adapter::smooth_contour).
 std::pair<Array, Array> smooth_reference_contour(const ma::AirfoilGeometry& g) {
-    const Eigen::Index nu = g.upper_x.size(), nl = g.lower_x.size();
-    Eigen::MatrixXd points(nu + nl - 1, 2);
-    for (Eigen::Index k = 0; k < nu; ++k) points.row(k) << g.upper_x[nu - 1 - k], g.upper_y[nu - 1 - k];
-    for (Eigen::Index k = 1; k < nl; ++k) points.row(nu - 1 + k) << g.lower_x[k], g.lower_y[k];
-    Eigen::VectorXd t(points.rows());
-    t[0] = 0.0;
-    for (Eigen::Index k = 1; k < points.rows(); ++k) t[k] = t[k - 1] + (points.row(k) - points.row(k - 1)).norm();
-    const NaturalCubicSpline spline(t, points);
-    const double nose = t[nu - 1], end = t[points.rows() - 1];
-    const Eigen::Index n = PANEL_CHECK_STATIONS;
-    Eigen::VectorXd s(2 * n + 1);
-    for (Eigen::Index k = 0; k <= n; ++k) {
-        const double c = 0.5 * (1.0 - std::cos(kPi * static_cast<double>(k) / static_cast<double>(n)));
-        s[k] = c * nose;
-        s[2 * n - k] = end - c * (end - nose);
-    }
-    const Eigen::MatrixXd sampled = spline(s);
-    return {sampled.col(0).array(), sampled.col(1).array()};
+    Eigen::MatrixX2d upper(g.upper_x.size(), 2), lower(g.lower_x.size(), 2);
+    upper << g.upper_x.matrix(), g.upper_y.matrix();
+    lower << g.lower_x.matrix(), g.lower_y.matrix();
+    return ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS);
 }
 
 // The 1941 mapping, truncated at its modes, can miss the lift by some per
@@ -239,7 +213,7 @@ int check_against_panels(const ma::MoriyaResult& m, double chord_angle, TheoryRe
         double mapped_peak = 0.0;
         for (const double v : cp)
             if (std::isfinite(v)) mapped_peak = std::min(mapped_peak, v);
-        const bool lift_ok = std::abs(p.values.at("CL").value() - cl) <= PANEL_CHECK_CL * std::max(std::abs(cl), 0.1);
+        const bool lift_ok = ta::lift_agrees_with_panels(p.values.at("CL").value(), cl);
         const bool peak_ok = std::abs(mapped_peak - peak) <= PANEL_CHECK_PEAK * std::abs(peak) + 0.1;
         if (lift_ok && peak_ok) continue;
         withhold(p);

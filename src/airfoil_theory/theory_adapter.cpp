@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cubic_spline.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 
@@ -292,6 +293,38 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
         throw InvalidValue(kClosureCrosses);
     }
     return gap;
+}
+
+std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,
+                                                         int stations) {
+    const Eigen::Index nu = upper.rows(), nl = lower.rows();
+    Eigen::MatrixXd points(nu + nl - 1, 2);
+    Eigen::Index rows = 0;
+    const auto add = [&](const Eigen::RowVector2d& p) {
+        if (rows == 0 || p != Eigen::RowVector2d(points.row(rows - 1))) points.row(rows++) = p;
+    };
+    for (Eigen::Index k = nu - 1; k >= 0; --k) add(upper.row(k));
+    const Eigen::Index nose_row = rows - 1;
+    for (Eigen::Index k = 1; k < nl; ++k) add(lower.row(k));
+    points.conservativeResize(rows, 2);
+    Eigen::VectorXd t(rows);
+    t[0] = 0.0;
+    for (Eigen::Index k = 1; k < rows; ++k) t[k] = t[k - 1] + (points.row(k) - points.row(k - 1)).norm();
+    const NaturalCubicSpline spline(t, points);
+    const double nose = t[nose_row], end = t[rows - 1];
+    const Eigen::Index n = stations;
+    Eigen::VectorXd s(2 * n + 1);
+    for (Eigen::Index k = 0; k <= n; ++k) {
+        const double c = 0.5 * (1.0 - std::cos(std::numbers::pi * static_cast<double>(k) / static_cast<double>(n)));
+        s[k] = c * nose;
+        s[2 * n - k] = end - c * (end - nose);
+    }
+    const Eigen::MatrixXd sampled = spline(s);
+    return {sampled.col(0).array(), sampled.col(1).array()};
+}
+
+bool lift_agrees_with_panels(double cl, double panel_cl) {
+    return std::abs(cl - panel_cl) <= PANEL_CHECK_CL * std::max(std::abs(panel_cl), 0.1);
 }
 
 std::string trailing_edge_note(double gap) {

@@ -106,4 +106,29 @@ bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
 // The log line that says a gap was closed.
 std::string trailing_edge_note(double gap);
 
+// Two surface tables (rows (x, y) in ascending x, both from the leading
+// edge) read as one smooth contour for a panel solution: one natural cubic
+// spline over the chord length of the points, from the trailing edge along
+// `upper` round the nose and back along `lower`, sampled at `stations`
+// stations a surface that close in on both ends. The first row of `lower`
+// stands for the nose and is left out (it may be a point a rounding error
+// ahead of it), and so is any row that repeats the one before it. Straight lines
+// between the points would give the panels a corner at every point of the
+// nose, where the potential flow's speed grows without bound as the panels
+// shrink: a suction peak of the polygon, not of the section.
+std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,
+                                                         int stations);
+
+// A mapping method's lift is held against the panel solution of the smooth
+// contour of its surface tables on PANEL_CHECK_STATIONS stations a surface;
+// the point is shown when the two lie within PANEL_CHECK_CL of the panel
+// lift (of 0.1 when that is smaller). The reference must be finer than the
+// check: at 120 stations a surface the panel lift of NACA 2412 still moves by
+// 0.006 on refinement, four times what the check resolves near zero lift; at
+// 400 it is within 0.0002 of 1000.
+inline constexpr double PANEL_CHECK_CL = 0.015;
+inline constexpr int PANEL_CHECK_STATIONS = 400;
+// Whether a lift passes that check against the panel lift (false for a NaN).
+bool lift_agrees_with_panels(double cl, double panel_cl);
+
 }  // namespace halvane::theory_adapter

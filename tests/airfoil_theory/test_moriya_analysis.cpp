@@ -419,6 +419,27 @@ TEST(MoriyaAnalysisRun, CatalogueFilesKeepTheirModerateAnglesAtTheDefaults) {
     }
 }
 
+// Files as the catalogue stores them (repaired) whose chord frame puts a
+// contour point a rounding error ahead of the nose: the panel check still
+// reads the surface tables, and the points it shows carry the panel lift.
+TEST(MoriyaAnalysisRun, RepairedCatalogueFilesPassThroughThePanelCheck) {
+    for (const char* file : {"goe775.dat", "goe776.dat"}) {
+        SCOPED_TRACE(file);
+        HALVANE_NEED_AIRFOIL_DATA(file);
+        const Eigen::MatrixX2d coords =
+            database::parse_dat(halvane::testing::airfoil_data_dir() / file, true).coordinates;
+        const Json settings = {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}};
+        TheoryResult r;
+        ASSERT_NO_THROW(r = moriya_analysis::run(file, coords, settings).result);
+        ASSERT_EQ(r.points.size(), 3u);
+        for (const TheoryPoint& p : r.points) {
+            ASSERT_TRUE(p.converged) << p.request << "\n" << r.log;
+            const double reference = qspec_panel::solve(coords.col(0).array(), coords.col(1).array(), p.request).cl();
+            EXPECT_NEAR(value(p, "CL"), reference, 0.02 * std::max(std::abs(reference), 0.1)) << p.request;
+        }
+    }
+}
+
 TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {
     // A flat plate traced twice: every coefficient vanishes. (At an angle its
     // leading-edge suction peak is a spike that withholds the run.)
