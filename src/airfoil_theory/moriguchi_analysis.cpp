@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "airfoil_theory/qspec_panel.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/log.h"
@@ -219,6 +220,25 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
         result.points.push_back(std::move(point));
     }
 
+    // The trigonometric series of the mapping grid can miss the lift of a
+    // section by per cent while the passes settle (a nose or a reflex finer
+    // than the grid's points): each point is held against the panel solution
+    // of the contour the mapping reads and not shown when the lifts disagree.
+    int withheld = 0;
+    if (settled) {
+        std::vector<double> shown;
+        for (const TheoryPoint& p : result.points) shown.push_back(p.request);
+        const auto [px, py] =
+            theory_adapter::smooth_contour(airfoil.upper(), airfoil.lower(), theory_adapter::PANEL_CHECK_STATIONS);
+        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, shown);
+        for (size_t k = 0; k < flows.size(); ++k) {
+            TheoryPoint& p = result.points[k];
+            if (theory_adapter::lift_agrees_with_panels(p.values.at("CL").value(), flows[k].cl())) continue;
+            p.converged = false;
+            ++withheld;
+        }
+    }
+
     std::vector<std::string> log{
         "森口繁一『二次元ポテンシャル論に關する事――翼型の特性計算法』日本航空學會誌 5(35), 1938, pp.223–230.",
         "共役Fourier積分: p.225 / 揚力・表面速度: pp.226–227 / 数値積分・逐次近似: pp.227–228",
@@ -243,6 +263,12 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
         log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
     } else if (!settled) {
         log.push_back("警告: 写像の逐次近似: " + map.convergence.message() + "。全点を未収束として扱います。");
+        log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
+    }
+    if (withheld > 0) {
+        log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                      " 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います"
+                      "（半周分割数 m を増やしてください）。");
         log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

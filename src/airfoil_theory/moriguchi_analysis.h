@@ -19,7 +19,10 @@
 // pass count first, whose circle or residuals are not finite, or whose
 // residual grew over the passes, gives points marked as not converged, and
 // the log says so with the pass count, the last correction and the
-// tolerance.
+// tolerance. A point of a settled mapping whose lift fails the panel check
+// (theory_adapter::lift_agrees_with_panels, on the smooth contour of the
+// surfaces the mapping reads) is marked as not converged as well, and the log
+// counts such points and asks for a finer grid.
 #pragma once
 
 #include <Eigen/Core>

@@ -5039,6 +5039,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"パネル法の確認: ", "Check against the panel method: "},
     {" 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L or by 20 % or more in the suction peak at the leading edge, so "},
     {"結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。", "no results are given (the truncation order of the mapping is too low, or there is a false suction peak at the leading edge)."},
+    {" 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います（半周分割数 m を増やしてください）。", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L, so they count as not converged (raise Half-Circle Divisions m)."},
     {"式27", "eq. 27"},
     {"式9", "eq. 9"},
     {"%弦 を各面の剪断で平均後縁点に寄せて閉じました（開いたままでは岐点条件が片面にしか課されず、", "% of chord, closed by shearing each surface to the mean trailing-edge point (left open, the stagnation condition would act on one surface only and "},

@@ -13,6 +13,7 @@
 #include "cancel_during_mapping.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriguchi_analysis.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "common/errors.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -444,6 +445,33 @@ TEST(MoriguchiAnalysis, OpenTrailingEdgeIsClosedBeforeMapping) {
     const MoriguchiRun t = single_angle(turned, 20);
     EXPECT_NEAR(beta_deg(t), -4.21, 0.05);
     EXPECT_NE(t.result.log.find("後縁の開き 0.00252"), std::string::npos);
+}
+
+// Catalogue files as stored (repaired). On a section whose nose the default
+// grid does not resolve the mapping settles all the same, with a lift up to a
+// fifth off a panel solution of the file's points: such points are not shown,
+// and the log says why. Every point shown carries the panel lift.
+TEST(MoriguchiAnalysis, PointsOfCatalogueFilesAreHeldToAPanelSolution) {
+    struct Case {
+        const char* file;
+        bool all_shown;
+    };
+    for (const Case& c : {Case{"e387.dat", true}, Case{"eh2510.dat", false}, Case{"PW51i.dat", false}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        const MoriguchiRun r = run(c.file, coords, {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
+        ASSERT_EQ(r.result.points.size(), 3u);
+        int shown = 0;
+        for (const TheoryPoint& p : r.result.points) {
+            if (!p.converged) continue;
+            ++shown;
+            const double reference = qspec_panel::solve(coords.col(0).array(), coords.col(1).array(), p.request).cl();
+            EXPECT_NEAR(p.values.at("CL").value(), reference, 0.02 * std::max(std::abs(reference), 0.1)) << p.request;
+        }
+        EXPECT_EQ(shown == 3, c.all_shown);
+        EXPECT_EQ(r.result.log.find("パネル法の確認: ") != std::string::npos, !c.all_shown) << r.result.log;
+    }
 }
 
 TEST(MoriguchiAnalysis, MappingThatDoesNotSettleIsNotConverged) {
