@@ -129,6 +129,8 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
     if (le < 2 || le > m - 3) {
         throw InvalidValue("後縁→上面→前縁→下面→後縁の座標順ではありません");
     }
+    if ((p.row(0) - p.row(m - 1)).norm() > MAX_TE_GAP && !theory_adapter::closes_on_a_surface(p))
+        throw InvalidValue("後縁の開きが翼弦の2%を超える翼型はEpplerコードでは解析できません");
     const double mean_first = p.col(1).head(le + 1).mean();
     const double mean_second = p.col(1).tail(m - le).mean();
     if (mean_first < mean_second) {

@@ -76,8 +76,17 @@ struct EpplerConfig {
 // in on both edges of each surface; the first and last rows are kept, an odd
 // count keeps the leading-edge row as its middle row, and a mirror-symmetric
 // input gives a mirror-symmetric outline at any count. InvalidValue for too
-// few rows, no chord, or a leading edge among the first or last two rows.
+// few rows, no chord, a leading edge among the first or last two rows, or a
+// trailing edge open by more than MAX_TE_GAP chords (the distance of the
+// first and last rows, unless the loop closes_on_a_surface).
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
+
+// The widest trailing-edge base, in chords, the panel method is given. It
+// joins the two trailing-edge points with no condition across the base, and
+// its lift moves off that of a panel solution that carries the flow across
+// the base: by a few per cent at a base of 1 to 2 % of the chord, by a tenth
+// to a half beyond (S9104 with a 3 % base: a third of the lift).
+inline constexpr double MAX_TE_GAP = 0.02;
 
 // What one run hands back.
 struct EpplerRun {

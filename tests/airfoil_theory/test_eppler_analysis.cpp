@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/eppler_analysis.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/theodorsen_naca.h"
@@ -167,6 +168,28 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
         EXPECT_NEAR(*va.at("Top_Xtr"), *vb.at("Top_Xtr"), 0.005) << i;
         EXPECT_NEAR(*va.at("Bot_Xtr"), *vb.at("Bot_Xtr"), 0.005) << i;
         EXPECT_NEAR(*va.at("CD"), *vb.at("CD"), 0.01 * *vb.at("CD")) << i;
+    }
+}
+
+// Catalogue files as stored (repaired): a trailing-edge base wider than the
+// panel method takes is refused with the reason (S9104BTE, 3 % of the chord,
+// gave a third of the lift of a panel solution that carries the flow across
+// the base; FX 77-W-270, 4 %, 15 % too much), while a thin open edge is
+// analysed.
+TEST(EpplerAdapter, WideOpenTrailingEdgesOfCatalogueFilesAreRefused) {
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    for (const Case& c : {Case{"s9104BTE.dat", true}, Case{"fx77w270.dat", true}, Case{"s9104.dat", false}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d coords =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        const halvane::Json settings = {{"alpha_start", 4.0}, {"alpha_end", 4.0}, {"want_cp", false}, {"want_bl", false}};
+        const std::string message =
+            halvane::testing::error_message<InvalidValue>([&] { ea::run(c.file, coords, settings); });
+        EXPECT_EQ(message, c.refused ? "後縁の開きが翼弦の2%を超える翼型はEpplerコードでは解析できません" : "(accepted)");
     }
 }
 
