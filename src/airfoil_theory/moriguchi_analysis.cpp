@@ -226,11 +226,11 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     // of the contour the mapping reads and not shown when the lifts disagree.
     int withheld = 0;
     if (settled) {
-        std::vector<double> shown;
-        for (const TheoryPoint& p : result.points) shown.push_back(p.request);
+        std::vector<double> requests;
+        for (const TheoryPoint& p : result.points) requests.push_back(p.request);
         const auto [px, py] =
             theory_adapter::smooth_contour(airfoil.upper(), airfoil.lower(), theory_adapter::PANEL_CHECK_STATIONS);
-        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, shown);
+        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
         for (size_t k = 0; k < flows.size(); ++k) {
             TheoryPoint& p = result.points[k];
             if (theory_adapter::lift_agrees_with_panels(p.values.at("CL").value(), flows[k].cl())) continue;
