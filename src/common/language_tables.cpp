@@ -5039,6 +5039,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"パネル法の確認: ", "Check against the panel method: "},
     {" 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L or by 20 % or more in the suction peak at the leading edge, so "},
     {"結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。", "no results are given (the truncation order of the mapping is too low, or there is a false suction peak at the leading edge)."},
+    {"後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません", "The Mizuno BEM cannot analyse an airfoil whose trailing-edge ends lie 1 % of the chord or more apart along the chord"},
     {"後縁の開きが翼弦の2%を超える翼型はEpplerコードでは解析できません", "The Eppler code cannot analyse an airfoil whose trailing edge is open by more than 2 % of the chord"},
     {" 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います（半周分割数 m を増やしてください）。", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L, so they count as not converged (raise Half-Circle Divisions m)."},
     {"式27", "eq. 27"},

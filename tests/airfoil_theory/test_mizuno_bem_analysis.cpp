@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/mizuno_bem.h"
 #include "airfoil_theory/mizuno_bem_analysis.h"
 #include "airfoil_theory/theodorsen_naca.h"
@@ -176,5 +177,23 @@ TEST(MizunoBemAnalysis, LoopThatDoesNotStartAtItsTrailingEdge) {
         Eigen::MatrixXd c(m + (repeated ? 1 : 0), 2);
         for (Eigen::Index k = 0; k < c.rows(); ++k) c.row(k) = kt.coordinates.row((start + k) % m);
         EXPECT_NEAR(cl_at_4(c), exact, 0.015 * exact);
+    }
+}
+
+// Catalogue files as stored (repaired). NACA 23021 is listed without its upper
+// trailing-edge points: the closed loop still ends 5 % of the chord apart
+// along it, and the run refuses it with the reason instead of a lift of -2.5;
+// NACA 6412, whose ends meet, is analysed.
+TEST(MizunoBemAnalysis, TrailingEdgeEndsApartAlongTheChordAreRefused) {
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    for (const Case& c : {Case{"naca23021.dat", true}, Case{"naca6412.dat", false}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run(c.file, coords, kFour); }),
+                  c.refused ? "後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません" : "(accepted)");
     }
 }
