@@ -232,6 +232,8 @@ const char* const W4 = "ボックスウェブの板厚が足りない断面が�
 const char* const W5 =
     "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。";
 const char* const W6 = "上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
+const char* const W7 =
+    "全機 CLmax を超える揚力係数の荷重ケースがあります (VD か VC が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
 
 // Why a spar whose strengthening rounds ran out is no sized spar.
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
@@ -530,8 +532,18 @@ SparResult solve_spar(const SparInputs& in) {
     // 11. Spanwise loads of every case; the net panel loads are kept in the
     // cases' order for the moments between the stations.
     std::vector<ArrayXd> net_panel_loads;
+    bool past_stall = false;
     for (auto& c : cases) {
-        const double alpha = alpha_of(c.cl), cd = drag_of(c.cl);
+        // A case asking for more lift than CLmax (a dive or cruise speed too
+        // low for its load factor) lies past the stall. There the polar's
+        // angle (the simple polar's straight line runs on to any angle) would
+        // turn most of the lift away from the spar's normal axis, and the
+        // spar would be sized for a fraction of the case's load factor. Its
+        // lift is resolved at the angle and drag of CLmax instead, so that
+        // the spar carries the load factor asked for.
+        past_stall = past_stall || c.cl > in.cl_max * (1.0 + 1e-9);
+        const double resolved = std::min(c.cl, in.cl_max);
+        const double alpha = alpha_of(resolved), cd = drag_of(resolved);
         require(std::isfinite(alpha) && std::isfinite(cd), "翼型の極曲線が数でない値を返しました");
         resolve_axes(c, alpha, cd, in.cm_ac, in.axis_position, in.axis_angle_deg);
         const double pressure = c.speed * c.speed / LIFT_CONSTANT;
@@ -550,6 +562,7 @@ SparResult solve_spar(const SparInputs& in) {
         net_panel_loads.push_back(net_panel);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
+    if (past_stall) r.warnings.emplace_back(W7);
 
     // 12. Design case: the largest absolute net root moment, the first on a tie.
     const CaseLoads* design = nullptr;
