@@ -534,15 +534,17 @@ SparResult solve_spar(const SparInputs& in) {
     std::vector<ArrayXd> net_panel_loads;
     bool past_stall = false;
     for (auto& c : cases) {
-        // A case asking for more lift than CLmax (a dive or cruise speed too
-        // low for its load factor) lies past the stall. There the polar's
-        // angle (the simple polar's straight line runs on to any angle) would
-        // turn most of the lift away from the spar's normal axis, and the
-        // spar would be sized for a fraction of the case's load factor. Its
-        // lift is resolved at the angle and drag of CLmax instead, so that
-        // the spar carries the load factor asked for.
-        past_stall = past_stall || c.cl > in.cl_max * (1.0 + 1e-9);
-        const double resolved = std::min(c.cl, in.cl_max);
+        // A case asking for more lift than CLmax, up or down (a dive or
+        // cruise speed too low for its load factor), lies past the stall.
+        // There the polar's angle (the simple polar's straight line runs on
+        // to any angle) would turn most of the lift away from the spar's
+        // normal axis, and the spar would be sized for a fraction of the
+        // case's load factor. Its lift is resolved at the angle and drag of
+        // ±CLmax instead, so that the spar carries the load factor asked for.
+        // No negative stall is given; CLmax in the negative sense bounds the
+        // angle without narrowing any angle the wing can reach.
+        past_stall = past_stall || std::fabs(c.cl) > in.cl_max * (1.0 + 1e-9);
+        const double resolved = std::clamp(c.cl, -in.cl_max, in.cl_max);
         const double alpha = alpha_of(resolved), cd = drag_of(resolved);
         require(std::isfinite(alpha) && std::isfinite(cd), "翼型の極曲線が数でない値を返しました");
         resolve_axes(c, alpha, cd, in.cm_ac, in.axis_position, in.axis_angle_deg);

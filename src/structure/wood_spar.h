@@ -247,10 +247,10 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // than its two box webs, and a section polar that gives no number. A spar
 // whose flanges the strengthening rounds could not bring within the
 // allowables between the stations comes back with its convergence record
-// not converged. A case asking for a lift coefficient beyond CLmax (a dive or
-// cruise speed too low for its load factor) is resolved onto the spar's axes
-// at the angle of attack and drag of CLmax, with a warning, so that the spar
-// carries the case's whole load factor.
+// not converged. A case asking for a lift coefficient beyond ±CLmax (a dive
+// or cruise speed too low for its load factor) is resolved onto the spar's
+// axes at the angle of attack and drag of ±CLmax, with a warning, so that the
+// spar carries the case's whole load factor.
 SparResult solve_spar(const SparInputs& inputs);
 
 }  // namespace halvane::structure

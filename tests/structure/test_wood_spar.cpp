@@ -345,33 +345,43 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
 }
 
 TEST(WoodSparSolve, ACaseBeyondCLmaxCarriesItsWholeLoadFactor) {
-    // Case D at 6 G: at 14 m/s it needs CL 2.72 of a wing whose CLmax is
-    // 1.59, at 9 and 7.6 m/s CL 6.58 and 9.23. Whatever its speed, the spar
-    // must carry the load factor asked for; the wing never flies past the
-    // angle of CLmax (α = CLmax/2π rad = 14.5° on the built-in polar), so the
-    // normal force of its lift is at least n·W·cos α over the wing half.
+    // Case D at ±6 G: at 14 m/s it needs |CL| 2.72 of a wing whose CLmax is
+    // 1.59, at 9 and 7.6 m/s 6.58 and 9.23. Whatever its speed, the spar must
+    // carry the load factor asked for; the wing never flies past the angle
+    // of CLmax (|α| = CLmax/2π rad = 14.5° on the built-in polar, taken for
+    // either sense), so the normal force of its lift is at least
+    // |n|·W·cos α over the wing half.
     const char* const warning =
         "全機 CLmax を超える揚力係数の荷重ケースがあります (VD か VC が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
-    const auto spar = [](double dive) {
+    const auto spar = [](double n2, double dive) {
         SparInputs in;
         in.stations = tapered();
         in.n1 = 2.0;
-        in.n2 = 6.0;
+        in.n2 = n2;
         in.speed_dive = dive;
         return std::pair{in, solve_spar(in)};
     };
-    const SparResult fast = spar(20.0).second;  // CL 1.33: within CLmax
-    EXPECT_EQ(std::count(fast.warnings.begin(), fast.warnings.end(), warning), 0);
-    for (const double dive : {14.0, 9.0, 7.6}) {
-        const auto [in, r] = spar(dive);
+    struct Row {
+        double n2, dive;
+    };
+    for (const Row& row : {Row{6.0, 14.0}, Row{6.0, 9.0}, Row{6.0, 7.6}, Row{-6.0, 14.0}, Row{-6.0, 7.6}}) {
+        const auto [in, r] = spar(row.n2, row.dive);
         const CaseLoads& d = r.cases.at("D");
-        ASSERT_GT(d.load_case.cl, in.cl_max) << dive;
+        ASSERT_GT(std::fabs(d.load_case.cl), in.cl_max) << row.n2 << " " << row.dive;
         double half_area = 0.0;  // m²
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
             half_area += 0.5 * (r.chord_mm[i] + r.chord_mm[i + 1]) * (r.station_mm[i + 1] - r.station_mm[i]) / 1e6;
         const double stall = in.cl_max / (2.0 * std::numbers::pi);
-        EXPECT_GE(d.shear_n[0], in.n2 * in.mass_kg * half_area / in.area_m2 * std::cos(stall) * (1.0 - 1e-9)) << dive;
-        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 1) << dive;
+        EXPECT_GE(std::fabs(d.shear_n[0]),
+                  std::fabs(in.n2) * in.mass_kg * half_area / in.area_m2 * std::cos(stall) * (1.0 - 1e-9))
+            << row.n2 << " " << row.dive;
+        EXPECT_GT(d.shear_n[0] * in.n2, 0.0) << row.n2 << " " << row.dive;
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 1) << row.n2 << " " << row.dive;
+    }
+    // Within CLmax (|CL| 1.33 at 20 m/s) nothing is said.
+    for (const double n2 : {6.0, -6.0}) {
+        const SparResult r = spar(n2, 20.0).second;
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 0) << n2;
     }
 }
 
