@@ -97,6 +97,15 @@ TEST(SnapMessage, SignAndUpperCaseAxis) {
     EXPECT_EQ(snap_view_message("x", -1.0), "標準ビュー(-X)に切り替えました");
     EXPECT_EQ(snap_view_message("z", 1.0), "標準ビュー(+Z)に切り替えました");
     EXPECT_EQ(snap_view_message("y", 0.0), "標準ビュー(-Y)に切り替えました");
+    // The status bar shows it in English as one sentence, for every view.
+    set_current_language(LANG_EN);
+    for (const char* axis : {"x", "y", "z"}) {
+        for (const double sign : {1.0, -1.0}) {
+            const std::string view = std::string(sign > 0 ? "+" : "-") + char(axis[0] - 'a' + 'A');
+            EXPECT_EQ(tr(snap_view_message(axis, sign)), "Switched to the standard view (" + view + ")") << view;
+        }
+    }
+    set_current_language(LANG_JA);
 }
 
 TEST(AboutText, ThirtyLinesWithSettingsAndSummaries) {

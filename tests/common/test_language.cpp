@@ -62,6 +62,11 @@ TEST_F(English, WorkedExamples) {
         // count before it ("2 models not converged: ..." read as one).
         {"CFRP空力弾性解析完了: 2モデル\u3000収束しなかったもの 1モデル",
          "CFRP aeroelastic analysis finished: 2 models / not converged: 1 model"},
+        // The lattice tabs' column and curve of the section lift coefficient.
+        {"断面cl", "Section cl"},
+        {"誘導角[°]", "Induced angle [°]"},
+        {"NAL TR-657 の検証例(R=5 m / 4枚 / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)",
+         "NAL TR-657 validation case (R=5 m / 4 blades / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }

@@ -107,9 +107,8 @@ void AnalysisAircraftPicker::refresh() {
     rows = std::move(fresh);
     // Set again on every refresh, after the language manager has seen the
     // box: shown in the current language here.
-    setTitle(halvane::tr(QStringLiteral("機体データベース（") + q(aircraft::kind_label(kind)) +
-                         QStringLiteral("） — 解析する機体を選ぶ") + QChar(0x3000) + QStringLiteral("登録 ") +
-                         QString::number(rows.size()) + QStringLiteral(" 機")));
+    setTitle(halvane::tr(QStringLiteral("機体データベース（%1） — 解析する機体を選ぶ　登録 %2 機"))
+                 .arg(halvane::tr(q(aircraft::kind_label(kind))), QString::number(rows.size())));
     table->setRowCount(static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];

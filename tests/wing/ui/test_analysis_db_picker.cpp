@@ -83,6 +83,12 @@ TEST(AnalysisAircraftPicker, ListsTheKindWithTitleColumnsAndNoSelection) {
     other.set_kind(aircraft::KIND_HPA);
     EXPECT_EQ(other.title(), QStringLiteral("機体データベース（人力プロペラ機） — 解析する機体を選ぶ　登録 0 機"));
     EXPECT_EQ(other.table->rowCount(), 0);
+
+    // In English the count stays apart from the request before it.
+    set_current_language(LANG_EN);
+    other.set_kind(aircraft::KIND_GLIDER);
+    set_current_language(LANG_JA);
+    EXPECT_EQ(other.title().toStdString(), "Aircraft Database (Glider) — Choose the Aircraft to Analyse / 2 stored");
 }
 
 TEST(AnalysisAircraftPicker, SelectionNoteApplyAndRestore) {
