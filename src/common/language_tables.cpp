@@ -3082,6 +3082,8 @@ constexpr TranslationEntry EXACT[] = {
     {"機体データベース — 解析する機体を選ぶ", "Aircraft Database — Choose the Aircraft to Analyse"},
     {"未解析", "Not analysed"},
     {"楕円型循環分布", "Elliptic loading"},
+    {"(n+1)番目\nの楕円翼", "(n+1)th\nellipse"},
+    {"n = 1番目\nの楕円翼", "n = 1st\nellipse"},
     {"断面cl", "Section cl"},
     {"誘導角[°]", "Induced angle [°]"},
     {"NAL TR-657 の検証例(R=5 m / 4枚 / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)",

@@ -118,7 +118,7 @@ void JonesPlot::paintEvent(QPaintEvent*) {
 
     const QString text = message();
     if (!text.isEmpty()) {
-        p.drawText(plot, Qt::AlignCenter, text);
+        p.drawText(plot, Qt::AlignCenter, halvane::tr(text));
         return;
     }
     const auto [x, curves] = *this->curves();

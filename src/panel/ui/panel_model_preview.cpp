@@ -214,7 +214,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1.0, BACK_BOTTOM);
     painter.fillRect(rect(), gradient);
     painter.setPen(TITLE_COLOR);
-    painter.drawText(QRectF(0, 4, w, 18), Qt::AlignCenter, QString::fromUtf8(TITLE));
+    painter.drawText(QRectF(0, 4, w, 18), Qt::AlignCenter, halvane::tr(QString::fromUtf8(TITLE)));
     if (!has_model()) {
         painter.drawText(rect(), Qt::AlignCenter, halvane::tr(note_));
         return;

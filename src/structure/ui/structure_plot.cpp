@@ -123,7 +123,7 @@ void StructurePlot::paintEvent(QPaintEvent*) {
         }
         p.drawLine(right + 10, legend_y, right + 30, legend_y);
         p.setPen(QPen(AXIS, 1));
-        const QString label = metrics.elidedText(QString::fromStdString(c.label), Qt::ElideRight, std::max(W - right - 42, 40));
+        const QString label = metrics.elidedText(halvane::tr(QString::fromStdString(c.label)), Qt::ElideRight, std::max(W - right - 42, 40));
         p.drawText(right + 35, legend_y + 4, label);
         legend_y += 17;
     }

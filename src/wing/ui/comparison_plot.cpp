@@ -127,7 +127,7 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
         }
         p.drawLine(area.right() + 10, entry, area.right() + 30, entry);
         p.setPen(AXIS);
-        const QString label = QFontMetrics(p.font()).elidedText(QString::fromStdString(m->label), Qt::ElideRight, room);
+        const QString label = QFontMetrics(p.font()).elidedText(halvane::tr(QString::fromStdString(m->label)), Qt::ElideRight, room);
         p.drawText(area.right() + 36, entry + 4, label);
         entry += 16;
     }

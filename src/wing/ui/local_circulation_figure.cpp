@@ -50,7 +50,7 @@ void LocalCirculationFigure::_arrow(QPainter& painter, double x1, double y1, dou
 }
 
 void LocalCirculationFigure::_text(QPainter& painter, double x, double y, const QString& text, Qt::Alignment align) {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = halvane::tr(text).split(QLatin1Char('\n'));
     const double left = align == Qt::AlignLeft ? x : align == Qt::AlignHCenter ? x - 100.0 : x - 200.0;
     const double step = painter.font().pixelSize() + 2.0;
     const double top = y - 0.5 * step * (lines.size() - 1);
@@ -232,8 +232,8 @@ void LocalCirculationFigure::_draw_superposition(QPainter& p) const {
     p.setPen(pen(THIN, 1.0));
     _font(p, 8);
     p.drawText(QRectF(6, BASE_HEIGHT - 46, BASE_WIDTH - 12, 40), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("後退翼を、翼幅の異なる楕円翼(楕円型循環分布)を入れ子に重ね合わせて表す。"
-                              "左右 k 番目の楕円翼の内端は q = (1\u2212cos(kπ/(m+1)))/2(翼根と翼端の近くで密)。"));
+               halvane::tr(QStringLiteral("後退翼を、翼幅の異なる楕円翼(楕円型循環分布)を入れ子に重ね合わせて表す。"
+                                          "左右 k 番目の楕円翼の内端は q = (1\u2212cos(kπ/(m+1)))/2(翼根と翼端の近くで密)。")));
 }
 
 }  // namespace halvane::wing

@@ -6,8 +6,10 @@
 // window an entry opens is read and closed and must then be gone. The walk
 // fails on an exception that reaches the application's backstop, a warning or
 // critical message box, an entry or text saying that something is not
-// available yet, Japanese left in the English interface, a window that cannot
-// be closed, and a text that does not fit its room or lies over another text
+// available yet, Japanese left in the English interface (figures' painted
+// texts too) and English left in the Japanese one, a placeholder ("%1")
+// left unfilled in either, a window that cannot be closed, and a text that
+// does not fit its room or lies over another text
 // in any window the walk meets (the main window in every mode, each window
 // and dialog an entry opens), both as the window opens on the 1920×1080
 // screen of the walk and at the smallest size the window allows, and on a
@@ -72,6 +74,7 @@
 namespace halvane {
 namespace {
 
+using testing::japanese_problems_of;
 using testing::problems_of;
 using testing::read_modal;
 using testing::ShownText;
@@ -155,7 +158,14 @@ const std::map<QString, QStringList>& PRESSED() {
         {QStringLiteral("構造重量を制約条件とする誘導抵抗最小翼平面形の解析解..."), {QStringLiteral("Jones 最適荷重を計算")}},
         {QStringLiteral("強度計算と構造法の実際..."), {QStringLiteral("選択したLLT荷重で構造計算"), QStringLiteral("桁を計算")}},
         {QStringLiteral("空力弾性解析..."), {QStringLiteral("空力弾性解析を実行")}},
-        {QStringLiteral("空力FEM弾性解析..."), {QStringLiteral("空力＋CFRP FEM連成計算")}}};
+        {QStringLiteral("空力FEM弾性解析..."), {QStringLiteral("空力＋CFRP FEM連成計算")}},
+        {QStringLiteral("揚力線理論群全計算＋比較…"), {QStringLiteral("全手法をまとめて計算")}},
+        {QStringLiteral("SCGRA2 — 10 m飛行距離最適化…"), {QStringLiteral("10 mから最適化を実行")}},
+        {QStringLiteral("SCGRA3 — 1996論文モデル…"), {QStringLiteral("論文条件で最適化を実行（初期高度20 m）")}},
+        {QStringLiteral("DCNLP — 10 m飛行距離最適化…"), {QStringLiteral("10 mから最適化を実行")}},
+        // With the defaults it tells that the speed distribution is not edited yet.
+        {QStringLiteral("Qspec逆設計（カーソル編集）…"), {QStringLiteral("翼型を作る (EXEC)")}},
+        {QStringLiteral("翼型自動選定＋最大飛距離 探索(GA)…"), {QStringLiteral("候補翼型を確認")}}};
     return pressed;
 }
 
@@ -511,7 +521,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     QStringList found;
     std::set<QString> reported;
     for (const ShownText& text : walk.texts.texts) {
-        QStringList problems = english ? problems_of(text) : QStringList();
+        QStringList problems = english ? problems_of(text) : japanese_problems_of(text);
         if (says_not_available(text.shown)) problems << "not available";
         if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
         found << text.where + ": \"" + text.shown + "\"" +
@@ -525,6 +535,32 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts that do not fit or overlap:\n"
                                    << misfits.join('\n').toStdString();
     EXPECT_GT(walk.triggered, 200);
+}
+
+// What the Japanese walk calls English left or a placeholder unfilled, and
+// what it leaves: units, symbols with subscripts, method names, file names
+// and cited titles.
+TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
+    const struct {
+        const char* text;
+        int problems;
+    } cases[] = {
+        {"反復 300 回で not converged", 1},
+        {"Calculation finished", 1},
+        {"登録 %1 機", 1},
+        {"揚力 %L2 N", 1},
+        {"効率 45.0 %", 0},
+        {"回転数 1200 rpm / 20 m/s", 0},
+        {"Cl max", 0},
+        {"Weissinger-L 法 / Vortex-Ring VLM", 0},
+        {"gliderSIM.db の飛行記録をクリアしました", 0},
+        {"Schrenk『A Simple Approximation Method』の近似法", 0},
+    };
+    for (const auto& c : cases) {
+        const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};
+        EXPECT_EQ(japanese_problems_of(text).size(), c.problems) << c.text;
+    }
+    EXPECT_EQ(problems_of({QStringLiteral("check"), QStringLiteral("Registered %1 aircraft"), QString()}).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ApplicationWalk, ::testing::Values("ja", "en"),

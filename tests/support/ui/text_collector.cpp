@@ -62,18 +62,33 @@ const std::set<QString>& NAMES_WITH_CAPITALS() {
 }
 
 // Texts that are Japanese on purpose in the English interface: the
-// language menu names Japanese in Japanese.
-bool japanese_on_purpose(const ShownText& text) { return text.shown == QStringLiteral("日本語"); }
+// language menu names Japanese in Japanese, and the lattice preview marks
+// the strips it does not number with a dot.
+bool japanese_on_purpose(const ShownText& text) {
+    return text.shown == QStringLiteral("日本語") ||
+           (text.shown == QStringLiteral("・") && text.where.endsWith(QStringLiteral("(painted)")));
+}
+
+// An absolute path (a temporary folder's random name), which holds no words.
+const QString ABSOLUTE_PATH = QStringLiteral("(?:^|(?<=[\\s（(]))/[^\\s（）()]*/[^\\s（）()]+");
+
+// A placeholder of QString::arg ("%1", "%L2") that nothing filled.
+void unfilled_placeholder(const ShownText& text, QStringList& out) {
+    static const QRegularExpression placeholder(QStringLiteral("%L?[1-9]"));
+    const QRegularExpressionMatch found = placeholder.match(text.shown);
+    if (found.hasMatch()) out << "placeholder '" + found.captured() + "' left";
+}
 
 }  // namespace
 
 QStringList problems_of(const ShownText& text) {
     QStringList out;
     if (text.shown.isEmpty()) return out;
-    // Figures paint some texts as written in both languages (their drawings
-    // say which); what the translation made of the others is checked below.
+    unfilled_placeholder(text, out);
+    // Figures paint their own signs and brackets (a full-width "＋" between
+    // drawn terms), which the check of full-width forms below leaves them.
     const bool painted = text.where.endsWith(QStringLiteral("(painted)"));
-    if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text) && !painted) out << "Japanese left";
+    if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text)) out << "Japanese left";
     // Ideographic spacing and punctuation (、。「」【】〜) and the full-width
     // forms (（）：＋％), which English writes in ASCII; a caption of one
     // sign (a zoom button's "＋") is a glyph, not writing.
@@ -88,7 +103,7 @@ QStringList problems_of(const ShownText& text) {
         }
     }
     // Absolute paths (a temporary folder's random name) are not words.
-    static const QRegularExpression path(QStringLiteral("(?:^|(?<=[\\s（(]))/[^\\s（）()]*/[^\\s（）()]+"));
+    static const QRegularExpression path(ABSOLUTE_PATH);
     static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
     for (auto it = word.globalMatch(QString(text.shown).remove(path)); it.hasNext();) {
         const QString token = it.next().captured();
@@ -102,6 +117,25 @@ QStringList problems_of(const ShownText& text) {
     if (text.shown.contains(QStringLiteral("Details")) && !text.original.contains(QStringLiteral("詳細"))) {
         out << "unknown Japanese shown as Details";
     }
+    return out;
+}
+
+QStringList japanese_problems_of(const ShownText& text) {
+    QStringList out;
+    if (text.shown.isEmpty()) return out;
+    unfilled_placeholder(text, out);
+    // The bibliography cites its works in their own language.
+    if (text.where.contains(QStringLiteral("参考文献"))) return out;
+    // Absolute paths, file names and the titles of works cited in quotation
+    // marks are not words to translate; a paper's subject named in the
+    // simulator's weight-shift line is such a title.
+    static const QRegularExpression cited(ABSOLUTE_PATH +
+                                          QStringLiteral("|\\S+\\.[A-Za-z0-9]{2,4}\\b|『[^』]*』|\"[^\"]*\"|“[^”]*”|"
+                                                         "flight dynamics of the hang glider"));
+    // A symbol with its subscript ("Cl max", "Re ref") is no sentence.
+    static const QRegularExpression words(QStringLiteral("\\b(?:[a-z]{2,}|[A-Z][a-z]{2,})(?: [a-z]{2,})+\\b"));
+    const QRegularExpressionMatch english = words.match(QString(text.shown).remove(cited));
+    if (english.hasMatch()) out << "English left '" + english.captured() + "'";
     return out;
 }
 
@@ -771,12 +805,14 @@ bool read_modal(TextCollector& collector, const QString& where, const std::funct
         QWidget* shown = QApplication::activePopupWidget();
         return shown ? shown : QApplication::activeModalWidget();
     };
-    QPointer<QWidget> last = front();
+    // It is in front again when what `open` showed over it has closed.
+    const QPointer<QWidget> outer = front();
+    QPointer<QWidget> last = outer;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* shown = front();
-        if (!shown || shown == last) return;
+        if (!shown || shown == last || shown == outer) return;
         last = shown;
         ++shown_count;
         collector.window_every_tab(shown, where);

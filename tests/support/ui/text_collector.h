@@ -25,8 +25,15 @@ struct ShownText {
 
 // What is wrong with a text shown in the English interface (Japanese left,
 // words glued together by a substitution, the "Details" that stands in for
-// unknown Japanese); empty when nothing.
+// unknown Japanese, a placeholder such as "%1" left unfilled); empty when
+// nothing.
 QStringList problems_of(const ShownText& text);
+
+// What is wrong with a text shown in the Japanese interface: English words
+// left untranslated (words in a row, all but the first of small letters
+// only: units and the methods' Latin names stand alone or are capitalised),
+// and, as in English, a placeholder ("%1") left unfilled; empty when nothing.
+QStringList japanese_problems_of(const ShownText& text);
 
 // The texts of a window that do not fit their room or lie over one another,
 // measured with each widget's own font metrics: labels (plain and wrapped),
