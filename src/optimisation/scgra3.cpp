@@ -128,7 +128,8 @@ Vector paper_glider_initial_guess(const vizizi::Transcription& tr, double aspect
 }
 
 optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed, bool ground_effect, int n_seg,
-                                       int maxiter, const std::function<bool()>& stop) {
+                                       int maxiter, const std::function<bool()>& stop,
+                                       const std::function<void(int, int)>& progress) {
     if (aspect_ratio != 20.0 && aspect_ratio != 22.5 && aspect_ratio != 25.0)
         throw InvalidValue("ARは論文条件の20.0、22.5、25.0から選択してください");
     if (initial_speed != 20.0 && initial_speed != 25.0 && initial_speed != 27.5)
@@ -137,6 +138,7 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     const auto [ocp, model] = paper_glider_problem(aspect_ratio, initial_speed, ground_effect);
     PaperTranscription tr(ocp, n_seg, "dcnlp", true);
     tr.stop_requested = stop;
+    tr.on_progress = progress;
     const Vector z0 = paper_glider_initial_guess(tr, aspect_ratio, initial_speed);
     const vizizi::TranscriptionResult sol = tr.solve(z0, "SLSQP", maxiter, 1e-11);
     const Column t = tr.times_of(sol.x);

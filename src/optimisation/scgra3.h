@@ -75,9 +75,11 @@ std::pair<vizizi::OCP, PaperGliderModel> paper_glider_problem(double aspect_rati
 vizizi::Vector paper_glider_initial_guess(const vizizi::Transcription& transcription, double aspect_ratio, double initial_speed);
 
 // One paper case. Refuses conditions the study did not fly (InvalidValue). stop, asked once per
-// solver iteration, ends the solve with Cancelled.
+// solver iteration, ends the solve with Cancelled; progress is told the iterations so far and
+// their limit after each iteration.
 optimisation::OptimizationResult solve(double aspect_ratio = 22.5, double initial_speed = 25.0,
                                        bool ground_effect = false, int n_seg = DEFAULT_SEGMENTS, int maxiter = DEFAULT_ITERATIONS,
-                                       const std::function<bool()>& stop = {});
+                                       const std::function<bool()>& stop = {},
+                                       const std::function<void(int iteration, int limit)>& progress = {});
 
 }  // namespace halvane::scgra3

@@ -391,6 +391,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 if (context.opt) context.opt->force_stop();
             }
             if (++context.evaluations > context.maxiter && context.opt) context.opt->force_stop();
+            else if (on_progress && !context.stopped) on_progress(context.evaluations, context.maxiter);
             const double worst = violation(v);
             result.convergence.add(std::isfinite(f) ? worst : std::numeric_limits<double>::quiet_NaN());
             if (!std::isfinite(f) || !std::isfinite(worst)) {

@@ -96,6 +96,8 @@ public:
 
     // Asked once per solver iteration; true ends the solve with Cancelled.
     std::function<bool()> stop_requested;
+    // Told after each solver iteration that goes on: the iterations so far and their limit.
+    std::function<void(int iteration, int limit)> on_progress;
 
     // Route A: "SLSQP"; any other method: an augmented-Lagrangian route.
     TranscriptionResult solve(const Vector& z0, const std::string& method = "SLSQP", int maxiter = 400,

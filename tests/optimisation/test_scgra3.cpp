@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -131,6 +132,31 @@ TEST(PaperModel, StopEndsTheSolve) {
         ADD_FAILURE();
     } catch (const Cancelled& e) {
         EXPECT_EQ(std::string(e.what()), "直接コロケーションを停止しました");
+    }
+}
+
+TEST(PaperModel, ProgressRisesAndAStopEndsTheSolveAtTheNextIteration) {
+    // Each report comes after one more iteration, against the limit; a stop asked for after the
+    // k-th report ends the solve at the next iteration, with no report after it and no result.
+    struct Row {
+        int stop_after;  // reports before the stop is asked for; 0: never
+    };
+    for (const Row row : {Row{0}, Row{3}}) {
+        std::vector<std::pair<int, int>> reports;
+        const auto stop = [&] { return row.stop_after > 0 && static_cast<int>(reports.size()) >= row.stop_after; };
+        const auto progress = [&](int iteration, int limit) { reports.emplace_back(iteration, limit); };
+        if (row.stop_after == 0) {
+            const optimisation::OptimizationResult r = solve(22.5, 20.0, false, 10, 40, stop, progress);
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back().first, r.iterations);
+        } else {
+            EXPECT_THROW(solve(22.5, 20.0, false, 10, 40, stop, progress), Cancelled);
+            EXPECT_EQ(static_cast<int>(reports.size()), row.stop_after);
+        }
+        for (size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].first, static_cast<int>(i) + 1) << i;
+            EXPECT_EQ(reports[i].second, 40) << i;
+        }
     }
 }
 

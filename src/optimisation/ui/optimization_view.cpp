@@ -137,7 +137,7 @@ OptimizationResult OptimizationWorker::_run_scgra3() {
     const auto it = params.find(QStringLiteral("paper_ground_effect"));
     if (it == params.end()) throw InvalidValue("パラメータ 'paper_ground_effect' がありません");
     return scgra3::solve(number("paper_ar"), number("paper_v0"), it->toBool(), integer("N"), integer("max_iter"),
-                         [this] { return stop_requested(); });
+                         [this] { return stop_requested(); }, [this](int i, int limit) { emit progress(i, limit); });
 }
 
 OptimizationResult OptimizationWorker::_run_dcnlp() {

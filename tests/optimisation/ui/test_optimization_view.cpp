@@ -24,6 +24,7 @@
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/ui/optimization_view.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/painted_texts.h"
 
@@ -315,6 +316,37 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     EXPECT_FALSE(d.show_glider->isEnabled());
     EXPECT_FALSE(d.show_hpa->isEnabled());
     EXPECT_EQ(d.latest().count("hpa"), 1u);
+}
+
+// The iteration a running dialog's status line shows ("… 反復 i/limit"), or −1.
+int shown_iteration(const OptimizationDialog& d) {
+    const QString text = d.result_label->text();
+    const qsizetype at = text.lastIndexOf(QStringLiteral("反復 "));
+    if (!d.running() || at < 0) return -1;
+    bool ok = false;
+    const int i = text.mid(at + 3).section(QLatin1Char('/'), 0, 0).toInt(&ok);
+    return ok ? i : -1;
+}
+
+TEST(OptimizationDialog, PaperRunShowsItsIterationsAndStops) {
+    // A long run (the largest segment count) shows its iterations as they pass and ends
+    // through the stop button between two of them.
+    qRegisterMetaType<ResultPtr>();
+    RecordingPrompts prompts;
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA3");
+    d.prompts = &prompts;
+    d.nodes->setValue(d.nodes->maximum());
+    d.iterations->setValue(d.iterations->maximum());
+    d.start();
+    ASSERT_TRUE(testing::eventually([&] { return shown_iteration(d) >= 1; })) << d.result_label->text().toStdString();
+    const int first = shown_iteration(d);
+    EXPECT_TRUE(d.result_label->text().endsWith(QLatin1Char('/') + QString::number(d.iterations->maximum())));
+    ASSERT_TRUE(testing::eventually([&] { return shown_iteration(d) > first; })) << d.result_label->text().toStdString();
+    d.stop_button->click();
+    ASSERT_TRUE(testing::eventually([&] { return !d.running(); }));
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_EQ(prompts.warnings[0], "最適化エラー|Cancelled: 直接コロケーションを停止しました");
+    EXPECT_TRUE(d.latest().empty());
 }
 
 TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
