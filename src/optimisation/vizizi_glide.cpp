@@ -202,11 +202,12 @@ bool smaller_defect(double defect, double kept) {
 }
 
 GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool modified, int restarts, int maxiter,
-                 double tol_defect, const std::function<bool()>& stop) {
+                 double tol_defect, const std::function<bool()>& stop, const std::function<void(int, int)>& progress) {
     GlideSolve out;
     out.ocp = std::make_unique<OCP>(c.to_ocp());
     out.tr = std::make_unique<Transcription>(*out.ocp, n_seg, kind, modified);
     out.tr->stop_requested = stop;
+    out.tr->on_progress = progress;
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
         TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);

@@ -163,10 +163,12 @@ struct GlideSolve {
 // Whether an attempt whose largest defect is `defect` replaces the kept one's `kept`:
 // strictly smaller, and any number beats a NaN (which compares false either way).
 bool smaller_defect(double defect, double kept);
-// stop, asked once per solver iteration, ends the solve with Cancelled.
+// stop, asked once per solver iteration, ends the solve with Cancelled; progress is told the
+// iterations of the current attempt and their limit after each iteration.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,
                  int restarts = 4, int maxiter = 800, double tol_defect = 1e-8,
-                 const std::function<bool()>& stop = {});
+                 const std::function<bool()>& stop = {},
+                 const std::function<void(int iteration, int limit)>& progress = {});
 
 struct Verification {
     double x = 0, h = 0, V = 0, gamma_deg = 0, h_max = 0, h_min = 0;

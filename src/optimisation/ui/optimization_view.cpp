@@ -163,7 +163,8 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     fields.hold_gamma_f = hold_it->toBool();
     const vizizi::GlideCase c = vizizi::make_case(fields);
     const vizizi::GlideSolve s = vizizi::solve(c, integer("N"), "dcnlp", true, 1, integer("max_iter"), 1e-8,
-                                               [this] { return stop_requested(); });
+                                               [this] { return stop_requested(); },
+                                               [this](int i, int limit) { emit progress(i, limit); });
     const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
     OptimizationResult r;
     r.method = "DCNLP";

@@ -70,7 +70,7 @@ public slots:
 signals:
     void finished(halvane::optimisation::ResultPtr result);
     void failed(const QString& message);
-    // Accepted gradient-restoration cycles (SCGRA2), or solver iterations of the collocation (SCGRA3).
+    // Accepted gradient-restoration cycles (SCGRA2), or solver iterations of the collocation (SCGRA3, DCNLP).
     void progress(int iteration, int limit);
 
 private:

@@ -143,10 +143,18 @@ TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
                                   {"mass_kg", 95.0}, {"cd0", 0.022}, {"oswald", 0.9}, {"cl_min", 0.15},
                                   {"cl_max", 1.45}, {"hold_final_gamma", false}};
     OptimizationWorker worker(p);
+    QSignalSpy progress(&worker, &OptimizationWorker::progress);
     const Outcome o = run_here(worker);
     ASSERT_TRUE(o.result) << o.failure.toStdString();
     const OptimizationResult& r = *o.result;
     EXPECT_EQ(r.method, "DCNLP");
+    // One progress report per solver iteration, with the limit.
+    ASSERT_GT(r.iterations, 0);
+    ASSERT_EQ(progress.count(), r.iterations);
+    for (qsizetype i = 0; i < progress.count(); ++i) {
+        EXPECT_EQ(progress.at(i).at(0).toInt(), i + 1);
+        EXPECT_EQ(progress.at(i).at(1).toInt(), 2);
+    }
     EXPECT_EQ(r.x.size(), 9u);
     EXPECT_EQ(*r.aircraft_label, "テスト機");
     EXPECT_EQ(r.summary->name, "DCNLP テスト機 高度10m");
