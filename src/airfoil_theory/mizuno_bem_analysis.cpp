@@ -69,16 +69,16 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     // The Kutta condition holds at the first node: a loop that starts
     // part-way along a surface would put it there.
     loop = ta::trailing_edge_first(loop);
-    // An open trailing edge would put the Kutta condition on one corner.
-    const double gap = ta::close_loop_trailing_edge(loop);
-    // The closure brings the ends together across the chord only: ends that
-    // stay apart along it leave the Kutta node on one surface ahead of the
-    // other's end (NACA 23021 given without its upper trailing-edge points:
-    // a lift of -2.5 at 4 degrees for a panel solution's +0.38).
+    // Ends far apart along the chord are no base but a surface cut short:
+    // closed, the Kutta node would lie on one surface ahead of the other's
+    // end (NACA 23021 given without its upper trailing-edge points: a lift
+    // of -2.5 at 4 degrees for a panel solution's +0.38).
     if (!ta::closes_on_a_surface(loop) &&
         std::fabs(loop(0, 0) - loop(loop.rows() - 1, 0)) >
             MAX_TE_STAGGER * (loop.col(0).maxCoeff() - loop.col(0).minCoeff()))
         throw InvalidValue("後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません");
+    // An open trailing edge would put the Kutta condition on one corner.
+    const double gap = ta::close_loop_trailing_edge(loop);
     const std::vector<cd> nodes = closed_resample(loop, n);
     double chord = 0.0;
     for (Eigen::Index i = 0; i < loop.rows(); ++i)

@@ -35,7 +35,7 @@ bool available();
 std::vector<std::complex<double>> closed_resample(const Eigen::MatrixXd& coordinates, int n_elements = 40);
 
 // The most the two ends of a loop may lie apart along the chord, in chords,
-// once an open trailing edge is closed (a loop that closes_on_a_surface
+// before an open trailing edge is closed (a loop that closes_on_a_surface
 // excepted); a run refuses a loop beyond it. The catalogue's files stay
 // within a third of it but for one whose trailing-edge points are missing.
 inline constexpr double MAX_TE_STAGGER = 0.01;

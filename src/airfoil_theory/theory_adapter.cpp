@@ -220,23 +220,35 @@ Eigen::MatrixX2d surfaces_loop(const Eigen::MatrixX2d& upper, const Eigen::Matri
     return loop;
 }
 
-double shear_surfaces_shut(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
+// Where an end of an open trailing edge moves to close it: across x onto
+// the mean ordinate, or `along_base` onto the midpoint of both ends (the
+// same point for either end). Ends farther apart in x than across it are no
+// base but a surface cut short; they move across x only and stay apart.
+Eigen::RowVector2d closed_end(const Eigen::RowVector2d& end, const Eigen::RowVector2d& other, bool along_base) {
+    Eigen::RowVector2d mid = 0.5 * (end + other);
+    if (!along_base || std::fabs(end[0] - other[0]) > std::fabs(end[1] - other[1])) mid[0] = end[0];
+    return mid;
+}
+
+double shear_surfaces_shut(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower, bool along_base) {
     const double te_upper = upper(upper.rows() - 1, 1);
     const double te_lower = lower(lower.rows() - 1, 1);
     const double gap = te_upper - te_lower;
     if (gap == 0.0) return 0.0;
-    const double mean = 0.5 * (te_upper + te_lower);
-    for (Eigen::MatrixX2d* s : {&upper, &lower}) {
+    const Eigen::RowVector2d upper_end = upper.row(upper.rows() - 1), lower_end = lower.row(lower.rows() - 1);
+    const std::pair<Eigen::MatrixX2d*, Eigen::RowVector2d> moves[] = {
+        {&upper, closed_end(upper_end, lower_end, along_base)}, {&lower, closed_end(lower_end, upper_end, along_base)}};
+    for (const auto& [s, end] : moves) {
         const Eigen::Index last = s->rows() - 1;
-        const double shift = (*s)(last, 1) - mean;
-        const double x_last = (*s)(last, 0);
-        s->col(1) -= (s->col(0) / x_last) * shift;
-        (*s)(last, 1) = mean;
+        const Eigen::RowVector2d shift = s->row(last) - end;
+        const Eigen::VectorXd share = s->col(0) / (*s)(last, 0);
+        *s -= share * shift;
+        s->row(last) = end;
     }
     return gap;
 }
 
-double shear_loop_shut(Eigen::MatrixX2d& loop) {
+double shear_loop_shut(Eigen::MatrixX2d& loop, bool along_base) {
     const Eigen::Index n = loop.rows();
     if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 || closes_on_a_surface(loop)) return 0.0;
     Eigen::Index le = 0;
@@ -245,17 +257,17 @@ double shear_loop_shut(Eigen::MatrixX2d& loop) {
     const double first = loop(0, 1), last = loop(n - 1, 1);
     const double gap = first - last;
     if (gap == 0.0 || le == 0 || le == n - 1) return 0.0;
-    const double mean = 0.5 * (first + last);
+    const Eigen::RowVector2d first_end = loop.row(0), last_end = loop.row(n - 1);
     const double x_le = loop(le, 0);
-    const auto shear = [&](Eigen::Index from, Eigen::Index to, Eigen::Index te) {
+    const auto shear = [&](Eigen::Index from, Eigen::Index to, Eigen::Index te, const Eigen::RowVector2d& end) {
         const double span = loop(te, 0) - x_le;
-        const double shift = loop(te, 1) - mean;
         if (span <= 0.0) return;
-        for (Eigen::Index i = from; i <= to; ++i) loop(i, 1) -= (loop(i, 0) - x_le) / span * shift;
-        loop(te, 1) = mean;
+        const Eigen::RowVector2d shift = loop.row(te) - end;
+        for (Eigen::Index i = from; i <= to; ++i) loop.row(i) -= (loop(i, 0) - x_le) / span * shift;
+        loop.row(te) = end;
     };
-    shear(0, le, 0);
-    shear(le, n - 1, n - 1);
+    shear(0, le, 0, closed_end(first_end, last_end, along_base));
+    shear(le, n - 1, n - 1, closed_end(last_end, first_end, along_base));
     return gap;
 }
 
@@ -263,14 +275,18 @@ double shear_loop_shut(Eigen::MatrixX2d& loop) {
 
 double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
     const Eigen::MatrixX2d open_upper = upper, open_lower = lower;
-    const double gap = shear_surfaces_shut(upper, lower);
-    if (gap != 0.0 && crosses_itself(surfaces_loop(upper, lower), true) &&
-        !crosses_itself(surfaces_loop(open_upper, open_lower), false)) {
+    // Ends that lie apart in x as well (a base square to a chord line that
+    // was turned onto x) closed across x alone can leave one surface's end
+    // tucked under the other's last panel: they are then closed along the base.
+    for (const bool along_base : {false, true}) {
+        const double gap = shear_surfaces_shut(upper, lower, along_base);
+        if (gap == 0.0 || !crosses_itself(surfaces_loop(upper, lower), true) ||
+            crosses_itself(surfaces_loop(open_upper, open_lower), false))
+            return gap;
         upper = open_upper;
         lower = open_lower;
-        throw InvalidValue(kClosureCrosses);
     }
-    return gap;
+    throw InvalidValue(kClosureCrosses);
 }
 
 bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
@@ -287,12 +303,12 @@ bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
 
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
     const Eigen::MatrixX2d open = loop;
-    const double gap = shear_loop_shut(loop);
-    if (gap != 0.0 && crosses_itself(loop, true) && !crosses_itself(open, false)) {
+    for (const bool along_base : {false, true}) {
+        const double gap = shear_loop_shut(loop, along_base);
+        if (gap == 0.0 || !crosses_itself(loop, true) || crosses_itself(open, false)) return gap;
         loop = open;
-        throw InvalidValue(kClosureCrosses);
     }
-    return gap;
+    throw InvalidValue(kClosureCrosses);
 }
 
 std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,

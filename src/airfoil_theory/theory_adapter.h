@@ -84,6 +84,10 @@ bool closes_on_a_surface(const Eigen::MatrixX2d& loop);
 // Closes an open trailing edge: each surface (rows in ascending x, the last
 // at the trailing edge) is sheared by (x/c)/(its last x/c) * (its
 // trailing-edge ordinate - the mean of both), so that both end on the mean.
+// Where that makes the surfaces cross and the ends lie apart in x as well (a
+// base square to a chord line turned onto x), the shear runs along the base
+// instead, onto the midpoint of the ends; ends farther apart in x than
+// across it are a surface cut short and are not moved along x.
 // Returns the gap (upper minus lower ordinate) that was closed. A base
 // thicker than the section ahead of it would be sheared into surfaces that
 // cross; such a closure is refused ("後縁の開きを閉じると翼型の輪郭が自己交差します")
@@ -93,10 +97,11 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
 // leading edge, other surface, trailing edge, in any length unit): the rows
 // from the first to the leading edge (least x) are sheared onto the mean of
 // the first and last ordinates in proportion to their distance in x from the
-// leading edge, and so are the rows from the leading edge to the last. A
+// leading edge, and so are the rows from the leading edge to the last; along
+// the base onto the midpoint of the ends where needed, as above. A
 // loop whose ends already meet (within 1e-10), or that closes_on_a_surface,
 // is left alone. Returns the gap (first minus last ordinate) that was closed.
-// A closure that makes the loop cross itself is refused as above, the loop
+// A closure that makes the loop cross itself either way is refused as above, the loop
 // left as given, unless the open loop crossed already.
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // Whether two segments of the polyline through the rows cross (properly, at

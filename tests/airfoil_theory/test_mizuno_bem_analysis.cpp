@@ -181,8 +181,8 @@ TEST(MizunoBemAnalysis, LoopThatDoesNotStartAtItsTrailingEdge) {
 }
 
 // Catalogue files as stored (repaired). NACA 23021 is listed without its upper
-// trailing-edge points: the closed loop still ends 5 % of the chord apart
-// along it, and the run refuses it with the reason instead of a lift of -2.5;
+// trailing-edge points: the loop ends 5 % of the chord apart along it, and
+// the run refuses it with the reason instead of a lift of -2.5;
 // NACA 6412, whose ends meet, is analysed.
 TEST(MizunoBemAnalysis, TrailingEdgeEndsApartAlongTheChordAreRefused) {
     struct Case {

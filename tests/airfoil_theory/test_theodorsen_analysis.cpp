@@ -8,11 +8,13 @@
 #include <tuple>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
@@ -330,6 +332,29 @@ TEST(TheodorsenAnalysis, CuspedTrailingEdgeIsMappedThroughTheSegmentEnd) {
         EXPECT_NEAR(*p.values.at("CL"), exact, 1e-3 * exact) << p.request;
     }
     EXPECT_NE(run.result.log.find("後縁を式(5) の線分の端として輪郭に沿って写像しました"), std::string::npos);
+}
+
+// Catalogue files as stored (repaired). Turning SC(2)-1010 and SC(2)-0606
+// onto their chord lines leaves the corners of their bases 3e-4 and 5e-5
+// chords apart in x, and ag18's file has them 2e-5 apart: their bases are
+// closed along the base, not across the chord, and the surfaces stay apart
+// as they do for the files' own coordinates. be6568's base is as thick as the
+// section just ahead of it: shut, its surfaces would cross.
+TEST(TheodorsenAnalysis, RepairedCatalogueBasesCloseUnlessTheSurfacesWouldCross) {
+    struct Case {
+        const char* file;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"sc21010.dat", "(accepted)"}, Case{"sc20606.dat", "(accepted)"},
+                          Case{"ag18.dat", "(accepted)"},
+                          Case{"be6568.dat", "後縁の開きを閉じると翼型の輪郭が自己交差します"}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d xy = database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>(
+                      [&] { TheodorsenEngine().run_airfoil(c.file, xy, sweep(2, 2, 1)); }),
+                  c.refusal);
+    }
 }
 
 // The successive approximations of a section that needs more of them than
