@@ -88,6 +88,41 @@ void move_counters(std::string& text) {
     }
 }
 
+// Phrases after a count that English says in the singular for one: "候補 1
+// 翼型を…" is "1 candidate airfoil", where the phrase table's plural is for
+// every other count. A longer key comes before a shorter one it begins with.
+constexpr TranslationEntry SINGULARS[] = {
+    {" 翼型を XFOIL で事前解析します…", " candidate airfoil with XFOIL…"},
+    {" 翼型を解析します。\n", " airfoil.\n"},
+    {" 翼型:\n  #", " candidate airfoil:\n  #"},
+    {" 翼型:\n  ✗ ", " airfoil:\n  ✗ "},
+    {" 翼型\n  #", " airfoil\n  #"},
+    {" 翼型 / 除外 ", " airfoil / left out "},
+    {" 翼型 × ", " airfoil × "},
+    {" 件(1件あたり最大 ", " run (each stopped after at most "},
+    {" 翼型", " airfoil"},
+    {" 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。", " stored airfoil is repaired like XFOIL's NORM/DERO/PANE."},
+    {"件を取り込みました。", " airfoil imported."},
+    {" 件を処理しました。", " airfoil processed."},
+};
+
+// Each singular key right after a lone "1" (not the end of "11", "0.1" or
+// "2,001") becomes its English singular.
+void singular_counts(std::string& text) {
+    for (const auto& e : SINGULARS) {
+        for (size_t pos = text.find(e.key); pos != std::string::npos; pos = text.find(e.key, pos)) {
+            const bool one = pos >= 1 && text[pos - 1] == '1' &&
+                             (pos == 1 || std::string_view("0123456789.,").find(text[pos - 2]) == std::string_view::npos);
+            if (!one) {
+                pos += e.key.size();
+                continue;
+            }
+            text.replace(pos, e.key.size(), e.value);
+            pos += e.value.size();
+        }
+    }
+}
+
 // An entry with the first character of its key, for a quick test whether
 // the key can occur in a text at all.
 struct PassEntry {
@@ -339,6 +374,7 @@ std::string english_form(std::string_view text) {
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
     move_counters(result);
+    singular_counts(result);
     CharSet chars;
     chars.add(result);
     apply(result, p.phrases, chars);

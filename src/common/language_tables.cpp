@@ -4598,7 +4598,6 @@ constexpr TranslationEntry PHRASES[] = {
     {"前縁後退量 ", "Leading-edge set-back "},
     {"を使用できます。", " is available."},
     {"実行ファイル:", "Executable:"},
-    {"（枠に合わせる）", " (fit)"},
     {" m / 平均翼弦 ", " m / mean chord "},
     {"最良滑空比 L/D ≒ ", "best glide ratio L/D ≈ "},
     {"トリム速度 ", "trim speed "},

@@ -177,6 +177,12 @@ std::string format_real(double value, int decimals, char conversion, bool sign) 
     return text;
 }
 
+std::string format_real_field(double value, int width, int decimals) {
+    std::string text = format_real(value, decimals);
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    return text;
+}
+
 std::string format_g(double value, int precision) {
     if (std::isnan(value)) return "nan";
     return cformat("%.*g", precision, value);

@@ -27,6 +27,11 @@ std::string format_fixed(double value, int decimals);
 // layout keeps a zero's sign, use cformat. NaN "nan", "inf", "-inf" ("+inf").
 std::string format_real(double value, int decimals, char conversion = 'f', bool sign = false);
 
+// format_real in fixed form right-aligned in a field of `width` characters, for
+// the aligned columns of a summary shown to the user: printf "%*.*f" with a
+// zero that shows no minus ("%8.5f" of -0.0 is "-0.00000", here " 0.00000").
+std::string format_real_field(double value, int width, int decimals);
+
 // Whole number with "," between groups of three digits ("1,234", "-1,234,567").
 std::string group_thousands(long long value);
 // A real in fixed-point form with `decimals` digits and "," between groups

@@ -126,6 +126,23 @@ TEST_F(English, ANumberBeforeALineCounterComesAfterLine) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// One of a counted thing reads in the singular; any other count, "11", "0.1"
+// or "2,001" included, keeps the plural.
+TEST_F(English, ACountOfOneTakesTheSingular) {
+    const Case cases[] = {
+        {"候補 1 翼型を XFOIL で事前解析します…", "Pre-analysing 1 candidate airfoil with XFOIL…"},
+        {"候補 11 翼型を XFOIL で事前解析します…", "Pre-analysing 11 candidate airfoils with XFOIL…"},
+        {"対象: データベース内の全 1 翼型", "Target: the database, all 1 airfoil"},
+        {"対象: データベース内の全 2,001 翼型", "Target: the database, all 2,001 airfoils"},
+        {"XFOIL事前解析 完了: 使用 1 翼型 / 除外 1 翼型", "XFOIL pre-analysis finished: using 1 airfoil / left out 1 airfoil"},
+        {"XFOIL事前解析 完了: 使用 21 翼型 / 除外 0 翼型", "XFOIL pre-analysis finished: using 21 airfoils / left out 0 airfoils"},
+        {"1件を取り込みました。", "1 airfoil imported."},
+        {"1 件を処理しました。", "1 airfoil processed."},
+        {"0.1 件を処理しました。", "0.1 airfoils processed."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 TEST_F(English, CornerBracketsReadAsEnglishQuotes) {
     // Brackets that a table entry leaves (or writes itself, "翼型 「" and
     // "」: ...") read as double quotes, one space from a word beside them and

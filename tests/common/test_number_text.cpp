@@ -131,6 +131,23 @@ TEST(FixedAndG, AZeroAtTheShownPrecisionHasNoMinusSign) {
     EXPECT_EQ(group_thousands(-1234.0004, 3), "-1,234.000");
 }
 
+// Aligned summary columns: printf's field width, the zero without its minus.
+TEST(FixedAndG, AFieldIsPaddedOnTheLeftAndItsZeroHasNoMinusSign) {
+    struct Case {
+        double value;
+        int width, decimals;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-0.0, 8, 5, " 0.00000"},     {-0.000004, 8, 5, " 0.00000"}, {-0.5, 8, 5, "-0.50000"},
+        {12.5, 10, 2, "     12.50"},  {-1234.5678, 6, 2, "-1234.57"}, {std::nan(""), 5, 2, "  nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cformat("%.17g in %d, %d decimals", c.value, c.width, c.decimals));
+        EXPECT_EQ(format_real_field(c.value, c.width, c.decimals), c.shown);
+    }
+}
+
 TEST(GroupThousands, CommasBetweenGroupsOfThree) {
     EXPECT_EQ(group_thousands(0), "0");
     EXPECT_EQ(group_thousands(999), "999");

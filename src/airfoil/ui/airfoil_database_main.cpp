@@ -742,7 +742,7 @@ void MainWindow::_import() {
     const std::string note = database::auto_repair_enabled(db_path)
                                  ? T("座標は読み込み時に自動修正しました（NORM/DERO/PANE）。")
                                  : T("座標の自動修正は切ってあるので、ファイルのまま登録しました。");
-    QString summary = qtext(group_thousands(result.imported) + T("件を取り込みました。") + "\n" + note);
+    QString summary = qtext(halvane::tr(group_thousands(result.imported) + "件を取り込みました。") + "\n" + note);
     if (!result.errors.empty()) {
         summary += qtext("\n" + T("エラー: ") + std::to_string(result.errors.size()) + T("件") + "\n");
         for (size_t i = 0; i < result.errors.size() && i < 10; ++i) {
@@ -887,7 +887,7 @@ void MainWindow::_repair_all_airfoils() {
     const int n = static_cast<int>(airfoils.size());
     if (!prompts->ask_yes_no(
             this, title,
-            qtext(T("登録済みの ") + group_thousands(n) + T(" 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。") +
+            qtext(halvane::tr("登録済みの " + group_thousands(n) + " 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。") +
                   "\n" + T("座標と DAT 出力の中身が書き換わります（これまでの解析結果はそのまま残ります）。") + "\n" +
                   T("よろしいですか？")))) {
         return;
@@ -923,7 +923,7 @@ void MainWindow::_repair_all_airfoils() {
     // The airfoil on display was rewritten too: its old coordinates must not
     // stay on show, nor be handed to the next analysis.
     if (current_id) _show_airfoil(*current_id);
-    QString summary = qtext(group_thousands(processed) + T(" 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
+    QString summary = qtext(halvane::tr(group_thousands(processed) + " 件を処理しました。") + "\n\u3000" + T("直した翼型: ") +
                             group_thousands(changed) + T(" 件") + "\n\u3000" +
                             T("手を付けなかった翼型（多要素翼・閉じていない輪郭）: ") + group_thousands(untouched) + T(" 件"));
     if (failed > 0) {

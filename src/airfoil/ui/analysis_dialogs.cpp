@@ -390,7 +390,7 @@ BatchDialog::BatchDialog(int airfoil_count, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("全翼型 XFOIL自動解析"));
     auto* form = new QFormLayout(this);
     keep_layout_room(this);
-    auto* target = new QLabel(text(halvane::tr("対象: データベース内の全 ") + group_thousands(airfoil_count) + halvane::tr(" 翼型") +
+    auto* target = new QLabel(text(halvane::tr("対象: データベース内の全 " + group_thousands(airfoil_count) + " 翼型") +
                                    "\n" + halvane::tr("完了済みの同一条件は自動的にスキップされます。")),
                               this);
     target->setWordWrap(true);

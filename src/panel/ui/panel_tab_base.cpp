@@ -180,8 +180,11 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     } else {
         include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
     }
+    // The kind, unless the airframe's name already says it (the default "グライダー").
     const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
-    airframe_label->setText(halvane::tr(QString::fromStdString(kind + "  " + wing::airframe_line(*airframe))));
+    const bool named_by_kind = halvane::tr(airframe->label) == halvane::tr(kind);
+    airframe_label->setText(
+        halvane::tr(QString::fromStdString((named_by_kind ? "" : kind + "  ") + wing::airframe_line(*airframe))));
     refresh_preview();
 }
 

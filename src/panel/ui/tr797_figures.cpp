@@ -214,7 +214,9 @@ void TR797FigureView::rescale() {
     image->setPixmap(pixmap_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (!fit) image->resize(w, h);
     zoom_label->setText(QString::fromStdString(format_fixed(scale * 100.0, 0)) + QStringLiteral(" %") +
-                        (fit ? halvane::tr(QStringLiteral("（枠に合わせる）")) : QString()));
+                        (fit ? QString::fromUtf8(opening_bracket()) + halvane::tr(QStringLiteral("枠に合わせる")) +
+                                   QString::fromUtf8(closing_bracket())
+                             : QString()));
     zoom_out_button->setEnabled(!fit);
     zoom_in_button->setEnabled(scale < ZOOM_MAX - 1e-9);
     fit_button->setEnabled(!fit);

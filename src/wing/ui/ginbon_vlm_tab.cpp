@@ -61,15 +61,15 @@ std::string summary_of(const GinbonResult& r) {
     const bool ring = r.method == ginbon::RING;
     const std::string lattice = ring ? "Nx=" + std::to_string(r.n_chord) + " × Ny=" + std::to_string(r.n_span)
                                      : "Ny=" + std::to_string(r.n_span) + "(コード方向 1 列)";
-    std::string moment = "Cm(翼根c/4)" + cformat("%9.5f", r.cm);
+    std::string moment = "Cm(翼根c/4)" + format_real_field(r.cm, 9, 5);
     if (!ring) moment += " ※U字渦は束縛渦が 1/4 コード線のみ";
     return method_name(r) + "  " + lattice + "  パネル " + std::to_string(r.panels) +
            "  cond(A)=" + format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') +
-           "\nCL       " + cformat("%10.5f", r.cl) + "   CLα      " + cformat("%9.4f", r.cl_alpha) + " 1/rad   α0L " +
-           cformat("%7.3f", r.alpha_zero_deg) + " °\nCDi遠方  " + cformat("%10.6f", r.cdi_trefftz) + "   CDi近傍  " +
-           cformat("%9.6f", r.cdi) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
-           cformat("%8.5f", r.cy) + "   Cn " + cformat("%8.5f", r.cn_yaw) + "\n揚力     " +
-           cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
+           "\nCL       " + format_real_field(r.cl, 10, 5) + "   CLα      " + format_real_field(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
+           format_real_field(r.alpha_zero_deg, 7, 3) + " °\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " +
+           format_real_field(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
+           format_real_field(r.cy, 8, 5) + "   Cn " + format_real_field(r.cn_yaw, 8, 5) + "\n揚力     " +
+           format_real_field(r.lift, 10, 2) + " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) +
            " N   S=" + format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) +
            " m  AR=" + format_real(r.aspect_ratio, 2) +
            "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。" +

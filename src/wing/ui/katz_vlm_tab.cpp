@@ -59,22 +59,23 @@ std::string summary_of(const KatzVLMResult& r) {
     text += ground ? "地面高さ " + format_real(r.ground_height, 2) +
                          " m (h/b=" + format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
                    : "自由飛行";
-    text += "\nCL       " + cformat("%10.5f", r.cl) + "   CLα      " + cformat("%9.4f", r.cl_alpha) +
-            " 1/rad   α0L " + cformat("%7.3f", r.alpha_zero_deg) + " °";
+    text += "\nCL       " + format_real_field(r.cl, 10, 5) + "   CLα      " + format_real_field(r.cl_alpha, 9, 4) +
+            " 1/rad   α0L " + format_real_field(r.alpha_zero_deg, 7, 3) + " °";
     std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
     if (ground) {
         efficiency += "(地面効果込み)";
     } else if (r.span_efficiency > 1.005) {
         efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
     }
-    text += "\nCDi遠方  " + cformat("%10.6f", r.cdi_trefftz) + "   CDi近傍  " + cformat("%9.6f", r.cdi) +
+    text += "\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + format_real_field(r.cdi, 9, 6) +
             "   翼幅効率 e " + efficiency;
-    text += "\nCm(翼根c/4)" + cformat("%9.5f", r.cm) + "   中立点   " + cformat("%9.4f", r.neutral_point) +
-            " MAC   CY " + cformat("%8.5f", r.cy);
-    text += "\n揚力     " + cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
+    text += "\nCm(翼根c/4)" + format_real_field(r.cm, 9, 5) + "   中立点   " + format_real_field(r.neutral_point, 9, 4) +
+            " MAC   CY " + format_real_field(r.cy, 8, 5);
+    text += "\n揚力     " + format_real_field(r.lift, 10, 2) + " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) +
             " N   S=" + format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
     for (const auto& [name, s] : r.surfaces) {
-        text += cformat("\n  %-16s CL=%9.5f  CY=%9.5f  パネル %4d", name.c_str(), s.CL, s.CY, s.panels);
+        text += cformat("\n  %-16s CL=", name.c_str()) + format_real_field(s.CL, 9, 5) + "  CY=" +
+                format_real_field(s.CY, 9, 5) + cformat("  パネル %4d", s.panels);
     }
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();

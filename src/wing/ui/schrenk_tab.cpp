@@ -53,7 +53,7 @@ OutcomePtr present(SchrenkResult r, const SchrenkSettings& settings, double semi
     const double largest_cl = s.local_cl.size() ? s.local_cl.maxCoeff() : 0.0;
     std::string breaks = "折れ点  ";
     for (size_t i = 0; i < s.stations.size(); ++i) {
-        breaks += (i ? "  " : "") + ("η=" + format_real(s.stations[i].s, 2) + ":" + format_real(s.stations[i].chord_m, 3) + "m");
+        breaks += (i ? "  " : "") + ("η=" + format_real(s.stations[i].s, 2) + ": " + format_real(s.stations[i].chord_m, 3) + " m");
     }
     out->summary =
         "シュレンクの近似法 (NACA TM-948)\n"

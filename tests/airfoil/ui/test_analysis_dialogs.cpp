@@ -168,6 +168,22 @@ TEST(AnalysisDialogs, MoriyaFormFollowsTheMethod) {
     EXPECT_EQ(d.settings()["n_theta"], 784);
 }
 
+// The count of the whole catalogue reads in the singular for one airfoil.
+TEST(BatchDialogTest, TheTargetLineCountsInTheLanguageOnShow) {
+    const struct {
+        int count;
+        const char* english;
+    } cases[] = {{1, "Target: the database, all 1 airfoil\n"}, {1234, "Target: the database, all 1,234 airfoils\n"}};
+    for (const auto& c : cases) {
+        set_current_language(LANG_EN);
+        BatchDialog d(c.count);
+        set_current_language(LANG_JA);
+        QStringList texts;
+        for (const QLabel* label : d.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_EQ(texts.filter(QString::fromUtf8(c.english)).size(), 1) << texts.join('|').toStdString();
+    }
+}
+
 TEST(BatchDialogTest, SummaryCheckAndSettings) {
     halvane::testing::ModalDriver modal;
     BatchDialog d(1234);

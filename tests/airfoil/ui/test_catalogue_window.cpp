@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -623,6 +624,9 @@ TEST_F(CatalogueWindowTest, EnglishRepairSummaryKeepsTheFailedAirfoilsName) {
     const QString text = modal.boxes[1].section('|', 1);
     EXPECT_TRUE(text.contains(QStringLiteral("\n試作機: "))) << text.toStdString();
     EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("試作機")).toStdString())) << text.toStdString();
+    // The one stored airfoil is counted in the singular, in the question and the summary.
+    const QRegularExpression one_in_plural(QStringLiteral("(^|[^0-9.,])1 [a-z ]*airfoils"));
+    for (const QString& box : modal.boxes) EXPECT_FALSE(box.contains(one_in_plural)) << box.toStdString();
 }
 
 // The airfoil on display after a repair of all shows, and hands to the next

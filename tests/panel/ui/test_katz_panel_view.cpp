@@ -74,7 +74,7 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     ASSERT_TRUE(wait_preview(tab));
     const aircraft::AircraftSpec& a = view.airframe;
     EXPECT_EQ(tab.airframe_label->text().toStdString(),
-              "グライダー  " + a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
+              a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
                   " m²  AR=" + format_fixed(a.aspect_ratio(), 1));
     ASSERT_TRUE(tab.preview->katz_model());
     const katz::KatzModel& m = *tab.preview->katz_model();

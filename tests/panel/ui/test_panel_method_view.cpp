@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "aircraft/aircraft_geometry.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "panel/suscap_shapes.h"
 #include "panel/ui/panel_method_view.h"
@@ -43,6 +44,39 @@ using tab_fixtures::lines_of;
 using tab_fixtures::View;
 using tab_fixtures::wait_idle;
 using tab_fixtures::wait_preview;
+
+// The target line names the kind of airframe once: not again when its name is
+// the kind itself (the default glider is called "グライダー").
+TEST(PanelMethodTab, TheTargetLineNamesTheKindOnce) {
+    struct Case {
+        const char* label;
+        bool propeller;
+        const char* japanese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"グライダー", false, "グライダー  b=", "Glider b="},
+        {"Kestrel", false, "グライダー  Kestrel  b=", "Glider Kestrel b="},
+        {"人力飛行機", true, "人力飛行機  b=", "Human-Powered Aircraft b="},
+    };
+    PanelMethodPanel tab;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        View view(c.propeller ? aircraft::human_powered_airframe() : aircraft::glider_airframe());
+        view.airframe.label = c.label;
+        tab.set_target(view.target());
+        ASSERT_TRUE(wait_preview(tab));
+        EXPECT_TRUE(tab.airframe_label->text().startsWith(QString::fromUtf8(c.japanese)))
+            << tab.airframe_label->text().toStdString();
+        set_current_language(LANG_EN);
+        tab.set_target(view.target());
+        set_current_language(LANG_JA);
+        ASSERT_TRUE(wait_preview(tab));
+        EXPECT_TRUE(tab.airframe_label->text().startsWith(QString::fromUtf8(c.english)))
+            << tab.airframe_label->text().toStdString();
+    }
+    tab.set_target(PanelTargetPtr{});
+}
 
 TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     PanelMethodPanel tab;
@@ -72,7 +106,7 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     ASSERT_TRUE(wait_preview(tab));
     const aircraft::AircraftSpec& a = view.airframe;
     EXPECT_EQ(tab.airframe_label->text().toStdString(),
-              "グライダー  " + a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
+              a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
                   " m²  AR=" + format_fixed(a.aspect_ratio(), 1));
     ASSERT_TRUE(tab.preview->model());
     const long n = tab.preview->model()->n_panels();

@@ -336,6 +336,10 @@ TEST(Tr797Figures, NavigationWrapsAndZoomFollowsTheFrame) {
     EXPECT_EXACT(view.fit_scale(), 0.580078125);
     EXPECT_EQ(view.image->pixmap().size(), QSize(594, 334));
     EXPECT_EQ(view.zoom_label->text(), QStringLiteral("58 %（枠に合わせる）"));
+    set_current_language(LANG_EN);
+    view.zoom_fit();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(view.zoom_label->text(), QStringLiteral("58 % (Fit)"));
     EXPECT_FALSE(view.zoom_out_button->isEnabled());
     EXPECT_FALSE(view.fit_button->isEnabled());
     view.zoom_in();

@@ -447,7 +447,15 @@ TEST(SpanLoadingTabs, SchrenkKappaModeIsTheRunsOwn) {
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
     EXPECT_NE(summary(tab).find("(図1から自動)"), std::string::npos);
-    EXPECT_NE(summary(tab).find("\n折れ点  η=0.00:"), std::string::npos);
+    // The break points read "η=0.00: 1.350 m", the unit apart from its number, in either language.
+    const auto record = tab.last_result()->record_as<SchrenkResult>();
+    ASSERT_TRUE(record && !record->stations.empty());
+    const std::string root = "η=0.00: " + format_fixed(record->stations[0].chord_m, 3) + " m";
+    EXPECT_NE(summary(tab).find("\n折れ点  " + root), std::string::npos) << summary(tab);
+    set_current_language(LANG_EN);
+    const std::string english = tr(summary(tab));
+    set_current_language(LANG_JA);
+    EXPECT_NE(english.find("\nBreak Point " + root), std::string::npos) << english;
 }
 
 TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,12 @@ Box* field(SpanLoadingTab& tab, const char* label) {
 
 std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
 
+// A figure that shows as zero with a minus ("Cn -0.00000" of a straight flight).
+bool shows_a_negative_zero(const std::string& text) {
+    static const std::regex negative_zero(R"((^|[^0-9.])-0\.0+(?![0-9]))");
+    return std::regex_search(text, negative_zero);
+}
+
 TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     TempDir dir;
     HostedTab tab;
@@ -103,6 +110,7 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     const auto record = outcome->record_as<katz::KatzVLMResult>();
     ASSERT_TRUE(record && record->mesh);
     EXPECT_EQ(summary(tab).rfind("Katz VLM  パネル ", 0), 0u);
+    EXPECT_FALSE(shows_a_negative_zero(summary(tab))) << summary(tab);
     EXPECT_NE(summary(tab).find("Nc=4  Ns=12  自由飛行"), std::string::npos);
     EXPECT_NE(summary(tab).find("\n  main_wing        CL="), std::string::npos);
     EXPECT_NE(summary(tab).find("\n  horizontal_tail  CL="), std::string::npos);
@@ -245,6 +253,7 @@ TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->n_chord, 2);
     EXPECT_EQ(summary(tab).rfind("Vortex Ring  Nx=2 × Ny=", 0), 0u) << summary(tab);
+    EXPECT_FALSE(shows_a_negative_zero(summary(tab))) << summary(tab);
     EXPECT_EQ(tab.table->rowCount(), record->n_span);
     EXPECT_EQ(tab.table->columnCount(), 6);
     ASSERT_EQ(tab.overlays.size(), 1u);
@@ -255,6 +264,7 @@ TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
     method->setCurrentIndex(0);
     run_to_end(tab);
     EXPECT_EQ(summary(tab).rfind("U字渦 (U-VLM)  Ny=40(コード方向 1 列)  パネル 40", 0), 0u) << summary(tab);
+    EXPECT_FALSE(shows_a_negative_zero(summary(tab))) << summary(tab);
 
     field<QSpinBox>(tab, "翼幅方向パネル数 Ny:")->setValue(120);
     method->setCurrentIndex(1);
