@@ -123,3 +123,68 @@ TEST(TubeSpar, ComparisonWritesBothModels) {
     EXPECT_NE(text.find("\r\nwingbox,"), std::string::npos);
     EXPECT_NE(text.find("\r\ntube,160,48,"), std::string::npos);
 }
+
+// A sharply tapered tube (outer radius 85 to 25 mm over 3 m, the coupled
+// analysis's wall) under a tip load: M = P·(L − y) over a thin wall of mid
+// radius r, σ = M·r/I with I = π·r³·h, so the wall carries N = M/(π·r²)
+// per width along the span, hoop free; its plies by lamination theory
+// (ε = A⁻¹·N, Q̄ rotated into each ply) peak at about 0.6 of the span, not at
+// the root. The largest index the model reports must not fall below that
+// peak at the panel's coarsest (4 × 4), default (6 × 8) and finest round
+// (4 × 20) meshes.
+TEST(TubeSpar, TaperedTubeIsReadAtItsMostStressedSection) {
+    const OrthotropicLamina m = reference_carbon();
+    const std::vector<double> angles{0, 45, -45, 90, 90, -45, 45, 0};
+    const Laminate wall = ply_stack(m, angles, 0.0004);
+    const double L = 3.0, root = 0.085, tip = 0.025, P = 300.0;
+
+    // Lamination theory written out: Q of the ply, Q̄ = T⁻¹·Q·T⁻ᵀ summed
+    // into A, strains ε = A⁻¹·(N, 0, 0), stresses in ply axes, Tsai–Wu.
+    Eigen::Matrix3d Q = Eigen::Matrix3d::Zero();
+    const double nu21 = m.nu12 * m.E2 / m.E1, d = 1.0 - m.nu12 * nu21;
+    Q << m.E1 / d, m.nu12 * m.E2 / d, 0.0, m.nu12 * m.E2 / d, m.E2 / d, 0.0, 0.0, 0.0, m.G12;
+    const auto to_ply = [](double deg) {  // stress from laminate to ply axes
+        const double c = std::cos(deg * kPi / 180.0), s = std::sin(deg * kPi / 180.0);
+        Eigen::Matrix3d T;
+        T << c * c, s * s, 2 * c * s, s * s, c * c, -2 * c * s, -c * s, c * s, c * c - s * s;
+        return T;
+    };
+    const auto strain_to_ply = [](double deg) {
+        const double c = std::cos(deg * kPi / 180.0), s = std::sin(deg * kPi / 180.0);
+        Eigen::Matrix3d T;
+        T << c * c, s * s, c * s, s * s, c * c, -c * s, -2 * c * s, 2 * c * s, c * c - s * s;
+        return T;
+    };
+    Eigen::Matrix3d A = Eigen::Matrix3d::Zero();
+    for (double a : angles) A += to_ply(a).inverse() * Q * strain_to_ply(a) * 0.0004;
+    const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
+                 F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
+    const auto index = [&](double y) {
+        const double r = root + (tip - root) * y / L - 0.5 * wall.h, N = P * (L - y) / (kPi * r * r);
+        double worst = 0.0;
+        for (double sign : {1.0, -1.0})
+            for (double a : angles) {
+                const Eigen::Vector3d s = Q * strain_to_ply(a) * (A.inverse() * Eigen::Vector3d(sign * N, 0.0, 0.0));
+                worst = std::max(worst, F1 * s[0] + F2 * s[1] + F11 * s[0] * s[0] + F22 * s[1] * s[1] +
+                                            2 * F12 * s[0] * s[1] + F66 * s[2] * s[2]);
+            }
+        return worst;
+    };
+    double peak = 0.0, at = 0.0;
+    for (int i = 0; i <= 600; ++i)
+        if (const double y = L * i / 600.0; index(y) > peak) peak = index(y), at = y;
+    ASSERT_GT(at, 0.5 * L);
+    ASSERT_GT(peak, 1.1 * index(0.0));
+
+    struct Mesh {
+        int along, around;
+    };
+    for (const Mesh& k : {Mesh{4, 4}, Mesh{6, 8}, Mesh{4, 20}}) {
+        ShellMesh mesh = make_cfrp_tube_spar({L, root, tip, 0.35, k.along, k.around}, VLMGeometry{6.0, 1.0, 1.0}, wall);
+        VectorXd F = VectorXd::Zero(mesh.ndof);
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+            if (std::abs(mesh.nodes(n, 1) - L) < 1e-9) F[DOFS_PER_NODE * n + 2] = P / (2.0 * k.around);
+        const ShellExample solved = solve_clamped_root(std::move(mesh), F);
+        EXPECT_GE(solved.failure.max_tsai_wu, 0.99 * peak) << k.along << " × " << k.around;
+    }
+}
