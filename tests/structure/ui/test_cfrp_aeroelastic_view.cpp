@@ -188,6 +188,7 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     p.set_target(airframe);
     coarse(p);
     p.model->setCurrentIndex(2);
+    EXPECT_TRUE(p.tube_note->isHidden());
     p.start_calculation();
     EXPECT_FALSE(p.run_button->isEnabled());
     EXPECT_TRUE(p.stop_button->isEnabled());
@@ -216,6 +217,13 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     const std::string english = halvane::tr(p.status->text().toStdString());
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    // With a tube among the results, the note on where its ply table reads
+    // under the section shows, in English too.
+    EXPECT_FALSE(p.tube_note->isHidden());
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string note = halvane::tr(p.tube_note->text().toStdString());
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(halvane::contains_japanese(note)) << note;
     EXPECT_TRUE(p.csv_button->isEnabled());
     EXPECT_TRUE(p.progress->isHidden());
     EXPECT_TRUE(prompts.shown.isEmpty());
