@@ -138,7 +138,7 @@ TEST(TubeSpar, TaperedTubeIsReadAtItsMostStressedSection) {
     const Laminate wall = ply_stack(m, angles, 0.0004);
     const double L = 3.0, root = 0.085, tip = 0.025, P = 300.0;
 
-    // Lamination theory written out: Q of the ply, Q̄ = T⁻¹·Q·T⁻ᵀ summed
+    // Lamination theory written out: Q of the ply, Q̄ = Tσ⁻¹·Q·Tε summed
     // into A, strains ε = A⁻¹·(N, 0, 0), stresses in ply axes, Tsai–Wu.
     Eigen::Matrix3d Q = Eigen::Matrix3d::Zero();
     const double nu21 = m.nu12 * m.E2 / m.E1, d = 1.0 - m.nu12 * nu21;
