@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -87,8 +86,14 @@ std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlain
 
 // A figure that shows as zero with a minus ("Cn -0.00000" of a straight flight).
 bool shows_a_negative_zero(const std::string& text) {
-    static const std::regex negative_zero(R"((^|[^0-9.])-0\.0+(?![0-9]))");
-    return std::regex_search(text, negative_zero);
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (size_t pos = text.find("-0."); pos != std::string::npos; pos = text.find("-0.", pos + 1)) {
+        if (pos > 0 && (digit(pos - 1) || text[pos - 1] == '.')) continue;
+        size_t end = pos + 3;
+        while (end < text.size() && text[end] == '0') ++end;
+        if (end > pos + 3 && !digit(end)) return true;
+    }
+    return false;
 }
 
 TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
