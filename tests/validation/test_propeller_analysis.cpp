@@ -335,6 +335,22 @@ TEST(PropellerAnalysis, RotorLocalMomentumTheoryInHover) {
                           hv::ref(bemt.ct / bemt.cp, "hover BEMT with Prandtl's tip loss and profile power"), 0.10,
                           miss);
     }
+    // No root cut-out, which the window allows: the innermost element meets
+    // the air so slowly that its held-up wake must still settle. A constant
+    // pitch, since the ideal twist has no value at the axis.
+    const double flat_pitch = 10.0 * PI / 180.0;
+    const ref::HoverCoefficients uncut_bemt = ref::hover_bemt(blades, blades * chord / (PI * radius), slope, cd0, 0.0,
+                                                              [flat_pitch](double) { return flat_pitch; });
+    const RotorLMT uncut(RotorGeometry(radius, blades, omega, chord, flat_pitch, slope, 0.0, 20, RHO, cd0));
+    for (const double decay : {0.35, 0.5, 0.65, 0.8}) {
+        const HoverResult h = uncut.solve_hover(decay);
+        ASSERT_TRUE(h.converged) << decay << ": " << h.convergence.message();
+        const hv::Case k{"propeller", "rotor local momentum theory, hover",
+                         "4 blades, 10° pitch, no root cut-out, C " + format_fixed(decay, 2)};
+        VALIDATE_RELATIVE(k, "CT/CP", h.thrust_coefficient / h.power_coefficient,
+                          hv::ref(uncut_bemt.ct / uncut_bemt.cp, "hover BEMT with Prandtl's tip loss and profile power"),
+                          0.10);
+    }
 }
 
 TEST(PropellerAnalysis, RotorProfileTorqueInForwardFlight) {
