@@ -49,6 +49,40 @@ PointDerivatives local_derivatives(const ElementCoordinates& loc, double xi, dou
     return p;
 }
 
+// The in-plane shear strain of the element is the bilinear field through its
+// values at the 2×2 points. Taken at every point from the displacements, the
+// shear of an element bent in its plane carries a parasitic part that grows
+// with the element's length and stiffens the bending (a box's webs, a tube's
+// wall along the span read their strain slope at about two thirds of the
+// true one). At the 2×2 points that part vanishes for the linear moment, and
+// the field through them keeps constant strains, rigid motions and no
+// spurious mode (the direct strains stay full).
+class AssumedMembraneShear {
+public:
+    explicit AssumedMembraneShear(const ElementCoordinates& loc) {
+        for (int k = 0; k < 4; ++k) {
+            const PointDerivatives p = local_derivatives(loc, GAUSS2[k / 2], GAUSS2[k % 2]);
+            rows_[k].setZero();
+            for (int a = 0; a < 8; ++a) {
+                rows_[k](5 * a) = p.dNdy[a];
+                rows_[k](5 * a + 1) = p.dNdx[a];
+            }
+        }
+    }
+    // The strain row at (ξ, η): the 2×2 rows by the bilinear functions
+    // through ±1/√3.
+    Eigen::Matrix<double, 1, 40> at(double xi, double eta) const {
+        const double s = xi / GAUSS2[1], t = eta / GAUSS2[1];
+        const std::array<double, 2> lx{0.5 * (1.0 - s), 0.5 * (1.0 + s)}, ly{0.5 * (1.0 - t), 0.5 * (1.0 + t)};
+        Eigen::Matrix<double, 1, 40> row = Eigen::Matrix<double, 1, 40>::Zero();
+        for (int k = 0; k < 4; ++k) row += lx[std::size_t(k / 2)] * ly[std::size_t(k % 2)] * rows_[k];
+        return row;
+    }
+
+private:
+    std::array<Eigen::Matrix<double, 1, 40>, 4> rows_;
+};
+
 void require_valid_jacobian(double detJ) {
     if (!(detJ > 0.0) || !std::isfinite(detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
 }
@@ -129,12 +163,14 @@ ElementStiffness shell_element_stiffness(const ElementCoordinates& xyz, const La
     ElementStiffness out;
     out.frame = element_frame(xyz);
     const LaminateMatrices m = laminate.matrices();
+    const AssumedMembraneShear shear(out.frame.loc);
     out.K.setZero();
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const PointDerivatives p = local_derivatives(out.frame.loc, GAUSS3[i], GAUSS3[j]);
             require_valid_jacobian(p.detJ);
-            const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            s.Bm.row(2) = shear.at(GAUSS3[i], GAUSS3[j]);
             const double w = GAUSS3_WEIGHTS[i] * GAUSS3_WEIGHTS[j] * p.detJ;
             const Eigen::Matrix<double, 3, 40> ABm = m.A * s.Bm + m.B * s.Bb;
             const Eigen::Matrix<double, 3, 40> BDb = m.B * s.Bm + m.D * s.Bb;
@@ -477,13 +513,15 @@ std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t
     Eigen::Matrix<double, 48, 1> ug;
     for (int a = 0; a < 8; ++a) ug.segment<6>(6 * a) = U.segment<6>(DOFS_PER_NODE * Eigen::Index(el.nodes[a]));
     const Eigen::Matrix<double, 40, 1> d = element_transform(frame.R) * ug;
+    const AssumedMembraneShear shear(frame.loc);
     std::vector<PointStrains> out;
     out.reserve(9);
     for (double xi : GAUSS3) {
         for (double eta : GAUSS3) {
             const PointDerivatives p = local_derivatives(frame.loc, xi, eta);
             if (!(std::abs(p.detJ) > 0.0) || !std::isfinite(p.detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
-            const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            s.Bm.row(2) = shear.at(xi, eta);
             out.push_back({xi, eta, s.Bm * d, s.Bb * d, s.Bs * d});
         }
     }

@@ -73,7 +73,9 @@ struct StrainMatrices {
 };
 StrainMatrices strain_matrices(const Q8Values& dNdx, const Q8Values& dNdy, const Q8Values& N);
 
-// 40×40 stiffness in the five local freedoms per node. Throws InvalidValue
+// 40×40 stiffness in the five local freedoms per node, its in-plane shear
+// strain the bilinear field through the values at the 2×2 points (the ply
+// stresses read the same field). Throws InvalidValue
 // "Invalid/inverted Q8 element." where the 3×3-rule Jacobian is not positive
 // (or not finite).
 struct ElementStiffness {

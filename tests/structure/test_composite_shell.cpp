@@ -14,8 +14,10 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "structure/composite_shell.h"
+#include "support/laminate_materials.h"
 
 using namespace halvane::structure;
+using halvane::testing::isotropic_without_poisson;
 namespace fs = std::filesystem;
 
 namespace {
@@ -204,6 +206,51 @@ TEST(CompositeShellElement, ConstantCurvatureExactOnParallelograms) {
             EXPECT_NEAR(r.strain_xy[2], r.z * kxy, 1e-16);
             EXPECT_NEAR(r.shear_strain.norm(), 0.0, 1e-15);
         }
+}
+
+// A strip bent in its own plane (a box's web, a tube's wall along the span):
+// 1 m long and 0.1 m wide, four elements along, clamped at y = 0, a force P
+// across it at the tip (corner and mid-side shares 1/6, 2/3, 1/6). Beam
+// theory: tip deflection PL³/3EI + PL/(⅚·G·A), and at every row of Gauss
+// points the strains carry the moment P·(L − y) and the shear force P.
+TEST(CompositeShellElement, InPlaneBendingCarriesTheBeamsForces) {
+    const OrthotropicLamina iso = isotropic_without_poisson();
+    const double L = 1.0, c = 0.1, t = 2e-3, P = 100.0;
+    const Laminate lam({{iso, 0.0, t}});
+    const ShellMesh mesh = make_half_wing_skin(L, c, c, 4, 1, lam, "skin");
+    VectorXd F = VectorXd::Zero(mesh.ndof);
+    for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+        if (std::abs(mesh.nodes(n, 1) - L) < 1e-12)
+            F[6 * n] = P * (std::abs(mesh.nodes(n, 0) - c / 2) < 1e-12 ? 2.0 / 3.0 : 1.0 / 6.0);
+    const VectorXd U = solve_static(mesh, F, root_nodes(mesh)).U;
+    const double EI = iso.E1 * t * c * c * c / 12, GA = iso.G12 * t * c;
+    double tip = 0.0;
+    for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+        if (std::abs(mesh.nodes(n, 1) - L) < 1e-12) tip += U[6 * n] / 3.0;
+    EXPECT_NEAR(tip, P * L * L * L / (3 * EI) + P * L / (5.0 / 6.0 * GA), 0.01 * P * L * L * L / (3 * EI));
+
+    // Local x runs across, y along the span: (Nx, Ny, Nxy) = E·t·(εx, εy, γxy)
+    // with ν = 0; a row of Gauss points shares its η.
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+        const ElementCoordinates xyz = mesh.element_coordinates(mesh.elements[e]);
+        const std::vector<PlySideRecord> records = recover_element(mesh, e, U);
+        ASSERT_EQ(records.size(), 18u);
+        for (int row = 0; row < 3; ++row) {
+            double moment = 0.0, shear = 0.0, y = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const PlySideRecord& r = records[std::size_t(2 * (3 * k + row))];
+                const auto N = q8_shape(r.xi, r.eta);
+                Vector3d p = Vector3d::Zero();
+                for (int a = 0; a < 8; ++a) p += N[std::size_t(a)] * xyz.row(a).transpose();
+                y = p.y();
+                const double ds = GAUSS3_WEIGHTS[std::size_t(k)] * c / 2;
+                moment -= iso.E1 * t * r.strain_xy[1] * (p.x() - c / 2) * ds;
+                shear += iso.G12 * t * r.strain_xy[2] * ds;
+            }
+            EXPECT_NEAR(moment, P * (L - y), 0.01 * P * (L - y)) << "element " << e << ", row " << row;
+            EXPECT_NEAR(std::abs(shear), P, 0.01 * P) << "element " << e << ", row " << row;
+        }
+    }
 }
 
 TEST(CompositeShellElement, UniformPressureConsistentLoads) {
@@ -418,11 +465,7 @@ TEST(CompositeShellFailure, ClampedRootIsReadAtItsEdge) {
     // strengths X and ν = 0 the Tsai–Wu index there is (σ/X)². The largest
     // index found must close on it as the mesh is refined at second order,
     // not stop at the Gauss points 0.11 of an element out from the root.
-    OrthotropicLamina iso;
-    iso.E1 = iso.E2 = 70e9;
-    iso.nu12 = 0.0;
-    iso.G12 = 35e9;
-    iso.Xt = iso.Xc = iso.Yt = iso.Yc = iso.S12 = 1e9;
+    const OrthotropicLamina iso = isotropic_without_poisson();
     const double L = 1.0, b = 0.1, t = 2e-3, p = 1000.0;
     const double root = std::pow(3.0 * p * L * L / (t * t) / iso.Xt, 2);
     std::vector<double> errors;

@@ -1,14 +1,20 @@
 // The composite laminate shell against answers known without it: the ABD
 // matrices of classical laminate theory written here, Tsai–Wu and Hashin by
 // hand on ply stresses recovered from a uniform strain, a clamped shell strip
-// against beam theory, the closed wing box against thin-walled theory, and
-// the tapered tube spar twisted by a tip torque against Bredt–Batho.
+// against beam theory, the closed wing box against thin-walled theory, the
+// tapered tube spar twisted by a tip torque against Bredt–Batho, and a
+// rectangular carbon box bent and twisted against thin-walled theory and the
+// statics of its sections.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -19,10 +25,12 @@
 #include "structure/composite_shell.h"
 #include "structure/tube_spar.h"
 #include "structure/wing_box.h"
+#include "support/laminate_materials.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
 using namespace halvane::structure;
+using halvane::testing::isotropic_without_poisson;
 using Eigen::Matrix3d;
 
 namespace {
@@ -66,16 +74,6 @@ Clt laminate_theory(const OrthotropicLamina& m, const std::vector<double>& angle
         out.D += Q * (z1 * z1 * z1 - z0 * z0 * z0) / 3.0;
     }
     return out;
-}
-
-// An isotropic sheet of ν = 0 (E = 70 GPa), every strength 1 GPa.
-OrthotropicLamina isotropic_without_poisson() {
-    OrthotropicLamina m;
-    m.E1 = m.E2 = 70e9;
-    m.nu12 = 0.0;
-    m.G12 = 35e9;
-    m.Xt = m.Xc = m.Yt = m.Yc = m.S12 = 1e9;
-    return m;
 }
 
 // Tsai–Wu (F12 = −½√(F11·F22)) on ply-axis stresses (σ1, σ2, τ12).
@@ -410,4 +408,300 @@ TEST(StructureCompositeShell, TaperedTubeTwistAgainstBredtBatho) {
         VALIDATE_RELATIVE(c, "twist at mid-span [rad]", twist,
                           hv::ref(reference, "Bredt–Batho on the taper, G·t = 1/a66"), mesh_size.tolerance);
     }
+}
+
+namespace {
+
+// A straight rectangular box meshed with the wing box's own patches, its
+// walls on their mid-surfaces: skins of width b at z = ±d/2, webs of depth d
+// (one element) at x = 0 and x = b, ribs at the interior element boundaries,
+// L long; every patch runs its first direction along the span.
+struct RectangularBox {
+    double L = 3.0, b = 0.5, d = 0.12;
+    ShellMesh mesh;
+    RectangularBox(const Laminate& skin, const Laminate& web, const Laminate& rib, int span, int across) {
+        std::vector<Eigen::Vector3d> nodes;
+        std::vector<ShellElement> elements;
+        const auto wall = [&](const std::string& name, int nv, const std::function<Eigen::Vector3d(double, double)>& f) {
+            q8_surface_patch(nodes, elements, f, span, nv, name, name);
+        };
+        wall("upper_skin", across, [&](double u, double v) { return Eigen::Vector3d(v * b, u * L, d / 2); });
+        wall("lower_skin", across, [&](double u, double v) { return Eigen::Vector3d(v * b, u * L, -d / 2); });
+        wall("front_spar", 1, [&](double u, double v) { return Eigen::Vector3d(0.0, u * L, (v - 0.5) * d); });
+        wall("rear_spar", 1, [&](double u, double v) { return Eigen::Vector3d(b, u * L, (v - 0.5) * d); });
+        for (int k = 1; k < span; ++k)
+            q8_surface_patch(nodes, elements,
+                             [&](double u, double v) { return Eigen::Vector3d(u * b, L * k / span, (v - 0.5) * d); },
+                             across, 1, "rib", "rib");
+        NodeCoordinates xyz(Eigen::Index(nodes.size()), 3);
+        for (std::size_t n = 0; n < nodes.size(); ++n) xyz.row(Eigen::Index(n)) = nodes[n];
+        mesh = ShellMesh(xyz, elements,
+                         {{"upper_skin", skin}, {"lower_skin", skin}, {"front_spar", web}, {"rear_spar", web}, {"rib", rib}});
+    }
+    static bool is_web(const ShellElement& el) { return el.region == "front_spar" || el.region == "rear_spar"; }
+    // The consistent shares (1/6, 2/3, 1/6) of the force f(a, c) on the
+    // quadratic edge a–c (local nodes `edge`) of each skin or web element
+    // for which f is not nil.
+    Eigen::VectorXd edge_load(const std::array<int, 3>& edge,
+                              const std::function<Eigen::Vector3d(const ShellElement&, const Eigen::Vector3d&,
+                                                                  const Eigen::Vector3d&)>& f) const {
+        Eigen::VectorXd F = Eigen::VectorXd::Zero(mesh.ndof);
+        for (const ShellElement& el : mesh.elements) {
+            if (el.region == "rib") continue;
+            const auto node = [&](int k) { return Eigen::Index(el.nodes[std::size_t(edge[std::size_t(k)])]); };
+            const Eigen::Vector3d force = f(el, mesh.nodes.row(node(0)).transpose(), mesh.nodes.row(node(2)).transpose());
+            for (int k = 0; k < 3; ++k) F.segment<3>(DOFS_PER_NODE * node(k)) += force * (k == 1 ? 2.0 / 3.0 : 1.0 / 6.0);
+        }
+        return F;
+    }
+    // Mean vertical displacement of the web nodes at span station y.
+    double web_deflection(const Eigen::VectorXd& U, double y, double x) const {
+        double w = 0.0;
+        int count = 0;
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+            if (std::fabs(mesh.nodes(n, 1) - y) < 1e-9 && std::fabs(mesh.nodes(n, 0) - x) < 1e-9) {
+                w += U[DOFS_PER_NODE * n + 2];
+                ++count;
+            }
+        return w / count;
+    }
+};
+
+// Thin-walled beam theory of the box: walls of axial stiffness E·t = 1/a11
+// and shear stiffness G·t = 1/a66 (a = A⁻¹ of classical laminate theory,
+// axis 1 along the span).
+struct ThinWalled {
+    double b, d, Et_skin, Et_web, Gt_skin, Gt_web, EI;
+    ThinWalled(double b_, double d_, const Matrix3d& a_skin, const Matrix3d& a_web)
+        : b(b_), d(d_), Et_skin(1 / a_skin(0, 0)), Et_web(1 / a_web(0, 0)), Gt_skin(1 / a_skin(2, 2)),
+          Gt_web(1 / a_web(2, 2)), EI(Et_skin * b * d * d / 2 + Et_web * d * d * d / 6) {}
+    // Span-wise force per width at height z of a wall of stiffness Et under
+    // a moment M that bends the box up (the upper skin in compression).
+    double axial(double Et, double z, double M) const { return -Et * z * M / EI; }
+    // Size of the shear flow of a vertical shear V: nil at the skins'
+    // middle, growing to the corners, then down the webs to mid-depth.
+    double shear_flow(bool web, double x, double z, double V) const {
+        const double corner = V / EI * Et_skin * d / 2 * b / 2;
+        return web ? corner + V / EI * Et_web * (d * d / 4 - z * z) / 2 : V / EI * Et_skin * d / 2 * std::fabs(x - b / 2);
+    }
+    // Shear deflection per unit shear and length, ∮ q₁²/(G·t) ds.
+    double shear_compliance() const {
+        double c = 0.0;
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            const double f = (i + 0.5) / n;
+            c += 2 * std::pow(shear_flow(false, f * b, d / 2, 1.0), 2) / Gt_skin * b / n +
+                 2 * std::pow(shear_flow(true, 0.0, (f - 0.5) * d, 1.0), 2) / Gt_web * d / n;
+        }
+        return c;
+    }
+    // Bredt–Batho: q = T/(2A), dθ/dy = T·∮ds/(G·t) / (4A²).
+    double enclosed() const { return b * d; }
+    double twist_rate(double T) const { return T / (4 * std::pow(enclosed(), 2)) * (2 * b / Gt_skin + 2 * d / Gt_web); }
+};
+
+// The largest Tsai–Wu index over plies at `angles` of a laminate of
+// compliance a under the membrane forces (N along the span, none across, Nxy).
+double largest_ply_index(const OrthotropicLamina& m, const std::vector<double>& angles, const Matrix3d& a, double N,
+                         double Nxy) {
+    const Eigen::Vector3d strain = a * Eigen::Vector3d(N, 0.0, Nxy);
+    double worst = -std::numeric_limits<double>::infinity();
+    for (double angle : angles) {
+        const double c = std::cos(angle * PI / 180.0), s = std::sin(angle * PI / 180.0);
+        const double e1 = c * c * strain[0] + s * s * strain[1] + c * s * strain[2];
+        const double e2 = s * s * strain[0] + c * c * strain[1] - c * s * strain[2];
+        const double g12 = -2.0 * c * s * strain[0] + 2.0 * c * s * strain[1] + (c * c - s * s) * strain[2];
+        worst = std::max(worst, tsai_wu_by_hand(reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12), m));
+    }
+    return worst;
+}
+
+// What the ply table gives at one row of Gauss points across the span: the
+// section's moment −∮N·z ds of the span-wise forces, the webs' shear force
+// ∫|Nxy| dz, the torque ∮|Nxy|·(lever) ds of the wall shear flows (the
+// three-point rule across each element), and the least and largest skin
+// shear flow over `bredt`; the forces from the strains of the laminate's
+// outer faces (their mean, the mid-plane's).
+struct SectionRow {
+    double y = 0.0, moment = 0.0, shear = 0.0, torque = 0.0, bredt_lo = 1e300, bredt_hi = -1e300;
+};
+std::vector<SectionRow> section_rows(const RectangularBox& box, const Eigen::VectorXd& U, double bredt) {
+    std::map<long, SectionRow> rows;
+    for (std::size_t e = 0; e < box.mesh.elements.size(); ++e) {
+        const ShellElement& el = box.mesh.elements[e];
+        if (el.region == "rib") continue;
+        const ElementCoordinates xyz = box.mesh.element_coordinates(el);
+        const double width = (xyz.row(6) - xyz.row(0)).norm();
+        const Matrix3d A = box.mesh.laminate_of(el).matrices().A;
+        const std::vector<PlySideRecord> records = recover_element(box.mesh, e, U);
+        const std::size_t per_point = records.size() / 9;
+        for (std::size_t g = 0; g < 9; ++g) {
+            const auto N = q8_shape(records[g * per_point].xi, records[g * per_point].eta);
+            Eigen::Vector3d p = Eigen::Vector3d::Zero();
+            for (int k = 0; k < 8; ++k) p += N[std::size_t(k)] * xyz.row(k).transpose();
+            const Eigen::Vector3d force =
+                A * (0.5 * (records[g * per_point].strain_xy + records[(g + 1) * per_point - 1].strain_xy));
+            const double ds = GAUSS3_WEIGHTS[g % 3] * width / 2;
+            SectionRow& row = rows[std::lround(p.y() * 1e9)];
+            row.y = p.y();
+            row.moment -= force[0] * p.z() * ds;
+            if (RectangularBox::is_web(el)) row.shear += std::fabs(force[2]) * ds;
+            row.torque += std::fabs(force[2]) * (RectangularBox::is_web(el) ? box.b : box.d) / 2 * ds;
+            if (!RectangularBox::is_web(el)) {
+                row.bredt_lo = std::min(row.bredt_lo, std::fabs(force[2]) / bredt);
+                row.bredt_hi = std::max(row.bredt_hi, std::fabs(force[2]) / bredt);
+            }
+        }
+    }
+    std::vector<SectionRow> out;
+    for (const auto& entry : rows) out.push_back(entry.second);
+    return out;
+}
+
+}  // namespace
+
+TEST(StructureCompositeShell, RectangularCarbonBoxAgainstThinWalledTheory) {
+    // The coupled analysis's material, web and rib laminates on a straight
+    // box 0.5 m wide, 0.12 m deep and 3 m long, clamped at its root, its
+    // skins quasi-isotropic or unidirectional along the span. Three loads:
+    // a tip force P shared by the webs, a uniform load w along the webs' top
+    // edges, and a tip torque T as the Bredt shear flow round the tip. The
+    // ply table is read at the root's row of Gauss points and the rows
+    // nearest mid-span: its forces carry the moment, the webs' shear force
+    // and the torque of statics, its skin shear flow under torsion is
+    // Bredt's (quasi-isotropic skins). The tip deflection is
+    // PL³/3EI + PL·c or wL⁴/8EI + wL²/2·c, c = ∮q₁²/(G·t) ds, the twist rate
+    // between mid-span and tip Bredt–Batho's; the largest index of the
+    // analysis is at least the thin-walled root's.
+    const CFRPSettings settings;
+    const OrthotropicLamina m = cfrp_material(settings);
+    const double t = settings.ply_mm * 1e-3, P = 2000.0, w = 1500.0, T = 1500.0;
+    const std::vector<double> spar{45, -45, 0, 0, 0, 0, -45, 45}, qi{0, 45, -45, 90, 90, -45, 45, 0};
+    const std::vector<double> ud(8, 0.0);
+    struct Skin {
+        const char* name;
+        const std::vector<double>& angles;
+    };
+    struct Mesh {
+        const char* name;
+        int span, across;
+    };
+    const Matrix3d a_web = laminate_theory(m, spar, 1.25 * t).A.inverse();
+    for (const Skin& skin : {Skin{"quasi-isotropic skins", qi}, Skin{"unidirectional skins", ud}})
+        for (const Mesh& mesh : {Mesh{"coarse", 2, 2}, Mesh{"the analysis's default", settings.structure_span, 4},
+                                 Mesh{"refined", 16, 8}}) {
+            const RectangularBox box(ply_stack(m, skin.angles, t), ply_stack(m, spar, 1.25 * t),
+                                     ply_stack(m, qi, 0.85 * t), mesh.span, mesh.across);
+            const Matrix3d a_skin = laminate_theory(m, skin.angles, t).A.inverse();
+            const ThinWalled beam(box.b, box.d, a_skin, a_web);
+            const double L = box.L, b = box.b, d = box.d, h = L / mesh.span;
+            const std::vector<int> root = root_nodes(box.mesh);
+            const ShellStaticSolver solver(box.mesh, root);
+            const std::string name = std::string(skin.name) + ", " + mesh.name + " mesh (" + std::to_string(mesh.span) +
+                                     " × " + std::to_string(mesh.across) + " skin elements)";
+            // The rows read: the root's and those within half an element of mid-span.
+            const auto read = [&](double y) { return y < h / 2 || std::fabs(y - L / 2) < h / 2 + 1e-9; };
+
+            struct Bending {
+                const char* name;
+                Eigen::VectorXd F;
+                std::function<double(double)> moment, shear;
+                double deflection;
+            };
+            const std::vector<Bending> bending = {
+                {"tip force",
+                 box.edge_load({2, 3, 4},
+                               [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+                                   const bool tip = RectangularBox::is_web(el) && std::fabs(a.y() - L) < 1e-9;
+                                   return Eigen::Vector3d(0, 0, tip ? P / 2 * (c.z() - a.z()) / d : 0.0);
+                               }),
+                 [&](double y) { return P * (L - y); }, [&](double) { return P; },
+                 P * std::pow(L, 3) / (3 * beam.EI) + P * L * beam.shear_compliance()},
+                {"uniform load",
+                 box.edge_load({4, 5, 6},
+                               [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+                                   const bool top = RectangularBox::is_web(el) && std::fabs(a.z() - d / 2) < 1e-9;
+                                   return Eigen::Vector3d(0, 0, top ? w / 2 * std::fabs(c.y() - a.y()) : 0.0);
+                               }),
+                 [&](double y) { return w * (L - y) * (L - y) / 2; }, [&](double y) { return w * (L - y); },
+                 w * std::pow(L, 4) / (8 * beam.EI) + w * L * L / 2 * beam.shear_compliance()},
+            };
+            for (const Bending& load : bending) {
+                const StaticSolution sol = solver.solve(load.F);
+                const hv::Case c{"structure", "composite shell, rectangular box", name + ", " + load.name};
+                const bool distributed = load.name == std::string("uniform load");
+                // The clamp holds the soft unidirectional skins from the
+                // warping of their shear, which the theory leaves free.
+                const std::string deflection_miss = distributed && &skin.angles == &ud
+                                                        ? "the clamp holds the skins' shear warping: stiffer than free warping"
+                                                    : distributed && mesh.span < 4 ? "two elements along the span"
+                                                                                   : "";
+                VALIDATE_RELATIVE(c, "tip deflection [m]", 0.5 * (box.web_deflection(sol.U, L, 0) + box.web_deflection(sol.U, L, b)),
+                                  hv::ref(load.deflection, "thin-walled beam, bending and wall shear"), 0.03, deflection_miss);
+                double moment_lo = 1e300, moment_hi = 0.0, shear_off = 0.0;
+                for (const SectionRow& row : section_rows(box, sol.U, 1.0)) {
+                    if (!read(row.y)) continue;
+                    moment_lo = std::min(moment_lo, row.moment / load.moment(row.y));
+                    moment_hi = std::max(moment_hi, row.moment / load.moment(row.y));
+                    // At the clamp the skins' transverse shear takes part of the force.
+                    if (row.y > h / 2) shear_off = std::max(shear_off, std::fabs(row.shear / load.shear(row.y) - 1.0));
+                }
+                // Inside an element the span-wise strain is linear: under a
+                // distributed load, whose moment is quadratic, its end rows
+                // read the moment low by about w·h²/30.
+                const std::string coarse = "two elements along the span";
+                const std::string linear = "strain linear along an element, moment quadratic (w·h²/30 at its end rows)";
+                const std::string low = distributed && mesh.span <= 4           ? linear
+                                        : mesh.span < 4 && &skin.angles == &qi ? coarse
+                                                                               : "";
+                VALIDATE_AT_LEAST(c, "section moment of the ply table / statics, smallest at root and mid-span", moment_lo,
+                                  hv::ref(0.99, "statics: P·(L − y) or w·(L − y)²/2"), low);
+                VALIDATE_AT_MOST(c, "section moment of the ply table / statics, largest at root and mid-span", moment_hi,
+                                 hv::ref(1.04, "statics: P·(L − y) or w·(L − y)²/2"),
+                                 distributed && mesh.span < 4 ? linear : "");
+                VALIDATE_AT_MOST(c, "web shear force of the ply table / statics at mid-span, farthest from 1", shear_off,
+                                 hv::ref(0.01, "statics: P or w·(L − y)"));
+                double root_theory = -1e300;
+                for (int i = 0; i <= 200; ++i) {
+                    const double f = i / 200.0, M = load.moment(0.0), V = load.shear(0.0);
+                    for (double z : {-d / 2, d / 2})
+                        root_theory = std::max(root_theory, largest_ply_index(m, skin.angles, a_skin, beam.axial(beam.Et_skin, z, M),
+                                                                              beam.shear_flow(false, f * b, z, V)));
+                    const double z = (f - 0.5) * d;
+                    root_theory = std::max(root_theory, largest_ply_index(m, spar, a_web, beam.axial(beam.Et_web, z, M),
+                                                                          beam.shear_flow(true, 0.0, z, V)));
+                }
+                VALIDATE_AT_LEAST(c, "largest Tsai–Wu index", max_failure_indices(box.mesh, sol.U, root, sol.reactions).max_tsai_wu,
+                                  hv::ref(root_theory, "thin-walled beam at the root, laminate theory, Tsai–Wu"));
+            }
+
+            const Eigen::Vector3d centre(b / 2, L, 0.0);
+            const Eigen::VectorXd Ft = box.edge_load(
+                {2, 3, 4}, [&](const ShellElement&, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+                    if (std::fabs(a.y() - L) > 1e-9) return Eigen::Vector3d::Zero().eval();
+                    const Eigen::Vector3d along = Eigen::Vector3d::UnitY().cross(a - centre).dot(c - a) < 0 ? a - c : c - a;
+                    return Eigen::Vector3d(T / (2 * beam.enclosed()) * along);
+                });
+            const StaticSolution sol = solver.solve(Ft);
+            const hv::Case c{"structure", "composite shell, rectangular box", name + ", tip torque"};
+            const auto twist = [&](double y) { return (box.web_deflection(sol.U, y, 0) - box.web_deflection(sol.U, y, b)) / b; };
+            const std::string coarse = mesh.span < 4 ? "two elements along the span" : "";
+            VALIDATE_RELATIVE(c, "twist rate between mid-span and tip [rad/m]", (twist(L) - twist(L / 2)) / (L / 2),
+                              hv::ref(beam.twist_rate(T), "Bredt–Batho, G·t = 1/a66"), 0.03, coarse);
+            double torque_off = 0.0, bredt_lo = 1e300, bredt_hi = 0.0;
+            for (const SectionRow& row : section_rows(box, sol.U, T / (2 * beam.enclosed()))) {
+                if (!read(row.y)) continue;
+                torque_off = std::max(torque_off, std::fabs(row.torque / T - 1.0));
+                if (row.y > h / 2) {
+                    bredt_lo = std::min(bredt_lo, row.bredt_lo);
+                    bredt_hi = std::max(bredt_hi, row.bredt_hi);
+                }
+            }
+            VALIDATE_AT_MOST(c, "section torque of the ply table / T, farthest from 1", torque_off, hv::ref(0.01, "statics: T"));
+            // Unidirectional skins (E/G = 27) carry the clamp's hold on their
+            // warping past mid-span: their shear flow is Bredt's only as a whole.
+            if (&skin.angles == &ud) continue;
+            VALIDATE_AT_LEAST(c, "skin shear flow at mid-span / T/2A, smallest", bredt_lo, hv::ref(0.98, "Bredt–Batho"));
+            VALIDATE_AT_MOST(c, "skin shear flow at mid-span / T/2A, largest", bredt_hi, hv::ref(1.02, "Bredt–Batho"), coarse);
+        }
 }
