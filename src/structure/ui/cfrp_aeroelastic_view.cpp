@@ -112,16 +112,15 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
                     QHeaderView::ResizeToContents);
     summary->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(summary, 2);
-    // The tube's curved wall bends in the elements with a strain that varies
-    // less along the span than the moment: the Gauss points on an element's
-    // root side read under the section, those on its tip side and its nodes
-    // over it.
-    tube_note = new QLabel(QStringLiteral(
-        "円管桁: 各層応力表（ply_stress_failure.csv）はガウス点の値です。粗い分割では要素の付け根側の点が、その断面の積層理論の値を1割余り下回ることがあります。"
+    // Inside an element the strain along the span is linear, the moment of a
+    // distributed load quadratic: the Gauss points near an element's ends
+    // read under their section, its nodes over it.
+    ply_table_note = new QLabel(QStringLiteral(
+        "各層応力表（ply_stress_failure.csv）はガウス点の値です。分布荷重では要素内のひずみが断面の曲げモーメントほど変わらないため、粗い分割では要素の両端寄りの点がその断面の値を下回ることがあります（BOX桁をスパン方向に4分割、一様荷重で約2%）。"
         "最大Tsai-Wu／最大Hashinは節点と固定端も読むので、積層理論の値を下回りません。"));
-    tube_note->setWordWrap(true);
-    tube_note->hide();
-    layout->addWidget(tube_note);
+    ply_table_note->setWordWrap(true);
+    ply_table_note->hide();
+    layout->addWidget(ply_table_note);
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
                     QHeaderView::Stretch);
@@ -264,7 +263,7 @@ void CFRPAeroelasticPanel::clear_results() {
     results_.reset();
     summary->setRowCount(0);
     history->setRowCount(0);
-    tube_note->hide();
+    ply_table_note->hide();
     csv_button->setEnabled(false);
 }
 
@@ -399,8 +398,7 @@ void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results)
         };
         for (int col = 0; col < cells.size(); ++col) summary->setItem(r, col, new QTableWidgetItem(cells[col]));
     }
-    tube_note->setVisible(std::any_of(list.begin(), list.end(),
-                                      [](const CFRPCaseResult& c) { return c.model_type != "wingbox"; }));
+    ply_table_note->setVisible(!list.empty());
     show_history(list.empty() ? nullptr : &list.front());
     csv_button->setEnabled(!list.empty());
     // The status says so too when a coupling did not settle.

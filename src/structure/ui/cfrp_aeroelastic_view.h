@@ -98,8 +98,8 @@ public:
     QDoubleSpinBox *front_spar, *rear_spar, *tube_root, *tube_tip, *tube_xc;
     QSpinBox *tube_circ, *neighbors;
     QTableWidget* summary;
-    // Shown with a tube's results: where its ply table reads under the section.
-    QLabel* tube_note;
+    // Shown with results: where the ply table reads under the section.
+    QLabel* ply_table_note;
     QTableWidget* history;
     // The row of the iteration table: a host puts its own pane beside the
     // table there, where the window is wide and short of height.

@@ -188,7 +188,7 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     p.set_target(airframe);
     coarse(p);
     p.model->setCurrentIndex(2);
-    EXPECT_TRUE(p.tube_note->isHidden());
+    EXPECT_TRUE(p.ply_table_note->isHidden());
     p.start_calculation();
     EXPECT_FALSE(p.run_button->isEnabled());
     EXPECT_TRUE(p.stop_button->isEnabled());
@@ -217,11 +217,11 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     const std::string english = halvane::tr(p.status->text().toStdString());
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_FALSE(halvane::contains_japanese(english)) << english;
-    // With a tube among the results, the note on where its ply table reads
-    // under the section shows, in English too.
-    EXPECT_FALSE(p.tube_note->isHidden());
+    // With results, the note on where the ply table reads under the section
+    // shows, in English too.
+    EXPECT_FALSE(p.ply_table_note->isHidden());
     halvane::set_current_language(halvane::LANG_EN);
-    const std::string note = halvane::tr(p.tube_note->text().toStdString());
+    const std::string note = halvane::tr(p.ply_table_note->text().toStdString());
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_FALSE(halvane::contains_japanese(note)) << note;
     EXPECT_TRUE(p.csv_button->isEnabled());
@@ -261,6 +261,21 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     prompts.paths.push_back(QString::fromStdString(blocked.string()));
     p.export_results();
     EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("CFRP構造解析|")));
+}
+
+// The note on the ply table's Gauss points concerns the box as much as the
+// tube: it shows with the box's results alone.
+TEST(CFRPAeroelasticPanel, ThePlyTableNoteShowsWithTheBoxAlone) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target());
+    coarse(p);
+    p.model->setCurrentIndex(p.model->findData(QStringLiteral("wingbox")));
+    p.start_calculation();
+    finish(p);
+    ASSERT_EQ(p.summary->rowCount(), 1);
+    EXPECT_FALSE(p.ply_table_note->isHidden());
 }
 
 TEST(CFRPAeroelasticPanel, AResultOfAnEarlierTargetIsDropped) {
