@@ -4301,6 +4301,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"目的関数または拘束条件が有限値ではありません", "the objective or a constraint is not finite"},
     {"非線形3DOFの計算が発散しました（t = ", "The nonlinear 3-DOF calculation diverged (the state is not finite at t = "},
     {" s で状態量が有限値ではありません）", " s)"},
+    {"非線形3DOFの計算が発散しました（時刻 ", "The nonlinear 3-DOF calculation diverged (at t = "},
+    {" s で全エネルギーが発進時を超えました）", " s the total energy exceeds that of the launch)"},
     // The side-view fuselage section editor: composed tool tips and the
     // status line of a section text that cannot be read.
     {"胴体位置 t", "Fuselage station t"},

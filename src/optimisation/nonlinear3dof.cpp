@@ -18,6 +18,16 @@ namespace halvane::optimisation {
 using Eigen::ArrayXd;
 using Eigen::VectorXd;
 
+namespace {
+
+// The share of the launch's energy height (plus its speed height) by which
+// the glide's energy may exceed it before a step counts as diverged: well
+// above what RK4 gains on a sane glide at the coarsest step the windows
+// allow (about 1 %), far below the growth of a step that has lost the motion.
+constexpr double ENERGY_GAIN_TOLERANCE = 0.05;
+
+}  // namespace
+
 double ground_effect_factor(double altitude_m, double span_m) {
     const double b = std::max(span_m, 1e-6);
     const double h = std::max(std::abs(altitude_m), 1e-4);
@@ -265,6 +275,18 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     const double aspect = std::max(params.waspect(), 0.1);
     const double tail_distance = std::abs(params.ltdash());
 
+    // Energy per unit mass: height, speed and pitching motion. The glide has
+    // no source of it but the thrust, so a step that leaves more than the
+    // launch held and the thrust gave, by more than the steps' own error, no
+    // longer follows the motion; neither does any distance after it.
+    const double radius2 = params.ryy * params.ryy;
+    const auto energy = [&](const Triple& p, const Triple& v) {
+        return params.g * -p[1] + 0.5 * (v[0] * v[0] + v[1] * v[1]) + 0.5 * radius2 * v[2] * v[2];
+    };
+    const double energy_tolerance =
+        ENERGY_GAIN_TOLERANCE * (params.g * std::abs(settings.launch_height_m) + 0.5 * velocity[0] * velocity[0]);
+    double energy_allowed = energy(position, velocity) + energy_tolerance;
+
     Nonlinear3DOFResult r;
     std::vector<double> downwash_history;
     bool touchdown = false;
@@ -304,12 +326,16 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
             touchdown = true;
             break;
         }
+        const double forward_before = velocity[0];
         std::tie(position, velocity) = model.rk4_step(position, velocity, dt, tail_angle, delayed);
         t += dt;
         // A state that is no longer finite has no glide after it: no distance is claimed.
         const auto finite = [](const Triple& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
         if (!finite(position) || !finite(velocity))
             throw Error("非線形3DOFの計算が発散しました（t = " + format_fixed(t, 2) + " s で状態量が有限値ではありません）");
+        energy_allowed += std::max({0.0, params.thrust * forward_before, params.thrust * velocity[0]}) / params.mass * dt;
+        if (energy(position, velocity) > energy_allowed)
+            throw Error("非線形3DOFの計算が発散しました（時刻 " + format_fixed(t, 2) + " s で全エネルギーが発進時を超えました）");
     }
 
     if (!touchdown)

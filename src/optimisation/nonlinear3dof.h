@@ -186,7 +186,9 @@ struct GlideSettings {
 // earlier. Throws InvalidValue for a step or viscosity that is not positive
 // and finite or a time limit or launch height that is not finite, Cancelled
 // ("非線形3DOFの計算を停止しました") on a stop, Error when the state stops
-// being finite, and whatever the model throws; no partial result. A sample
+// being finite or holds more energy (height, speed and pitching motion) than
+// the launch and the thrust's work gave, by more than 5 % of the launch's,
+// and whatever the model throws; no partial result. A sample
 // whose wing iteration did not converge is named in the notes.
 Nonlinear3DOFResult simulate(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
                              const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});

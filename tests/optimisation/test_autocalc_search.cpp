@@ -254,6 +254,43 @@ TEST(AutocalcEvaluation, SuccessAndFailureForms) {
     EXPECT_EXACT(nan_record.fitness, -1.0);
 }
 
+// A light, wide-span design launched fast and nose up, drawn by a sweep of
+// the window's ranges: at its coarse step the RK4 glide loses the motion and
+// grows, here still finite when it meets the water. Whatever the step does,
+// the record is a failure or a distance within the energy bound h_total
+// (L/D)max of its sections (cd = 0.009 + 0.01 cl^2, so L/D <= 1 / (2
+// sqrt(0.009 * 0.01))), never a winning number; at half the step the same
+// design glides within it.
+TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
+    SearchSpec spec;
+    spec.pilot_mass_kg = 27.700288877772365;
+    spec.airframe_mass_kg = 60.749861170044916;
+    spec.launch_height_m = 48.785257542764541;
+    spec.launch_speed_mps = 22.688723339206074;
+    spec.launch_pitch_deg = 19.716752054244623;
+    spec.span_m = 36.76938034451544;
+    spec.dt = 0.16410272949416327;
+    spec.strips = 29;
+    spec.max_time_s = 20.0;
+    const Genome genome{{2, 4, 1, 5}, {1.076, 0.649, 0.432, 0.435, 0.355}, 6.24, 6.03, 10.0, 1.613, 0.37};
+    const PolarLibrary library = library_of({1, 2, 4, 5});
+    const double bound = (spec.launch_height_m + spec.launch_speed_mps * spec.launch_speed_mps / (2.0 * 9.807)) /
+                         (2.0 * std::sqrt(0.009 * 0.01));
+
+    const EvaluationRecord coarse = evaluate_genome(spec, genome, library);
+    if (coarse.ok) {
+        EXPECT_LT(std::abs(coarse.flight->distance_m), bound);
+    } else {
+        EXPECT_EQ(coarse.error.rfind("Error: 非線形3DOFの計算が発散しました", 0), 0u) << coarse.error;
+    }
+
+    spec.dt /= 2.0;
+    const EvaluationRecord fine = evaluate_genome(spec, genome, library);
+    ASSERT_TRUE(fine.ok) << fine.error;
+    EXPECT_GT(fine.flight->distance_m, 0.0);
+    EXPECT_LT(fine.flight->distance_m, bound);
+}
+
 TEST(AutocalcEvaluation, JobFormsRoundTrip) {
     SearchSpec spec;
     spec.reynolds_list = {1.0 / 3.0, 2e5};
