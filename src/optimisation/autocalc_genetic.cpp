@@ -16,6 +16,7 @@ namespace {
 constexpr const char* STOP_TEXT = "探索を停止しました";
 // How often the stop request is looked at while workers fly.
 constexpr std::chrono::milliseconds POLL_INTERVAL{200};
+constexpr const char* UNREADABLE_ANSWER = "ワーカープロセスの応答を読み取れません";
 
 std::optional<std::uint64_t> generator_seed(int64_t seed) {
     if (seed == 0) return std::nullopt;
@@ -210,9 +211,22 @@ void GeneticSearch::_evaluate_in_pool(Stream& stream, const ProgressFn& progress
             const size_t i = found->second;
             index_of.erase(found);
             pending.erase(std::find(pending.begin(), pending.end(), outcome.ticket));
-            EvaluationRecord record;
+            // An answer that is not a record of this design fails like a
+            // worker that gave none: its design flies once more, then fails.
+            std::optional<EvaluationRecord> answer;
+            std::string failure = outcome.failure;
             if (outcome.result) {
-                record = evaluation_record_from_json(*outcome.result);
+                try {
+                    answer = evaluation_record_from_json(*outcome.result);
+                    if (answer->genome != *stream.designs[i]) answer.reset();
+                } catch (const std::exception&) {
+                    answer.reset();
+                }
+                if (!answer) failure = UNREADABLE_ANSWER;
+            }
+            EvaluationRecord record;
+            if (answer) {
+                record = std::move(*answer);
             } else if (++failures[i] < 2) {
                 // Runs the design again; a pool that broke is replaced, and the
                 // outcomes in hand belong to the old one.
@@ -224,7 +238,7 @@ void GeneticSearch::_evaluate_in_pool(Stream& stream, const ProgressFn& progress
                     break;
                 }
             } else {
-                record = EvaluationRecord::failure(*stream.designs[i], "WorkerError: " + outcome.failure);
+                record = EvaluationRecord::failure(*stream.designs[i], "WorkerError: " + failure);
             }
             if (is_cancelled && is_cancelled()) throw Cancelled(STOP_TEXT);
             _resolve(stream, i, std::move(record), progress, on_generation, true);

@@ -62,9 +62,10 @@ public:
     // order, each once all its designs are scored. Throws Cancelled
     // "探索を停止しました" before each evaluation without a pool, and after each
     // result and every 0.2 s while waiting on the pool, leaving every
-    // generation not yet complete out of every record. A worker that dies
-    // runs its design once more; a second failure gives the design the
-    // failure form and the search goes on. The pool is shut down however the
+    // generation not yet complete out of every record. A worker that dies,
+    // or answers with anything but a record of its design, runs its design
+    // once more; a second failure gives the design the failure form and the
+    // search goes on. The pool is shut down however the
     // run ends (at once on a stop).
     std::optional<EvaluationRecord> run(const ProgressFn& progress = {}, const CancelFn& is_cancelled = {},
                                         const GenerationFn& on_generation = {});

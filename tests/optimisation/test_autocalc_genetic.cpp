@@ -100,6 +100,8 @@ public:
         std::vector<std::pair<bool, bool>> shutdowns;  // (wait, cancel)
         // Deaths still to come for a design (by its wing setting angle).
         std::map<double, int> deaths;
+        // Answers still to come for a design that are no record of it.
+        std::map<double, std::vector<Json>> garbage;
         bool break_on_death = false;
         std::string initializer;
         size_t per_wait = 0;    // 0: every queued job
@@ -138,6 +140,12 @@ public:
                 --deaths;
                 out.push_back(Outcome{ticket, std::nullopt, "ワーカープロセスが終了しました"});
                 if (shared_.break_on_death) closed_ = true;
+                continue;
+            }
+            std::vector<Json>& garbage = shared_.garbage[genome.wsetang_deg];
+            if (!garbage.empty()) {
+                out.push_back(Outcome{ticket, garbage.back(), ""});
+                garbage.pop_back();
                 continue;
             }
             out.push_back(Outcome{ticket, to_json(surrogate(search_spec_from_json(input.at("spec")), genome, {})), ""});
@@ -290,6 +298,39 @@ TEST(AutocalcGenetic, DeadWorkersRunTheirDesignOnceMore) {
     EXPECT_EXACT(failed->fitness, -1.0);
     EXPECT_EQ(failed->error, "WorkerError: ワーカープロセスが終了しました");
     EXPECT_EXACT(failed->genome.wsetang_deg, first);
+}
+
+// A worker's answer that is not a record of its design (not a record at all,
+// a number that JSON cannot hold, another design's record) fails like a dead
+// worker: flown once more, a failure the second time, and the search goes on.
+TEST(AutocalcGenetic, AnswersThatAreNoRecordOfTheDesignFailIt) {
+    const SearchSpec serial = surrogate_spec(7, 10, 3);
+    const Outcome expected = search_with(serial);
+    SearchSpec pooled = serial;
+    pooled.workers = 4;
+    const Genome first = expected.evaluated.front().genome;
+    Json null_fitness = to_json(surrogate(serial, first, {}));
+    null_fitness["fitness"] = nullptr;
+    Genome other = first;
+    other.wsetang_deg += 1.0;
+    const std::vector<Json> answers{Json("garbage"), null_fitness, to_json(surrogate(serial, other, {}))};
+    for (const Json& answer : answers) {
+        ReversePool::Shared shared;
+        shared.garbage = {{first.wsetang_deg, {answer}}};
+        EXPECT_EQ(search_with(pooled, reverse_pools(shared)).evaluated, expected.evaluated) << answer.dump();
+    }
+    ReversePool::Shared shared;
+    shared.garbage = {{first.wsetang_deg, {answers[0], answers[1]}}};
+    GeneticSearch search(pooled, twelve_airfoils(), reverse_pools(shared));
+    search.evaluator = &surrogate;
+    search.run();
+    EXPECT_EQ(search.history.size(), 3u);
+    const auto failed = std::find_if(search.evaluated.begin(), search.evaluated.end(),
+                                     [](const EvaluationRecord& r) { return !r.ok; });
+    ASSERT_NE(failed, search.evaluated.end());
+    EXPECT_EXACT(failed->fitness, -1.0);
+    EXPECT_EQ(failed->error, "WorkerError: ワーカープロセスの応答を読み取れません");
+    EXPECT_EQ(failed->genome, first);
 }
 
 TEST(AutocalcGenetic, StopLeavesTheStoppedGenerationOut) {
