@@ -4740,6 +4740,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"\n第", "\nGeneration "},
     {"世代: 最良 ", ": best "},
     {" m / 平均 ", " m / mean "},
+    {"世代: 有効な個体がありません — ", ": no valid design — "},
     {"探索完了: 最良 ", "Search finished: best "},
     {" / 総件数 ", " / total "},
     {"autocalc.db に上位 ", "autocalc.db: stored the top "},

@@ -471,6 +471,14 @@ void AutoSearchDialog::_library_ready(LibraryPtr lib) {
 }
 
 void AutoSearchDialog::_generation(GenerationPtr record) {
+    // A generation whose fittest design failed has no glide to show: its
+    // figures would read as a distance of 0 m.
+    if (!record->best.ok) {
+        _append_log(QStringLiteral("第%1世代: 有効な個体がありません — %2")
+                        .arg(record->generation)
+                        .arg(QString::fromStdString(record->best.error)));
+        return;
+    }
     _append_log(QStringLiteral("第%1世代: 最良 %2 m / 平均 %3 m")
                     .arg(record->generation)
                     .arg(fixed_text(record->best_distance, 2), fixed_text(record->mean_distance, 2)));

@@ -70,6 +70,7 @@ struct FakeEngine {
     std::vector<size_t> saved_sizes;
     std::vector<double> saved_spans;
     std::function<std::vector<int64_t>(size_t)> save_result;
+    GenerationRecord generation_record{1, 41.25, 28.9, ranking_of(1).front()};
 
     AutocalcEngine engine(const std::filesystem::path& db) {
         AutocalcEngine e;
@@ -95,7 +96,7 @@ struct FakeEngine {
         e.search = [this](const SearchSpec&, const PolarLibrary&, const ProgressFn& progress, const CancelFn& cancelled,
                           const GenerationFn& on_generation, const PoolFactory&) {
             progress(1, 2, hold_search ? "hold" : "search");
-            on_generation(GenerationRecord{1, 41.25, 28.9, {}}, {});
+            on_generation(generation_record, {});
             if (hold_search) {
                 hold_until([&] { return cancelled() || release.load(); });
                 if (cancelled()) throw Cancelled("探索を停止しました");
@@ -294,6 +295,35 @@ TEST_F(AutoSearch, TheLogOfAnEnglishSearchIsEnglishWithTheAirfoilNamesAsStored) 
         EXPECT_TRUE(searched.contains(QString::fromUtf8(part))) << part << "\n" << searched.toStdString();
     }
     EXPECT_TRUE(failed.endsWith(QStringLiteral("Please widen the tolerance."))) << failed.toStdString();
+}
+
+// A generation whose fittest design failed is logged as a failure with its
+// reason, in either language, never as a best of 0 m; a search that ranked
+// nothing says so and offers nothing to store.
+TEST_F(AutoSearch, AGenerationOfFailuresIsLoggedAsSuch) {
+    const std::string reason = "Error: 非線形3DOFの計算が発散しました（時刻 0.33 s で全エネルギーが発進時を超えました）";
+    fake.generation_record = {1, 0.0, 0.0, EvaluationRecord::failure(genome_of(1, 2), reason)};
+    fake.ranked = 0;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        auto d = open();
+        d->show();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        const QString last = d->log->toPlainText().split('\n').last();
+        if (std::string(language) == "ja") {
+            EXPECT_EQ(last, "第1世代: 有効な個体がありません — " + QString::fromStdString(reason));
+            EXPECT_EQ(d->status->text(), "有効な個体が得られませんでした。");
+        } else {
+            EXPECT_FALSE(contains_japanese(last.toStdString())) << last.toStdString();
+            EXPECT_TRUE(last.startsWith("Generation 1: no valid design — Error: ")) << last.toStdString();
+        }
+        EXPECT_FALSE(last.contains("0.00 m")) << last.toStdString();
+        EXPECT_FALSE(d->save_button->isEnabled());
+    }
+    manager->set_language("ja", false);
+    delete manager;
 }
 
 TEST_F(AutoSearch, QuittingWaitsForAStoreUnderWay) {
