@@ -494,6 +494,18 @@ FlightCondition condition_from_json(const Json& json) {
 
 namespace {
 
+// The distances of a batch of `count` genomes as a worker answered them;
+// none unless the answer holds exactly one number per genome.
+std::optional<std::vector<double>> batch_distances(const Json& answer, size_t count) {
+    if (!answer.is_array() || answer.size() != count) return std::nullopt;
+    std::vector<double> out;
+    for (const Json& value : answer) {
+        if (!value.is_number()) return std::nullopt;
+        out.push_back(value.get<double>());
+    }
+    return out;
+}
+
 // The condition a worker process flies its batches under.
 std::optional<FlightCondition>& worker_condition() {
     static std::optional<FlightCondition> condition;
@@ -585,9 +597,13 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
         for (const auto& outcome : _pool->wait_any(pending_tickets(), std::chrono::milliseconds(200))) {
             const Batch batch = pending.at(outcome.ticket);
             pending.erase(outcome.ticket);
-            if (outcome.result) {
-                for (size_t k = 0; k < batch.count; ++k) store(batch.first + k, outcome.result->at(k).get<double>());
-            } else if (!outcome.worker_lost) {
+            // An answer that is not one number per genome of the batch is no
+            // score: the batch is flown again like one whose worker died.
+            const std::optional<std::vector<double>> distances =
+                outcome.result ? batch_distances(*outcome.result, batch.count) : std::nullopt;
+            if (distances) {
+                for (size_t k = 0; k < batch.count; ++k) store(batch.first + k, (*distances)[k]);
+            } else if (!outcome.result && !outcome.worker_lost) {
                 throw Error(outcome.failure);
             } else if (!batch.again) {
                 // Whichever genome killed its worker, each is flown once more

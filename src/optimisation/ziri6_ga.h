@@ -259,9 +259,10 @@ using PoolFactory =
 // stop is noticed within 50 steps; otherwise they run in worker processes and
 // a stop is noticed within 0.2 s: the batches not yet started are dropped and
 // those in progress end with `close`. Stops throw Cancelled
-// ("GA最適化を停止しました"). A genome whose worker process dies is flown once
-// more; a second death scores 0.0, like a failed flight. Any other failure of
-// a batch ends the call.
+// ("GA最適化を停止しました"). A genome whose worker process dies, or whose
+// batch comes back as anything but one number per genome, is flown once
+// more; a second such end scores 0.0, like a failed flight. Any other failure
+// of a batch ends the call.
 class ParallelEvaluator {
 public:
     ParallelEvaluator(FlightCondition condition, int workers = 1, PoolFactory pool_factory = {});

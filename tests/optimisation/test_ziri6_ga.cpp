@@ -315,7 +315,9 @@ namespace {
 
 // Runs each batch at once in this process; a batch holding a genome whose
 // initial roll (which the flight ignores) is 1 always loses its worker, and
-// one whose roll is 2 loses it on that genome's first flight only.
+// one whose roll is 2 loses it on that genome's first flight only. A batch
+// with a roll of 3 always comes back as no list of numbers, one with a roll
+// of 4 comes back one number short on that genome's first flight.
 class DyingWorkerPool : public JobPool {
 public:
     explicit DyingWorkerPool(const Json& condition) { set_flight_context(condition); }
@@ -324,17 +326,22 @@ public:
         const Ticket t = next_++;
         Outcome o;
         o.ticket = t;
-        bool dies = false;
+        bool dies = false, garbled = false, short_answer = false;
         for (const Json& g : input) {
             const double roll = g.at(0).get<double>();
             dies |= roll == 1.0 || (roll == 2.0 && flown_once_.insert(dump_json(g)).second);
+            garbled |= roll == 3.0;
+            short_answer |= roll == 4.0 && flown_once_.insert(dump_json(g)).second;
         }
         for (const Json& g : input) ++flights[dump_json(g)];
         if (dies) {
             o.failure = "lost";
             o.worker_lost = true;
+        } else if (garbled) {
+            o.result = Json{{"distance", "garbage"}};
         } else {
             o.result = fly_batch(input);
+            if (short_answer) o.result->erase(o.result->size() - 1);
         }
         done_.push_back(o);
         return t;
@@ -358,7 +365,9 @@ private:
 TEST(ParallelEvaluator, AGenomeWhoseWorkerDiesIsFlownOnceMoreThenScoresZero) {
     const auto condition = glider_condition({.time_max_s = 3.0});
     std::vector<Genome> genomes;
-    for (int k = 0; k < 24; ++k) genomes.push_back(with({{0, k == 4 ? 1.0 : k == 9 ? 2.0 : 0.0}, {1, 0.25 * k - 3.0}}));
+    const std::map<int, double> rolls{{4, 1.0}, {9, 2.0}, {14, 3.0}, {19, 4.0}};
+    for (int k = 0; k < 24; ++k)
+        genomes.push_back(with({{0, rolls.count(k) ? rolls.at(k) : 0.0}, {1, 0.25 * k - 3.0}}));
     ParallelEvaluator evaluator(condition, 3, [](int, const std::string&, const Json& context) {
         return std::make_unique<DyingWorkerPool>(context);
     });
@@ -368,14 +377,14 @@ TEST(ParallelEvaluator, AGenomeWhoseWorkerDiesIsFlownOnceMoreThenScoresZero) {
     const auto distances = evaluator.enter()(genomes);
     EXPECT_EQ(stored, 24);
     for (size_t k = 0; k < genomes.size(); ++k) {
-        if (k == 4) {
+        if (k == 4 || k == 14) {
             EXPECT_EXACT(distances[k], 0.0);
         } else {
             EXPECT_EXACT(distances[k], evaluate_genome(condition, genomes[k])) << k;
             EXPECT_GT(distances[k], 1.0) << k;
         }
-        // Batches of two: both genomes of a lost batch are flown again, once.
-        const bool again = k == 4 || k == 5 || k == 8 || k == 9;
+        // Batches of two: both genomes of a lost or unreadable batch are flown again, once.
+        const bool again = k == 4 || k == 5 || k == 8 || k == 9 || k == 14 || k == 15 || k == 18 || k == 19;
         EXPECT_EQ(DyingWorkerPool::flights[dump_json(Json(genomes[k]))], again ? 2 : 1) << k;
     }
 }
