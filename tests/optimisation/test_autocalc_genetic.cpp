@@ -268,6 +268,23 @@ TEST(AutocalcGenetic, TheEliteKeepsItsRecordsAndOnlyFailuresFlyAgain) {
     }
 }
 
+// The one failed record of a three-generation search whose pool gave a
+// design no record twice; the search went on to its end.
+EvaluationRecord the_failure(const SearchSpec& spec, ReversePool::Shared& shared) {
+    GeneticSearch search(spec, twelve_airfoils(), reverse_pools(shared));
+    search.evaluator = &surrogate;
+    search.run();
+    EXPECT_EQ(search.history.size(), 3u);
+    const auto failed = std::find_if(search.evaluated.begin(), search.evaluated.end(),
+                                     [](const EvaluationRecord& r) { return !r.ok; });
+    if (failed == search.evaluated.end()) {
+        ADD_FAILURE() << "no failed record";
+        return {};
+    }
+    EXPECT_EXACT(failed->fitness, -1.0);
+    return *failed;
+}
+
 TEST(AutocalcGenetic, DeadWorkersRunTheirDesignOnceMore) {
     const SearchSpec serial = surrogate_spec(7, 10, 3);
     const Outcome expected = search_with(serial);
@@ -288,16 +305,9 @@ TEST(AutocalcGenetic, DeadWorkersRunTheirDesignOnceMore) {
     // A design whose worker dies twice is a failure and the search goes on.
     ReversePool::Shared shared;
     shared.deaths = {{first, 2}};
-    GeneticSearch search(pooled, twelve_airfoils(), reverse_pools(shared));
-    search.evaluator = &surrogate;
-    search.run();
-    EXPECT_EQ(search.history.size(), 3u);
-    const auto failed = std::find_if(search.evaluated.begin(), search.evaluated.end(),
-                                     [](const EvaluationRecord& r) { return !r.ok; });
-    ASSERT_NE(failed, search.evaluated.end());
-    EXPECT_EXACT(failed->fitness, -1.0);
-    EXPECT_EQ(failed->error, "WorkerError: ワーカープロセスが終了しました");
-    EXPECT_EXACT(failed->genome.wsetang_deg, first);
+    const EvaluationRecord failed = the_failure(pooled, shared);
+    EXPECT_EQ(failed.error, "WorkerError: ワーカープロセスが終了しました");
+    EXPECT_EXACT(failed.genome.wsetang_deg, first);
 }
 
 // A worker's answer that is not a record of its design (not a record at all,
@@ -321,16 +331,9 @@ TEST(AutocalcGenetic, AnswersThatAreNoRecordOfTheDesignFailIt) {
     }
     ReversePool::Shared shared;
     shared.garbage = {{first.wsetang_deg, {answers[0], answers[1]}}};
-    GeneticSearch search(pooled, twelve_airfoils(), reverse_pools(shared));
-    search.evaluator = &surrogate;
-    search.run();
-    EXPECT_EQ(search.history.size(), 3u);
-    const auto failed = std::find_if(search.evaluated.begin(), search.evaluated.end(),
-                                     [](const EvaluationRecord& r) { return !r.ok; });
-    ASSERT_NE(failed, search.evaluated.end());
-    EXPECT_EXACT(failed->fitness, -1.0);
-    EXPECT_EQ(failed->error, "WorkerError: ワーカープロセスの応答を読み取れません");
-    EXPECT_EQ(failed->genome, first);
+    const EvaluationRecord failed = the_failure(pooled, shared);
+    EXPECT_EQ(failed.error, "WorkerError: ワーカープロセスの応答を読み取れません");
+    EXPECT_EQ(failed.genome, first);
 }
 
 TEST(AutocalcGenetic, StopLeavesTheStoppedGenerationOut) {
