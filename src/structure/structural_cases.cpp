@@ -13,6 +13,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/csv.h"
 #include "common/errors.h"
+#include "common/interval_peak.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 
@@ -95,9 +96,18 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     allowable_pa_ = settings.allowable_mpa * 1e6;
     const double thickness = std::max(airframe.thickness, 0.01);
     const double span_floor = std::max(half_, 1e-09);
+    const auto half_depth = [&](double at) {
+        return 0.5 * settings.spar_depth_ratio * thickness * airframe.chord_at(std::fabs(at) / span_floor);
+    };
     half_height_.resize(y.size());
-    for (Eigen::Index j = 0; j < y.size(); ++j)
-        half_height_[j] = 0.5 * settings.spar_depth_ratio * thickness * airframe.chord_at(std::fabs(y[j]) / span_floor);
+    for (Eigen::Index j = 0; j < y.size(); ++j) half_height_[j] = half_depth(y[j]);
+    std::vector<double> knots(y.data() + structure_.root(), y.data() + y.size());
+    for (const aircraft::PlanformSection& section : airframe.planform_sections())
+        if (section.s > 0.0 && section.s < 1.0) knots.push_back(section.s * half_);
+    std::sort(knots.begin(), knots.end());
+    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    depth_y_ = Eigen::Map<const VectorXd>(knots.data(), static_cast<Eigen::Index>(knots.size()));
+    depth_half_ = depth_y_.unaryExpr(half_depth);
     inertia_ = structure_.EI / young;
     chord_mid_.resize(elements);
     for (Eigen::Index k = 0; k < elements; ++k) chord_mid_[k] = airframe.chord_at(std::fabs(mid_[k]) / span_floor);
@@ -123,7 +133,8 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     StructuralCase out;
     out.key = key;
     out.label = label;
-    out.result = solve_structure(structure_, {normal, std::nullopt, moment, weight_});
+    const DistributedLoads loads(normal, std::nullopt, moment, weight_);
+    out.result = solve_structure(structure_, loads);
     double largest = 0.0;
     const VectorXd& bending = out.result.bending_moment;
     for (Eigen::Index j = 0; j < bending.size(); ++j) {
@@ -136,6 +147,23 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     const double right_root =
         std::fabs(out.result.root_bending_moment_right) * half_height_[root] / inertia_[root];
     if (!std::isnan(right_root)) largest = std::max(largest, right_root);
+    // Between two stations the moment and the section both change, and the
+    // stress can peak inside the element: EI runs log-linearly from station
+    // to station (as the beam's stiffness is laid out), the spar depth as
+    // the chord does.
+    const BendingAlongBeam along(structure_, loads);
+    const VectorXd& station_y = structure_.y;
+    for (Eigen::Index k = 0; k < elements; ++k) {
+        const bool right = k >= structure_.root();
+        const Eigen::Index inner = right ? k : k + 1, outer = right ? k + 1 : k;
+        const double log_inner = std::log(inertia_[inner]), log_outer = std::log(inertia_[outer]);
+        const double peak = interval_peak([&](double t) {
+            const double at = std::fabs(station_y[inner] + t * (station_y[outer] - station_y[inner]));
+            const double inertia = std::exp(log_inner + t * (log_outer - log_inner));
+            return std::fabs(along.at(k, t)) * interp(at, depth_y_, depth_half_) / inertia;
+        });
+        if (!std::isnan(peak)) largest = std::max(largest, peak);
+    }
     out.max_stress_pa = largest;
     out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();
     return out;

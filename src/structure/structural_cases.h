@@ -53,7 +53,7 @@ struct StructuralCase {
     std::string key;
     std::string label;
     StructureResult result;
-    double max_stress_pa = 0.0;  // largest bending stress over the stations
+    double max_stress_pa = 0.0;  // largest bending stress along the beam, between the stations too
     double safety_factor = 0.0;  // allowable / max stress; +inf without stress
 };
 
@@ -88,6 +88,9 @@ private:
     double half_ = 0.0, load_factor_ = 1.0, elastic_axis_ = 0.35, q_ = 0.0, cm0_ = 0.0, allowable_pa_ = 0.0;
     Eigen::VectorXd mid_, width_, weight_, chord_mid_, normal_scale_;  // per element
     Eigen::VectorXd half_height_, inertia_;              // per station
+    // The spar's half depth over |y|: at the half wing's stations and at the
+    // planform's breaks between them, linear in between as the chord is.
+    Eigen::VectorXd depth_y_, depth_half_;
 };
 
 // The settings of the span-loading run of these settings (all their

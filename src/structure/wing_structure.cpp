@@ -237,6 +237,33 @@ BeamDeformation calculate_deformation(const WingStructure& structure, const Vect
     return {w, theta * DEG, phi * DEG};
 }
 
+BendingAlongBeam::BendingAlongBeam(const WingStructure& structure, const DistributedLoads& loads)
+    : y_(structure.y), z_(structure.z), root_(structure.root()) {
+    const SegmentData d = segment_data(structure, loads);
+    yc_ = d.yc;
+    zc_ = d.zc;
+    vertical_ = d.loads.N.cwiseProduct(d.cos_g) - d.loads.W;
+    horizontal_ = d.loads.N.cwiseProduct(d.sin_g);
+}
+
+double BendingAlongBeam::at(Eigen::Index j, double t) const {
+    // Segment j lies on the right half from the root segment outward, on the
+    // left half below it; its outboard segments run on to the tip.
+    const bool right = j >= root_;
+    const Eigen::Index inner = right ? j : j + 1, outer = right ? j + 1 : j;
+    const double py = y_[inner] + t * (y_[outer] - y_[inner]), pz = z_[inner] + t * (z_[outer] - z_[inner]);
+    double moment = 0.0;
+    const Eigen::Index first = right ? j + 1 : 0, last = right ? yc_.size() : j;
+    for (Eigen::Index g = first; g < last; ++g)
+        moment += vertical_[g] * std::fabs(yc_[g] - py) + horizontal_[g] * std::fabs(zc_[g] - pz);
+    // The share 1 − t of the segment's own load outboard of the point, at
+    // the middle of that share.
+    const double share = 1.0 - t;
+    moment += 0.5 * share * share *
+              (vertical_[j] * std::fabs(y_[outer] - y_[inner]) + horizontal_[j] * std::fabs(z_[outer] - z_[inner]));
+    return moment;
+}
+
 StructureResult solve_structure(const WingStructure& structure, const DistributedLoads& loads) {
     InternalLoads internal = calculate_internal_loads(structure, loads);
     // Each half bends and twists from its own root moment and torque.

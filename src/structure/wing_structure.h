@@ -126,4 +126,23 @@ BeamDeformation calculate_deformation(const WingStructure& structure, const Vect
 
 StructureResult solve_structure(const WingStructure& structure, const DistributedLoads& loads);
 
+// The bending moment anywhere along the beam, not only at its stations: each
+// segment's loads spread evenly along it (their resultants at its centre, as
+// the station sums take them), so that inside a segment the moment runs as
+// the outboard loads' levers and a quadratic share of its own load. At the
+// stations it is the moment of calculate_internal_loads, each half's own at
+// the root.
+class BendingAlongBeam {
+public:
+    BendingAlongBeam(const WingStructure& structure, const DistributedLoads& loads);
+    // The moment at the fraction t of segment j (0 at its station nearer the
+    // root, 1 at its outer one), N·m, positive upward.
+    double at(Eigen::Index segment, double t) const;
+
+private:
+    VectorXd y_, z_, yc_, zc_;
+    VectorXd vertical_, horizontal_;  // per segment: N·cos γ − W and N·|sin γ|
+    Eigen::Index root_ = 0;
+};
+
 }  // namespace halvane::structure

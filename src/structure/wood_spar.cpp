@@ -10,6 +10,7 @@
 #include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/gauss_legendre.h"
+#include "common/interval_peak.h"
 #include "common/numeric.h"
 
 namespace halvane::structure {
@@ -352,45 +353,6 @@ double shortfall(double B, double H, double hu, double hl, double need_top, doub
 // thicknesses with few turns.
 constexpr int SAMPLES = 64;
 
-// Golden-section search of f on [a, b], at most `rounds` narrowings and down
-// to `width`; every point it takes is handed to `seen(x, f(x))`, which ends
-// the search by answering true.
-template <class F, class Seen>
-void golden_section(double a, double b, int rounds, double width, F f, Seen seen) {
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    double c = b - g * (b - a), d = a + g * (b - a), fc = f(c), fd = f(d);
-    if (seen(c, fc) || seen(d, fd)) return;
-    for (int j = 0; j < rounds && b - a > width; ++j) {
-        if (fc <= fd) {
-            b = d, d = c, fd = fc, c = b - g * (b - a), fc = f(c);
-            if (seen(c, fc)) return;
-        } else {
-            a = c, c = d, fc = fd, d = a + g * (b - a), fd = f(d);
-            if (seen(d, fd)) return;
-        }
-    }
-}
-
-// The largest of ratio(f) inside one panel, 0 < f < 1 from its inboard to
-// its outboard station: samples, then the largest refined by golden section.
-template <class F>
-double panel_peak(F ratio) {
-    constexpr int PANEL_SAMPLES = 16;
-    int best = 1;
-    double worst = 0.0;
-    for (int k = 1; k < PANEL_SAMPLES; ++k) {
-        const double value = ratio(static_cast<double>(k) / PANEL_SAMPLES);
-        if (value > worst) worst = value, best = k;
-    }
-    golden_section(static_cast<double>(best - 1) / PANEL_SAMPLES, static_cast<double>(best + 1) / PANEL_SAMPLES, 60,
-                   1e-9, [&](double f) { return -ratio(f); },
-                   [&](double, double value) {
-                       worst = std::max(worst, -value);
-                       return false;
-                   });
-    return worst;
-}
-
 // The least upper thickness in [low, high] at which both fibres hold with the
 // lower flange hl, or NaN when none does. The modulus of the top fibre is not
 // monotone in the upper flange's thickness (a thick upper flange draws the
@@ -694,7 +656,7 @@ SparResult solve_spar(const SparInputs& in) {
         const bool strengthen = round < STRENGTHENING_ROUNDS;
         double excess = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
-            const double worst = panel_peak([&](double f) { return panel_ratio(i, f); });
+            const double worst = interval_peak([&](double f) { return panel_ratio(i, f); });
             if (std::isnan(worst)) excess = NaN;
             if (!(worst > 1.0)) continue;
             excess = std::max(excess, worst - 1.0);
@@ -769,7 +731,7 @@ SparResult solve_spar(const SparInputs& in) {
         return sf * torque * 1000.0 / (2.0 * depth * width * in.box_web_thickness_mm * tau_allow);
     };
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
-        const double worst = panel_peak([&](double f) { return box_ratio(i, f); });
+        const double worst = interval_peak([&](double f) { return box_ratio(i, f); });
         if (!(worst > 1.0)) continue;
         for (const Eigen::Index j : {i, i + 1}) {
             box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
@@ -834,7 +796,7 @@ SparResult solve_spar(const SparInputs& in) {
     const auto glue_short = [&](const ArrayXd& flange) {
         if ((flange < r.glue_required_mm - 1e-9).any()) return true;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
-            if (panel_peak([&](double f) { return glue_ratio(i, f, flange); }) > 1.0 + 1e-9) return true;
+            if (interval_peak([&](double f) { return glue_ratio(i, f, flange); }) > 1.0 + 1e-9) return true;
         return false;
     };
     // W2 and W6 keep their places before the widened-flange warning W5 of step 17.

@@ -157,6 +157,48 @@ TEST(LoadCases, DihedralWingCarriesTheWholeLift) {
     }
 }
 
+// A cantilever of half span L under a uniform lift l whose stiffness falls
+// as EI(y) = EI_root·e^(−k·y): the moment l·(L − y)²/(2cos²Γ) over the
+// section modulus gives σ(y) ∝ (L − y)²·e^(k·y), largest at L − y = 2/k.
+// The stiffness is chosen so that this peak lies midway between two
+// stations, where no station sees it; the largest stress reported must be
+// that of the closed form.
+TEST(LoadCases, TheLargestStressBetweenStations) {
+    const double span = 10.0, L = 5.0, l = 40.0, ei_root = 2e6;
+    struct Row {
+        int stations;
+        double peak_y, load_factor, dihedral;
+    };
+    for (const Row& row : {Row{11, 2.25, 1.0, 0.0}, Row{11, 3.75, -2.0, 0.0}, Row{21, 3.875, 2.5, 0.0},
+                           Row{11, 2.75, 1.0, 12.0}}) {
+        aircraft::AircraftSpec a = flat(tapered_wing(span, 1.0, 1.0));
+        a.dihedral_deg = a.dihedral_outer_deg = row.dihedral;
+        const double k = 2.0 / (L - row.peak_y);
+        StructuralSettings settings;
+        settings.stations_half = row.stations;
+        settings.wing_mass = 0.0;
+        settings.cm0 = 0.0;
+        settings.load_factor = row.load_factor;
+        settings.ei_root = ei_root;
+        settings.ei_tip = ei_root * std::exp(-k * L);
+        const StructuralCase c = LoadCaseSetup(a, settings).solve("k", "K", vec({0.0, L}), vec({l, l}));
+
+        const double cos_g = std::cos(row.dihedral * std::numbers::pi / 180.0);
+        const double h = 0.5 * settings.spar_depth_ratio * a.thickness;
+        const double young = settings.young_gpa * 1e9;
+        const auto stress = [&](double y) {
+            const double moment = std::fabs(row.load_factor) * l * (L - y) * (L - y) / (2.0 * cos_g * cos_g);
+            return moment * h * young / (ei_root * std::exp(-k * y));
+        };
+        const double largest = stress(row.peak_y);
+        // The closed form's peak is 0.8 % to 4 % above its nearest stations.
+        const double step = L / (row.stations - 1);
+        ASSERT_GT(largest, stress(row.peak_y - 0.5 * step) * 1.002);
+        EXPECT_NEAR(c.max_stress_pa, largest, 1e-9 * largest) << row.peak_y;
+        EXPECT_NEAR(c.safety_factor, settings.allowable_mpa * 1e6 / largest, 1e-9 * c.safety_factor) << row.peak_y;
+    }
+}
+
 TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
     const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
     StructuralSettings settings;
