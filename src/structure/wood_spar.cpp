@@ -70,22 +70,33 @@ double stall_speed(double mass_kg, double area_m2, double cl_max) {
 namespace {
 
 struct EnvelopeSpeeds {
-    double vs, va, vd;
+    double vs, va, vd, vc;
 };
 
-EnvelopeSpeeds envelope_speeds(double mass_kg, double area_m2, double cl_max, double n1, double speed_dive) {
+EnvelopeSpeeds envelope_speeds(double mass_kg, double area_m2, double cl_max, double n1, double speed_dive,
+                               double speed_cruise = 0.0) {
     const double vs = stall_speed(mass_kg, area_m2, cl_max);
     const double va = vs * std::sqrt(std::max(n1, 0.0));
     const double vd = speed_dive != 0.0 ? speed_dive : 1.87 * vs;
-    return {vs, va, vd};
+    const double vc = speed_cruise != 0.0 ? speed_cruise : 1.47 * vs;
+    return {vs, va, vd, vc};
 }
 
 }  // namespace
 
+const char* envelope_speed_problem(double mass_kg, double area_m2, double cl_max, double n1, double speed_dive,
+                                   double speed_cruise) {
+    const auto [vs, va, vd, vc] = envelope_speeds(mass_kg, area_m2, cl_max, n1, speed_dive, speed_cruise);
+    if (vc < vs) return "巡航速度 VC が失速速度 Vs より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
+    if (vd < vc) return "設計急降下速度 VD が巡航速度 VC より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
+    if (vd < va)
+        return "設計急降下速度 VD が運動速度 VA (= Vs·√n1) より低くなっています。運動包囲線図には VA ≤ VD の速度が要ります。";
+    return nullptr;
+}
+
 std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_max, double n1, double n2,
                                       double speed_dive, double speed_cruise) {
-    const auto [vs, va, vd] = envelope_speeds(mass_kg, area_m2, cl_max, n1, speed_dive);
-    const double vc = speed_cruise != 0.0 ? speed_cruise : 1.47 * vs;
+    const auto [vs, va, vd, vc] = envelope_speeds(mass_kg, area_m2, cl_max, n1, speed_dive, speed_cruise);
     std::vector<LoadCase> cases = {
         LoadCase("A", "A (VA, n1)", va, n1),      LoadCase("D", "D (VD, n2)", vd, n2),
         LoadCase("Do", "Do (VD, 0G)", vd, 0.0),   LoadCase("C", "C (VC, 1G)", vc, 1.0),
@@ -100,7 +111,7 @@ std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_
 
 std::pair<Outline, Outline> envelope_outline(double mass_kg, double area_m2, double cl_max, double n1,
                                              double n2, double speed_dive, double points) {
-    const auto [vs, va, vd] = envelope_speeds(mass_kg, area_m2, cl_max, n1, speed_dive);
+    const auto [vs, va, vd, vc] = envelope_speeds(mass_kg, area_m2, cl_max, n1, speed_dive);
     const long count = std::max(static_cast<long>(std::trunc(points)), 2L);
     Outline upper;
     upper.reserve(static_cast<size_t>(count) + 2);
@@ -234,7 +245,7 @@ const char* const W5 =
     "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。";
 const char* const W6 = "上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
 const char* const W7 =
-    "全機 CLmax を超える揚力係数の荷重ケースがあります (VD か VC が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
+    "全機 CLmax を超える揚力係数の荷重ケースがあります (負の荷重倍数 n2 に対して VD が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
 
 // Why a spar whose strengthening rounds ran out is no sized spar.
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
@@ -271,6 +282,9 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     require(std::isfinite(in.n2), "負の荷重倍数 n2 が数ではありません");
     require(at_least(in.speed_dive, 0.0), "設計急降下速度 VD は 0 以上の値にしてください");
     require(at_least(in.speed_cruise, 0.0), "巡航速度 VC は 0 以上の値にしてください");
+    if (const char* problem =
+            envelope_speed_problem(in.mass_kg, in.area_m2, in.cl_max, in.n1, in.speed_dive, in.speed_cruise))
+        throw InvalidValue(problem);
     require(at_least(in.safety_factor, 1.0), "安全率 (終極/制限) は 1 以上にしてください");
     require(std::isfinite(in.deflection_load_factor), "たわみ評価荷重が数ではありません");
     require(std::isfinite(in.cm_ac), "空力中心の Cm,a.c. が数ではありません");
@@ -496,8 +510,9 @@ SparResult solve_spar(const SparInputs& in) {
     std::vector<ArrayXd> net_panel_loads;
     bool past_stall = false;
     for (auto& c : cases) {
-        // A case asking for more lift than CLmax, up or down (a dive or
-        // cruise speed too low for its load factor), lies past the stall.
+        // A case asking for more lift than CLmax, up or down (with the
+        // speeds in order, case D: a dive speed too low for n2), lies past
+        // the stall.
         // There the polar's angle (the simple polar's straight line runs on
         // to any angle) would turn most of the lift away from the spar's
         // normal axis, and the spar would be sized for a fraction of the

@@ -186,6 +186,15 @@ double stall_speed(double mass_kg, double area_m2, double cl_max);
 std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_max, double n1 = 2.0,
                                       double n2 = 1.0, double speed_dive = 0.0, double speed_cruise = 0.0);
 
+// Why the speeds of an envelope are out of the order its diagram needs, or
+// null when they are in order: the cruise speed at or above the stall speed,
+// the dive speed at or above the cruise and the manoeuvring speed
+// (Vs ≤ VC ≤ VD, VA = Vs·√n1 ≤ VD), a dive or cruise speed of 0 standing
+// for its factor of Vs as in flight_envelope. A manoeuvring speed above the
+// cruise speed is kept: the airworthiness codes do not ask VA to exceed VC.
+const char* envelope_speed_problem(double mass_kg, double area_m2, double cl_max, double n1, double speed_dive,
+                                   double speed_cruise);
+
 using Outline = std::vector<std::pair<double, double>>;  // (speed m/s, n G)
 // (positive outline, negative outline) of the V-n diagram.
 std::pair<Outline, Outline> envelope_outline(double mass_kg, double area_m2, double cl_max, double n1,
@@ -242,13 +251,14 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
 // that do not increase, sizes, stiffnesses or allowables that are not
-// positive finite numbers, a safety factor or flange margin below 1, a spar
+// positive finite numbers, envelope speeds out of order
+// (envelope_speed_problem), a safety factor or flange margin below 1, a spar
 // with no room for its two flanges, webs wider than the box, a spar lower
 // than its two box webs, and a section polar that gives no number. A spar
 // whose flanges the strengthening rounds could not bring within the
 // allowables between the stations comes back with its convergence record
-// not converged. A case asking for a lift coefficient beyond ±CLmax (a dive
-// or cruise speed too low for its load factor) is resolved onto the spar's
+// not converged. A case asking for a lift coefficient beyond ±CLmax (a load
+// factor n2 too large for the dive speed) is resolved onto the spar's
 // axes at the angle of attack and drag of ±CLmax, with a warning, so that the
 // spar carries the case's whole load factor.
 SparResult solve_spar(const SparInputs& inputs);

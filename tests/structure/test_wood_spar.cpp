@@ -269,6 +269,58 @@ TEST(WoodSparSolve, RefusesInputsThatMakeNoSpar) {
     }
 }
 
+// The envelope's speeds in the order of a V-n diagram, Vs ≤ VC ≤ VD and
+// VA ≤ VD: 100 kg on 18 m² at CLmax 1.59 stalls at Vs = √(16·100/(18·1.59))
+// = 7.477 m/s, and n1 = 2 puts VA at 10.574 m/s. A speed of 0 stands for
+// 1.47·Vs (VC, 10.991 m/s) or 1.87·Vs (VD, 13.982 m/s).
+TEST(WoodSparSolve, EnvelopeSpeedsOutOfOrderAreRefused) {
+    const char* const below_stall =
+        "巡航速度 VC が失速速度 Vs より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
+    const char* const below_cruise =
+        "設計急降下速度 VD が巡航速度 VC より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
+    const char* const below_manoeuvre =
+        "設計急降下速度 VD が運動速度 VA (= Vs·√n1) より低くなっています。運動包囲線図には VA ≤ VD の速度が要ります。";
+    struct Row {
+        double n1, dive, cruise;
+        const char* message;  // null: accepted
+    };
+    const Row rows[] = {
+        {2.0, 14.0, 7.4, below_stall},
+        {2.0, 14.0, 2.0, below_stall},
+        {2.0, 10.8, 11.0, below_cruise},
+        {2.0, 10.9, 0.0, below_cruise},
+        {2.0, 10.5, 9.0, below_manoeuvre},
+        {4.0, 0.0, 11.0, below_manoeuvre},  // VA = 2·Vs above 1.87·Vs
+        {2.0, 14.0, 7.5, nullptr},
+        {2.0, 11.0, 11.0, nullptr},
+        {3.0, 14.0, 11.0, nullptr},  // VA = 12.95 m/s above VC: the codes allow it
+        {2.0, 0.0, 0.0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SparInputs in;
+        in.stations = tapered();
+        in.n1 = row.n1;
+        in.speed_dive = row.dive;
+        in.speed_cruise = row.cruise;
+        const char* problem = envelope_speed_problem(in.mass_kg, in.area_m2, in.cl_max, in.n1, in.speed_dive,
+                                                     in.speed_cruise);
+        const std::string what = std::to_string(row.n1) + " " + std::to_string(row.dive) + " " +
+                                 std::to_string(row.cruise);
+        if (!row.message) {
+            EXPECT_EQ(problem, nullptr) << what;
+            EXPECT_NO_THROW(solve_spar(in)) << what;
+            continue;
+        }
+        EXPECT_STREQ(problem, row.message) << what;
+        EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }), row.message)
+            << what;
+    }
+    halvane::set_current_language(halvane::LANG_EN);
+    for (const char* message : {below_stall, below_cruise, below_manoeuvre})
+        EXPECT_FALSE(halvane::contains_japanese(halvane::tr(message))) << halvane::tr(message);
+    halvane::set_current_language(halvane::LANG_JA);
+}
+
 TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
     SparInputs in;
     in.stations = rectangular(8000, 1000, 17);
@@ -352,20 +404,23 @@ TEST(WoodSparSolve, ACaseBeyondCLmaxCarriesItsWholeLoadFactor) {
     // either sense), so the normal force of its lift is at least
     // |n|·W·cos α over the wing half.
     const char* const warning =
-        "全機 CLmax を超える揚力係数の荷重ケースがあります (VD か VC が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
-    const auto spar = [](double n2, double dive) {
+        "全機 CLmax を超える揚力係数の荷重ケースがあります (負の荷重倍数 n2 に対して VD が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
+    // The envelope keeps Vs (7.48 m/s) ≤ VC ≤ VD and VA = Vs·√n1 ≤ VD.
+    const auto spar = [](double n2, double dive, double n1 = 2.0, double cruise = 11.0) {
         SparInputs in;
         in.stations = tapered();
-        in.n1 = 2.0;
+        in.n1 = n1;
         in.n2 = n2;
         in.speed_dive = dive;
+        in.speed_cruise = cruise;
         return std::pair{in, solve_spar(in)};
     };
     struct Row {
-        double n2, dive;
+        double n2, dive, n1, cruise;
     };
-    for (const Row& row : {Row{6.0, 14.0}, Row{6.0, 9.0}, Row{6.0, 7.6}, Row{-6.0, 14.0}, Row{-6.0, 7.6}}) {
-        const auto [in, r] = spar(row.n2, row.dive);
+    for (const Row& row : {Row{6.0, 14.0, 2.0, 11.0}, Row{6.0, 9.0, 1.4, 8.0}, Row{6.0, 7.6, 1.0, 7.5},
+                           Row{-6.0, 14.0, 2.0, 11.0}, Row{-6.0, 7.6, 1.0, 7.5}}) {
+        const auto [in, r] = spar(row.n2, row.dive, row.n1, row.cruise);
         const CaseLoads& d = r.cases.at("D");
         ASSERT_GT(std::fabs(d.load_case.cl), in.cl_max) << row.n2 << " " << row.dive;
         double half_area = 0.0;  // m²
@@ -845,6 +900,8 @@ TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
     in.wing_mass_kg = 32.0176;
     in.n1 = 7.82683;
     in.n2 = -3.5004;
+    in.speed_cruise = 14.0;  // above the stall speed of 11.46 m/s
+    in.speed_dive = 40.0;    // above VA = 32.06 m/s
     in.safety_factor = 2.59037;
     in.thickness_ratio = 0.190058;
     in.spar_height_margin_mm = 22.044;

@@ -265,6 +265,14 @@ QScrollArea* WoodSparPanel::_settings_widget() {
     stations->setRange(5, 80);
     stations->setValue(18);
     f->addRow(QStringLiteral("ステーション数"), stations);
+    speed_check = new QLabel;
+    speed_check->setWordWrap(true);
+    speed_check->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    speed_check->hide();
+    f->addRow(speed_check);
+    for (QDoubleSpinBox* box : {mass, area, cl_max, n1, speed_dive, speed_cruise})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _check_speeds(); });
+    _check_speeds();
 
     f = group("翼型と構造主軸");
     f->addRow(QStringLiteral("空力中心の Cm,a.c."), cm_ac = _spin(-0.12, -0.5, 0.2, 3, {}, 0.01));
@@ -350,6 +358,13 @@ void WoodSparPanel::_material_changed() {
                    fixed_text(m.young, 0) + QStringLiteral(" kgf/mm²\u3000比重 ") + fixed_text(m.gravity, 2);
     if (!m.note.empty()) text += QLatin1Char('\n') + q(m.note);
     material_note->setText(text);
+}
+
+void WoodSparPanel::_check_speeds() {
+    const char* problem = envelope_speed_problem(mass->value(), area->value(), cl_max->value(), n1->value(),
+                                                 speed_dive->value(), speed_cruise->value());
+    speed_check->setText(problem ? QString::fromUtf8(problem) : QString());
+    speed_check->setVisible(problem != nullptr);
 }
 
 void WoodSparPanel::set_target(wing::TargetPtr target) {

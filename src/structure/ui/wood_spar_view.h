@@ -101,6 +101,9 @@ public:
     QComboBox* material;
     QDoubleSpinBox *web_allowable, *web_modulus;
     QLabel* material_note;
+    // Why the envelope's speeds are refused, under the load conditions;
+    // hidden while they are in order.
+    QLabel* speed_check;
 
     QTabWidget* tabs;
     LinePlot *plot_envelope, *plot_load, *plot_torque, *plot_flange, *plot_box, *plot_deflection, *plot_twist;
@@ -116,6 +119,7 @@ private:
     QScrollArea* _settings_widget();
     QWidget* _results_widget();
     void _material_changed();
+    void _check_speeds();
     std::vector<std::pair<double, double>> _station_table() const;
     SectionPolar _polar();
     const aircraft::AircraftSpec* airframe() const;

@@ -103,6 +103,42 @@ TEST(WoodSparPanel, ImportsTheAircraft) {
     }
 }
 
+// Speeds out of the V-n diagram's order are named under the load conditions
+// as soon as they are typed or imported, and the run refuses them; an
+// imported airframe's speeds are shown as they come.
+TEST(WoodSparPanel, EnvelopeSpeedsOutOfOrderAreNamedBeforeTheRun) {
+    Panel p;
+    auto& w = p.panel;
+    EXPECT_FALSE(w.speed_check->isVisibleTo(&w));
+    const QString below_stall =
+        "巡航速度 VC が失速速度 Vs より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
+    w.speed_cruise->setValue(7.0);  // the stall speed is 7.48 m/s
+    EXPECT_TRUE(w.speed_check->isVisibleTo(&w));
+    EXPECT_EQ(w.speed_check->text(), below_stall);
+    w.run_button->click();
+    EXPECT_FALSE(w.result.has_value());
+    ASSERT_FALSE(p.prompts.shown.isEmpty());
+    EXPECT_EQ(p.prompts.shown.back(), "木製ボックス桁|InvalidValue: " + below_stall);
+    w.speed_cruise->setValue(11.0);
+    EXPECT_FALSE(w.speed_check->isVisibleTo(&w));
+    w.speed_dive->setValue(10.8);
+    EXPECT_TRUE(w.speed_check->text().startsWith("設計急降下速度 VD が巡航速度 VC より低くなっています。"));
+    w.speed_dive->setValue(14.0);
+    w.n1->setValue(4.0);  // VA = 2·Vs = 14.95 m/s
+    EXPECT_TRUE(w.speed_check->text().startsWith("設計急降下速度 VD が運動速度 VA (= Vs·√n1) より低く"));
+    w.n1->setValue(2.0);
+    EXPECT_FALSE(w.speed_check->isVisibleTo(&w));
+
+    aircraft::AircraftSpec spec;
+    spec.flight_mass_kg = 100.0;
+    spec.flight_launch_speed_mps = 4.0;
+    w.set_target(target(spec));
+    EXPECT_DOUBLE_EQ(w.speed_cruise->value(), 5.8);
+    EXPECT_DOUBLE_EQ(w.speed_dive->value(), 7.4);
+    EXPECT_TRUE(w.speed_check->isVisibleTo(&w));
+    EXPECT_EQ(w.speed_check->text(), below_stall);
+}
+
 TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     Panel p;
     auto& w = p.panel;
@@ -201,7 +237,9 @@ TEST(WoodSparPanel, SuggestsFlangeWidthsFromTheTrialSizing) {
     EXPECT_DOUBLE_EQ(w.flange_tip->value(), std::max(std::min(0.3 * root, std::ceil(inner)), 5.0));
     EXPECT_FALSE(w.result.has_value());  // nothing stored by a suggestion
 
-    w.mass->setValue(2000.0);
+    w.mass->setValue(2000.0);  // stalls at 33.4 m/s
+    w.speed_cruise->setValue(40.0);
+    w.speed_dive->setValue(50.0);
     w.suggest_flange_width();
     EXPECT_DOUBLE_EQ(w.flange_root->value(), 200.0);
     EXPECT_TRUE(w.status->text().contains("翼根 200 mm"));
