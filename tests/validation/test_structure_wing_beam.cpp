@@ -157,3 +157,29 @@ TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
                           1e-9);
     }
 }
+
+// A rectangular cantilever of half span s under a uniform lift l whose
+// bending stiffness falls as EI(y) = EI_root·e^(−k·y): the stress
+// σ(y) = l·(s − y)²/2 · h·E/EI(y) is largest at s − y = 2/k, here midway
+// between two stations, where σ = 2·l·h·E·e^(k·s − 2)/(k²·EI_root).
+TEST(StructureLoadCases, StressPeakingBetweenStations) {
+    const double span = 10.0, s = 5.0, l = 40.0, peak = 2.25, k = 2.0 / (s - peak);
+    const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.wing_mass = 0.0;
+    settings.cm0 = 0.0;
+    settings.load_factor = 1.0;
+    settings.ei_tip = settings.ei_root * std::exp(-k * s);
+    const double h = 0.5 * settings.spar_depth_ratio * wing.thickness, young = settings.young_gpa * 1e9;
+    const double stress = 2.0 * l * h * young * std::exp(k * s - 2.0) / (k * k * settings.ei_root);
+    for (const int stations : {11, 51}) {
+        settings.stations_half = stations;
+        const StructuralCase r =
+            LoadCaseSetup(wing, settings).solve("k", "K", (VectorXd(2) << 0.0, s).finished(), (VectorXd(2) << l, l).finished());
+        const hv::Case c{"structure", "load cases",
+                         "uniform lift, EI falling as e^(−ky), peak at 0.45 of the half span, " + std::to_string(stations) +
+                             " stations per half"};
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(stress / 1e6, "2lhE·e^(ks−2)/(k²EI_root)"), 1e-6);
+    }
+}
