@@ -265,6 +265,12 @@ QScrollArea* WoodSparPanel::_settings_widget() {
     stations->setRange(5, 80);
     stations->setValue(18);
     f->addRow(QStringLiteral("ステーション数"), stations);
+    // The sizing knows the manoeuvring envelope only; a light wing at speed
+    // can meet gusts beyond it.
+    auto* gust_note = new QLabel(QStringLiteral(
+        "突風荷重は含みません。桁は運動包囲線図の 6 ケースだけで決めます。突風荷重倍数 (Pratt の式など) が n1 か n2 を超える機体では、n1 と n2 をその値まで広げてください。"));
+    gust_note->setWordWrap(true);
+    f->addRow(gust_note);
     speed_check = new QLabel;
     speed_check->setWordWrap(true);
     speed_check->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
