@@ -94,7 +94,11 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
 
     const double young = settings.young_gpa * 1e9;
     allowable_pa_ = settings.allowable_mpa * 1e6;
-    const double thickness = std::max(airframe.thickness, 0.01);
+    // The spar's depth comes from the section's thickness: a wing without
+    // one has no bending stress to give, and none is made up for it.
+    const double thickness = airframe.thickness;
+    if (!(thickness > 0.0 && std::isfinite(thickness)))
+        throw InvalidValue("主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません");
     const double span_floor = std::max(half_, 1e-09);
     const auto half_depth = [&](double at) {
         return 0.5 * settings.spar_depth_ratio * thickness * airframe.chord_at(std::fabs(at) / span_floor);

@@ -74,6 +74,8 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> symmetric_distribution(const std::st
 // chords, the stress geometry at the stations and the dynamic pressure.
 class LoadCaseSetup {
 public:
+    // Fails with "主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません" for a
+    // thickness ratio that is not a positive number.
     LoadCaseSetup(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings);
 
     const WingStructure& structure() const { return structure_; }

@@ -199,6 +199,32 @@ TEST(LoadCases, TheLargestStressBetweenStations) {
     }
 }
 
+// The spar is as deep as the section is thick, however thin (not as a
+// section of 1 %); a section of no thickness gives no stress at all, and a
+// thickness that is no number, which made every stress NaN and the safety
+// factor infinite, is refused.
+TEST(LoadCases, TheSparDepthIsTheSectionsOwn) {
+    aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 11;
+    settings.wing_mass = 0.0;
+    settings.ei_tip = settings.ei_root;
+    const double l = 40.0, L = 5.0;
+    for (const double thickness : {0.005, 0.12}) {
+        a.thickness = thickness;
+        const StructuralCase c = LoadCaseSetup(a, settings).solve("k", "K", vec({0.0, L}), vec({l, l}));
+        const double stress = l * L * L / 2.0 * (0.5 * settings.spar_depth_ratio * thickness) /
+                              (settings.ei_root / (settings.young_gpa * 1e9));
+        EXPECT_NEAR(c.max_stress_pa, stress, 1e-9 * stress) << thickness;
+    }
+    for (const double thickness : {0.0, -0.1, NaN}) {
+        a.thickness = thickness;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { LoadCaseSetup(a, settings); }),
+                  "主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません")
+            << thickness;
+    }
+}
+
 TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
     const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
     StructuralSettings settings;
