@@ -5451,6 +5451,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"(2 点以上必要です)", " (at least 2 are needed)"},
     {"が有限の数値ではありません", " is not a finite number"},
     {"揚力分布点が不足しています", "too few lift distribution points"},
+    {"荷重か断面に数でない値があるので、曲げ応力を出せません", "a load or the section holds a value that is not a number, so the bending stress cannot be found"},
     {"未対応の空力解析法です", "Unsupported aerodynamic method"},
     {"構造解析結果を保存しました", "Structural analysis results saved"},
     {" が SCGRA の予約名をインスタンス属性で上書きしています: ", " overrides reserved SCGRA names with instance attributes: "},

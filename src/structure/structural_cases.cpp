@@ -140,17 +140,18 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     const DistributedLoads loads(normal, std::nullopt, moment, weight_);
     out.result = solve_structure(structure_, loads);
     double largest = 0.0;
+    // A stress that is no number comes only from loads or a section that are
+    // none; it fails the case rather than being passed over.
+    const auto take = [&](double stress) {
+        if (std::isnan(stress)) throw InvalidValue(label + ": 荷重か断面に数でない値があるので、曲げ応力を出せません");
+        largest = std::max(largest, stress);
+    };
     const VectorXd& bending = out.result.bending_moment;
-    for (Eigen::Index j = 0; j < bending.size(); ++j) {
-        const double stress = std::fabs(bending[j]) * half_height_[j] / inertia_[j];
-        if (!std::isnan(stress)) largest = std::max(largest, stress);
-    }
+    for (Eigen::Index j = 0; j < bending.size(); ++j) take(std::fabs(bending[j]) * half_height_[j] / inertia_[j]);
     // The root entry holds the left half's moment; the right half's own root
     // moment is the larger one under a loading heavier on the right.
     const Eigen::Index root = structure_.root();
-    const double right_root =
-        std::fabs(out.result.root_bending_moment_right) * half_height_[root] / inertia_[root];
-    if (!std::isnan(right_root)) largest = std::max(largest, right_root);
+    take(std::fabs(out.result.root_bending_moment_right) * half_height_[root] / inertia_[root]);
     // Between two stations the moment and the section both change, and the
     // stress can peak inside the element: EI runs log-linearly from station
     // to station (as the beam's stiffness is laid out), the spar depth as

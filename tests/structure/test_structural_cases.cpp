@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "structure/structural_cases.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
@@ -216,6 +217,21 @@ TEST(LoadCases, TheSparDepthIsTheSectionsOwn) {
         const double stress = l * L * L / 2.0 * (0.5 * settings.spar_depth_ratio * thickness) /
                               (settings.ei_root / (settings.young_gpa * 1e9));
         EXPECT_NEAR(c.max_stress_pa, stress, 1e-9 * stress) << thickness;
+    }
+    // Loads that are no number fail the case instead of leaving no stress
+    // and an infinite safety factor.
+    a.thickness = 0.12;
+    for (const auto change : {+[](StructuralSettings& s) { s.wing_mass = NaN; },
+                              +[](StructuralSettings& s) { s.young_gpa = NaN; },
+                              +[](StructuralSettings& s) { s.load_factor = NaN; }}) {
+        StructuralSettings bad = settings;
+        change(bad);
+        const std::string message = halvane::testing::error_message<InvalidValue>(
+            [&] { LoadCaseSetup(a, bad).solve("k", "Schrenk", vec({0.0, L}), vec({l, l})); });
+        EXPECT_EQ(message, "Schrenk: 荷重か断面に数でない値があるので、曲げ応力を出せません");
+        halvane::set_current_language(halvane::LANG_EN);
+        EXPECT_FALSE(halvane::contains_japanese(halvane::tr(message))) << halvane::tr(message);
+        halvane::set_current_language(halvane::LANG_JA);
     }
     for (const double thickness : {0.0, -0.1, NaN}) {
         a.thickness = thickness;
