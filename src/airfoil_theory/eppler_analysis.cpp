@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "common/cubic_spline.h"
 #include "common/errors.h"
@@ -59,6 +60,45 @@ std::string point_line(double alpha, double cl, double cd, double cm) {
 }
 
 Json optional_number(bool present, double value) { return present ? Json(value) : Json(nullptr); }
+
+// The engine's options of a catalogue run: no report tables.
+ep::Eppler::Options quiet_options(const std::string& name) {
+    ep::Eppler::Options options;
+    options.name = name;
+    options.verbose_panel = 0;
+    options.verbose_bl = 0;
+    return options;
+}
+
+constexpr const char* kOpenEdgeNote = "(後縁の開いた翼型で、揚力がパネル法の解と合いません。この値は信頼できません)";
+
+// For an outline (as prepare_coordinates gives it) whose trailing edge is
+// open wider than MAX_TE_GAP: whether the method's incompressible lift at
+// each angle of the sweep misses that of the panel solution of the smooth
+// contour through the input rows. Empty for any other outline.
+std::vector<bool> open_edge_misses(const std::string& name, const Eigen::MatrixXd& coordinates,
+                                   const Eigen::MatrixX2d& outline, const std::vector<double>& sweep) {
+    const Eigen::Index last = outline.rows() - 1;
+    if (!((outline.row(0) - outline.row(last)).norm() > MAX_TE_GAP) || theory_adapter::closes_on_a_surface(outline))
+        return {};
+    const auto [upper, lower] = theory_adapter::normalised_surfaces(coordinates, {5, "翼型座標が不足しています"});
+    const auto [px, py] = theory_adapter::smooth_contour(upper, lower, theory_adapter::PANEL_CHECK_STATIONS);
+    const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, sweep);
+    ep::Eppler front(quiet_options(name));
+    front.load_coordinates(Eigen::VectorXd(outline.col(0)), Eigen::VectorXd(outline.col(1)));
+    std::vector<bool> misses(sweep.size(), true);
+    for (size_t b0 = 0; b0 < sweep.size(); b0 += kBlock) {
+        const size_t b1 = std::min(sweep.size(), b0 + kBlock);
+        const ep::AngleList block(sweep.begin() + static_cast<std::ptrdiff_t>(b0),
+                                  sweep.begin() + static_cast<std::ptrdiff_t>(b1));
+        const ep::VelocityDistribution vd = front.analyze(block, false, true, false, true);
+        for (size_t i = b0; i < b1; ++i) {
+            misses[i] = !theory_adapter::lift_agrees_with_panels(vd.cl[static_cast<Eigen::Index>(i - b0)],
+                                                                 flows[i].cl(), OPEN_EDGE_CHECK_CL, 1.0);
+        }
+    }
+    return misses;
+}
 
 }  // namespace
 
@@ -129,8 +169,6 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
     if (le < 2 || le > m - 3) {
         throw InvalidValue("後縁→上面→前縁→下面→後縁の座標順ではありません");
     }
-    if ((p.row(0) - p.row(m - 1)).norm() > MAX_TE_GAP && !theory_adapter::closes_on_a_surface(p))
-        throw InvalidValue("後縁の開きが翼弦の2%を超える翼型はEpplerコードでは解析できません");
     const double mean_first = p.col(1).head(le + 1).mean();
     const double mean_second = p.col(1).tail(m - le).mean();
     if (mean_first < mean_second) {
@@ -228,12 +266,9 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
 
     const int total = static_cast<int>(sweep.size()) + 2;
     if (progress) progress(0, total, "Eppler翼型パネルを作成しています…");
+    const std::vector<bool> misses = open_edge_misses(name, coordinates, outline, sweep);
 
-    ep::Eppler::Options options;
-    options.name = name;
-    options.verbose_panel = 0;
-    options.verbose_bl = 0;
-    ep::Eppler engine_front(options);
+    ep::Eppler engine_front(quiet_options(name));
     const Eigen::VectorXd ox = outline.col(0), oy = outline.col(1);
     engine_front.load_coordinates(ox, oy);
     if (cfg.mach > 0.0) engine_front.set_mach(cfg.mach);
@@ -280,6 +315,7 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     };
 
     int completed = 0;
+    int withheld = 0;
     bool stop = false;
     for (size_t b0 = 0; b0 < sweep.size() && !stop; b0 += kBlock) {
         if (is_cancelled && is_cancelled()) {
@@ -374,7 +410,9 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
             // A number that is not finite is never a converged result, nor
             // one built on speeds the Mach correction could not correct.
-            if ((r && !r->converged) || correction_failed || panel_unreliable || !std::isfinite(cl) ||
+            const bool misses_panels = !misses.empty() && misses[b0 + i];
+            withheld += misses_panels ? 1 : 0;
+            if ((r && !r->converged) || correction_failed || panel_unreliable || misses_panels || !std::isfinite(cl) ||
                 !std::isfinite(cd) || !std::isfinite(cm)) {
                 point.converged = false;
             }
@@ -404,6 +442,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             std::string line = point_line(angle, cl, cd, cm);
             if (panel_unreliable) {
                 line += std::string("  ") + kSlopeNote;
+            } else if (misses_panels) {
+                line += std::string("  ") + kOpenEdgeNote;
             } else if (correction_failed) {
                 line += "  (局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)";
             } else if (r && r->separated_at_transition) {
@@ -421,6 +461,11 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         }
     }
 
+    if (withheld > 0) {
+        log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                      " 個の迎角で C_L がパネル法の解と 2.5% 以上（|C_L| が 1 未満では 0.025 以上）異なるため、"
+                      "未収束として扱います（後縁の開きが翼弦の2%を超えています）。");
+    }
     log.push_back("\n" + engine_front.report());
     for (size_t k = 0; k < log.size(); ++k) {
         if (k > 0) result.log += '\n';

@@ -22,7 +22,9 @@
 // speed too high for it). An angle whose local
 // speed goes past the limit of the compressible pressure relation has no
 // result: its point keeps the angle, the other values empty, and is not
-// converged; the other angles of the run keep theirs.
+// converged; the other angles of the run keep theirs. On a trailing edge open
+// wider than MAX_TE_GAP, a point whose incompressible lift misses the panel
+// check is not converged either, and the log says how many were withheld.
 #pragma once
 
 #include <Eigen/Core>
@@ -76,17 +78,30 @@ struct EpplerConfig {
 // in on both edges of each surface; the first and last rows are kept, an odd
 // count keeps the leading-edge row as its middle row, and a mirror-symmetric
 // input gives a mirror-symmetric outline at any count. InvalidValue for too
-// few rows, no chord, a leading edge among the first or last two rows, or a
-// trailing edge open by more than MAX_TE_GAP chords (the distance of the
-// first and last rows, unless the loop closes_on_a_surface).
+// few rows, no chord, or a leading edge among the first or last two rows.
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
 
-// The widest trailing-edge base, in chords, the panel method is given. It
-// joins the two trailing-edge points with no condition across the base, and
-// its lift moves off that of a panel solution that carries the flow across
-// the base: by a few per cent at a base of 1 to 2 % of the chord, by a tenth
-// to a half beyond (S9104 with a 3 % base: a third of the lift).
+// The widest trailing-edge base, in chords, whose lift the run takes from the
+// panel method unchecked. The method joins the two trailing-edge points by a
+// gap panel whose singularity follows the directions in which the two
+// surfaces run into the base, so that a wider base makes the lift hang on how
+// its corners are cut. Against a panel solution that carries the flow off
+// the base along the bisector of the surfaces (XFOIL's, and the one of
+// qspec_panel) it gives 1.2 to 2.3 % more lift at 4 degrees on the bases of
+// 2 to 4 % of the chord in the catalogue, 3.8 % more on a square one of 6 %
+// (S4096), and misses by 4 % to a half where a surface runs into the base at
+// a slant or hooks down just before it, or a short tab ends a surface
+// (S9104BTE, 3 % base: CL 1.24 against 2.74). Every angle of a run on an outline whose first and last
+// points lie farther apart than this, unless the loop closes_on_a_surface,
+// is held against that panel solution on the input rows and not shown when
+// its lift misses by more than OPEN_EDGE_CHECK_CL.
 inline constexpr double MAX_TE_GAP = 0.02;
+
+// The share of the panel lift (of a lift of 1 when the panel lift is
+// smaller) within which an open-edge point is shown: with 81 points the
+// method's lift at -4, 0, 4, 8 and 12 degrees lies within it on 96 % of the
+// 1309 closed sections of the catalogue.
+inline constexpr double OPEN_EDGE_CHECK_CL = 0.025;
 
 // What one run hands back.
 struct EpplerRun {

@@ -339,8 +339,8 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
     return {sampled.col(0).array(), sampled.col(1).array()};
 }
 
-bool lift_agrees_with_panels(double cl, double panel_cl) {
-    return std::abs(cl - panel_cl) <= PANEL_CHECK_CL * std::max(std::abs(panel_cl), 0.1);
+bool lift_agrees_with_panels(double cl, double panel_cl, double tolerance, double floor) {
+    return std::abs(cl - panel_cl) <= tolerance * std::max(std::abs(panel_cl), floor);
 }
 
 std::string trailing_edge_note(double gap) {

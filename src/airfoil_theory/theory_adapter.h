@@ -133,7 +133,8 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
 // 400 it is within 0.0002 of 1000.
 inline constexpr double PANEL_CHECK_CL = 0.015;
 inline constexpr int PANEL_CHECK_STATIONS = 400;
-// Whether a lift passes that check against the panel lift (false for a NaN).
-bool lift_agrees_with_panels(double cl, double panel_cl);
+// Whether a lift passes that check against the panel lift (false for a NaN);
+// a method of its own accuracy passes a `tolerance` and `floor` of its own.
+bool lift_agrees_with_panels(double cl, double panel_cl, double tolerance = PANEL_CHECK_CL, double floor = 0.1);
 
 }  // namespace halvane::theory_adapter

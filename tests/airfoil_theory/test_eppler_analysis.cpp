@@ -171,25 +171,40 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
     }
 }
 
-// Catalogue files as stored (repaired): a trailing-edge base wider than the
-// panel method takes is refused with the reason (S9104BTE, 3 % of the chord,
-// gave a third of the lift of a panel solution that carries the flow across
-// the base; FX 77-W-270, 4 %, 15 % too much), while a thin open edge is
-// analysed.
-TEST(EpplerAdapter, WideOpenTrailingEdgesOfCatalogueFilesAreRefused) {
+// Catalogue files as stored (repaired) with trailing-edge bases of 3 to 8.5 %
+// of the chord, inviscid at 4 degrees. Where the base is clean the lift is
+// shown and lies within 2.5 % of XFOIL's; where a surface hooks down into the
+// base (S9104BTE), a tab ends the upper surface (FX 77-W-270) or the base lies
+// along the chord (the damaged NACA 23021 file), the point is withheld with
+// the reason. XFOIL 6.99 by hand on the stored coordinates written with eight
+// decimals: LOAD, PPAR N 300, OPER, PACC, ALFA 0 4 8, the CL column of the
+// polar file (the withheld files: 2.7348, 1.1093 and 0.3882).
+TEST(EpplerAdapter, WideOpenTrailingEdgesAreHeldAgainstThePanelSolution) {
     struct Case {
         const char* file;
-        bool refused;
+        double xfoil_cl;  // NaN: withheld
     };
-    for (const Case& c : {Case{"s9104BTE.dat", true}, Case{"fx77w270.dat", true}, Case{"s9104.dat", false}}) {
+    const double withheld = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{"hs1430.dat", 1.0785}, Case{"fx79w660a.dat", 0.8845}, Case{"s9104BTE.dat", withheld},
+                          Case{"fx77w270.dat", withheld}, Case{"naca23021.dat", withheld}}) {
         SCOPED_TRACE(c.file);
         HALVANE_NEED_AIRFOIL_DATA(c.file);
         const Eigen::MatrixX2d coords =
             halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
         const halvane::Json settings = {{"alpha_start", 4.0}, {"alpha_end", 4.0}, {"want_cp", false}, {"want_bl", false}};
-        const std::string message =
-            halvane::testing::error_message<InvalidValue>([&] { ea::run(c.file, coords, settings); });
-        EXPECT_EQ(message, c.refused ? "後縁の開きが翼弦の2%を超える翼型はEpplerコードでは解析できません" : "(accepted)");
+        const ea::EpplerRun run = ea::run(c.file, coords, settings);
+        ASSERT_EQ(run.result.points.size(), 1u);
+        const halvane::TheoryPoint& p = run.result.points[0];
+        const bool noted = run.result.log.find("後縁の開いた翼型で、揚力がパネル法の解と合いません") != std::string::npos &&
+                           run.result.log.find("パネル法の確認: 1 個の迎角で") != std::string::npos;
+        if (std::isnan(c.xfoil_cl)) {
+            EXPECT_FALSE(p.converged);
+            EXPECT_TRUE(noted);
+        } else {
+            EXPECT_TRUE(p.converged);
+            EXPECT_FALSE(noted);
+            EXPECT_NEAR(p.values.at("CL").value(), c.xfoil_cl, 0.025 * c.xfoil_cl);
+        }
     }
 }
 
