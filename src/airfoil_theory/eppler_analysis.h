@@ -87,14 +87,16 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
 // surfaces run into the base, so that a wider base makes the lift hang on how
 // its corners are cut. Against a panel solution that carries the flow off
 // the base along the bisector of the surfaces (XFOIL's, and the one of
-// qspec_panel) it gives 1.2 to 2.3 % more lift at 4 degrees on the bases of
-// 2 to 4 % of the chord in the catalogue, 3.8 % more on a square one of 6 %
-// (S4096), and misses by 4 % to a half where a surface runs into the base at
-// a slant or hooks down just before it, or a short tab ends a surface
-// (S9104BTE, 3 % base: CL 1.24 against 2.74). Every angle of a run on an outline whose first and last
-// points lie farther apart than this, unless the loop closes_on_a_surface,
-// is held against that panel solution on the input rows and not shown when
-// its lift misses by more than OPEN_EDGE_CHECK_CL.
+// qspec_panel) it gives 1.2 to 2.3 % more lift at 4 degrees on the clean
+// bases of 2 to 4 % of the chord in the catalogue and 3.8 % more on a square
+// one of 6 % (S4096). It misses by 4 % to a half where a surface runs into
+// the base at a slant or hooks down just before it, or a short tab ends a
+// surface (S9104BTE, 3 % base: CL 1.24 against 2.74), and by a tenth or more
+// on bases of 11 and 23 % with rounded corners, while one of 8.5 % (FX
+// 79-W-660A) is within 0.5 %. Every angle of a run on an outline whose first
+// and last points lie farther apart than this, unless the loop
+// closes_on_a_surface, is held against that panel solution on the input rows
+// and not shown when its lift misses by more than OPEN_EDGE_CHECK_CL.
 inline constexpr double MAX_TE_GAP = 0.02;
 
 // The share of the panel lift (of a lift of 1 when the panel lift is
