@@ -2819,6 +2819,7 @@ constexpr TranslationEntry EXACT[] = {
     {"最大変位 [mm]", "Max Displacement [mm]"},
     {"翼端ねじれ [°]", "Tip Twist [°]"},
     {"最大Tsai-Wu", "Max Tsai-Wu"},
+    {"各層応力表はガウス点の値で、粗い分割では断面の値を約2%下回ることがあります。", "The ply table holds Gauss-point values: on a coarse mesh about 2 % under their section."},
     {"各層応力表（ply_stress_failure.csv）はガウス点の値です。分布荷重では要素内のひずみが断面の曲げモーメントほど変わらないため、粗い分割では要素の両端寄りの点がその断面の値を下回ることがあります（BOX桁をスパン方向に4分割、一様荷重で約2%）。最大Tsai-Wu／最大Hashinは節点と固定端も読むので、積層理論の値を下回りません。", "The ply table (ply_stress_failure.csv) gives the values at the Gauss points. Under a distributed load the strain inside an element varies less than the section's bending moment, so on a coarse mesh the points near an element's ends can read under their section (about 2 % with the box spar in 4 elements along the span under a uniform load). The maximum Tsai-Wu and Hashin also read the nodes and the clamped root, and do not fall below lamination theory."},
     {"最大Hashin", "Max Hashin"},
     {"反復", "Iteration"},

@@ -112,15 +112,6 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
                     QHeaderView::ResizeToContents);
     summary->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(summary, 2);
-    // Inside an element the strain along the span is linear, the moment of a
-    // distributed load quadratic: the Gauss points near an element's ends
-    // read under their section, its nodes over it.
-    ply_table_note = new QLabel(QStringLiteral(
-        "各層応力表（ply_stress_failure.csv）はガウス点の値です。分布荷重では要素内のひずみが断面の曲げモーメントほど変わらないため、粗い分割では要素の両端寄りの点がその断面の値を下回ることがあります（BOX桁をスパン方向に4分割、一様荷重で約2%）。"
-        "最大Tsai-Wu／最大Hashinは節点と固定端も読むので、積層理論の値を下回りません。"));
-    ply_table_note->setWordWrap(true);
-    ply_table_note->hide();
-    layout->addWidget(ply_table_note);
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
                     QHeaderView::Stretch);
@@ -154,6 +145,18 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(run_button);
     buttons->addWidget(stop_button);
     buttons->addWidget(csv_button);
+    // Inside an element the strain along the span is linear, the moment of a
+    // distributed load quadratic: the Gauss points near an element's ends
+    // read under their section, its nodes over it. The note sits beside the
+    // button that saves the ply table, where it takes no height from the
+    // tables on a small screen; the tool tip says why.
+    ply_table_note = new QLabel(QStringLiteral("各層応力表はガウス点の値で、粗い分割では断面の値を約2%下回ることがあります。"));
+    ply_table_note->setToolTip(QStringLiteral(
+        "各層応力表（ply_stress_failure.csv）はガウス点の値です。分布荷重では要素内のひずみが断面の曲げモーメントほど変わらないため、粗い分割では要素の両端寄りの点がその断面の値を下回ることがあります（BOX桁をスパン方向に4分割、一様荷重で約2%）。"
+        "最大Tsai-Wu／最大Hashinは節点と固定端も読むので、積層理論の値を下回りません。"));
+    ply_table_note->setWordWrap(true);
+    ply_table_note->hide();
+    buttons->addWidget(ply_table_note, 1);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 }
