@@ -290,8 +290,12 @@ GlideSummary summarize(const TranscriptionResult& res, const Transcription& tr, 
 SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {
     const double cl = cl_given ? *cl_given : c.ref.C_L;
     if (cl == 0.0) throw InvalidValue("division by zero");
-    const double V0 = glide_speed(cl, c.aircraft());
-    State y{V0, -std::atan(drag_coefficient(cl, c.cd0, c.k) / cl), 0.0, c.h0};
+    // The trim of a steady glide: tan γ = −C_D/C_L, and the lift carries W cos γ, so that
+    // V = sqrt(2 W cos γ / (ρ S C_L)). At the level-flight speed the glide would start with the
+    // surplus kinetic energy of the missing cos γ and fly past h·C_L/C_D.
+    const double gamma = -std::atan(drag_coefficient(cl, c.cd0, c.k) / cl);
+    const double V0 = glide_speed(cl, c.aircraft()) * std::sqrt(std::cos(gamma));
+    State y{V0, gamma, 0.0, c.h0};
     const auto rhs = [&](const State& s, State& d, double) {
         const Eigen::Array4d f = c.model.derivative(as_eigen(s), cl);
         for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];

@@ -88,8 +88,7 @@ TEST(GlideReference, CaseProblemAndSteadyGlide) {
     EXPECT_EXACT(ocp.xf->coeff(0), *c.V0);
 
     const SteadyGlide s = steady_glide(c);
-    EXPECT_NEAR(s.range, 381.53, 0.02);
-    EXPECT_NEAR(s.tf, 14.76, 0.01);
+    EXPECT_NEAR(s.range, 10.0 * c.ref.C_L / drag_coefficient(c.ref.C_L), 1e-6);
     GlideCase head = named("head");
     head.wind_x = -3.0;
     EXPECT_LT(steady_glide(make_case(head), c.ref.C_L).range, s.range);
@@ -109,8 +108,8 @@ TEST(GlideReference, CaseProblemAndSteadyGlide) {
 
 TEST(GlideReference, SteadyGlideFromAGreatHeightEndsOnTheGround) {
     // In still air a glide at the best glide ratio flies h0 (L/D)max = h0 / (2 sqrt(K C_D0)) in
-    // h0 / sink, the sink being V C_D / C_L at V = sqrt(2 W / (rho S C_L)); from 1000 m that is
-    // 38.1 km in about 1470 s, longer than the first 1000 s of the integration.
+    // h0 / sink, the sink being about V C_D / C_L at V = sqrt(2 W / (rho S C_L)); from 1000 m
+    // that is 38.1 km in about 1470 s, longer than the first 1000 s of the integration.
     GlideCase high = named("high");
     high.h0 = 1000.0;
     const GlideCase c = make_case(high);
@@ -121,6 +120,26 @@ TEST(GlideReference, SteadyGlideFromAGreatHeightEndsOnTheGround) {
     EXPECT_NEAR(s.range, 1000.0 * ld_max, 1e-3 * 1000.0 * ld_max);
     EXPECT_NEAR(s.glide_ratio, ld_max, 1e-3 * ld_max);
     EXPECT_NEAR(s.tf, 1000.0 / (v / ld_max), 0.01 * 1000.0 / (v / ld_max));
+}
+
+// A steady glide in still air flies h·C_L/C_D from any height, whatever its speed: it starts
+// in trim, tan γ = −C_D/C_L and V = sqrt(2 W cos γ / (ρ S C_L)), and keeps that speed and angle
+// down to the ground, in h / (V sin|γ|).
+TEST(GlideReference, SteadyGlideFliesTheClosedFormFromAnyHeight) {
+    for (const double cl : {0.4, std::sqrt(CD0_PAPER / K_PAPER), 1.2}) {
+        const double cd = drag_coefficient(cl);
+        const double gamma = std::atan(cd / cl);
+        const double v = std::sqrt(2.0 * WEIGHT * std::cos(gamma) / (RHO * WING_AREA * cl));
+        for (const double h : {1.0, 10.0, 1000.0}) {
+            GlideCase fields = named("steady");
+            fields.h0 = h;
+            const SteadyGlide s = steady_glide(make_case(fields), cl);
+            EXPECT_NEAR(s.range, h * cl / cd, 1e-7 * h * cl / cd) << "C_L " << cl << ", h " << h;
+            EXPECT_NEAR(s.tf, h / (v * std::sin(gamma)), 1e-7 * h / (v * std::sin(gamma))) << cl << ", " << h;
+            EXPECT_NEAR(s.V0, v, 1e-12 * v) << cl << ", " << h;
+            EXPECT_NEAR(s.V_end, v, 1e-7 * v) << cl << ", " << h;
+        }
+    }
 }
 
 // The filled-in start is the steady glide at the speed-to-fly C_L in the air

@@ -149,19 +149,21 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
 
 // The steady-glide reference that the collocation's window shows beside its result, from a height
 // whose glide outlasts the first 1000 s: in still air at the best lift coefficient it flies
-// h·(L/D)max in h / sink, the sink V·CD/CL at V = sqrt(2W/(ρ S CL)).
+// h·(L/D)max in h / sink, the sink V·sin|γ| at the trim speed V = sqrt(2W cos γ/(ρ S CL)),
+// tan γ = −CD/CL.
 TEST(GlideValidation, SteadyGlideReferenceFromAGreatHeight) {
     vizizi::GlideCase fields = modelled_glider();
     fields.h0 = 1000.0;
     const vizizi::GlideCase c = vizizi::make_case(fields);
     const double cl = std::sqrt(fields.cd0 / fields.k);
     const double ld_max = best_lift_to_drag(fields.k, fields.cd0);
-    const double speed = std::sqrt(2.0 * fields.weight / (fields.rho * fields.wing_area * cl));
+    const double gamma = std::atan(1.0 / ld_max);
+    const double speed = std::sqrt(2.0 * fields.weight * std::cos(gamma) / (fields.rho * fields.wing_area * cl));
     const vizizi::SteadyGlide s = vizizi::steady_glide(c, cl);
     const Case row{"glide", "Steady-glide reference", "modelled glider from 1000 m at the best-glide C_L, still air"};
     VALIDATE_RELATIVE(row, "range [m]", s.range, ref(fields.h0 * ld_max, "closed form h·(L/D)max, steady glide"), 1e-3);
     VALIDATE_RELATIVE(row, "flight time [s]", s.tf,
-                      ref(fields.h0 / (speed / ld_max), "closed form h / sink at the best-glide speed"), 1e-2);
+                      ref(fields.h0 / (speed * std::sin(gamma)), "closed form h / sink at the best-glide trim speed"), 1e-2);
 }
 
 // The nonlinear 3-DOF glide of a point mass on constant coefficients: the drag only ever removes
