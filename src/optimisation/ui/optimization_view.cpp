@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/aircraft_kinds.h"
 #include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/errors.h"
@@ -253,7 +254,8 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------- dialog
 
 QString result_summary(const OptimizationResult& r, const QString& kind) {
-    QString text = QString::fromStdString(r.method) + QLatin1Char(' ') + kind + QStringLiteral("最適化: ");
+    QString text = QString::fromStdString(r.method) + QLatin1Char(' ') +
+                   QString::fromStdString(aircraft::kind_label(kind.toStdString())) + QStringLiteral("最適化: ");
     if (!r.converged()) {
         // Not a solution: the path it ended on has no range to claim.
         return text + QString::fromStdString(r.convergence.message()) + QStringLiteral(" / 反復 ") +

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
@@ -260,15 +261,15 @@ TEST(OptimizationDialog, SummaryLine) {
     r.convergence = ConvergenceRecord(SolverControl{300, 1e-5});
     r.convergence.add(1e-3);
     const QString failed = result_summary(r, "glider");
-    EXPECT_TRUE(failed.startsWith("SCGRA3 glider最適化: 収束しませんでした (反復 1 回")) << failed.toStdString();
+    EXPECT_TRUE(failed.startsWith("SCGRA3 グライダー最適化: 収束しませんでした (反復 1 回")) << failed.toStdString();
     EXPECT_TRUE(failed.endsWith(" / 反復 300 — 飛行距離は表示しません"));
     for (const char* claim : {"1013", "論文表", "飛行時間"}) EXPECT_FALSE(failed.contains(claim)) << claim;
     r.convergence.add(std::nan(""));
-    EXPECT_TRUE(result_summary(r, "glider").startsWith("SCGRA3 glider最適化: 発散しました"));
+    EXPECT_TRUE(result_summary(r, "glider").startsWith("SCGRA3 グライダー最適化: 発散しました"));
 
     r.convergence = ConvergenceRecord(SolverControl{300, 1e-5});
     r.convergence.add(1e-7);
-    EXPECT_EQ(result_summary(r, "glider"), "SCGRA3 glider最適化: 収束 / 飛行距離 1013.43 m / 理論基準 576.75 m / "
+    EXPECT_EQ(result_summary(r, "glider"), "SCGRA3 グライダー最適化: 収束 / 飛行距離 1013.43 m / 理論基準 576.75 m / "
                                            "飛行時間 40.10 s / 反復 300 / 論文表 1011.43 m (差 +2.00 m)");
     r.paper->paper_error = -3.456;
     EXPECT_TRUE(result_summary(r, "glider").endsWith("(差 -3.46 m)"));
@@ -279,6 +280,25 @@ TEST(OptimizationDialog, SummaryLine) {
     r.summary = vizizi::GlideSummary{};
     r.summary->gamma_end_deg = -25.34;
     EXPECT_TRUE(result_summary(r, "glider").endsWith(" / 終端経路角 -25.3°"));
+}
+
+// The status line names the aircraft kind in the language on show, never the kind's key.
+TEST(OptimizationDialog, SummaryLineNamesTheKindInEitherLanguage) {
+    OptimizationResult r;
+    r.method = "DCNLP";
+    r.convergence = ConvergenceRecord(SolverControl{10, 1e-5});
+    r.convergence.add(1e-7);
+    const struct {
+        const char *kind, *japanese, *english;
+    } rows[] = {{"glider", "DCNLP グライダー最適化: 収束 / ", "DCNLP Glider optimization: "},
+                {"hpa", "DCNLP 人力プロペラ機最適化: 収束 / ", "DCNLP Human-Powered Aircraft optimization: "}};
+    for (const auto& row : rows) {
+        const QString text = result_summary(r, row.kind);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(row.japanese))) << text.toStdString();
+        const std::string english = english_form(text.toStdString());
+        EXPECT_TRUE(english.starts_with(row.english)) << english;
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
 }
 
 TEST(OptimizationDialog, RunsSendsAndFails) {
@@ -300,7 +320,7 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     finish_run(d);
     ASSERT_FALSE(d.running());
     ASSERT_EQ(d.latest().count("hpa"), 1u);
-    EXPECT_TRUE(d.result_label->text().startsWith("SCGRA2 hpa最適化: "));
+    EXPECT_TRUE(d.result_label->text().startsWith("SCGRA2 人力プロペラ機最適化: "));
     EXPECT_FALSE(d.show_glider->isEnabled());
     EXPECT_TRUE(d.show_hpa->isEnabled());
     EXPECT_TRUE(d.run_button->isEnabled());
