@@ -2677,7 +2677,6 @@ constexpr TranslationEntry EXACT[] = {
     {"グライダー3Dへ最適経路を表示", "Show Optimal Path in the Glider 3D View"},
     {"人力機3Dへ最適経路を表示", "Show Optimal Path in the HPA 3D View"},
     {"最適化エラー", "Optimization Error"},
-    {"停止処理中…（現在のSCGRA反復の終了を待っています）", "Stopping… (waiting for the current SCGRA iteration to end)"},
     {"最適飛行経路  高度 h [m]", "Optimal Flight Path  Height h [m]"},
     {"水平距離 x [m]", "Horizontal Distance x [m]"},
 
@@ -4273,6 +4272,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"最適化に失敗しました: ", "Optimization failed: "},
     {"3D画面へ反映しました", "Shown in the 3D view"},
     {"最適化: ", " optimization: "},
+    // The stop of a glide optimisation, around the name of the method that runs.
+    {"停止処理中…（現在の", "Stopping… (waiting for the current "},
+    {"反復の終了を待っています）", " iteration to end)"},
     {"反復上限", "Iteration limit"},
     {" / 理論基準 ", " / theoretical "},
     {" / 論文表 ", " / paper table "},

@@ -491,7 +491,8 @@ void OptimizationDialog::start() {
 
 void OptimizationDialog::stop() {
     if (!running()) return;
-    result_label->setText(QStringLiteral("停止処理中…（現在のSCGRA反復の終了を待っています）"));
+    result_label->setText(QStringLiteral("停止処理中…（現在の") + method->currentText() +
+                          QStringLiteral("反復の終了を待っています）"));
     if (_worker) _worker->stop();
     _thread->requestInterruption();
 }

@@ -377,6 +377,24 @@ TEST(OptimizationDialog, PaperRunShowsItsIterationsAndStops) {
     EXPECT_TRUE(d.latest().empty());
 }
 
+// While a run ends after Stop, the status line names the method that runs, in either language.
+TEST(OptimizationDialog, StoppingNamesTheRunningMethod) {
+    qRegisterMetaType<ResultPtr>();
+    for (const char* m : {"SCGRA2", "SCGRA3", "DCNLP"}) {
+        RecordingPrompts prompts;
+        OptimizationDialog d(glider, hpa, nullptr, m, flight::glider_spec());
+        d.prompts = &prompts;
+        const QString method = QString::fromLatin1(m);
+        d.start();
+        d.stop();
+        const QString text = d.result_label->text();
+        EXPECT_EQ(text, QStringLiteral("停止処理中…（現在の") + method + QStringLiteral("反復の終了を待っています）"));
+        EXPECT_EQ(english_form(text.toStdString()),
+                  "Stopping… (waiting for the current " + std::string(m) + " iteration to end)");
+        finish_run(d);
+    }
+}
+
 TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
     qRegisterMetaType<ResultPtr>();
     QPointer<QThread> thread;
