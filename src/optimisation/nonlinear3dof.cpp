@@ -313,8 +313,8 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         if (!d.converged) wing_unsettled = true;
         if (settings.progress && step % 10 == 0)
             settings.progress(step, steps,
-                              "t=" + format_fixed(t, 2) + "s  x=" + format_fixed(position[0], 1) + "m  h=" +
-                                  format_fixed(h, 2) + "m");
+                              "t = " + format_fixed(t, 2) + " s  x = " + format_fixed(position[0], 1) + " m  h = " +
+                                  format_fixed(h, 2) + " m");
         downwash_history.push_back(2.0 * d.wing_cl / (std::numbers::pi * aspect));
         // The lag in passes, bounded by the history in floating point first:
         // at tiny speeds it exceeds any integer type.

@@ -318,7 +318,7 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
         };
         const Nonlinear3DOFResult r = simulate(m, s);
         ASSERT_EQ(calls.size(), 3u);
-        EXPECT_EQ(calls[0], (std::pair<int, std::string>{0, "t=0.00s  x=0.0m  h=10.00m"}));
+        EXPECT_EQ(calls[0], (std::pair<int, std::string>{0, "t = 0.00 s  x = 0.0 m  h = 10.00 m"}));
         EXPECT_EQ(calls[2].first, 20);
         EXPECT_EQ(wing->evaluations, 26 * 5);  // the last pass integrates too
         EXPECT_TRUE(r.stalled);
