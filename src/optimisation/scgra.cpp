@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <Eigen/Eigenvalues>
 
 #include "common/dense_solver.h"
 #include "common/log.h"
@@ -400,7 +403,12 @@ Scgra::Correction Scgra::solve_ltpbvp(int kg, int kr) {
     gx(xf, pi, gxv);
     rhs.segment(q + p, n) = -double(kg) * gxv;
     rhs[ns + q - 1] = 1.0;
-    const Vec sol = lu_solve(M, rhs, 1);
+    Vec sol;
+    try {
+        sol = lu_solve(M, rhs, 1);
+    } catch (const SingularSystem& e) {
+        throw SingularShots(e.what());
+    }
     Correction r{Mat::Zero(n, N + 1), Mat::Zero(m, N + 1), Vec::Zero(p), Mat::Zero(n, N + 1), sol.tail(q),
                  Mat::Zero(k, N + 1)};
     for (int j = 0; j < ns; ++j) {
@@ -412,6 +420,44 @@ Scgra::Correction Scgra::solve_ltpbvp(int kg, int kr) {
         r.rho += a * shots[j].rho;
     }
     return r;
+}
+
+namespace {
+
+// The amplification of one classical Runge–Kutta step on the mode e^{λt} of step z = λ·dt, taken
+// in the left half-plane, where the exact motion does not grow: |1 + z + z²/2 + z³/6 + z⁴/24|, at
+// most 1 inside the scheme's region.
+double rk4_amplification(std::complex<double> z) {
+    z = {-std::abs(z.real()), z.imag()};
+    return std::abs(1.0 + z * (1.0 + z * (0.5 + z * (1.0 / 6.0 + z / 24.0))));
+}
+
+}  // namespace
+
+Scgra::ShotStability Scgra::shot_stability() const {
+    ShotStability s;
+    Mat phix(n, n);
+    double log_growth = 0.0;
+    for (int j = 0; j <= N; ++j) {
+        Phix(tau[j], x.col(j), u.col(j), pi, phix);
+        if (!phix.allFinite()) continue;  // the measures themselves say so
+        const Eigen::VectorXcd roots = Eigen::EigenSolver<Mat>(phix, false).eigenvalues();
+        double step = 1.0;
+        for (const std::complex<double> lambda : roots) {
+            const double a = rk4_amplification(lambda * dt);
+            if (!(a > 1.0)) continue;
+            step = std::max(step, a);
+            s.turn = std::max(s.turn, std::abs(lambda * dt));
+            // One interval more until the step passes (the scheme's region is star-shaped).
+            int M = N + 1;
+            while (M < 1000000 && rk4_amplification(lambda / static_cast<double>(M)) > 1.0) ++M;
+            s.needed_N = std::max(s.needed_N, M);
+        }
+        if (j < N) log_growth += std::log(step);  // the step from node j to node j + 1
+    }
+    s.growth = std::exp(log_growth);
+    s.stable = s.growth <= 1.0 / std::numeric_limits<double>::epsilon();
+    return s;
 }
 
 // ---- Gradient phase -------------------------------------------------------------------------------
@@ -740,88 +786,123 @@ std::string num(const char* format, double v) {
 
 bool Scgra::solve() {
     if (!has_point()) throw Error("set_initial_guess() を先に呼んでください");
-    double P = restore();
-    double Q = HUGE_VAL;
-    double I = eval_func();
-    log_line(cformat("%4s %14s %11s %11s %9s  pi", "iter", "I", "P", "Q", "alpha"));
-    log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
-             pi_text(pi));
-    history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
     convergence = ConvergenceRecord(SolverControl{max_iter, e1});
+    // The shots are checked at the start and before every cycle: on a grid too coarse for them
+    // no cycle (nor the restoration) can be trusted, and the point stays where it is.
+    std::optional<ShotStability> unstable;
+    const auto shots_unstable = [&] {
+        const ShotStability st = shot_stability();
+        if (!st.stable) {
+            unstable = st;
+            log_line("  境界値問題の射撃が格子上で不安定なため停止します (1 区間に " + format_real(st.turn, 1) + " rad)");
+        }
+        return !st.stable;
+    };
+    // A shooting matrix that is singular leaves no correction: the run stops at the last point.
+    bool singular = false;
+    double P = HUGE_VAL;
+    double Q = HUGE_VAL;
+    bool in_cycle = false;
     int fails = 0;
     std::optional<std::pair<double, double>> grid_too_coarse;  // grid's and promised slope of J
-    while ((P > e1 || Q > e2) && iter_cnt < max_iter) {
-        check_stop();
-        const double I1 = eval_func();
-        _push();
-        GradientStep g = conj_grad();
-        Q = g.Q;
-        if (!g.descends) {
-            // No cycle can lower I along a gradient that the grid's own J does not follow.
-            grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
-            log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
-                     format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') + ")");
-            P = con_err();
-            break;
-        }
-        if (!(Q < BIG)) {
-            // A gradient that is not finite leads nowhere: back to the last point, and stop.
-            _pop();
-            P = con_err();
-            break;
-        }
-        double alpha = g.alpha;
-        const Correction& d = g.direction;
-        // The fall of J that the step (or its halving) gains sets how closely the restoration
-        // returns to the constraints.
-        const double J1 = aug_eval_func(_x_old, _u_old, _pi_old, d.lam, d.mu, d.rho);
-        const auto restore_after_step = [&] {
-            return restore(200, 30, cycle_restoration_target(J1 - aug_eval_func(x, u, pi, d.lam, d.mu, d.rho)));
-        };
-        P = restore_after_step();
-        double I3 = eval_func();
-        const double tol_I = 1e-10 * std::max(1.0, std::abs(I1));
-        for (int halving = 0; I3 > I1 + tol_I && halving < 15; ++halving) {
-            _pop();
-            alpha *= 0.5;
-            update(alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
-            P = restore_after_step();
-            I3 = eval_func();
-        }
-        if (I3 > I1 + tol_I) {
-            _pop();
-            P = con_err();
-            ++fails;
-            _first_run = true;
-            A_hat.setZero();
-            B_hat.setZero();
-            C_hat.setZero();
-            if (fails >= 3) {
-                log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
-                         format_real(I3, 6) + ")");
+    try {
+        P = shots_unstable() ? con_err() : restore();
+        double I = eval_func();
+        log_line(cformat("%4s %14s %11s %11s %9s  pi", "iter", "I", "P", "Q", "alpha"));
+        log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
+                 pi_text(pi));
+        history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
+        while (!unstable && (P > e1 || Q > e2) && iter_cnt < max_iter) {
+            check_stop();
+            if (shots_unstable()) break;
+            const double I1 = eval_func();
+            _push();
+            in_cycle = true;
+            GradientStep g = conj_grad();
+            Q = g.Q;
+            if (!g.descends) {
+                // No cycle can lower I along a gradient that the grid's own J does not follow.
+                grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
+                log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
+                         format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') + ")");
+                P = con_err();
                 break;
             }
-            log_line("  改善できず: 共役方向をリセットします (" + std::to_string(fails) + "/3)");
-            continue;
+            if (!(Q < BIG)) {
+                // A gradient that is not finite leads nowhere: back to the last point, and stop.
+                _pop();
+                P = con_err();
+                break;
+            }
+            double alpha = g.alpha;
+            const Correction& d = g.direction;
+            // The fall of J that the step (or its halving) gains sets how closely the restoration
+            // returns to the constraints.
+            const double J1 = aug_eval_func(_x_old, _u_old, _pi_old, d.lam, d.mu, d.rho);
+            const auto restore_after_step = [&] {
+                return restore(200, 30, cycle_restoration_target(J1 - aug_eval_func(x, u, pi, d.lam, d.mu, d.rho)));
+            };
+            P = restore_after_step();
+            double I3 = eval_func();
+            const double tol_I = 1e-10 * std::max(1.0, std::abs(I1));
+            for (int halving = 0; I3 > I1 + tol_I && halving < 15; ++halving) {
+                _pop();
+                alpha *= 0.5;
+                update(alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
+                P = restore_after_step();
+                I3 = eval_func();
+            }
+            if (I3 > I1 + tol_I) {
+                _pop();
+                P = con_err();
+                ++fails;
+                _first_run = true;
+                A_hat.setZero();
+                B_hat.setZero();
+                C_hat.setZero();
+                if (fails >= 3) {
+                    log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
+                             format_real(I3, 6) + ")");
+                    break;
+                }
+                log_line("  改善できず: 共役方向をリセットします (" + std::to_string(fails) + "/3)");
+                continue;
+            }
+            fails = 0;
+            ++iter_cnt;
+            P = con_err();
+            history.push_back({iter_cnt, I3, P, Q, alpha, pi});
+            convergence.add(P);
+            log_line(cformat("%4d ", iter_cnt) + num("%14.6f", I3) + " " + num("%11.3e", P) + " " + num("%11.3e", Q) +
+                     " " + num("%9.3e", alpha) + "  " + pi_text(pi));
+            if (save_enable) save(gen_file_name());
+            if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
+            in_cycle = false;
         }
-        fails = 0;
-        ++iter_cnt;
+    } catch (const SingularShots& e) {
+        log_line(std::string("  境界値問題の連立方程式が特異なため停止します: ") + e.what());
+        if (in_cycle) _pop();
         P = con_err();
-        history.push_back({iter_cnt, I3, P, Q, alpha, pi});
-        convergence.add(P);
-        log_line(cformat("%4d ", iter_cnt) + num("%14.6f", I3) + " " + num("%11.3e", P) + " " + num("%11.3e", Q) +
-                 " " + num("%9.3e", alpha) + "  " + pi_text(pi));
-        if (save_enable) save(gen_file_name());
-        if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
+        singular = true;
     }
+    // What the user can do about a grid that the boundary-value problem cannot be solved on.
+    const std::string refine = ": 分割数 N = " + std::to_string(N) +
+                               " では境界値問題を解けません。分割数を増やすか、初期推定を変えてください";
     // P is recorded per accepted cycle; the optimality error is the record's second condition.
-    if (grid_too_coarse)
+    if (unstable)
+        convergence.mark_not_converged("境界値問題の射撃が不安定です (最も速い運動が 1 区間に " +
+                                       format_real(unstable->turn, 1) + " rad 回り、Runge–Kutta の安定限界 2.8 rad を超えます" +
+                                       "): 分割数 N = " + std::to_string(N) + " は経路の変化に対して粗すぎます。分割数を " +
+                                       std::to_string(unstable->needed_N) + " 以上にしてください");
+    else if (singular)
+        convergence.mark_not_converged("境界値問題の連立方程式が特異です" + refine);
+    else if (grid_too_coarse)
         convergence.mark_not_converged("勾配方向に格子上の拡張評価関数が下がりません (傾き " +
                                        format_real(grid_too_coarse->first, 1, 'e') + "、予測 " +
                                        format_real(grid_too_coarse->second, 1, 'e') + "): 分割数 N = " +
                                        std::to_string(N) + " は経路の変化に対して粗すぎます");
     else if (!(Q < BIG) && Q != HUGE_VAL)
-        convergence.mark_diverged("最適性誤差 Q が有限値ではありません");
+        convergence.mark_diverged("最適性誤差 Q が有限値ではありません" + refine);
     else if (P > e1)
         convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
     else if (!(Q <= e2))

@@ -39,6 +39,13 @@ public:
     const char* kind() const noexcept override { return "TypeError"; }
 };
 
+// The shooting matrix of a linear boundary-value problem is singular: the grid's point has no
+// correction (a solve stops there and says so).
+class SingularShots : public SingularSystem {
+public:
+    using SingularSystem::SingularSystem;
+};
+
 struct Sizes {
     int n = 1;  // states
     int m = 1;  // controls
@@ -172,6 +179,21 @@ public:
     // The KKT system [[I, Suᵀ], [Su, 0]] at one time.
     BRho Brho(double t, VecIn x, VecIn u, VecIn pi, VecIn A, VecIn C, VecIn lam, int kg, int kr) const;
     Correction solve_ltpbvp(int kg, int kr);
+    // Whether the shots' Runge–Kutta steps (one per interval) can carry the linearised motion
+    // about the current point: for each root λ of Φx at each node, the step z = λ·dt mirrored into
+    // the left half-plane (the state shot sees λ, the adjoint shot −λ) is amplified by |R(z)|, R
+    // the scheme's amplification, where the motion itself does not grow. On a grid too coarse for
+    // the fastest motion (a phugoid turning more than 2√2 rad per interval) the shots so grow by
+    // orders per step; once that growth over the grid, `growth` (the product of the steps' largest
+    // amplifications), passes 1/ε the shooting matrix has no digit left, and the optimality error
+    // goes beyond any bound or the matrix is singular: not `stable`. `turn` is the largest |z| that
+    // is amplified, `needed_N` the interval count from which no root at the point is.
+    struct ShotStability {
+        bool stable = true;
+        double growth = 1.0, turn = 0.0;
+        int needed_N = 0;
+    };
+    ShotStability shot_stability() const;
 
     // ---- Gradient phase --------------------------------------------------------------------------
     // The minimiser of J on [low, up] by golden sections, to a bracket of eps_gs.
@@ -254,7 +276,8 @@ public:
     double cycle_restoration_target(double fall) const;
     // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
     // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
-    // a run did not converge (Q above e2, constraints not restored, a non-finite Q).
+    // a run did not converge (Q above e2, constraints not restored, a non-finite Q, shots that
+    // the grid cannot carry, a singular shooting matrix, a gradient the grid does not follow).
     bool solve();
     bool Calc() { return solve(); }
 

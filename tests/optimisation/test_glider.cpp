@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,43 @@ TEST(GliderGradient, CoarseGridSteadyStartStopsWithItsReason) {
         EXPECT_TRUE(fine->convergence.converged()) << row.span << ": " << fine->convergence.message();
         const double bound = fine->h0 / (2.0 * std::sqrt(row.CD0 / (M_PI * fine->AR * row.oswald)));
         EXPECT_NEAR(fine->physical().range, bound, 1e-9 * bound) << row.span;
+    }
+}
+
+// Large, light wings on the window's smallest grids, with the modelled polar: their phugoid turns
+// 13 to 31 rad per interval, and the boundary-value shots grow past 1/ε over the grid. These runs
+// stopped as a diverged, non-finite Q or with a bare singular matrix; they stop before the first
+// cycle, not converged, naming the shots and the grid and the interval count to take, from which
+// the same start passes.
+TEST(GliderGradient, CoarseGridShotsStopWithTheirReason) {
+    struct Row {
+        int N;
+        double span, chord, cl;
+    };
+    for (const Row& row : {Row{8, 30.0, 1.0, 0.0}, Row{8, 40.0, 1.6, 0.0}, Row{10, 30.0, 1.6, 1.0}}) {
+        GliderSpec spec{.m_airframe = 30.0, .span = row.span, .chord = row.chord, .CD0 = 0.022, .oswald = 0.9,
+                        .CLmax = 1.45, .N = row.N};
+        const auto start = [&](int N) {
+            spec.N = N;
+            auto gl = std::make_unique<Glider>(spec, GliderSettings{.max_iter = 80, .verbose = false});
+            const GliderGuess g = gl->initial_guess(row.cl > 0.0 ? std::optional<double>(row.cl) : std::nullopt);
+            gl->set_initial_guess(g.x, g.u, g.pi);
+            return gl;
+        };
+        const auto gl = start(row.N);
+        const Mat guess = gl->x;
+        EXPECT_FALSE(gl->solve()) << row.span;
+        EXPECT_EQ(gl->convergence.state(), halvane::ConvergenceState::not_converged) << row.span;
+        EXPECT_EQ(gl->iter_cnt, 0) << row.span;
+        EXPECT_TRUE(gl->x == guess) << row.span;
+        const std::string why = halvane::english_form(gl->convergence.message());
+        EXPECT_NE(why.find("the boundary-value shots are unstable"), std::string::npos) << why;
+        EXPECT_NE(why.find("N = " + std::to_string(row.N) + " intervals are too coarse for the path. Raise N to "),
+                  std::string::npos)
+            << why;
+        const int needed = gl->shot_stability().needed_N;
+        EXPECT_GT(needed, row.N) << row.span;
+        EXPECT_TRUE(start(needed)->shot_stability().stable) << row.span << ", N " << needed;
     }
 }
 

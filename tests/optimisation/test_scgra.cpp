@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/dense_solver.h"
+#include "common/language.h"
 #include "optimisation/scgra.h"
 #include "support/log_capture.h"
 #include "support/ulp_distance.h"
@@ -557,6 +558,72 @@ TEST(ScgraSolve, LogLinesStopTestAndIterationLimit) {
     EXPECT_EQ(message_of<halvane::Cancelled>([&] { stopped.solve(); }), "SCGRAを停止しました");
 }
 
+// An oscillator, ẋ₁ = ω x₂, ẋ₂ = −ω x₁ + u₁: the roots ±iω of Φx, which one Runge–Kutta step
+// of 1/N amplifies by |R(iy)| = sqrt(1 − y⁶/72 + y⁸/576), y = ω/N, above 1 from y = 2√2 on.
+// Once the shots grow by more than 1/ε over the grid the run stops before it moves the point, a
+// failure that names the grid and the interval count from which no step amplifies, ⌈ω/2√2⌉,
+// in both languages; below that the run goes on.
+TEST(ScgraSolve, ShotsThatTheGridCannotHoldStopTheRun) {
+    class Oscillator : public DoubleIntegrator {
+    public:
+        Oscillator(int N, double omega) : DoubleIntegrator(N, Settings{.verbose = false}), omega(omega) {}
+        void Phi(double, VecIn x, VecIn u, VecIn, VecOut o) const override {
+            o << omega * x[1], -omega * x[0] + u[0];
+        }
+        void Phix(double, VecIn, VecIn, VecIn, MatOut o) const override { o << 0, omega, -omega, 0; }
+        double omega;
+    };
+    const int N = 8;
+    const double limit = 2.0 * std::sqrt(2.0) * N;
+    for (const double omega : {0.999 * limit, 1.2 * limit, 3.7 * limit}) {
+        Oscillator s(N, omega);
+        s.set_initial_guess(Mat::Zero(2, N + 1), Mat::Zero(2, N + 1), Vec());
+        const Scgra::ShotStability st = s.shot_stability();
+        const double y = omega / N;
+        const double growth = std::pow(std::max(1.0, 1.0 - std::pow(y, 6) / 72.0 + std::pow(y, 8) / 576.0), N / 2.0);
+        EXPECT_NEAR(st.growth, growth, 1e-12 * growth) << omega;
+        const bool holds = growth <= 1.0 / std::numeric_limits<double>::epsilon();
+        EXPECT_EQ(st.stable, holds) << omega;
+        if (omega > limit) {
+            EXPECT_EQ(st.needed_N, static_cast<int>(std::ceil(omega / (2.0 * std::sqrt(2.0))))) << omega;
+            EXPECT_NEAR(st.turn, y, 1e-12 * y) << omega;
+        }
+        if (holds) continue;
+        EXPECT_FALSE(s.solve()) << omega;
+        EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::not_converged) << omega;
+        EXPECT_EQ(s.iter_cnt, 0) << omega;
+        EXPECT_TRUE(s.x.isZero(0)) << omega;
+        const std::string why = halvane::english_form(s.convergence.message());
+        EXPECT_NE(why.find("the boundary-value shots are unstable"), std::string::npos) << why;
+        EXPECT_NE(why.find("N = 8 intervals are too coarse for the path. Raise N to " +
+                           std::to_string(st.needed_N) + " or more"),
+                  std::string::npos)
+            << why;
+        EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+    }
+}
+
+// A shooting matrix without a solution (here two copies of one terminal constraint) ends the run
+// as not converged, with the cause and what to change, instead of a bare linear-algebra error.
+TEST(ScgraSolve, SingularShootingMatrixStopsTheRun) {
+    class TwiceConstrained : public DoubleIntegrator {
+    public:
+        TwiceConstrained() : DoubleIntegrator(6, Settings{.verbose = false}) {}
+        void Psi(VecIn x, VecIn, VecOut o) const override { o << x[0] - 1.0, x[0] - 1.0; }
+        void Psix(VecIn, VecIn, MatOut o) const override { o << 1, 0, 1, 0; }
+    };
+    TwiceConstrained s;
+    s.set_initial_guess(Mat::Zero(2, 7), Mat::Zero(2, 7), Vec());
+    EXPECT_THROW(s.solve_ltpbvp(0, 1), SingularShots);
+    EXPECT_FALSE(s.solve());
+    EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::not_converged);
+    const std::string why = halvane::english_form(s.convergence.message());
+    EXPECT_NE(why.find("the linear system of the boundary-value problem is singular: with N = 6 intervals"),
+              std::string::npos)
+        << why;
+    EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+}
+
 // An optimality measure that is not finite is never convergence: the run says it diverged.
 TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
     class NanCost : public DoubleIntegrator {
@@ -569,6 +636,12 @@ TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
     EXPECT_FALSE(s.solve());
     EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_NE(s.convergence.message().find("発散しました"), std::string::npos);
+    // With what to change.
+    const std::string why = halvane::english_form(s.convergence.message());
+    EXPECT_NE(why.find("the optimality error Q is not finite: with N = 8 intervals the boundary-value problem cannot "
+                       "be solved. Raise N or change the initial guess"),
+              std::string::npos)
+        << why;
 }
 
 // Captured from the scheme before it was shared (every value printed with
