@@ -58,7 +58,22 @@ VectorXd span_edges_from_breaks(const VectorXd& breaks, int n_span, const std::s
     if (segments < 1) return breaks;
     const VectorXd widths = breaks.tail(segments) - breaks.head(segments);
     const int total = std::max(n_span, static_cast<int>(segments));
-    const std::vector<int> count = panel_shares(widths, total);
+    // Breaks that mirror about a middle break with an even total: the right
+    // half's shares, mirrored, so that no tie gives one side a panel more.
+    const Eigen::Index half = segments / 2;
+    const double span = breaks[segments] - breaks[0];
+    bool mirrored = segments % 2 == 0 && total % 2 == 0;
+    for (Eigen::Index i = 0; mirrored && i <= segments; ++i) {
+        mirrored = std::abs(breaks[i] + breaks[segments - i] - 2.0 * breaks[half]) <= 1e-12 * span;
+    }
+    std::vector<int> count;
+    if (mirrored) {
+        const std::vector<int> right = panel_shares(widths.tail(half), total / 2);
+        count.assign(right.rbegin(), right.rend());
+        count.insert(count.end(), right.begin(), right.end());
+    } else {
+        count = panel_shares(widths, total);
+    }
     const bool uniform = is_uniform(spacing);
     std::vector<double> edges{breaks[0]};
     for (Eigen::Index i = 0; i < segments; ++i) {
@@ -81,6 +96,11 @@ VectorXd span_edges_from_breaks(const VectorXd& breaks, int n_span, const std::s
             }
             edges.push_back(a + (b - a) * t);
         }
+    }
+    if (mirrored) {
+        // The left half as the exact image of the right.
+        const size_t last = edges.size() - 1;
+        for (size_t k = 0; k < last / 2; ++k) edges[k] = 2.0 * breaks[half] - edges[last - k];
     }
     return Eigen::Map<const VectorXd>(edges.data(), static_cast<Eigen::Index>(edges.size()));
 }

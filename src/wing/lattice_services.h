@@ -27,7 +27,9 @@ inline constexpr double TREFFTZ_CORE = 1e-5;
 // the edges are even when `spacing` is "uniform" (any case) or the segment
 // touches neither end; otherwise the first segment is packed towards its low
 // end, the last towards its high end (BLEND of a quarter cosine with the even
-// spacing; a half cosine for a segment that is both).
+// spacing; a half cosine for a segment that is both). Breaks that mirror
+// about their middle one, with an even total, give mirror-image edges: each
+// half takes half the panels, shared as above among its own segments.
 Eigen::VectorXd span_edges_from_breaks(const Eigen::VectorXd& breaks, int n_span, const std::string& spacing = "cosine");
 
 // A straight vortex segment from `start` to `end`.

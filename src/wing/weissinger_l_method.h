@@ -90,8 +90,9 @@ LSolution solve_series(const PiecewiseWing& wing, double alpha_deg, int m = 41, 
                        const CancelTest& cancel = {});
 
 // Horseshoe vortices on the broken quarter-chord line, n_panels over the
-// whole span, ascending from the left tip. Reports 25, 40 and 64.
-LSolution solve_biot(const PiecewiseWing& wing, double alpha_deg, double speed = 1.0, int n_panels = 61,
+// whole span (an odd count raised by one, so that the halves mirror each
+// other), ascending from the left tip. Reports 25, 40 and 64.
+LSolution solve_biot(const PiecewiseWing& wing, double alpha_deg, double speed = 1.0, int n_panels = 62,
                      const std::string& spacing = "cosine", double wake_length_spans = 100.0,
                      const PercentProgress& progress = {}, const CancelTest& cancel = {});
 
@@ -103,7 +104,7 @@ struct WeissingerLSettings {
     int stations = 41;    // series
     int integration = 0;  // series; 0: m + 2
     std::string sweep = "local";  // series: "local" or "equivalent"
-    int n_panels = 61;            // biot
+    int n_panels = 62;            // biot
     std::string spacing = "cosine";  // biot
     std::optional<double> zero_lift_deg;  // the airframe's flight_alpha0_deg when absent
     double lift_curve_slope = TWO_PI;     // reaches only the wing's stations

@@ -57,10 +57,11 @@ PiecewiseWing stations_from_airframe(const aircraft::AircraftSpec& airframe,
 // any number of angles.
 class Weissinger {
 public:
-    // n_panels over the whole span (at least one per planform segment);
+    // n_panels over the whole span (at least one per planform segment; an
+    // odd count is raised by one, so that the halves mirror each other);
     // spacing "uniform" (any case) or tip-packed; trailing legs
     // wake_length_spans spans long.
-    explicit Weissinger(std::shared_ptr<const PiecewiseWing> wing, int n_panels = 61,
+    explicit Weissinger(std::shared_ptr<const PiecewiseWing> wing, int n_panels = 62,
                         std::string spacing = "cosine", double wake_length_spans = 100.0);
 
     struct Solution {
@@ -109,7 +110,7 @@ struct WeissingerSettings {
     double alpha_deg = 3.0;
     double speed = 12.0;  // m/s
     double rho = 1.225;   // kg/m³
-    int n_panels = 61;
+    int n_panels = 62;
     std::string spacing = "cosine";
     std::optional<double> zero_lift_deg;  // the airframe's flight_alpha0_deg when absent
     double lift_curve_slope = TWO_PI;     // 1/rad

@@ -84,7 +84,7 @@ std::function<Figures(const AircraftSpec&, int)> falkner_layout(int layout) {
 
 std::vector<Method> methods() {
     return {
-        {"linear Weissinger", "panels", {31, 61, 121},
+        {"linear Weissinger", "panels", {32, 62, 122},
          [](const AircraftSpec& a, int n) {
              wing::weissinger_lifting_line::WeissingerSettings s;
              s.alpha_deg = ALPHA_DEG;
@@ -95,7 +95,7 @@ std::vector<Method> methods() {
          }},
         {"Weissinger L-method (Trefftz drag)", "stations", {21, 41, 81},
          weissinger_l(wing::weissinger_l_method::SERIES)},
-        {"Weissinger L-method, horseshoe vortices (Trefftz drag)", "panels", {31, 61, 121},
+        {"Weissinger L-method, horseshoe vortices (Trefftz drag)", "panels", {32, 62, 122},
          weissinger_l(wing::weissinger_l_method::BIOT)},
         {"extended lifting line", "terms", {31, 101, 201},
          [](const AircraftSpec& a, int n) {

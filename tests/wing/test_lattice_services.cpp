@@ -53,6 +53,9 @@ TEST(SpanEdges, SharesFollowWidthsWithTiesToTheFirst) {
         {vec({-5, 0, 5}), 5, {3, 2}},
         {vec({-5, -4.9, 0, 4.9, 5}), 5, {1, 1, 2, 1}},
         {vec({-5, -4, 0, 4, 5}), 3, {1, 1, 1, 1}},
+        // Mirrored breaks and an even total: each half takes half, even on ties.
+        {vec({-8, -4, 0, 4, 8}), 62, {15, 16, 16, 15}},
+        {vec({-8, -4, 0, 4, 8}), 10, {2, 3, 3, 2}},
     };
     for (const Case& c : cases) {
         const VectorXd edges = span_edges_from_breaks(c.breaks, c.n);
@@ -61,6 +64,8 @@ TEST(SpanEdges, SharesFollowWidthsWithTiesToTheFirst) {
         for (Eigen::Index k = 0; k + 1 < edges.size(); ++k) EXPECT_LT(edges[k], edges[k + 1]);
     }
     EXPECT_TRUE(span_edges_from_breaks(vec({-5, -4, 0, 4, 5}), 3).isApprox(vec({-5, -4, 0, 4, 5})));
+    const VectorXd mirrored = span_edges_from_breaks(vec({-8, -4, 0, 4, 8}), 62);
+    EXPECT_EXACT(VectorXd(mirrored.head(31)), VectorXd(-mirrored.tail(31).reverse()));
     EXPECT_TRUE(span_edges_from_breaks(vec({-5, 0, 5}), 4, "Uniform").isApprox(vec({-5, -2.5, 0, 2.5, 5})));
 }
 

@@ -138,7 +138,7 @@ TEST(SolveBiot, MatchesTheLinearMethodAndStops) {
     s.mode = lm::BIOT;
     const auto biot = lm::analyze(a, s);
     const auto linear = ll::analyze(a);
-    ASSERT_EQ(biot->stations, 61);
+    ASSERT_EQ(biot->stations, 62);
     EXPECT_TRUE(biot->gamma.isApprox(linear->gamma, 1e-12));
     EXPECT_NEAR(biot->cl, linear->cl, 1e-12);
     EXPECT_NEAR(biot->cdi_trefftz, linear->cdi, 1e-15);

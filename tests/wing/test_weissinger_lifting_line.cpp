@@ -114,7 +114,7 @@ TEST(StationsFromAirframe, BreaksSweepAndTwist) {
 TEST(Weissinger, PanelLayoutAndInfluenceMatrix) {
     auto wing = std::make_shared<const ll::PiecewiseWing>(ll::stations_from_airframe(tapered_wing(10.0, 1.0, 0.5)));
     const ll::Weissinger solver(wing);
-    ASSERT_EQ(solver.n_panels(), 61);
+    ASSERT_EQ(solver.n_panels(), 62);
     EXPECT_EQ((solver.y_mid().array() < 0.0).count(), 31);
     EXPECT_TRUE((solver.matrix().diagonal().array() < 0.0).all());
     EXPECT_TRUE(((solver.control().col(0) - solver.quarter().col(0)) - 0.5 * solver.chord()).isZero(1e-14));
@@ -132,6 +132,39 @@ TEST(Weissinger, PanelLayoutAndInfluenceMatrix) {
     auto staged = std::make_shared<const ll::PiecewiseWing>(
         std::vector<ll::WingStation>{{0, 1.0}, {2, 1.0}, {5, 0.5}});
     EXPECT_EQ(ll::Weissinger(staged, 1).n_panels(), 4);
+}
+
+// A symmetric wing carries a mirror-image loading at every panel count the
+// windows allow, in both horseshoe solutions: an odd count is laid out as
+// the next even one, and a wing whose mirrored segments tie for the last
+// panels gives them to both halves alike.
+TEST(Weissinger, SymmetricWingsCarryMirrorImageLoadingsAtEveryCount) {
+    aircraft::AircraftSpec staged = tapered_wing(16.0, 1.2, 0.6);
+    staged.set_planform_sections({{0.0, 1.2, 0}, {0.5, 1.0, 0}, {1.0, 0.6, 0}});
+    aircraft::AircraftSpec swept = tapered_wing(10.0, 1.5, 0.6);
+    swept.sweep_deg = 25.0;
+    swept.twist_deg = -3.0;
+    for (const auto& [name, wing] : {std::pair{"tapered", tapered_wing(10.0, 1.0, 0.5)}, {"staged", staged},
+                                     {"swept", swept}}) {
+        for (int n : {8, 9, 61, 62, 201}) {
+            ll::WeissingerSettings s;
+            s.n_panels = n;
+            const auto r = ll::analyze(wing, s);
+            lm::WeissingerLSettings biot;
+            biot.mode = lm::BIOT;
+            biot.n_panels = n;
+            const auto b = lm::analyze(wing, biot);
+            const Eigen::Index count = r->y.size();
+            ASSERT_EQ(count, n + n % 2) << name << " " << n;
+            ASSERT_EQ(b->y.size(), count) << name << " " << n;
+            const double peak = r->gamma.cwiseAbs().maxCoeff();
+            for (Eigen::Index k = 0; k < count / 2; ++k) {
+                EXPECT_NEAR(r->y[k], -r->y[count - 1 - k], 1e-12) << name << " " << n << " " << k;
+                EXPECT_NEAR(r->gamma[k], r->gamma[count - 1 - k], 1e-12 * peak) << name << " " << n << " " << k;
+                EXPECT_NEAR(b->gamma[k], b->gamma[count - 1 - k], 1e-12 * peak) << name << " " << n << " " << k;
+            }
+        }
+    }
 }
 
 TEST(Weissinger, SingularSystemIsAnErrorNotNan) {
@@ -252,7 +285,7 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
     ll::analyze(a, {}, progress);
     const std::vector<std::pair<double, std::string>> expected{
         {10, "c/4 線の馬蹄渦と 3c/4 線の選点を配置中…"},
-        {25, "影響係数を計算中…（61 パネル）"},
+        {25, "影響係数を計算中…（62 パネル）"},
         {65, "連立方程式を解いています…"},
         {82, "揚力・誘導抗力・分布をまとめています…"}};
     EXPECT_EXACT(seen, expected);
@@ -265,7 +298,7 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
     }
     seen.clear();
     auto late = [&] { return false; };
-    EXPECT_EQ(ll::analyze(a, {}, progress, late)->panels, 61);
+    EXPECT_EQ(ll::analyze(a, {}, progress, late)->panels, 62);
 
     for (auto [speed, rho] : {std::pair{0.0, 1.225}, {-1.0, 1.225}, {NAN, 1.225}, {12.0, 0.0}, {12.0, INFINITY}}) {
         ll::WeissingerSettings s;

@@ -24,17 +24,19 @@ QDoubleSpinBox* double_box(double value, double minimum, double maximum, const Q
 
 namespace {
 
-class OddSpinBox : public QSpinBox {
+// A box for counts of one parity (1 odd, 0 even): a value of the other is
+// completed to the one above (below at the maximum).
+class ParitySpinBox : public QSpinBox {
 public:
-    OddSpinBox() {
+    explicit ParitySpinBox(int parity) : parity_(parity) {
         connect(this, &QSpinBox::valueChanged, this, [this](int v) {
-            if (v % 2 == 0) setValue(odd_above(v));
+            if (!fits(v)) setValue(fitting_above(v));
         });
     }
 
     QValidator::State validate(QString& text, int& pos) const override {
         const QValidator::State state = QSpinBox::validate(text, pos);
-        if (state == QValidator::Acceptable && valueFromText(text) % 2 == 0) return QValidator::Intermediate;
+        if (state == QValidator::Acceptable && !fits(valueFromText(text))) return QValidator::Intermediate;
         return state;
     }
 
@@ -42,11 +44,13 @@ public:
         QSpinBox::fixup(text);
         bool read = false;
         const int v = locale().toInt(text.trimmed(), &read);
-        if (read && v >= minimum() && v <= maximum() && v % 2 == 0) text = textFromValue(odd_above(v));
+        if (read && v >= minimum() && v <= maximum() && !fits(v)) text = textFromValue(fitting_above(v));
     }
 
 private:
-    int odd_above(int v) const { return v + 1 <= maximum() ? v + 1 : v - 1; }
+    bool fits(int v) const { return (v % 2 != 0 ? 1 : 0) == parity_; }
+    int fitting_above(int v) const { return v + 1 <= maximum() ? v + 1 : v - 1; }
+    int parity_;
 };
 
 // Range, step, value.
@@ -60,7 +64,11 @@ QSpinBox* set_up(QSpinBox* box, int value, int minimum, int maximum, int step) {
 }  // namespace
 
 QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step) {
-    return set_up(new OddSpinBox(), value, minimum, maximum, step);
+    return set_up(new ParitySpinBox(1), value, minimum, maximum, step);
+}
+
+QSpinBox* even_integer_box(int value, int minimum, int maximum, int step) {
+    return set_up(new ParitySpinBox(0), value, minimum, maximum, step);
 }
 
 QSpinBox* integer_box(int value, int minimum, int maximum, int step) {

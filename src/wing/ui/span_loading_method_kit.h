@@ -43,6 +43,9 @@ QSpinBox* integer_box(int value, int minimum, int maximum, int step = 1);
 // value, even step): a typed even count is completed to the odd one above,
 // as is an even value set by the program, so the box shows the count used.
 QSpinBox* odd_integer_box(int value, int minimum, int maximum, int step);
+// The same for a count the method takes even (even range ends and value,
+// even step): a typed or set odd count shows as the even one above.
+QSpinBox* even_integer_box(int value, int minimum, int maximum, int step);
 // Adds a labelled row to the conditions; the box joins the group.
 template <class Box>
 Box* add_row(QFormLayout& form, const char* label, Box* box);

@@ -158,7 +158,7 @@ public:
         lift_slope_ = add_row(form, "2次元揚力傾斜:",
                               double_box(ll::TWO_PI, 1.0, 10.0, QStringLiteral(" /rad"), 4, 0.05));
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(-3.0, -15.0, 10.0, QStringLiteral(" °"), 2, 0.25));
-        panels_ = add_row(form, "馬蹄渦の数(全翼):", integer_box(61, 8, 201, 4));
+        panels_ = add_row(form, "馬蹄渦の数(全翼):", even_integer_box(62, 8, 200, 4));
         spacing_ = add_row(form, "翼幅方向の分割:", spacing_box());
         finite_slope_ = new QCheckBox(QStringLiteral("2次元揚力傾斜で循環を補正する"));
         form.addRow(QString(), finite_slope_);
@@ -296,7 +296,7 @@ public:
         sweep_ = add_row(form, "後退角の取り方:", new QComboBox());
         sweep_->addItem(QStringLiteral("段ごとの局所 c/4 後退角"), QStringLiteral("local"));
         sweep_->addItem(QStringLiteral("翼根〜翼端の等価 c/4 後退角"), QStringLiteral("equivalent"));
-        panels_ = add_row(form, "馬蹄渦の数(全翼):", integer_box(61, 8, 201, 4));
+        panels_ = add_row(form, "馬蹄渦の数(全翼):", even_integer_box(62, 8, 200, 4));
         spacing_ = add_row(form, "翼幅方向の分割:", spacing_box());
         mode_changed();
         QObject::connect(mode_, &QComboBox::currentIndexChanged, &tab, [this] { mode_changed(); });

@@ -37,6 +37,7 @@
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
 #include "wing/weissinger_l_method.h"
+#include "wing/weissinger_lifting_line.h"
 #include "wing/ui/span_loading_host.h"
 #include "wing/ui/span_loading_methods.h"
 
@@ -394,6 +395,8 @@ TEST(SpanLoadingTabs, OddCountBoxesHoldTheCountTheRunTakes) {
     // Multhopp's and Weissinger-L's stations, Schrenk's and Mutterperl's
     // samples and Lippisch's highest order are odd in the solvers: a typed
     // or set even count shows as the odd one above, the count the run takes.
+    // The linear Weissinger method's horseshoes are even (both halves alike):
+    // a typed or set odd count shows as the even one above.
     struct Case {
         const char* method;
         const char* label;
@@ -413,17 +416,21 @@ TEST(SpanLoadingTabs, OddCountBoxesHoldTheCountTheRunTakes) {
          [](const SpanLoadingOutcome& o) {
              return static_cast<Eigen::Index>(o.record_as<weissinger_l_method::WeissingerLResult>()->stations);
          }},
+        {"weissinger", "馬蹄渦の数(全翼):",
+         [](const SpanLoadingOutcome& o) {
+             return static_cast<Eigen::Index>(o.record_as<weissinger_lifting_line::WeissingerResult>()->panels);
+         }},
     };
     for (const Case& c : cases) {
         HostedTab tab(c.method);
         tab.set_target(target_of(aircraft::glider_airframe()));
         auto* box = field<QSpinBox>(tab, c.label);
-        const int even = box->minimum() + 1;
-        box->findChild<QLineEdit*>()->setText(QString::number(even));
+        const int other = box->minimum() + 1;  // of the parity the method does not take
+        box->findChild<QLineEdit*>()->setText(QString::number(other));
         box->interpretText();
-        EXPECT_EQ(box->value(), even + 1) << c.method;
-        box->setValue(even + 4);
-        EXPECT_EQ(box->value(), even + 5) << c.method;
+        EXPECT_EQ(box->value(), other + 1) << c.method;
+        box->setValue(other + 4);
+        EXPECT_EQ(box->value(), other + 5) << c.method;
         tab.run_analysis();
         ASSERT_TRUE(wait_idle(tab));
         ASSERT_TRUE(tab.last_result());

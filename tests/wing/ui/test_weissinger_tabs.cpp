@@ -93,8 +93,8 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     ASSERT_TRUE(result);
     EXPECT_EXACT(result->cl, expected->cl);
     EXPECT_EQ(first_line(tab), "B6.7 拡張された揚力線理論（Weissinger の方法）");
-    EXPECT_NE(tab.result_text->toPlainText().indexOf("馬蹄渦 61 本   行列条件数 "), -1);
-    EXPECT_EQ(tab.table->rowCount(), 61);
+    EXPECT_NE(tab.result_text->toPlainText().indexOf("馬蹄渦 62 本   行列条件数 "), -1);
+    EXPECT_EQ(tab.table->rowCount(), 62);
     EXPECT_EQ(tab.table->item(0, 1)->text().toStdString(), cformat("%.4f", result->y[0]));
     for (const auto& [page, plot] : tab.plots) EXPECT_TRUE(plot->data) << page;
     ASSERT_EQ(tab.overlays.size(), 1u);
@@ -108,8 +108,8 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
                         "alpha_effective_deg,alpha_induced_deg\r\n",
                         0),
               0u);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 62);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 62);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 63);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 63);
 
     // A stop shows the solver's text alone; a bad planform its kind and message.
     EXPECT_EQ(stopped_run(tab, glider), ll::STOP_TEXT);
@@ -120,7 +120,7 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     EXPECT_EQ(tab.warnings[0].first, "線形Weissinger解析エラー");
     EXPECT_EQ(tab.warnings[0].second.toStdString(), std::string("InvalidValue: ") + weissinger::CHORD_NOT_POSITIVE);
     EXPECT_EQ(tab.last_result()->record_as<ll::WeissingerResult>(), result);
-    EXPECT_EQ(tab.table->rowCount(), 61);
+    EXPECT_EQ(tab.table->rowCount(), 62);
 }
 
 TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
@@ -163,7 +163,7 @@ TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
     EXPECT_TRUE(panels->isEnabled() && spacing->isEnabled());
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
-    EXPECT_NE(first_line(tab).find("（c/4 馬蹄渦  61 本）"), std::string::npos) << first_line(tab);
+    EXPECT_NE(first_line(tab).find("（c/4 馬蹄渦  62 本）"), std::string::npos) << first_line(tab);
     const auto biot = tab.last_result()->record_as<lm::WeissingerLResult>();
     lm::WeissingerLSettings s;
     s.mode = lm::BIOT;
@@ -270,9 +270,9 @@ TEST(WeissingerTabs, EveryTextHasItsEnglishForm) {
         }
     }
     for (const char* text : {ll::STOP_TEXT, lm::STOP_TEXT, "c/4 線の馬蹄渦と 3c/4 線の選点を配置中…",
-                             "影響係数を計算中…（61 パネル）", "連立方程式を解いています…",
+                             "影響係数を計算中…（62 パネル）", "連立方程式を解いています…",
                              "揚力・誘導抗力・分布をまとめています…", "c/4 線と局所アスペクト比を作成中…",
-                             "Multhopp 係数と L 関数を計算中…（m=41, M=43）", "c/4 の馬蹄渦と 3/4 コードの選点を配置中…（61 本）",
+                             "Multhopp 係数と L 関数を計算中…（m=41, M=43）", "c/4 の馬蹄渦と 3/4 コードの選点を配置中…（62 本）",
                              "影響係数を計算中…"}) {
         english(text);
     }
