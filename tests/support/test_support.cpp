@@ -181,4 +181,15 @@ bool wait_until_ended(long pid, std::chrono::milliseconds timeout) {
     }
 }
 
+bool shows_a_negative_zero(const std::string& text) {
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (size_t pos = text.find("-0."); pos != std::string::npos; pos = text.find("-0.", pos + 1)) {
+        if (pos > 0 && (digit(pos - 1) || text[pos - 1] == '.')) continue;
+        size_t end = pos + 3;
+        while (end < text.size() && text[end] == '0') ++end;
+        if (end > pos + 3 && !digit(end)) return true;
+    }
+    return false;
+}
+
 }  // namespace halvane::testing

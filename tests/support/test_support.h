@@ -67,6 +67,10 @@ std::string missing_airfoil_data(std::initializer_list<const char*> files = {});
 // where missing test data is a failure rather than a skip.
 bool under_ci();
 
+// Whether the text shows a figure that reads as zero with a minus ("Cn
+// -0.00000"), not counting a minus inside a longer number ("1-0.5").
+bool shows_a_negative_zero(const std::string& text);
+
 // Whole text of a file (binary read).
 std::string read_file(const std::filesystem::path& path);
 

@@ -51,6 +51,12 @@ auto run_reporting(Solve&& solve) {
 
 std::string efficiency_text(double e) { return e == e ? format_real(e, 4) : "—"; }
 
+// "CL …   CLα … 1/rad   α0L … °" and a line break, no zero shown with a minus.
+std::string coefficient_line(double cl, double cl_alpha, double alpha_zero_deg) {
+    return "CL       " + format_real_field(cl, 10, 5) + "   CLα      " + format_real_field(cl_alpha, 9, 4) +
+           " 1/rad   α0L " + format_real_field(alpha_zero_deg, 7, 3) + " °\n";
+}
+
 // The overlay of both halves: stations η = y/(b/2) limited to ±1, chord,
 // circulation, local cl and c·cl; no lift per span.
 ResultFields overlay_fields(const Eigen::VectorXd& y, double span, const Eigen::VectorXd& chord,
@@ -119,13 +125,12 @@ OutcomePtr present_linear(std::shared_ptr<const ll::WeissingerResult> result) {
     const ll::WeissingerResult& r = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
-    out->summary = "B6.7 拡張された揚力線理論（Weissinger の方法）\n" +
-                   cformat("CL       %10.5f   CLα      %9.4f 1/rad   α0L %7.3f °\n", r.cl, r.cl_alpha,
-                           r.alpha_zero_deg) +
-                   cformat("CDi      %10.6f   翼幅効率 e ", r.cdi) + efficiency_text(r.span_efficiency) +
-                   cformat("   風圧中心 η_cp %.4f\n", r.center_of_pressure) +
-                   cformat("揚力     %10.2f N   誘導抗力 %9.3f N   S=%.3f m²  AR=%.2f\n", r.lift, r.induced_drag,
-                           r.area, r.aspect_ratio) +
+    out->summary = "B6.7 拡張された揚力線理論（Weissinger の方法）\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) +
+                   "CDi      " + format_real_field(r.cdi, 10, 6) + "   翼幅効率 e " +
+                   efficiency_text(r.span_efficiency) + "   風圧中心 η_cp " + format_real(r.center_of_pressure, 4) +
+                   "\n揚力     " + format_real_field(r.lift, 10, 2) + " N   誘導抗力 " +
+                   format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
+                   " m²  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
                    cformat("馬蹄渦 %d 本   行列条件数 %.3e   残差 %.2e", r.panels, r.condition_number, r.residual_norm);
     const Eigen::VectorXd eta = 2.0 * r.y / std::max(r.span, 1e-9);
     for (Eigen::Index i = 0; i < r.y.size(); ++i) {
@@ -241,13 +246,12 @@ OutcomePtr present_l(std::shared_ptr<const lm::WeissingerLResult> result) {
     const std::string method = r.mode == lm::SERIES ? "L関数 + Multhopp選点  m=" + std::to_string(r.stations)
                                                     : "c/4 馬蹄渦  " + std::to_string(r.stations) + " 本";
     out->summary = "NACA TM 1120  L-Method（" + method + "）  等価 c/4 後退角 " + format_real(r.sweep_quarter_deg, 2) +
-                   "°\n" +
-                   cformat("CL       %10.5f   CLα      %9.4f 1/rad   α0L %7.3f °\n", r.cl, r.cl_alpha,
-                           r.alpha_zero_deg) +
-                   cformat("CDi後流  %10.6f   CDi原著  %9.6f   翼幅効率 e ", r.cdi_trefftz, r.cdi) +
-                   efficiency_text(r.span_efficiency) + cformat("   風圧中心 η_cp %.4f\n", r.center_of_pressure) +
-                   cformat("揚力     %10.2f N   誘導抗力 %9.3f N   S=%.3f m²  MAC=%.3f m  AR=%.2f\n", r.lift,
-                           r.induced_drag, r.area, r.cbar, r.aspect_ratio) +
+                   "°\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) + "CDi後流  " +
+                   format_real_field(r.cdi_trefftz, 10, 6) + "   CDi原著  " + format_real_field(r.cdi, 9, 6) +
+                   "   翼幅効率 e " + efficiency_text(r.span_efficiency) + "   風圧中心 η_cp " +
+                   format_real(r.center_of_pressure, 4) + "\n揚力     " + format_real_field(r.lift, 10, 2) +
+                   " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
+                   " m²  MAC=" + format_real(r.cbar, 3) + " m  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
                    cformat("行列条件数 %.3e   残差 %.2e", r.condition_number, r.residual_norm) +
                    "   ※CDi原著は α_i と cl の積分、CDi後流は Trefftz 面の値";
 

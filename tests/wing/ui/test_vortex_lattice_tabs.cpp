@@ -34,6 +34,7 @@ namespace halvane::wing {
 namespace {
 
 using halvane::testing::read_file;
+using halvane::testing::shows_a_negative_zero;
 using halvane::testing::TempDir;
 
 class HostedTab : public SpanLoadingTab {
@@ -83,18 +84,6 @@ Box* field(SpanLoadingTab& tab, const char* label) {
 }
 
 std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
-
-// A figure that shows as zero with a minus ("Cn -0.00000" of a straight flight).
-bool shows_a_negative_zero(const std::string& text) {
-    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-    for (size_t pos = text.find("-0."); pos != std::string::npos; pos = text.find("-0.", pos + 1)) {
-        if (pos > 0 && (digit(pos - 1) || text[pos - 1] == '.')) continue;
-        size_t end = pos + 3;
-        while (end < text.size() && text[end] == '0') ++end;
-        if (end > pos + 3 && !digit(end)) return true;
-    }
-    return false;
-}
 
 TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     TempDir dir;

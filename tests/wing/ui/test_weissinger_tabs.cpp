@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "common/language.h"
 #include "common/number_text.h"
@@ -39,6 +40,7 @@ namespace {
 namespace ll = weissinger_lifting_line;
 namespace lm = weissinger_l_method;
 using halvane::testing::read_file;
+using halvane::testing::shows_a_negative_zero;
 using halvane::testing::TempDir;
 using span_loading_host::field;
 using span_loading_host::HostedTab;
@@ -174,6 +176,25 @@ TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
     EXPECT_TRUE(stations->isEnabled());
 
     EXPECT_EQ(stopped_run(tab, glider), lm::STOP_TEXT);
+}
+
+// At zero lift the summaries show zeros without a minus (α0L 0.000, not -0.000).
+TEST(WeissingerTabs, SummariesShowNoNegativeZero) {
+    aircraft::AircraftSpec flat = aircraft::glider_airframe();
+    flat.twist_deg = 0.0;
+    for (const auto& [key, mode] : {std::pair{"weissinger", -1}, {"weissinger_l", 0}, {"weissinger_l", 1}}) {
+        HostedTab tab(key);
+        tab.set_target(target_of(flat));
+        if (mode >= 0) field<QComboBox>(tab, "解法:")->setCurrentIndex(mode);
+        field<QDoubleSpinBox>(tab, "胴体迎角:")->setValue(0.0);
+        field<QDoubleSpinBox>(tab, "零揚力迎角:")->setValue(0.0);
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        ASSERT_TRUE(tab.warnings.empty()) << tab.warnings[0].second.toStdString();
+        const std::string text = tab.result_text->toPlainText().toStdString();
+        EXPECT_NE(text.find("α0L   0.000 °"), std::string::npos) << key << " " << mode << "\n" << text;
+        EXPECT_FALSE(shows_a_negative_zero(text)) << key << " " << mode << "\n" << text;
+    }
 }
 
 TEST(WeissingerTabs, ProgressIsClampedAndATabClosedMidRunStops) {
