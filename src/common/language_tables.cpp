@@ -1627,6 +1627,7 @@ constexpr TranslationEntry EXACT[] = {
     {"収束", "Converged"},
     {"最大反復回数で終了", "Stopped at the iteration limit"},
     {" 回   AR ", " passes   AR "},
+    {" 回   緩和率 ", " passes   relaxation "},
     {"誘導角", "Induced angle"},
     {"最大更新量", "Largest change"},
     {"逐次近似回数 [-]", "Pass [-]"},

@@ -1,5 +1,7 @@
 #include "wing/tani_lifting_line.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -43,6 +45,22 @@ VectorXd stations(const std::array<double, N>& table) {
 }
 
 }  // namespace
+
+double tani_share(const MatrixXd& loading, double relaxation) {
+    const double top = std::clamp(relaxation, MIN_RELAXATION, 1.0);
+    if (!loading.allFinite()) return top;
+    const Eigen::VectorXcd lambda = Eigen::EigenSolver<MatrixXd>(loading, false).eigenvalues();
+    // The factor by which a pass of share w shrinks the slowest part of the distance.
+    auto contraction = [&](double w) { return (1.0 - w * (1.0 + lambda.array())).abs().maxCoeff(); };
+    double best = top, least = contraction(top);
+    constexpr int STEPS = 400;
+    for (int k = 0; k < STEPS; ++k) {
+        const double w = MIN_RELAXATION + (top - MIN_RELAXATION) * k / STEPS;
+        const double c = contraction(w);
+        if (c < least) best = w, least = c;
+    }
+    return best;
+}
 
 double tani_p(int order) {
     if (order < 0) return 0.0;
@@ -105,7 +123,8 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
     // floor of the relaxation setting.
     r.convergence = ConvergenceRecord(SolverControl{max_passes, tolerance});
     VectorXd gamma = VectorXd::Zero(n);
-    double share = omega;
+    double share = tani_share(scale.asDiagonal() * ((180.0 / pi) * weights), omega);
+    r.relaxation = share;
     for (int pass = 0; pass < max_passes; ++pass) {
         const VectorXd induced_deg = (180.0 / pi) * (weights * gamma);
         const VectorXd raw = scale.cwiseProduct(alpha - induced_deg);

@@ -8,6 +8,15 @@
 // distributions over the whole span. One section lift slope 2 pi sigma and one
 // zero-lift angle; chord and linear twist from the airframe.
 //
+// The problem is linear: a pass of share w multiplies the distance from what
+// the sections carry by 1 - w (1 + lambda) along each eigenvector of the
+// loading operator (eigenvalue lambda, larger for a wing of smaller aspect
+// ratio or larger chord). The relaxation setting is the largest share: the
+// passes take the share up to it whose slowest factor is the smallest, so
+// that they neither overshoot for ever nor crawl (at the mean-value share
+// 0.5, wings of aspect ratio 5 to 6 with a section slope near 2 pi needed 170
+// passes, their slowest factor 0.95; they take 18 now).
+//
 // The passes end in the result's convergence record (the residual of a pass
 // is the largest distance of gamma from what the sections carry at its
 // induced angles, whatever share of it the pass moves): converged at the tolerance, not converged
@@ -71,6 +80,7 @@ struct TaniResult {
     double cdi = 0.0;
     double lift_to_induced_drag = 0.0;
     ConvergenceRecord convergence;  // the largest change of gamma per pass
+    double relaxation = 0.0;        // the share the passes began with (tani_share)
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
 };
@@ -78,6 +88,12 @@ struct TaniResult {
 // Throws InvalidValue for a span, area or speed that is not positive, or a
 // density that is not.
 TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettings& settings = {});
+
+// The share at most `relaxation` (clamped to 0.05 .. 1) whose passes shrink
+// the slowest part of the distance most, for the loading operator (d gamma
+// carried per d gamma assumed, n x n); `relaxation` itself when the operator
+// is not finite or no smaller share does better.
+double tani_share(const Eigen::MatrixXd& loading, double relaxation);
 
 // The pieces of the method.
 double tani_p(int order);                       // P_r = prod (2k - 1) / (2k)

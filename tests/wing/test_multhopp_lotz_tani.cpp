@@ -189,6 +189,39 @@ TEST(Tani, ConvergedIsWithinTheToleranceWhateverTheRelaxation) {
     }
 }
 
+// Wings whose passes overshoot by nearly as much as they move at the
+// mean-value share (495, 112 and 164 passes once) converge within the
+// default pass limit, to the loading a gentle relaxation reaches.
+TEST(Tani, OrdinaryWingsConvergeWithinTheDefaultPasses) {
+    aircraft::AircraftSpec tapered = tapered_wing(14.6, 2.81, 2.26);
+    tapered.twist_deg = -1.8;
+    const struct {
+        aircraft::AircraftSpec wing;
+        double sigma, alpha_deg, zero_lift_deg;
+        int points;
+    } cases[] = {{rectangular_wing(4.5), 0.875, 3.0, 0.0, 4},
+                 {rectangular_wing(6.5), 1.2, 3.0, 0.0, 4},
+                 {tapered, 1.176, -0.9, -3.2, 4}};
+    for (const auto& c : cases) {
+        TaniSettings s;
+        s.sigma = c.sigma;
+        s.alpha_deg = c.alpha_deg;
+        s.zero_lift_deg = c.zero_lift_deg;
+        s.point_count = c.points;
+        const TaniResult r = analyze_tani(c.wing, s);
+        EXPECT_TRUE(r.convergence.converged()) << c.wing.aspect_ratio() << " " << r.convergence.message();
+        EXPECT_LE(r.convergence.iterations(), TaniSettings{}.max_iterations) << c.wing.aspect_ratio();
+        EXPECT_LE(r.relaxation, s.relaxation);
+        TaniSettings gentle = s;
+        gentle.relaxation = 0.1;
+        gentle.tolerance = 1e-12;
+        gentle.max_iterations = 5000;
+        const TaniResult slow = analyze_tani(c.wing, gentle);
+        ASSERT_TRUE(slow.convergence.converged()) << c.wing.aspect_ratio();
+        EXPECT_NEAR(r.cl, slow.cl, 1e-5 * std::abs(slow.cl)) << c.wing.aspect_ratio();
+    }
+}
+
 TEST(Tani, AGrowingPassHalvesTheRelaxationAndANaNDiverges) {
     // At the default relaxation the plain passes grow without bound on a wing
     // of aspect ratio 4, and at a relaxation of 1 on one of 8; halving the

@@ -56,7 +56,8 @@ OutcomePtr present(TaniResult r, double semispan) {
                    "CL " + format_real(t.cl, 6) + "   CDi " + format_real(t.cdi, 7) + "   L/Di " +
                    format_real(t.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(t.lift_n, 3) +
                    " N   誘導抗力 " + format_real(t.induced_drag_n, 4) + " N\n" +
-                   "収束: " + std::to_string(t.convergence.iterations()) + " 回   AR " +
+                   "収束: " + std::to_string(t.convergence.iterations()) + " 回   緩和率 " +
+                   format_real(t.relaxation, 3) + "   AR " +
                    format_real(t.aspect_ratio, 3) + "\n" + stations;
     out->pages.insert_or_assign(
         "loads", curve_page(t.y, {curve(t.circulation, "循環 Γ", BLUE), curve(t.lift_per_length, "揚力 N/m", ORANGE_RED)},

@@ -245,6 +245,24 @@ TEST(SpanLoadingTabs, ResultsOfChangedConditionsAreMarkedNotDrawnNorPublished) {
     EXPECT_EQ(tab.overlays.size(), 1u);
 }
 
+// Where the mean-value share would overshoot for hundreds of passes, Tani's
+// run takes a smaller one and its summary names it.
+TEST(SpanLoadingTabs, TaniSummaryNamesTheShareItTook) {
+    HostedTab tab("tani");
+    tab.set_target(target_of(halvane::testing::rectangular_wing(4.5)));
+    field<QSpinBox>(tab, "谷法の指定点数:")->setValue(4);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.warnings.empty()) << tab.warnings[0].second.toStdString();
+    const auto r = tab.last_result()->record_as<TaniResult>();
+    ASSERT_TRUE(r);
+    EXPECT_LT(r->relaxation, 0.5);
+    EXPECT_NE(summary(tab).find("\n収束: " + std::to_string(r->convergence.iterations()) + " 回   緩和率 " +
+                                format_real(r->relaxation, 3) + "   AR "),
+              std::string::npos)
+        << summary(tab);
+}
+
 TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
     HostedTab tab("tani");
     tab.set_target(target_of(halvane::testing::rectangular_wing(8.0)));
