@@ -22,7 +22,6 @@ namespace {
 using ginbon::GinbonOptions;
 using ginbon::GinbonResult;
 
-constexpr const char* DIHEDRAL_NOTE = "(上反角で有効翼幅が増えるため 1 を超えます)";
 
 SpanLoadingTexts ginbon_texts() {
     SpanLoadingTexts t;
@@ -48,16 +47,9 @@ std::vector<PlotPage> ginbon_pages() {
             {"gamma", "循環", "循環 Γ [m²/s]", lattice_look()}};
 }
 
-std::string efficiency_text(const GinbonResult& r) {
-    if (std::isnan(r.span_efficiency)) return "—";
-    std::string text = format_real(r.span_efficiency, 4);
-    if (r.span_efficiency > 1.005) text += DIHEDRAL_NOTE;
-    return text;
-}
-
 std::string method_name(const GinbonResult& r) { return r.method == ginbon::RING ? "Vortex Ring" : "U字渦 (U-VLM)"; }
 
-std::string summary_of(const GinbonResult& r) {
+std::string summary_of(const GinbonResult& r, bool planar) {
     const bool ring = r.method == ginbon::RING;
     const std::string lattice = ring ? "Nx=" + std::to_string(r.n_chord) + " × Ny=" + std::to_string(r.n_span)
                                      : "Ny=" + std::to_string(r.n_span) + "(コード方向 1 列)";
@@ -67,23 +59,24 @@ std::string summary_of(const GinbonResult& r) {
            "  cond(A)=" + format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') +
            "\nCL       " + format_real_field(r.cl, 10, 5) + "   CLα      " + format_real_field(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
            format_real_field(r.alpha_zero_deg, 7, 3) + " °\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " +
-           format_real_field(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
+           format_real_field(r.cdi, 9, 6) + "   翼幅効率 e " + span_efficiency_text(r.span_efficiency, planar) + "\n" + moment + "   CY " +
            format_real_field(r.cy, 8, 5) + "   Cn " + format_real_field(r.cn_yaw, 8, 5) + "\n揚力     " +
            format_real_field(r.lift, 10, 2) + " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) +
            " N   S=" + format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) +
            " m  AR=" + format_real(r.aspect_ratio, 2) +
            "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。" +
+           planar_efficiency_note(r.span_efficiency, planar) +
            (r.sections && r.sections->camber_fallback ? "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE)
                                                       : std::string());
 }
 
-OutcomePtr present(GinbonResult r) {
+OutcomePtr present(GinbonResult r, bool planar) {
     using namespace plot_colors;
     auto result = std::make_shared<const GinbonResult>(std::move(r));
     const GinbonResult& g = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
-    out->summary = summary_of(g);
+    out->summary = summary_of(g, planar);
     for (Eigen::Index k = 0; k < g.y.size(); ++k) {
         out->table_rows.push_back({format_real(2.0 * g.y[k] / std::max(g.span, 1e-9), 5), format_real(g.y[k], 4),
                               format_real(g.chord[k], 4), format_real(g.gamma_strip[k], 6),
@@ -109,7 +102,7 @@ OutcomePtr present(GinbonResult r) {
     out->overlay_method = "vlm";
     out->overlay_label = "VLM銀本 (" + method_name(g) + ")";
     out->overlay_summary =
-        "CL " + format_real(g.cl, 4) + " / CDi " + format_real(g.cdi_trefftz, 5) + " / e " + efficiency_text(g);
+        "CL " + format_real(g.cl, 4) + " / CDi " + format_real(g.cdi_trefftz, 5) + " / e " + span_efficiency_text(g.span_efficiency, planar);
     out->overlay_details = {{"CL", format_real(g.cl, 5)},
                             {"CDi (遠方場)", format_real(g.cdi_trefftz, 6)},
                             {"パネル数", std::to_string(g.panels)}};
@@ -166,7 +159,7 @@ public:
         o.progress = &SpanLoadingWorker::report;
         o.cancel = &SpanLoadingWorker::stop_requested;
         return [airframe = std::move(airframe), o] {
-            return naming_failures([&] { return present(ginbon::analyze(airframe, o)); });
+            return naming_failures([&] { return present(ginbon::analyze(airframe, o), planar_wing(airframe)); });
         };
     }
 

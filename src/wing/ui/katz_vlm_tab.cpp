@@ -50,7 +50,7 @@ double steady_wing_cl(const KatzVLMResult& r) {
     return r.surfaces.contains("main_wing") ? r.surfaces.at("main_wing").CL : r.cl;
 }
 
-std::string summary_of(const KatzVLMResult& r) {
+std::string summary_of(const KatzVLMResult& r, bool planar) {
     const int nc = r.mesh ? r.mesh->nx : 0;
     const int ns = r.mesh ? r.mesh->ny / 2 : 0;
     const bool ground = !std::isnan(r.ground_height);
@@ -61,12 +61,9 @@ std::string summary_of(const KatzVLMResult& r) {
                    : "自由飛行";
     text += "\nCL       " + format_real_field(r.cl, 10, 5) + "   CLα      " + format_real_field(r.cl_alpha, 9, 4) +
             " 1/rad   α0L " + format_real_field(r.alpha_zero_deg, 7, 3) + " °";
-    std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
-    if (ground) {
-        efficiency += "(地面効果込み)";
-    } else if (r.span_efficiency > 1.005) {
-        efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
-    }
+    // In ground effect e counts the image wake too and may exceed 1 on any wing.
+    std::string efficiency = ground ? span_efficiency_text(r.span_efficiency, true) + "(地面効果込み)"
+                                    : span_efficiency_text(r.span_efficiency, planar);
     text += "\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + format_real_field(r.cdi, 9, 6) +
             "   翼幅効率 e " + efficiency;
     text += "\nCm(翼根c/4)" + format_real_field(r.cm, 9, 5) + "   中立点   " + format_real_field(r.neutral_point, 9, 4) +
@@ -86,6 +83,7 @@ std::string summary_of(const KatzVLMResult& r) {
         text += "\n非定常 " + std::to_string(r.unsteady.size()) + " ステップ  移動 " + format_real(travel, 2) +
                 " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + ratio + ")";
     }
+    if (!ground) text += planar_efficiency_note(r.span_efficiency, planar);
     if (r.camber_fallback) text += "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE);
     return text;
 }
@@ -100,13 +98,13 @@ std::vector<std::vector<std::string>> strip_table(const KatzVLMResult& r) {
     return rows;
 }
 
-OutcomePtr present(KatzVLMResult r) {
+OutcomePtr present(KatzVLMResult r, bool planar) {
     using namespace plot_colors;
     auto result = std::make_shared<const KatzVLMResult>(std::move(r));
     const KatzVLMResult& k = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
-    out->summary = summary_of(k);
+    out->summary = summary_of(k, planar);
     out->table_rows = strip_table(k);
 
     // The right half wing: the second half of the strips.
@@ -180,7 +178,7 @@ public:
         o.progress = &SpanLoadingWorker::report;
         o.cancel = &SpanLoadingWorker::stop_requested;
         return [airframe = std::move(airframe), o] {
-            return naming_failures([&] { return present(katz::analyze(airframe, o)); });
+            return naming_failures([&] { return present(katz::analyze(airframe, o), planar_wing(airframe)); });
         };
     }
 

@@ -4,10 +4,12 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "common/eigen_values.h"
 #include "common/number_text.h"
+#include "wing/main_wing_analysis.h"
 
 namespace halvane::wing {
 
@@ -113,6 +115,21 @@ PlotLook lattice_look() {
     look.curve_width = 2.2;
     look.zero_line = true;
     return look;
+}
+
+bool planar_wing(const aircraft::AircraftSpec& airframe) {
+    return airframe.dihedral_deg == 0.0 && airframe.dihedral_outer_deg == 0.0;
+}
+
+std::string span_efficiency_text(double e, bool planar) {
+    if (std::isnan(e)) return "—";
+    std::string text = format_real(e, 4);
+    if (!planar && e > SPAN_EFFICIENCY_LIMIT) text += DIHEDRAL_EFFICIENCY_NOTE;
+    return text;
+}
+
+std::string planar_efficiency_note(double e, bool planar) {
+    return planar && e > SPAN_EFFICIENCY_LIMIT ? std::string("\n") + EFFICIENCY_ABOVE_ONE_NOTE : std::string();
 }
 
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {

@@ -86,6 +86,18 @@ std::vector<std::vector<std::string>> titled_csv(const std::string& title, const
 std::string stages_line(const aircraft::AircraftSpec& airframe);
 // The plot look of the lattice methods: a zero line and the scale's ends.
 PlotLook lattice_look();
+// Whether the airframe's main wing has no dihedral, inboard or outboard.
+bool planar_wing(const aircraft::AircraftSpec& airframe);
+// The remark on a span efficiency above SPAN_EFFICIENCY_LIMIT of a wing with
+// dihedral, whose wake is wider than its span.
+inline constexpr const char* DIHEDRAL_EFFICIENCY_NOTE = "(上反角で有効翼幅が増えるため 1 を超えます)";
+// e with 4 decimals ("—" when it is NaN), with DIHEDRAL_EFFICIENCY_NOTE when
+// it is above SPAN_EFFICIENCY_LIMIT on a wing that is not planar.
+std::string span_efficiency_text(double e, bool planar);
+// A line break and EFFICIENCY_ABOVE_ONE_NOTE when a planar wing's e is above
+// SPAN_EFFICIENCY_LIMIT, which only a division too coarse for the induced
+// drag gives (Munk); nothing otherwise.
+std::string planar_efficiency_note(double e, bool planar);
 // Runs `job`; a stop passes with its own text, any other failure of the
 // model code comes out as "<kind>: <text>".
 template <class Job>

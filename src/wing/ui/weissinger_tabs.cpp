@@ -49,8 +49,6 @@ auto run_reporting(Solve&& solve) {
     });
 }
 
-std::string efficiency_text(double e) { return e == e ? format_real(e, 4) : "—"; }
-
 // "CL …   CLα … 1/rad   α0L … °" and a line break, no zero shown with a minus.
 std::string coefficient_line(double cl, double cl_alpha, double alpha_zero_deg) {
     return "CL       " + format_real_field(cl, 10, 5) + "   CLα      " + format_real_field(cl_alpha, 9, 4) +
@@ -127,11 +125,12 @@ OutcomePtr present_linear(std::shared_ptr<const ll::WeissingerResult> result) {
     out->record = result;
     out->summary = "B6.7 拡張された揚力線理論（Weissinger の方法）\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) +
                    "CDi      " + format_real_field(r.cdi, 10, 6) + "   翼幅効率 e " +
-                   efficiency_text(r.span_efficiency) + "   風圧中心 η_cp " + format_real(r.center_of_pressure, 4) +
+                   span_efficiency_text(r.span_efficiency, true) + "   風圧中心 η_cp " + format_real(r.center_of_pressure, 4) +
                    "\n揚力     " + format_real_field(r.lift, 10, 2) + " N   誘導抗力 " +
                    format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
                    " m²  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
-                   cformat("馬蹄渦 %d 本   行列条件数 %.3e   残差 %.2e", r.panels, r.condition_number, r.residual_norm);
+                   cformat("馬蹄渦 %d 本   行列条件数 %.3e   残差 %.2e", r.panels, r.condition_number, r.residual_norm) +
+                   planar_efficiency_note(r.span_efficiency, true);
     const Eigen::VectorXd eta = 2.0 * r.y / std::max(r.span, 1e-9);
     for (Eigen::Index i = 0; i < r.y.size(); ++i) {
         out->table_rows.push_back({cformat("%.5f", eta[i]), cformat("%.4f", r.y[i]), cformat("%.4f", r.chord[i]),
@@ -248,12 +247,13 @@ OutcomePtr present_l(std::shared_ptr<const lm::WeissingerLResult> result) {
     out->summary = "NACA TM 1120  L-Method（" + method + "）  等価 c/4 後退角 " + format_real(r.sweep_quarter_deg, 2) +
                    "°\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) + "CDi後流  " +
                    format_real_field(r.cdi_trefftz, 10, 6) + "   CDi原著  " + format_real_field(r.cdi, 9, 6) +
-                   "   翼幅効率 e " + efficiency_text(r.span_efficiency) + "   風圧中心 η_cp " +
+                   "   翼幅効率 e " + span_efficiency_text(r.span_efficiency, true) + "   風圧中心 η_cp " +
                    format_real(r.center_of_pressure, 4) + "\n揚力     " + format_real_field(r.lift, 10, 2) +
                    " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
                    " m²  MAC=" + format_real(r.cbar, 3) + " m  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
                    cformat("行列条件数 %.3e   残差 %.2e", r.condition_number, r.residual_norm) +
-                   "   ※CDi原著は α_i と cl の積分、CDi後流は Trefftz 面の値";
+                   "   ※CDi原著は α_i と cl の積分、CDi後流は Trefftz 面の値" +
+                   planar_efficiency_note(r.span_efficiency, true);
 
     // Every view of the stations runs from the left tip to the right.
     std::vector<Eigen::Index> order(static_cast<size_t>(r.y.size()));

@@ -27,7 +27,9 @@
 #include "support/test_support.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
+#include "wing/main_wing_analysis.h"
 #include "wing/qvlm_core.h"
+#include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
 
 namespace halvane::wing {
@@ -194,6 +196,41 @@ TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
 // A chosen airfoil whose stored outline cannot be read (a damaged row) is
 // calculated on the mean line of the airframe's camber, as the built-in
 // section is: the same figures, and the summary says so in either language.
+// A planar wing's e cannot exceed 1 (Munk): above 1.005 on the coarsest
+// divisions the windows allow, the summary says the division is too coarse
+// for the induced drag, not that dihedral widens the wake; a wing with
+// dihedral keeps that remark.
+TEST(VortexLatticeTabs, APlanarWingAboveUnitEfficiencyIsCalledTooCoarse) {
+    aircraft::AircraftSpec planar = aircraft::glider_airframe();
+    planar.dihedral_deg = 0.0;
+    planar.dihedral_outer_deg = 0.0;
+    const struct {
+        const char* key;
+        const char* label;
+        int count;
+        bool cosine, dihedral, coarse;
+    } cases[] = {{"ginbon", "翼幅方向パネル数 Ny:", 4, false, false, true},
+                 {"ginbon", "翼幅方向パネル数 Ny:", 40, false, false, false},
+                 {"katz", "半翼スパン方向パネル数 Ns:", 4, true, false, true},
+                 {"weissinger", "馬蹄渦の数(全翼):", 8, false, false, true},
+                 {"ginbon", "翼幅方向パネル数 Ny:", 4, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.count) + (c.dihedral ? " dihedral" : ""));
+        HostedTab tab(c.key);
+        tab.set_target(std::make_shared<AirframeTarget>(c.dihedral ? aircraft::glider_airframe() : planar));
+        field<QSpinBox>(tab, c.label)->setValue(c.count);
+        for (QCheckBox* box : tab.findChildren<QCheckBox*>()) {
+            if (box->text() == "翼幅方向を余弦分割") box->setChecked(c.cosine);
+        }
+        ASSERT_EQ(run_to_end(tab).completed, 1);
+        const std::string text = summary(tab);
+        const bool coarse_note = text.find(EFFICIENCY_ABOVE_ONE_NOTE) != std::string::npos;
+        EXPECT_EQ(coarse_note, c.coarse) << text;
+        if (!c.dihedral) EXPECT_EQ(text.find(DIHEDRAL_EFFICIENCY_NOTE), std::string::npos) << text;
+        if (c.coarse) EXPECT_NE(text.find("\n" + std::string(EFFICIENCY_ABOVE_ONE_NOTE)), std::string::npos) << text;
+    }
+}
+
 TEST(VortexLatticeTabs, AnUnreadableChosenOutlineIsToldInTheSummary) {
     halvane::testing::ScopedCatalogue catalogue;
     const int64_t damaged = catalogue.add_airfoil("wing", halvane::testing::naca4(4, 4, 12, 40));
