@@ -6,6 +6,7 @@
 // relations, solved to convergence on a fine radial grid.
 #pragma once
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -260,6 +261,184 @@ inline UniformInflow glauert_forward_flight(double solidity, double lift_slope, 
     out.lambda =
         bisect([&](double l) { return 2.0 * l * std::sqrt(mu * mu + l * l) - (lift - drop * l); }, 0.0, 1.0);
     out.ct = lift - drop * out.lambda;
+    return out;
+}
+
+// Goldstein's optimum propeller (Goldstein 1929): B rigid helicoidal vortex
+// sheets of pitch 2 pi l moving downstream at w, held by Betz's condition that
+// the velocity normal to a sheet be w cos(phi), tan(phi) = l / r. Solved as a
+// lifting line of `panels` horseshoes (edges at r/R = sin(pi k / (2 panels)),
+// control points at sin(pi (k + 1/2) / (2 panels))) whose trailing legs are rigid semi-infinite helices
+// leaving the B blades: a turn by pi about the blade line maps each half of a
+// doubly infinite helix onto the other, so at the blade the axial and
+// tangential velocities are exactly half of the far wake's and Betz's
+// condition reads (w / 2) cos(phi), on the lifting line below (the velocity
+// of the helices past 40 tip radii is about (R / 40 R)^2 / 2 of the wake's).
+// The circulation is returned as K = B Gamma / (2 pi l w) at the control points;
+// Prandtl's factor approximates it by F x^2 / (1 + x^2), x = r / l.
+struct GoldsteinCirculation {
+    std::vector<double> xi;  // r/R of the control points
+    std::vector<double> k;
+    // K at r/R, linear between the control points, 0 at the tip, K of the
+    // first point at the axis.
+    double at(double x) const {
+        if (x <= xi.front()) return k.front();
+        if (x >= 1.0) return 0.0;
+        for (size_t i = 1; i < xi.size(); ++i) {
+            if (x <= xi[i]) return k[i - 1] + (k[i] - k[i - 1]) * (x - xi[i - 1]) / (xi[i] - xi[i - 1]);
+        }
+        return k.back() * (1.0 - x) / (1.0 - xi.back());
+    }
+};
+
+// The rigid helical lifting line of Goldstein's problem: B blades of tip
+// radius 1, `panels` horseshoes with edges at r/R = sin(pi k / (2 panels)) and
+// control points at sin(pi (k + 1/2) / (2 panels)), trailing legs on semi-infinite helices of pitch
+// 2 pi l. `normal` holds the velocity normal to the helix (tan(phi) = l / r)
+// at each control point per unit circulation of each horseshoe, positive
+// downstream and in the direction of rotation for a thrusting blade.
+struct HelicalLiftingLine {
+    std::vector<double> xi;  // r/R of the control points
+    Eigen::MatrixXd normal;
+};
+
+inline HelicalLiftingLine helical_lifting_line(int blades, double pitch_ratio, int panels) {
+    const double l = pitch_ratio;
+    std::vector<double> edge(static_cast<size_t>(panels) + 1);
+    for (int k = 0; k <= panels; ++k) edge[static_cast<size_t>(k)] = std::sin(0.5 * PI * k / panels);
+    // The azimuth steps of a helix: from 1e-3 rad growing by 10 % up to 1/120
+    // turn over the first two turns and 1/30 turn beyond, until the helix
+    // lies 40 tip radii downstream.
+    std::vector<double> t{0.0};
+    for (double step = 1e-3; l * t.back() < 40.0;
+         step = std::min(1.1 * step, t.back() < 4.0 * PI ? 2.0 * PI / 120.0 : 2.0 * PI / 30.0)) {
+        t.push_back(t.back() + step);
+    }
+    HelicalLiftingLine out;
+    out.normal = Eigen::MatrixXd::Zero(panels, panels);
+    for (int i = 0; i < panels; ++i) {
+        const double rc = std::sin(0.5 * PI * (i + 0.5) / panels);
+        out.xi.push_back(rc);
+        // The control point p = (0, rc, 0): x downstream, blade 0 along y,
+        // rotation towards +z.
+        const double phi = std::atan2(l, rc);
+        // Normal velocity at p of a downstream-running helix of unit
+        // circulation leaving radius re, by the Biot-Savart law of its
+        // straight segments (the one leaving the axis is the root vortex).
+        std::vector<double> normal(edge.size(), 0.0);
+        for (size_t e = 0; e < edge.size(); ++e) {
+            const double re = edge[e];
+            double ux = 0.0, uz = 0.0;
+            for (int b = 0; b < blades; ++b) {
+                const double th = 2.0 * PI * b / blades;
+                double x0 = 0.0, y0 = re * std::cos(th), z0 = re * std::sin(th);
+                for (size_t m = 1; m < t.size(); ++m) {
+                    const double x1 = l * t[m], y1 = re * std::cos(th - t[m]), z1 = re * std::sin(th - t[m]);
+                    // r1 = p - s0, r2 = p - s1; p lies off every helix.
+                    const double ax = -x0, ay = rc - y0, az = -z0, bx = -x1, by = rc - y1, bz = -z1;
+                    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+                    const double c2 = cx * cx + cy * cy + cz * cz;
+                    const double na = std::sqrt(ax * ax + ay * ay + az * az), nb = std::sqrt(bx * bx + by * by + bz * bz);
+                    const double k = ((x1 - x0) * (ax / na - bx / nb) + (y1 - y0) * (ay / na - by / nb) +
+                                      (z1 - z0) * (az / na - bz / nb)) / c2;
+                    ux += k * cx;
+                    uz += k * cz;
+                    x0 = x1;
+                    y0 = y1;
+                    z0 = z1;
+                }
+            }
+            normal[e] = (ux * std::cos(phi) + uz * std::sin(phi)) / (4.0 * PI);
+        }
+        // A thrusting horseshoe: its bound vortex runs from tip to root, so
+        // its inner leg runs downstream and its outer one upstream.
+        for (int j = 0; j < panels; ++j) {
+            out.normal(i, j) = normal[static_cast<size_t>(j)] - normal[static_cast<size_t>(j) + 1];
+        }
+    }
+    return out;
+}
+
+inline GoldsteinCirculation goldstein_circulation(int blades, double pitch_ratio, int panels) {
+    const HelicalLiftingLine line = helical_lifting_line(blades, pitch_ratio, panels);
+    Eigen::VectorXd rhs(panels);
+    for (int i = 0; i < panels; ++i) rhs[i] = 0.5 * std::cos(std::atan2(pitch_ratio, line.xi[static_cast<size_t>(i)]));
+    const Eigen::VectorXd gamma = line.normal.partialPivLu().solve(rhs);  // per unit w
+    GoldsteinCirculation out;
+    out.xi = line.xi;
+    for (int i = 0; i < panels; ++i) out.k.push_back(blades * gamma[i] / (2.0 * PI * pitch_ratio));
+    return out;
+}
+
+// Prandtl's approximation of Goldstein's K: F x^2 / (1 + x^2), x = r / l, F
+// on the helix angle of the tip, sin(phi_t) = l / sqrt(1 + l^2) (tip radius 1).
+inline double prandtl_circulation(int blades, double pitch_ratio, double xi) {
+    const double l = pitch_ratio, x = xi / l;
+    const double f = 0.5 * blades * (1.0 - xi) * std::sqrt(1.0 + l * l) / l;
+    return 2.0 / PI * std::acos(std::min(1.0, std::exp(-f))) * x * x / (1.0 + x * x);
+}
+
+// A blade analysed on the rigid helical lifting line of Goldstein's problem
+// (helical_lifting_line, tip radius b.radius): at every control point the
+// inflow is V + u cos(phi0) axially and Omega r - u sin(phi0) in the plane of
+// rotation, u the normal velocity of all horseshoes and phi0 the helix angle,
+// and the circulation W c cl(beta - phi) / 2 (straight lift line, no blade
+// inside b.hub), solved by Newton's method; the helices' pitch is (V + u_a) /
+// Omega with u_a the circulation-weighted mean axial velocity at the blade,
+// the lattice rebuilt until the pitch settles to 1e-4. Loads of the elements
+// from lift and drag at the inflow found.
+inline Loads rigid_wake_analysis(const Blade& b, double speed, double omega, double rho, int panels = 60) {
+    const double R = b.radius;
+    double l = speed / (omega * R);
+    std::vector<double> edge(static_cast<size_t>(panels) + 1);
+    for (int k = 0; k <= panels; ++k) edge[static_cast<size_t>(k)] = std::sin(0.5 * PI * k / panels);
+    Loads out;
+    Eigen::VectorXd gamma = Eigen::VectorXd::Zero(panels);
+    for (int pass = 0; pass < 20; ++pass) {
+        const HelicalLiftingLine line = helical_lifting_line(b.blades, l, panels);
+        std::vector<double> phi(static_cast<size_t>(panels)), w(static_cast<size_t>(panels)), ua(phi.size());
+        for (int it = 0; it < 50; ++it) {
+            const Eigen::VectorXd u = line.normal * gamma / R;
+            Eigen::MatrixXd m = Eigen::MatrixXd::Identity(panels, panels);
+            Eigen::VectorXd rhs(panels);
+            for (int i = 0; i < panels; ++i) {
+                const size_t si = static_cast<size_t>(i);
+                const double r = line.xi[si] * R, c = r < b.hub ? 0.0 : b.chord(r);
+                const double phi0 = std::atan2(l, line.xi[si]);
+                const double va = speed + u[i] * std::cos(phi0), vt = omega * r - u[i] * std::sin(phi0);
+                phi[si] = std::atan2(va, vt);
+                w[si] = std::hypot(va, vt);
+                ua[si] = u[i] * std::cos(phi0);
+                const Section s = b.section(r);
+                const double dphi_du = (std::cos(phi0) * vt + std::sin(phi0) * va) / (w[si] * w[si]);
+                const double g = 0.5 * w[si] * c * s.lift_slope * dphi_du;
+                m.row(i) += g * line.normal.row(i) / R;
+                rhs[i] = 0.5 * w[si] * c * s.cl(b.beta(r) - phi[si]) + g * u[i];
+            }
+            const Eigen::VectorXd next = m.partialPivLu().solve(rhs);
+            const double change = (next - gamma).cwiseAbs().maxCoeff();
+            gamma = next;
+            if (change <= 1e-12 * std::max(1.0, gamma.cwiseAbs().maxCoeff())) break;
+        }
+        double weighted = 0.0, weight = 0.0;
+        out = Loads{};
+        for (int i = 0; i < panels; ++i) {
+            const size_t si = static_cast<size_t>(i);
+            const double r = line.xi[si] * R, dr = (edge[si + 1] - edge[si]) * R;
+            weighted += gamma[i] * ua[si] * dr;
+            weight += gamma[i] * dr;
+            if (r < b.hub) continue;
+            const Section s = b.section(r);
+            const double cl = s.cl(b.beta(r) - phi[si]), cd = s.cd(cl);
+            const double q = 0.5 * rho * w[si] * w[si] * b.chord(r) * dr * b.blades;
+            out.thrust += q * (cl * std::cos(phi[si]) - cd * std::sin(phi[si]));
+            out.power += q * (cl * std::sin(phi[si]) + cd * std::cos(phi[si])) * r * omega;
+        }
+        const double next_l = (speed + weighted / weight) / (omega * R);
+        const bool settled = std::abs(next_l - l) <= 1e-4 * l;
+        l = next_l;
+        if (settled) break;
+    }
     return out;
 }
 

@@ -299,7 +299,9 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
                        "helical wake part: converged in the station count (29.365, 29.340, 29.326, 29.319 N at 25, "
                        "50, 100, 200 stations); on the Adkins & Liebeck blade of this point the gap of the vortex "
                        "analysis to the blade-element one closes as blades are added (−4.0 % at 2, −0.9 % at 4, "
-                       "−0.1 % at 8, +0.1 % at 16 blades), and at 1 % of the power (2.5 W) it is 0.06 %";
+                       "−0.1 % at 8, +0.1 % at 16 blades), and at 1 % of the power (2.5 W) it is 0.06 %; the blade in "
+                       "Goldstein's rigid helical wake gives within 1 % of the vortex method's thrust, so the gap is "
+                       "Prandtl's factor's";
             else if (method == Design::vortex && point.name != model_airplane().name)
                 miss = "two blades under heavy loading (ζ 1.18 by Larrabee): the vortex wake, carried by its own "
                        "induced speed, and the blade-element annuli part: the gap changes sign with the blade count "

@@ -1,0 +1,196 @@
+// Prandtl's tip factor of the propeller designs against Goldstein's
+// circulation of the optimum propeller, and the thrust that the vortex
+// lifting line and Moriya's method find on a design's blade against that of
+// the same blade in Goldstein's rigid helical wake (both references in
+// validation/propeller_references.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "propeller/larrabee.h"
+#include "propeller/moriya_propeller.h"
+#include "propeller/quorvel.h"
+#include "validation/propeller_references.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+namespace ref = halvane::reference;
+namespace larrabee = halvane::larrabee;
+namespace quorvel = halvane::quorvel;
+using halvane::format_g;
+
+// Two blades of the Larrabee dialog's design under light loading (Tc 0.02)
+// and without drag: its circulation as K = B Gamma Omega / (2 pi V^2 zeta)
+// against Goldstein's at the pitch of the undisplaced helix. Prandtl's factor
+// holds at λ 0.1 and falls behind as λ grows: the rows past it are misses of
+// the model, which the designs state beside their figures.
+TEST(PropellerTipFactor, TwoBladeCirculationAgainstGoldsteins) {
+    const larrabee::ConstantAirfoil frictionless(0.0, 4.0);
+    for (const double lambda : {0.1, 0.2, 0.34, 0.5}) {
+        larrabee::DesignCondition c;
+        c.n_blades = 2;
+        c.velocity_ms = lambda * c.omega() * c.radius_m();
+        c.thrust_n = 0.01 * c.rho * c.velocity_ms * c.velocity_ms * ref::PI * c.radius_m() * c.radius_m();
+        const larrabee::DesignResult d = larrabee::design(c, &frictionless);
+        const double scale = c.n_blades * c.omega() / (2.0 * ref::PI * c.velocity_ms * c.velocity_ms * d.zeta);
+        const auto k_design = [&](double xi) { return scale * halvane::interp(xi * c.radius_m(), d.r, d.gamma); };
+
+        const ref::GoldsteinCirculation goldstein = ref::goldstein_circulation(2, lambda, 80);
+        const ref::GoldsteinCirculation coarse = ref::goldstein_circulation(2, lambda, 40);
+        const hv::Case k{"propeller", "Prandtl's tip factor (Larrabee design, 100 stations)",
+                         "2 blades, λ " + format_g(lambda, 2) + ", light loading (Tc 0.02), no drag"};
+        const std::string source = "Goldstein's circulation: rigid helicoidal sheets under Betz's condition, "
+                                   "lifting line of 80 panels";
+        const std::string miss = lambda > 0.15 ? "Prandtl's approximation of Goldstein's circulation for two blades "
+                                                 "past λ 0.1 (the designs say so beside their figures)"
+                                               : "";
+        for (const double xi : {0.5, 0.7, 0.9}) {
+            // The reference has settled in its panel count.
+            EXPECT_NEAR(coarse.at(xi), goldstein.at(xi), 2e-3 * goldstein.at(xi)) << lambda << ", r/R " << xi;
+            VALIDATE_RELATIVE(k, "K at r/R " + format_g(xi, 2), k_design(xi), hv::ref(goldstein.at(xi), source), 0.03,
+                              miss);
+        }
+        // The thrust of the lightly loaded blade goes with the integral of K ξ.
+        const double hub = d.xi[0];
+        double design_integral = 0.0, goldstein_integral = 0.0;
+        const int cells = 2000;
+        for (int i = 0; i < cells; ++i) {
+            const double xi = hub + (1.0 - hub) * (i + 0.5) / cells;
+            design_integral += k_design(xi) * xi * (1.0 - hub) / cells;
+            goldstein_integral += goldstein.at(xi) * xi * (1.0 - hub) / cells;
+        }
+        VALIDATE_RELATIVE(k, "∫K ξ dξ from the root station", design_integral,
+                          hv::ref(goldstein_integral, source + ", midpoint sum of 2000 cells"), 0.03, miss);
+    }
+}
+
+namespace {
+
+// The default section with its Reynolds-number exponent set to 0, so that
+// every method takes one polar, for the engine and for the references.
+struct SamePolar {
+    quorvel::SectionAirfoil section;
+    ref::Section reference;
+    halvane::section_model::SectionPolar moriya;
+
+    SamePolar() {
+        section.re_exp = 0.0;
+        reference.lift_slope = moriya.lift_slope = section.dcl_dalpha;
+        reference.zero_lift = moriya.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
+        reference.cl_max = moriya.cl_max = section.max_cl;
+        reference.cl_min = moriya.cl_min = section.min_cl;
+        reference.cd_min = moriya.cd_min = section.min_cd;
+        reference.cl_at_cd_min = moriya.cl_at_cd_min = section.cl_at_min_cd;
+        reference.dcd_dcl2 = moriya.dcd_dcl2 = section.dcd_dcl2;
+    }
+    std::vector<quorvel::SectionAirfoil> sections() const {
+        quorvel::SectionAirfoil tip = section;
+        tip.position = 1.0;
+        return {section, tip};
+    }
+};
+
+ref::Blade blade_of(const quorvel::QuorvelResult& design, const ref::Section& section) {
+    const quorvel::QuorvelCondition& c = design.condition;
+    ref::Blade blade;
+    blade.blades = c.n_blades;
+    blade.hub = c.radius_in;
+    blade.radius = c.radius;
+    const Eigen::VectorXd r = design.r, chord = design.chord, theta = design.theta;
+    blade.chord = [r, chord](double at) { return halvane::interp(at, r, chord); };
+    blade.beta = [r, theta](double at) { return halvane::interp(at, r, theta); };
+    blade.section = [section](double) { return section; };
+    return blade;
+}
+
+// The human-powered point: D 3.0 m, 140 rpm, 250 W.
+quorvel::QuorvelCondition human_powered(int blades, double speed) {
+    quorvel::QuorvelCondition c;
+    c.n_blades = blades;
+    c.radius = 1.5;
+    c.radius_in = 0.1;
+    c.rpm = 140.0;
+    c.uinf = speed;
+    c.power = 250.0;
+    return c;
+}
+
+const std::string GOLDSTEIN_WAKE = "the blade in Goldstein's rigid helical wake (lifting line of 60 panels)";
+
+}  // namespace
+
+// The blade of the three-method engine's Larrabee design (one and two
+// blades, light loading, power given) analysed at its design point by the
+// vortex lifting line and by Moriya's method, against the same blade in
+// Goldstein's rigid wake: the analyses agree with it, and the shortfall of
+// their thrust from the design's is Prandtl's factor's.
+TEST(PropellerTipFactor, AnalysesOfALightlyLoadedLarrabeeBladeAgainstGoldsteinsWake) {
+    const SamePolar polar;
+    for (const int blades : {1, 2}) {
+        for (const double lambda : {0.34, 0.5}) {
+            quorvel::QuorvelCondition c = human_powered(blades, 0.0);
+            c.uinf = lambda * c.omega() * c.radius;
+            c.power = 0.016 * c.rho * c.uinf * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+            const quorvel::QuorvelProp prop(c, polar.sections());
+            const quorvel::QuorvelResult design = prop.design_larrabee("power");
+            const quorvel::QuorvelResult vortex = prop.analyze(design);
+
+            const int n = 24;
+            const Eigen::VectorXd rr = halvane::moriya::blade_points(n, c.radius_in / c.radius);
+            Eigen::VectorXd chord(n), beta(n);
+            for (int i = 0; i < n; ++i) {
+                chord[i] = halvane::interp(rr[i] * c.radius, design.r, design.chord) / c.radius;
+                beta[i] = halvane::interp(rr[i] * c.radius, design.r, design.theta);
+            }
+            const halvane::moriya::MoriyaResult moriya =
+                halvane::moriya::solve_moriya_distribution(rr, chord, beta, ref::PI * lambda, c.radius_in / c.radius,
+                                                           blades, halvane::section_model::uniform(polar.moriya), 1e6);
+            const double revs = c.rpm / 60.0;
+            const double moriya_thrust = moriya.thrust_coefficient * c.rho * revs * revs * std::pow(2.0 * c.radius, 4);
+
+            const ref::Loads wake = ref::rigid_wake_analysis(blade_of(design, polar.reference), c.uinf, c.omega(), c.rho);
+            const std::string name = std::to_string(blades) + (blades == 1 ? " blade" : " blades") + ", λ " +
+                                     format_g(lambda, 2) + ", power 0.016 ρV³πR², the Larrabee design's blade at its point";
+            VALIDATE_RELATIVE((hv::Case{"propeller", "vortex-method analysis", name}), "thrust [N]", vortex.thrust,
+                              hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.01);
+            VALIDATE_RELATIVE((hv::Case{"propeller", "Moriya lifting line", name}), "thrust [N]", moriya_thrust,
+                              hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.01);
+        }
+    }
+}
+
+// At the human-powered point (7.5 m/s, λ 0.34) the designs' thrust against
+// their blades in Goldstein's wake: Larrabee's design, on Prandtl's factor,
+// reports more than its blade gives with one and two blades (and says so);
+// the vortex-method design, whose gap to the blade-element analysis with
+// Prandtl's factor on two blades is that factor's, meets it. (The reference
+// moves by 0.4 % from 30 to 60 panels with one blade, 0.1 % with two.)
+TEST(PropellerTipFactor, DesignsAtTheHumanPoweredPointAgainstGoldsteinsWake) {
+    const SamePolar polar;
+    for (const int blades : {1, 2, 4}) {
+        const quorvel::QuorvelCondition c = human_powered(blades, 7.5);
+        const quorvel::QuorvelProp prop(c, polar.sections());
+        const std::string name = std::to_string(blades) + (blades == 1 ? " blade" : " blades") +
+                                 ", human-powered, D 3.0 m, 140 rpm, 7.5 m/s, 250 W, the design's blade at its point";
+        const quorvel::QuorvelResult larrabee = prop.design_larrabee("power");
+        const ref::Loads larrabee_wake = ref::rigid_wake_analysis(blade_of(larrabee, polar.reference), c.uinf, c.omega(), c.rho);
+        VALIDATE_RELATIVE((hv::Case{"propeller", "Larrabee (three-method engine)", name}), "thrust [N]", larrabee.thrust,
+                          hv::ref(larrabee_wake.thrust, GOLDSTEIN_WAKE), 0.03,
+                          blades <= 2 ? "Prandtl's tip factor overstates the circulation of one and two blades: the "
+                                        "design says so beside its figures"
+                                      : "");
+        const quorvel::QuorvelResult analysed = prop.analyze(larrabee);
+        VALIDATE_RELATIVE((hv::Case{"propeller", "vortex-method analysis", name + " (Larrabee)"}), "thrust [N]",
+                          analysed.thrust, hv::ref(larrabee_wake.thrust, GOLDSTEIN_WAKE), 0.01);
+        const quorvel::QuorvelResult vortex = prop.design_harada({}, 60, 1);
+        const ref::Loads vortex_wake = ref::rigid_wake_analysis(blade_of(vortex, polar.reference), c.uinf, c.omega(), c.rho);
+        VALIDATE_RELATIVE((hv::Case{"propeller", "vortex-method design (Harada)", name}), "thrust [N]", vortex.thrust,
+                          hv::ref(vortex_wake.thrust, GOLDSTEIN_WAKE), 0.01);
+        VALIDATE_RELATIVE((hv::Case{"propeller", "vortex-method design (Harada)", name}), "power [W]", vortex.power,
+                          hv::ref(vortex_wake.power, GOLDSTEIN_WAKE), 0.01);
+    }
+}
