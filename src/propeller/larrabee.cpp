@@ -157,6 +157,8 @@ VectorXd DesignResult::beta_deg() const {
 
 bool DesignResult::beyond_light_loading() const { return zeta > LIGHT_LOADING_ZETA; }
 
+bool DesignResult::few_blades() const { return condition.n_blades <= FEW_BLADES; }
+
 double DesignResult::pitch_at(double xi_ref) const {
     const double r_ref = xi_ref * condition.radius_m();
     const double beta_ref = interp(r_ref, r, beta);

@@ -109,6 +109,9 @@ struct DesignResult {
     // LIGHT_LOADING_ZETA. Such a design is computed and shown, with
     // BEYOND_LIGHT_LOADING beside it.
     bool beyond_light_loading() const;
+    // Whether Prandtl's tip factor overstates this design's thrust: at most
+    // FEW_BLADES blades. Shown with FEW_BLADES_TIP_FACTOR beside it.
+    bool few_blades() const;
     // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
     // the stations (end values held; the radius itself is not clamped).
     double pitch_at(double xi_ref = 0.75) const;
@@ -130,6 +133,29 @@ inline constexpr double LIGHT_LOADING_ZETA = 0.4;
 inline constexpr const char* BEYOND_LIGHT_LOADING =
     "軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超え、設計の推力が翼の実際の推力から 3 % を超えてずれることがあります)。"
     "推力・パワーを下げるか、直径・回転数を上げてください。";
+
+// The blade count up to which Prandtl's tip factor, in F x^2 / (1 + x^2),
+// stands well above Goldstein's circulation of the optimum propeller for the
+// same wake (B rigid helicoidal sheets under Betz's condition): at r/R 0.7
+// in the light-loading limit by 1, 7, 18 and 29 % at λ 0.1, 0.2, 0.34 and 0.5
+// with two blades, by 5, 22, 47 and 67 % with one; with three blades by 0,
+// 3, 9 and 16 %, with four by 0, 1, 5 and 9 %. The designed blade, analysed
+// by the vortex lifting line and by Moriya's method (which agree within 1 %
+// and with the blade in Goldstein's wake), then gives less thrust than the
+// design reports, by the shares in FEW_BLADES_TIP_FACTOR, growing with λ and
+// the loading; at its design point the efficiency is overstated far less.
+// With three or four blades the shortfall is 3 % or less at λ 0.34 up to
+// ζ 0.4; at λ 0.5 and ζ 0.5, past the light-loading bound and its note, it is
+// 10 % with three blades and 6 % with four.
+inline constexpr int FEW_BLADES = 2;
+
+// The note beside a design with few_blades().
+inline constexpr const char* FEW_BLADES_TIP_FACTOR =
+    "ブレード数が2枚以下のため、Prandtl の翼端損失係数が Goldstein の最適循環を過大に見積もり、"
+    "この翼が実際に出す推力は設計値より小さくなります(揚力線の渦法解析で、2枚では λ 0.2 で 1 % 以内、"
+    "λ 0.34 で 1〜8 %、λ 0.5 で 3〜19 %。1枚では λ 0.2 で 1〜8 %、λ 0.34 で 4〜23 %、λ 0.5 で 9〜38 %。"
+    "小さい方は軽荷重 ζ 0.05 前後、大きい方は ζ 0.3〜0.8)。効率の過大は2枚で約 1 %、1枚で約 4 % までです。"
+    "推力に余裕を見込んでください。";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

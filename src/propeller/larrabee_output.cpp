@@ -82,6 +82,7 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
                                                 : std::to_string(result.iterations) + " 回"),
     };
     if (result.beyond_light_loading()) lines.push_back(std::string("注意\t\t: ") + BEYOND_LIGHT_LOADING);
+    if (result.few_blades()) lines.push_back(std::string("注意\t\t: ") + FEW_BLADES_TIP_FACTOR);
     lines.insert(lines.end(), {
         "",
         "---- 半径方向の分布 ----",

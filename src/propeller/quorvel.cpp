@@ -308,6 +308,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
     result.beyond_light_loading = zeta > larrabee::LIGHT_LOADING_ZETA;
+    result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
     result.thrust = T;
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
@@ -384,6 +385,7 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.gamma = interp(R_, r_grid, gamma.matrix());
     result.reynolds = interp(R_, r_grid, Re.matrix());
     result.zeta = zeta;
+    result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
     result.power = Pc_zeta * q_disk * V * V * V;
     result.thrust = Tc_zeta * q_disk * V * V;
     result.efficiency = Tc_zeta / Pc_zeta * 100.0;
@@ -409,6 +411,7 @@ void register_quick_engines() {
             q.chord = r.chord;
             q.reynolds = r.reynolds;
             if (r.beyond_light_loading) q.note = larrabee::BEYOND_LIGHT_LOADING;
+            if (r.few_blades) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::FEW_BLADES_TIP_FACTOR);
             return q;
         };
     };

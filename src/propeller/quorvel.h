@@ -142,6 +142,10 @@ struct QuorvelResult {
     // A Larrabee design past the light-loading theory, zeta above
     // larrabee::LIGHT_LOADING_ZETA (shown with larrabee::BEYOND_LIGHT_LOADING).
     bool beyond_light_loading = false;
+    // A design on Prandtl's tip factor (Larrabee, Adkins & Liebeck) with at
+    // most larrabee::FEW_BLADES blades, whose thrust the factor overstates
+    // (shown with larrabee::FEW_BLADES_TIP_FACTOR).
+    bool few_blades = false;
     // How the iterative solve of the vortex design or the analysis ended.
     ConvergenceRecord convergence;
 

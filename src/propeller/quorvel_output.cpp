@@ -1,10 +1,12 @@
 // The summary text and the design CSV of the three-method engine.
 #include <set>
+#include <string>
 
 #include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "propeller/larrabee.h"
 #include "propeller/quorvel.h"
 
 namespace halvane::quorvel {
@@ -47,6 +49,7 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
     };
     if (result.zeta != 0.0) lines.push_back("ζ\t\t= " + cformat("%.4f", result.zeta));
     lines.push_back("反復回数\t= " + std::to_string(result.iterations));
+    if (result.few_blades) lines.push_back(std::string("注意\t\t: ") + larrabee::FEW_BLADES_TIP_FACTOR);
     lines.push_back("");
     lines.push_back("---- 半径方向の分布 ----");
     lines.push_back("   r[m]    chord[mm]  phi[deg] theta[deg]  gamma      Re        Cl     Cd");

@@ -270,6 +270,19 @@ TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheor
     EXPECT_FALSE(light.beyond_light_loading());
 }
 
+// With one or two blades Prandtl's tip factor overstates the optimum
+// circulation, and so the thrust the blade gives: the design says so in its
+// report, with three blades or more it has no such word.
+TEST(LarrabeeDesign, WithTwoBladesOrFewerTheDesignSaysItOverstatesItsThrust) {
+    for (int blades : {1, 2, 3, 4}) {
+        DesignCondition c;
+        c.n_blades = blades;
+        const DesignResult d = design(c);
+        EXPECT_EQ(d.few_blades(), blades <= 2) << blades;
+        EXPECT_EQ(format_result_text(d, 11, {}).find(FEW_BLADES_TIP_FACTOR) != std::string::npos, blades <= 2) << blades;
+    }
+}
+
 TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     // The coefficients never change, so each pass halves the distance of the
     // Reynolds guess from the solver's fixed answer: 14.299 at first.

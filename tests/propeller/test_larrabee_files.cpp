@@ -238,6 +238,7 @@ TEST(LarrabeeText, ReportOfAHandMadeResult) {
         "進行率λ\t\t= 0.3482   推力係数Tc = 0.1115\n"
         "幾何ピッチ(0.75R)= " + cformat("%.1f", pitch * 1000) + " [mm]   P/D = " + cformat("%.3f", pitch / 3.2) + "\n"
         "Re収束反復\t= 3 回\n"
+        "注意\t\t: " + std::string(halvane::larrabee::FEW_BLADES_TIP_FACTOR) + "\n"
         "\n"
         "---- 半径方向の分布 ----\n"
         "   r[m]    r/R    chord[mm]  beta[deg]   Re        dT/dr[N/m]  dQ/dr[Nm/m]\n"
@@ -245,8 +246,8 @@ TEST(LarrabeeText, ReportOfAHandMadeResult) {
         "  0.9000  0.562     200.00      28.65     150000       25.50       12.250\n"
         "  1.6000  1.000       0.00      22.92          0        0.00        0.000";
     EXPECT_EQ(format_result_text(r, 11, WHEN), expected);
-    EXPECT_EQ(utf8_length(split(expected, "\n")[25]), 74u);
-    EXPECT_EQ(split(expected, "\n")[26].size(), 73u);
+    EXPECT_EQ(utf8_length(split(expected, "\n")[26]), 74u);
+    EXPECT_EQ(split(expected, "\n")[27].size(), 73u);
 
     TempDir dir;
     EXPECT_EQ(write_result_text(r, dir / "result.txt", WHEN), dir / "result.txt");

@@ -225,6 +225,25 @@ TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheo
     }
 }
 
+// The designs on Prandtl's tip factor (Larrabee's and Adkins & Liebeck's)
+// say with one or two blades that the factor overstates their thrust, in
+// their result and its text; the vortex method's analysis has no such word.
+TEST(QuorvelLarrabee, WithTwoBladesOrFewerTheTipFactorDesignsSayTheyOverstateTheirThrust) {
+    for (int blades : {1, 2, 3, 4}) {
+        QuorvelCondition c;
+        c.n_blades = blades;
+        const QuorvelProp prop{c};
+        const QuorvelResult larrabee = prop.design_larrabee();
+        for (const QuorvelResult& r : {larrabee, prop.design_bem()}) {
+            EXPECT_EQ(r.few_blades, blades <= 2) << r.method << ", " << blades << " blades";
+            EXPECT_EQ(format_result_text(r).find(halvane::larrabee::FEW_BLADES_TIP_FACTOR) != std::string::npos,
+                      blades <= 2)
+                << r.method << ", " << blades << " blades";
+        }
+        EXPECT_FALSE(prop.analyze(larrabee).few_blades) << blades;
+    }
+}
+
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
     QuorvelCondition c;
     c.thrust = 2000.0;
@@ -364,8 +383,13 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         EXPECT_GT(q.thrust, 0.0);
         EXPECT_LT(q.efficiency / 100.0, 1.0);
         // Larrabee's design, at zeta 1.18 far past its light-loading range,
-        // says so; the other two have no such range.
-        EXPECT_EQ(q.note, std::string_view(row.key) == "larrabee" ? halvane::larrabee::BEYOND_LIGHT_LOADING : "");
+        // says so; the other two have no such range. The two blades'
+        // designs on Prandtl's tip factor say it overstates their thrust.
+        const std::string few_blades = halvane::larrabee::FEW_BLADES_TIP_FACTOR;
+        const std::string_view key = row.key;
+        EXPECT_EQ(q.note, key == "larrabee" ? halvane::larrabee::BEYOND_LIGHT_LOADING + ("\n" + few_blades)
+                          : key == "bem"    ? few_blades
+                                            : "");
         // Only the vortex method reports progress, ending at 100.
         EXPECT_EQ(reports.empty(), std::string_view(row.key) != "harada");
         if (!reports.empty()) {

@@ -500,6 +500,7 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
                  fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")"),
              QStringLiteral("Re反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
         if (r.beyond_light_loading()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING))});
+        if (r.few_blades()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR))});
         show_summary(lbl_summary, lines);
     }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
@@ -534,9 +535,12 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
              QStringLiteral(" mm"),
          QStringLiteral("ζ = ") + fixed_text(r.zeta, 4),
          QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
-    if (r.beyond_light_loading) {
-        lines.push_back({QStringLiteral("<b style='color:#a51d20;'>") + QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING) +
-                         QStringLiteral("</b>")});
+    for (const auto& [shown, note] : {std::pair{r.beyond_light_loading, larrabee::BEYOND_LIGHT_LOADING},
+                                      std::pair{r.few_blades, larrabee::FEW_BLADES_TIP_FACTOR}}) {
+        if (shown) {
+            lines.push_back({QStringLiteral("<b style='color:#a51d20;'>") + QString::fromUtf8(note) +
+                             QStringLiteral("</b>")});
+        }
     }
     show_summary(lbl_summary, lines);
     plot_chord->set_series({series(method, r.r, r.chord * 1000.0)});

@@ -150,7 +150,7 @@ TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
     EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("Larrabee設計を計算しました (η = ")));
     const QString summary = d.lbl_summary->text();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>推力 T = 26.00 N</b>\u3000<b>トルク Q = ")));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral(" 回")));
+    EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 1, 1).endsWith(QStringLiteral(" 回")));
     EXPECT_TRUE(summary.contains(QStringLiteral("(P/D = ")));
     EXPECT_EQ(d.plot_thrust->series.size(), 2u);
     EXPECT_EQ(d.plot_thrust->series[1].label, QStringLiteral("Torque [Nm/m]"));
@@ -383,7 +383,7 @@ TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     delete manager;
 
     EXPECT_EQ(japanese_again, japanese);
-    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 6});
+    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 6, 1});
     ASSERT_FALSE(HasFailure());
     const QStringList& first = items[0];
     const QStringList& second = items[1];
@@ -411,6 +411,22 @@ TEST(LarrabeeDialog, ADesignBeyondTheLightLoadingTheorySaysSo) {
     EXPECT_EQ(f.target->last_status(), note);
     EXPECT_TRUE(d.lbl_summary->text().contains(note));
     EXPECT_TRUE(d.txt_result->toPlainText().contains(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
+}
+
+// One or two blades: the summary and the report say that Prandtl's tip
+// factor overstates the design's thrust; three blades have no such word.
+TEST(LarrabeeDialog, ATwoBladeDesignSaysItsThrustIsOverstated) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    const QString note = QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR);
+    for (int blades : {2, 3}) {
+        d.in_blades->setValue(blades);
+        d.calculate();
+        ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_EQ(d.lbl_summary->text().contains(halvane::tr(note)), blades <= 2) << blades;
+        EXPECT_EQ(d.txt_result->toPlainText().contains(note), blades <= 2) << blades;
+    }
 }
 
 // Polars of one Reynolds number far above the blade's: the dialog's

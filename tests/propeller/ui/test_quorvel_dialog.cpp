@@ -296,7 +296,7 @@ TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     delete manager;
 
     EXPECT_EQ(japanese_again, japanese);
-    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 3});
+    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 3, 1});
     ASSERT_FALSE(HasFailure());
     const QStringList& first = items[0];
     const QStringList& second = items[1];
@@ -355,6 +355,22 @@ TEST(QuorvelDialog, ADesignBeyondTheLightLoadingTheorySaysSo) {
     const QString note = halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING));
     EXPECT_EQ(f.target->last_status(), note);
     EXPECT_TRUE(d.lbl_summary->text().contains(note));
+}
+
+// A two-blade design on Prandtl's tip factor says in its summary that the
+// factor overstates its thrust; a three-blade one has no such word.
+TEST(QuorvelDialog, ATwoBladeTipFactorDesignSaysItsThrustIsOverstated) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    ASSERT_EQ(d.method_key(), QStringLiteral("larrabee_power"));
+    const QString note = halvane::tr(QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR));
+    for (int blades : {2, 3}) {
+        d.in_blades->setValue(blades);
+        d.calculate();
+        ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_EQ(d.lbl_summary->text().contains(note), blades <= 2) << blades;
+    }
 }
 
 TEST(QuorvelDialog, BadConditionWarnsAndKeepsTheResult) {
