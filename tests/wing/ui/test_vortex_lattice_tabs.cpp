@@ -226,8 +226,12 @@ TEST(VortexLatticeTabs, APlanarWingAboveUnitEfficiencyIsCalledTooCoarse) {
         const std::string text = summary(tab);
         const bool coarse_note = text.find(EFFICIENCY_ABOVE_ONE_NOTE) != std::string::npos;
         EXPECT_EQ(coarse_note, c.coarse) << text;
-        if (!c.dihedral) EXPECT_EQ(text.find(DIHEDRAL_EFFICIENCY_NOTE), std::string::npos) << text;
-        if (c.coarse) EXPECT_NE(text.find("\n" + std::string(EFFICIENCY_ABOVE_ONE_NOTE)), std::string::npos) << text;
+        if (!c.dihedral) {
+            EXPECT_EQ(text.find(DIHEDRAL_EFFICIENCY_NOTE), std::string::npos) << text;
+        }
+        if (c.coarse) {
+            EXPECT_NE(text.find("\n" + std::string(EFFICIENCY_ABOVE_ONE_NOTE)), std::string::npos) << text;
+        }
     }
 }
 
