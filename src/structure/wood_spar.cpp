@@ -615,13 +615,15 @@ SparResult solve_spar(const SparInputs& in) {
         r.flange_upper_min[i] = least.upper;
         r.flange_lower_min[i] = least.lower;
     }
-    // The adopted flanges of station i for its needs times `factor`.
+    // The adopted flanges of station i for its needs times `factor`. They
+    // grow from the start thicknesses and never fall below them: where the
+    // flanges fill the height, splitting it again can round a hair off one.
     const auto adopt = [&](Eigen::Index i, double factor) {
         const SizedSection adopted = size_section(least_width[i], height[i], start_upper[i], start_lower[i],
                                                   need_top[i] * factor, need_bottom[i] * factor);
         flange_width[i] = adopted.width;
-        r.flange_upper[i] = adopted.upper;
-        r.flange_lower[i] = adopted.lower;
+        r.flange_upper[i] = std::max(adopted.upper, start_upper[i]);
+        r.flange_lower[i] = std::max(adopted.lower, start_lower[i]);
     };
     for (Eigen::Index i = 0; i < n; ++i) adopt(i, 1.0);
 
