@@ -101,6 +101,7 @@ std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_
         LoadCase("A", "A (VA, n1)", va, n1),      LoadCase("D", "D (VD, n2)", vd, n2),
         LoadCase("Do", "Do (VD, 0G)", vd, 0.0),   LoadCase("C", "C (VC, 1G)", vc, 1.0),
         LoadCase("Vs1G", "1G (Vs)", vs, 1.0),     LoadCase("Vd1G", "1G (VD)", vd, 1.0),
+        LoadCase("Dn1", "Dn1 (VD, n1)", vd, n1),
     };
     for (auto& c : cases) {
         const double v = std::max(c.speed, 1e-6);

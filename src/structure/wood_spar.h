@@ -181,8 +181,13 @@ struct SparResult {
 
 double stall_speed(double mass_kg, double area_m2, double cl_max);
 
-// The six cases A, D, Do, C, Vs1G, Vd1G with their lift coefficients. A
-// dive or cruise speed of 0 selects 1.87·Vs or 1.47·Vs.
+// The seven cases A, D, Do, C, Vs1G, Vd1G, Dn1 with their lift
+// coefficients. Dn1 is the high-speed corner (VD, n1) of the outline: case
+// A's load factor at the lower angle of attack and the higher dynamic
+// pressure of the dive, so its normal load and its torque differ from A's.
+// Where n2 = n1 it coincides with case D and is kept, as D and Vd1G are where
+// n2 = 1; a tie of the design case goes to the earlier. A dive or cruise
+// speed of 0 selects 1.87·Vs or 1.47·Vs.
 std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_max, double n1 = 2.0,
                                       double n2 = 1.0, double speed_dive = 0.0, double speed_cruise = 0.0);
 

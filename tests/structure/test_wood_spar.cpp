@@ -94,14 +94,17 @@ TEST(WoodSparTables, PlywoodWeightAndMaterials) {
 TEST(WoodSparEnvelope, WorkedExample) {
     EXPECT_NEAR(stall_speed(100, 18, 1.59), 7.477, 5e-4);
     const auto cases = flight_envelope(100, 18, 1.59, 2.0, 1.0, 14.0, 11.0);
-    ASSERT_EQ(cases.size(), 6u);
+    ASSERT_EQ(cases.size(), 7u);
+    // The high-speed corner (VD, n1): CL = 16·2·100/(14²·18) = 0.9070.
     const std::vector<std::pair<std::string, double>> expected = {
-        {"A", 1.59}, {"D", 0.4535}, {"Do", 0.0}, {"C", 0.7346}, {"Vs1G", 1.59}, {"Vd1G", 0.4535}};
-    for (size_t i = 0; i < 6; ++i) {
+        {"A", 1.59}, {"D", 0.4535}, {"Do", 0.0}, {"C", 0.7346}, {"Vs1G", 1.59}, {"Vd1G", 0.4535}, {"Dn1", 0.9070}};
+    for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(cases[i].key, expected[i].first);
         EXPECT_NEAR(cases[i].cl, expected[i].second, 5e-5) << cases[i].key;
     }
     EXPECT_NEAR(cases[0].speed, 10.574, 5e-4);
+    EXPECT_EXACT(cases[6].speed, 14.0);
+    EXPECT_EXACT(cases[6].load_factor, 2.0);
 
     // Absent (zero) dive and cruise speeds take 1.87 and 1.47 times Vs.
     const auto defaulted = flight_envelope(100, 18, 1.59);
@@ -341,7 +344,7 @@ TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
         EXPECT_EXACT(loads.torque[16], 0.0);
         EXPECT_EXACT(r.twist_deg.at(key)[0], 0.0);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"A", "D", "Do", "C", "Vs1G", "Vd1G"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "D", "Do", "C", "Vs1G", "Vd1G", "Dn1"}));
     EXPECT_TRUE((r.cases.at("Do").net_shear == r.cases.at("Do").shear_n).all());
     EXPECT_EXACT(r.deflection_mm[0], 0.0);
     // The air load of case A on the half wing: n·W times the half wing's share of S.
@@ -450,7 +453,7 @@ TEST(WoodSparSolve, DeflectionAtAPositiveLoadFactorBendsTheWingUp) {
         double n2;
         const char* design;
     };
-    for (const Row& row : {Row{1.0, "A"}, Row{-5.0, "D"}}) {
+    for (const Row& row : {Row{1.0, "Dn1"}, Row{-5.0, "D"}}) {
         SparInputs in;
         const int n = 80;
         in.stations = rectangular(8000, 1200, n);
@@ -508,8 +511,8 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
             EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9) << v.name << " " << in.flange_material.name << " " << i;
             EXPECT_NEAR(r.flange_stress_ratio[i], worst_fibre_ratio(in, r, i), 1e-9) << v.name << i;
             EXPECT_LE(r.flange_upper[i] + r.flange_lower[i], r.height_mm[i] * (1 + 1e-12));
-            EXPECT_GE(r.flange_upper[i], r.flange_upper_min[i]);
-            EXPECT_GE(r.flange_lower[i], r.flange_lower_min[i]);
+            EXPECT_GE(r.flange_upper[i], r.flange_upper_min[i]) << v.name << " " << i;
+            EXPECT_GE(r.flange_lower[i], r.flange_lower_min[i]) << v.name << " " << i;
             grown += r.upper_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre ||
                      r.lower_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre;
         }
@@ -580,6 +583,71 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
     EXPECT_GT(r.web_thickness_min[0], in.web_thickness_mm);
     EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
               r.warnings.end());
+}
+
+TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
+    // The outline runs from (VA, n1) across to (VD, n1): at that corner the
+    // load factor is case A's, but at the dive speed the angle of attack is
+    // lower, so more of the lift lies along the spar's normal axis, and the
+    // section's own moment Cm,ac grows with q. Its loads are built here on a
+    // rectangular wing (chord c = 1 m, half span L = 8 m): CL = 16·n1·W/(VD²·S),
+    // Cn = CL·cos(α − θ) + Cd·sin(α − θ), the net load per metre
+    // p = q·Cn·c − n1·w (w the wing's weight per metre), V = p·(L − y),
+    // M = p·(L − y)²/2, T = q·Cmζ·c²·(L − y), Cmζ = Cm,ac + (ζ − ¼)·CL. At the
+    // ultimate factor the sized spar holds them: σ = M·y/I of the two
+    // flanges, Bredt–Batho's T/(2·A·t2) in the box webs; a spar web they
+    // overload is warned of. In each row the corner sizes the part named.
+    const char* const thin_spar_web = "桁ウェブの板厚が足りない断面があります。";
+    enum class Part { flanges, box };
+    struct Row {
+        const char* name;
+        Part governed;
+        std::function<void(SparInputs&)> change;
+    };
+    const Row rows[] = {
+        {"structural axis tilted nose-down", Part::flanges, [](SparInputs& s) { s.axis_angle_deg = -15.0; }},
+        {"heavy wing", Part::flanges, [](SparInputs& s) { s.wing_mass_kg = 40.0; }},
+        {"axis ahead of the quarter chord", Part::box, [](SparInputs& s) { s.axis_position = 0.15; }},
+        {"reflexed section", Part::box, [](SparInputs& s) { s.cm_ac = 0.05; }},
+    };
+    for (const Row& row : rows) {
+        SparInputs in;
+        in.stations = rectangular(8000, 1000, 17);
+        in.alpha_of_cl = [](double cl) { return -2.0 + cl / 0.1; };
+        in.cd_of_cl = [](double cl) { return 0.01 + 0.01 * cl * cl; };
+        in.flange_margin = 1.0;
+        in.flange_min_mm = 0.5;
+        in.box_width_root_mm = in.box_width_tip_mm = in.web_thickness_mm + in.box_web_thickness_mm + 1.0;
+        row.change(in);
+        const SparResult r = solve_spar(in);
+
+        const double L = 8.0, cl = 16.0 * in.n1 * in.mass_kg / (in.speed_dive * in.speed_dive * in.area_m2);
+        const double phi = (in.alpha_of_cl(cl) - in.axis_angle_deg) * std::numbers::pi / 180.0;
+        const double cn = cl * std::cos(phi) + in.cd_of_cl(cl) * std::sin(phi);
+        const double q = in.speed_dive * in.speed_dive / 16.0;
+        const double p = q * cn - in.n1 * in.wing_mass_kg / L;                   // kgf/m
+        const double torque_per_m = q * (in.cm_ac + (in.axis_position - 0.25) * cl);  // kgf·m/m
+        const WoodMaterial& m = in.flange_material;
+        const double sf = in.safety_factor, tau = in.web_shear_allowable;
+        double fibre = 0.0, box = 0.0, web = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const double out = L - r.station_mm[i] / 1000.0;
+            const double M = sf * p * out * out / 2.0 * 1000.0, V = sf * p * out;  // kgf·mm, kgf
+            const double T = sf * torque_per_m * out * 1000.0;                     // kgf·mm
+            const double H = r.height_mm[i], gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            const double A = mid_line(in, H, r.box_width_mm[i]).area();
+            const FibreStress f = fibre_stress_per_moment(r.flange_width_mm[i], H, r.flange_upper[i], r.flange_lower[i]);
+            fibre = std::max({fibre, std::fabs(M * f.top) / (M >= 0 ? m.compress : m.tensile),
+                              std::fabs(M * f.bottom) / (M >= 0 ? m.tensile : m.compress)});
+            box = std::max(box, std::fabs(T) / (2.0 * A * in.box_web_thickness_mm * tau));
+            web = std::max(web, std::fabs(V / gap + T / (2.0 * A)) / (in.web_thickness_mm * tau));
+        }
+        EXPECT_LE(fibre, 1.0 + 1e-9) << row.name;
+        EXPECT_LE(box, 1.0 + 1e-9) << row.name;
+        EXPECT_GT(row.governed == Part::flanges ? fibre : box, 0.999) << row.name << ": the corner sizes it";
+        if (web > 1.0 + 1e-9)
+            EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 1) << row.name << " " << web;
+    }
 }
 
 TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
@@ -898,10 +966,10 @@ TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
     in.area_m2 = 22.5529;
     in.cl_max = 1.08939;
     in.wing_mass_kg = 32.0176;
-    in.n1 = 7.82683;
+    in.n1 = 7.649;
     in.n2 = -3.5004;
-    in.speed_cruise = 14.0;  // above the stall speed of 11.46 m/s
-    in.speed_dive = 40.0;    // above VA = 32.06 m/s
+    in.speed_cruise = 14.0;  // above the stall speed of 11.45 m/s
+    in.speed_dive = 40.0;    // above VA = 31.67 m/s
     in.safety_factor = 2.59037;
     in.thickness_ratio = 0.190058;
     in.spar_height_margin_mm = 22.044;

@@ -162,9 +162,9 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     }
     const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, root"};
     VALIDATE_AT_MOST(c, "spar web shear stress at t1 min [kgf/mm²]", web / r.web_thickness_min[0],
-                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
+                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
     VALIDATE_AT_MOST(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
-                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
+                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
 }
 
 TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
@@ -215,7 +215,8 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
 
 TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
     // A kinked and a near-elliptic planform, each panel's chord linear
-    // between its stations. The loads are built here from the envelope: the
+    // between its stations. The loads are built here from the envelope's seven
+    // points, the corner (VD, n1) of its outline among them: the
     // stall speed √(16·W/(S·CLmax)), VA = Vs·√n1, CL = 16·n·W/(V²·S), the
     // polar of the inputs, Cn = CL·cos α + Cd·sin α and Cmζ = Cm,ac + (ζ − ¼)·CL;
     // the air load less n times the wing's weight is spread as the chord, the
@@ -273,7 +274,8 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
                                                                                   {in.speed_dive, 0.0},
                                                                                   {in.speed_cruise, 1.0},
                                                                                   {vs, 1.0},
-                                                                                  {in.speed_dive, 1.0}}) {
+                                                                                  {in.speed_dive, 1.0},
+                                                                                  {in.speed_dive, in.n1}}) {
             const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
             const double alpha = in.alpha_of_cl(cl) * std::numbers::pi / 180.0, cd = in.cd_of_cl(cl);
             const double q = speed * speed / 16.0;
@@ -340,11 +342,11 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
         in.box_width_root_mm = in.box_width_tip_mm = 300.0;
         in.flange_min_mm = 30.0;
         in.box_web_thickness_mm = in.web_thickness_mm = 2.0;
-        in.deflection_load_factor = 2.0;  // the design case A's own
+        in.deflection_load_factor = 2.0;  // n1, that of the design case: the corner (VD, n1)
         const SparResult r = solve_spar(in);
-        ASSERT_EQ(r.design_case, "A");
+        ASSERT_EQ(r.design_case, "Dn1");
         ASSERT_NEAR(r.flange_upper.maxCoeff() - r.flange_upper.minCoeff(), 0.0, 1e-12);
-        const double L = 8000.0, w = r.cases.at("A").net_shear[0] / L;  // kgf/mm
+        const double L = 8000.0, w = r.cases.at("Dn1").net_shear[0] / L;  // kgf/mm
         const double EI = in.flange_material.young * r.inertia_mm4[0];
         const hv::Case c{"structure", "wooden box spar", "uniform section and load, " + std::to_string(n) + " stations"};
         VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],

@@ -268,7 +268,7 @@ QScrollArea* WoodSparPanel::_settings_widget() {
     // The sizing knows the manoeuvring envelope only; a light wing at speed
     // can meet gusts beyond it.
     auto* gust_note = new QLabel(QStringLiteral(
-        "突風荷重は含みません。桁は運動包囲線図の 6 ケースだけで決めます。突風荷重倍数 (Pratt の式など) が n1 か n2 を超える機体では、n1 と n2 をその値まで広げてください。"));
+        "突風荷重は含みません。桁は運動包囲線図の 7 ケースだけで決めます。突風荷重倍数 (Pratt の式など) が n1 か n2 を超える機体では、n1 と n2 をその値まで広げてください。"));
     gust_note->setWordWrap(true);
     f->addRow(gust_note);
     speed_check = new QLabel;

@@ -207,11 +207,17 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     const auto& vn = w.plot_envelope->series;
     ASSERT_EQ(vn.size(), 3u);
     EXPECT_EQ(vn[2].style, QString("points"));
-    EXPECT_EQ(vn[2].x.size(), 6u);
+    EXPECT_EQ(vn[2].x.size(), 7u);
+    // The high-speed corner of the outline is a case of its own, and at the
+    // defaults it designs the spar: at 14 m/s its lift lies nearer the
+    // spar's normal axis than case A's at 10.6 m/s.
+    EXPECT_EXACT(std::make_pair(vn[2].x.back(), vn[2].y.back()), std::make_pair(14.0, 2.0));
+    EXPECT_TRUE(lines[0].startsWith("設計ケース Dn1 (VD, n1): V=14.0 m/s, n=2.0 G, CL=0.91")) << lines[0].toStdString();
     const auto& load = w.plot_load->series;
-    ASSERT_EQ(load.size(), 12u);
-    for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(load[i].name.endsWith(" F") && load[i + 6].name.endsWith(" M"));
-    EXPECT_EQ(w.plot_twist->series.size(), 6u);
+    ASSERT_EQ(load.size(), 14u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(load[i].name.endsWith(" F") && load[i + 7].name.endsWith(" M"));
+    EXPECT_EQ(load[6].name, QString("Dn1 F"));
+    EXPECT_EQ(w.plot_twist->series.size(), 7u);
     EXPECT_EQ(w.plot_deflection->series[0].name, QString("1 G たわみ"));
 
     // A failing calculation (a planform with no tip chord) keeps the result.
