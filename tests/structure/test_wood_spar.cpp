@@ -605,7 +605,7 @@ TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
         std::function<void(SparInputs&)> change;
     };
     const Row rows[] = {
-        {"structural axis tilted nose-down", Part::flanges, [](SparInputs& s) { s.axis_angle_deg = -15.0; }},
+        {"structural axis at −15° to the chord", Part::flanges, [](SparInputs& s) { s.axis_angle_deg = -15.0; }},
         {"heavy wing", Part::flanges, [](SparInputs& s) { s.wing_mass_kg = 40.0; }},
         {"axis ahead of the quarter chord", Part::box, [](SparInputs& s) { s.axis_position = 0.15; }},
         {"reflexed section", Part::box, [](SparInputs& s) { s.cm_ac = 0.05; }},
