@@ -104,6 +104,14 @@ constexpr TranslationEntry SINGULARS[] = {
     {" 件すべてに、XFOIL の NORM/DERO/PANE 相当の修正を掛けます。", " stored airfoil is repaired like XFOIL's NORM/DERO/PANE."},
     {"件を取り込みました。", " airfoil imported."},
     {" 件を処理しました。", " airfoil processed."},
+    {"種類の翼型 / '", " airfoil / '"},
+    {"段・翼型", " panel, airfoils "},
+    {"段   AR ", " panel   AR "},
+    {"種", " kind"},
+    {" 断面で整形しました", " section"},
+    {" 断面)", " section)"},
+    {" 断面の係数を翼型DBの解析結果から作りました", " section: coefficients made from the airfoil DB's analysis results"},
+    {" 断面", " section"},
 };
 
 // Each singular key right after a lone "1" (not the end of "11", "0.1" or

@@ -139,6 +139,16 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
         {"1件を取り込みました。", "1 airfoil imported."},
         {"1 件を処理しました。", "1 airfoil processed."},
         {"0.1 件を処理しました。", "0.1 airfoils processed."},
+        {"  平面形1段・翼型1種", "planform 1 panel, airfoils 1 kind"},
+        {"  平面形2段・翼型3種", "planform 2 panels, airfoils 3 kinds"},
+        {"奇数項 31   平面形 1段   AR 14.105", "Odd terms 31 planform 1 panel AR 14.105"},
+        {"奇数項 31   平面形 3段   AR 14.105", "Odd terms 31 planform 3 panels AR 14.105"},
+        {"上 縁応力 σ=M·y/I 1 断面, 幅を拡大 12 断面", "Top extreme fibre σ=M·y/I 1 section, widened 12 sections"},
+        {"機体表面整形: 胴体を 1 断面で整形しました", "Surface fairing: fuselage faired with 1 section"},
+        {"1 断面の係数を翼型DBの解析結果から作りました",
+         "1 section: coefficients made from the airfoil DB's analysis results"},
+        {"1種類の翼型 / 'a.dat'", "1 airfoil / 'a.dat'"},
+        {"2種類の翼型 / 'a.dat'", "2 airfoils / 'a.dat'"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
