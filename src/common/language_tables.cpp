@@ -750,7 +750,7 @@ constexpr TranslationEntry EXACT[] = {
     {"「%1」を空力解析タブへ取り込んでいます…", "Taking \"%1\" into the aerodynamics tab…"},
     {"%1 飛行記録　%2 件 / 全 %3 件　(%4)", "%1 flight records: %2 shown of %3 (%4)"},
     {"%1 飛行記録　(%2 を開けません)", "%1 flight records (%2 cannot be opened)"},
-    {"%1機体データベース　登録 %2 機 (%3)", "%1 aircraft database: %2 stored (%3)"},
+    {"%1機体データベース　登録 %2 機 (%3)", "%1 database: %2 stored (%3)"},
     {"プロペラデータベース　登録 %1 本 (%2)", "Propeller database: %1 stored (%2)"},
     {"選択機体をGUI機体に読み込み", "Load the Selected Aircraft into the Model"},
     {"選択機体を削除", "Delete the Selected Aircraft"},

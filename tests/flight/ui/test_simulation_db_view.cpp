@@ -121,6 +121,18 @@ TEST_F(FlightPanel, ANewPanelShowsTheGliderStoreAndItsPickers) {
     EXPECT_EQ(panel.kind, "glider");
 }
 
+// In English each store's header names its kind once.
+TEST_F(FlightPanel, EnglishStoreHeadersNameTheirKindOnce) {
+    set_current_language("en");
+    SimulationLibraryPanel panel;
+    panel.set_kind("hpa");
+    const QString glider = panel.glider_selector->header->text();
+    const QString hpa = panel.hpa_selector->header->text();
+    set_current_language("ja");
+    EXPECT_EQ(glider, "Glider database: 5 stored (glider.db)");
+    EXPECT_EQ(hpa, "Human-Powered Aircraft database: 3 stored (hpa.db)");
+}
+
 TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
