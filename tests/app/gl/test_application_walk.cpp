@@ -8,7 +8,10 @@
 // critical message box, an entry or text saying that something is not
 // available yet, Japanese left in the English interface (figures' painted
 // texts too) and English left in the Japanese one, a placeholder ("%1")
-// left unfilled in either, a window that cannot be closed, and a text that
+// left unfilled in either, a number glued to its unit, a raw "nan", "inf" or
+// "-0.00" where a number belongs, a word said twice and, in English, a plural
+// after one (the results of the calculations it runs read on every page of
+// their window), a window that cannot be closed, and a text that
 // does not fit its room or lies over another text
 // in any window the walk meets (the main window in every mode, each window
 // and dialog an entry opens), both as the window opens on the 1920×1080
@@ -75,6 +78,7 @@ namespace halvane {
 namespace {
 
 using testing::japanese_problems_of;
+using testing::number_problems_of;
 using testing::problems_of;
 using testing::read_modal;
 using testing::ShownText;
@@ -382,7 +386,8 @@ private:
             if (!ended) faults << "calculation that does not end at " + here;
         }
         if (!window) return;
-        texts.window(window, where + " / calculated");
+        // The results on every page, those behind the front one too.
+        texts.window_every_tab(window, where + " / calculated");
         check_layout(window, where + " / calculated");
     }
 
@@ -521,7 +526,8 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     QStringList found;
     std::set<QString> reported;
     for (const ShownText& text : walk.texts.texts) {
-        QStringList problems = english ? problems_of(text) : japanese_problems_of(text);
+        QStringList problems = (english ? problems_of(text) : japanese_problems_of(text)) +
+                               number_problems_of(text, english);
         if (says_not_available(text.shown)) problems << "not available";
         if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
         found << text.where + ": \"" + text.shown + "\"" +
@@ -539,7 +545,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
 
 // What the Japanese walk calls English left or a placeholder unfilled, and
 // what it leaves: units, symbols with subscripts, method names, file names
-// and cited titles.
+// and cited titles; and the checks of its numbers.
 TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
     const struct {
         const char* text;
@@ -555,12 +561,20 @@ TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
         {"Weissinger-L 法 / Vortex-Ring VLM", 0},
         {"gliderSIM.db の飛行記録をクリアしました", 0},
         {"Schrenk『A Simple Approximation Method』の近似法", 0},
+        {"Reynolds number [-]", 0},
     };
     for (const auto& c : cases) {
         const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};
         EXPECT_EQ(japanese_problems_of(text).size(), c.problems) << c.text;
     }
     EXPECT_EQ(problems_of({QStringLiteral("check"), QStringLiteral("Registered %1 aircraft"), QString()}).size(), 1);
+    // The numbers' checks in Japanese: a unit glued, no plural.
+    for (const auto& [japanese, problems] : {std::pair{"半翼幅 6.70m", 1}, {"翼弦 0.50 m / 迎角 5.0°", 0},
+                                             {"計算点 1 points", 0}, {"CL nan", 1}}) {
+        EXPECT_EQ(number_problems_of({QStringLiteral("check"), QString::fromUtf8(japanese), QString()}, false).size(),
+                  problems)
+            << japanese;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ApplicationWalk, ::testing::Values("ja", "en"),

@@ -54,6 +54,7 @@ namespace halvane {
 namespace {
 
 using WindowAccess = HalvaneMainWindowTestAccess;
+using testing::number_problems_of;
 using testing::problems_of;
 using testing::read_modal;
 using testing::ShownText;
@@ -255,7 +256,7 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     QStringList found;
     std::set<QString> reported;
     for (const ShownText& text : texts.texts) {
-        const QStringList problems = problems_of(text);
+        const QStringList problems = problems_of(text) + number_problems_of(text, true);
         if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
         found << text.where + ": \"" + text.shown + "\"" +
                      (text.original.isEmpty() ? QString() : " from \"" + text.original + "\"") + " — " +
@@ -274,17 +275,9 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     EXPECT_GE(failed_saves, 7);
 }
 
-// A number's place holding what only a failed calculation leaves: "nan",
-// "inf" or a zero with a minus sign ("-0", "-0.000", "-0.00e+00").
-QStringList raw_numbers_of(const ShownText& text) {
-    static const QRegularExpression raw(
-        QStringLiteral("(?<![A-Za-z0-9_.])(?:[-+]?(?:nan|inf)(?![A-Za-z])|-0(?:\\.0*)?(?:e[-+]\\d+)?(?![0-9.]))"));
-    QStringList out;
-    for (auto it = raw.globalMatch(text.shown); it.hasNext();) out << "raw '" + it.next().captured() + "'";
-    return out;
-}
-
-TEST(EnglishWalkChecks, RawNumbersAreFoundWhereTheyStandAlone) {
+// Raw numbers, units glued to their numbers, words said twice and plurals
+// after one, found where they stand and not in names, ranges or words.
+TEST(EnglishWalkChecks, NumberProblemsAreFoundWhereTheyStand) {
     const struct {
         const char* text;
         int found;
@@ -292,10 +285,15 @@ TEST(EnglishWalkChecks, RawNumbersAreFoundWhereTheyStandAlone) {
         {"CL -0.00 at 2.0 deg", 1}, {"Cm = -0", 1}, {"CD nan", 1}, {"L/D inf", 1}, {"gap -0.00e+00 m", 1},
         {"-0.01 and -0.0001", 0},   {"NACA 0012-04", 0},  {"information, infinite span", 0},
         {"0.00 / +0.00", 0},        {"x -0.0 y -inf", 2},
+        {"span 12.3m", 1},          {"alpha 5.0deg, beta -2deg", 2}, {"moment 0.35N·m", 1},
+        {"speed 8.0m/s at 1200rpm", 2}, {"12.3 m at 5.0 deg, 0.35 N·m", 0}, {"E387 / S1223 / 3D / 1st", 0},
+        {"半翼幅 6.70m", 1},        {"Glider Glider", 1},          {"a lift lifting line", 0},
+        {"1 points", 1},            {"1 point, 2 points", 0},      {"1 class of 1 axis, 1 series", 0},
+        {"V=√(2W/ρSC_L), n (= 2m)", 0}, {"XFOIL executable (xfoil xfoil.exe)", 0},
     };
     for (const auto& c : cases) {
         const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};
-        EXPECT_EQ(raw_numbers_of(text).size(), c.found) << c.text;
+        EXPECT_EQ(number_problems_of(text, true).size(), c.found) << c.text;
     }
 }
 
@@ -403,11 +401,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
     QStringList found;
     std::set<QString> reported;
     for (const ShownText& text : texts.texts) {
-        QStringList problems = problems_of(text) + raw_numbers_of(text);
-        // The coefficient table's rows keep printf's "%.5f", whose negative
-        // zero (a side force at zero sideslip) shows its minus sign.
-        if (text.where.contains(QStringLiteral("WingCoefficientTable")) && text.shown.startsWith(QStringLiteral("-0.")))
-            problems.removeIf([](const QString& p) { return p.startsWith(QStringLiteral("raw '-0")); });
+        const QStringList problems = problems_of(text) + number_problems_of(text, true);
         if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
         found << text.where + ": \"" + text.shown.left(300) + "\"" +
                      (text.original.isEmpty() ? QString() : " from \"" + text.original.left(300) + "\"") + " — " +

@@ -57,7 +57,7 @@ const std::set<QString>& NAMES_WITH_CAPITALS() {
                                             // the flight-record files gliderSIM.db and hpaSIM.db
                                             "gliderSIM", "hpaSIM",
                                             // symbols of formulas, table headers and plot axes
-                                            "dA", "dCl", "dCQ", "dCT", "dL", "hE", "sV"};
+                                            "dA", "dCl", "dCQ", "dCT", "dD", "dL", "dQ", "dT", "bV", "hE", "sV"};
     return names;
 }
 
@@ -131,11 +131,50 @@ QStringList japanese_problems_of(const ShownText& text) {
     // simulator's weight-shift line is such a title.
     static const QRegularExpression cited(ABSOLUTE_PATH +
                                           QStringLiteral("|\\S+\\.[A-Za-z0-9]{2,4}\\b|『[^』]*』|\"[^\"]*\"|“[^”]*”|"
-                                                         "flight dynamics of the hang glider"));
+                                                         "flight dynamics of the hang glider|"
+                                                         // the Larrabee window's axis, titled in English in
+                                                         // either language
+                                                         "Reynolds number \\[-\\]"));
     // A symbol with its subscript ("Cl max", "Re ref") is no sentence.
     static const QRegularExpression words(QStringLiteral("\\b(?:[a-z]{2,}|[A-Z][a-z]{2,})(?: [a-z]{2,})+\\b"));
     const QRegularExpressionMatch english = words.match(QString(text.shown).remove(cited));
     if (english.hasMatch()) out << "English left '" + english.captured() + "'";
+    return out;
+}
+
+QStringList number_problems_of(const ShownText& text, bool english) {
+    QStringList out;
+    if (text.shown.isEmpty()) return out;
+    static const QRegularExpression raw(
+        QStringLiteral("(?<![A-Za-z0-9_.])(?:[-+]?(?:nan|inf)(?![A-Za-z])|-0(?:\\.0*)?(?:e[-+]\\d+)?(?![0-9.]))"));
+    // The coefficient table's rows keep printf's "%.5f", whose negative zero
+    // (a side force at zero sideslip) shows its minus sign.
+    const bool signed_zeros = text.where.contains(QStringLiteral("WingCoefficientTable"));
+    for (auto it = raw.globalMatch(text.shown); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (!(signed_zeros && found.startsWith(QStringLiteral("-0")))) out << "raw '" + found + "'";
+    }
+    // A unit of letters right after the digits of a number that stands on
+    // its own (not an airfoil's or a part's name such as "E387" or "S1223",
+    // nor a formula's coefficient and symbol: the balance V = √(2W/ρSC_L),
+    // the local circulation method's n = 2m).
+    static const QRegularExpression formulas(QStringLiteral("√\\(2W/|\\(= 2m\\)"));
+    const QString outside_formulas = QString(text.shown).remove(formulas);
+    static const QRegularExpression glued(QStringLiteral(
+        "(?<![A-Za-z0-9_.])[-+]?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?"
+        "(?:mm|cm|km|ms|m|s|kN|N·m|N m|Nm|N|kW|W|kg|g|deg|rad|rpm|Hz|kPa|MPa|GPa|Pa|kJ|J|min)(?![A-Za-z0-9])"));
+    for (auto it = glued.globalMatch(outside_formulas); it.hasNext();) out << "unit glued '" + it.next().captured() + "'";
+    // Not a program and its file ("xfoil xfoil.exe").
+    static const QRegularExpression twice(QStringLiteral("\\b([A-Za-z]{2,})\\s+\\1\\b(?!\\.)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = twice.globalMatch(text.shown); it.hasNext();) out << "said twice '" + it.next().captured() + "'";
+    if (english) {
+        // "1 points": a plural form (not one that ends so in the singular:
+        // "1 class", "1 axis", "1 radius", "1 series").
+        static const QRegularExpression plural(
+            QStringLiteral("(?<![\\d.,])\\b1 (?!series\\b|species\\b)([a-z]{2,}[^isu\\s]s)\\b"));
+        for (auto it = plural.globalMatch(text.shown); it.hasNext();) out << "plural '" + it.next().captured() + "'";
+    }
     return out;
 }
 

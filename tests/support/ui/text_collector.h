@@ -35,6 +35,14 @@ QStringList problems_of(const ShownText& text);
 // and, as in English, a placeholder ("%1") left unfilled; empty when nothing.
 QStringList japanese_problems_of(const ShownText& text);
 
+// What is wrong with the numbers and the words around them, in either
+// language: a number's place holding what only a failed calculation leaves
+// ("nan", "inf", a zero with a minus sign: "-0", "-0.000", "-0.00e+00"), a
+// number glued to its unit ("12.3m", "5.0deg", "0.35N·m", where the house
+// writes "12.3 m"), a word said twice in a row ("Glider Glider"), and in the
+// English interface a plural after one ("1 points"); empty when nothing.
+QStringList number_problems_of(const ShownText& text, bool english);
+
 // The texts of a window that do not fit their room or lie over one another,
 // measured with each widget's own font metrics: labels (plain and wrapped),
 // push, tool, check and radio buttons, group box titles, tabs, header sections
