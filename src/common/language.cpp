@@ -116,6 +116,16 @@ constexpr TranslationEntry SINGULARS[] = {
     {" 断面)", " section)"},
     {" 断面の係数を翼型DBの解析結果から作りました", " section: coefficients made from the airfoil DB's analysis results"},
     {" 断面", " section"},
+    {"枚    翼型: ", " blade    Airfoil: "},
+    {"枚\n翼型: ", " blade\nAirfoil: "},
+    {" 枚   ハブ半径: ", " blade   Hub radius: "},
+    {"枚 / 定義点 ", " blade / "},
+    {"枚)", " blade)"},
+    {" 枚  ", " blade  "},
+    {"枚  ", " blade  "},
+    {"区間の翼型を更新しました", " section: airfoil updated"},
+    {"回で定まりませんでした (設計パワー ", " iteration (the design power of "},
+    {"回で収束しませんでした (目標 ", " iteration (target "},
 };
 
 // Each singular key right after a lone "1" (not the end of "11", "0.1" or
@@ -132,6 +142,32 @@ void singular_counts(std::string& text) {
             text.replace(pos, e.key.size(), e.value);
             pos += e.value.size();
         }
+    }
+}
+
+// Counters that close a text right after their count ("平面形 3段" at the
+// end of a target line), where no phrase can follow them: the count is set
+// off by a space from its English word, singular for a lone "1".
+struct TrailingCounter {
+    std::string_view key;
+    std::string_view plural;
+    std::string_view singular;
+};
+constexpr TrailingCounter TRAILING_COUNTERS[] = {
+    {"段", " panels", " panel"},
+};
+
+void trailing_counts(std::string& text) {
+    for (const auto& e : TRAILING_COUNTERS) {
+        if (!text.ends_with(e.key)) continue;
+        const size_t end = text.size() - e.key.size();
+        size_t start = end;
+        while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+        if (start == end || (start > 0 && std::string_view("0123456789.,").find(text[start - 1]) != std::string_view::npos))
+            continue;
+        const bool one = end - start == 1 && text[start] == '1';
+        text.replace(end, e.key.size(), one ? e.singular : e.plural);
+        return;
     }
 }
 
@@ -387,6 +423,7 @@ std::string english_form(std::string_view text) {
     std::string result(text);
     move_counters(result);
     singular_counts(result);
+    trailing_counts(result);
     CharSet chars;
     chars.add(result);
     apply(result, p.phrases, chars);

@@ -1283,6 +1283,8 @@ constexpr TranslationEntry EXACT[] = {
     {"上反角(外翼):", "Dihedral (Outer Wing):"},
     {"折れ点(セミスパン比):", "Break Point (Semispan Ratio):"},
     {"後退角(1/4コード):", "Sweep (Quarter Chord):"},
+    {"後退角(1/4コード) [deg]", "Sweep (Quarter Chord) [deg]"},
+    {"後退角(1/4コード)", "Sweep (Quarter Chord)"},
     {"ねじり下げ(翼端):", "Washout (Tip):"},
     {"翼厚比 t/c:", "Thickness Ratio t/c:"},
     {"キャンバー比:", "Camber Ratio:"},
@@ -4819,6 +4821,8 @@ constexpr TranslationEntry PHRASES[] = {
     {")を3Dモデルへ適用しました (D = ", ") applied to the 3-D model (D = "},
     {"空力設計(", "Aerodynamic design ("},
     {"枚)", " blades)"},
+    {"枚\n翼型: ", " blades\nAirfoil: "},
+    {"枚  ", " blades  "},
     // The composite aeroelastic and structural analysis panels.
     {"とCFRPシェルFEMを連成計算中…", " + CFRP shell FEM coupled calculation running…"},
     {" モデル ", " model "},

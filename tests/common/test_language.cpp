@@ -152,6 +152,30 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
          "1 section: coefficients made from the airfoil DB's analysis results"},
         {"1種類の翼型 / 'a.dat'", "1 airfoil / 'a.dat'"},
         {"2種類の翼型 / 'a.dat'", "2 airfoils / 'a.dat'"},
+        {"X  平面形1段", "X planform 1 panel"},
+        {"プロペラ  φ3.00 m  1枚  10.0x5.0 (1枚)", "Propellers φ3.00 m 1 blade 10.0x5.0 (1 blade)"},
+        {"ブレード枚数: 1 枚   ハブ半径: 15.0 mm", "Blade count: 1 blade Hub radius: 15.0 mm"},
+        {"P\n直径 300.0 mm / ピッチ 150.0 mm / 1枚\n翼型: 内蔵翼型",
+         "P\nDiameter 300.0 mm / Pitch 150.0 mm / 1 blade\nAirfoil: Built-in Airfoil"},
+        {"主翼の翼根と1区間の翼型を更新しました", "Main wing root and 1 section: airfoil updated"},
+        {"渦法のパワー合わせ込みが1回で収束しませんでした (目標 300.0 W / 到達 280.5 W)。",
+         "The vortex method's power matching did not converge in 1 iteration (target 300.0 W / reached 280.5 W)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+// A count that Japanese writes right before its counter stands a space
+// apart from the English word, and so does a fraction from its noun.
+TEST_F(English, ACountStandsApartFromItsWord) {
+    const Case cases[] = {
+        {"X  b=13.40 m  S=12.73 m²  AR=14.1  平面形3段", "X b=13.40 m S=12.73 m² AR=14.1 planform 3 panels"},
+        {"X  平面形11段", "X planform 11 panels"},
+        {"プロペラ  φ3.00 m  2枚  10.0x5.0 (2枚) [多段ブレード]",
+         "Propellers φ3.00 m 2 blades 10.0x5.0 (2 blades) [Multi-Station Blade]"},
+        {"P\n直径 3000.0 mm / ピッチ 1500.0 mm / 2枚\n翼型: 内蔵翼型",
+         "P\nDiameter 3000.0 mm / Pitch 1500.0 mm / 2 blades\nAirfoil: Built-in Airfoil"},
+        {"後退角(1/4コード)", "Sweep (Quarter Chord)"},
+        {"後退角(1/4コード) [deg]", "Sweep (Quarter Chord) [deg]"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
