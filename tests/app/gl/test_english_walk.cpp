@@ -275,8 +275,9 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     EXPECT_GE(failed_saves, 7);
 }
 
-// Raw numbers, units glued to their numbers, words said twice and plurals
-// after one, found where they stand and not in names, ranges or words.
+// Raw numbers, units and counted words glued to their numbers, words said
+// twice and plurals after one, found where they stand and not in names,
+// formulas, ranges or words.
 TEST(EnglishWalkChecks, NumberProblemsAreFoundWhereTheyStand) {
     const struct {
         const char* text;
@@ -289,7 +290,8 @@ TEST(EnglishWalkChecks, NumberProblemsAreFoundWhereTheyStand) {
         {"speed 8.0m/s at 1200rpm", 2}, {"12.3 m at 5.0 deg, 0.35 N·m", 0}, {"E387 / S1223 / 3D / 1st", 0},
         {"半翼幅 6.70m", 1},        {"Glider Glider", 1},          {"a lift lifting line", 0},
         {"1 points", 1},            {"1 point, 2 points", 0},      {"1 class of 1 axis, 1 series", 0},
-        {"V=√(2W/ρSC_L), n (= 2m)", 0}, {"XFOIL executable (xfoil xfoil.exe)", 0},
+        {"V=√(2W/ρSC_L), n (= 2m), b/(2cosΛ)", 0}, {"XFOIL executable (xfoil xfoil.exe)", 0},
+        {"planform 1Panel / 2blades", 2}, {"10.0x5.0 / 3DOF / 1st / 2nd / 1e-05", 0},
     };
     for (const auto& c : cases) {
         const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};

@@ -157,18 +157,25 @@ QStringList number_problems_of(const ShownText& text, bool english) {
     // A unit of letters right after the digits of a number that stands on
     // its own (not an airfoil's or a part's name such as "E387" or "S1223",
     // nor a formula's coefficient and symbol: the balance V = √(2W/ρSC_L),
-    // the local circulation method's n = 2m).
-    static const QRegularExpression formulas(QStringLiteral("√\\(2W/|\\(= 2m\\)"));
+    // the local circulation method's n = 2m and b/(2 cos Λ)).
+    static const QRegularExpression formulas(QStringLiteral("√\\(2W/|\\(= 2m\\)|2cosΛ"));
     const QString outside_formulas = QString(text.shown).remove(formulas);
-    static const QRegularExpression glued(QStringLiteral(
-        "(?<![A-Za-z0-9_.])[-+]?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?"
-        "(?:mm|cm|km|ms|m|s|kN|N·m|N m|Nm|N|kW|W|kg|g|deg|rad|rpm|Hz|kPa|MPa|GPa|Pa|kJ|J|min)(?![A-Za-z0-9])"));
+    static const QString units =
+        QStringLiteral("(?:mm|cm|km|ms|m|s|kN|N·m|N m|Nm|N|kW|W|kg|g|deg|rad|rpm|Hz|kPa|MPa|GPa|Pa|kJ|J|min)");
+    static const QRegularExpression glued(QStringLiteral("(?<![A-Za-z0-9_.])[-+]?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?") +
+                                          units + QStringLiteral("(?![A-Za-z0-9])"));
     for (auto it = glued.globalMatch(outside_formulas); it.hasNext();) out << "unit glued '" + it.next().captured() + "'";
     // Not a program and its file ("xfoil xfoil.exe").
     static const QRegularExpression twice(QStringLiteral("\\b([A-Za-z]{2,})\\s+\\1\\b(?!\\.)"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (auto it = twice.globalMatch(text.shown); it.hasNext();) out << "said twice '" + it.next().captured() + "'";
     if (english) {
+        // A count glued to its word ("2blades", "1Panel"), where Japanese
+        // writes the counter right after the number.
+        static const QRegularExpression counted(QStringLiteral("(?<![A-Za-z0-9_.])\\d+(?!") + units +
+                                                QStringLiteral("\\b)(?:[A-Z][a-z]+|[a-z]{3,})\\b"));
+        for (auto it = counted.globalMatch(outside_formulas); it.hasNext();)
+            out << "count glued '" + it.next().captured() + "'";
         // "1 points": a plural form (not one that ends so in the singular:
         // "1 class", "1 axis", "1 radius", "1 series").
         static const QRegularExpression plural(

@@ -40,7 +40,8 @@ QStringList japanese_problems_of(const ShownText& text);
 // ("nan", "inf", a zero with a minus sign: "-0", "-0.000", "-0.00e+00"), a
 // number glued to its unit ("12.3m", "5.0deg", "0.35N·m", where the house
 // writes "12.3 m"), a word said twice in a row ("Glider Glider"), and in the
-// English interface a plural after one ("1 points"); empty when nothing.
+// English interface a count glued to its word ("2blades") and a plural after
+// one ("1 points"); empty when nothing.
 QStringList number_problems_of(const ShownText& text, bool english);
 
 // The texts of a window that do not fit their room or lie over one another,
