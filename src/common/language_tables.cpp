@@ -1494,6 +1494,7 @@ constexpr TranslationEntry EXACT[] = {
     {"機体データベース  ", "Aircraft database  "},
     {" 件（既定機体を除く）", " (without the built-in aircraft)"},
     {"プロペラ  ", "Propellers  "},
+    {"プロペラ  φ", "Propeller  φ"},
     {" 件（既定プロペラを除く）", " (without the built-in propellers)"},
     {"シミュレーションの飛行記録  ", "Simulator flight records  "},
     {" 件（再生用時系列 ", " (replay samples "},

@@ -153,7 +153,7 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
         {"1種類の翼型 / 'a.dat'", "1 airfoil / 'a.dat'"},
         {"2種類の翼型 / 'a.dat'", "2 airfoils / 'a.dat'"},
         {"X  平面形1段", "X planform 1 panel"},
-        {"プロペラ  φ3.00 m  1枚  10.0x5.0 (1枚)", "Propellers φ3.00 m 1 blade 10.0x5.0 (1 blade)"},
+        {"プロペラ  φ3.00 m  1枚  10.0x5.0 (1枚)", "Propeller φ3.00 m 1 blade 10.0x5.0 (1 blade)"},
         {"ブレード枚数: 1 枚   ハブ半径: 15.0 mm", "Blade count: 1 blade Hub radius: 15.0 mm"},
         {"P\n直径 300.0 mm / ピッチ 150.0 mm / 1枚\n翼型: 内蔵翼型",
          "P\nDiameter 300.0 mm / Pitch 150.0 mm / 1 blade\nAirfoil: Built-in Airfoil"},
@@ -165,13 +165,14 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
 }
 
 // A count that Japanese writes right before its counter stands a space
-// apart from the English word, and so does a fraction from its noun.
+// apart from the English word, and so does a fraction from its noun; the
+// aircraft's one nose propeller is one.
 TEST_F(English, ACountStandsApartFromItsWord) {
     const Case cases[] = {
         {"X  b=13.40 m  S=12.73 m²  AR=14.1  平面形3段", "X b=13.40 m S=12.73 m² AR=14.1 planform 3 panels"},
         {"X  平面形11段", "X planform 11 panels"},
         {"プロペラ  φ3.00 m  2枚  10.0x5.0 (2枚) [多段ブレード]",
-         "Propellers φ3.00 m 2 blades 10.0x5.0 (2 blades) [Multi-Station Blade]"},
+         "Propeller φ3.00 m 2 blades 10.0x5.0 (2 blades) [Multi-Station Blade]"},
         {"P\n直径 3000.0 mm / ピッチ 1500.0 mm / 2枚\n翼型: 内蔵翼型",
          "P\nDiameter 3000.0 mm / Pitch 1500.0 mm / 2 blades\nAirfoil: Built-in Airfoil"},
         {"後退角(1/4コード)", "Sweep (Quarter Chord)"},
