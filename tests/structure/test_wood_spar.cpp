@@ -645,8 +645,9 @@ TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
         EXPECT_LE(fibre, 1.0 + 1e-9) << row.name;
         EXPECT_LE(box, 1.0 + 1e-9) << row.name;
         EXPECT_GT(row.governed == Part::flanges ? fibre : box, 0.999) << row.name << ": the corner sizes it";
-        if (web > 1.0 + 1e-9)
+        if (web > 1.0 + 1e-9) {
             EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 1) << row.name << " " << web;
+        }
     }
 }
 
