@@ -355,14 +355,19 @@ EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, c
         flight_spec.mass_kg = spec.total_mass_kg();
         flight_spec.launch_speed = spec.launch_speed_mps;
         const flight::ZephrimParams params = design_params(spec, genome, airframe, flight_spec.engine_spec());
-        const auto result = optimisation::simulate(params, airframe, cases, glide_settings(spec));
+        const auto result = optimisation::simulate_checked(params, airframe, cases, glide_settings(spec));
         check_finite(result);
+        if (result.half_step_distance_m && !std::isfinite(*result.half_step_distance_m)) {
+            // The half-step glide failed: the distance stands unconfirmed.
+            throw Error(result.notes.back());
+        }
         EvaluationRecord record;
         record.ok = true;
-        record.fitness = penalised_fitness(result.distance_m, result.touchdown, result.stalled);
         record.genome = genome;
         FlightSummary flight;
         flight.distance_m = result.distance_m;
+        if (!result.step_converged) flight.half_step_distance_m = result.half_step_distance_m;
+        record.fitness = penalised_fitness(flight.ranked_distance_m(), result.touchdown, result.stalled);
         flight.duration_s = result.duration_s;
         flight.touchdown = result.touchdown;
         flight.stalled = result.stalled;
@@ -555,6 +560,7 @@ Json to_json(const EvaluationRecord& r) {
                              {"touchdown", f.touchdown},       {"stalled", f.stalled},
                              {"wing_area_m2", f.wing_area_m2}, {"aspect_ratio", f.aspect_ratio},
                              {"speed_min", f.speed_min},       {"speed_max", f.speed_max}};
+        if (f.half_step_distance_m) out["flight"]["half_step_distance_m"] = *f.half_step_distance_m;
     }
     return out;
 }
@@ -570,7 +576,10 @@ EvaluationRecord evaluation_record_from_json(const Json& json) {
         r.flight = FlightSummary{f.at("distance_m").get<double>(),   f.at("duration_s").get<double>(),
                                  f.at("touchdown").get<bool>(),      f.at("stalled").get<bool>(),
                                  f.at("wing_area_m2").get<double>(), f.at("aspect_ratio").get<double>(),
-                                 f.at("speed_min").get<double>(),    f.at("speed_max").get<double>()};
+                                 f.at("speed_min").get<double>(),    f.at("speed_max").get<double>(),
+                                 f.contains("half_step_distance_m")
+                                     ? std::optional(f.at("half_step_distance_m").get<double>())
+                                     : std::nullopt};
     }
     return r;
 }
@@ -618,7 +627,7 @@ std::vector<int64_t> save_ranking(const SearchSpec& spec, const PolarLibrary& li
         flight::GliderSpec flight_spec = flight::glider_spec();
         flight_spec.mass_kg = spec.total_mass_kg();
         f.params = design_params(spec, entry.genome, f.airframe, flight::engine_flight_spec(flight_spec));
-        f.result = optimisation::simulate(f.params, f.airframe, f.cases, glide_settings(spec));
+        f.result = optimisation::simulate_checked(f.params, f.airframe, f.cases, glide_settings(spec));
         check_finite(f.result);
         flown.push_back(std::move(f));
     }

@@ -8,6 +8,7 @@
 // autocalc_db.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -220,6 +221,15 @@ struct FlightSummary {
     double aspect_ratio = 0.0;
     double speed_min = 0.0;  // 0.0 for an empty speed history
     double speed_max = 0.0;
+    // The distance of the same glide at half the step, present only where it
+    // contradicts distance_m (see optimisation::check_step).
+    std::optional<double> half_step_distance_m;
+
+    // The distance the search ranks and scores: the smaller of the two
+    // flights where the half-step one contradicts the other, else distance_m.
+    double ranked_distance_m() const {
+        return half_step_distance_m ? std::min(distance_m, *half_step_distance_m) : distance_m;
+    }
 
     bool operator==(const FlightSummary&) const = default;
 };
@@ -233,8 +243,8 @@ struct EvaluationRecord {
     std::optional<FlightSummary> flight;  // present exactly when ok
     std::string error;                    // failures only
 
-    // The flight's distance, 0.0 for a failure.
-    double distance_or_zero() const { return flight ? flight->distance_m : 0.0; }
+    // The flight's ranked distance, 0.0 for a failure.
+    double distance_or_zero() const { return flight ? flight->ranked_distance_m() : 0.0; }
     static EvaluationRecord failure(Genome genome, std::string error);
 
     bool operator==(const EvaluationRecord&) const = default;
@@ -244,8 +254,11 @@ struct EvaluationRecord {
 // times 0.85 when it stalled.
 double penalised_fitness(double distance_m, bool touchdown, bool stalled);
 
-// Flies one design and scores it. Every error becomes the failure form, and
-// so does a distance that is not finite.
+// Flies one design and scores it, and flies it again at half the step. Where
+// the half-step distance contradicts the first (optimisation::check_step),
+// the design is scored and ranked by the smaller of the two: a step error
+// never earns a design its place. Every error becomes the failure form, and
+// so does a distance that is not finite or a half-step glide that fails.
 EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, const PolarLibrary& library);
 
 // The engine parameters of a design: the flight spec's parameters with the
@@ -280,8 +293,10 @@ Json evaluate_job(const Json& input);
 
 // ------------------------------------------------------------ storing
 
-// Flies every ranked design again with the glider flight spec and stores each
-// glide as a run labelled `label` (or "GA探索 第<n>位"). All designs are flown
+// Flies every ranked design again with the glider flight spec, and at half
+// the step (optimisation::check_step: a contradicted distance is stored with
+// the note that gives both figures), and stores each glide as a run labelled
+// `label` (or "GA探索 第<n>位"). All designs are flown
 // before anything is stored, so a failing flight stores nothing. A store that
 // fails part-way raises PartialSave naming how many runs were stored.
 std::vector<int64_t> save_ranking(const SearchSpec& spec, const PolarLibrary& library,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <tuple>
 
@@ -356,6 +357,53 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     for (const wing::SectionCase& c : model.cases)
         r.section_labels.push_back("第" + std::to_string(c.panel) + "区間 " + c.airfoil_name);
     return r;
+}
+
+// ------------------------------------------------------------------ step check
+
+void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                const std::vector<wing::SectionCase>& cases, const GlideSettings& settings,
+                Nonlinear3DOFResult& result) {
+    GlideSettings half = settings;
+    half.dt = settings.dt / 2.0;
+    const std::string step_text = format_g(settings.dt) + " s";
+    const std::string half_text = format_g(half.dt) + " s";
+    try {
+        const Nonlinear3DOFResult finer = simulate(params, airframe, cases, half);
+        result.half_step_distance_m = finer.distance_m;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        result.half_step_distance_m = std::numeric_limits<double>::quiet_NaN();
+        result.step_converged = false;
+        result.notes.push_back("⚠ 時間刻みを半分の " + half_text + " にした検算が失敗しました。時間刻み " + step_text +
+                               " の飛行距離は確かめられていません: " + std::string(e.what()));
+        return;
+    }
+    const double coarse = result.distance_m;
+    const double fine = *result.half_step_distance_m;
+    const double gap = std::abs(coarse - fine);
+    // A difference that is not a number never counts as agreement.
+    if (gap <= STEP_DISTANCE_TOLERANCE * std::abs(fine)) return;
+    result.step_converged = false;
+    result.notes.push_back("⚠ " + step_contradiction_text(settings.dt, coarse, fine) +
+                           "距離が時間刻みに対して収束していません。");
+}
+
+std::string step_contradiction_text(double dt, double distance_m, double half_step_distance_m) {
+    const double gap = std::abs(distance_m - half_step_distance_m);
+    const double percent = std::abs(half_step_distance_m) > 0.0 ? 100.0 * gap / std::abs(half_step_distance_m)
+                                                                : std::numeric_limits<double>::infinity();
+    return "時間刻み " + format_g(dt) + " s の飛行距離 " + format_fixed(distance_m, 2) + " m は、半分の刻み " +
+           format_g(dt / 2.0) + " s では " + format_fixed(half_step_distance_m, 2) + " m です(差 " +
+           format_fixed(percent, 1) + " %)。";
+}
+
+Nonlinear3DOFResult simulate_checked(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                                     const std::vector<wing::SectionCase>& cases, const GlideSettings& settings) {
+    Nonlinear3DOFResult result = simulate(params, airframe, cases, settings);
+    check_step(params, airframe, cases, settings, result);
+    return result;
 }
 
 }  // namespace halvane::optimisation

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,11 @@ struct Nonlinear3DOFResult {
     double duration_s = 0.0;  // time of the last sample
     bool touchdown = false;
     bool stalled = false;  // some section cl above 1.55
+    // The distance of the same glide at half the step, once check_step has
+    // flown it (NaN when that glide failed).
+    std::optional<double> half_step_distance_m;
+    // False once check_step found the distance contradicted at half the step.
+    bool step_converged = true;
     std::vector<std::string> section_labels;
     std::vector<std::string> notes;
 
@@ -194,5 +200,26 @@ Nonlinear3DOFResult simulate(const flight::ZephrimParams& params, const aircraft
                              const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});
 // The same on a given model, whose cases name the sections.
 Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& settings = {});
+
+// The share of the half-step glide's distance by which a glide's distance may
+// differ from it and still count as converged in the step: about twice what
+// RK4 and the touchdown sample leave on a sane glide at the coarsest steps the
+// windows offer, far below the step error of a glide that has lost its motion.
+inline constexpr double STEP_DISTANCE_TOLERANCE = 0.02;
+
+// Flies the glide of `result` (flown by simulate with these settings) again
+// at half the step on a fresh model and records its distance. Where the two
+// distances differ by more than STEP_DISTANCE_TOLERANCE of the half-step one,
+// or the half-step glide fails, the result is marked not converged with a
+// note that gives both figures (or the failure). Cancelled passes on; the
+// progress reports the half-step glide's passes.
+void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                const std::vector<wing::SectionCase>& cases, const GlideSettings& settings,
+                Nonlinear3DOFResult& result);
+// "時間刻み <dt> s の飛行距離 <d> m は、半分の刻み <dt/2> s では <d/2> m です(差 <p> %)。"
+std::string step_contradiction_text(double dt, double distance_m, double half_step_distance_m);
+// simulate, then check_step.
+Nonlinear3DOFResult simulate_checked(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                                     const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});
 
 }  // namespace halvane::optimisation

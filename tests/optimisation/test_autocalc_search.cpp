@@ -12,6 +12,8 @@
 #include "airfoil/naca_coordinates.h"
 #include "autocalc_fixtures.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "common/seeded_random.h"
 #include "common/sqlite_db.h"
 #include "flight/glider_spec.h"
@@ -289,6 +291,86 @@ TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
     ASSERT_TRUE(fine.ok) << fine.error;
     EXPECT_GT(fine.flight->distance_m, 0.0);
     EXPECT_LT(fine.flight->distance_m, bound);
+}
+
+// The half-step check of a design's glide. The step-sensitive design, drawn
+// from the window's ranges, glides about 10 % too far at 0.15 s; the sane one
+// is the example design at the default step. Each distance is held against
+// the same glide at a step of 0.005 s, flown here.
+class AutocalcStepCheck : public ::testing::Test {
+protected:
+    double reference(const SearchSpec& s, const Genome& genome) const {
+        const auto airframe = build_airframe(s, genome);
+        const auto cases = section_cases_from_library(s, airframe, library);
+        LightFlightSpec flight_spec;
+        flight_spec.mass_kg = s.total_mass_kg();
+        flight_spec.launch_speed = s.launch_speed_mps;
+        optimisation::GlideSettings fine = glide_settings(s);
+        fine.dt = 0.005;
+        return optimisation::simulate(design_params(s, genome, airframe, flight_spec.engine_spec()), airframe, cases,
+                                      fine)
+            .distance_m;
+    }
+
+    const PolarLibrary library = library_of({1, 2, 4, 5, 7, 12, 30});
+    const Genome sensitive{{2, 1, 4, 4}, {1.394, 1.242, 1.088, 0.959, 0.874}, 3.88, 1.53, 2.03, 6.07, 0.651};
+};
+
+TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
+    SearchSpec spec;
+    spec.dt = 0.15;
+    const double truth = reference(spec, sensitive);
+    const EvaluationRecord record = evaluate_genome(spec, sensitive, library);
+    ASSERT_TRUE(record.ok) << record.error;
+    const FlightSummary& f = *record.flight;
+    // The coarse glide overshoots the converged one by far more than the
+    // tolerance; the design is scored by the half-step distance, which holds.
+    ASSERT_GT(f.distance_m, truth * 1.05);
+    ASSERT_TRUE(f.half_step_distance_m);
+    EXPECT_NEAR(record.distance_or_zero(), truth, optimisation::STEP_DISTANCE_TOLERANCE * truth);
+    EXPECT_DOUBLE_EQ(record.fitness, penalised_fitness(*f.half_step_distance_m, f.touchdown, f.stalled));
+    EXPECT_EQ(evaluation_record_from_json(Json::parse(to_json(record).dump())), record);
+
+    // Among designs flown, it ranks by that distance, below a converged one
+    // between its two figures.
+    GeneticSearch search(spec, library);
+    EvaluationRecord converged = evaluate_genome(spec, example_genome(), library);
+    ASSERT_TRUE(converged.ok) << converged.error;
+    converged.flight->distance_m = 0.5 * (f.distance_m + *f.half_step_distance_m);
+    search.evaluated = {record, converged};
+    const std::vector<EvaluationRecord> ranked = search.ranking();
+    ASSERT_EQ(ranked.size(), 2u);
+    EXPECT_EQ(ranked.front().genome, example_genome());
+
+    // The glide itself carries the note with both figures, in both languages.
+    const auto airframe = build_airframe(spec, sensitive);
+    const auto cases = section_cases_from_library(spec, airframe, library);
+    LightFlightSpec flight_spec;
+    flight_spec.mass_kg = spec.total_mass_kg();
+    flight_spec.launch_speed = spec.launch_speed_mps;
+    const auto glide = optimisation::simulate_checked(design_params(spec, sensitive, airframe, flight_spec.engine_spec()),
+                                                      airframe, cases, glide_settings(spec));
+    EXPECT_FALSE(glide.step_converged);
+    ASSERT_FALSE(glide.notes.empty());
+    const std::string& note = glide.notes.back();
+    EXPECT_NE(note.find(format_fixed(f.distance_m, 2) + " m"), std::string::npos) << note;
+    EXPECT_NE(note.find(format_fixed(*f.half_step_distance_m, 2) + " m"), std::string::npos) << note;
+    EXPECT_NE(note.find("0.075 s"), std::string::npos) << note;
+    set_current_language(LANG_EN);
+    const std::string shown = tr(note);
+    set_current_language(LANG_JA);
+    EXPECT_FALSE(contains_japanese(shown)) << shown;
+    EXPECT_NE(shown.find("not converged"), std::string::npos) << shown;
+}
+
+TEST_F(AutocalcStepCheck, ASaneGlideAtTheDefaultStepIsUnaffected) {
+    const SearchSpec spec;
+    const double truth = reference(spec, example_genome());
+    const EvaluationRecord record = evaluate_genome(spec, example_genome(), library);
+    ASSERT_TRUE(record.ok) << record.error;
+    EXPECT_FALSE(record.flight->half_step_distance_m);
+    EXPECT_EXACT(record.distance_or_zero(), record.flight->distance_m);
+    EXPECT_NEAR(record.flight->distance_m, truth, optimisation::STEP_DISTANCE_TOLERANCE * truth);
 }
 
 TEST(AutocalcEvaluation, JobFormsRoundTrip) {

@@ -492,13 +492,25 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
         stored_count_ = 0;
     }
     ranking->setRowCount(static_cast<int>(records->size()));
+    QStringList contradicted;
     for (int r = 0; r < static_cast<int>(records->size()); ++r) {
         const EvaluationRecord& rec = (*records)[r];
         const FlightSummary flight = rec.flight.value_or(FlightSummary{});
         QStringList foils;
         for (const int64_t id : rec.genome.airfoil_ids) foils << QString::fromStdString(lib->name_of(id));
+        // A distance its half-step flight contradicts is ranked by the
+        // smaller of the two and marked; the log gives both figures.
+        QString distance = fixed_text(flight.ranked_distance_m(), 2);
+        if (flight.half_step_distance_m) {
+            distance += QStringLiteral(" ⚠");
+            if (ranked_spec_)
+                contradicted << QStringLiteral("⚠ 順位 %1: ").arg(r + 1) +
+                                    QString::fromStdString(optimisation::step_contradiction_text(
+                                        ranked_spec_->dt, flight.distance_m, *flight.half_step_distance_m)) +
+                                    QStringLiteral("小さい方の距離で順位を付けています。");
+        }
         const QStringList cells{QString::number(r + 1),
-                                fixed_text(flight.distance_m, 2),
+                                distance,
                                 fixed_text(flight.duration_s, 2),
                                 fixed_text(flight.wing_area_m2, 2),
                                 fixed_text(flight.aspect_ratio, 1),
@@ -506,6 +518,7 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
                                 foils.join(QStringLiteral(" / "))};
         for (int c = 0; c < cells.size(); ++c) ranking->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    if (!contradicted.isEmpty()) _append_log(contradicted.join(QLatin1Char('\n')));
     if (records->empty()) {
         status->setText(QStringLiteral("有効な個体が得られませんでした。"));
         return;

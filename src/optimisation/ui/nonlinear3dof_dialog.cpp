@@ -91,6 +91,8 @@ void GlideRunWorker::run() {
         glide.progress = progress;
         glide.is_cancelled = stop;
         auto result = std::make_shared<Nonlinear3DOFResult>(simulate(*params, airframe, *cases, glide));
+        relay(0, 1, "時間刻みを半分にして飛行距離を検算しています…");
+        check_step(*params, airframe, *cases, glide, *result);
         emit completed(GlideRunOutcome{std::move(result), std::move(cases), std::move(params), s,
                                        std::make_shared<const aircraft::AircraftSpec>(airframe)});
     } catch (const std::exception& e) {

@@ -47,7 +47,7 @@ std::vector<EvaluationRecord> ranking_of(int n) {
         EvaluationRecord r;
         r.ok = true;
         r.genome = genome_of(1, 2);
-        r.flight = FlightSummary{41.25 - i, 6.5, true, false, 11.5, 15.6, 7.0, 9.0};
+        r.flight = FlightSummary{41.25 - i, 6.5, true, false, 11.5, 15.6, 7.0, 9.0, std::nullopt};
         r.fitness = r.flight->distance_m;
         records.push_back(r);
     }
@@ -71,6 +71,8 @@ struct FakeEngine {
     std::vector<double> saved_spans;
     std::function<std::vector<int64_t>(size_t)> save_result;
     GenerationRecord generation_record{1, 41.25, 28.9, ranking_of(1).front()};
+    // The half-step distance of the first ranked design, where it contradicts.
+    std::optional<double> first_half_step;
 
     AutocalcEngine engine(const std::filesystem::path& db) {
         AutocalcEngine e;
@@ -101,7 +103,9 @@ struct FakeEngine {
                 hold_until([&] { return cancelled() || release.load(); });
                 if (cancelled()) throw Cancelled("探索を停止しました");
             }
-            return ranking_of(ranked);
+            std::vector<EvaluationRecord> records = ranking_of(ranked);
+            if (first_half_step && !records.empty()) records.front().flight->half_step_distance_m = first_half_step;
+            return records;
         };
         e.save = [this](const SearchSpec& spec, const PolarLibrary&, const std::vector<EvaluationRecord>& records,
                         const std::string& label, const std::filesystem::path&) {
@@ -264,6 +268,36 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     EXPECT_TRUE(d->log->toPlainText().endsWith("\n\nautocalc.db に上位 10 件を保存しました (run_id=31〜40 / 総件数 0)"));
     EXPECT_FALSE(d->save_button->isEnabled());
     EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
+}
+
+// A design whose half-step flight contradicts its distance shows the smaller
+// distance, marked, and the log gives both figures, in either language.
+TEST_F(AutoSearch, AContradictedDistanceIsShownMarkedWithBothFigures) {
+    fake.first_half_step = 30.0;
+    for (const char* language : {"ja", "en"}) {
+        LanguageManager* manager = LanguageManager::install(qApp);
+        manager->set_language(language, false);
+        auto d = open();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        const QString log = d->log->toPlainText();
+        const QString cell = d->ranking->item(0, 1)->text();
+        const QString next = d->ranking->item(1, 1)->text();
+        manager->set_language("ja", false);
+        delete manager;
+        EXPECT_EQ(cell, QStringLiteral("30.00 ⚠"));
+        EXPECT_EQ(next, QStringLiteral("40.25"));
+        if (std::string(language) == "ja") {
+            EXPECT_TRUE(log.endsWith(QStringLiteral("⚠ 順位 1: 時間刻み 0.05 s の飛行距離 41.25 m は、半分の刻み 0.025 s では "
+                                                    "30.00 m です(差 37.5 %)。小さい方の距離で順位を付けています。")))
+                << log.toStdString();
+        } else {
+            const QString line = log.split('\n').last();
+            EXPECT_FALSE(contains_japanese(line.toStdString())) << line.toStdString();
+            for (const char* part : {"Rank 1", "0.05 s", "41.25 m", "0.025 s", "30.00 m", "37.5 %"})
+                EXPECT_TRUE(line.contains(QString::fromUtf8(part))) << part << ": " << line.toStdString();
+        }
+    }
 }
 
 TEST_F(AutoSearch, TheLogOfAnEnglishSearchIsEnglishWithTheAirfoilNamesAsStored) {
