@@ -17,6 +17,7 @@
 #include "common/seeded_random.h"
 #include "common/sqlite_db.h"
 #include "flight/glider_spec.h"
+#include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_genetic.h"
 #include "optimisation/autocalc_search.h"
 #include "support/test_support.h"
@@ -342,17 +343,13 @@ TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
     ASSERT_EQ(ranked.size(), 2u);
     EXPECT_EQ(ranked.front().genome, example_genome());
 
-    // The glide itself carries the note with both figures, in both languages.
-    const auto airframe = build_airframe(spec, sensitive);
-    const auto cases = section_cases_from_library(spec, airframe, library);
-    LightFlightSpec flight_spec;
-    flight_spec.mass_kg = spec.total_mass_kg();
-    flight_spec.launch_speed = spec.launch_speed_mps;
-    const auto glide = optimisation::simulate_checked(design_params(spec, sensitive, airframe, flight_spec.engine_spec()),
-                                                      airframe, cases, glide_settings(spec));
-    EXPECT_FALSE(glide.step_converged);
-    ASSERT_FALSE(glide.notes.empty());
-    const std::string& note = glide.notes.back();
+    // The stored run carries the note with both figures, in both languages.
+    const halvane::testing::TempDir folder;
+    const std::vector<int64_t> ids = save_ranking(spec, library, {record}, "", folder / "autocalc.db");
+    ASSERT_EQ(ids.size(), 1u);
+    const auto rows = autocalc_db::ranking(10, "", folder / "autocalc.db");
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string note = rows.front().text("notes");
     EXPECT_NE(note.find(format_fixed(f.distance_m, 2) + " m"), std::string::npos) << note;
     EXPECT_NE(note.find(format_fixed(*f.half_step_distance_m, 2) + " m"), std::string::npos) << note;
     EXPECT_NE(note.find("0.075 s"), std::string::npos) << note;
