@@ -7,7 +7,9 @@
 // search on the calling thread, measured in the same run) over the n-worker
 // time divided by n (goal at least 0.8 at 8); "overhead" is the time of one
 // evaluation as the search makes it over that of the bare glide of the same
-// design, less 1 (goal at most 0.10). What the machine itself gives at n
+// design with its half-step check, less 1 (goal at most 0.10); "step_check"
+// is the time of that checked glide over the single glide, less 1 (the cost
+// of flying every design again at half the step, about 1.7). What the machine itself gives at n
 // busy cores, measured in the same run: "machine_per_core" is the mean rate
 // of n one-worker searches run at once on n threads of this process over
 // that of the one-worker search alone, and "pool_vs_machine" the pool's
@@ -85,7 +87,7 @@ void BM_SearchWorkers(benchmark::State& state) {
             // Each design evaluated as the search does it and flown bare (the
             // glide alone), alternately, so that a change of machine load
             // falls on both alike.
-            double wrapped = 0.0, bare = 0.0;
+            double wrapped = 0.0, checked = 0.0, bare = 0.0;
             for (size_t k = 0; k < static_cast<size_t>(search.spec.population); ++k) {
                 const Genome& genome = search.evaluated[k].genome;
                 auto t0 = std::chrono::steady_clock::now();
@@ -97,10 +99,15 @@ void BM_SearchWorkers(benchmark::State& state) {
                 light.mass_kg = search.spec.total_mass_kg();
                 const auto params = design_params(search.spec, genome, airframe, light.engine_spec());
                 t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(
+                    optimisation::simulate_checked(params, airframe, cases, glide_settings(search.spec)));
+                checked += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                t0 = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(optimisation::simulate(params, airframe, cases, glide_settings(search.spec)));
                 bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             }
-            state.counters["overhead"] = wrapped / bare - 1.0;
+            state.counters["overhead"] = wrapped / checked - 1.0;
+            state.counters["step_check"] = checked / bare - 1.0;
         }
     }
     seconds_by_workers()[workers] = seconds;
