@@ -70,18 +70,38 @@ ep::Eppler::Options quiet_options(const std::string& name) {
     return options;
 }
 
-constexpr const char* kOpenEdgeNote = "(後縁の開いた翼型で、揚力がパネル法の解と合いません。この値は信頼できません)";
+constexpr const char* kPanelNote = "(揚力がパネル法の解と合いません。この値は信頼できません)";
 
-// For an outline (as prepare_coordinates gives it) whose trailing edge is
-// open wider than MAX_TE_GAP: whether the method's incompressible lift at
-// each angle of the sweep misses that of the panel solution of the smooth
-// contour through the input rows. Empty for any other outline.
-std::vector<bool> open_edge_misses(const std::string& name, const Eigen::MatrixXd& coordinates,
-                                   const Eigen::MatrixX2d& outline, const std::vector<double>& sweep) {
+// The turn, in degrees, of the last segment of a surface (rows in ascending
+// x, the last at the trailing edge) against the chord from the last row
+// TIP_BASE or more ahead of the trailing edge to the trailing edge; 0 for a
+// surface shorter than that.
+double tip_turn_deg(const Eigen::MatrixX2d& surface) {
+    const Eigen::Index last = surface.rows() - 1;
+    Eigen::Index base = last - 1;
+    while (base >= 0 && surface(base, 0) > surface(last, 0) - TIP_BASE) --base;
+    if (base < 0 || last < 1) return 0.0;
+    const Eigen::RowVector2d tip = surface.row(last) - surface.row(last - 1);
+    const Eigen::RowVector2d run = surface.row(last) - surface.row(base);
+    const double turn = std::atan2(tip[1], tip[0]) - std::atan2(run[1], run[0]);
+    return std::abs(std::remainder(turn, 2.0 * std::numbers::pi)) * 180.0 / std::numbers::pi;
+}
+
+// For an outline (as prepare_coordinates gives it): whether the method's
+// incompressible lift at each angle of the sweep misses that of the panel
+// solution of the smooth contour through the input rows. Empty where that
+// panel solution is no reference: a loop that closes_on_a_surface with a
+// closing segment longer than a thin trailing edge (the surface tables leave
+// it out), or a surface whose last segment turns by more than
+// MAX_TIP_TURN_DEG.
+std::vector<bool> panel_misses(const std::string& name, const Eigen::MatrixXd& coordinates,
+                               const Eigen::MatrixX2d& outline, const std::vector<double>& sweep) {
     const Eigen::Index last = outline.rows() - 1;
-    if (!((outline.row(0) - outline.row(last)).norm() > MAX_TE_GAP) || theory_adapter::closes_on_a_surface(outline))
+    if ((outline.row(0) - outline.row(last)).norm() > qspec_panel::THIN_TE_GAP &&
+        theory_adapter::closes_on_a_surface(outline))
         return {};
     const auto [upper, lower] = theory_adapter::normalised_surfaces(coordinates, {5, "翼型座標が不足しています"});
+    if (std::max(tip_turn_deg(upper), tip_turn_deg(lower)) > MAX_TIP_TURN_DEG) return {};
     const auto [px, py] = theory_adapter::smooth_contour(upper, lower, theory_adapter::PANEL_CHECK_STATIONS);
     const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, sweep);
     ep::Eppler front(quiet_options(name));
@@ -94,7 +114,7 @@ std::vector<bool> open_edge_misses(const std::string& name, const Eigen::MatrixX
         const ep::VelocityDistribution vd = front.analyze(block, false, true, false, true);
         for (size_t i = b0; i < b1; ++i) {
             misses[i] = !theory_adapter::lift_agrees_with_panels(vd.cl[static_cast<Eigen::Index>(i - b0)],
-                                                                 flows[i].cl(), OPEN_EDGE_CHECK_CL, 1.0);
+                                                                 flows[i].cl(), LIFT_CHECK_CL, 1.0);
         }
     }
     return misses;
@@ -266,7 +286,7 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
 
     const int total = static_cast<int>(sweep.size()) + 2;
     if (progress) progress(0, total, "Eppler翼型パネルを作成しています…");
-    const std::vector<bool> misses = open_edge_misses(name, coordinates, outline, sweep);
+    const std::vector<bool> misses = panel_misses(name, coordinates, outline, sweep);
 
     ep::Eppler engine_front(quiet_options(name));
     const Eigen::VectorXd ox = outline.col(0), oy = outline.col(1);
@@ -443,7 +463,7 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             if (panel_unreliable) {
                 line += std::string("  ") + kSlopeNote;
             } else if (misses_panels) {
-                line += std::string("  ") + kOpenEdgeNote;
+                line += std::string("  ") + kPanelNote;
             } else if (correction_failed) {
                 line += "  (局所速度が高すぎて圧縮性の補正ができない点があります。この値は信頼できません)";
             } else if (r && r->separated_at_transition) {
@@ -464,7 +484,7 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     if (withheld > 0) {
         log.push_back("パネル法の確認: " + std::to_string(withheld) +
                       " 個の迎角で C_L がパネル法の解と 2.5% 以上（|C_L| が 1 未満では 0.025 以上）異なるため、"
-                      "未収束として扱います（後縁の開きが翼弦の2%を超えています）。");
+                      "未収束として扱います。");
     }
     log.push_back("\n" + engine_front.report());
     for (size_t k = 0; k < log.size(); ++k) {

@@ -22,9 +22,9 @@
 // speed too high for it). An angle whose local
 // speed goes past the limit of the compressible pressure relation has no
 // result: its point keeps the angle, the other values empty, and is not
-// converged; the other angles of the run keep theirs. On a trailing edge open
-// wider than MAX_TE_GAP, a point whose incompressible lift misses the panel
-// check is not converged either, and the log says how many were withheld.
+// converged; the other angles of the run keep theirs. A point whose
+// incompressible lift misses the panel check (LIFT_CHECK_CL) is not
+// converged either, and the log says how many were withheld.
 #pragma once
 
 #include <Eigen/Core>
@@ -81,29 +81,32 @@ struct EpplerConfig {
 // few rows, no chord, or a leading edge among the first or last two rows.
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
 
-// The widest trailing-edge base, in chords, whose lift the run takes from the
-// panel method unchecked. The method joins the two trailing-edge points by a
-// gap panel whose singularity follows the directions in which the two
-// surfaces run into the base, so that a wider base makes the lift hang on how
-// its corners are cut. Against a panel solution that carries the flow off
-// the base along the bisector of the surfaces (XFOIL's, and the one of
-// qspec_panel) it gives 1.2 to 2.3 % more lift at 4 degrees on the clean
-// bases of 2 to 4 % of the chord in the catalogue and 3.8 % more on a square
-// one of 6 % (S4096). It misses by 4 % to a half where a surface runs into
-// the base at a slant or hooks down just before it, or a short tab ends a
-// surface (S9104BTE, 3 % base: CL 1.24 against 2.74), and by a tenth or more
-// on bases of 11 and 23 % with rounded corners, while one of 8.5 % (FX
-// 79-W-660A) is within 0.5 %. Every angle of a run on an outline whose first
-// and last points lie farther apart than this, unless the loop
-// closes_on_a_surface, is held against that panel solution on the input rows
-// and not shown when its lift misses by more than OPEN_EDGE_CHECK_CL.
-inline constexpr double MAX_TE_GAP = 0.02;
+// Every angle of a run is held against the panel solution of the smooth
+// contour through the input rows (qspec_panel, whose lift lies within 1 % of
+// XFOIL's on the catalogue's sections) and not shown when its incompressible
+// lift misses by more than LIFT_CHECK_CL of the panel lift (of a lift of 1
+// when the panel lift is smaller). With 81 points the method misses by more
+// on 111 of the 2174 catalogue files at some angle of -4, 0, 4, 8 and 12
+// degrees, 356 of their 10870 points; on 334 of them XFOIL's lift misses
+// the method's by more than 2.5 % as well, on 14 it does not (S9104, 0.4 % base: CL 3.35 at 4 degrees against XFOIL's 3.10; the NASA
+// SC(2)-06 and -07 series, 4 to 5 % too much; Eppler E 378 at 0 degrees,
+// 0.35 against 0.57). A trailing-edge base joined by the method's gap panel moves the lift
+// by 1.2 to 2.3 % at bases of 2 to 4 % of the chord and misses by 4 % to a
+// half where a surface runs into the base at a slant or hooks down, or a tab
+// ends a surface (S9104BTE, 3 % base: CL 1.24 against 2.74).
+inline constexpr double LIFT_CHECK_CL = 0.025;
 
-// The share of the panel lift (of a lift of 1 when the panel lift is
-// smaller) within which an open-edge point is shown: with 81 points the
-// method's lift at -4, 0, 4, 8 and 12 degrees lies within it on 96 % of the
-// 1309 closed sections of the catalogue.
-inline constexpr double OPEN_EDGE_CHECK_CL = 0.025;
+// The panel solution carries the flow off a closed trailing edge along the
+// bisector of its last panels, so a surface whose last row turns sharply
+// against its run over the last TIP_BASE chords steers it: on the FX 73-170,
+// 75-141, 75-193, 76-MP-140, 76-MP-160, 80-080 and AH 81-K-144 W-F files,
+// whose last upper segment turns by 28 to 48 degrees, its lift lies 2 to 12 %
+// above XFOIL's while the method's is within 2.5 % of it. Sections whose last
+// segment turns by more than MAX_TIP_TURN_DEG (where the panel lift is right
+// the turn is at most 21 degrees) are not held against it, nor loops that
+// close_on_a_surface.
+inline constexpr double TIP_BASE = 0.02;
+inline constexpr double MAX_TIP_TURN_DEG = 25.0;
 
 // What one run hands back.
 struct EpplerRun {

@@ -171,22 +171,28 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
     }
 }
 
-// Catalogue files as stored (repaired) with trailing-edge bases of 3 to 8.5 %
-// of the chord, inviscid at 4 degrees. Where the base is clean the lift is
-// shown and lies within 2.5 % of XFOIL's; where a surface hooks down into the
-// base (S9104BTE), a tab ends the upper surface (FX 77-W-270) or the base lies
-// along the chord (the damaged NACA 23021 file), the point is withheld with
-// the reason. XFOIL 6.99 by hand on the stored coordinates written with eight
-// decimals: LOAD, PPAR N 300, OPER, PACC, ALFA 0 4 8, the CL column of the
-// polar file (the withheld files: 2.7348, 1.1093 and 0.3882).
-TEST(EpplerAdapter, WideOpenTrailingEdgesAreHeldAgainstThePanelSolution) {
+// Catalogue files as stored (repaired), inviscid at 4 degrees, against
+// XFOIL 6.99 run by hand on the stored coordinates written with eight
+// decimals: LOAD, PPAR N 300, OPER, PACC, ALFA 0 4 8 (-4 0 4 8 12 for the
+// files with no base or one below 2 % of the chord), the CL column of the
+// polar file. A lift within 2.5 % of XFOIL's is shown; one that misses it is
+// withheld with the reason: where a surface hooks down into a wide base
+// (S9104BTE), a tab ends the upper surface (FX 77-W-270), the base lies along
+// the chord (the damaged NACA 23021 file), and on sections with a thin base
+// (S9104, 0.4 %; NASA SC(2)-0606) or none (E 378). FX 80-080 ends in a tip
+// that turns down by 35 degrees, on which the panel solution gives 0.978 and
+// the method XFOIL's lift: it is shown.
+TEST(EpplerAdapter, LiftIsHeldAgainstThePanelSolution) {
     struct Case {
         const char* file;
-        double xfoil_cl;  // NaN: withheld
+        double xfoil_cl;
+        bool shown;
     };
-    const double withheld = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{"hs1430.dat", 1.0785}, Case{"fx79w660a.dat", 0.8845}, Case{"s9104BTE.dat", withheld},
-                          Case{"fx77w270.dat", withheld}, Case{"naca23021.dat", withheld}}) {
+    for (const Case& c : {Case{"hs1430.dat", 1.0785, true}, Case{"fx79w660a.dat", 0.8845, true},
+                          Case{"naca4412.dat", 0.9903, true}, Case{"fx80080.dat", 0.8682, true},
+                          Case{"s9104BTE.dat", 2.7348, false}, Case{"fx77w270.dat", 1.1093, false},
+                          Case{"naca23021.dat", 0.3882, false}, Case{"s9104.dat", 3.1010, false},
+                          Case{"sc20606.dat", 0.7846, false}, Case{"e378.dat", 1.0220, false}}) {
         SCOPED_TRACE(c.file);
         HALVANE_NEED_AIRFOIL_DATA(c.file);
         const Eigen::MatrixX2d coords =
@@ -195,15 +201,15 @@ TEST(EpplerAdapter, WideOpenTrailingEdgesAreHeldAgainstThePanelSolution) {
         const ea::EpplerRun run = ea::run(c.file, coords, settings);
         ASSERT_EQ(run.result.points.size(), 1u);
         const halvane::TheoryPoint& p = run.result.points[0];
-        const bool noted = run.result.log.find("後縁の開いた翼型で、揚力がパネル法の解と合いません") != std::string::npos &&
+        const bool noted = run.result.log.find("(揚力がパネル法の解と合いません。この値は信頼できません)") != std::string::npos &&
                            run.result.log.find("パネル法の確認: 1 個の迎角で") != std::string::npos;
-        if (std::isnan(c.xfoil_cl)) {
-            EXPECT_FALSE(p.converged);
-            EXPECT_TRUE(noted);
+        const double miss = std::abs(p.values.at("CL").value() - c.xfoil_cl);
+        EXPECT_EQ(p.converged, c.shown);
+        EXPECT_EQ(noted, !c.shown);
+        if (c.shown) {
+            EXPECT_LT(miss, 0.025 * c.xfoil_cl);
         } else {
-            EXPECT_TRUE(p.converged);
-            EXPECT_FALSE(noted);
-            EXPECT_NEAR(p.values.at("CL").value(), c.xfoil_cl, 0.025 * c.xfoil_cl);
+            EXPECT_GT(miss, 0.025 * c.xfoil_cl);
         }
     }
 }
