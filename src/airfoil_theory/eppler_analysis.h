@@ -81,16 +81,16 @@ struct EpplerConfig {
 // few rows, no chord, or a leading edge among the first or last two rows.
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
 
-// Every angle of a run is held against the panel solution of the smooth
-// contour through the input rows (qspec_panel, whose lift lies within 1 % of
-// XFOIL's on the catalogue's sections) and not shown when its incompressible
-// lift misses by more than LIFT_CHECK_CL of the panel lift (of a lift of 1
-// when the panel lift is smaller). With 81 points the method misses by more
-// on 111 of the 2174 catalogue files at some angle of -4, 0, 4, 8 and 12
-// degrees, 356 of their 10870 points; on 334 of them XFOIL's lift misses
-// the method's by more than 2.5 % as well, on 14 it does not (S9104, 0.4 % base: CL 3.35 at 4 degrees against XFOIL's 3.10; the NASA
-// SC(2)-06 and -07 series, 4 to 5 % too much; Eppler E 378 at 0 degrees,
-// 0.35 against 0.57). A trailing-edge base joined by the method's gap panel moves the lift
+// Every angle of a run is held against the panel solution (qspec_panel) of
+// the smooth contour through the input rows and not shown when its
+// incompressible lift misses by more than LIFT_CHECK_CL of the panel lift (of
+// a lift of 1 when the panel lift is smaller). With 81 points the method
+// misses by more on 111 of the 2174 catalogue files at some angle of -4, 0,
+// 4, 8 and 12 degrees, 356 of their 10870 points; on 334 of them XFOIL's lift
+// misses the method's by more than 2.5 % as well, on 14 it does not (S9104,
+// 0.4 % base: CL 3.35 at 4 degrees against XFOIL's 3.10; the NASA SC(2)-06
+// and -07 series, 4 to 5 % too much; Eppler E 378 at 0 degrees, 0.35 against
+// 0.57). A trailing-edge base joined by the method's gap panel moves the lift
 // by 1.2 to 2.3 % at bases of 2 to 4 % of the chord and misses by 4 % to a
 // half where a surface runs into the base at a slant or hooks down, or a tab
 // ends a surface (S9104BTE, 3 % base: CL 1.24 against 2.74).
@@ -102,9 +102,9 @@ inline constexpr double LIFT_CHECK_CL = 0.025;
 // 75-141, 75-193, 76-MP-140, 76-MP-160, 80-080 and AH 81-K-144 W-F files,
 // whose last upper segment turns by 28 to 48 degrees, its lift lies 2 to 12 %
 // above XFOIL's while the method's is within 2.5 % of it. Sections whose last
-// segment turns by more than MAX_TIP_TURN_DEG (where the panel lift is right
-// the turn is at most 21 degrees) are not held against it, nor loops that
-// close_on_a_surface.
+// segment turns by more than MAX_TIP_TURN_DEG (on the files where the panel
+// lift lies within 1 % of XFOIL's it turns by at most 10 degrees) are not
+// held against it, nor loops that close_on_a_surface.
 inline constexpr double TIP_BASE = 0.02;
 inline constexpr double MAX_TIP_TURN_DEG = 25.0;
 
