@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/number_text.h"
+#include "propeller/larrabee.h"
 #include "propeller/section_model.h"
 
 namespace halvane::propeller_analysis {
@@ -191,6 +192,7 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     out.power = power;
     out.efficiency = propulsive_efficiency(thrust, v, power);
     out.note = propulsion_note(thrust, power);
+    if (blades <= larrabee::FEW_BLADES && out.efficiency > 0.0) out.note = FEW_BLADES_TIP_LOSS;
     out.iterations = 1;
     out.r = st.r;
     out.gamma = 0.5 * w.cwiseProduct(st.chord).cwiseProduct(cl);

@@ -76,6 +76,21 @@ struct QuickResult {
 inline constexpr const char* WINDMILLING = "風車状態です(気流がプロペラを回し、軸動力が負です)。推進効率はありません";
 inline constexpr const char* BRAKING = "推力が負です(プロペラが機体を減速させるブレーキ状態です)。推進効率はありません";
 
+// The note beside a propelling result of the local-circulation analysis on
+// at most larrabee::FEW_BLADES blades. Its blade-element momentum balance
+// with Prandtl's tip factor finds more thrust than the same blade gives in
+// Goldstein's rigid helical wake (which the vortex analysis meets within
+// 1.5 %), by the shares given, on the Larrabee blades of the three-method
+// engine at their design points, light loading ζ 0.02 to 0.06 to ζ 0.37 to
+// 0.91. With three blades the excess is 1.5 % or less at ζ 0.05 and grows
+// with the loading as well (6 % at λ 0.34, ζ 0.46; 14 % at λ 0.5, ζ 0.64).
+inline constexpr const char* FEW_BLADES_TIP_LOSS =
+    "ブレード数が2枚以下のため、Prandtl の翼端損失係数が Goldstein の循環を過大に見積もり、"
+    "この解析の推力は翼が実際に出す推力より大きくなります(揚力線の渦法解析に対し、2枚では λ 0.2 で 0〜3 %、"
+    "λ 0.34 で 1〜13 %、λ 0.5 で 3〜25 %。1枚では λ 0.2 で 1〜12 %、λ 0.34 で 4〜36 %、λ 0.5 で 10〜63 %。"
+    "小さい方は軽荷重 ζ 0.05 前後、大きい方は ζ 0.4〜0.9)。効率の過大は2枚で約 5 %、1枚で約 11 % までです。"
+    "推力は渦法で確かめてください。";
+
 // WINDMILLING for a power below -1e-9 W, BRAKING for a negative thrust with a
 // power above 1e-9 W, empty otherwise (a propelling blade, one that does not
 // turn).

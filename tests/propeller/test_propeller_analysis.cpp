@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -152,7 +153,10 @@ TEST(QuickPropellerAnalysis, AWindmillingOrBrakingBladeIsReportedAsSuch) {
     for (const char* key : {"local_circulation", "moriya"}) {
         for (const Case& c : cases) {
             const QuickResult r = calculate_method(key, spec, Conditions{c.velocity, 7000.0, 300.0, 1.225});
-            EXPECT_EQ(r.note, c.note) << key << " " << c.velocity;
+            // The propelling single blade carries the few-blades note of
+            // the local-circulation analysis instead.
+            const bool few_blades = *c.note == '\0' && std::string_view(key) == "local_circulation";
+            EXPECT_EQ(r.note, few_blades ? FEW_BLADES_TIP_LOSS : c.note) << key << " " << c.velocity;
             if (*c.note == '\0') {
                 EXPECT_GT(r.efficiency, 0.0) << key << " " << c.velocity;
             } else {
@@ -160,6 +164,19 @@ TEST(QuickPropellerAnalysis, AWindmillingOrBrakingBladeIsReportedAsSuch) {
                 EXPECT_EXACT(r.efficiency, 0.0);
             }
         }
+    }
+}
+
+// Prandtl's tip factor makes the local-circulation analysis overstate the
+// thrust of one and two blades; its propelling result says so, and that of
+// three or four blades does not.
+TEST(QuickPropellerAnalysis, TheLocalCirculationPassNotesItsTipFactorOnFewBlades) {
+    PropellerSpec spec = geometry::default_propeller_spec();
+    for (const int blades : {1, 2, 3, 4}) {
+        spec.n_blades = blades;
+        const QuickResult r = calculate_method("local_circulation", spec, Conditions{10.0, 7000.0, 300.0, 1.225});
+        ASSERT_GT(r.efficiency, 0.0) << blades;
+        EXPECT_EQ(r.note, blades <= 2 ? FEW_BLADES_TIP_LOSS : "") << blades;
     }
 }
 

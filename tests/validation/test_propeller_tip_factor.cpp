@@ -2,7 +2,8 @@
 // circulation of the optimum propeller, and the thrust that the vortex
 // lifting line and Moriya's method find on a design's blade against that of
 // the same blade in Goldstein's rigid helical wake (both references in
-// validation/propeller_references.h).
+// validation/propeller_references.h), and the thrust of the dock's quick
+// local-circulation analysis on such a blade against the same reference.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +12,12 @@
 
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/geometry.h"
 #include "propeller/larrabee.h"
 #include "propeller/moriya_propeller.h"
+#include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
+#include "propeller/section_model.h"
 #include "validation/propeller_references.h"
 #include "validation/validation.h"
 
@@ -21,6 +25,7 @@ namespace hv = halvane::validation;
 namespace ref = halvane::reference;
 namespace larrabee = halvane::larrabee;
 namespace quorvel = halvane::quorvel;
+using halvane::format_fixed;
 using halvane::format_g;
 
 // Two blades of the Larrabee dialog's design under light loading (Tc 0.02)
@@ -77,7 +82,19 @@ struct SamePolar {
     ref::Section reference;
     halvane::section_model::SectionPolar moriya;
 
-    SamePolar() {
+    SamePolar() { share(); }
+    // The given polar instead of the default section.
+    explicit SamePolar(const halvane::section_model::SectionPolar& p) {
+        section.dcl_dalpha = p.lift_slope;
+        section.zero_lift_deg = p.zero_lift * 180.0 / ref::PI;
+        section.max_cl = p.cl_max;
+        section.min_cl = p.cl_min;
+        section.min_cd = p.cd_min;
+        section.cl_at_min_cd = p.cl_at_cd_min;
+        section.dcd_dcl2 = p.dcd_dcl2;
+        share();
+    }
+    void share() {
         section.re_exp = 0.0;
         reference.lift_slope = moriya.lift_slope = section.dcl_dalpha;
         reference.zero_lift = moriya.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
@@ -192,5 +209,62 @@ TEST(PropellerTipFactor, DesignsAtTheHumanPoweredPointAgainstGoldsteinsWake) {
                           hv::ref(vortex_wake.thrust, GOLDSTEIN_WAKE), 0.01);
         VALIDATE_RELATIVE((hv::Case{"propeller", "vortex-method design (Harada)", name}), "power [W]", vortex.power,
                           hv::ref(vortex_wake.power, GOLDSTEIN_WAKE), 0.01);
+    }
+}
+
+// The dock's quick local-circulation analysis (blade-element momentum with
+// Prandtl's tip loss) of the blade of the three-method engine's Larrabee
+// design, taken into the propeller, against the same blade in Goldstein's
+// rigid wake: with one and two blades Prandtl's factor makes the analysis
+// find more thrust than the blade gives, and the result says so.
+TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsWake) {
+    namespace geometry = halvane::geometry;
+    namespace pa = halvane::propeller_analysis;
+    geometry::PropellerSpec spec;
+    spec.diameter_mm = 3000.0;
+    spec.camber_root = spec.camber_tip = 0.04;
+    // The propeller's built-in section of 4 % camber, in the design and the
+    // reference alike.
+    const SamePolar polar(halvane::section_model::blade_section(spec)(0.5, 1e6));
+    for (const int blades : {1, 2, 3}) {
+        for (const double lambda : {0.2, 0.34, 0.5}) for (const double load : {0.016, 0.3}) {
+            quorvel::QuorvelCondition c = human_powered(blades, 0.0);
+            c.uinf = lambda * c.omega() * c.radius;
+            c.power = load * c.rho * c.uinf * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+            const quorvel::QuorvelProp prop(c, polar.sections());
+            const quorvel::QuorvelResult design = prop.design_larrabee("power");
+            spec.n_blades = blades;
+            geometry::BladeDesign blade;
+            blade.r_m = design.r;
+            blade.chord_m = design.chord;
+            blade.beta_rad = design.theta;
+            spec.design = blade;
+            const pa::QuickResult quick = pa::local_circulation(spec, c);
+
+            ref::Blade b;
+            b.blades = blades;
+            b.hub = geometry::blade_root_radius_m(spec);
+            b.radius = spec.radius_mm() / 1000.0;
+            const double r0 = b.hub, radius = b.radius;
+            b.chord = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).chord; };
+            b.beta = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).beta; };
+            b.section = [&polar](double) { return polar.reference; };
+            const ref::Loads wake = ref::rigid_wake_analysis(b, c.uinf, c.omega(), c.rho);
+            const bool light = load < 0.1;
+            const std::string name = std::to_string(blades) + (blades == 1 ? " blade" : " blades") + ", λ " +
+                                     format_g(lambda, 2) + ", power " + format_g(load, 2) +
+                                     " ρV³πR² (ζ " + format_fixed(design.zeta, 2) + "), the Larrabee design's blade at its point";
+            // Past 2 %: one blade from λ 0.34 and two at λ 0.5 under light
+            // loading, both under heavy loading, three past ζ 0.4.
+            const bool out = light ? (blades == 1 && lambda > 0.3) || (blades == 2 && lambda > 0.4)
+                                   : blades <= 2 || lambda > 0.3;
+            const std::string miss = !out ? ""
+                                     : blades <= 2 ? "Prandtl's tip factor overstates Goldstein's circulation of one "
+                                                     "and two blades (the analysis says so beside its figures)"
+                                                   : "Prandtl's tip factor with three blades past the light-loading "
+                                                     "bound ζ 0.4";
+            VALIDATE_RELATIVE((hv::Case{"propeller", "local-circulation analysis (dock)", name}), "thrust [N]",
+                              quick.thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.02, miss);
+        }
     }
 }
