@@ -323,7 +323,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         const double lag = std::min(std::floor(tail_distance / v / dt), n);
         const auto index = static_cast<std::size_t>(std::max(0.0, n - 1.0 - lag));
         const double delayed = downwash_history[index];
-        if (position[1] > -0.1) {
+        if (h < TOUCHDOWN_HEIGHT_M) {
             touchdown = true;
             break;
         }
@@ -352,6 +352,17 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     for (double z : r.z_m) r.altitude_m.push_back(-z);
     r.distance_m = r.x_m.empty() ? 0.0 : r.x_m.back();
     r.duration_s = r.time_s.empty() ? 0.0 : r.time_s.back();
+    // The path crosses the touchdown height between the last two samples (the
+    // one before the last is still at or above it): the distance and time of
+    // the crossing, linear in the height between them, converge with the step
+    // where the last sample alone would move by up to a step's travel.
+    const std::size_t n = r.x_m.size();
+    if (touchdown && n >= 2) {
+        const double above = r.altitude_m[n - 2], below = r.altitude_m[n - 1];
+        const double share = (above - TOUCHDOWN_HEIGHT_M) / (above - below);
+        r.distance_m = r.x_m[n - 2] + share * (r.x_m[n - 1] - r.x_m[n - 2]);
+        r.duration_s = r.time_s[n - 2] + share * (r.time_s[n - 1] - r.time_s[n - 2]);
+    }
     r.touchdown = touchdown;
     r.stalled = stalled;
     for (const wing::SectionCase& c : model.cases)

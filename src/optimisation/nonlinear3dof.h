@@ -156,8 +156,11 @@ struct Nonlinear3DOFResult {
     std::vector<double> wing_cd;
     std::vector<double> tail_alpha_deg;
     std::vector<double> tail_cl;
-    double distance_m = 0.0;  // x of the last sample (not interpolated to the water)
-    double duration_s = 0.0;  // time of the last sample
+    // x and time where the path crosses TOUCHDOWN_HEIGHT_M, linear in the
+    // height between the last two samples; of the last sample without a
+    // touchdown or when the launch is already below that height.
+    double distance_m = 0.0;
+    double duration_s = 0.0;
     bool touchdown = false;
     bool stalled = false;  // some section cl above 1.55
     // The distance of the same glide at half the step, once check_step has
@@ -186,8 +189,12 @@ struct GlideSettings {
     std::function<bool()> is_cancelled;
 };
 
+// The height below which the glide has reached the water.
+inline constexpr double TOUCHDOWN_HEIGHT_M = 0.1;
+
 // Flies the glide from the launch height (at vel0 along the body axis and
-// pitch theta_deg0) to the first sample below 0.1 m or the time limit.
+// pitch theta_deg0) to the first sample below TOUCHDOWN_HEIGHT_M or the time
+// limit; the distance and time are those of the crossing of that height.
 // The tail sees the wing's downwash of the pass that lies |ltdash| / V
 // earlier. Throws InvalidValue for a step or viscosity that is not positive
 // and finite or a time limit or launch height that is not finite, Cancelled
@@ -203,7 +210,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
 
 // The share of the half-step glide's distance by which a glide's distance may
 // differ from it and still count as converged in the step: about twice what
-// RK4 and the touchdown sample leave on a sane glide at the coarsest steps the
+// RK4 and the downwash lag leave on a sane glide at the coarsest steps the
 // windows offer, far below the step error of a glide that has lost its motion.
 inline constexpr double STEP_DISTANCE_TOLERANCE = 0.02;
 

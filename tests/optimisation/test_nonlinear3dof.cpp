@@ -377,7 +377,7 @@ TEST(GlideResult, SummaryLines) {
 // The default glider on a synthetic glider polar, from 10 m at trim speed:
 // the touchdown distance interpolated to the water converges as the step is
 // halved (at least to first order: the downwash lag is quantised to whole
-// steps), and the recorded distance, the first sample below 0.1 m, lies
+// steps), and the recorded distance lies
 // within V dt of the path's crossing of 0.1 m.
 TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
@@ -404,6 +404,33 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const double fine = std::abs(distances[1] - distances[2]);
     EXPECT_LT(fine, coarse / 1.5);
     EXPECT_LT(fine, 0.05);
+}
+
+// A short glide at the windows' coarse steps: the point-mass glider at trim
+// from 1.5 m. A step travels several per cent of the distance, yet the
+// distance and time of touchdown agree with the same glide flown at a fine
+// step to within 0.5 %, and at any step with those at half the step.
+TEST(GlideRun, ShortGlideTouchdownHoldsAtCoarseSteps) {
+    PointMassGlide g;
+    const double cl = 0.8;
+    g.params.vel0 = std::sqrt(2.0 * g.params.mass * g.params.g / (g.params.rho * g.params.warea() * cl));
+    const auto fly = [&](double dt) {
+        Nonlinear3DOFModel m = g.model(cl, 0.04);
+        GlideSettings s;
+        s.launch_height_m = 1.5;
+        s.dt = dt;
+        const Nonlinear3DOFResult r = simulate(m, s);
+        EXPECT_TRUE(r.touchdown) << dt;
+        return r;
+    };
+    const Nonlinear3DOFResult reference = fly(0.001);
+    for (double dt : {0.2, 0.15, 0.1}) {
+        const Nonlinear3DOFResult coarse = fly(dt), half = fly(dt / 2.0);
+        ASSERT_GT(g.params.vel0 * dt, 0.02 * reference.distance_m);
+        EXPECT_NEAR(coarse.distance_m, reference.distance_m, 0.005 * reference.distance_m) << dt;
+        EXPECT_NEAR(coarse.duration_s, reference.duration_s, 0.005 * reference.duration_s) << dt;
+        EXPECT_NEAR(coarse.distance_m, half.distance_m, 0.005 * half.distance_m) << dt;
+    }
 }
 
 // A state that stops being finite ends the glide with an error and no distance; a wing whose
@@ -464,7 +491,7 @@ private:
 
 // Captured from the scheme before it was shared (every value printed with
 // %.17g): a glide of the reference record with its tail from 12 m to the
-// water; the stepping must give the same glide within 4 ULPs.
+// water; the stepping must give the same samples within 4 ULPs.
 TEST(GlideRun, GlideMatchesTheCapturedScheme) {
     flight::ZephrimParams params = flight::vr36_params();
     params.theta_deg0 = 2.0;
@@ -476,11 +503,14 @@ TEST(GlideRun, GlideMatchesTheCapturedScheme) {
     const Nonlinear3DOFResult r = simulate(m, s);
     ASSERT_TRUE(r.touchdown);
     const std::size_t last = r.x_m.size() - 1;
-    const std::vector<double> flown{r.distance_m,     r.duration_s,     r.x_m[last],  r.z_m[last],
+    const std::vector<double> flown{r.x_m[last],       r.time_s[last],   r.x_m[last],  r.z_m[last],
                                     r.pitch_deg[last], r.speed_mps[last], r.alpha_deg[last / 2], r.tail_cl[last / 2],
                                     static_cast<double>(r.x_m.size())};
     static constexpr double captured[] = {
         204.81202932324308, 26.159999999999531, 204.81202932324308, -0.093900308511811234, -0.87981654839267398,
         7.862617379905295, 2.4362242436228962, -0.19742233759576266, 1309.0};
     EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
+    // The touchdown lies between the last two samples.
+    EXPECT_GT(r.distance_m, r.x_m[last - 1]);
+    EXPECT_LT(r.distance_m, r.x_m[last]);
 }
