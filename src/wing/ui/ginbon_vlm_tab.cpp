@@ -22,7 +22,6 @@ namespace {
 using ginbon::GinbonOptions;
 using ginbon::GinbonResult;
 
-
 SpanLoadingTexts ginbon_texts() {
     SpanLoadingTexts t;
     t.caption = "VLM銀本";
