@@ -191,6 +191,35 @@ TEST(GlideValidation, NonlinearGlideOfAPointMass) {
                       1e-4);
 }
 
+// The touchdown of a short glide at the windows' coarse steps, against the
+// same glide converged under step refinement (dt 0.001 s): the crossing of
+// the touchdown height, not the first sample below it, is the distance.
+TEST(GlideValidation, TouchdownOfAShortGlideUnderStepRefinement) {
+    const double cl = 0.8, cd = 0.04;
+    flight::ZephrimParams params = optimisation::testing::point_mass_params();
+    params.vel0 = std::sqrt(2.0 * params.mass * params.g / (params.rho * params.warea() * cl));
+    aircraft::AircraftSpec airframe;
+    const auto fly = [&](double dt) {
+        optimisation::Nonlinear3DOFModel model(
+            params, airframe, std::make_unique<optimisation::testing::ConstantPolarWing>(cl, cd, params.warea()), {},
+            false);
+        optimisation::GlideSettings s;
+        s.launch_height_m = 1.5;
+        s.dt = dt;
+        return optimisation::simulate(model, s);
+    };
+    const optimisation::Nonlinear3DOFResult fine = fly(0.001);
+    for (const double dt : {0.2, 0.15, 0.1}) {
+        const optimisation::Nonlinear3DOFResult r = fly(dt);
+        const Case c{"glide", "Nonlinear 3-DOF glide",
+                     "point mass from 1.5 m at trim speed, C_L 0.8, C_D 0.04, dt " + format_g(dt) + " s"};
+        VALIDATE_RELATIVE(c, "touchdown distance [m]", r.distance_m, ref(fine.distance_m, "the same glide at dt 0.001 s"),
+                          0.005);
+        VALIDATE_RELATIVE(c, "touchdown time [s]", r.duration_s, ref(fine.duration_s, "the same glide at dt 0.001 s"),
+                          0.005);
+    }
+}
+
 // The glide's ground effect: the share of the free-air induced angle left at
 // height h, against an elliptic loading and its image 2h below it in the
 // Trefftz plane (1500 cosine points; 0.516 and 0.710 at h/b 0.1 and 0.2,
