@@ -262,7 +262,7 @@ double mean_aerodynamic_chord(const WingSections& s) {
 LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) {
     check_wake_length(o);
     LatticeSolution out;
-    out.edges = lattice::span_edges_from_breaks(s.y, o.n_span, o.span_spacing);
+    out.edges = lattice::span_edges_from_breaks(s.y, lattice::even_panel_count(o.n_span), o.span_spacing);
     const int n = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(n) + out.edges.tail(n));
     tick(o, 12, "U字渦を配置中…（" + std::to_string(n) + " パネル）");
@@ -331,7 +331,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
     LatticeSolution out;
     const int nx = std::max(o.n_chord, 1);
     const VectorXd xi_edges = make_edges(0.0, 1.0, nx, o.chord_spacing);
-    out.edges = lattice::span_edges_from_breaks(s.y, o.n_span, o.span_spacing);
+    out.edges = lattice::span_edges_from_breaks(s.y, lattice::even_panel_count(o.n_span), o.span_spacing);
     const int ny = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(ny) + out.edges.tail(ny));
     tick(o, 12, "渦輪を配置中…（" + std::to_string(nx * ny) + " パネル）");

@@ -103,7 +103,7 @@ struct LatticeOptions {
     double beta_deg = 0.0;
     double speed = 12.0;
     double rho = 1.225;
-    int n_span = 40;
+    int n_span = 40;  // over the whole span; an odd count runs as the next even one
     int n_chord = 6;
     std::string span_spacing = "cosine";
     std::string chord_spacing = "cosine";

@@ -31,6 +31,9 @@ inline constexpr double TREFFTZ_CORE = 1e-5;
 // about their middle one, with an even total, give mirror-image edges: each
 // half takes half the panels, shared as above among its own segments.
 Eigen::VectorXd span_edges_from_breaks(const Eigen::VectorXd& breaks, int n_span, const std::string& spacing = "cosine");
+// The count a lattice asked for n_span lays out over a symmetric wing's
+// breaks: one more when n_span is odd, so that each half takes half.
+inline int even_panel_count(int n_span) { return n_span % 2 != 0 ? n_span + 1 : n_span; }
 
 // A straight vortex segment from `start` to `end`.
 struct Segment {

@@ -61,7 +61,7 @@ std::shared_ptr<const WeissingerResult> analyze(const aircraft::AircraftSpec& ai
     weissinger::check_inputs(airframe, settings.alpha_deg, settings.speed, settings.rho, settings.zero_lift_deg,
                              settings.lift_curve_slope);
 
-    tick(25, "影響係数を計算中…（" + std::to_string(weissinger::even_panel_count(settings.n_panels)) + " パネル）");
+    tick(25, "影響係数を計算中…（" + std::to_string(lattice::even_panel_count(settings.n_panels)) + " パネル）");
     const Weissinger solver(wing, settings.n_panels, settings.spacing, settings.wake_length_spans);
 
     tick(65, "連立方程式を解いています…");

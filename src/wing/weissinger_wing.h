@@ -198,9 +198,6 @@ std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, c
 // with the panel count once the points are placed, before the influence
 // matrix is built (a progress step that may stop the run).
 using BeforeMatrix = std::function<void(Eigen::Index panels)>;
-// The count a lattice asked for n_panels lays out over its breaks: one more
-// when n_panels is odd.
-inline int even_panel_count(int n_panels) { return n_panels % 2 != 0 ? n_panels + 1 : n_panels; }
 template <class Wing>
 HorseshoeLattice horseshoe_lattice(const Wing& wing, int n_panels, const std::string& spacing,
                                    double wake_length_spans, const BeforeMatrix& before_matrix = {});
@@ -315,7 +312,7 @@ HorseshoeLattice horseshoe_lattice_from(Eigen::VectorXd edges, const Sections& a
 template <class Wing>
 HorseshoeLattice horseshoe_lattice(const Wing& wing, int n_panels, const std::string& spacing,
                                    double wake_length_spans, const BeforeMatrix& before_matrix) {
-    Eigen::VectorXd edges = lattice::span_edges_from_breaks(wing.breaks(), even_panel_count(n_panels), spacing);
+    Eigen::VectorXd edges = lattice::span_edges_from_breaks(wing.breaks(), lattice::even_panel_count(n_panels), spacing);
     const Eigen::Index n = edges.size() - 1;
     const Eigen::VectorXd middle = 0.5 * (edges.head(n) + edges.tail(n));
     const Sections at_edges = wing.evaluate(edges);

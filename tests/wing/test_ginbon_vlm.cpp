@@ -151,6 +151,23 @@ TEST(GinbonLattices, AgreeWithEachOtherWithKatzAndWithTheTrefftzPlane) {
     EXPECT_NEAR(horseshoe.cy, 0.0, 1e-12);
 }
 
+TEST(GinbonLattices, OddCountsLayOutBothHalvesAlike) {
+    // An odd count over the root break gave one half a strip more: 41 strips
+    // left the default wing's loading lopsided (a rolling moment without
+    // sideslip). Both lattices now run the next even count.
+    const aircraft::AircraftSpec spec;
+    for (const char* method : {HORSESHOE, RING}) {
+        GinbonOptions o;
+        o.method = method;
+        o.n_span = 41;
+        o.n_chord = 2;
+        const GinbonResult r = analyze(spec, o);
+        EXPECT_EQ(r.n_span, 42) << method;
+        EXPECT_TRUE(r.gamma_strip.isApprox(r.gamma_strip.reverse(), 1e-9)) << method;
+        EXPECT_NEAR(r.cl_roll, 0.0, 1e-12) << method;
+    }
+}
+
 TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     const aircraft::AircraftSpec spec;
     GinbonOptions o;

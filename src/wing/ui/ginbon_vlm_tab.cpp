@@ -120,7 +120,7 @@ public:
         beta_ = add_row(form, "横滑り角 β:", double_box(0.0, -20.0, 20.0, QStringLiteral(" °"), 2, 0.5));
         speed_ = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 0.5));
         rho_ = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
-        spanwise_ = add_row(form, "翼幅方向パネル数 Ny:", integer_box(40, 4, 120, 2));
+        spanwise_ = add_row(form, "翼幅方向パネル数 Ny:", even_integer_box(40, 4, 120, 2));
         chordwise_ = add_row(form, "コード方向パネル数 Nx:", integer_box(1, 1, 16));
         span_spacing_ = add_row(form, "翼幅方向の分割:", new QComboBox());
         span_spacing_->addItem(QStringLiteral("余弦(翼端寄せ)"), QStringLiteral("cosine"));

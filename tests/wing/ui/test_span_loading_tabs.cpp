@@ -26,6 +26,7 @@
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "wing/falkner_lifting_surface.h"
+#include "wing/ginbon_vlm.h"
 #include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
@@ -413,8 +414,9 @@ TEST(SpanLoadingTabs, OddCountBoxesHoldTheCountTheRunTakes) {
     // Multhopp's and Weissinger-L's stations, Schrenk's and Mutterperl's
     // samples and Lippisch's highest order are odd in the solvers: a typed
     // or set even count shows as the odd one above, the count the run takes.
-    // The linear Weissinger method's horseshoes are even (both halves alike):
-    // a typed or set odd count shows as the even one above.
+    // The linear Weissinger method's horseshoes and the textbook lattice's
+    // strips are even (both halves alike): a typed or set odd count shows as
+    // the even one above.
     struct Case {
         const char* method;
         const char* label;
@@ -438,6 +440,8 @@ TEST(SpanLoadingTabs, OddCountBoxesHoldTheCountTheRunTakes) {
          [](const SpanLoadingOutcome& o) {
              return static_cast<Eigen::Index>(o.record_as<weissinger_lifting_line::WeissingerResult>()->panels);
          }},
+        {"ginbon", "翼幅方向パネル数 Ny:",
+         [](const SpanLoadingOutcome& o) { return static_cast<Eigen::Index>(o.record_as<ginbon::GinbonResult>()->n_span); }},
     };
     for (const Case& c : cases) {
         HostedTab tab(c.method);
