@@ -11,6 +11,7 @@
 #include <set>
 
 #include "common/atomic_file.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -505,7 +506,10 @@ struct PointStrains {
     Eigen::Vector2d gamma;
 };
 
-std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
+// The strains at the points (ξ, η) of the product rule `rule` × `rule`.
+template <std::size_t N>
+std::vector<PointStrains> rule_point_strains(const ShellMesh& mesh, std::size_t eid, const VectorXd& U,
+                                             const std::array<double, N>& rule) {
     if (eid >= mesh.elements.size()) throw InvalidValue("Element " + std::to_string(eid) + " is outside the mesh.");
     if (U.size() != mesh.ndof) throw InvalidValue("The displacement vector does not match the mesh.");
     const ShellElement& el = mesh.elements[eid];
@@ -515,9 +519,9 @@ std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t
     const Eigen::Matrix<double, 40, 1> d = element_transform(frame.R) * ug;
     const AssumedMembraneShear shear(frame.loc);
     std::vector<PointStrains> out;
-    out.reserve(9);
-    for (double xi : GAUSS3) {
-        for (double eta : GAUSS3) {
+    out.reserve(N * N);
+    for (double xi : rule) {
+        for (double eta : rule) {
             const PointDerivatives p = local_derivatives(frame.loc, xi, eta);
             if (!(std::abs(p.detJ) > 0.0) || !std::isfinite(p.detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
             StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
@@ -526,6 +530,10 @@ std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t
         }
     }
     return out;
+}
+
+std::vector<PointStrains> gauss_point_strains(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
+    return rule_point_strains(mesh, eid, U, GAUSS3);
 }
 
 // The strains at (ξ, η) of the element, extrapolated from the Gauss points
@@ -552,6 +560,163 @@ std::vector<PointStrains> nodal_strains(const std::vector<PointStrains>& gauss) 
     std::vector<PointStrains> out;
     out.reserve(8);
     for (std::size_t a = 0; a < 8; ++a) out.push_back(extrapolated_strains(gauss, Q8_XI[a], Q8_ETA[a]));
+    return out;
+}
+
+// Strains recovered over patches of elements. Inside an element the strains
+// are one degree lower than the displacements, so under a distributed load,
+// whose moment is one degree higher again, an element reads its section low
+// at its ends and at the Gauss points next to them (a quadratic moment:
+// w·h²/12 at the nodes, w·h²/30 at the outer points), high in its middle.
+// At the 2×2 points the element's strains are as good as its displacements;
+// a quadratic fitted to them over the elements round a node follows the
+// section's own field. Round every node, the elements of one laminate whose
+// normals lie within 30° of the first one's form a patch; the strains at
+// their 2×2 points, turned into one tangent frame, are fitted by least
+// squares (quadratic along a direction only where the points stand in three
+// rows or more across it), and the fit is read at the nodes and the
+// centre of each element of the patch, back in the element's frame. An
+// element thus gets one reading from each patch it is in. A patch whose
+// points are no numbers or whose fit is not determined gives none.
+std::vector<std::vector<PointStrains>> patch_recovered_strains(const ShellMesh& mesh, const VectorXd& U) {
+    struct Sampled {
+        ElementCoordinates xyz;
+        ElementFrame frame;
+        std::vector<PointStrains> points;  // at the 2×2 points
+        std::vector<Vector3d> where;
+        bool finite = true;
+    };
+    const std::size_t count = mesh.elements.size();
+    std::vector<Sampled> sampled(count);
+    std::vector<std::vector<std::size_t>> at_node(static_cast<std::size_t>(mesh.node_count()));
+    for (std::size_t e = 0; e < count; ++e) {
+        Sampled& s = sampled[e];
+        const ShellElement& el = mesh.elements[e];
+        s.xyz = mesh.element_coordinates(el);
+        s.frame = element_frame(s.xyz);
+        s.points = rule_point_strains(mesh, e, U, GAUSS2);
+        for (const PointStrains& p : s.points) {
+            const Q8Values N = q8_shape(p.xi, p.eta);
+            Vector3d x = Vector3d::Zero();
+            for (int a = 0; a < 8; ++a) x += N[std::size_t(a)] * s.xyz.row(a).transpose();
+            s.where.push_back(x);
+            s.finite = s.finite && p.eps0.allFinite() && p.kappa.allFinite() && p.gamma.allFinite();
+        }
+        for (int n : el.nodes) {
+            auto& list = at_node[static_cast<std::size_t>(n)];
+            if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
+        }
+    }
+
+    // A symmetric in-plane tensor given as (xx, yy, engineering xy), taken
+    // through the 2×2 map Q: Q·T·Qᵀ.
+    const auto turn = [](const Eigen::Matrix2d& Q, const Vector3d& v) {
+        Eigen::Matrix2d T;
+        T << v[0], 0.5 * v[2], 0.5 * v[2], v[1];
+        const Eigen::Matrix2d R = Q * T * Q.transpose();
+        return Vector3d(R(0, 0), R(1, 1), 2.0 * R(0, 1));
+    };
+    // The number of rows the coordinates stand in: gaps wider than 0.15 of
+    // their extent part two rows.
+    const auto rows_of = [](std::vector<double> c) {
+        std::sort(c.begin(), c.end());
+        const double extent = c.back() - c.front();
+        if (!(extent > 0.0)) return 1;
+        int rows = 1;
+        for (std::size_t i = 1; i < c.size(); ++i)
+            if (c[i] - c[i - 1] > 0.15 * extent) ++rows;
+        return rows;
+    };
+    const double cos_limit = std::cos(std::numbers::pi / 6.0);
+
+    std::vector<std::vector<PointStrains>> out(count);
+    for (std::size_t n = 0; n < at_node.size(); ++n) {
+        std::vector<std::size_t> left = at_node[n];
+        while (!left.empty()) {
+            const Sampled& first = sampled[left.front()];
+            const std::string& id = mesh.elements[left.front()].laminate_id;
+            std::vector<std::size_t> patch, rest;
+            for (std::size_t e : left)
+                (mesh.elements[e].laminate_id == id && sampled[e].frame.R.row(2).dot(first.frame.R.row(2)) >= cos_limit
+                     ? patch
+                     : rest)
+                    .push_back(e);
+            left = std::move(rest);
+            if (!std::all_of(patch.begin(), patch.end(), [&](std::size_t e) { return sampled[e].finite; })) continue;
+
+            Vector3d normal = Vector3d::Zero();
+            for (std::size_t e : patch) normal += sampled[e].frame.R.row(2).transpose();
+            normal.normalize();
+            const Vector3d ex = first.frame.R.row(0).transpose();
+            const Vector3d px = (ex - ex.dot(normal) * normal).normalized(), py = normal.cross(px);
+            const Vector3d origin = mesh.nodes.row(Eigen::Index(n)).transpose();
+
+            std::vector<Eigen::Matrix2d> maps;  // element axes → patch axes
+            std::vector<double> xs, ys;
+            std::vector<Eigen::Matrix<double, 1, 8>> values;
+            for (std::size_t e : patch) {
+                const Matrix3& R = sampled[e].frame.R;
+                Eigen::Matrix2d Q;
+                Q << px.dot(R.row(0)), px.dot(R.row(1)), py.dot(R.row(0)), py.dot(R.row(1));
+                maps.push_back(Q);
+                for (std::size_t k = 0; k < sampled[e].points.size(); ++k) {
+                    const PointStrains& p = sampled[e].points[k];
+                    const Vector3d d = sampled[e].where[k] - origin;
+                    xs.push_back(d.dot(px));
+                    ys.push_back(d.dot(py));
+                    Eigen::Matrix<double, 1, 8> v;
+                    v << turn(Q, p.eps0).transpose(), turn(Q, p.kappa).transpose(), (Q * p.gamma).transpose();
+                    values.push_back(v);
+                }
+            }
+            double scale = 0.0;
+            for (std::size_t k = 0; k < xs.size(); ++k) scale = std::max({scale, std::abs(xs[k]), std::abs(ys[k])});
+            if (!(scale > 0.0)) continue;
+            const int along_x = rows_of(xs), along_y = rows_of(ys);
+            // xⁱ·yʲ up to the second degree in each direction the rows
+            // allow, without x²·y²: a bending strain linear through a web's
+            // depth and quadratic along the span is one of them.
+            const int deg_x = std::min(along_x - 1, 2), deg_y = std::min(along_y - 1, 2);
+            const auto basis = [&](double x, double y) {
+                x /= scale;
+                y /= scale;
+                std::vector<double> b;
+                for (int i = 0; i <= deg_x; ++i)
+                    for (int j = 0; j <= deg_y; ++j)
+                        if (i + j <= std::max(deg_x, deg_y) + 1) b.push_back(std::pow(x, i) * std::pow(y, j));
+                return b;
+            };
+            const auto terms = Eigen::Index(basis(0.0, 0.0).size());
+            const auto samples = Eigen::Index(xs.size());
+            if (samples < terms) continue;
+            Eigen::MatrixXd A(samples, terms), B(samples, 8);
+            for (Eigen::Index k = 0; k < samples; ++k) {
+                const auto b = basis(xs[std::size_t(k)], ys[std::size_t(k)]);
+                for (Eigen::Index j = 0; j < terms; ++j) A(k, j) = b[std::size_t(j)];
+                B.row(k) = values[std::size_t(k)];
+            }
+            const LeastSquares fit = least_squares(A, B, 1e-8);
+            if (fit.rank < terms || !fit.x.allFinite()) continue;
+
+            for (std::size_t i = 0; i < patch.size(); ++i) {
+                const Sampled& s = sampled[patch[i]];
+                const Eigen::Matrix2d back = maps[i].inverse();
+                for (double xi : {-1.0, 0.0, 1.0})
+                    for (double eta : {-1.0, 0.0, 1.0}) {
+                        const Q8Values N = q8_shape(xi, eta);
+                        Vector3d x = Vector3d::Zero();
+                        for (int a = 0; a < 8; ++a) x += N[std::size_t(a)] * s.xyz.row(a).transpose();
+                        const Vector3d d = x - origin;
+                        const auto b = basis(d.dot(px), d.dot(py));
+                        Eigen::Matrix<double, 1, 8> v = Eigen::Matrix<double, 1, 8>::Zero();
+                        for (Eigen::Index j = 0; j < terms; ++j) v += b[std::size_t(j)] * fit.x.row(j);
+                        out[patch[i]].push_back({xi, eta, turn(back, v.segment<3>(0).transpose()),
+                                                 turn(back, v.segment<3>(3).transpose()),
+                                                 back * v.segment<2>(6).transpose()});
+                    }
+            }
+        }
+    }
     return out;
 }
 
@@ -773,13 +938,18 @@ FailureSummary failure_scan(const ShellMesh& mesh, const VectorXd& U, const std:
     };
     // The Gauss points lie 0.11 of an element inside its edges, where a
     // clamped root carries the largest stresses: the edges are read too, at
-    // the nodes, so that a coarse mesh does not under-read the worst ply.
+    // the nodes, so that a coarse mesh does not under-read the worst ply;
+    // and the patch fits, which follow a moment that grows faster along an
+    // element than its strains can.
     for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
         const std::vector<PointStrains> gauss = gauss_point_strains(mesh, e, U);
         const Laminate& lam = mesh.laminate_of(mesh.elements[e]);
         scan(e, ply_records(lam, gauss));
         scan(e, ply_records(lam, nodal_strains(gauss)));
     }
+    const std::vector<std::vector<PointStrains>> recovered = patch_recovered_strains(mesh, U);
+    for (std::size_t e = 0; e < recovered.size(); ++e)
+        scan(e, ply_records(mesh.laminate_of(mesh.elements[e]), recovered[e]));
     if (fixed_nodes)
         for (const auto& [e, points] : held_edge_strains(mesh, U, *fixed_nodes, *reactions))
             scan(e, ply_records(mesh.laminate_of(mesh.elements[e]), points));

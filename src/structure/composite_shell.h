@@ -235,9 +235,11 @@ struct FailureSummary {
     HashinModes hashin_modes;  // of the record at hashin_location
 };
 // The largest Tsai–Wu and Hashin indices over every ply face, at the Gauss
-// points and at the element nodes (extrapolated from them), and where they
-// are; a NaN index (displacements that are no numbers) makes
-// the maximum NaN, so a diverged state never reads as a small index.
+// points, at the element nodes (extrapolated from them) and at the nodes and
+// centres of the elements as the strains fitted over the patches of
+// elements round each node give them, and where they are; a NaN index
+// (displacements that are no numbers) makes the maximum NaN, so a diverged
+// state never reads as a small index.
 FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U);
 // The same, and at the nodes of every edge whose three nodes are held (a
 // clamped root) the stresses the support reactions (K·U − F of the solution)

@@ -481,7 +481,41 @@ TEST(CompositeShellFailure, ClampedRootIsReadAtItsEdge) {
         const ShellElement& worst = mesh.elements[f.tsai_wu_location->element];
         EXPECT_NEAR(mesh.nodes(worst.nodes[0], 1), 0.0, 1e-12) << n << ": the worst ply is at the root";
     }
-    EXPECT_GT(std::log2(errors[0] / errors[1]), 1.8);
+    // Closing at second order, or already on it within the solution's
+    // round-off (the fits over the elements next to the root follow its
+    // quadratic moment).
+    EXPECT_LE(errors[1], std::max(errors[0] * std::pow(2.0, -1.8), 1e-6)) << errors[0] << ", " << errors[1];
+}
+
+TEST(CompositeShellFailure, MidSpanUnderAUniformLoadIsNotUnderRead) {
+    // A strip clamped at y = 0 under a uniform pressure p, its tip pulled
+    // back by half the load, p·b·L/2: no moment at the root, none at the
+    // tip, the largest at mid-span, where the shear vanishes: m = p·L²/8
+    // per width, σ = 6m/t², and with equal strengths X and ν = 0 the
+    // Tsai–Wu index there is (σ/X)². Inside an element the strain is linear,
+    // the moment quadratic: where mid-span falls inside an element, the
+    // element strains read it low at its Gauss points and its nodes alike
+    // (the index 7 % on three elements, 3 % on five).
+    const OrthotropicLamina iso = isotropic_without_poisson();
+    const double L = 1.0, b = 0.1, t = 2e-3, p = 1000.0;
+    const double mid = std::pow(6.0 * p * L * L / 8.0 / (t * t) / iso.Xt, 2);
+    for (int n : {2, 3, 4, 5}) {
+        const ShellMesh mesh = make_half_wing_skin(L, b, b, n, 1, Laminate({{iso, 0.0, t}}), "skin");
+        VectorXd F = mesh.pressure_load({{"skin", constant_pressure(p)}});
+        double total = 0.0;
+        for (Eigen::Index k = 0; k < mesh.node_count(); ++k) total += F[DOFS_PER_NODE * k + 2];
+        for (const ShellElement& el : mesh.elements)
+            for (int a = 0; a < 8; ++a) {
+                const int k = el.nodes[std::size_t(a)];
+                if (std::fabs(mesh.nodes(k, 1) - L) > 1e-12) continue;
+                // The quadratic edge's shares: 1/6 at its corners, 2/3 at its middle.
+                F[DOFS_PER_NODE * k + 2] -= 0.5 * total * (a % 2 == 1 ? 2.0 / 3.0 : 1.0 / 6.0);
+            }
+        const std::vector<int> root = root_nodes(mesh);
+        const StaticSolution sol = solve_static(mesh, F, root);
+        const FailureSummary f = max_failure_indices(mesh, sol.U, root, sol.reactions);
+        EXPECT_GE(f.max_tsai_wu, mid * (1.0 - 1e-6)) << n << " elements: " << f.max_tsai_wu / mid;
+    }
 }
 
 TEST(CompositeShellVtk, WritesQuadraticCellsAndRefusesBadInput) {

@@ -419,7 +419,9 @@ namespace {
 struct RectangularBox {
     double L = 3.0, b = 0.5, d = 0.12;
     ShellMesh mesh;
-    RectangularBox(const Laminate& skin, const Laminate& web, const Laminate& rib, int span, int across) {
+    RectangularBox(const Laminate& skin, const Laminate& web, const Laminate& rib, int span, int across,
+                   double width = 0.5)
+        : b(width) {
         std::vector<Eigen::Vector3d> nodes;
         std::vector<ShellElement> elements;
         const auto wall = [&](const std::string& name, int nv, const std::function<Eigen::Vector3d(double, double)>& f) {
@@ -704,4 +706,64 @@ TEST(StructureCompositeShell, RectangularCarbonBoxAgainstThinWalledTheory) {
             VALIDATE_AT_LEAST(c, "skin shear flow at mid-span / T/2A, smallest", bredt_lo, hv::ref(0.98, "Bredt–Batho"));
             VALIDATE_AT_MOST(c, "skin shear flow at mid-span / T/2A, largest", bredt_hi, hv::ref(1.02, "Bredt–Batho"), coarse);
         }
+}
+
+TEST(StructureCompositeShell, UniformlyLoadedBoxIsNotUnderReadAlongTheSpan) {
+    // The rectangular box made 0.12 m square (its skins' shear lag small),
+    // with isotropic walls of ν = 0 (strengths X alike), 2 mm thick, clamped
+    // at its root, under a uniform load w along its webs'
+    // top edges; alone, or with its tip held back by half of it (−w·L/2),
+    // which leaves no moment at the root and the largest, w·L²/8, at
+    // mid-span, where the shear vanishes. Beam theory: κ = M/EI with EI of
+    // the walls' mid-surfaces and the skins' own bending, the outer faces of
+    // the skins at (d + t)/2 carrying E·κ·(d + t)/2, and with ν = 0 the
+    // Tsai–Wu index there is (σ/X)². Inside an element the span-wise strain
+    // is linear and the moment quadratic, so the element strains read a
+    // section away from the clamp low; the largest index must not fall
+    // below the section's (on three and five elements along, where mid-span
+    // lies inside one, they read the index 5 % and 0.7 % low).
+    const OrthotropicLamina iso = isotropic_without_poisson();
+    const double t = 2e-3, w = 1500.0;
+    const Laminate wall({{iso, 0.0, t}});
+    const Matrix3d a = laminate_theory(iso, {0.0}, t).A.inverse();
+    struct Mesh {
+        int span, across;
+    };
+    for (const Mesh& mesh : {Mesh{2, 2}, Mesh{3, 2}, Mesh{4, 2}, Mesh{5, 2}, Mesh{8, 2}}) {
+        const RectangularBox box(wall, wall, wall, mesh.span, mesh.across, 0.12);
+        const double L = box.L, d = box.d;
+        const ThinWalled beam(box.b, d, a, a);
+        const double EI = beam.EI + 2.0 * iso.E1 * box.b * t * t * t / 12.0;
+        const Eigen::VectorXd uniform = box.edge_load(
+            {4, 5, 6}, [&](const ShellElement& el, const Eigen::Vector3d& p, const Eigen::Vector3d& q) {
+                const bool top = RectangularBox::is_web(el) && std::fabs(p.z() - d / 2) < 1e-9;
+                return Eigen::Vector3d(0, 0, top ? w / 2 * std::fabs(q.y() - p.y()) : 0.0);
+            });
+        const Eigen::VectorXd held_back = box.edge_load(
+            {2, 3, 4}, [&](const ShellElement& el, const Eigen::Vector3d& p, const Eigen::Vector3d& q) {
+                const bool tip = RectangularBox::is_web(el) && std::fabs(p.y() - L) < 1e-9;
+                return Eigen::Vector3d(0, 0, tip ? -w * L / 4 * (q.z() - p.z()) / d : 0.0);
+            });
+        const std::vector<int> root = root_nodes(box.mesh);
+        const ShellStaticSolver solver(box.mesh, root);
+        struct Load {
+            const char* name;
+            Eigen::VectorXd F;
+            double moment;
+            const char* where;
+        };
+        for (const Load& load : {Load{"uniform load", uniform, w * L * L / 2, "root, M = wL²/2"},
+                                 Load{"uniform load, tip held back by wL/2", uniform + held_back, w * L * L / 8,
+                                      "mid-span, M = wL²/8"}}) {
+            const StaticSolution sol = solver.solve(load.F);
+            const double stress = iso.E1 * load.moment / EI * (d + t) / 2;
+            const hv::Case c{"structure", "composite shell, rectangular box",
+                             "0.12 m square, isotropic 2 mm walls of ν = 0, " + std::to_string(mesh.span) + " × " +
+                                 std::to_string(mesh.across) + " skin elements, " + load.name};
+            VALIDATE_AT_LEAST(c, "largest Tsai–Wu index",
+                              max_failure_indices(box.mesh, sol.U, root, sol.reactions).max_tsai_wu,
+                              hv::ref(std::pow(stress / iso.Xt, 2),
+                                      std::string("beam theory at the ") + load.where + ", σ = E·M/EI·(d + t)/2"));
+        }
+    }
 }
