@@ -420,8 +420,8 @@ struct RectangularBox {
     double L = 3.0, b = 0.5, d = 0.12;
     ShellMesh mesh;
     RectangularBox(const Laminate& skin, const Laminate& web, const Laminate& rib, int span, int across,
-                   double width = 0.5)
-        : b(width) {
+                   double width = 0.5, double length = 3.0)
+        : L(length), b(width) {
         std::vector<Eigen::Vector3d> nodes;
         std::vector<ShellElement> elements;
         const auto wall = [&](const std::string& name, int nv, const std::function<Eigen::Vector3d(double, double)>& f) {
@@ -765,5 +765,50 @@ TEST(StructureCompositeShell, UniformlyLoadedBoxIsNotUnderReadAlongTheSpan) {
                               hv::ref(std::pow(stress / iso.Xt, 2),
                                       std::string("beam theory at the ") + load.where + ", σ = E·M/EI·(d + t)/2"));
         }
+    }
+}
+
+TEST(StructureCompositeShell, UnidirectionalSkinsShearFlowFadesToBredtAwayFromTheClamp) {
+    // The rectangular box of unidirectional skins, made 6 m long, twisted
+    // by a tip torque T as the Bredt shear flow round its tip. The clamp
+    // holds the skins' warping; soft in shear (E/G = 27), they carry that
+    // hold far along the span, so that 1.5 m out their shear flow still
+    // spreads from 0.92 to 1.02 of T/2A on 16 or 32 elements along, on a
+    // box 3 m long as on one 6 m long. By
+    // St Venant the hold fades with the distance from the clamp: 3 m out,
+    // six box widths, the flow is Bredt's on a coarse mesh and a refined one.
+    const CFRPSettings settings;
+    const OrthotropicLamina m = cfrp_material(settings);
+    const double t = settings.ply_mm * 1e-3, T = 1500.0, far = 3.0;
+    const std::vector<double> spar{45, -45, 0, 0, 0, 0, -45, 45}, qi{0, 45, -45, 90, 90, -45, 45, 0};
+    const std::vector<double> ud(8, 0.0);
+    const Matrix3d a_skin = laminate_theory(m, ud, t).A.inverse(), a_web = laminate_theory(m, spar, 1.25 * t).A.inverse();
+    struct Mesh {
+        int span, across;
+    };
+    for (const Mesh& mesh : {Mesh{16, 4}, Mesh{32, 8}}) {
+        const RectangularBox box(ply_stack(m, ud, t), ply_stack(m, spar, 1.25 * t), ply_stack(m, qi, 0.85 * t), mesh.span,
+                                 mesh.across, 0.5, 6.0);
+        const ThinWalled beam(box.b, box.d, a_skin, a_web);
+        const double L = box.L, b = box.b, h = L / mesh.span;
+        const Eigen::Vector3d centre(b / 2, L, 0.0);
+        const Eigen::VectorXd F = box.edge_load(
+            {2, 3, 4}, [&](const ShellElement&, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+                if (std::fabs(a.y() - L) > 1e-9) return Eigen::Vector3d::Zero().eval();
+                const Eigen::Vector3d along = Eigen::Vector3d::UnitY().cross(a - centre).dot(c - a) < 0 ? a - c : c - a;
+                return Eigen::Vector3d(T / (2 * beam.enclosed()) * along);
+            });
+        const StaticSolution sol = solve_static(box.mesh, F, root_nodes(box.mesh));
+        double lo = 1e300, hi = 0.0;
+        for (const SectionRow& row : section_rows(box, sol.U, T / (2 * beam.enclosed())))
+            if (std::fabs(row.y - far) < h / 2 + 1e-9) {
+                lo = std::min(lo, row.bredt_lo);
+                hi = std::max(hi, row.bredt_hi);
+            }
+        const hv::Case c{"structure", "composite shell, rectangular box",
+                         "unidirectional skins, 6 m long, " + std::to_string(mesh.span) + " × " +
+                             std::to_string(mesh.across) + " skin elements, tip torque"};
+        VALIDATE_AT_LEAST(c, "skin shear flow 3 m from the clamp / T/2A, smallest", lo, hv::ref(0.98, "Bredt–Batho"));
+        VALIDATE_AT_MOST(c, "skin shear flow 3 m from the clamp / T/2A, largest", hi, hv::ref(1.02, "Bredt–Batho"));
     }
 }
