@@ -456,6 +456,30 @@ struct RectangularBox {
         }
         return F;
     }
+    // A vertical tip force P shared by the webs, spread evenly down their
+    // depth.
+    Eigen::VectorXd tip_force(double P) const {
+        return edge_load({2, 3, 4}, [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+            const bool tip = is_web(el) && std::fabs(a.y() - L) < 1e-9;
+            return Eigen::Vector3d(0, 0, tip ? P / 2 * (c.z() - a.z()) / d : 0.0);
+        });
+    }
+    // A uniform vertical load w per length along the webs' top edges.
+    Eigen::VectorXd uniform_load(double w) const {
+        return edge_load({4, 5, 6}, [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+            const bool top = is_web(el) && std::fabs(a.z() - d / 2) < 1e-9;
+            return Eigen::Vector3d(0, 0, top ? w / 2 * std::fabs(c.y() - a.y()) : 0.0);
+        });
+    }
+    // A tip torque T as the Bredt shear flow T/(2·b·d) round the tip.
+    Eigen::VectorXd tip_torque(double T) const {
+        const Eigen::Vector3d centre(b / 2, L, 0.0);
+        return edge_load({2, 3, 4}, [&](const ShellElement&, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
+            if (std::fabs(a.y() - L) > 1e-9) return Eigen::Vector3d::Zero().eval();
+            const Eigen::Vector3d along = Eigen::Vector3d::UnitY().cross(a - centre).dot(c - a) < 0 ? a - c : c - a;
+            return Eigen::Vector3d(T / (2 * b * d) * along);
+        });
+    }
     // Mean vertical displacement of the web nodes at span station y.
     double web_deflection(const Eigen::VectorXd& U, double y, double x) const {
         double w = 0.0;
@@ -612,19 +636,11 @@ TEST(StructureCompositeShell, RectangularCarbonBoxAgainstThinWalledTheory) {
             };
             const std::vector<Bending> bending = {
                 {"tip force",
-                 box.edge_load({2, 3, 4},
-                               [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
-                                   const bool tip = RectangularBox::is_web(el) && std::fabs(a.y() - L) < 1e-9;
-                                   return Eigen::Vector3d(0, 0, tip ? P / 2 * (c.z() - a.z()) / d : 0.0);
-                               }),
+                 box.tip_force(P),
                  [&](double y) { return P * (L - y); }, [&](double) { return P; },
                  P * std::pow(L, 3) / (3 * beam.EI) + P * L * beam.shear_compliance()},
                 {"uniform load",
-                 box.edge_load({4, 5, 6},
-                               [&](const ShellElement& el, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
-                                   const bool top = RectangularBox::is_web(el) && std::fabs(a.z() - d / 2) < 1e-9;
-                                   return Eigen::Vector3d(0, 0, top ? w / 2 * std::fabs(c.y() - a.y()) : 0.0);
-                               }),
+                 box.uniform_load(w),
                  [&](double y) { return w * (L - y) * (L - y) / 2; }, [&](double y) { return w * (L - y); },
                  w * std::pow(L, 4) / (8 * beam.EI) + w * L * L / 2 * beam.shear_compliance()},
             };
@@ -677,14 +693,7 @@ TEST(StructureCompositeShell, RectangularCarbonBoxAgainstThinWalledTheory) {
                                   hv::ref(root_theory, "thin-walled beam at the root, laminate theory, Tsai–Wu"));
             }
 
-            const Eigen::Vector3d centre(b / 2, L, 0.0);
-            const Eigen::VectorXd Ft = box.edge_load(
-                {2, 3, 4}, [&](const ShellElement&, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
-                    if (std::fabs(a.y() - L) > 1e-9) return Eigen::Vector3d::Zero().eval();
-                    const Eigen::Vector3d along = Eigen::Vector3d::UnitY().cross(a - centre).dot(c - a) < 0 ? a - c : c - a;
-                    return Eigen::Vector3d(T / (2 * beam.enclosed()) * along);
-                });
-            const StaticSolution sol = solver.solve(Ft);
+            const StaticSolution sol = solver.solve(box.tip_torque(T));
             const hv::Case c{"structure", "composite shell, rectangular box", name + ", tip torque"};
             const auto twist = [&](double y) { return (box.web_deflection(sol.U, y, 0) - box.web_deflection(sol.U, y, b)) / b; };
             const std::string coarse = mesh.span < 4 ? "two elements along the span" : "";
@@ -734,16 +743,7 @@ TEST(StructureCompositeShell, UniformlyLoadedBoxIsNotUnderReadAlongTheSpan) {
         const double L = box.L, d = box.d;
         const ThinWalled beam(box.b, d, a, a);
         const double EI = beam.EI + 2.0 * iso.E1 * box.b * t * t * t / 12.0;
-        const Eigen::VectorXd uniform = box.edge_load(
-            {4, 5, 6}, [&](const ShellElement& el, const Eigen::Vector3d& p, const Eigen::Vector3d& q) {
-                const bool top = RectangularBox::is_web(el) && std::fabs(p.z() - d / 2) < 1e-9;
-                return Eigen::Vector3d(0, 0, top ? w / 2 * std::fabs(q.y() - p.y()) : 0.0);
-            });
-        const Eigen::VectorXd held_back = box.edge_load(
-            {2, 3, 4}, [&](const ShellElement& el, const Eigen::Vector3d& p, const Eigen::Vector3d& q) {
-                const bool tip = RectangularBox::is_web(el) && std::fabs(p.y() - L) < 1e-9;
-                return Eigen::Vector3d(0, 0, tip ? -w * L / 4 * (q.z() - p.z()) / d : 0.0);
-            });
+        const Eigen::VectorXd uniform = box.uniform_load(w), held_back = box.tip_force(-w * L / 2);
         const std::vector<int> root = root_nodes(box.mesh);
         const ShellStaticSolver solver(box.mesh, root);
         struct Load {
@@ -790,15 +790,8 @@ TEST(StructureCompositeShell, UnidirectionalSkinsShearFlowFadesToBredtAwayFromTh
         const RectangularBox box(ply_stack(m, ud, t), ply_stack(m, spar, 1.25 * t), ply_stack(m, qi, 0.85 * t), mesh.span,
                                  mesh.across, 0.5, 6.0);
         const ThinWalled beam(box.b, box.d, a_skin, a_web);
-        const double L = box.L, b = box.b, h = L / mesh.span;
-        const Eigen::Vector3d centre(b / 2, L, 0.0);
-        const Eigen::VectorXd F = box.edge_load(
-            {2, 3, 4}, [&](const ShellElement&, const Eigen::Vector3d& a, const Eigen::Vector3d& c) {
-                if (std::fabs(a.y() - L) > 1e-9) return Eigen::Vector3d::Zero().eval();
-                const Eigen::Vector3d along = Eigen::Vector3d::UnitY().cross(a - centre).dot(c - a) < 0 ? a - c : c - a;
-                return Eigen::Vector3d(T / (2 * beam.enclosed()) * along);
-            });
-        const StaticSolution sol = solve_static(box.mesh, F, root_nodes(box.mesh));
+        const double h = box.L / mesh.span;
+        const StaticSolution sol = solve_static(box.mesh, box.tip_torque(T), root_nodes(box.mesh));
         double lo = 1e300, hi = 0.0;
         for (const SectionRow& row : section_rows(box, sol.U, T / (2 * beam.enclosed())))
             if (std::fabs(row.y - far) < h / 2 + 1e-9) {
