@@ -565,9 +565,10 @@ std::vector<PointStrains> nodal_strains(const std::vector<PointStrains>& gauss) 
 
 // Strains recovered over patches of elements. Inside an element the strains
 // are one degree lower than the displacements, so under a distributed load,
-// whose moment is one degree higher again, an element reads its section low
-// at its ends and at the Gauss points next to them (a quadratic moment:
-// w·h²/12 at the nodes, w·h²/30 at the outer points), high in its middle.
+// whose moment is one degree higher again, an element misreads its sections:
+// a quadratic moment by w·h²/12 at its nodes and w·h²/30 at its outer Gauss
+// points one way, by w·h²/24 in its middle the other. Where the largest
+// moment of a span lies inside an element, every point of it reads low.
 // At the 2×2 points the element's strains are as good as its displacements;
 // a quadratic fitted to them over the elements round a node follows the
 // section's own field. Round every node, the elements of one laminate whose
