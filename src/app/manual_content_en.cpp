@@ -60,7 +60,7 @@ constexpr const char* INTORO = R"HTML(
 <p>Searches for the airfoil and planform with the longest distance, comparisons of lifting-line methods, and optimization of the flight path and the piloting run automatically.</p>
 <h2>How to read this manual</h2>
 <p>Use the buttons at the top of the manual window to change pages. Text in green is a link; click it to jump to that page or section. <b>&#9664; Back</b> and <b>Forward &#9654;</b> at the bottom retrace the pages you have seen. Web and mail links open in the system's browser or mail program.</p>
-<div class="note"><b>First steps</b><br>Press <kbd>Ctrl</kbd>+<kbd>5</kbd> for the glider simulator and <kbd>Space</kbd> to launch. Then switch to glider modeling with <kbd>Ctrl</kbd>+<kbd>3</kbd>, change the span, and fly again to see how the design affects the distance.</div>
+<div class="note"><b>First steps</b><br>Press <kbd>Ctrl</kbd>+<kbd>5</kbd> for the glider simulator and <kbd>Space</kbd> to launch. Then switch to glider modeling with <kbd>Ctrl</kbd>+<kbd>3</kbd>, change <b>Span:</b> in <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and press <b>OK</b>. Back in the simulator with <kbd>Ctrl</kbd>+<kbd>5</kbd>, the changed aircraft is ready: press <kbd>Space</kbd> to fly again and see how the design affects the distance.</div>
 )HTML";
 
 constexpr const char* SETUP = R"HTML(
@@ -107,25 +107,26 @@ constexpr const char* SETUP = R"HTML(
 constexpr const char* HOWTO = R"HTML(
 <p class="lead">Modes, menus, simulator controls, scene tree, and 3D editing</p>
 <h2>Seven modes</h2>
+<p>The main window works in seven modes, switched from the <b>Mode</b> menu or with these keys.</p>
 <table class="spec">
-<tr><th>Key</th><th>Mode</th></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>1</kbd></td><td>Airfoil analysis (2D airfoil database)</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>2</kbd></td><td>Propeller modeling</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>3</kbd></td><td>Glider modeling</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>4</kbd></td><td>Human-powered aircraft modeling (nose propeller)</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>5</kbd></td><td>Glider simulator at the lakeside swimming beach</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>6</kbd></td><td>Human-powered aircraft simulator</td></tr>
-<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>7</kbd></td><td>Venue walk-through</td></tr>
+<tr><th>Key</th><th>Mode</th><th>Content</th></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>1</kbd></td><td>Airfoil Analysis</td><td>2D airfoil database and airfoil analysis</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>2</kbd></td><td>Propeller Modeling</td><td>3D modeling and design of propellers</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>3</kbd></td><td>Glider Modeling</td><td>3D modeling and analysis of gliders</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>4</kbd></td><td>Human-Powered Aircraft Modeling</td><td>Modeling of a human-powered aircraft with a nose propeller</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>5</kbd></td><td>Glider Simulator</td><td>Fly a glider at the lakeside swimming beach</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>6</kbd></td><td>Human-Powered Aircraft Simulator</td><td>Pedal a human-powered aircraft into the air</td></tr>
+<tr><td class="k"><kbd>Ctrl</kbd>+<kbd>7</kbd></td><td>Beach Walk</td><td>Walk around the venue</td></tr>
 </table>
 <h2>Menu guide</h2>
 <ul>
 <li><b>File</b>: screenshot (<kbd>Ctrl</kbd>+<kbd>S</kbd>), panel coordinates as CSV, STL export, exit (<kbd>Ctrl</kbd>+<kbd>Q</kbd>).</li>
-<li><b>Edit / View</b>: propeller specifications (<kbd>Ctrl</kbd>+<kbd>E</kbd>), reset view (<kbd>Ctrl</kbd>+<kbd>R</kbd>), solid and wire-surface display (<kbd>Ctrl</kbd>+<kbd>W</kbd>), rotation animation (<kbd>Ctrl</kbd>+<kbd>Space</kbd>), standard views.</li>
+<li><b>Edit</b> / <b>View</b>: propeller specifications (<kbd>Ctrl</kbd>+<kbd>E</kbd>), reset view (<kbd>Ctrl</kbd>+<kbd>R</kbd>), solid and wire-surface display (<kbd>Ctrl</kbd>+<kbd>W</kbd>), rotation animation (<kbd>Ctrl</kbd>+<kbd>Space</kbd>), standard views.</li>
 <li><b>Aircraft</b>: specifications (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and dimension editing in plan, front and side views.</li>
-<li><b>Database</b>: the aircraft, propeller and flight-record panels, saving the current aircraft, and export and import of all data (<code>*.b2c</code>).</li>
-<li><b>Airfoil / Design / Coupled Analysis</b>: airfoil choice, propeller design, wing aerodynamics, structures and aeroelasticity.</li>
-<li><b>Simulator</b>: launch, load the modeled aircraft (<kbd>Ctrl</kbd>+<kbd>L</kbd>), return to the launch position, cameras, HUD items, clear records.</li>
-<li><b>Optimization / Auto Calculation</b>: flight-path and piloting optimization, airfoil searches, lifting-line comparison.</li>
+<li><b>Database</b>: the aircraft (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>A</kbd>), propeller (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>P</kbd>) and flight-record (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>F</kbd>) panels, saving the current aircraft (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>S</kbd>), and export and import of all data (<code>*.b2c</code>).</li>
+<li><b>Airfoil</b> / <b>Design</b> / <b>Coupled Analysis</b>: airfoil choice, propeller design, wing aerodynamics, structures and aeroelasticity.</li>
+<li><b>Simulator</b>: launch (<kbd>Space</kbd>), load the modeled aircraft (<kbd>Ctrl</kbd>+<kbd>L</kbd>), return to the launch position (<kbd>Backspace</kbd>), cameras, HUD items (<b>Simulator &rarr; HUD Display</b>), clear records.</li>
+<li><b>Optimization</b> / <b>Auto Calculation</b>: flight-path and piloting optimization, airfoil searches, lifting-line comparison.</li>
 <li><b>Settings</b>: rotation, background, status bar, specification information, library versions, and the interface language (<b>Language</b>).</li>
 <li><b>Help</b>: controls, this manual (<kbd>F1</kbd>), references, About Brisane＋Calvet version-0.05.</li>
 </ul>
@@ -178,16 +179,29 @@ constexpr const char* AIRFOIL = R"HTML(
 <h2 id="cp">View the Cp distribution</h2>
 <p>Select a result in the history to plot the pressure coefficient at each angle of attack, laid out like XFOIL's own plot with negative Cp upward. XFOIL results can overlay the viscous and inviscid Cp, the displacement thickness and the transition points.</p>
 <h2 id="csv">Export analysis data to CSV</h2>
-<p>One export writes three CSV files: the polar (CL, CD, CDp, CM and transition points per angle), the Cp distribution, and the boundary layer. The files are UTF-8 with a byte-order mark and begin with the analysis conditions.</p>
+<p>Select a result in the history and press <b>Export Analysis Data as CSV...</b>: one export writes three CSV files: the polar (CL, CD, CDp, CM and transition points per angle), the Cp distribution, and the boundary layer. The files are UTF-8 with a byte-order mark and begin with the analysis conditions.</p>
 <h2>Batch-analyze all airfoils</h2>
 <p><b>Batch-Analyze All Airfoils with Selected Engine...</b> analyzes the whole catalogue under one set of conditions: one XFOIL process per thread, or worker processes for the theoretical engines. At most half of the logical processors are used.</p>
 <div class="note"><b>One heavy job at a time</b><br>The all-airfoil batch, the genetic airfoil search and the genetic piloting optimization never run at the same time. Wait for the running one to end, or stop it, before starting another.</div>
 <h2 id="clean">Organize analysis data</h2>
 <p>Delete the selected result or all results of the current airfoil from the database; a confirmation appears first. Faulty coordinates can be normalized, de-rotated and re-paneled on import.</p>
 <h2>Inverse airfoil design</h2>
-<p>The inverse-design tab offers the Eppler, Sato and Lighthill methods. Designed airfoils can be saved as DAT files or registered in the database for analysis.</p>
+<p>The <b>Inverse Airfoil Design</b> tab offers three methods that make an airfoil from a velocity distribution; set the conditions and press <b>Calculate Inverse Design</b>.</p>
+<ul>
+<li><b>Eppler PROFIL (TRAPRO)</b>: conformal mapping from the design angle of each segment and the trailing-edge recovery.</li>
+<li><b>Sato Code (JP Version)</b> and <b>Sato Code (ENG Version)</b>: the airfoil that meets the specified velocity distribution exactly.</li>
+<li><b>Lighthill Code (R&amp;M 2112)</b>: the airfoil from the relations of two-dimensional aerodynamic design.</li>
+</ul>
+<p>Designed airfoils are saved as DAT files with <b>Save Designed Airfoil as DAT...</b> or registered in the database for analysis with <b>Register Designed Airfoil in DB</b>.</p>
 <h2 id="qspec">Qspec inverse design</h2>
-<p>The Qspec editor shows the airfoil and its surface-velocity distribution. Drag the target velocity curve with the mouse and press <b>Calculate Inverse Design</b>: a full inverse solution (conformal mapping) and a mixed inverse solution (panel method) are drawn. Keep the better one. Large changes can leave the trailing edge open; change the curve a little at a time.</p>
+<p>Select the starting airfoil and open the Qspec editor with <b>Design &rarr; Qspec Inverse Design (Cursor Editing)...</b> (<kbd>Ctrl</kbd>+<kbd>D</kbd>). It shows the surface-velocity distribution above and the airfoil below; the airfoil's velocity distribution is drawn as the target curve.</p>
+<ol>
+<li>Choose <b>Edit Qspec</b> and drag the target curve above with the mouse; <b>Blending Width</b> sets how far the points around the one you drag follow it.</li>
+<li>Under <b>Inverse Method</b> choose <b>Mixed Inverse (Panel Method, like QDES)</b> or <b>Full Inverse (Theodorsen Map, like MDES)</b>.</li>
+<li>Press <b>Make Airfoil (EXEC)</b> to draw the airfoil that method solves; <b>Undo One Step</b> goes back a step.</li>
+<li>Save the result with <b>Save as DAT...</b> or <b>Register in Database...</b>.</li>
+</ol>
+<p>Large changes can leave the trailing edge open; change the curve a little at a time.</p>
 <h2>Use an analyzed airfoil on an aircraft</h2>
 <p>In a modeling mode, <b>Use the Airfoil Selected in Airfoil Analysis...</b> assigns the selected airfoil to a propeller, wing or tail section.</p>
 )HTML";
@@ -213,19 +227,19 @@ constexpr const char* CONFIG = R"HTML(
 <tr><td class="k">Propeller database</td><td><code>propeller.db</code></td><td><kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>P</kbd></td></tr>
 <tr><td class="k">Flight record database</td><td><code>gliderSIM.db</code> / <code>hpaSIM.db</code></td><td><kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>F</kbd></td></tr>
 </table>
-<p>Save under a name with <b>Save as New</b>; select a row and use <b>Apply to GUI Aircraft</b> to load it. Saving under an existing name asks before overwriting; built-in rows cannot be deleted. <b>Export All Data... (*.b2c)</b> writes all analyses, airfoils, aircraft, propellers and flights into one file; importing it adds only what is missing.</p>
+<p>Save under a name with <b>Current Aircraft Save as New</b> in the aircraft database panel (<b>Save Current Propeller as New</b> in the propeller panel); select a row and use <b>&uarr;record data&larr;Apply to GUI Aircraft</b> to load it. Saving under an existing name asks before overwriting; built-in rows cannot be deleted. <b>Export All Data... (*.b2c)</b> writes all analyses, airfoils, aircraft, propellers and flights into one file; importing it adds only what is missing.</p>
 <h2>Fly the modeled aircraft in the simulator</h2>
-<p>Switch to a simulator mode (<kbd>Ctrl</kbd>+<kbd>5</kbd> or <kbd>Ctrl</kbd>+<kbd>6</kbd>) and press <kbd>Ctrl</kbd>+<kbd>L</kbd>, or use <b>Load Selected Aircraft into Flight Sim</b> in the database panel.</p>
+<p>Switch to a simulator mode (<kbd>Ctrl</kbd>+<kbd>5</kbd> or <kbd>Ctrl</kbd>+<kbd>6</kbd>) and press <kbd>Ctrl</kbd>+<kbd>L</kbd> to load the aircraft being modeled. An aircraft stored in a database is chosen in the <b>Glider Airframes</b> tab (<b>Human-Powered Airframes</b> in the human-powered simulator) of the flight record database panel and loaded with <b>Load the Selected Aircraft into the Model</b>.</p>
 )HTML";
 
 constexpr const char* AUTO = R"HTML(
 <p class="lead">Airfoil searches, lifting-line comparison, genetic algorithms, and parallel work</p>
 <h2>Automatic Calculation menu</h2>
-<p><b>Glider Sim + Maximum Distance Airfoil Calculation</b> flies a multi-panel wing with XFOIL section polars in a nonlinear longitudinal model to find the airfoil with the longest glide. <b>Automatic airfoil selection + maximum-distance search</b> preselects airfoils by root thickness and searches planform and airfoil combinations with a genetic algorithm, evaluating candidates in parallel worker processes and storing results in <code>autocalc.db</code>; it keeps running when its window is closed and reports progress in the status bar. <b>Lifting-line comparison</b> computes the span loading of one wing with twelve methods and compares them in linked graphs and tables.</p>
+<p><b>Glider Simulation + Maximum Distance Airfoil Calculation…</b> flies a multi-panel wing with XFOIL section polars in a nonlinear longitudinal model to find the airfoil with the longest glide. <b>Automatic Airfoil Selection + Maximum Distance Search (GA)…</b> preselects airfoils by root thickness and searches planform and airfoil combinations with a genetic algorithm, evaluating candidates in parallel worker processes and storing results in <code>autocalc.db</code>; it keeps running when its window is closed and reports progress in the status bar. <b>All Lifting-Line Methods + Comparison…</b> computes the span loading of one wing with twelve methods and compares them in linked graphs and tables.</p>
 <h2>Optimization menu</h2>
-<p><b>SCGRA2</b> finds the flight path of maximum distance from 10 m by the sequential conjugate gradient-restoration algorithm; <b>DCNLP</b> solves the same optimal-control problem by direct collocation and nonlinear programming.</p>
-<h3 id="ga">GA optimization of the piloting</h3>
-<p>A genetic algorithm flies the aircraft in a six-degree-of-freedom engine and searches for the control inputs (elevator, ailerons and rudder over time) that give the longest distance. Settings are the population size, the number of generations, the number of parallel workers (half the logical processors by default) and the flight engine.</p>
+<p><b>SCGRA2 — 10 m Flight Distance Optimization...</b> finds the flight path of maximum distance from 10 m by the sequential conjugate gradient-restoration algorithm; <b>DCNLP — 10 m Flight Distance Optimization...</b> solves the same optimal-control problem by direct collocation and nonlinear programming.</p>
+<h3 id="ga">GA Optimization — Glide Distance Maximization (ZIRI6)…</h3>
+<p>A genetic algorithm flies an aircraft of the aircraft database in the ZIRI6 six-degree-of-freedom model and searches for the pilot parameters (initial attitude, times of the pull-up and the bank, target path angle, PID gains) that give the longest distance. Settings include <b>Population</b> (candidates per generation), <b>Generations</b> and <b>Parallel processes</b> (candidates flown at once; by default the parallel limit, 4 on an 8-thread CPU).</p>
 <h2 id="parallel">Parallel calculation</h2>
 <p>The all-airfoil batch, the genetic airfoil search and the genetic piloting optimization use all cores. For n logical processors at most max(1, min(n &minus; 2, n / 2)) workers run, so that the windows and 3D views stay responsive: 4 workers on 8 threads, 2 on 4. Only one of these jobs runs at a time; when you try to start another, the program tells you which job runs and how to stop it. On exit, running jobs are confirmed and stopped before the program ends.</p>
 )HTML";

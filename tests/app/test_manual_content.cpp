@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "common/language.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "flight/scene_config.h"
 #include "app/manual_content.h"
 
 namespace halvane {
@@ -181,6 +184,29 @@ TEST(ManualPages, EnglishDocumentsAreEnglish) {
               "<link rel=\"stylesheet\" href=\"style.css\"></head><body>\n<h1>Usage</h1></body></html>");
     EXPECT_NE(manual_html_en().at("setup.html").find("<title>Setup and Startup</title>"), std::string::npos);
     EXPECT_NE(manual_html_en().at("faq.html").find("<h1>Frequently Asked Questions</h1>"), std::string::npos);
+}
+
+// The figures the pages quote from the program's defaults: the height of the
+// launch platform, the spacing of the distance buoys, and the parallel limit
+// on an 8- and a 4-thread processor (the piloting search's default).
+TEST(ManualPages, QuotedFiguresAreThoseOfTheProgram) {
+    const lake_scene::SceneConfig scene;
+    const std::string height = format_fixed(scene.deck_height_m(), 0) + " m";
+    const std::string buoys = format_fixed(scene.marker_interval_m(), 0) + " m";
+    const std::string eight = std::to_string(max_workers_for(8));
+    const std::string four = std::to_string(max_workers_for(4));
+    const std::string& howto = manual_html().at("howto.html");
+    const std::string& howto_en = manual_html_en().at("howto.html");
+    EXPECT_NE(howto.find("高さ " + height + " の発進台"), std::string::npos);
+    EXPECT_NE(howto.find(buoys + " ごとに距離ブイ"), std::string::npos);
+    EXPECT_NE(howto_en.find("the " + height + " platform"), std::string::npos);
+    EXPECT_NE(howto_en.find("every " + buoys), std::string::npos);
+    const std::string& automatic = manual_html().at("auto.html");
+    const std::string& automatic_en = manual_html_en().at("auto.html");
+    EXPECT_NE(automatic.find("8 スレッドの CPU なら " + eight + " つ、4 スレッドなら " + four + " つ"), std::string::npos);
+    EXPECT_NE(automatic.find("既定は並列の数の上限、8 スレッドの CPU なら " + eight + "）"), std::string::npos);
+    EXPECT_NE(automatic_en.find(eight + " workers on 8 threads, " + four + " on 4"), std::string::npos);
+    EXPECT_NE(automatic_en.find("by default the parallel limit, " + eight + " on an 8-thread CPU"), std::string::npos);
 }
 
 }  // namespace
