@@ -48,6 +48,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/qt_message_capture.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/propeller_view_access.h"
 #include "view3d/ui/background_dialog.h"
@@ -372,14 +373,11 @@ class LanguageTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        manager = LanguageManager::install(qApp);
+        language.emplace();
+        manager = language->manager;
     }
-    void TearDown() override {
-        manager->set_language("ja", false);
-        delete manager;
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-    }
+    void TearDown() override { language.reset(); }
+    std::optional<testing::InstalledLanguage> language;
     LanguageManager* manager = nullptr;
 };
 

@@ -12,7 +12,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/text_collector.h"
 
@@ -62,6 +63,13 @@ const std::set<QString> NOT_WINDOW_TEXTS = {
 };
 
 // ------------------------------------------------------------ manual side
+
+// Every match of `pattern` in `text`, in order.
+std::vector<QRegularExpressionMatch> matches(const QRegularExpression& pattern, const QString& text) {
+    std::vector<QRegularExpressionMatch> out;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) out.push_back(it.next());
+    return out;
+}
 
 QString plain(QString html) {
     html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
@@ -100,20 +108,19 @@ std::vector<Named> names_in(const ManualPages& pages) {
         };
         // Bold names, but not the title that opens a note or warning box.
         static const QRegularExpression bold(QStringLiteral("(<div class=\"(?:note|warn)\">)?<b>(.*?)</b>"));
-        for (auto it = bold.globalMatch(page); it.hasNext();) {
-            const auto m = it.next();
+        for (const auto& m : matches(bold, page)) {
             if (m.captured(1).isEmpty()) take(m.captured(2));
         }
         static const QRegularExpression quoted(QStringLiteral("「(.*?)」"));
-        for (auto it = quoted.globalMatch(page); it.hasNext();) take(it.next().captured(1));
+        for (const auto& m : matches(quoted, page)) take(m.captured(1));
         // The headings of a section on menus name their menus or entries
         // ("・翼型(I)・設計(G)", "・揚力線理論群全計算＋比較…").
         static const QRegularExpression section(QStringLiteral("<h2>([^<]*メニュー[^<]*)</h2>(.*?)(?=<h2>|$)"),
                                                 QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression heading(QStringLiteral("<h3[^>]*>・(.*?)</h3>"));
-        for (auto s = section.globalMatch(page); s.hasNext();) {
-            for (auto h = heading.globalMatch(s.next().captured(2)); h.hasNext();) {
-                for (const QString& menu : h.next().captured(1).split(QStringLiteral("・"))) take(menu);
+        for (const auto& s : matches(section, page)) {
+            for (const auto& h : matches(heading, s.captured(2))) {
+                for (const QString& menu : h.captured(1).split(QStringLiteral("・"))) take(menu);
             }
         }
     }
@@ -124,23 +131,15 @@ std::vector<Named> names_in(const ManualPages& pages) {
 QStringList keys_in(const QString& html) {
     QStringList out;
     static const QRegularExpression combo(QStringLiteral("<kbd>[^<]+</kbd>(?:\\+<kbd>[^<]+</kbd>)*"));
-    for (auto it = combo.globalMatch(html); it.hasNext();) out << plain(it.next().captured(0));
+    for (const auto& m : matches(combo, html)) out << plain(m.captured(0));
     return out;
 }
 
-// One row of the mode table: its keys and the mode they switch to.
-struct ModeRow {
-    QString keys;
-    QString mode;
-};
-
-std::vector<ModeRow> mode_rows(const QString& html) {
-    std::vector<ModeRow> out;
+// The rows of the mode table: the keys of each and the mode they switch to.
+std::map<QString, QString> mode_rows(const QString& html) {
+    std::map<QString, QString> out;
     static const QRegularExpression row(QStringLiteral("<tr><td class=\"k\">((?:<kbd>[^<]*</kbd>\\+?)+)</td><td>(.*?)</td>"));
-    for (auto it = row.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        out.push_back({plain(m.captured(1)), plain(m.captured(2))});
-    }
+    for (const auto& m : matches(row, html)) out[plain(m.captured(1))] = plain(m.captured(2));
     return out;
 }
 
@@ -161,14 +160,12 @@ std::vector<GuideItem> menu_guide(const QString& html) {
         if (start < 0) continue;
         const qsizetype end = html.indexOf(QStringLiteral("<h2>"), start + 1);
         const QString section = html.mid(start, end < 0 ? -1 : end - start);
-        for (auto it = heading.globalMatch(section); it.hasNext();) {
-            const auto m = it.next();
+        for (const auto& m : matches(heading, section)) {
             out.push_back({plain(m.captured(1)).split(QStringLiteral("・")), m.captured(2)});
         }
-        for (auto it = item.globalMatch(section); it.hasNext();) {
-            const auto m = it.next();
+        for (const auto& m : matches(item, section)) {
             GuideItem guide{{}, m.captured(2)};
-            for (auto b = bold.globalMatch(m.captured(1)); b.hasNext();) guide.menus << plain(b.next().captured(1));
+            for (const auto& b : matches(bold, m.captured(1))) guide.menus << plain(b.captured(1));
             out.push_back(guide);
         }
     }
@@ -353,18 +350,16 @@ protected:
     void SetUp() override {
         testing::WiredApplication::SetUp();
         catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 40));
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        manager = LanguageManager::install(qApp);
+        language.emplace();
     }
     void TearDown() override {
-        manager->set_language("ja", false);
-        delete manager;
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        window.reset();
+        language.reset();
         testing::WiredApplication::TearDown();
     }
     // The interface in one language, read once per test.
     void read(const char* language) {
-        manager->set_language(language, false);
+        this->language->manager->set_language(language, false);
         window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
         read_interface(*window, ui);
     }
@@ -373,7 +368,7 @@ protected:
     }
 
     testing::ScopedCatalogue catalogue;
-    LanguageManager* manager = nullptr;
+    std::optional<testing::InstalledLanguage> language;
     std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
     Interface ui;
 };
@@ -412,14 +407,14 @@ TEST_P(ManualNamesIn, TheModeTableAndTheMenuGuideGiveTheEntriesShortcuts) {
     const char* language = GetParam();
     read(language);
     const QString howto = QString::fromStdString(pages(language).at("howto.html"));
-    const std::vector<ModeRow> rows = mode_rows(howto);
+    const std::map<QString, QString> rows = mode_rows(howto);
     EXPECT_EQ(rows.size(), 7u);
-    for (const ModeRow& row : rows) {
+    for (const auto& [keys, mode] : rows) {
         bool found = false;
         for (const auto& [shown, key] : ui.mode_shortcuts) {
-            if (key == QKeySequence(row.keys)) found = names(row.mode, shown);
+            if (key == QKeySequence(keys)) found = names(mode, shown);
         }
-        EXPECT_TRUE(found) << row.keys.toStdString() << " " << row.mode.toStdString();
+        EXPECT_TRUE(found) << keys.toStdString() << " " << mode.toStdString();
     }
     const std::vector<GuideItem> guide = menu_guide(howto);
     EXPECT_GE(guide.size(), 9u);
