@@ -288,7 +288,7 @@ constexpr const char* FAQ = R"HTML(
 <p>Yes: choose the airfoil of each panel while editing in plan view.</p>
 <h2>Simulator</h2>
 <h3>The aircraft stalls right after launch</h3>
-<p>Do not pull the nose up too far. When the stall warning appears, press Down or S.</p>
+<p>Pulling the nose up too far right after launch stalls the aircraft. When <b>STALL WARNING: angle of attack is too high</b> appears, lower the nose with Down or S.</p>
 <h3>The human-powered aircraft touches the water early</h3>
 <p>Adjust the pedal power with Z and X; too much power tires the pilot quickly.</p>
 <h2>Automatic calculation and optimization</h2>

@@ -35,6 +35,8 @@
 #include "app/wired_application_fixture.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "flight/sim_hud_text.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
@@ -47,7 +49,7 @@ using WindowAccess = HalvaneMainWindowTestAccess;
 
 // Names the manual sets in quotes or bold that are deliberately no text of a
 // window: emphasis of its own words, a section of the manual itself, and what
-// is shown before any window exists or only painted into the 3-D view.
+// is shown before any window exists.
 const std::set<QString> NOT_WINDOW_TEXTS = {
     // emphasis
     QStringLiteral("滑空距離競技のシミュレータ"), QStringLiteral("glide-distance competition simulator"),
@@ -58,8 +60,6 @@ const std::set<QString> NOT_WINDOW_TEXTS = {
     QStringLiteral("座標系"),
     // the splash screen's message, up before the windows are built
     QStringLiteral("ソフトウェア起動中..."),
-    // a line of the simulator's heads-up display, painted into its view
-    QStringLiteral("失速注意"),
 };
 
 // ------------------------------------------------------------ manual side
@@ -236,8 +236,9 @@ struct MenuTree {
 };
 
 // Everything the application shows in the language set now: the main
-// window in every mode with every tab, its docks and its status bar's job
-// panels (shown while a job runs), and the manual window.
+// window in every mode with every tab, its docks, its status bar's job
+// panels (shown while a job runs) and the simulator's stall warning, the
+// windows the manual walks through, and the manual window.
 struct Interface {
     testing::TextCollector texts;
     MenuTree menus;
@@ -300,6 +301,17 @@ void read_interface(HalvaneMainWindow& window, Interface& ui) {
             if (bar == window.menuBar() || bar->isVisibleTo(&window)) ui.menus.add(bar);
         }
     }
+    // The state line the simulator's heads-up display paints while the
+    // aircraft flies close to the stall.
+    flight::FlightModel& flying = window.sim_widget.simulator->model;
+    const auto state = flying.state;
+    const double alpha = flying.alpha_deg;
+    flying.state = flight::FlightModel::FLYING;
+    flying.alpha_deg = flying.spec.alpha_stall_deg() - 1.0;
+    ui.texts.add(QStringLiteral("heads-up display"),
+                 LanguageManager::compose(QString::fromStdString(flight::flight_status_line(flying, {}))));
+    flying.state = state;
+    flying.alpha_deg = alpha;
     for (QPushButton* button : window.statusBar()->findChildren<QPushButton*>()) {
         ui.texts.add(QStringLiteral("status bar"), button->text());
     }
