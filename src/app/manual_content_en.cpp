@@ -177,7 +177,7 @@ constexpr const char* AIRFOIL = R"HTML(
 <h2>Analyze one airfoil</h2>
 <p>Select an airfoil, choose the engine, press <b>Analyze Single Airfoil</b>, and give the Reynolds number, Mach number and the angle-of-attack range. Results stay in the analysis history; results for the same airfoil and conditions are reused from the database.</p>
 <h2 id="cp">View the Cp distribution</h2>
-<p>Select a result in the history to plot the pressure coefficient at each angle of attack, laid out like XFOIL's own plot with negative Cp upward. XFOIL results can overlay the viscous and inviscid Cp, the displacement thickness and the transition points.</p>
+<p>Select a result in the history and press <b>Cp Distribution</b> on that engine's page (<b>XFOIL</b> and so on) to plot the pressure coefficient at the angle chosen under <b>Angle:</b>, laid out like XFOIL's own plot with negative Cp upward. XFOIL results can overlay the inviscid Cp (<b>Inviscid Cp</b>) and the displacement thickness (<b>Displacement δ*</b>), and show the transition points.</p>
 <h2 id="csv">Export analysis data to CSV</h2>
 <p>Select a result in the history and press <b>Export Analysis Data as CSV...</b>: one export writes three CSV files: the polar (CL, CD, CDp, CM and transition points per angle), the Cp distribution, and the boundary layer. The files are UTF-8 with a byte-order mark and begin with the analysis conditions.</p>
 <h2>Batch-analyze all airfoils</h2>
@@ -282,7 +282,7 @@ constexpr const char* FAQ = R"HTML(
 <h3>Some angles do not converge</h3>
 <p>Near the stall or at low Reynolds numbers XFOIL may not converge; such points are left out. Smaller angle steps help.</p>
 <h3>Where is the Cp distribution?</h3>
-<p>Select a result in the analysis history and open the Cp tab. Results can also be exported as CSV.</p>
+<p>Select a result in the analysis history and press <b>Cp Distribution</b> on that engine's page. Results can also be exported as CSV.</p>
 <h2>Aircraft design</h2>
 <h3>Can each wing panel have its own airfoil?</h3>
 <p>Yes: choose the airfoil of each panel while editing in plan view.</p>

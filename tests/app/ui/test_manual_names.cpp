@@ -27,6 +27,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_view.h"
+#include "airfoil/ui/solver_polar_page.h"
 #include "app/manual_content.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/manual_dialog.h"
@@ -300,6 +301,12 @@ void read_interface(HalvaneMainWindow& window, Interface& ui) {
         for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {
             if (bar == window.menuBar() || bar->isVisibleTo(&window)) ui.menus.add(bar);
         }
+    }
+    // Each engine page with its Cp plot in front (its last graph button),
+    // which brings the plot's own options.
+    for (auto* engine : window.findChildren<airfoil_database_main::SolverPolarPage*>()) {
+        engine->buttons.back()->click();
+        read_unshown(ui.texts, engine, QStringLiteral("Cp plot"));
     }
     // The state line the simulator's heads-up display paints while the
     // aircraft flies close to the stall.
