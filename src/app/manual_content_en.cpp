@@ -211,7 +211,15 @@ constexpr const char* CONFIG = R"HTML(
 <h2>Two ways to edit</h2>
 <p>Change the aircraft either by entering numbers in the <b>specifications dialog</b> or by dragging <b>dimension lines</b> on the drawings of the 3D view. The 3D model is rebuilt at once either way.</p>
 <h2>Aircraft specifications dialog</h2>
-<p>Open it with <kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>. It holds the wing (span, chords, dihedral, break, sweep, washout, thickness and camber), the fuselage (length, radius, nose share, wing position, canopy), the tail and tail boom, the flight data (mass, parasite drag, span efficiency, trim and maximum lift coefficients, launch speed, zero-lift angle) and the configuration (conventional or hang glider, nose propeller).</p>
+<p>Open it with <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>). The shape of the aircraft is in the left column, the flight values in the right one.</p>
+<table class="spec">
+<tr><td class="k">Wing</td><td><b>Span</b>, <b>Root Chord</b>, <b>Tip Chord</b>, <b>Dihedral (Inner Wing)</b>, <b>Dihedral (Outer Wing)</b>, <b>Break Point (Semispan Ratio)</b>, <b>Sweep (Quarter Chord)</b>, <b>Washout (Tip)</b>, <b>Thickness Ratio t/c</b>, <b>Camber Ratio</b></td></tr>
+<tr><td class="k">Fuselage</td><td><b>Fuselage Length</b>, <b>Fuselage Radius</b></td></tr>
+<tr><td class="k">Tail</td><td><b>Horizontal Tail Span</b>, <b>Horizontal Tail Chord</b>, <b>Vertical Tail Height</b></td></tr>
+<tr><td class="k">Nose propeller</td><td><b>Propeller Diameter</b> (human-powered aircraft with a nose propeller only)</td></tr>
+<tr><td class="k">Flight data</td><td><b>Flight Mass (Aircraft + Pilot)</b>, <b>Parasite Drag Coefficient CD0</b>, <b>Oswald Efficiency e</b>, <b>Trim Lift Coefficient CL</b>, <b>Maximum Lift Coefficient CLmax</b>, <b>Minimum Lift Coefficient CLmin</b>, <b>Launch Speed</b>, <b>Zero-Lift Angle of Attack</b></td></tr>
+</table>
+<p>Values the dialog does not hold, such as the nose share and the canopy, are changed from the rows of the modeling tree. The fuselage sections and the wing mounting position are edited in the side view below.</p>
 <h2>Edit dimensions in plan view</h2>
 <p><kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>D</kbd> shows the top view with dimension lines. The wing can have up to four planform panels, each with its own airfoil from the catalogue.</p>
 <h2>Edit dimensions in front view</h2>

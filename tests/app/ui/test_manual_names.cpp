@@ -177,7 +177,7 @@ std::vector<GuideItem> menu_guide(const QString& html) {
 
 // The forms a shown text may be named by: as it stands, with mnemonic marks
 // taken out, without its menu mnemonic "(X)", and without a trailing
-// ellipsis.
+// ellipsis or colon.
 QStringList forms_of(const QString& shown) {
     QString text = shown;
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -190,6 +190,8 @@ QStringList forms_of(const QString& shown) {
     for (const QString& dots : {QStringLiteral("..."), QStringLiteral("…")}) {
         if (text.endsWith(dots)) forms << text.left(text.size() - dots.size());
     }
+    // A field's label is named without its colon.
+    if (text.endsWith(QLatin1Char(':'))) forms << text.chopped(1);
     return forms;
 }
 
@@ -339,9 +341,11 @@ void read_interface(HalvaneMainWindow& window, Interface& ui) {
     // The windows the manual walks through: the aircraft specifications,
     // the Qspec editor over a selected
     // catalogue airfoil and the piloting optimisation.
-    window.set_mode(AppMode::GliderModel);
-    EXPECT_TRUE(testing::read_modal(ui.texts, QStringLiteral("specifications"),
-                                    [&] { WindowAccess::aircraft_model_actions(window).front()->trigger(); }));
+    for (AppMode model : {AppMode::GliderModel, AppMode::HpaModel}) {
+        window.set_mode(model);
+        EXPECT_TRUE(testing::read_modal(ui.texts, QStringLiteral("specifications"),
+                                        [&] { WindowAccess::aircraft_model_actions(window).front()->trigger(); }));
+    }
     window.set_mode(AppMode::Airfoil);
     auto* page = qobject_cast<airfoil_view::AirfoilAnalysisView*>(window.airfoil_page.widget);
     ASSERT_NE(page, nullptr);
