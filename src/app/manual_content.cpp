@@ -349,7 +349,7 @@ constexpr const char* AIRFOIL = R"HTML(<!DOCTYPE html>
 <div class="warn"><b>注意</b><br>速度分布を大きく変えすぎると、後縁が閉じない翼型になります。少しずつ変えて確かめてください。</div>
 
 <h2>解析した翼型を機体に使う</h2>
-<p>モデリングのモードで「airfoil解析で選択中の翼型を使う...」を選ぶと、翼型解析で選んでいる翼型を、プロペラ・主翼・尾翼の断面として使えます。詳しくは <a href="config.html">機体データの編集</a> を見てください。</p>
+<p>モデリングのモードで <b>翼型(I) → airfoil解析で選択中の翼型を使う...</b>（<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>F</kbd>）を選ぶと、翼型解析で選んでいる翼型を、プロペラ・主翼・尾翼の断面として使えます。詳しくは <a href="config.html">機体データの編集</a> を見てください。</p>
 </div>
 </body>
 </html>

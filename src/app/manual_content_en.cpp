@@ -203,7 +203,7 @@ constexpr const char* AIRFOIL = R"HTML(
 </ol>
 <p>Large changes can leave the trailing edge open; change the curve a little at a time.</p>
 <h2>Use an analyzed airfoil on an aircraft</h2>
-<p>In a modeling mode, <b>Use the Airfoil Selected in Airfoil Analysis...</b> assigns the selected airfoil to a propeller, wing or tail section.</p>
+<p>In a modeling mode, <b>Airfoil &rarr; Use the Airfoil Selected in Airfoil Analysis...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>F</kbd>) assigns the selected airfoil to a propeller, wing or tail section.</p>
 )HTML";
 
 constexpr const char* CONFIG = R"HTML(
