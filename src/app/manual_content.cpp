@@ -75,7 +75,7 @@ constexpr const char* INTORO = R"HTML(<!DOCTYPE html>
 <tr><td class="k"><a href="faq.html">FAQ</a></td><td>よくある質問と答え</td></tr>
 <tr><td class="k"><a href="reserve.html">サポート・その他</a></td><td>連絡先、著作権・免責、参考文献、謝辞</td></tr>
 </table>
-<div class="note"><b>はじめての方へ</b><br>まず <kbd>Ctrl</kbd>+<kbd>5</kbd> でグライダー シミュレータに切り替え、<kbd>Space</kbd> で発進してみてください。次に <kbd>Ctrl</kbd>+<kbd>3</kbd> でグライダー モデリングに移り、<b>機体(A) → 機体諸元を編集...</b>（<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>）の「翼幅:」を変えて「OK」を押します。もう一度 <kbd>Ctrl</kbd>+<kbd>5</kbd> でシミュレータに戻ると、変えた機体で飛べます。<kbd>Space</kbd> で飛ばすと、設計と飛距離の関係がつかめます。</div>
+<div class="note"><b>はじめての方へ</b><br>まず <kbd>Ctrl</kbd>+<kbd>5</kbd> でグライダー シミュレータに切り替え、<kbd>Space</kbd> で発進してみてください。次に <kbd>Ctrl</kbd>+<kbd>3</kbd> でグライダー モデリングに移り、<b>機体(A) → 機体諸元を編集...</b>（<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>）の「翼幅」を変えて「OK」を押します。もう一度 <kbd>Ctrl</kbd>+<kbd>5</kbd> でシミュレータに戻ると、変えた機体で飛べます。<kbd>Space</kbd> で飛ばすと、設計と飛距離の関係がつかめます。</div>
 </div>
 </body>
 </html>

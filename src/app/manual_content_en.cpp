@@ -60,7 +60,7 @@ constexpr const char* INTORO = R"HTML(
 <p>Searches for the airfoil and planform with the longest distance, comparisons of lifting-line methods, and optimization of the flight path and the piloting run automatically.</p>
 <h2>How to read this manual</h2>
 <p>Use the buttons at the top of the manual window to change pages. Text in green is a link; click it to jump to that page or section. <b>&#9664; Back</b> and <b>Forward &#9654;</b> at the bottom retrace the pages you have seen. Web and mail links open in the system's browser or mail program.</p>
-<div class="note"><b>First steps</b><br>Press <kbd>Ctrl</kbd>+<kbd>5</kbd> for the glider simulator and <kbd>Space</kbd> to launch. Then switch to glider modeling with <kbd>Ctrl</kbd>+<kbd>3</kbd>, change <b>Span:</b> in <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and press <b>OK</b>. Back in the simulator with <kbd>Ctrl</kbd>+<kbd>5</kbd>, the changed aircraft is ready: press <kbd>Space</kbd> to fly again and see how the design affects the distance.</div>
+<div class="note"><b>First steps</b><br>Press <kbd>Ctrl</kbd>+<kbd>5</kbd> for the glider simulator and <kbd>Space</kbd> to launch. Then switch to glider modeling with <kbd>Ctrl</kbd>+<kbd>3</kbd>, change <b>Span</b> in <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and press <b>OK</b>. Back in the simulator with <kbd>Ctrl</kbd>+<kbd>5</kbd>, the changed aircraft is ready: press <kbd>Space</kbd> to fly again and see how the design affects the distance.</div>
 )HTML";
 
 constexpr const char* SETUP = R"HTML(
