@@ -287,6 +287,27 @@ void read_unshown(testing::TextCollector& texts, QWidget* top, const QString& wh
     }
 }
 
+// The shortcuts of the window's entries, of its mode entries and of the
+// entries under each menu of its menu bar.
+void read_entries(HalvaneMainWindow& window, Interface& ui) {
+    QShowEvent shown;
+    LanguageManager::of_application()->eventFilter(&window, &shown);
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty()) ui.shortcuts.push_back(action->shortcut());
+    }
+    for (const auto& [mode, action] : WindowAccess::mode_actions(window)) {
+        ui.mode_shortcuts[action->text()] = action->shortcut();
+    }
+    for (QAction* top : window.menuBar()->actions()) {
+        if (!top->menu()) continue;
+        MenuTree under;
+        under.walk(top, {});
+        for (const auto& [path, action] : under.entries) {
+            if (!action->shortcut().isEmpty()) ui.menu_shortcuts.emplace_back(top->text(), action->shortcut());
+        }
+    }
+}
+
 void read_interface(HalvaneMainWindow& window, Interface& ui) {
     for (AppMode mode : ALL_MODES) window.build_view(mode);
     const auto& modes = *WindowAccess::mode_widgets(window);
@@ -324,20 +345,7 @@ void read_interface(HalvaneMainWindow& window, Interface& ui) {
     for (QPushButton* button : window.statusBar()->findChildren<QPushButton*>()) {
         ui.texts.add(QStringLiteral("status bar"), button->text());
     }
-    for (QAction* action : window.findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty()) ui.shortcuts.push_back(action->shortcut());
-    }
-    for (const auto& [mode, action] : WindowAccess::mode_actions(window)) {
-        ui.mode_shortcuts[action->text()] = action->shortcut();
-    }
-    for (QAction* top : window.menuBar()->actions()) {
-        if (!top->menu()) continue;
-        MenuTree under;
-        under.walk(top, {});
-        for (const auto& [path, action] : under.entries) {
-            if (!action->shortcut().isEmpty()) ui.menu_shortcuts.emplace_back(top->text(), action->shortcut());
-        }
-    }
+    read_entries(window, ui);
     // The windows the manual walks through: the aircraft specifications,
     // the Qspec editor over a selected
     // catalogue airfoil and the piloting optimisation.
@@ -380,11 +388,15 @@ protected:
         language.reset();
         testing::WiredApplication::TearDown();
     }
-    // The interface in one language, read once per test.
-    void read(const char* language) {
+    // The interface in one language: the whole of it, or only its entries.
+    void read(const char* language, bool whole) {
         this->language->manager->set_language(language, false);
         window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
-        read_interface(*window, ui);
+        if (whole) {
+            read_interface(*window, ui);
+        } else {
+            read_entries(*window, ui);
+        }
     }
     const ManualPages& pages(const char* language) const {
         return std::string_view(language) == "ja" ? manual_html() : manual_html_en();
@@ -400,7 +412,7 @@ class ManualNamesIn : public ManualNames, public ::testing::WithParamInterface<c
 
 TEST_P(ManualNamesIn, EveryNamedControlIsShownAndEveryKeyIsAShortcut) {
     const char* language = GetParam();
-    read(language);
+    read(language, true);
     int checked = 0;
     for (const Named& named : names_in(pages(language))) {
         const QString joined = named.path.join(QStringLiteral(" → "));
@@ -428,7 +440,7 @@ TEST_P(ManualNamesIn, EveryNamedControlIsShownAndEveryKeyIsAShortcut) {
 
 TEST_P(ManualNamesIn, TheModeTableAndTheMenuGuideGiveTheEntriesShortcuts) {
     const char* language = GetParam();
-    read(language);
+    read(language, false);
     const QString howto = QString::fromStdString(pages(language).at("howto.html"));
     const std::map<QString, QString> rows = mode_rows(howto);
     EXPECT_EQ(rows.size(), 7u);
