@@ -7,8 +7,10 @@
 #include <tuple>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 #include "common/runge_kutta.h"
 #include "flight/engine_support.h"
 #include "flight/flight_model.h"
@@ -317,12 +319,13 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
                               "t = " + format_fixed(t, 2) + " s  x = " + format_fixed(position[0], 1) + " m  h = " +
                                   format_fixed(h, 2) + " m");
         downwash_history.push_back(2.0 * d.wing_cl / (std::numbers::pi * aspect));
-        // The lag in passes, bounded by the history in floating point first:
-        // at tiny speeds it exceeds any integer type.
-        const double n = static_cast<double>(downwash_history.size());
-        const double lag = std::min(std::floor(tail_distance / v / dt), n);
-        const auto index = static_cast<std::size_t>(std::max(0.0, n - 1.0 - lag));
-        const double delayed = downwash_history[index];
+        // The tail holds one downwash over the step: the one that left the
+        // wing tail_distance / v before the step's middle, linear in time
+        // between the two passes around that instant. A lag that is no whole
+        // number of steps is not rounded to one, and where the lag spans at
+        // least half a step the held value is the step's mean to second order.
+        const double delayed =
+            interp(t + 0.5 * dt - tail_distance / v, eigen_view(r.time_s), eigen_view(downwash_history));
         if (h < TOUCHDOWN_HEIGHT_M) {
             touchdown = true;
             break;

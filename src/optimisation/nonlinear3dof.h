@@ -195,8 +195,10 @@ inline constexpr double TOUCHDOWN_HEIGHT_M = 0.1;
 // Flies the glide from the launch height (at vel0 along the body axis and
 // pitch theta_deg0) to the first sample below TOUCHDOWN_HEIGHT_M or the time
 // limit; the distance and time are those of the crossing of that height.
-// The tail sees the wing's downwash of the pass that lies |ltdash| / V
-// earlier. Throws InvalidValue for a step or viscosity that is not positive
+// Over each step the tail sees the wing's downwash of |ltdash| / V before
+// the step's middle, linear in time between the passes around that instant
+// (the launch's before the first, the latest pass's when the lag is shorter
+// than half a step). Throws InvalidValue for a step or viscosity that is not positive
 // and finite or a time limit or launch height that is not finite, Cancelled
 // ("非線形3DOFの計算を停止しました") on a stop, Error when the state stops
 // being finite or holds more energy (height, speed and pitching motion) than

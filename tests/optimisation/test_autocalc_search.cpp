@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
@@ -295,8 +297,9 @@ TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
 }
 
 // The half-step check of a design's glide. The step-sensitive design, drawn
-// from the window's ranges, glides about 10 % too far at 0.15 s; the sane one
-// is the example design at the default step. Each distance is held against
+// from the window's ranges, glides about 9 % too far at 0.5 s; the sane ones
+// are the example design at the default step and a design drawn from the
+// same ranges at the window's coarse steps. Each distance is held against
 // the same glide at a step of 0.005 s, flown here.
 class AutocalcStepCheck : public ::testing::Test {
 protected:
@@ -314,12 +317,12 @@ protected:
     }
 
     const PolarLibrary library = library_of({1, 2, 4, 5, 7, 12, 30});
-    const Genome sensitive{{2, 1, 4, 4}, {1.394, 1.242, 1.088, 0.959, 0.874}, 3.88, 1.53, 2.03, 6.07, 0.651};
+    const Genome sensitive{{5, 1, 1, 12}, {1.193, 0.792, 0.536, 0.377, 0.35}, 4.06, 6.71, 2.08, 1.05, 0.755};
 };
 
 TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
     SearchSpec spec;
-    spec.dt = 0.15;
+    spec.dt = 0.5;
     const double truth = reference(spec, sensitive);
     const EvaluationRecord record = evaluate_genome(spec, sensitive, library);
     ASSERT_TRUE(record.ok) << record.error;
@@ -352,7 +355,7 @@ TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
     const std::string note = rows.front().text("notes");
     EXPECT_NE(note.find(format_fixed(f.distance_m, 2) + " m"), std::string::npos) << note;
     EXPECT_NE(note.find(format_fixed(*f.half_step_distance_m, 2) + " m"), std::string::npos) << note;
-    EXPECT_NE(note.find("0.075 s"), std::string::npos) << note;
+    EXPECT_NE(note.find("0.25 s"), std::string::npos) << note;
     set_current_language(LANG_EN);
     const std::string shown = tr(note);
     set_current_language(LANG_JA);
@@ -360,14 +363,22 @@ TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
     EXPECT_NE(shown.find("not converged"), std::string::npos) << shown;
 }
 
-TEST_F(AutocalcStepCheck, ASaneGlideAtTheDefaultStepIsUnaffected) {
-    const SearchSpec spec;
-    const double truth = reference(spec, example_genome());
-    const EvaluationRecord record = evaluate_genome(spec, example_genome(), library);
-    ASSERT_TRUE(record.ok) << record.error;
-    EXPECT_FALSE(record.flight->half_step_distance_m);
-    EXPECT_EXACT(record.distance_or_zero(), record.flight->distance_m);
-    EXPECT_NEAR(record.flight->distance_m, truth, optimisation::STEP_DISTANCE_TOLERANCE * truth);
+// The drawn design's tail sees its downwash 0.63 s late at the launch speed:
+// a lag of 4.2 steps at 0.15 s and 6.3 at 0.1 s, which whole steps would
+// round down.
+TEST_F(AutocalcStepCheck, ASaneGlideIsUnaffected) {
+    const Genome drawn{{2, 1, 4, 4}, {1.394, 1.242, 1.088, 0.959, 0.874}, 3.88, 1.53, 2.03, 6.07, 0.651};
+    const std::vector<std::pair<Genome, double>> glides{{example_genome(), SearchSpec{}.dt}, {drawn, 0.15}, {drawn, 0.1}};
+    for (const auto& [genome, dt] : glides) {
+        SearchSpec spec;
+        spec.dt = dt;
+        const double truth = reference(spec, genome);
+        const EvaluationRecord record = evaluate_genome(spec, genome, library);
+        ASSERT_TRUE(record.ok) << record.error;
+        EXPECT_FALSE(record.flight->half_step_distance_m) << dt;
+        EXPECT_EXACT(record.distance_or_zero(), record.flight->distance_m);
+        EXPECT_NEAR(record.flight->distance_m, truth, optimisation::STEP_DISTANCE_TOLERANCE * truth) << dt;
+    }
 }
 
 TEST(AutocalcEvaluation, JobFormsRoundTrip) {

@@ -376,9 +376,9 @@ TEST(GlideResult, SummaryLines) {
 
 // The default glider on a synthetic glider polar, from 10 m at trim speed:
 // the touchdown distance interpolated to the water converges as the step is
-// halved (at least to first order: the downwash lag is quantised to whole
-// steps), and the recorded distance lies
-// within V dt of the path's crossing of 0.1 m.
+// halved from the windows' coarse steps (below 0.04 s the differences are a
+// millimetre or two, the wing iteration's own scatter), and the recorded
+// distance lies within V dt of the path's crossing of 0.1 m.
 TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
@@ -386,7 +386,7 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     params.theta_deg0 = -3.0;
     const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
     std::vector<double> distances;
-    for (double dt : {0.04, 0.02, 0.01}) {
+    for (double dt : {0.16, 0.08, 0.04}) {
         GlideSettings s;
         s.dt = dt;
         s.strips = 20;
@@ -489,9 +489,10 @@ private:
 
 }  // namespace
 
-// Captured from the scheme before it was shared (every value printed with
-// %.17g): a glide of the reference record with its tail from 12 m to the
-// water; the stepping must give the same samples within 4 ULPs.
+// Captured from the shared scheme with the tail's downwash taken at each
+// step's middle (every value printed with %.17g): a glide of the reference
+// record with its tail from 12 m to the water; the stepping must give the
+// same samples within 4 ULPs.
 TEST(GlideRun, GlideMatchesTheCapturedScheme) {
     flight::ZephrimParams params = flight::vr36_params();
     params.theta_deg0 = 2.0;
@@ -507,10 +508,41 @@ TEST(GlideRun, GlideMatchesTheCapturedScheme) {
                                     r.pitch_deg[last], r.speed_mps[last], r.alpha_deg[last / 2], r.tail_cl[last / 2],
                                     static_cast<double>(r.x_m.size())};
     static constexpr double captured[] = {
-        204.81202932324308, 26.159999999999531, 204.81202932324308, -0.093900308511811234, -0.87981654839267398,
-        7.862617379905295, 2.4362242436228962, -0.19742233759576266, 1309.0};
+        204.81226279487527, 26.159999999999531, 204.81226279487527, -0.093874776975741744, -0.87977477664156645,
+        7.8626178180238666, 2.4363318966100596, -0.19741843503456388, 1309.0};
     EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
     // The touchdown lies between the last two samples.
     EXPECT_GT(r.distance_m, r.x_m[last - 1]);
     EXPECT_LT(r.distance_m, r.x_m[last]);
+}
+
+// The tail sees the downwash that left the wing 0.15 s before, on a tail arm
+// of 0.15 s at the launch speed: at 0.1 s a step holds one and a half lags'
+// worth of steps, which whole steps would round to 0.1 or 0.2 s. The
+// distance approaches that of the glide at a step of 1/640 s at least in
+// proportion to the step, from both launch attitudes.
+TEST(GlideRun, DownwashLagConvergesAsTheStepHalves) {
+    for (const double pitch_deg : {2.0, -3.0}) {
+        flight::ZephrimParams params = flight::vr36_params();
+        params.theta_deg0 = pitch_deg;
+        params.vel0 = 7.5;
+        params.lnwt = params.lhnw() + 0.15 * params.vel0;
+        const auto fly = [&](double dt) {
+            Nonlinear3DOFModel m(params, flat_airframe(), std::make_unique<SlopeWing>(params.warea()), {}, false);
+            GlideSettings s;
+            s.launch_height_m = 12.0;
+            s.max_time_s = 120.0;
+            s.dt = dt;
+            const Nonlinear3DOFResult r = simulate(m, s);
+            EXPECT_TRUE(r.touchdown) << dt;
+            return r.distance_m;
+        };
+        const double converged = fly(1.0 / 640.0);
+        double previous = std::abs(fly(0.2) - converged);
+        for (const double dt : {0.1, 0.05, 0.025}) {
+            const double error = std::abs(fly(dt) - converged);
+            EXPECT_LT(error, previous / 2.0) << pitch_deg << " deg at " << dt << " s";
+            previous = error;
+        }
+    }
 }
