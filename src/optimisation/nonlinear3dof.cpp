@@ -164,11 +164,18 @@ std::pair<Triple, Nonlinear3DOFDiagnostics> Nonlinear3DOFModel::accelerations(co
                                                                               const Triple& velocity,
                                                                               double tail_angle_deg,
                                                                               double delayed_downwash) {
+    return accelerations(position, velocity, tail_angle_deg, delayed_downwash,
+                         wing_forces(velocity[0], velocity[1], velocity[2], -position[1]));
+}
+
+std::pair<Triple, Nonlinear3DOFDiagnostics> Nonlinear3DOFModel::accelerations(const Triple& position,
+                                                                              const Triple& velocity,
+                                                                              double tail_angle_deg,
+                                                                              double delayed_downwash,
+                                                                              const WingForces& f) {
     const auto [u, w, q] = velocity;
     const double theta = position[2];
-    const double h = -position[1];
     const double alpha = std::atan2(w, std::max(u, 1e-6));
-    const WingForces f = wing_forces(u, w, q, h);
     const auto [lt, dt, tail_alpha_deg, tail_cl] =
         tail_forces_ground(params, u, w, q, alpha, tail_angle_deg, delayed_downwash, f.ground_factor);
     const double sa = std::sin(alpha);
@@ -202,14 +209,18 @@ Triple Nonlinear3DOFModel::_velocities(const Triple& position, const Triple& vel
 }
 
 std::pair<Triple, Triple> Nonlinear3DOFModel::rk4_step(const Triple& position, const Triple& velocity, double dt,
-                                                       double tail_angle_deg, double delayed_downwash) {
+                                                       double tail_angle_deg, double delayed_downwash,
+                                                       const WingForces* start) {
     // The stages run in turn, so the wing's warm start sees each one after
     // the one before it.
     using State = Eigen::Matrix<double, 6, 1>;  // position, then velocity
     const auto triple = [](const State& s, int at) { return Triple{s[at], s[at + 1], s[at + 2]}; };
+    const WingForces* given = start;  // the first stage's, once
     const auto slope = [&](double, const State& s) {
         const Triple p = triple(s, 0), v = triple(s, 3);
-        const Triple a = accelerations(p, v, tail_angle_deg, delayed_downwash).first;
+        const Triple a = given ? accelerations(p, v, tail_angle_deg, delayed_downwash, *given).first
+                               : accelerations(p, v, tail_angle_deg, delayed_downwash).first;
+        given = nullptr;
         const Triple r = _velocities(p, v);
         State rates;
         rates << r[0], r[1], r[2], a[0], a[1], a[2];
@@ -301,7 +312,9 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         const double v = std::max(std::hypot(velocity[0], velocity[1]), 1e-06);
         const double h = -position[1];
         const double latest = downwash_history.empty() ? 0.0 : downwash_history.back();
-        const Nonlinear3DOFDiagnostics d = model.accelerations(position, velocity, tail_angle, latest).second;
+        // The wing at this sample is the step's first stage as well.
+        const Nonlinear3DOFModel::WingForces start = model.wing_forces(velocity[0], velocity[1], velocity[2], h);
+        const Nonlinear3DOFDiagnostics d = model.accelerations(position, velocity, tail_angle, latest, start).second;
         r.time_s.push_back(t);
         r.x_m.push_back(position[0]);
         r.z_m.push_back(position[1]);
@@ -331,7 +344,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
             break;
         }
         const double forward_before = velocity[0];
-        std::tie(position, velocity) = model.rk4_step(position, velocity, dt, tail_angle, delayed);
+        std::tie(position, velocity) = model.rk4_step(position, velocity, dt, tail_angle, delayed, &start);
         t += dt;
         // A state that is no longer finite has no glide after it: no distance is claimed.
         const auto finite = [](const Triple& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };

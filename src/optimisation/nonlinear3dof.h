@@ -121,10 +121,17 @@ public:
     // (du/dt, dw/dt, dq/dt) and the diagnostics of this evaluation.
     std::pair<Triple, Nonlinear3DOFDiagnostics> accelerations(const Triple& position, const Triple& velocity,
                                                               double tail_angle_deg, double delayed_downwash);
+    // The same on the wing's forces at this state, as wing_forces gives them.
+    std::pair<Triple, Nonlinear3DOFDiagnostics> accelerations(const Triple& position, const Triple& velocity,
+                                                              double tail_angle_deg, double delayed_downwash,
+                                                              const WingForces& wing);
     // One classical RK4 step; the four stages evaluate in order 0, dt/2,
-    // dt/2, dt with tail angle and downwash held.
+    // dt/2, dt with tail angle and downwash held. Given the wing's forces at
+    // the step's start (`start`), the first stage takes them and evaluates
+    // only the other three stages' wing.
     std::pair<Triple, Triple> rk4_step(const Triple& position, const Triple& velocity, double dt,
-                                       double tail_angle_deg, double delayed_downwash);
+                                       double tail_angle_deg, double delayed_downwash,
+                                       const WingForces* start = nullptr);
 
     const flight::ZephrimParams& params;
     const aircraft::AircraftSpec& airframe;

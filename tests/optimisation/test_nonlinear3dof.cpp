@@ -303,7 +303,8 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
         s.max_time_s = limit;
         EXPECT_EQ(simulate(m, s).time_s.size(), samples) << limit;
     }
-    // Progress on every tenth pass from the first; five evaluations a pass.
+    // Progress on every tenth pass from the first; four evaluations of the
+    // wing a pass (the sample's is the step's first stage).
     {
         auto cases = two_cases(section_polar(), nullptr);
         cases[1].airfoil_name = "NACA 0012";
@@ -320,7 +321,7 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
         ASSERT_EQ(calls.size(), 3u);
         EXPECT_EQ(calls[0], (std::pair<int, std::string>{0, "t = 0.00 s  x = 0.0 m  h = 10.00 m"}));
         EXPECT_EQ(calls[2].first, 20);
-        EXPECT_EQ(wing->evaluations, 26 * 5);  // the last pass integrates too
+        EXPECT_EQ(wing->evaluations, 26 * 4);  // the last pass integrates too
         EXPECT_TRUE(r.stalled);
         EXPECT_EQ(r.section_labels, (std::vector<std::string>{"第1区間 A", "第2区間 NACA 0012"}));
         const auto lines = r.summary_lines();
