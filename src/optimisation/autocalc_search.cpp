@@ -627,8 +627,18 @@ std::vector<int64_t> save_ranking(const SearchSpec& spec, const PolarLibrary& li
         flight::GliderSpec flight_spec = flight::glider_spec();
         flight_spec.mass_kg = spec.total_mass_kg();
         f.params = design_params(spec, entry.genome, f.airframe, flight::engine_flight_spec(flight_spec));
-        f.result = optimisation::simulate_checked(f.params, f.airframe, f.cases, glide_settings(spec));
+        const optimisation::GlideSettings settings = glide_settings(spec);
+        f.result = optimisation::simulate(f.params, f.airframe, f.cases, settings);
         check_finite(f.result);
+        // A record of this very glide (the search's own, whose distance it
+        // gives to the last bit) holds its half-step check: a half-step
+        // distance where that contradicted it, none where it agreed.
+        const bool same_glide = entry.ok && entry.flight && entry.flight->distance_m == f.result.distance_m;
+        if (!same_glide) {
+            optimisation::check_step(f.params, f.airframe, f.cases, settings, f.result);
+        } else if (entry.flight->half_step_distance_m) {
+            optimisation::record_half_step(settings, *entry.flight->half_step_distance_m, f.result);
+        }
         flown.push_back(std::move(f));
     }
     std::vector<int64_t> ids;

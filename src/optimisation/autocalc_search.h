@@ -295,8 +295,9 @@ Json evaluate_job(const Json& input);
 
 // Flies every ranked design again with the glider flight spec, and at half
 // the step (optimisation::check_step: a contradicted distance is stored with
-// the note that gives both figures), and stores each glide as a run labelled
-// `label` (or "GA探索 第<n>位"). All designs are flown
+// the note that gives both figures) unless its record is of the same glide
+// (the same distance), whose check it then takes, and stores each glide as a
+// run labelled `label` (or "GA探索 第<n>位"). All designs are flown
 // before anything is stored, so a failing flight stores nothing. A store that
 // fails part-way raises PartialSave naming how many runs were stored.
 std::vector<int64_t> save_ranking(const SearchSpec& spec, const PolarLibrary& library,

@@ -395,9 +395,9 @@ void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpe
     half.dt = settings.dt / 2.0;
     const std::string step_text = format_g(settings.dt) + " s";
     const std::string half_text = format_g(half.dt) + " s";
+    double half_step = 0.0;
     try {
-        const Nonlinear3DOFResult finer = simulate(params, airframe, cases, half);
-        result.half_step_distance_m = finer.distance_m;
+        half_step = simulate(params, airframe, cases, half).distance_m;
     } catch (const Cancelled&) {
         throw;
     } catch (const std::exception& e) {
@@ -407,8 +407,13 @@ void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpe
                                " の飛行距離は確かめられていません: " + std::string(e.what()));
         return;
     }
+    record_half_step(settings, half_step, result);
+}
+
+void record_half_step(const GlideSettings& settings, double half_step_distance_m, Nonlinear3DOFResult& result) {
+    result.half_step_distance_m = half_step_distance_m;
     const double coarse = result.distance_m;
-    const double fine = *result.half_step_distance_m;
+    const double fine = half_step_distance_m;
     const double gap = std::abs(coarse - fine);
     // A difference that is not a number never counts as agreement.
     if (gap <= STEP_DISTANCE_TOLERANCE * std::abs(fine)) return;

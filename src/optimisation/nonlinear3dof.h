@@ -232,6 +232,9 @@ inline constexpr double STEP_DISTANCE_TOLERANCE = 0.02;
 void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
                 const std::vector<wing::SectionCase>& cases, const GlideSettings& settings,
                 Nonlinear3DOFResult& result);
+// What check_step records once the half-step glide has flown `half_step_distance_m`:
+// for a glide whose check is already known.
+void record_half_step(const GlideSettings& settings, double half_step_distance_m, Nonlinear3DOFResult& result);
 // "時間刻み <dt> s の飛行距離 <d> m は、半分の刻み <dt/2> s では <d/2> m です(差 <p> %)。"
 std::string step_contradiction_text(double dt, double distance_m, double half_step_distance_m);
 // simulate, then check_step.

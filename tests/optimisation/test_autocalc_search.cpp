@@ -363,6 +363,32 @@ TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
     EXPECT_NE(shown.find("not converged"), std::string::npos) << shown;
 }
 
+// The store flies a ranked design's half-step glide only where its record is
+// not of the same glide: a record of the same distance brings its check (here
+// a half-step figure the store could not have flown, so that taking it
+// shows), one of another distance is checked afresh.
+TEST_F(AutocalcStepCheck, TheStoreTakesTheCheckOfTheSameGlideFromItsRecord) {
+    SearchSpec spec;
+    spec.dt = 0.5;
+    const EvaluationRecord record = evaluate_genome(spec, sensitive, library);
+    ASSERT_TRUE(record.ok) << record.error;
+    ASSERT_TRUE(record.flight->half_step_distance_m);
+    const double half_step = *record.flight->half_step_distance_m;
+    EvaluationRecord same = record, other = record;
+    same.flight->half_step_distance_m = half_step + 1.0;
+    other.flight->distance_m += 1.0;
+    other.flight->half_step_distance_m = half_step + 1.0;
+    const halvane::testing::TempDir folder;
+    for (const auto& [entry, shown] : {std::pair{same, half_step + 1.0}, std::pair{other, half_step}}) {
+        const auto db = folder / ("autocalc" + format_fixed(shown, 2) + ".db");
+        ASSERT_EQ(save_ranking(spec, library, {entry}, "", db).size(), 1u);
+        const auto rows = autocalc_db::ranking(10, "", db);
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string note = rows.front().text("notes");
+        EXPECT_NE(note.find("では " + format_fixed(shown, 2) + " m"), std::string::npos) << note;
+    }
+}
+
 // The drawn design's tail sees its downwash 0.63 s late at the launch speed:
 // a lag of 4.2 steps at 0.15 s and 6.3 at 0.1 s, which whole steps would
 // round down.
