@@ -14,19 +14,33 @@
 // of n one-worker searches run at once on n threads of this process over
 // that of the one-worker search alone, and "pool_vs_machine" the pool's
 // figure over it (what the pool keeps of what the machine offers).
+//
+// The half-step check's cost, on one worker: "seconds" is the seeded search
+// of the window's default size (24 designs, 8 generations) as the application
+// makes it, every design's glide checked at half the step; "unchecked_seconds"
+// the same search with each design flown once, without the check, measured in
+// the same run; "check_ratio" the one over the other ("same_designs" 1 where
+// both searches flew the same designs). "save_seconds" is the store of its
+// ranking, which takes each record's check, and "save_ratio" that over the
+// same store with every check flown again (records without their flights).
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
 #include "worker_counts.h"
 
 #include <chrono>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/worker_pool.h"
+#include "common/error_message.h"
 #include "optimisation/autocalc_fixtures.h"
 #include "optimisation/autocalc_genetic.h"
+#include "optimisation/nonlinear3dof.h"
 
 using namespace halvane;
 using namespace halvane::autocalc;
@@ -136,6 +150,79 @@ void BM_SearchWorkers(benchmark::State& state) {
     }
 }
 
+// A design flown once, without the half-step check: the reference of its cost.
+EvaluationRecord evaluate_unchecked(const SearchSpec& spec, const Genome& genome, const PolarLibrary& lib) {
+    try {
+        const auto airframe = build_airframe(spec, genome);
+        const auto cases = section_cases_from_library(spec, airframe, lib);
+        LightFlightSpec light;
+        light.mass_kg = spec.total_mass_kg();
+        light.launch_speed = spec.launch_speed_mps;
+        const auto params = design_params(spec, genome, airframe, light.engine_spec());
+        const auto result = optimisation::simulate(params, airframe, cases, glide_settings(spec));
+        EvaluationRecord record;
+        record.ok = true;
+        record.genome = genome;
+        FlightSummary flight;
+        flight.distance_m = result.distance_m;
+        flight.touchdown = result.touchdown;
+        flight.stalled = result.stalled;
+        record.fitness = penalised_fitness(result.distance_m, result.touchdown, result.stalled);
+        record.flight = flight;
+        return record;
+    } catch (const std::exception& e) {
+        return EvaluationRecord::failure(genome, error_text(e));
+    }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StepCheckCost(benchmark::State& state) {
+    const PolarLibrary lib = library();
+    SearchSpec s;
+    s.population = bench::smoke_or(6, s.population);
+    s.generations = bench::smoke_or(2, s.generations);
+    s.seed = 5;
+    s.workers = 1;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("halvane_bench_step_check_" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        GeneticSearch checked(s, lib);
+        auto start = std::chrono::steady_clock::now();
+        checked.run();
+        const double seconds = seconds_since(start);
+        GeneticSearch unchecked(s, lib);
+        unchecked.evaluator = &evaluate_unchecked;
+        start = std::chrono::steady_clock::now();
+        unchecked.run();
+        const double unchecked_seconds = seconds_since(start);
+        bool same = checked.evaluated.size() == unchecked.evaluated.size();
+        for (size_t k = 0; same && k < checked.evaluated.size(); ++k)
+            same = checked.evaluated[k].genome == unchecked.evaluated[k].genome;
+        state.counters["seconds"] = seconds;
+        state.counters["unchecked_seconds"] = unchecked_seconds;
+        state.counters["check_ratio"] = seconds / unchecked_seconds;
+        state.counters["same_designs"] = same ? 1.0 : 0.0;
+
+        const std::vector<EvaluationRecord> ranked = checked.ranking(50);
+        std::vector<EvaluationRecord> bare = ranked;
+        for (EvaluationRecord& record : bare) record.flight.reset();
+        std::filesystem::create_directories(folder);
+        start = std::chrono::steady_clock::now();
+        save_ranking(s, lib, ranked, "", folder / "taken.db");
+        const double save_seconds = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        save_ranking(s, lib, bare, "", folder / "flown.db");
+        const double flown_seconds = seconds_since(start);
+        std::filesystem::remove_all(folder);
+        state.counters["save_seconds"] = save_seconds;
+        state.counters["save_ratio"] = save_seconds / flown_seconds;
+        state.counters["designs_saved"] = static_cast<double>(ranked.size());
+    }
+}
+
 void worker_counts(benchmark::internal::Benchmark* b) {
     for (const int n : bench::worker_counts()) b->Arg(n);
 }
@@ -143,3 +230,4 @@ void worker_counts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_SearchWorkers)->Apply(worker_counts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StepCheckCost)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
