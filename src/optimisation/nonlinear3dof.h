@@ -205,8 +205,8 @@ inline constexpr double TOUCHDOWN_HEIGHT_M = 0.1;
 // Over each step the tail sees the wing's downwash of |ltdash| / V before
 // the step's middle, linear in time between the passes around that instant
 // (the launch's before the first, the latest pass's when the lag is shorter
-// than half a step). Throws InvalidValue for a step or viscosity that is not positive
-// and finite or a time limit or launch height that is not finite, Cancelled
+// than half a step). Throws InvalidValue for a step or viscosity that is not
+// positive and finite or a time limit or launch height that is not finite, Cancelled
 // ("非線形3DOFの計算を停止しました") on a stop, Error when the state stops
 // being finite or holds more energy (height, speed and pitching motion) than
 // the launch and the thrust's work gave, by more than 5 % of the launch's,
