@@ -15,17 +15,20 @@
 // that of the one-worker search alone, and "pool_vs_machine" the pool's
 // figure over it (what the pool keeps of what the machine offers).
 //
-// The half-step check's cost, on one worker: "seconds" is the seeded search
-// of the window's default size (24 designs, 8 generations) as the application
-// makes it, every design's glide checked at half the step; "unchecked_seconds"
+// The half-step check's cost, on one worker: "seconds" (wall) and
+// "cpu_seconds" (the process's processor time) of the seeded search of the
+// window's default size (24 designs, 8 generations) as the application makes
+// it, every design's glide checked at half the step; "unchecked_cpu_seconds"
 // the same search with each design flown once, without the check, measured in
-// the same run; "check_ratio" the one over the other ("same_designs" 1 where
-// both searches flew the same designs). "save_seconds" is the store of its
+// the same run; "check_ratio" the one processor time over the other, which a
+// loaded machine moves less than the wall times ("same_designs" 1 where both
+// searches flew the same designs). "save_cpu_seconds" is the store of its
 // ranking, which takes each record's check, and "save_ratio" that over the
 // same store with every check flown again (records without their flights).
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
+#include "process_cpu.h"
 #include "worker_counts.h"
 
 #include <chrono>
@@ -34,6 +37,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/worker_pool.h"
@@ -175,8 +179,14 @@ EvaluationRecord evaluate_unchecked(const SearchSpec& spec, const Genome& genome
     }
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall and processor seconds of one piece of work.
+template <class Work>
+std::pair<double, double> timed(Work&& work) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = bench::process_cpu_seconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+            bench::process_cpu_seconds() - cpu};
 }
 
 void BM_StepCheckCost(benchmark::State& state) {
@@ -190,35 +200,28 @@ void BM_StepCheckCost(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("halvane_bench_step_check_" + std::to_string(::getpid()));
     for (auto _ : state) {
         GeneticSearch checked(s, lib);
-        auto start = std::chrono::steady_clock::now();
-        checked.run();
-        const double seconds = seconds_since(start);
+        const auto [seconds, cpu] = timed([&] { checked.run(); });
         GeneticSearch unchecked(s, lib);
         unchecked.evaluator = &evaluate_unchecked;
-        start = std::chrono::steady_clock::now();
-        unchecked.run();
-        const double unchecked_seconds = seconds_since(start);
+        const auto [unchecked_seconds, unchecked_cpu] = timed([&] { unchecked.run(); });
         bool same = checked.evaluated.size() == unchecked.evaluated.size();
         for (size_t k = 0; same && k < checked.evaluated.size(); ++k)
             same = checked.evaluated[k].genome == unchecked.evaluated[k].genome;
         state.counters["seconds"] = seconds;
-        state.counters["unchecked_seconds"] = unchecked_seconds;
-        state.counters["check_ratio"] = seconds / unchecked_seconds;
+        state.counters["cpu_seconds"] = cpu;
+        state.counters["unchecked_cpu_seconds"] = unchecked_cpu;
+        state.counters["check_ratio"] = cpu / unchecked_cpu;
         state.counters["same_designs"] = same ? 1.0 : 0.0;
 
         const std::vector<EvaluationRecord> ranked = checked.ranking(50);
         std::vector<EvaluationRecord> bare = ranked;
         for (EvaluationRecord& record : bare) record.flight.reset();
         std::filesystem::create_directories(folder);
-        start = std::chrono::steady_clock::now();
-        save_ranking(s, lib, ranked, "", folder / "taken.db");
-        const double save_seconds = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        save_ranking(s, lib, bare, "", folder / "flown.db");
-        const double flown_seconds = seconds_since(start);
+        const double save_cpu = timed([&] { save_ranking(s, lib, ranked, "", folder / "taken.db"); }).second;
+        const double flown_cpu = timed([&] { save_ranking(s, lib, bare, "", folder / "flown.db"); }).second;
         std::filesystem::remove_all(folder);
-        state.counters["save_seconds"] = save_seconds;
-        state.counters["save_ratio"] = save_seconds / flown_seconds;
+        state.counters["save_cpu_seconds"] = save_cpu;
+        state.counters["save_ratio"] = save_cpu / flown_cpu;
         state.counters["designs_saved"] = static_cast<double>(ranked.size());
     }
 }
