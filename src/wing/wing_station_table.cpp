@@ -216,6 +216,11 @@ StationShape station_shape(const std::vector<StationRow>& rows, double eta) {
     return {a.leading_edge + (b.leading_edge - a.leading_edge) * t, a.chord + (b.chord - a.chord) * t};
 }
 
+double leading_edge_sweep_deg(const std::vector<StationRow>& rows, double half_span) {
+    const double setback = station_shape(rows, 1.0).leading_edge - station_shape(rows, 0.0).leading_edge;
+    return std::atan2(setback, half_span) / DEG;
+}
+
 double segment_dihedral(const std::vector<StationRow>& rows, size_t index) {
     return rows.size() > 2 ? rows[index].dihedral : rows[index - 1].dihedral;
 }

@@ -131,6 +131,11 @@ struct StationShape {
 };
 StationShape station_shape(const std::vector<StationRow>& rows, double eta);
 
+// The sweep in degrees of the straight line from the root's leading edge
+// (eta 0) to the tip's (eta 1) of sorted ON stations (at least two), over a
+// half span that is not zero.
+double leading_edge_sweep_deg(const std::vector<StationRow>& rows, double half_span);
+
 // The dihedral (deg) of segment `index` (1 ... n-1, from row index-1 to row
 // index) of sorted ON stations: the outer station's with breaks, the root's
 // with root and tip alone.

@@ -120,7 +120,8 @@ AirframeRegisterDialog::AirframeRegisterDialog(const aircraft::AircraftSpec& air
         "翼幅 " + fixed_text(airframe.span_m, 2) + " m / 主翼面積 " + fixed_text(airframe.wing_area(), 2) + " m² / AR " +
             fixed_text(airframe.aspect_ratio(), 1) + " / 平面形 " + QString::number(panels) + " 段\n上反角 " +
             fixed_text(airframe.dihedral_deg, 1) + "° → " + fixed_text(airframe.dihedral_outer_deg, 1) + "°　前縁後退角 " +
-            fixed_text(airframe.sweep_deg, 1) + "°　ねじり下げ " + fixed_text(airframe.twist_deg, 1) + "°",
+            fixed_text(leading_edge_sweep_deg(airframe_station_rows(&airframe), table_half_span(airframe)), 1) +
+            "°　ねじり下げ " + fixed_text(airframe.twist_deg, 1) + "°",
         this);
     summary->setWordWrap(true);
     summary->setStyleSheet(QStringLiteral("color:#345;"));

@@ -196,12 +196,11 @@ QStringList WingLatticePreview::_front_summary() const {
 }
 
 QStringList WingLatticePreview::_plan_legend() {
-    const double lead_root = station_shape(_rows, 0.0).leading_edge;
-    const double lead_tip = station_shape(_rows, 1.0).leading_edge;
     if (half_span && *half_span != 0.0) {
-        _sweep_note = "前縁後退角 Λ = " + fixed(std::atan2(lead_tip - lead_root, *half_span) * RAD, 1) + "°";
+        _sweep_note = "前縁後退角 Λ = " + fixed(leading_edge_sweep_deg(_rows, *half_span), 1) + "°";
     } else {
-        _sweep_note = "前縁後退量 " + fixed(lead_tip - lead_root, 3) + " m";
+        const double setback = station_shape(_rows, 1.0).leading_edge - station_shape(_rows, 0.0).leading_edge;
+        _sweep_note = "前縁後退量 " + fixed(setback, 3) + " m";
     }
     const QString counts = mode == Mode::Lattice
                                ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)

@@ -12,7 +12,10 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
+#include <vector>
 
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
@@ -415,12 +418,42 @@ TEST_F(WingTable, RegisterDialogDescribesTheAirframe) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("機体データベースに登録"));
     EXPECT_EQ(dialog.summary->text(),
               QStringLiteral("翼幅 13.40 m / 主翼面積 12.73 m² / AR 14.1 / 平面形 1 段\n上反角 4.0° → 10.0°　前縁後退角 "
-                             "2.0°　ねじり下げ -2.5°"));
+                             "3.7°　ねじり下げ -2.5°"));
     EXPECT_TRUE(dialog.apply_first->isChecked());
     dialog.note_edit->setText(" メモ ");
     const auto values = dialog.values();
     EXPECT_EQ(values.name, QStringLiteral("名"));
     EXPECT_EQ(values.note, QStringLiteral("メモ"));
+}
+
+// The airframe's sweep is that of the quarter-chord line; the summary names
+// the leading edge's, whose line from root to tip lies a quarter of the chord
+// difference further aft: tan Λ_LE = tan Λ_c/4 + (c_root - c_tip) / (4 b/2).
+TEST_F(WingTable, RegisterDialogGivesTheLeadingEdgeSweep) {
+    struct Case {
+        double span, quarter_chord_deg;
+        std::vector<aircraft::PlanformStation> stations;
+    };
+    const Case cases[] = {
+        {14.0, 20.0, {{0.0, 1.0, 0}, {1.0, 0.4, 0}}},
+        {18.0, -10.0, {{0.0, 1.2, 0}, {0.4, 1.0, 0}, {1.0, 0.3, 0}}},
+        {10.0, 0.0, {{0.0, 1.0, 0}, {1.0, 1.0, 0}}},
+        {12.0, 0.0, {{0.0, 1.6, 0}, {0.5, 1.2, 0}, {1.0, 0.4, 0}}},
+    };
+    for (const Case& c : cases) {
+        aircraft::AircraftSpec spec;
+        spec.span_m = c.span;
+        spec.sweep_deg = c.quarter_chord_deg;
+        spec.set_planform_sections(c.stations);
+        const double half = 0.5 * c.span;
+        const double leading_edge = std::atan(std::tan(c.quarter_chord_deg * std::numbers::pi / 180.0) +
+                                              (c.stations.front().chord_m - c.stations.back().chord_m) / (4.0 * half)) *
+                                    180.0 / std::numbers::pi;
+        AirframeRegisterDialog dialog(spec, "名");
+        const QString expected = QStringLiteral("前縁後退角 ") + QString::number(leading_edge, 'f', 1) + QStringLiteral("°");
+        EXPECT_TRUE(dialog.summary->text().contains(expected)) << dialog.summary->text().toStdString() << " / "
+                                                               << expected.toStdString();
+    }
 }
 
 TEST_F(WingTable, RegisteringStoresTheAirframeOfItsKind) {
