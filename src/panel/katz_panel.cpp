@@ -447,7 +447,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     m.s_ref = area;
     m.b_ref = airframe.span_m;
     m.c_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
-    m.x_ref = Vec3(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
+    m.x_ref = panel_method::moment_reference(airframe);
     m.label = airframe.label;
     return m;
 }

@@ -660,6 +660,10 @@ void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     }
 }
 
+suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe) {
+    return {airframe.wing_z_m, 0.0, aircraft::wing_origin(airframe).y()};
+}
+
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
                        long wake_station_count) {
     const double area = airframe.wing_area();
@@ -698,9 +702,8 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         if (through[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
     }
     const double l_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
-    const suscap::Vec3 x_ref(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
-    Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, x_ref, airframe.label,
-                std::move(cut_pairs));
+    Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, moment_reference(airframe),
+                airframe.label, std::move(cut_pairs));
     const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
     std::vector<std::string> excluded;
     for (const auto& [name, part] : parts) {

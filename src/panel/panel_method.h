@@ -169,6 +169,12 @@ std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& pa
 // hang glider) is left to the part lookup.
 void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& switches);
 
+// The point the moments are taken about, in the solver frame: the main
+// wing's root quarter chord (wing_z_m, at the height where the wing's loft
+// places it: 0.55 fuselage radii over the fuselage spine at that station,
+// plus wing_y_offset_m), on the plane of symmetry.
+suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe);
+
 struct BuiltModel {
     Model model;
     std::vector<std::string> excluded;  // the parts the part filter rejected, in map order

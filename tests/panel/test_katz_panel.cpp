@@ -435,7 +435,7 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     for (Index k = 0; k < w.wake->size(); ++k) {
         EXPECT_GE(row(w.wake->n_hat, k).dot(row(w.surface.n_hat, w.wake_upper[k])), 0.0) << k;
     }
-    EXPECT_EXACT(w.x_ref, Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EXACT(w.x_ref, Vec3(spec.wing_z_m, 0.0, aircraft::wing_origin(spec).y()));
     EXPECT_EXACT(w.c_ref, std::max(spec.wing_area() / spec.span_m, 0.05));
     EXPECT_EXACT(w.s_ref, spec.wing_area());
     EXPECT_EQ(w.label, spec.label);

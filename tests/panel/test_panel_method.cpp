@@ -130,6 +130,33 @@ TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
     }
 }
 
+// Both panel methods take their moments about the main wing's root quarter
+// chord where the wing stands: 0.55 fuselage radii over the fuselage spine at
+// the wing's station, raised by the wing's own offset. A wing lifted with
+// its fuselage's spine or by its offset keeps its pitching moment (a lone
+// wing raised by 0.3 m changed Cm from -0.0629 to -0.0777 about a point that
+// stayed 0.55 radii over the frame's origin).
+TEST(Adapter, MomentsAboutTheWingRootQuarterChord) {
+    struct Case {
+        double spine_height, wing_offset, radius;
+    };
+    const PartMeshMap parts = wing_only();
+    for (const Case& c : {Case{0.0, 0.0, 0.4}, Case{0.2, 0.0, 0.4}, Case{0.0, 0.3, 0.4}, Case{-0.1, 0.25, 0.3}}) {
+        aircraft::AircraftSpec spec = spec_with(15.0, 7.0);
+        spec.set_fuselage_spine_stations({{0.0, 0.0, c.spine_height}, {1.0, 0.0, c.spine_height}});
+        spec.wing_y_offset_m = c.wing_offset;
+        spec.fuselage_radius_m = c.radius;
+        const suscap::Vec3 expected(spec.wing_z_m, 0.0, c.spine_height + 0.55 * c.radius + c.wing_offset);
+        const BuiltModel suscap_model = build_model(parts, spec, PartSwitches{false, false, false, false});
+        const katz::KatzModel katz_model = katz::build_model(parts, spec, false, false, false, false);
+        for (const suscap::Vec3& x_ref : {suscap_model.model.x_ref, katz_model.x_ref}) {
+            EXPECT_NEAR(x_ref.x(), expected.x(), 1e-12);
+            EXPECT_NEAR(x_ref.y(), expected.y(), 1e-12);
+            EXPECT_NEAR(x_ref.z(), expected.z(), 1e-12) << c.spine_height << " " << c.wing_offset;
+        }
+    }
+}
+
 TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     PartMeshMap parts = wing_only();
     parts.insert_or_assign("pilot_body", lofted_half(8, 1, 1.0, 3.0));
@@ -144,7 +171,8 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     EXPECT_EXACT(b.model.s_ref, spec.wing_area());
     EXPECT_EXACT(b.model.b_ref, 15.0);
     EXPECT_NEAR(b.model.l_ref, std::max(spec.wing_area() / 15.0, 0.05), 1e-15);
-    EXPECT_EXACT(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    const Eigen::Vector3d root_quarter_chord = aircraft::wing_origin(spec);
+    EXPECT_EXACT(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, root_quarter_chord.y()));
     EXPECT_EQ(b.model.name, spec.label);
     EXPECT_EQ(b.model.n_panels(), 2 * 10 * 35);
 
