@@ -118,7 +118,12 @@ PlotLook lattice_look() {
 }
 
 bool planar_wing(const aircraft::AircraftSpec& airframe) {
-    return airframe.dihedral_deg == 0.0 && airframe.dihedral_outer_deg == 0.0;
+    // The inner angle holds inboard of the break and the outer one outboard
+    // of it; an angle no part of the half wing carries bends nothing.
+    const double brk = std::clamp(airframe.dihedral_break, 0.0, 1.0);
+    const bool inner_flat = brk <= 0.0 || airframe.dihedral_deg == 0.0;
+    const bool outer_flat = brk >= 1.0 || airframe.dihedral_outer_deg == 0.0;
+    return inner_flat && outer_flat;
 }
 
 std::string span_efficiency_text(double e, bool planar) {

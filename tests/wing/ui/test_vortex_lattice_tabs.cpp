@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/language.h"
@@ -232,6 +233,28 @@ TEST(VortexLatticeTabs, APlanarWingAboveUnitEfficiencyIsCalledTooCoarse) {
         if (c.coarse) {
             EXPECT_NE(text.find("\n" + std::string(EFFICIENCY_ABOVE_ONE_NOTE)), std::string::npos) << text;
         }
+    }
+}
+
+// The front view of a wing is flat when every angle that some part of the
+// half wing carries is zero: the inner angle up to the break, the outer one
+// beyond it. An outer angle with the break at the tip (or an inner one with
+// the break at the root) bends no panel.
+TEST(VortexLatticeTabs, APlanarWingIsTheOneWhosePanelsAreFlat) {
+    const struct {
+        double inner, outer, brk;
+        bool planar;
+    } cases[] = {{0.0, 0.0, 0.55, true}, {0.0, 10.0, 1.0, true}, {6.0, 0.0, 0.0, true},
+                 {0.0, 10.0, 0.55, false}, {3.0, 0.0, 0.55, false}, {3.0, 3.0, 1.0, false}, {0.0, 4.0, 0.0, false}};
+    for (const auto& c : cases) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        spec.dihedral_deg = c.inner;
+        spec.dihedral_outer_deg = c.outer;
+        spec.dihedral_break = c.brk;
+        const double half = 0.5 * spec.span_m;
+        const bool flat_tip = aircraft::dihedral_rise(half, half, c.inner, c.outer, c.brk) == 0.0;
+        EXPECT_EQ(flat_tip, c.planar) << c.inner << " " << c.outer << " " << c.brk;
+        EXPECT_EQ(planar_wing(spec), c.planar) << c.inner << " " << c.outer << " " << c.brk;
     }
 }
 
