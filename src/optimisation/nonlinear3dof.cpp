@@ -42,7 +42,9 @@ ArrayXd local_dihedral_deg(const aircraft::AircraftSpec& airframe, const ArrayXd
     const double inner = airframe.dihedral_deg;
     const double outer = airframe.dihedral_outer_deg;
     const double brk = airframe.dihedral_break;
-    if (!(brk > 0.0 && brk < 1.0)) return ArrayXd::Constant(eta_abs.size(), inner);
+    // A break at the root gives the outer angle to the whole half wing, as
+    // the wing's loft and every lattice lay it out.
+    if (!(brk < 1.0)) return ArrayXd::Constant(eta_abs.size(), inner);
     return (eta_abs <= brk).select(ArrayXd::Constant(eta_abs.size(), inner), outer);
 }
 

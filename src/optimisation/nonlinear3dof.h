@@ -27,8 +27,9 @@ namespace halvane::optimisation {
 double ground_effect_factor(double altitude_m, double span_m);
 
 // Dihedral (degrees) at half-span fractions (0 root, 1 tip): the inner value
-// up to and including the break, the outer beyond it; a break at or outside
-// 0 ... 1 gives the inner value everywhere.
+// up to and including the break, the outer beyond it; a break at or beyond
+// the tip gives the inner value everywhere, one at or inside the root the
+// outer value beyond it.
 Eigen::ArrayXd local_dihedral_deg(const aircraft::AircraftSpec& airframe, const Eigen::ArrayXd& eta_abs);
 
 // The wing as the glide model sees it: the owner sets the ground factor

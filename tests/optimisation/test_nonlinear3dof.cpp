@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "flight/flight_model.h"
@@ -80,17 +81,30 @@ TEST(GroundEffect, FactorOfHeightAndSpan) {
     }
 }
 
+// The angle at each station is the slope of the wing's own loft there: the
+// height that the one- or two-stage dihedral adds (a break at the root gives
+// the whole half wing the outer angle).
 TEST(GroundEffect, LocalDihedral) {
     aircraft::AircraftSpec a;
     a.dihedral_deg = 2.0;
     a.dihedral_outer_deg = 6.0;
     const ArrayXd eta = (ArrayXd(4) << 0.0, 0.5, 0.5001, 1.0).finished();
-    for (auto [brk, outer_value] : {std::pair{0.5, 6.0}, std::pair{1.0, 2.0}, std::pair{0.0, 2.0}}) {
-        a.dihedral_break = brk;
+    const struct {
+        double brk, at_half, beyond;
+    } cases[] = {{0.5, 2.0, 6.0}, {1.0, 2.0, 2.0}, {0.0, 6.0, 6.0}, {0.25, 6.0, 6.0}};
+    for (const auto& c : cases) {
+        a.dihedral_break = c.brk;
         const ArrayXd d = local_dihedral_deg(a, eta);
-        EXPECT_EXACT(d[1], 2.0);
-        EXPECT_EXACT(d[2], outer_value);
-        EXPECT_EXACT(d[3], outer_value);
+        EXPECT_EXACT(d[1], c.at_half) << c.brk;
+        EXPECT_EXACT(d[2], c.beyond) << c.brk;
+        EXPECT_EXACT(d[3], c.beyond) << c.brk;
+        const double half = 0.5 * a.span_m, step = 1e-4;
+        for (const double at : {0.3, 0.75, 0.999}) {
+            const double rise = aircraft::dihedral_rise(at * half + step, half, 2.0, 6.0, c.brk) -
+                                aircraft::dihedral_rise(at * half - step, half, 2.0, 6.0, c.brk);
+            const double slope_deg = std::atan(rise / (2.0 * step)) * 180.0 / std::numbers::pi;
+            EXPECT_NEAR(local_dihedral_deg(a, ArrayXd::Constant(1, at))[0], slope_deg, 1e-6) << c.brk << " " << at;
+        }
     }
 }
 
