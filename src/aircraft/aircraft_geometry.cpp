@@ -155,6 +155,10 @@ double dihedral_rise(double d, double half_span, double dihedral_deg, std::optio
     return std::min(d, b) * std::tan(radians(dihedral_deg)) + std::max(0.0, d - b) * std::tan(radians(*outer_deg));
 }
 
+double dihedral_at(const AircraftSpec& spec, double s) {
+    return spec.dihedral_break >= 1.0 || s <= spec.dihedral_break ? spec.dihedral_deg : spec.dihedral_outer_deg;
+}
+
 AirfoilRef wing_airfoil(const AircraftSpec& spec) { return AirfoilRef(spec.wing_airfoil_id, spec.airfoil_scale); }
 
 AirfoilRef tail_airfoil(const AircraftSpec& spec) { return AirfoilRef(spec.tail_airfoil_id, spec.airfoil_scale); }
@@ -981,9 +985,7 @@ StationPoint wing_station_point(const AircraftSpec& spec, double s, double side,
     const StationPlacement p = place_station(spec, s);
     const Vector3d point(p.origin.x() + side * p.d, p.origin.y() + p.rise,
                          p.origin.z() + p.sweep + (chord_fraction - 0.25) * p.chord);
-    const double gamma = (spec.dihedral_break >= 1.0 || p.s <= spec.dihedral_break) ? spec.dihedral_deg
-                                                                                     : spec.dihedral_outer_deg;
-    const double g = radians(gamma);
+    const double g = radians(dihedral_at(spec, p.s));
     return {point, Vector3d(-side * std::sin(g), std::cos(g), 0.0)};
 }
 

@@ -43,6 +43,12 @@ using Eigen::Vector3d;
 double dihedral_rise(double d, double half_span, double dihedral_deg, std::optional<double> outer_deg = std::nullopt,
                      double break_frac = 1.0);
 
+// The dihedral (degrees) of the wing panel at semispan ratio s (0 root, 1
+// tip): the inner angle up to and including the break, the outer one beyond
+// it; the inner angle everywhere when the break lies at or beyond the tip.
+// The angle whose tangent is the slope of dihedral_rise there.
+double dihedral_at(const AircraftSpec& spec, double s);
+
 // The airfoil of the wing as a whole and of the tails.
 AirfoilRef wing_airfoil(const AircraftSpec& spec);
 AirfoilRef tail_airfoil(const AircraftSpec& spec);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/numeric.h"
 #include "flight/engine_tolerances.h"
@@ -23,6 +24,9 @@ constexpr double PI = std::numbers::pi;
 constexpr double TABLE_LAST_DEG = 24.0;
 constexpr double OUTSIDE_DRAG = 0.75;
 constexpr double RATE_LIMIT = 4.0;  // rad/s per component
+// The wing panels' stations as fractions of the half span.
+constexpr double INNER_PANEL_STATION = 0.28;
+constexpr double OUTER_PANEL_STATION = 0.72;
 
 template <size_t N>
 Eigen::Map<const Eigen::VectorXd> column(const std::array<double, N>& values) {
@@ -80,8 +84,9 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     const double s = std::max(airframe.wing_area(), 0.1);
     const double b = std::max(airframe.span_m, 0.2);
     const double half = 0.5 * b;
-    const double inner = airframe.dihedral_deg * D2R;
-    const double outer = airframe.dihedral_outer_deg * D2R;
+    // Each panel takes the angle the wing has at the panel's station.
+    const double inner = aircraft::dihedral_at(airframe, INNER_PANEL_STATION) * D2R;
+    const double outer = aircraft::dihedral_at(airframe, OUTER_PANEL_STATION) * D2R;
 
     // The incidence at which the neutral table carries the weight at the trim speed.
     const double qs = 0.5 * lon.rho * trim_speed * trim_speed * s;
@@ -106,10 +111,10 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
                                  tail_area);
 
     elements = {
-        {"左外翼", {0.0, -0.72 * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
-        {"左内翼", {0.0, -0.28 * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
-        {"右内翼", {0.0, 0.28 * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
-        {"右外翼", {0.0, 0.72 * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
+        {"左外翼", {0.0, -OUTER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
+        {"左内翼", {0.0, -INNER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右内翼", {0.0, INNER_PANEL_STATION * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右外翼", {0.0, OUTER_PANEL_STATION * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
         {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"方向舵", {lt, 0.0, -std::max(airframe.fin_height_m, 0.1) / 3.0}, {0.0, 1.0, 0.0},

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/eigen_values.h"
 #include "common/errors.h"
@@ -39,13 +40,9 @@ double ground_effect_factor(double altitude_m, double span_m) {
 }
 
 ArrayXd local_dihedral_deg(const aircraft::AircraftSpec& airframe, const ArrayXd& eta_abs) {
-    const double inner = airframe.dihedral_deg;
-    const double outer = airframe.dihedral_outer_deg;
-    const double brk = airframe.dihedral_break;
     // A break at the root gives the outer angle to the whole half wing, as
     // the wing's loft and every lattice lay it out.
-    if (!(brk < 1.0)) return ArrayXd::Constant(eta_abs.size(), inner);
-    return (eta_abs <= brk).select(ArrayXd::Constant(eta_abs.size(), inner), outer);
+    return eta_abs.unaryExpr([&airframe](double eta) { return aircraft::dihedral_at(airframe, eta); });
 }
 
 GroundEffectWingModel::GroundEffectWingModel(const aircraft::AircraftSpec& airframe,

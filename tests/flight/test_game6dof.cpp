@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
 #include "flight/game6dof.h"
@@ -87,6 +88,30 @@ TEST_F(GameEngine, TrimIncidenceAndElementLayout) {
     EXPECT_NEAR(s.elements[0].normal[1], -s.elements[3].normal[1], 1e-15);
     EXPECT_GT(s.elements[0].normal[1], 0.0);
     EXPECT_EXACT(s.elements[6].position[2], -1.3 / 3.0);
+}
+
+// Each wing panel leans by the dihedral the wing has at the panel's station:
+// the slope of the loft's rise there. An outer angle that no part of the wing
+// carries (the break at the tip) leans nothing, and a break inboard of the
+// inner panels gives them the outer angle.
+TEST_F(GameEngine, WingPanelsLeanByTheDihedralAtTheirStation) {
+    for (const double brk : {0.55, 1.0, 0.2, 0.8}) {
+        aircraft::AircraftSpec a = airframe;
+        a.dihedral_deg = 3.0;
+        a.dihedral_outer_deg = 10.0;
+        a.dihedral_break = brk;
+        const Game6DOFState s(params_from_airframe_game6dof(a, EngineFlightSpec{}), a);
+        const double half = 0.5 * a.span_m, i = s.wing_incidence_deg * D2R, step = 1e-4;
+        for (const size_t k : {0u, 1u, 2u, 3u}) {
+            const GameAeroElement& e = s.elements[k];
+            const double y = std::abs(e.position[1]);
+            const double slope = (aircraft::dihedral_rise(y + step, half, 3.0, 10.0, brk) -
+                                  aircraft::dihedral_rise(y - step, half, 3.0, 10.0, brk)) /
+                                 (2.0 * step);
+            const double side = e.position[1] > 0.0 ? 1.0 : -1.0;
+            EXPECT_NEAR(e.normal[1], -side * std::sin(std::atan(slope)) * std::cos(i), 1e-9) << brk << " " << e.name;
+        }
+    }
 }
 
 TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
