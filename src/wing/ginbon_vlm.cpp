@@ -112,10 +112,17 @@ Vector3d surface_normal(const WingSections& s, double y, double xi) {
     return n;
 }
 
+namespace {
+
+// The chord fraction of the built-in section's largest camber.
+constexpr double BUILT_IN_CAMBER_POSITION = 0.5;
+
+}  // namespace
+
 std::pair<double, double> camber_from_airfoil(int airfoil_id, const aircraft::AircraftSpec& spec) {
     std::shared_ptr<const Eigen::MatrixX2d> points;
     if (airfoil_id != 0) points = airfoil_source::coordinates(airfoil_id);
-    if (!points) return {spec.camber, 0.4};
+    if (!points) return {spec.camber, BUILT_IN_CAMBER_POSITION};
     const auto [upper, lower] = airfoil_source::split_surfaces(airfoil_source::normalized(*points));
     const VectorXd xi = linspace(0.0, 1.0, 201);
     const VectorXd c = 0.5 * (interp(xi, upper.col(0), upper.col(1)) + interp(xi, lower.col(0), lower.col(1)));

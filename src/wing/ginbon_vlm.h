@@ -57,7 +57,9 @@ std::pair<double, double> naca_mean_camber(double xi, double chord, double m, do
 Eigen::Vector3d surface_point(const WingSections& s, double y, double xi);
 // The unit normal there, z >= 0; InvalidValue when it cannot be defined.
 Eigen::Vector3d surface_normal(const WingSections& s, double y, double xi);
-// (m, p) of a catalogue airfoil's mean line, (camber, 0.4) without one.
+// (m, p) of a catalogue airfoil's mean line; without one, the airframe's
+// built-in section's: its mean line 4 camber x (1 - x) is the four-digit one
+// of p = 0.5.
 std::pair<double, double> camber_from_airfoil(int airfoil_id, const aircraft::AircraftSpec& spec);
 
 // The whole wing from the right half, root first; throws InvalidValue.

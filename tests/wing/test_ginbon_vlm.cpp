@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "propeller/geometry.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
 
@@ -106,8 +107,14 @@ TEST(GinbonSections, DefaultAirframeAndWindAxes) {
     EXPECT_NEAR(s.chord[3], 0.91, 1e-9);
     EXPECT_NEAR(s.twist_deg[4], -2.5, 1e-12);
     EXPECT_NEAR(s.z_le[4], 3.685 * std::tan(radians(4.0)) + (6.7 - 3.685) * std::tan(radians(10.0)), 1e-12);
-    EXPECT_NEAR(s.camber_m[2], spec.camber, 1e-15);  // the built-in section
-    EXPECT_NEAR(s.camber_p[2], 0.4, 1e-15);
+    // The built-in section's mean line, halfway between the surfaces of its
+    // outline, is the one the station's camber pair describes.
+    const int points = 41;
+    const geometry::SectionLoop section = geometry::airfoil_section(1.0, points, spec.thickness, spec.camber);
+    for (int k = 0; k < points; ++k) {
+        const double x = section(k, 0), mean = 0.5 * (section(k, 1) + section(2 * points - 1 - k, 1));
+        EXPECT_NEAR(naca_mean_camber(x, 1.0, s.camber_m[2], s.camber_p[2]).first, mean, 1e-12) << x;
+    }
     const WingSections flat = sections_from_airframe(spec, false);
     EXPECT_EXACT(flat.camber_m.maxCoeff(), 0.0);
 
