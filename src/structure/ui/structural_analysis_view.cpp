@@ -323,7 +323,10 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
     QString label = QStringLiteral("機体");
     if (airframe) {
         if (!airframe->label.empty()) label = LanguageManager::user_part(qs(airframe->label));
-        cm0->setValue(std::max(std::min(-2.0 * airframe->camber, 0.0), cm0->minimum()));
+        // The built-in section's mean line is the parabola 4·camber·x(1 − x),
+        // whose moment about the quarter chord is −π·camber in thin-airfoil
+        // theory (−2·camber read the torsion 36 % low).
+        cm0->setValue(std::max(std::min(-std::numbers::pi * airframe->camber, 0.0), cm0->minimum()));
         const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
         zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
     }

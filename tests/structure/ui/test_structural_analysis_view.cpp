@@ -181,8 +181,10 @@ TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
     EXPECT_DOUBLE_EQ(panel.zero_lift->value(), -15.0);
     EXPECT_EQ(panel.status()->text(),
               "解析対象: 試験機 — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）");
+    // Thin-airfoil theory for the built-in parabolic mean line of camber h:
+    // Cm about c/4 = −π·h (A1 = 4h, A2 = 0), shown to three decimals.
     panel.set_target(glider());
-    EXPECT_DOUBLE_EQ(panel.cm0->value(), -0.05);
+    EXPECT_NEAR(panel.cm0->value(), -std::numbers::pi * 0.025, 0.0005);
     EXPECT_DOUBLE_EQ(panel.zero_lift->value(), -3.0);
     panel.set_target(nullptr);
     EXPECT_TRUE(panel.status()->text().startsWith("解析対象: 機体 — "));
