@@ -160,6 +160,12 @@ void Glider::Psix(VecIn, VecIn, MatOut o) const {
 
 void Glider::Psipi(VecIn, VecIn, MatOut o) const { o.setZero(); }
 
+std::string Glider::finer_grid_advice(int needed_N) const {
+    if (needed_N <= MAX_INTERVALS) return Scgra::finer_grid_advice(needed_N);
+    return "必要な分割数 " + std::to_string(needed_N) + " は上限 " + std::to_string(MAX_INTERVALS) +
+           " を超えます。機体を重くするか翼面積を小さくして滑空速度を上げるか、初期 C_L を変えてください";
+}
+
 // ---- Initial guess and results ------------------------------------------------------------------
 
 std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {

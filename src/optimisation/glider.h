@@ -16,6 +16,9 @@ namespace halvane::scgra {
 
 inline constexpr std::array<const char*, 3> TERMINAL_MODES{"h_V_gamma", "h_gamma", "h"};
 
+// The largest grid the glide optimisation window offers (intervals N).
+inline constexpr int MAX_INTERVALS = 120;
+
 struct GliderSpec {
     double m_pilot = 50.0, m_airframe = 30.0;  // kg
     double span = 20.0, chord = 1.0;           // m
@@ -74,6 +77,10 @@ public:
     void Psi(VecIn x, VecIn pi, VecOut out) const override;
     void Psix(VecIn x, VecIn pi, MatOut out) const override;
     void Psipi(VecIn x, VecIn pi, MatOut out) const override;
+    // Past MAX_INTERVALS the grid cannot be refined enough: the turn of the fastest motion per
+    // interval grows as g·h0·(L/D)/V² over N, so a faster glide (more mass, less wing area) or
+    // another start is what is left.
+    std::string finer_grid_advice(int needed_N) const override;
 
     // The starting trajectory: without CL the exact steady glide at CL_trim, with CL the glide at
     // that constant lift coefficient from the trim state down to the ground (a phugoid). Both start

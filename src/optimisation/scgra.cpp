@@ -460,13 +460,42 @@ Scgra::ShotStability Scgra::shot_stability() const {
     return s;
 }
 
+std::string Scgra::finer_grid_advice(int needed_N) const {
+    return "分割数を " + std::to_string(needed_N) + " 以上にしてください";
+}
+
 // ---- Gradient phase -------------------------------------------------------------------------------
+
+namespace {
+
+// The bracket of the gradient step grows by doubling up to this step.
+constexpr double MAX_GRADIENT_STEP = 1048576.0;
+
+}  // namespace
 
 double Scgra::find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam_, const Vec& mu_,
                               const Mat& rho_) const {
-    double alpha = golden_selection(0.0, 1.0, [&](double a) {
-        return aug_eval_func(x + a * A, u + a * B, pi + a * C, lam_, mu_, rho_);
-    });
+    const auto J = [&](double a) { return aug_eval_func(x + a * A, u + a * B, pi + a * C, lam_, mu_, rho_); };
+    // The minimiser is bracketed first: while J still falls from a step to its double, the
+    // bracket doubles, so that a direction whose minimum lies beyond the unit step is not cut
+    // to it (such cuts left every cycle of a slow phugoid at α = 1 and the run at the iteration
+    // limit far from the optimum). The step is then halved until it leaves P at most Past.
+    // A fall that rounding of J could make does not count, and at a point whose optimality error
+    // (of the cycle, when known) already meets e2 the step only polishes it and stays within the
+    // unit step: there J falls along the direction by a few units of 1e-11 per step, P grows, and
+    // a long step leaves a restoration error larger than the gain.
+    const bool optimal = Q_terms && ((*Q_terms)[0] + (*Q_terms)[1]) + (*Q_terms)[2] + (*Q_terms)[3] <= e2;
+    double low = 0.0, up = 1.0;
+    for (double step = 1.0, J_step = J(step); !optimal && step < MAX_GRADIENT_STEP;) {
+        const double J_double = J(2.0 * step);
+        const double resolved = 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(J_step));
+        if (!(J_double < J_step - resolved)) break;
+        low = step;
+        up = 4.0 * step;
+        step *= 2.0;
+        J_step = J_double;
+    }
+    double alpha = golden_selection(low, up, J);
     for (int trial = 0; trial < 60; ++trial) {
         const Vec pi_t = pi + alpha * C;
         const double P = con_err(x + alpha * A, u + alpha * B, pi_t);
@@ -804,6 +833,7 @@ bool Scgra::solve() {
     double Q = HUGE_VAL;
     bool in_cycle = false;
     int fails = 0;
+    bool stalled = false;  // three cycles in a row could not lower I
     std::optional<std::pair<double, double>> grid_too_coarse;  // grid's and promised slope of J
     try {
         P = shots_unstable() ? con_err() : restore();
@@ -812,7 +842,11 @@ bool Scgra::solve() {
         log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
                  pi_text(pi));
         history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
-        while (!unstable && (P > e1 || Q > e2) && iter_cnt < max_iter) {
+        // A start whose restoration stalls above Past leaves no gradient step that keeps P at
+        // most Past: every cycle would halve its step to nothing and count as accepted.
+        const bool unrestored = !unstable && restore_stalled && P > Past;
+        if (unrestored) log_line("  拘束条件を回復できないため停止します (P=" + format_real(P, 3, 'e') + ")");
+        while (!unstable && !unrestored && (P > e1 || Q > e2) && iter_cnt < max_iter) {
             check_stop();
             if (shots_unstable()) break;
             const double I1 = eval_func();
@@ -861,6 +895,7 @@ bool Scgra::solve() {
                 B_hat.setZero();
                 C_hat.setZero();
                 if (fails >= 3) {
+                    stalled = true;
                     log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
                              format_real(I3, 6) + ")");
                     break;
@@ -892,8 +927,8 @@ bool Scgra::solve() {
     if (unstable)
         convergence.mark_not_converged("境界値問題の射撃が不安定です (最も速い運動が 1 区間に " +
                                        format_real(unstable->turn, 1) + " rad 回り、Runge–Kutta の安定限界 2.8 rad を超えます" +
-                                       "): 分割数 N = " + std::to_string(N) + " は経路の変化に対して粗すぎます。分割数を " +
-                                       std::to_string(unstable->needed_N) + " 以上にしてください");
+                                       "): 分割数 N = " + std::to_string(N) + " は経路の変化に対して粗すぎます。" +
+                                       finer_grid_advice(unstable->needed_N));
     else if (singular)
         convergence.mark_not_converged("境界値問題の連立方程式が特異です" + refine);
     else if (grid_too_coarse)
@@ -907,7 +942,10 @@ bool Scgra::solve() {
         convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
     else if (!(Q <= e2))
         convergence.mark_not_converged("最適性誤差 Q = " + format_real(Q, 1, 'e') + " が許容値 " + format_real(e2, 0, 'e') +
-                                       " を超えています");
+                                       " を超えています" +
+                                       (stalled                 ? std::string(" (評価関数がこれ以上下がりません)")
+                                        : iter_cnt >= max_iter ? std::string(" (反復上限に達しました)")
+                                                               : std::string()));
     const bool converged = convergence.converged();
     log_line(converged ? std::string("収束しました。")
                        : "収束していません (P=" + format_real(P, 3, 'e') + ", Q=" + format_real(Q, 3, 'e') +

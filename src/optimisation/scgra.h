@@ -194,6 +194,10 @@ public:
         int needed_N = 0;
     };
     ShotStability shot_stability() const;
+    // What a run whose shots the grid cannot carry tells the user to change, given the interval
+    // count `needed_N` from which they can: "分割数を 156 以上にしてください". A problem whose
+    // caller offers fewer intervals says what else can be changed.
+    virtual std::string finer_grid_advice(int needed_N) const;
 
     // ---- Gradient phase --------------------------------------------------------------------------
     // The minimiser of J on [low, up] by golden sections, to a bracket of eps_gs.
@@ -211,6 +215,9 @@ public:
         }
         return (low + up) / 2.0;
     }
+    // The gradient step along (A, B, C): J's minimiser, bracketed by doubling from the unit step
+    // while J falls (within the unit step once the cycle's Q_terms meet e2), then halved until it
+    // leaves P at most Past and the parameters positive.
     double find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
                            const Mat& rho) const;
     void update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,

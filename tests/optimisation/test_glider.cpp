@@ -436,3 +436,87 @@ TEST(GliderRestoration, LateCyclesOfAPhugoidStartKeepGaining) {
         EXPECT_LE(gl.history[i].P, gl.e1_rest) << "cycle " << i;
     }
 }
+
+namespace {
+
+// A glider of the window's modelled polar and the given airframe, from the given start.
+std::unique_ptr<Glider> modelled_glider(double span, double chord, double m_pilot, double m_airframe, double cl, int N,
+                                        int max_iter) {
+    auto gl = std::make_unique<Glider>(GliderSpec{.m_pilot = m_pilot, .m_airframe = m_airframe, .span = span,
+                                                  .chord = chord, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45, .N = N},
+                                       GliderSettings{.max_iter = max_iter, .verbose = false});
+    const GliderGuess g = gl->initial_guess(cl > 0.0 ? std::optional<double>(cl) : std::nullopt);
+    gl->set_initial_guess(g.x, g.u, g.pi);
+    return gl;
+}
+
+}  // namespace
+
+// From a C_L 0.858 phugoid of a heavy wing the augmented function J still falls at twice the
+// unit step along the gradient direction. The step was cut to 1 every cycle, and after the 80
+// cycles of the window the run stood at 75 % of the range; the step goes on to where J is lower
+// than at the unit step, as far as P stays at most Past.
+TEST(GliderGradient, StepGoesPastTheUnitStepWhileJFalls) {
+    const auto gl = modelled_glider(16.17, 0.872, 170.2, 111.7, 0.858, 26, 80);
+    ASSERT_LE(gl->restore(), gl->e1_rest);
+    const Scgra::Correction d = gl->solve_ltpbvp(1, 0);
+    const auto J = [&](double a) {
+        return gl->aug_eval_func(gl->x + a * d.A, gl->u + a * d.B, gl->pi + a * d.C, d.lam, d.mu, d.rho);
+    };
+    ASSERT_LT(J(2.0), J(1.0));
+    const double alpha = gl->find_alpha_grad(d.A, d.B, d.C, d.lam, d.mu, d.rho);
+    EXPECT_LT(J(alpha), J(1.0) - 1e-4) << alpha;
+    EXPECT_LE(gl->con_err(gl->x + alpha * d.A, gl->u + alpha * d.B, gl->pi + alpha * d.C), gl->Past);
+}
+
+// A C_L 0.466 start of a 212 kg wing dives to 1.6 times the trim speed: its restoration stalls at
+// P = 4e-2 against the path-angle bound. No gradient step keeps P under Past from there, and the
+// run counted its whole iteration limit of cycles that halved their steps to nothing; it stops at
+// once, the constraints named as the reason, in both languages.
+TEST(GliderRestoration, StalledStartStopsBeforeTheCycles) {
+    const auto gl = modelled_glider(22.16, 1.095, 122.8, 89.3, 0.466, 40, 10);
+    EXPECT_FALSE(gl->solve());
+    EXPECT_TRUE(gl->restore_stalled);
+    EXPECT_GT(gl->con_err(), gl->Past);
+    EXPECT_EQ(gl->iter_cnt, 0);
+    EXPECT_EQ(gl->history.size(), 1u);
+    const std::string why = halvane::english_form(gl->convergence.message());
+    EXPECT_NE(why.find("the constraints could not be restored (P = 4.0e-02)"), std::string::npos) << why;
+    EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+}
+
+// A run that ends on its iteration limit with Q above e2 says so beside Q, in both languages.
+TEST(GliderGradient, IterationLimitIsNamedBesideQ) {
+    const auto gl = modelled_glider(16.17, 0.872, 170.2, 111.7, 0.858, 26, 3);
+    EXPECT_FALSE(gl->solve());
+    EXPECT_EQ(gl->iter_cnt, 3);
+    const std::string message = gl->convergence.message();
+    EXPECT_NE(message.find("が許容値 1e-06 を超えています (反復上限に達しました)"), std::string::npos) << message;
+    const std::string why = halvane::english_form(message);
+    EXPECT_NE(why.find("exceeds the tolerance 1e-06 (the iteration limit was reached)"), std::string::npos) << why;
+    EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+}
+
+// A large light wing (best-glide speed 2.5 m/s) turns its phugoid about twenty radians over the
+// glide: its shots need 217 intervals, past the window's 120. The advice names the limit and what
+// else can change, not an interval count the window cannot take; with four times the mass (twice
+// the speed) the same wing needs fewer intervals than the limit.
+TEST(GliderGradient, ShotAdviceStaysWithinTheWindowsGrid) {
+    const auto light = modelled_glider(47.64, 1.905, 35.9, 8.5, 0.0, MAX_INTERVALS, 80);
+    EXPECT_FALSE(light->solve());
+    const int needed = light->shot_stability().needed_N;
+    ASSERT_GT(needed, MAX_INTERVALS);
+    const std::string message = light->convergence.message();
+    EXPECT_NE(message.find("必要な分割数 " + std::to_string(needed) + " は上限 120 を超えます。"), std::string::npos)
+        << message;
+    const std::string why = halvane::english_form(message);
+    EXPECT_NE(why.find("The " + std::to_string(needed) +
+                       " intervals needed exceed the limit of 120. Raise the glide speed with more mass or less wing "
+                       "area, or change the initial C_L"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("Raise N to"), std::string::npos) << why;
+    EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+    const auto heavy = modelled_glider(47.64, 1.905, 4.0 * 35.9, 4.0 * 8.5, 0.0, MAX_INTERVALS, 80);
+    EXPECT_LE(heavy->shot_stability().needed_N, MAX_INTERVALS);
+}
