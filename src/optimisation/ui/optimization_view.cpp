@@ -216,7 +216,9 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.bottomLeft(), r.topLeft());
     painter.setFont(QFont(QStringLiteral("Meiryo"), 10));
-    painter.drawText(8, 20, halvane::tr(QStringLiteral("最適飛行経路")));
+    // A run that did not converge leaves the path it ended on, no optimum.
+    const bool last_iterate = result && !result->x.empty() && !result->converged();
+    painter.drawText(8, 20, halvane::tr(last_iterate ? QStringLiteral("最終反復の経路（未収束）") : QStringLiteral("最適飛行経路")));
     AxesLook look;
     look.text = look.tick = QColor(QStringLiteral("#34495e"));
     const QString x_title = halvane::tr(QStringLiteral("水平距離 x [m]"));
@@ -306,7 +308,7 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     guess_cl = _spin(0.0, 0.0, modelled_polar(glider_performance, 0.0).cl_max, 0.01, QString());
     guess_cl->setSpecialValueText(QStringLiteral("解析最適 C_L*"));
     nodes = new QSpinBox;
-    nodes->setRange(8, 120);
+    nodes->setRange(8, scgra::MAX_INTERVALS);
     iterations = new QSpinBox;
     iterations->setRange(10, 2000);
     paper_ar = new QComboBox;

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
@@ -464,6 +465,47 @@ TEST(OptimizationPlot, HintGridAndPath) {
     empty->h = {1.0};
     plot.set_result(empty);
     EXPECT_EQ(halvane::testing::colour_hits(draw(), red).count, 0);
+}
+
+// A path whose run did not converge is the last iterate, and the plot's title says so in either
+// language; only a converged run's path is titled the optimal one.
+TEST(OptimizationPlot, TitleMarksTheLastIterateOfARunThatDidNotConverge) {
+    OptimizationPlot plot;
+    plot.resize(620, 360);
+    auto r = std::make_shared<OptimizationResult>();
+    r->x = {0.0, 100.0, 200.0, 323.6};
+    r->h = {10.0, 7.0, 3.0, 0.0};
+    r->convergence = ConvergenceRecord(SolverControl{80, 1e-7});
+    r->convergence.add(1e-10);
+    r->convergence.mark_not_converged("最適性誤差 Q = 2.1e-03 が許容値 1e-06 を超えています");
+    auto converged = std::make_shared<OptimizationResult>(*r);
+    converged->convergence = ConvergenceRecord(SolverControl{80, 1e-7});
+    converged->convergence.add(1e-10);
+    const auto title = [&](const ResultPtr& result) {
+        plot.set_result(result);
+        const auto painted = halvane::testing::painted_texts(&plot);
+        EXPECT_TRUE(halvane::testing::painted_text_faults(painted, plot.size()).isEmpty());
+        QStringList pieces;
+        for (const auto& t : painted) pieces << t.text;
+        return pieces.join(QString());
+    };
+    struct Row {
+        const char* language;
+        QString last_iterate, optimum;
+    };
+    for (const Row& row : {Row{"ja", QStringLiteral("最終反復の経路（未収束）"), QStringLiteral("最適飛行経路")},
+                           Row{"en", QStringLiteral("Path of the Last Iterate (Not Converged)"),
+                               QStringLiteral("Optimal Flight Path")}}) {
+        LanguageManager* manager = LanguageManager::install(qApp);
+        manager->set_language(row.language, false);
+        const QString unconverged = title(r), optimal = title(converged);
+        manager->set_language("ja", false);
+        delete manager;
+        EXPECT_TRUE(unconverged.contains(row.last_iterate)) << row.language << ": " << unconverged.toStdString();
+        EXPECT_FALSE(unconverged.contains(row.optimum)) << row.language << ": " << unconverged.toStdString();
+        EXPECT_TRUE(optimal.contains(row.optimum)) << row.language << ": " << optimal.toStdString();
+        EXPECT_FALSE(optimal.contains(row.last_iterate)) << row.language;
+    }
 }
 
 }  // namespace
