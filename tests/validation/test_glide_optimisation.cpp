@@ -88,6 +88,28 @@ TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
     }
 }
 
+// A small wing of aspect ratio 26 carrying 409 kg (10 kN/m²) from its C_L 1.15 phugoid, on 36
+// intervals and within the window's 80 cycles: the optimum is the steady best glide,
+// h·(L/D)max. With the gradient step cut to the unit step the run stopped as converged 3 %
+// short of it.
+TEST(GlideValidation, GradientRestorationFromAHeavyWingPhugoid) {
+    scgra::Glider gl(scgra::GliderSpec{.m_pilot = 120.4, .m_airframe = 288.9, .span = 3.24, .chord = 0.124, .CD0 = 0.022,
+                                       .oswald = 0.9, .CLmax = 1.45, .N = 36},
+                     scgra::GliderSettings{.max_iter = 80, .verbose = false});
+    const scgra::GliderGuess g = gl.initial_guess(1.151);
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    const bool converged = gl.solve();
+    EXPECT_TRUE(converged) << gl.convergence.message();
+    const Case c{"glide", "SCGRA (gradient restoration)",
+                 "small heavily loaded wing (AR 26, 10 kN/m²), phugoid start at C_L 1.15, N = 36, 80 cycles"};
+    const auto bound = ref(gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0),
+                           "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)");
+    if (converged)
+        VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 1e-4);
+    else
+        validation::record_withheld(c, "range [m]", bound, gl.convergence.message());
+}
+
 // The seven cases of the study without ground effect, and the energy bound: a glide that ends at
 // the lowest admissible speed of 18 m/s converts at most (L/D)max·(h0 + (V0² − 18²)/2g) of height.
 TEST(GlideValidation, PaperCasesWithoutGroundEffect) {
