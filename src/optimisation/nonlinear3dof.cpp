@@ -310,11 +310,20 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         if (settings.is_cancelled && settings.is_cancelled()) throw Cancelled("非線形3DOFの計算を停止しました");
         const double v = std::max(std::hypot(velocity[0], velocity[1]), 1e-06);
         const double h = -position[1];
-        const double latest = downwash_history.empty() ? 0.0 : downwash_history.back();
         // The wing at this sample is the step's first stage as well.
         const Nonlinear3DOFModel::WingForces start = model.wing_forces(velocity[0], velocity[1], velocity[2], h);
-        const Nonlinear3DOFDiagnostics d = model.accelerations(position, velocity, tail_angle, latest, start).second;
         r.time_s.push_back(t);
+        downwash_history.push_back(2.0 * start.wing.cl / (std::numbers::pi * aspect));
+        // The tail holds one downwash over the step: the one that left the
+        // wing tail_distance / v before the step's middle, linear in time
+        // between the two passes around that instant. A lag that is no whole
+        // number of steps is not rounded to one, and where the lag spans at
+        // least half a step the held value is the step's mean to second order.
+        const double delayed =
+            interp(t + 0.5 * dt - tail_distance / v, eigen_view(r.time_s), eigen_view(downwash_history));
+        // The sample records the step's first stage: the tail with the
+        // downwash it flies with over the step.
+        const Nonlinear3DOFDiagnostics d = model.accelerations(position, velocity, tail_angle, delayed, start).second;
         r.x_m.push_back(position[0]);
         r.z_m.push_back(position[1]);
         r.pitch_deg.push_back(position[2] * flight::R2D);
@@ -330,14 +339,6 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
             settings.progress(step, steps,
                               "t = " + format_fixed(t, 2) + " s  x = " + format_fixed(position[0], 1) + " m  h = " +
                                   format_fixed(h, 2) + " m");
-        downwash_history.push_back(2.0 * d.wing_cl / (std::numbers::pi * aspect));
-        // The tail holds one downwash over the step: the one that left the
-        // wing tail_distance / v before the step's middle, linear in time
-        // between the two passes around that instant. A lag that is no whole
-        // number of steps is not rounded to one, and where the lag spans at
-        // least half a step the held value is the step's mean to second order.
-        const double delayed =
-            interp(t + 0.5 * dt - tail_distance / v, eigen_view(r.time_s), eigen_view(downwash_history));
         if (h < TOUCHDOWN_HEIGHT_M) {
             touchdown = true;
             break;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "aircraft/aircraft_geometry.h"
@@ -507,7 +509,8 @@ private:
 // Captured from the shared scheme with the tail's downwash taken at each
 // step's middle (every value printed with %.17g): a glide of the reference
 // record with its tail from 12 m to the water; the stepping must give the
-// same samples within 4 ULPs.
+// same samples within 4 ULPs. The tail's lift coefficient is that of the
+// downwash the step from the sample holds.
 TEST(GlideRun, GlideMatchesTheCapturedScheme) {
     flight::ZephrimParams params = flight::vr36_params();
     params.theta_deg0 = 2.0;
@@ -524,7 +527,7 @@ TEST(GlideRun, GlideMatchesTheCapturedScheme) {
                                     static_cast<double>(r.x_m.size())};
     static constexpr double captured[] = {
         204.81226279487527, 26.159999999999531, 204.81226279487527, -0.093874776975741744, -0.87977477664156645,
-        7.8626178180238666, 2.4363318966100596, -0.19741843503456388, 1309.0};
+        7.8626178180238666, 2.4363318966100596, -0.19694899435704766, 1309.0};
     EXPECT_LE(halvane::testing::max_ulp_distance(flown, captured), 4u);
     // The touchdown lies between the last two samples.
     EXPECT_GT(r.distance_m, r.x_m[last - 1]);
@@ -559,5 +562,72 @@ TEST(GlideRun, DownwashLagConvergesAsTheStepHalves) {
             EXPECT_LT(error, previous / 2.0) << pitch_deg << " deg at " << dt << " s";
             previous = error;
         }
+    }
+}
+
+// A glide launched nose up pitches down at once, and the wing's downwash
+// takes 0.15 s to reach the tail. Each sample records the tail as the step
+// from it flies it: with the wing's downwash of 0.15 s before the step's
+// middle, linear in time between the recorded samples (the launch's before
+// the first), and the forces of that tail give the accelerations the
+// recorded path shows (central differences at a fine step).
+TEST(GlideRun, SamplesRecordTheTailThatFlew) {
+    for (const double pitch_deg : {4.0, -3.0}) {
+        flight::ZephrimParams params = flight::vr36_params();
+        params.theta_deg0 = pitch_deg;
+        params.vel0 = 7.5;
+        const double lag_s = 0.15;
+        params.lnwt = params.lhnw() + lag_s * params.vel0;
+        Nonlinear3DOFModel m(params, flat_airframe(), std::make_unique<SlopeWing>(params.warea()), {}, false);
+        GlideSettings s;
+        s.launch_height_m = 12.0;
+        s.max_time_s = 0.6;
+        s.dt = 0.001;
+        const Nonlinear3DOFResult r = simulate(m, s);
+        ASSERT_EQ(r.time_s.size(), 601u);
+        const double tail_distance = std::abs(params.ltdash());
+        std::vector<double> downwash;
+        for (double cl : r.wing_cl) downwash.push_back(2.0 * cl / (PI * params.waspect()));
+        // The downwash that left the wing at time `at`, of the samples up to k.
+        const auto left_wing = [&](double at, std::size_t k) {
+            if (at <= r.time_s[0]) return downwash[0];
+            for (std::size_t i = 1; i <= k; ++i)
+                if (at <= r.time_s[i]) {
+                    const double share = (at - r.time_s[i - 1]) / (r.time_s[i] - r.time_s[i - 1]);
+                    return downwash[i - 1] + share * (downwash[i] - downwash[i - 1]);
+                }
+            return downwash[k];
+        };
+        const auto state = [&](std::size_t k) {
+            const double alpha = r.alpha_deg[k] * PI / 180.0;
+            return std::pair{Triple{r.x_m[k], r.z_m[k], r.pitch_deg[k] * PI / 180.0},
+                             Triple{r.speed_mps[k] * std::cos(alpha), r.speed_mps[k] * std::sin(alpha), 0.0}};
+        };
+        Nonlinear3DOFModel check(params, flat_airframe(), std::make_unique<SlopeWing>(params.warea()), {}, false);
+        double largest_shift = 0.0;
+        for (std::size_t k : {0u, 100u, 150u, 200u, 300u, 450u}) {
+            auto [position, velocity] = state(k);
+            std::optional<Triple> rates;
+            if (k > 0) {
+                const auto [before_p, before_v] = state(k - 1);
+                const auto [after_p, after_v] = state(k + 1);
+                velocity[2] = (after_p[2] - before_p[2]) / (2.0 * s.dt);
+                rates = Triple{(after_v[0] - before_v[0]) / (2.0 * s.dt), (after_v[1] - before_v[1]) / (2.0 * s.dt),
+                               (after_p[2] - 2.0 * position[2] + before_p[2]) / (s.dt * s.dt)};
+            }
+            const double flown = left_wing(r.time_s[k] + 0.5 * s.dt - tail_distance / r.speed_mps[k], k);
+            const auto [a, d] = check.accelerations(position, velocity, params.tsetang, flown);
+            largest_shift = std::max(largest_shift, std::abs(flown - downwash[k]) * 180.0 / PI);
+            EXPECT_NEAR(r.tail_alpha_deg[k], d.tail_alpha_deg, 1e-4) << pitch_deg << " deg launch, sample " << k;
+            EXPECT_NEAR(r.tail_cl[k], d.tail_cl, 1e-5) << pitch_deg << " deg launch, sample " << k;
+            if (rates) {
+                EXPECT_NEAR((*rates)[0], a[0], 1e-4) << pitch_deg << " deg launch, sample " << k;
+                EXPECT_NEAR((*rates)[1], a[1], 1e-4) << pitch_deg << " deg launch, sample " << k;
+                EXPECT_NEAR((*rates)[2], a[2], 1e-3) << pitch_deg << " deg launch, sample " << k;
+            }
+        }
+        // The delayed downwash differs from the wing's latest by far more
+        // than the checks allow.
+        EXPECT_GT(largest_shift, 0.05) << pitch_deg;
     }
 }
