@@ -242,7 +242,7 @@ Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector
     const Eigen::Matrix3d inertia = inertia_matrix();
     const double g = params.longitudinal.g;
     for (long long i = 0; i < steps.count; ++i) {
-        BodyLoads loads = _loads(wind, thrust);
+        const BodyLoads loads = _loads(wind, thrust);
         const Eigen::Matrix3d rotation = quat_matrix(quaternion);
         const Eigen::Vector3d gravity_body = rotation.transpose() * Eigen::Vector3d(0.0, 0.0, g);
         const Eigen::Vector3d acceleration = loads.force / params.mass() + gravity_body - rates.cross(velocity_body);
@@ -257,9 +257,12 @@ Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector
         next.coeffs() = quaternion.coeffs() + 0.5 * rate.coeffs() * h;
         quaternion = quat_normalize(next);
         time_s += h;
-        last = loads.telemetry;
-        lift_n = loads.lift;
     }
+    // The record describes the state the call ends in, at its time, as the
+    // other engines' do (the loop's loads are those of each sub-step's start).
+    const BodyLoads end = _loads(wind, thrust);
+    last = end.telemetry;
+    lift_n = end.lift;
     return position_ned - start;
 }
 

@@ -229,5 +229,26 @@ TEST_F(GameEngine, HandsOffTrimLeavesTheElevatorNeutral) {
     EXPECT_LT(s.rates.norm(), 0.01);
 }
 
+
+// What a call leaves in `last` and lift_n describes the state it ends in,
+// the one the flight's sample shows with its position and attitude: the loads
+// at that state with the call's wind, thrust and commands, for one sub-step
+// and for several, from a pitching, side-slipping start.
+TEST_F(GameEngine, RecordsTheLoadsOfTheStateItEndsIn) {
+    params.longitudinal.vel0 = speed_for(0.57);
+    const Vector3d wind(1.0, -2.0, 0.5);
+    for (const double dt : {0.004, 0.016, 0.1}) {
+        Game6DOFState s(params, airframe);
+        s.velocity_body = Vector3d(11.0, 1.5, 2.5);
+        s.rates = Vector3d(0.3, -1.2, 0.4);
+        s.step(dt, wind, 15.0, 0.4, -0.3);
+        const BodyLoads now = loads(s, wind, 15.0);
+        for (const char* key : {"alpha_deg", "beta_deg", "wing_alpha_deg", "wing_cl", "airspeed",
+                                "roll_rate_deg_s", "pitch_rate_deg_s", "yaw_rate_deg_s"})
+            EXPECT_NEAR(s.last.number(key), now.telemetry.number(key), 1e-9) << key << " after " << dt << " s";
+        EXPECT_NEAR(s.lift_n, now.lift, 1e-9 * std::abs(now.lift)) << dt;
+    }
+}
+
 }  // namespace
 }  // namespace halvane::flight
