@@ -72,28 +72,12 @@ ep::Eppler::Options quiet_options(const std::string& name) {
 
 constexpr const char* kPanelNote = "(揚力がパネル法の解と合いません。この値は信頼できません)";
 
-// The turn, in degrees, of the last segment of a surface (rows in ascending
-// x, the last at the trailing edge) against the chord from the last row
-// TIP_BASE or more ahead of the trailing edge to the trailing edge; 0 for a
-// surface shorter than that.
-double tip_turn_deg(const Eigen::MatrixX2d& surface) {
-    const Eigen::Index last = surface.rows() - 1;
-    Eigen::Index base = last - 1;
-    while (base >= 0 && surface(base, 0) > surface(last, 0) - TIP_BASE) --base;
-    if (base < 0 || last < 1) return 0.0;
-    const Eigen::RowVector2d tip = surface.row(last) - surface.row(last - 1);
-    const Eigen::RowVector2d run = surface.row(last) - surface.row(base);
-    const double turn = std::atan2(tip[1], tip[0]) - std::atan2(run[1], run[0]);
-    return std::abs(std::remainder(turn, 2.0 * std::numbers::pi)) * 180.0 / std::numbers::pi;
-}
-
 // For an outline (as prepare_coordinates gives it): whether the method's
 // incompressible lift at each angle of the sweep misses that of the panel
 // solution of the smooth contour through the input rows. Empty where that
 // panel solution is no reference: a loop that closes_on_a_surface with a
 // closing segment longer than a thin trailing edge (the surface tables leave
-// it out), or a surface whose last segment turns by more than
-// MAX_TIP_TURN_DEG.
+// it out).
 std::vector<bool> panel_misses(const std::string& name, const Eigen::MatrixXd& coordinates,
                                const Eigen::MatrixX2d& outline, const std::vector<double>& sweep) {
     const Eigen::Index last = outline.rows() - 1;
@@ -101,7 +85,6 @@ std::vector<bool> panel_misses(const std::string& name, const Eigen::MatrixXd& c
         theory_adapter::closes_on_a_surface(outline))
         return {};
     const auto [upper, lower] = theory_adapter::normalised_surfaces(coordinates, {5, "翼型座標が不足しています"});
-    if (std::max(tip_turn_deg(upper), tip_turn_deg(lower)) > MAX_TIP_TURN_DEG) return {};
     const auto [px, py] = theory_adapter::smooth_contour(upper, lower, theory_adapter::PANEL_CHECK_STATIONS);
     const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, sweep);
     ep::Eppler front(quiet_options(name));

@@ -96,17 +96,18 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
 // ends a surface (S9104BTE, 3 % base: CL 1.24 against 2.74).
 inline constexpr double LIFT_CHECK_CL = 0.025;
 
-// The panel solution carries the flow off a closed trailing edge along the
-// bisector of its last panels, so a surface whose last row turns sharply
-// against its run over the last TIP_BASE chords steers it: on the FX 73-170,
-// 75-141, 75-193, 76-MP-140, 76-MP-160, 80-080 and AH 81-K-144 W-F files,
-// whose last upper segment turns by 28 to 48 degrees, its lift lies 2 to 12 %
-// above XFOIL's while the method's is within 2.5 % of it. Sections whose last
-// segment turns by more than MAX_TIP_TURN_DEG (on the files where the panel
-// lift lies within 1 % of XFOIL's it turns by at most 10 degrees) are not
-// held against it, nor loops that close_on_a_surface.
-inline constexpr double TIP_BASE = 0.02;
-inline constexpr double MAX_TIP_TURN_DEG = 25.0;
+// A section whose last segment hooks sharply against its run (the FX
+// 73-170, 75-141, 75-193, 76-MP-140, 76-MP-160, 80-080 and AH 81-K-144 W-F
+// Klappe files turn by 28 to 48 degrees over the last 0.1 % of the chord) is
+// held against the panel solution all the same. Its lift depends on the
+// direction in which the flow leaves the hook; the panel solution's
+// trailing-edge panels are shorter than the hook, and XFOIL's lift comes to
+// within 1.5 % of it once its trailing-edge panels are as well (2 to 16 %
+// higher than with its default spacing: FX 80-080 at 4 degrees 0.868 with
+// 300 panels, 0.975 with 400 at ten times the leading edge's density; the
+// panel solution 0.978). The method's outline points do not resolve the
+// hook (0.876): such points are withheld. Loops that close_on_a_surface are
+// not held against it (the surface tables leave out their closing segment).
 
 // What one run hands back.
 struct EpplerRun {

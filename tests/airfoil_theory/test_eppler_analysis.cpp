@@ -179,9 +179,16 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
 // withheld with the reason: where a surface hooks down into a wide base
 // (S9104BTE), a tab ends the upper surface (FX 77-W-270), the base lies along
 // the chord (the damaged NACA 23021 file), and on sections with a thin base
-// (S9104, 0.4 %; NASA SC(2)-0606) or none (E 378). FX 80-080 ends in a tip
-// that turns down by 35 degrees, on which the panel solution gives 0.978 and
-// the method XFOIL's lift: it is shown.
+// (S9104, 0.4 %; NASA SC(2)-0606) or none (E 378).
+//
+// Sections whose last segment hooks by 35 to 48 degrees over the last 0.1 %
+// of the chord (FX 80-080, AH 81-K-144 W-F Klappe, AH 80-129) take the
+// reference of PPAR N 400 T 10 instead: XFOIL's default trailing-edge panels
+// are longer than the hook, and its lift there moves by up to 16 % as they
+// shrink (FX 80-080 at 4 degrees: 0.8682 with N 300, 0.9749 with N 350 T 10,
+// 0.9753 with N 400 T 10). The method's points do not resolve the hook
+// either: FX 80-080 and the Klappe file miss by 10 and 13 % and are
+// withheld; AH 80-129, whose lift the hook hardly moves, is shown.
 TEST(EpplerAdapter, LiftIsHeldAgainstThePanelSolution) {
     struct Case {
         const char* file;
@@ -189,7 +196,8 @@ TEST(EpplerAdapter, LiftIsHeldAgainstThePanelSolution) {
         bool shown;
     };
     for (const Case& c : {Case{"hs1430.dat", 1.0785, true}, Case{"fx79w660a.dat", 0.8845, true},
-                          Case{"naca4412.dat", 0.9903, true}, Case{"fx80080.dat", 0.8682, true},
+                          Case{"naca4412.dat", 0.9903, true}, Case{"fx80080.dat", 0.9753, false},
+                          Case{"ah81k144wfKlappe.dat", 0.9537, false}, Case{"ah80129.dat", 0.8092, true},
                           Case{"s9104BTE.dat", 2.7348, false}, Case{"fx77w270.dat", 1.1093, false},
                           Case{"naca23021.dat", 0.3882, false}, Case{"s9104.dat", 3.1010, false},
                           Case{"sc20606.dat", 0.7846, false}, Case{"e378.dat", 1.0220, false}}) {
