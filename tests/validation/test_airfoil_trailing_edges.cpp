@@ -11,7 +11,9 @@
 #include <string>
 
 #include "airfoil/airfoil_coordinates.h"
+#include "airfoil/database.h"
 #include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
@@ -85,5 +87,45 @@ TEST(AirfoilTrailingEdges, TheodorsenAgainstXfoil) {
         const halvane::TheoryPoint& p = run.result.points[i];
         VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°",
                           p.converged ? p.values.at("CL").value() : NAN, hv::ref(r.cl[i], r.source), 0.01);
+    }
+}
+
+// The reference of the theories' lift checks (the panel solution of the
+// smooth contour of the surface tables, PANEL_CHECK_STATIONS stations a
+// surface) on catalogue files whose last segment hooks by 28 to 48 degrees
+// over the last 0.1 % of the chord, read as the catalogue reads them
+// (repaired). There the lift depends on the direction in which the flow
+// leaves the hook, and a solution must resolve it: XFOIL 6.99 inviscid on
+// the stored coordinates written with eight decimals, LOAD, PPAR N 400 T 10
+// (a trailing-edge panel density ten times the leading edge's), OPER, PACC,
+// ALFA 0, 4, 8, the CL column of the polar file. With N 350 T 10 it lies
+// within 0.0005 of these; with the default density (N 300 T 0.15) 2 to 16 %
+// lower, its trailing-edge panels longer than the hook. Within the lift
+// check's 1.5 %.
+TEST(AirfoilTrailingEdges, LiftCheckReferenceOnHookedTrailingEdges) {
+    struct Hooked {
+        const char* file;
+        double cl[3];  // XFOIL at ANGLES
+    };
+    const Hooked files[] = {
+        {"fx73170.dat", {0.7786, 1.2677, 1.7504}},   {"fx75141.dat", {0.6859, 1.1682, 1.6448}},
+        {"fx75193.dat", {0.7714, 1.2677, 1.7578}},   {"fx76mp140.dat", {1.1043, 1.5880, 2.0638}},
+        {"fx76mp160.dat", {1.0363, 1.5273, 2.0109}}, {"fx80080.dat", {0.5111, 0.9753, 1.4346}},
+        {"ah81k144wfKlappe.dat", {0.4465, 0.9537, 1.4563}},
+    };
+    namespace ta = halvane::theory_adapter;
+    for (const Hooked& h : files) {
+        HALVANE_NEED_AIRFOIL_DATA(h.file);
+        const auto path = halvane::testing::airfoil_data_dir() / h.file;
+        const Eigen::MatrixX2d points = halvane::database::parse_dat(path, true).coordinates;
+        const auto [upper, lower] = ta::normalised_surfaces(points, {5, "翼型座標が不足しています"});
+        const auto [px, py] = ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS);
+        const std::vector<qp::PanelFlow> flows =
+            qp::solve_angles(px, py, std::vector<double>(std::begin(ANGLES), std::end(ANGLES)));
+        const hv::Case v{"airfoil", "Panel reference of the theories' lift checks", std::string(h.file) + ", repaired"};
+        for (size_t i = 0; i < std::size(ANGLES); ++i) {
+            VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°", flows[i].cl(),
+                              hv::ref(h.cl[i], "XFOIL 6.99 inviscid, PANE with 400 nodes, TE/LE density 10"), 0.015);
+        }
     }
 }
