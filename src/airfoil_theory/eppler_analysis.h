@@ -85,12 +85,16 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
 // the smooth contour through the input rows and not shown when its
 // incompressible lift misses by more than LIFT_CHECK_CL of the panel lift (of
 // a lift of 1 when the panel lift is smaller). With 81 points the method
-// misses by more on 111 of the 2174 catalogue files at some angle of -4, 0,
-// 4, 8 and 12 degrees, 356 of their 10870 points; on 334 of them XFOIL's lift
-// misses the method's by more than 2.5 % as well, on 14 it does not (S9104,
-// 0.4 % base: CL 3.35 at 4 degrees against XFOIL's 3.10; the NASA SC(2)-06
-// and -07 series, 4 to 5 % too much; Eppler E 378 at 0 degrees, 0.35 against
-// 0.57). A trailing-edge base joined by the method's gap panel moves the lift
+// misses by more on 123 of the 2174 catalogue files at some angle of -4, 0,
+// 4, 8 and 12 degrees, 397 of their 10870 points. On 372 of them XFOIL's lift
+// misses the method's by more than 2.5 % as well (S9104, 0.4 % base: CL 3.35
+// at 4 degrees against XFOIL's 3.10; the NASA SC(2)-06 and -07 series, 4 to
+// 5 % too much; Eppler E 378 at 0 degrees, 0.35 against 0.57), with
+// trailing-edge panels fine enough for XFOIL's lift to settle (400 panels at
+// ten times the leading edge's density, within 0.5 % of 350); on 18 it does
+// not (16 of them miss the panel lift by less than 3 %), and on 7 XFOIL's
+// lift does not settle under refinement.
+// A trailing-edge base joined by the method's gap panel moves the lift
 // by 1.2 to 2.3 % at bases of 2 to 4 % of the chord and misses by 4 % to a
 // half where a surface runs into the base at a slant or hooks down, or a tab
 // ends a surface (S9104BTE, 3 % base: CL 1.24 against 2.74).
