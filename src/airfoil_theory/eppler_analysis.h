@@ -106,12 +106,13 @@ inline constexpr double LIFT_CHECK_CL = 0.025;
 // held against the panel solution all the same. Its lift depends on the
 // direction in which the flow leaves the hook; the panel solution's
 // trailing-edge panels are shorter than the hook, and XFOIL's lift comes to
-// within 1.5 % of it once its trailing-edge panels are as well (2 to 16 %
-// higher than with its default spacing: FX 80-080 at 4 degrees 0.868 with
-// 300 panels, 0.975 with 400 at ten times the leading edge's density; the
-// panel solution 0.978). The method's outline points do not resolve the
-// hook (0.876): such points are withheld. Loops that close_on_a_surface are
-// not held against it (the surface tables leave out their closing segment).
+// within 1.5 % of it (0.006 near zero lift) once its trailing-edge panels
+// are as well, 1 to 16 % higher than with its default spacing (FX 80-080 at
+// 4 degrees 0.868 with 300 panels, 0.975 with 400 at ten times the leading
+// edge's density; the panel solution 0.978). The method's outline points do
+// not resolve the hook (0.876): such points are withheld. Loops that
+// close_on_a_surface are not held against it (the surface tables leave out
+// their closing segment).
 
 // What one run hands back.
 struct EpplerRun {
