@@ -155,7 +155,15 @@ VectorXd DesignResult::beta_deg() const {
     return beta.unaryExpr([](double b) { return degrees(b); });
 }
 
-bool DesignResult::beyond_light_loading() const { return zeta > LIGHT_LOADING_ZETA; }
+bool heavy_on_tip_speed(double thrust_coefficient, double lambda) {
+    return thrust_coefficient * lambda * lambda > LIGHT_LOADING_TIP_SPEED_TC;
+}
+
+bool beyond_light_loading(double zeta, double thrust_coefficient, double lambda) {
+    return zeta > LIGHT_LOADING_ZETA || heavy_on_tip_speed(thrust_coefficient, lambda);
+}
+
+bool DesignResult::beyond_light_loading() const { return larrabee::beyond_light_loading(zeta, tc, lambda_); }
 
 bool DesignResult::few_blades() const { return condition.n_blades <= FEW_BLADES; }
 

@@ -105,9 +105,9 @@ struct DesignResult {
     ConvergenceRecord convergence;
 
     VectorXd beta_deg() const;
-    // Whether the light-loading theory no longer holds: zeta above
-    // LIGHT_LOADING_ZETA. Such a design is computed and shown, with
-    // BEYOND_LIGHT_LOADING beside it.
+    // Whether the light-loading theory no longer holds:
+    // larrabee::beyond_light_loading() of zeta, tc and lambda_. Such a design
+    // is computed and shown, with BEYOND_LIGHT_LOADING beside it.
     bool beyond_light_loading() const;
     // Whether Prandtl's tip factor overstates this design's thrust: at most
     // FEW_BLADES blades. Shown with FEW_BLADES_TIP_FACTOR beside it.
@@ -118,20 +118,42 @@ struct DesignResult {
 };
 
 // The displacement velocity ratio up to which the light-loading relations
-// hold. Blade-element momentum theory with Prandtl's tip loss, on the blade a
-// design gives and with its polar, finds more thrust than the design reports,
-// by a share that grows with zeta: about 7 % per unit of zeta on model
-// propellers (λ 0.11 to 0.25, 2 and 3 blades), 3 % per unit on
-// human-powered ones. At 0.4 the largest share met is 2.7 %; at 0.5 it is
-// 3.7 %, and at 1.18 (the dock's default 10×5 propeller at 300 W) 9.5 %. At
-// zeta = 2 (1 + x^2) the rotational interference 1 - zeta / (2 (1 + x^2)),
-// x = Omega r / V, turns negative and with it the thrust per radius, far
-// past this bound.
+// hold. Past it, and past LIGHT_LOADING_TIP_SPEED_TC, the designed blade set
+// in Goldstein's rigid helical wake (a lifting line of rigid helices of the
+// displaced pitch) gives less thrust than the design reports, by a share
+// that grows with the loading and with λ and falls with the blade count. On
+// the Larrabee designs of the three-method engine (D 3.0 m, 140 rpm, power
+// 0.05 to 0.3 ρV³πR², ζ 0.06 to 0.72), wherever beyond_light_loading(): with
+// three blades by 2 to 5 % at λ 0.34 and 4 to 15 % at λ 0.5, with four by 1 to
+// 2 % and 3 to 10 %, with six by under 1 % and 1 to 6 %, and within 1.5 % at
+// λ 0.2 (one and two blades: FEW_BLADES_TIP_FACTOR). The miss grows with the
+// swirl of the wake rather than with ζ alone: at λ 0.5 three blades miss by
+// 7 % at ζ 0.24, so ζ 0.4 is no bound there. At ζ = 2 (1 + x^2) the
+// rotational interference 1 - zeta / (2 (1 + x^2)), x = Omega r / V, turns
+// negative and with it the thrust per radius, far past these bounds.
 inline constexpr double LIGHT_LOADING_ZETA = 0.4;
+
+// The thrust coefficient on the tip speed, Tc λ² = 2 T / (ρ π R² (Ω R)²), up
+// to which the light-loading relations hold whatever ζ: the measured misses
+// above 3 % lie at 0.02 and above (three blades, λ 0.5, ζ 0.12, 4.2 %), those
+// below it at 1.7 % or less with three blades or more.
+inline constexpr double LIGHT_LOADING_TIP_SPEED_TC = 0.015;
+
+// Whether a propeller of thrust coefficient Tc = 2 T / (ρ V² π R²) at
+// λ = V / (Ω R) is loaded past LIGHT_LOADING_TIP_SPEED_TC.
+bool heavy_on_tip_speed(double thrust_coefficient, double lambda);
+
+// Whether a design of displacement velocity ratio zeta, thrust coefficient Tc
+// and λ is beyond the light-loading theory: zeta above LIGHT_LOADING_ZETA or
+// heavy_on_tip_speed().
+bool beyond_light_loading(double zeta, double thrust_coefficient, double lambda);
 
 // The note beside a design that is beyond_light_loading().
 inline constexpr const char* BEYOND_LIGHT_LOADING =
-    "軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超え、設計の推力が翼の実際の推力から 3 % を超えてずれることがあります)。"
+    "軽荷重理論の適用範囲を超えています(変位速度比 ζ が 0.4 を超えるか、翼端速度に対する推力係数 Tc·λ² が 0.015 を超えています)。"
+    "この翼が実際に出す推力は設計値より小さくなります(Goldstein の剛体らせん後流に置いた同じ翼に対し、"
+    "3枚では λ 0.34 で 2〜5 %、λ 0.5 で 4〜15 %、4枚では λ 0.34 で 1〜2 %、λ 0.5 で 3〜10 %、"
+    "6枚では λ 0.34 で 1 % 以内、λ 0.5 で 1〜6 %、λ 0.2 では 1.5 % 以内。ζ 0.7 まで。2枚以下はブレード数の注意のとおり)。"
     "推力・パワーを下げるか、直径・回転数を上げてください。";
 
 // The blade count up to which Prandtl's tip factor, in F x^2 / (1 + x^2),

@@ -193,6 +193,11 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     out.efficiency = propulsive_efficiency(thrust, v, power);
     out.note = propulsion_note(thrust, power);
     if (blades <= larrabee::FEW_BLADES && out.efficiency > 0.0) out.note = FEW_BLADES_TIP_LOSS;
+    // A propelling result has a speed and a rotation above 0.
+    if (blades > larrabee::FEW_BLADES && out.efficiency > 0.0 &&
+        larrabee::heavy_on_tip_speed(2.0 * thrust / (rho * v * v * PI * radius * radius), v / (omega * radius))) {
+        out.note = HEAVY_LOADING_TIP_LOSS;
+    }
     out.iterations = 1;
     out.r = st.r;
     out.gamma = 0.5 * w.cwiseProduct(st.chord).cwiseProduct(cl);

@@ -82,14 +82,29 @@ inline constexpr const char* BRAKING = "推力が負です(プロペラが機体
 // Goldstein's rigid helical wake (which the vortex analysis meets within
 // 1.5 %), by the shares given, on the Larrabee blades of the three-method
 // engine at their design points, light loading ζ 0.02 to 0.06 to ζ 0.37 to
-// 0.91. With three blades the excess is 1.5 % or less at ζ 0.05 and grows
-// with the loading as well (6 % at λ 0.34, ζ 0.46; 14 % at λ 0.5, ζ 0.64).
+// 0.91. With three blades or more the excess grows with the loading as well
+// (HEAVY_LOADING_TIP_LOSS).
 inline constexpr const char* FEW_BLADES_TIP_LOSS =
     "ブレード数が2枚以下のため、Prandtl の翼端損失係数が Goldstein の循環を過大に見積もり、"
     "この解析の推力は翼が実際に出す推力より大きくなります(揚力線の渦法解析に対し、2枚では λ 0.2 で 0〜3 %、"
     "λ 0.34 で 1〜13 %、λ 0.5 で 3〜25 %。1枚では λ 0.2 で 1〜12 %、λ 0.34 で 4〜36 %、λ 0.5 で 10〜63 %。"
     "小さい方は軽荷重 ζ 0.05 前後、大きい方は ζ 0.4〜0.9)。効率の過大は2枚で約 5 %、1枚で約 11 % までです。"
     "推力は渦法で確かめてください。";
+
+// The note beside a propelling result of the local-circulation analysis on
+// more than larrabee::FEW_BLADES blades in flight (V above 0) that is loaded
+// past larrabee::heavy_on_tip_speed(). Its blade-element momentum balance
+// with Prandtl's tip factor then finds more thrust than the same blade gives
+// in Goldstein's rigid helical wake, by the shares given, on the Larrabee
+// blades of the three-method engine at their design points (D 3.0 m,
+// 140 rpm, power 0.05 to 0.3 ρV³πR², Tc 0.09 to 0.49); below the bound the
+// excess is 1.5 % or less. Like the designs' miss it grows with the swirl of
+// the wake, with λ at a given Tc.
+inline constexpr const char* HEAVY_LOADING_TIP_LOSS =
+    "翼端速度に対する推力係数 Tc·λ² が 0.015 を超える重荷重のため、この解析の推力は翼が実際に出す推力より大きくなります"
+    "(Goldstein の剛体らせん後流に置いた同じ翼に対し、3枚では λ 0.34 で 3〜6 %、λ 0.5 で 4〜14 %、"
+    "4枚では λ 0.34 で 1〜4 %、λ 0.5 で 2〜9 %、6枚では λ 0.34 で 2 % 以内、λ 0.5 で 1〜5 %、λ 0.2 では 1.5 % 以内。"
+    "Tc 0.5 まで)。推力は渦法で確かめてください。";
 
 // WINDMILLING for a power below -1e-9 W, BRAKING for a negative thrust with a
 // power above 1e-9 W, empty otherwise (a propelling blade, one that does not

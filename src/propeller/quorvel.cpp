@@ -307,7 +307,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.gamma = interp(R_, r_grid, gamma.matrix());
     result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
-    result.beyond_light_loading = zeta > larrabee::LIGHT_LOADING_ZETA;
+    result.beyond_light_loading = larrabee::beyond_light_loading(zeta, 2.0 * T / (cond_.rho * V * V * disk), lam);
     result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
     result.thrust = T;
     result.power = Q * omega;

@@ -139,8 +139,9 @@ struct QuorvelResult {
     double efficiency = 0.0;  // thrust * speed / power, percent
     double zeta = 0.0;        // displacement velocity ratio (Larrabee and BEM)
     int iterations = 0;
-    // A Larrabee design past the light-loading theory, zeta above
-    // larrabee::LIGHT_LOADING_ZETA (shown with larrabee::BEYOND_LIGHT_LOADING).
+    // A Larrabee design past the light-loading theory,
+    // larrabee::beyond_light_loading() of zeta, the thrust coefficient of its
+    // thrust and λ (shown with larrabee::BEYOND_LIGHT_LOADING).
     bool beyond_light_loading = false;
     // A design on Prandtl's tip factor (Larrabee, Adkins & Liebeck) with at
     // most larrabee::FEW_BLADES blades, whose thrust the factor overstates

@@ -245,9 +245,10 @@ TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
 }
 
 TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {
-    // Past zeta 0.4 the design's thrust strays from its blade's; long before
-    // zeta = 2 (1 + x0^2) (2.06 on the default condition), x0 = Omega r0 / V,
-    // where the root element pushes, the design says so.
+    // Past zeta 0.4 (or Tc λ² 0.015) the design's thrust strays from its
+    // blade's; long before zeta = 2 (1 + x0^2) (2.06 on the default
+    // condition), x0 = Omega r0 / V, where the root element pushes, the
+    // design says so.
     const DesignCondition base;
     const double x0 = base.omega() * base.r_start_m / base.velocity_ms;
     const double root_pushes = 2.0 * (1.0 + x0 * x0);
@@ -255,7 +256,7 @@ TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheor
         DesignCondition c;
         c.thrust_n = thrust;
         const DesignResult d = design(c);
-        const bool beyond = d.zeta > LIGHT_LOADING_ZETA;
+        const bool beyond = d.zeta > LIGHT_LOADING_ZETA || d.tc * d.lambda_ * d.lambda_ > LIGHT_LOADING_TIP_SPEED_TC;
         EXPECT_EQ(d.beyond_light_loading(), beyond) << thrust << " N, zeta " << d.zeta;
         EXPECT_EQ(d.dTdr[0] < 0.0, d.zeta > root_pushes) << thrust;
         const std::string text = format_result_text(d, 11, {});
@@ -268,6 +269,28 @@ TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheor
     const DesignResult light = design(hub);
     ASSERT_LT(light.dTdr[0], 0.0);
     EXPECT_FALSE(light.beyond_light_loading());
+}
+
+// Below ζ 0.4 a fast propeller under heavy loading is beyond the light-loading
+// theory all the same: with three blades at λ 0.5 and ζ 0.24 its blade in
+// Goldstein's rigid wake gives 7 % less thrust than the design (the
+// validation rows of the tip factor). At λ 0.2 the same ζ misses by less than
+// 1 %, and so does a light loading at λ 0.5.
+TEST(LarrabeeDesign, AFastHeavilyLoadedDesignIsBeyondTheLightLoadingTheoryBelowZeta04) {
+    struct Case {
+        double lambda, tc;
+        bool beyond;
+    };
+    for (const Case k : {Case{0.5, 0.17, true}, Case{0.2, 0.3, false}, Case{0.5, 0.03, false}}) {
+        DesignCondition c;
+        c.n_blades = 3;
+        c.velocity_ms = k.lambda * c.omega() * c.radius_m();
+        c.thrust_n = 0.5 * k.tc * c.rho * c.velocity_ms * c.velocity_ms * PI * c.radius_m() * c.radius_m();
+        const DesignResult d = design(c);
+        ASSERT_LT(d.zeta, LIGHT_LOADING_ZETA) << k.lambda << ", Tc " << k.tc;
+        EXPECT_EQ(d.beyond_light_loading(), k.beyond) << k.lambda << ", Tc " << k.tc << ", zeta " << d.zeta;
+        EXPECT_EQ(format_result_text(d, 11, {}).find(BEYOND_LIGHT_LOADING) != std::string::npos, k.beyond) << k.lambda;
+    }
 }
 
 // With one or two blades Prandtl's tip factor overstates the optimum

@@ -168,15 +168,24 @@ TEST(QuickPropellerAnalysis, AWindmillingOrBrakingBladeIsReportedAsSuch) {
 }
 
 // Prandtl's tip factor makes the local-circulation analysis overstate the
-// thrust of one and two blades; its propelling result says so, and that of
-// three or four blades does not.
-TEST(QuickPropellerAnalysis, TheLocalCirculationPassNotesItsTipFactorOnFewBlades) {
+// thrust of one and two blades, and heavy loading that of three or more: its
+// propelling result says so. The default 10×5 propeller at 7000 rpm (tip
+// speed 93.1 m/s) is heavily loaded at 10 m/s (λ 0.107); near its pitch
+// speed, at 14 m/s, three or four blades carry a light load and no word.
+TEST(QuickPropellerAnalysis, TheLocalCirculationPassNotesItsTipFactorOnFewBladesAndUnderHeavyLoading) {
     PropellerSpec spec = geometry::default_propeller_spec();
-    for (const int blades : {1, 2, 3, 4}) {
-        spec.n_blades = blades;
-        const QuickResult r = calculate_method("local_circulation", spec, Conditions{10.0, 7000.0, 300.0, 1.225});
-        ASSERT_GT(r.efficiency, 0.0) << blades;
-        EXPECT_EQ(r.note, blades <= 2 ? FEW_BLADES_TIP_LOSS : "") << blades;
+    struct Case {
+        int blades;
+        double speed;
+        const char* note;
+    };
+    for (const Case c : {Case{1, 10.0, FEW_BLADES_TIP_LOSS}, Case{2, 10.0, FEW_BLADES_TIP_LOSS},
+                         Case{3, 10.0, HEAVY_LOADING_TIP_LOSS}, Case{4, 10.0, HEAVY_LOADING_TIP_LOSS},
+                         Case{2, 14.0, FEW_BLADES_TIP_LOSS}, Case{3, 14.0, ""}, Case{4, 14.0, ""}}) {
+        spec.n_blades = c.blades;
+        const QuickResult r = calculate_method("local_circulation", spec, Conditions{c.speed, 7000.0, 300.0, 1.225});
+        ASSERT_GT(r.efficiency, 0.0) << c.blades << " blades, " << c.speed << " m/s";
+        EXPECT_EQ(r.note, c.note) << c.blades << " blades, " << c.speed << " m/s, thrust " << r.thrust << " N";
     }
 }
 

@@ -213,15 +213,19 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
 }
 
 TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {
-    // The design says it is beyond the light-loading theory past zeta 0.4,
-    // long before the root element at x0 = Omega r0 / V pushes (zeta past
-    // 2 (1 + x0^2)).
+    // The design says it is beyond the light-loading theory past zeta 0.4
+    // or Tc λ² 0.015, long before the root element at x0 = Omega r0 / V
+    // pushes (zeta past 2 (1 + x0^2)).
     QuorvelCondition c;
     c.radius_in = 0.2;
     for (double power : {250.0, 700.0, 1000.0, 4000.0, 16000.0}) {
         c.power = power;
         const QuorvelResult r = QuorvelProp{c}.design_larrabee();
-        EXPECT_EQ(r.beyond_light_loading, r.zeta > halvane::larrabee::LIGHT_LOADING_ZETA) << power << " W, zeta " << r.zeta;
+        const double tc = thrust_coefficient(r);
+        const double lambda = c.uinf / (c.omega() * c.radius);
+        EXPECT_EQ(r.beyond_light_loading, r.zeta > halvane::larrabee::LIGHT_LOADING_ZETA ||
+                                              tc * lambda * lambda > halvane::larrabee::LIGHT_LOADING_TIP_SPEED_TC)
+            << power << " W, zeta " << r.zeta;
     }
 }
 
