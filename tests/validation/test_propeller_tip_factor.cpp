@@ -216,7 +216,8 @@ TEST(PropellerTipFactor, DesignsAtTheHumanPoweredPointAgainstGoldsteinsWake) {
 // Prandtl's tip loss) of the blade of the three-method engine's Larrabee
 // design, taken into the propeller, against the same blade in Goldstein's
 // rigid wake: with one and two blades Prandtl's factor makes the analysis
-// find more thrust than the blade gives, and the result says so.
+// find more thrust than the blade gives, with three and four blades heavy
+// loading does, and the result says so wherever it misses by more than 2 %.
 TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsWake) {
     namespace geometry = halvane::geometry;
     namespace pa = halvane::propeller_analysis;
@@ -226,7 +227,7 @@ TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsW
     // The propeller's built-in section of 4 % camber, in the design and the
     // reference alike.
     const SamePolar polar(halvane::section_model::blade_section(spec)(0.5, 1e6));
-    for (const int blades : {1, 2, 3}) {
+    for (const int blades : {1, 2, 3, 4}) {
         for (const double lambda : {0.2, 0.34, 0.5}) for (const double load : {0.016, 0.3}) {
             quorvel::QuorvelCondition c = human_powered(blades, 0.0);
             c.uinf = lambda * c.omega() * c.radius;
@@ -255,16 +256,65 @@ TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsW
                                      format_g(lambda, 2) + ", power " + format_g(load, 2) +
                                      " ρV³πR² (ζ " + format_fixed(design.zeta, 2) + "), the Larrabee design's blade at its point";
             // Past 2 %: one blade from λ 0.34 and two at λ 0.5 under light
-            // loading, both under heavy loading, three past ζ 0.4.
+            // loading, both under heavy loading, three and four from λ 0.34.
             const bool out = light ? (blades == 1 && lambda > 0.3) || (blades == 2 && lambda > 0.4)
                                    : blades <= 2 || lambda > 0.3;
             const std::string miss = !out ? ""
                                      : blades <= 2 ? "Prandtl's tip factor overstates Goldstein's circulation of one "
                                                      "and two blades (the analysis says so beside its figures)"
-                                                   : "Prandtl's tip factor with three blades past the light-loading "
-                                                     "bound ζ 0.4";
-            VALIDATE_RELATIVE((hv::Case{"propeller", "local-circulation analysis (dock)", name}), "thrust [N]",
-                              quick.thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.02, miss);
+                                                   : "momentum theory with Prandtl's tip factor under heavy loading "
+                                                     "against the rigid wake (the analysis says so beside its figures)";
+            const hv::Case k{"propeller", "local-circulation analysis (dock)", name};
+            VALIDATE_RELATIVE(k, "thrust [N]", quick.thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.02, miss);
+            VALIDATE_AT_LEAST(k, "tip-loss note (1 shown, 0 not)", quick.note.empty() ? 0.0 : 1.0,
+                              hv::ref(std::abs(quick.thrust / wake.thrust - 1.0) > 0.02 ? 1.0 : 0.0,
+                                      "shown wherever the thrust misses " + GOLDSTEIN_WAKE + " by more than 2 %"));
+        }
+    }
+}
+
+// Two to six blades of the three-method engine's closed-form designs
+// (Larrabee's, Adkins & Liebeck's) under moderate and heavy loading, their
+// blades set in Goldstein's rigid wake at their design points: the designs
+// report more thrust than their blades give, by a share that grows with the
+// loading and with λ, and falls with the blade count. Wherever the Larrabee
+// design misses by more than 3 % it says so beside its figures (beyond the
+// light-loading theory, or with two blades the blade-count note).
+TEST(PropellerTipFactor, HeavilyLoadedDesignsOfTwoToSixBladesAgainstGoldsteinsWake) {
+    const SamePolar polar;
+    for (const int blades : {2, 3, 4, 6}) {
+        for (const double lambda : {0.34, 0.5}) for (const double load : {0.1, 0.3}) {
+            quorvel::QuorvelCondition c = human_powered(blades, 0.0);
+            c.uinf = lambda * c.omega() * c.radius;
+            c.power = load * c.rho * c.uinf * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+            const quorvel::QuorvelProp prop(c, polar.sections());
+            const std::string point = std::to_string(blades) + " blades, λ " + format_g(lambda, 2) + ", power " +
+                                      format_g(load, 2) + " ρV³πR²";
+            const quorvel::QuorvelResult larrabee_design = prop.design_larrabee("power");
+            const quorvel::QuorvelResult adkins_liebeck = prop.design_bem();
+            for (const quorvel::QuorvelResult* design : {&larrabee_design, &adkins_liebeck}) {
+                const bool is_larrabee = design == &larrabee_design;
+                const ref::Loads wake = ref::rigid_wake_analysis(blade_of(*design, polar.reference), c.uinf, c.omega(), c.rho);
+                const double tc = 2.0 * design->thrust / (c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius);
+                const hv::Case k{"propeller", is_larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)",
+                                 point + " (ζ " + format_fixed(design->zeta, 2) + ", Tc·λ² " +
+                                     format_fixed(tc * lambda * lambda, 3) + "), the design's blade at its point"};
+                const bool misses = design->thrust / wake.thrust - 1.0 > 0.03;
+                const std::string miss =
+                    !misses ? ""
+                    : is_larrabee
+                        ? "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
+                          "design says it is beyond the light-loading theory, with these shares"
+                        : "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake (the "
+                          "Larrabee design of the same point misses alike and says so)";
+                VALIDATE_RELATIVE(k, "thrust [N]", design->thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.03, miss);
+                if (is_larrabee) {
+                    VALIDATE_AT_LEAST(k, "loading or blade-count note (1 shown, 0 not)",
+                                      design->beyond_light_loading || design->few_blades ? 1.0 : 0.0,
+                                      hv::ref(misses ? 1.0 : 0.0, "shown wherever the thrust misses " + GOLDSTEIN_WAKE +
+                                                                      " by more than 3 %"));
+                }
+            }
         }
     }
 }
