@@ -165,19 +165,31 @@ inline constexpr const char* BEYOND_LIGHT_LOADING =
 // by the vortex lifting line and by Moriya's method (which agree within 1 %
 // and with the blade in Goldstein's wake), then gives less thrust than the
 // design reports, by the shares in FEW_BLADES_TIP_FACTOR, growing with λ and
-// the loading; at its design point the efficiency is overstated far less.
-// With three or four blades the shortfall is 3 % or less at λ 0.34 up to
-// ζ 0.4; at λ 0.5 and ζ 0.5, past the light-loading bound and its note, it is
-// 10 % with three blades and 6 % with four.
+// the loading (measured against the blade in Goldstein's wake up to ζ 0.91
+// with one blade, 0.72 with two); at its design point the efficiency is
+// overstated far less. With three blades or more the shortfall is the
+// loading's (BEYOND_LIGHT_LOADING, HEAVY_LOADING_TIP_FACTOR).
 inline constexpr int FEW_BLADES = 2;
 
 // The note beside a design with few_blades().
 inline constexpr const char* FEW_BLADES_TIP_FACTOR =
     "ブレード数が2枚以下のため、Prandtl の翼端損失係数が Goldstein の最適循環を過大に見積もり、"
-    "この翼が実際に出す推力は設計値より小さくなります(揚力線の渦法解析で、2枚では λ 0.2 で 1 % 以内、"
-    "λ 0.34 で 1〜8 %、λ 0.5 で 3〜19 %。1枚では λ 0.2 で 1〜8 %、λ 0.34 で 4〜23 %、λ 0.5 で 9〜38 %。"
-    "小さい方は軽荷重 ζ 0.05 前後、大きい方は ζ 0.3〜0.8)。効率の過大は2枚で約 1 %、1枚で約 4 % までです。"
+    "この翼が実際に出す推力は設計値より小さくなります(Goldstein の剛体らせん後流に置いた同じ翼に対し、2枚では λ 0.2 で 2 % 以内、"
+    "λ 0.34 で 1〜11 %、λ 0.5 で 3〜27 %。1枚では λ 0.2 で 1〜13 %、λ 0.34 で 4〜35 %、λ 0.5 で 9〜68 %。"
+    "小さい方は軽荷重 ζ 0.05 前後、大きい方は ζ 0.4〜0.9)。効率の過大は2枚で約 1 %、1枚で約 4 % までです。"
     "推力に余裕を見込んでください。";
+
+// The note beside a blade-element momentum design (Adkins & Liebeck's) of
+// more than FEW_BLADES blades loaded past heavy_on_tip_speed(). Its momentum
+// balance with Prandtl's tip factor, on the displaced helix, then reports
+// more thrust than the blade gives in Goldstein's rigid helical wake, by the
+// shares given (D 3.0 m, 140 rpm, power 0.05 to 0.3 ρV³πR², ζ 0.06 to 0.68);
+// below the bound the excess is 1.7 % or less.
+inline constexpr const char* HEAVY_LOADING_TIP_FACTOR =
+    "翼端速度に対する推力係数 Tc·λ² が 0.015 を超える重荷重のため、この翼が実際に出す推力は設計値より小さくなります"
+    "(Goldstein の剛体らせん後流に置いた同じ翼に対し、3枚では λ 0.34 で 3〜6 %、λ 0.5 で 4〜12 %、"
+    "4枚では λ 0.34 で 2〜4 %、λ 0.5 で 2〜8 %、6枚では λ 0.34 で 1〜2 %、λ 0.5 で 1〜4 %、λ 0.2 では 2 % 以内。"
+    "ζ 0.7 まで)。推力に余裕を見込んでください。";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

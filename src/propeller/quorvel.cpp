@@ -386,6 +386,7 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.reynolds = interp(R_, r_grid, Re.matrix());
     result.zeta = zeta;
     result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
+    result.heavy_loading = !result.few_blades && larrabee::heavy_on_tip_speed(Tc_zeta, lam);
     result.power = Pc_zeta * q_disk * V * V * V;
     result.thrust = Tc_zeta * q_disk * V * V;
     result.efficiency = Tc_zeta / Pc_zeta * 100.0;
@@ -412,6 +413,7 @@ void register_quick_engines() {
             q.reynolds = r.reynolds;
             if (r.beyond_light_loading) q.note = larrabee::BEYOND_LIGHT_LOADING;
             if (r.few_blades) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::FEW_BLADES_TIP_FACTOR);
+            if (r.heavy_loading) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::HEAVY_LOADING_TIP_FACTOR);
             return q;
         };
     };

@@ -147,6 +147,10 @@ struct QuorvelResult {
     // most larrabee::FEW_BLADES blades, whose thrust the factor overstates
     // (shown with larrabee::FEW_BLADES_TIP_FACTOR).
     bool few_blades = false;
+    // An Adkins & Liebeck design of more than larrabee::FEW_BLADES blades
+    // loaded past larrabee::heavy_on_tip_speed() by the thrust coefficient of
+    // its thrust (shown with larrabee::HEAVY_LOADING_TIP_FACTOR).
+    bool heavy_loading = false;
     // How the iterative solve of the vortex design or the analysis ended.
     ConvergenceRecord convergence;
 

@@ -229,6 +229,27 @@ TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheo
     }
 }
 
+// Heavily loaded, Adkins & Liebeck's design of three blades or more reports
+// more thrust than its blade gives in Goldstein's rigid wake (the validation
+// rows of the tip factor), and says so; lightly loaded, or with two blades,
+// whose blade-count note covers the loading, it does not.
+TEST(QuorvelBem, AHeavilyLoadedDesignOfThreeBladesOrMoreSaysItsBladeFallsShort) {
+    struct Case {
+        int blades;
+        double power;
+        bool heavy;
+    };
+    for (const Case k : {Case{3, 1000.0, true}, Case{4, 1000.0, true}, Case{3, 100.0, false}, Case{2, 1000.0, false}}) {
+        QuorvelCondition c;
+        c.n_blades = k.blades;
+        c.power = k.power;
+        const QuorvelResult r = QuorvelProp{c}.design_bem();
+        EXPECT_EQ(r.heavy_loading, k.heavy) << k.blades << " blades, " << k.power << " W, Tc " << thrust_coefficient(r);
+        EXPECT_EQ(format_result_text(r).find(halvane::larrabee::HEAVY_LOADING_TIP_FACTOR) != std::string::npos, k.heavy)
+            << k.blades << " blades, " << k.power << " W";
+    }
+}
+
 // The designs on Prandtl's tip factor (Larrabee's and Adkins & Liebeck's)
 // say with one or two blades that the factor overstates their thrust, in
 // their result and its text; the vortex method's analysis has no such word.

@@ -277,9 +277,10 @@ TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsW
 // (Larrabee's, Adkins & Liebeck's) under moderate and heavy loading, their
 // blades set in Goldstein's rigid wake at their design points: the designs
 // report more thrust than their blades give, by a share that grows with the
-// loading and with λ, and falls with the blade count. Wherever the Larrabee
-// design misses by more than 3 % it says so beside its figures (beyond the
-// light-loading theory, or with two blades the blade-count note).
+// loading and with λ, and falls with the blade count. Wherever a design
+// misses by more than 3 % it says so beside its figures (Larrabee's beyond the
+// light-loading theory, Adkins & Liebeck's under heavy loading, either with
+// two blades the blade-count note).
 TEST(PropellerTipFactor, HeavilyLoadedDesignsOfTwoToSixBladesAgainstGoldsteinsWake) {
     const SamePolar polar;
     for (const int blades : {2, 3, 4, 6}) {
@@ -305,15 +306,13 @@ TEST(PropellerTipFactor, HeavilyLoadedDesignsOfTwoToSixBladesAgainstGoldsteinsWa
                     : is_larrabee
                         ? "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
                           "design says it is beyond the light-loading theory, with these shares"
-                        : "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake (the "
-                          "Larrabee design of the same point misses alike and says so)";
+                        : "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
+                          "design says so beside its figures, with these shares";
                 VALIDATE_RELATIVE(k, "thrust [N]", design->thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.03, miss);
-                if (is_larrabee) {
-                    VALIDATE_AT_LEAST(k, "loading or blade-count note (1 shown, 0 not)",
-                                      design->beyond_light_loading || design->few_blades ? 1.0 : 0.0,
-                                      hv::ref(misses ? 1.0 : 0.0, "shown wherever the thrust misses " + GOLDSTEIN_WAKE +
-                                                                      " by more than 3 %"));
-                }
+                const bool noted = design->few_blades || (is_larrabee ? design->beyond_light_loading : design->heavy_loading);
+                VALIDATE_AT_LEAST(k, "loading or blade-count note (1 shown, 0 not)", noted ? 1.0 : 0.0,
+                                  hv::ref(misses ? 1.0 : 0.0,
+                                          "shown wherever the thrust misses " + GOLDSTEIN_WAKE + " by more than 3 %"));
             }
         }
     }
