@@ -126,11 +126,11 @@ struct DesignResult {
 // 0.05 to 0.3 ρV³πR², ζ 0.06 to 0.72), wherever beyond_light_loading(): with
 // three blades by 2 to 5 % at λ 0.34 and 4 to 15 % at λ 0.5, with four by 1 to
 // 2 % and 3 to 10 %, with six by under 1 % and 1 to 6 %, and within 1.5 % at
-// λ 0.2 (one and two blades: FEW_BLADES_TIP_FACTOR). The miss grows with the
-// swirl of the wake rather than with ζ alone: at λ 0.5 three blades miss by
-// 7 % at ζ 0.24, so ζ 0.4 is no bound there. At ζ = 2 (1 + x^2) the
-// rotational interference 1 - zeta / (2 (1 + x^2)), x = Omega r / V, turns
-// negative and with it the thrust per radius, far past these bounds.
+// λ 0.2 (one and two blades: FEW_BLADES_TIP_FACTOR). At a given ζ the miss
+// grows with λ: at λ 0.5 three blades miss by 7 % at ζ 0.24, so ζ 0.4 is no
+// bound there. At ζ = 2 (1 + x^2) the rotational interference
+// 1 - zeta / (2 (1 + x^2)), x = Omega r / V, turns negative and with it the
+// thrust per radius, far past these bounds.
 inline constexpr double LIGHT_LOADING_ZETA = 0.4;
 
 // The thrust coefficient on the tip speed, Tc λ² = 2 T / (ρ π R² (Ω R)²), up

@@ -98,8 +98,8 @@ inline constexpr const char* FEW_BLADES_TIP_LOSS =
 // in Goldstein's rigid helical wake, by the shares given, on the Larrabee
 // blades of the three-method engine at their design points (D 3.0 m,
 // 140 rpm, power 0.05 to 0.3 ρV³πR², Tc 0.09 to 0.49); below the bound the
-// excess is 1.5 % or less. Like the designs' miss it grows with the swirl of
-// the wake, with λ at a given Tc.
+// excess is 1.5 % or less. Like the designs' miss it grows with λ at a given
+// Tc.
 inline constexpr const char* HEAVY_LOADING_TIP_LOSS =
     "翼端速度に対する推力係数 Tc·λ² が 0.015 を超える重荷重のため、この解析の推力は翼が実際に出す推力より大きくなります"
     "(Goldstein の剛体らせん後流に置いた同じ翼に対し、3枚では λ 0.34 で 3〜6 %、λ 0.5 で 4〜14 %、"
