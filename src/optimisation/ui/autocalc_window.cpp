@@ -40,6 +40,7 @@
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
+#include "optimisation/ui/stored_run_notes.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 
@@ -742,6 +743,7 @@ void AutoSearchDialog::refresh_saved_runs() {
             if (right_aligned.count(c)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             saved_table->setItem(i, c, item);
         }
+        mark_noted_run(*saved_table, i, 3, stored_run_notes(run));
     }
     QString summary;
     if (total > static_cast<int64_t>(runs.size()))

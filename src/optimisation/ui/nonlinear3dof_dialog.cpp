@@ -27,6 +27,7 @@
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
 #include "optimisation/ui/glide_plots.h"
+#include "optimisation/ui/stored_run_notes.h"
 #include "wing/nonlinear_lifting_line.h"
 #include "common/ui/qt_number_text.h"
 
@@ -474,6 +475,7 @@ void Nonlinear3DOFDialog::_reload_ranking() {
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
             ranking->setItem(static_cast<int>(i), c, item);
         }
+        mark_noted_run(*ranking, static_cast<int>(i), 1, stored_run_notes(row));
     }
 }
 

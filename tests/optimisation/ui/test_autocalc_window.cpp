@@ -745,6 +745,51 @@ TEST_F(AutoSearch, StoredRunsPage) {
     EXPECT_TRUE(prompts.shown.back().startsWith("VACUUM完了|autocalc.db: "));
 }
 
+// A stored run's notes show on its row in the language on show: as every
+// cell's tool tip and as the mark on its distance; a run without notes stays
+// unmarked.
+TEST_F(AutoSearch, StoredRunsShowTheirNotes) {
+    insert_runs(db, 2);
+    {
+        sqlite::Connection conn = autocalc_db::connect(db);
+        conn.prepare("UPDATE autocalc_runs SET notes=? WHERE distance_m=11")
+            .bind_all(std::string("⚠ 断面C_Lが1.55を超えた区間があり、失速している可能性があります。\n"
+                                  "⚠ 主翼の循環分布の反復が収束しなかった時刻があります。"))
+            .run();
+    }
+    for (const char* language : {"ja", "en"}) {
+        const bool english = std::string(language) == "en";
+        LanguageManager* manager = LanguageManager::install(qApp);
+        manager->set_language(language, false);
+        auto d = open();
+        d->show();
+        d->lower_tabs->setCurrentIndex(1);
+        ASSERT_TRUE(halvane::testing::window_exposed(d.get()));
+        ASSERT_EQ(d->saved_table->rowCount(), 2);
+        const auto tip = [&](int row, int column) { return d->saved_table->item(row, column)->toolTip(); };
+        const bool shown = halvane::testing::eventually(
+            [&] { return !tip(0, 3).isEmpty() && contains_japanese(tip(0, 3).toStdString()) != english; });
+        QStringList tips, plain_tips;
+        for (int c = 0; c < d->saved_table->columnCount(); ++c) {
+            tips << tip(0, c);
+            plain_tips << tip(1, c);
+        }
+        const QString marked = d->saved_table->item(0, 3)->text(), plain = d->saved_table->item(1, 3)->text();
+        manager->set_language("ja", false);
+        delete manager;
+        EXPECT_TRUE(shown) << language;
+        EXPECT_EQ(marked, QStringLiteral("11.00 ⚠"));
+        EXPECT_EQ(plain, QStringLiteral("10.00"));
+        EXPECT_EQ(tips.filter(tips.front()).size(), tips.size());
+        EXPECT_TRUE(plain_tips.join(QString()).isEmpty());
+        const QString& notes = tips.front();
+        EXPECT_EQ(notes.count(QLatin1Char('\n')), 1) << notes.toStdString();
+        EXPECT_EQ(notes.count(QStringLiteral("⚠")), 2) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(english ? QStringLiteral("C_L of 1.55") : QStringLiteral("1.55を超えた")))
+            << notes.toStdString();
+    }
+}
+
 TEST_F(AutoSearch, DamagedAndUnwritableDatabases) {
     {
         std::ofstream(db, std::ios::binary) << std::string(4096, 'x');

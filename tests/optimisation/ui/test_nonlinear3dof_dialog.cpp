@@ -240,6 +240,28 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     EXPECT_EQ(broken->ranking->rowCount(), 0);
 }
 
+// A stored run with notes is marked on its distance and carries its notes as
+// the tool tip of its row; one without stays as it is.
+TEST_F(GlideWindow, AStoredRunWithNotesIsMarked) {
+    const std::string notes = "⚠ 主翼の循環分布の反復が収束しなかった時刻があります。";
+    autocalc_db::initialize(db);
+    {
+        sqlite::Connection conn = autocalc_db::connect(db);
+        conn.prepare("INSERT INTO autocalc_runs (created_at, distance_m, duration_s, notes) VALUES ('x', 9.5, 1.0, ?)")
+            .bind_all(notes)
+            .run();
+        conn.exec("INSERT INTO autocalc_runs (created_at, distance_m, duration_s) VALUES ('x', 8.0, 5.0)");
+    }
+    auto d = open(square_wing());
+    ASSERT_EQ(d->ranking->rowCount(), 2);
+    EXPECT_EQ(d->ranking->item(0, 1)->text(), QStringLiteral("9.50 ⚠"));
+    EXPECT_EQ(d->ranking->item(1, 1)->text(), QStringLiteral("8.00"));
+    for (int c = 0; c < d->ranking->columnCount(); ++c) {
+        EXPECT_EQ(d->ranking->item(0, c)->toolTip(), QString::fromStdString(notes)) << c;
+        EXPECT_TRUE(d->ranking->item(1, c)->toolTip().isEmpty()) << c;
+    }
+}
+
 TEST_F(GlideWindow, RealRunOnStoredPolars) {
     halvane::testing::ScopedCatalogue cat;
     database::set_setting(cat.path, database::XFOIL_EXECUTABLE_KEY, "/bin/true");  // never started
