@@ -1,6 +1,6 @@
 #include "structure/ui/structure_plot.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -50,7 +50,6 @@ int StructurePlot::grid_columns(const QRect& area) {
 void StructurePlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int W = width();
     p.fillRect(rect(), BACKGROUND);
     const QRect area = plot_area(size());
     const int left = area.left(), top = area.top(), right = area.right(), bottom = area.bottom();
@@ -100,8 +99,7 @@ void StructurePlot::paintEvent(QPaintEvent*) {
     const PlotAxes axes = plot_axes(area, p.font(), x_min, x_max, y_min, y_max);
     draw_axes(p, axes, x_title, y_title);
 
-    int legend_y = top + 12;
-    const QFontMetrics metrics = p.fontMetrics();
+    std::vector<LegendEntry> entries;
     for (size_t k = 0; k < cases_.size(); ++k) {
         const StructuralCase& c = cases_[k];
         const QPen pen(QColor(COLORS[k % 10]), 2.0);
@@ -121,12 +119,16 @@ void StructurePlot::paintEvent(QPaintEvent*) {
             previous = point;
             have_previous = true;
         }
-        p.drawLine(right + 10, legend_y, right + 30, legend_y);
-        p.setPen(QPen(AXIS, 1));
-        const QString label = metrics.elidedText(halvane::tr(QString::fromStdString(c.label)), Qt::ElideRight, std::max(W - right - 42, 40));
-        p.drawText(right + 35, legend_y + 4, label);
-        legend_y += 17;
+        entries.push_back({pen, halvane::tr(QString::fromStdString(c.label))});
     }
+    paint_side_legend(p, legend(), entries, AXIS);
+}
+
+SideLegend StructurePlot::legend() const {
+    const QRect area = plot_area(size());
+    const double left = area.right() + 10.0, top = area.top() + 4.0;
+    const QRectF band(left, top, std::max(width() - 4.0 - left, 0.0), std::max(height() - 4.0 - top, 0.0));
+    return side_legend(band, static_cast<int>(cases_.size()), std::max(17.0, QFontMetricsF(font()).height()));
 }
 
 }  // namespace halvane::structure

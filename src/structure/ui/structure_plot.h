@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "common/ui/side_legend.h"
 #include "structure/structural_cases.h"
 
 namespace halvane::structure {
@@ -33,6 +34,9 @@ public:
     static QRect plot_area(const QSize& size);
     // Grid columns about as wide as the five rows are high, at least 4.
     static int grid_columns(const QRect& area);
+    // The legend of the cases at the widget's size: right of the plot area,
+    // from its top down to the widget's foot.
+    SideLegend legend() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -149,6 +150,7 @@ void LinePlot::paintEvent(QPaintEvent*) {
     }
 
 
+    std::vector<LegendEntry> legend_entries;
     for (size_t k = 0; k < series.size(); ++k) {
         const auto& s = series[k];
         const QColor color(SERIES_COLORS[k % SERIES_COLORS.size()]);
@@ -173,12 +175,16 @@ void LinePlot::paintEvent(QPaintEvent*) {
             }
             flush();
         }
-        const double row = area.top() + 6 + 16.0 * static_cast<double>(k);
-        p.setPen(QPen(color, 2.4));
-        p.drawLine(QPointF(area.right() + 12, row), QPointF(area.right() + 32, row));
-        p.setPen(TEXT);
-        p.drawText(QPointF(area.right() + 38, row + 4), halvane::tr(s.name));
+        legend_entries.push_back({QPen(color, 2.4), halvane::tr(s.name)});
     }
+    paint_side_legend(p, legend(), legend_entries, TEXT);
+}
+
+SideLegend LinePlot::legend() const {
+    const QRectF area = plot_area(width(), height());
+    const double left = area.right() + 12.0;
+    const QRectF band(left, area.top(), std::max(width() - 4.0 - left, 0.0), std::max(height() - 4.0 - area.top(), 0.0));
+    return side_legend(band, static_cast<int>(series.size()), std::max(16.0, QFontMetricsF(font()).height()));
 }
 
 // ---- WoodSparPanel: layout and form -----------------------------------------

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ui/side_legend.h"
 #include "structure/wood_spar.h"
 #include "wing/ui/analysis_target.h"
 
@@ -61,6 +62,9 @@ public:
     // The plot area of a widget of the given size, and its grid columns.
     static QRectF plot_area(double width, double height);
     static int grid_columns(const QRectF& area);
+    // The legend of the series at the widget's size: right of the plot area,
+    // from its top down to the widget's foot.
+    SideLegend legend() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 // The structure plot, checked on its geometry and its pixels: the empty page
 // with its prompt, the curves and legend samples of the cases, and the scale
 // that reaches down to zero for shear and bending.
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,22 @@ TEST(StructurePlot, CurvesLegendAndScale) {
     const QImage low = render(deflection);
     const auto b = colour_hits(low.copy(area), QColor(StructurePlot::COLORS[1]), 20);
     EXPECT_NEAR(b.box.center().y(), area.height() - 1, 2);
+}
+
+// A long list of cases keeps its legend inside the plot at the plot's
+// smallest size, each label whole in its row.
+TEST(StructurePlot, ALongLegendStaysInsideTheSmallestPlot) {
+    StructurePlot plot(&StructureResult::shear, "せん断力分布", "V [N]");
+    std::vector<StructuralCase> cases;
+    for (int k = 0; k < 14; ++k) cases.push_back(flat_case("n=" + std::to_string(k + 1) + " G", 1.0 + k));
+    plot.set_cases(cases);
+    plot.resize(plot.minimumSize());
+    const SideLegend legend = plot.legend();
+    EXPECT_EQ(legend.entries, 14);
+    EXPECT_TRUE(QRectF(plot.rect()).contains(legend.bounds())) << legend.bounds().bottom() << " > " << plot.height();
+    const QFontMetricsF metrics(plot.font());
+    for (int k = 0; k < 14; ++k)
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(cases[k].label)), legend.label_room(k).width()) << k;
 }
 
 }  // namespace

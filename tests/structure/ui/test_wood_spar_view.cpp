@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -15,8 +16,10 @@
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/language.h"
+#include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wood_spar_view.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -282,6 +285,37 @@ TEST(WoodSparPanel, WritesTheStoredResultAsCsv) {
     w.export_csv();
     EXPECT_TRUE(p.prompts.shown.back().startsWith("木製ボックス桁|CSV を保存できませんでした"));
     EXPECT_EQ(read_file(file), text);
+}
+
+// The load plot's fourteen entries (F and M of the seven cases) stay inside
+// the plot, each label whole, in the structural analysis window at its
+// smallest size and on a 1280×720 screen.
+TEST(WoodSparPanel, TheLoadLegendStaysInsideItsPlot) {
+    StructuralAnalysisDialog dialog(target(aircraft::AircraftSpec{}));
+    ASSERT_TRUE(dialog.wood_panel);
+    WoodSparPanel& w = *dialog.wood_panel;
+    dialog.tabs->setCurrentWidget(&w);
+    w.tabs->setCurrentWidget(w.plot_load);
+    w.run_button->click();
+    ASSERT_EQ(w.plot_load->series.size(), 14u);
+    dialog.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&dialog));
+    const QSize smallest = dialog.minimumSize().isEmpty() ? dialog.minimumSizeHint() : dialog.minimumSize();
+    for (const QSize size : {smallest, QSize(1280, 720).expandedTo(smallest)}) {
+        dialog.resize(size);
+        ASSERT_TRUE(halvane::testing::eventually([&] {
+            halvane::testing::settle();
+            return dialog.size() == size;
+        }));
+        const SideLegend legend = w.plot_load->legend();
+        EXPECT_EQ(legend.entries, 14);
+        EXPECT_TRUE(QRectF(w.plot_load->rect()).contains(legend.bounds()))
+            << size.width() << "×" << size.height() << ": legend to " << legend.bounds().bottom() << ", plot "
+            << w.plot_load->height() << " high";
+        const QFontMetricsF metrics(w.plot_load->font());
+        for (int k = 0; k < 14; ++k)
+            EXPECT_LE(metrics.horizontalAdvance(w.plot_load->series[k].name), legend.label_room(k).width()) << k;
+    }
 }
 
 TEST(LinePlot, LayoutGridAndBrokenLines) {
