@@ -4393,7 +4393,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"自動計算: ", "Auto calculations: "},
     {"プロペラ: ", "Propellers: "},
     {"機体: ", "Aircraft: "},
-    {"翼型: ", "Airfoils: "},
+    {"翼型: ", "Airfoil: "},
     {"解析: ", "Analyses: "},
     {" を取り込んでいます…", " importing…"},
     {" を追加しています…", " adding…"},

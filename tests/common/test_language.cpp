@@ -164,6 +164,23 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// A line naming one airfoil says "Airfoil:"; the archive's counts of
+// airfoils added say "Airfoils:".
+TEST_F(English, OneAirfoilIsSingularAndTheCountsPlural) {
+    const Case cases[] = {
+        {"翼型: NACA 0012", "Airfoil: NACA 0012"},
+        {"水野BEM / SNG_B  線形分布渦法\n翼型: NACA 0012", "Mizuno BEM / SNG_B linear vortex distribution method\nAirfoil: NACA 0012"},
+        {"ブレード  D=254mm  P=127mm  翼型: 内蔵", "Blade D=254mm P=127mm Airfoil: built-in"},
+        {"r/R 0.50   コード 20.0mm   ピッチ角 12.0°   翼型: 内蔵", "r/R 0.50 Chord 20.0mm Pitch Angle 12.0° Airfoil: built-in"},
+        {"尾翼  翼型: 内蔵", "Tail Airfoil: built-in"},
+        {"直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: NACA 4412    回転: 停止",
+         "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50 Blades: 2 blades Airfoil: NACA 4412 Rotation: stopped"},
+        {"解析: 2 件を追加（既にある 0 件は飛ばしました / 計算点 5）\n翼型: 3 件を追加（既にある 1 件は飛ばしました）",
+         "Analyses: 2 added (0 already present, skipped / points 5)\nAirfoils: 3 added (1 already present, skipped)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 // A count that Japanese writes right before its counter stands a space
 // apart from the English word, and so does a fraction from its noun; the
 // aircraft's one nose propeller is one.
