@@ -181,6 +181,18 @@ void MethodPage::set_busy(bool busy, int progress) {
     if (busy) summary->setText(QStringLiteral("計算中… %1 %").arg(progress));
 }
 
+namespace {
+
+// A result's notes, one a line: each is translated on its own (a pair of
+// them is no entry of the phrase table) and set on a line of its own.
+QString note_lines(const std::string& note) {
+    QStringList lines = QString::fromStdString(note).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines) line = halvane::tr(line).toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
+}  // namespace
+
 void MethodPage::set_result(const QuickResult& result) {
     // A figure that is no finite number is no result: it is never shown as one.
     if (!std::isfinite(result.thrust) || !std::isfinite(result.power) || !std::isfinite(result.efficiency)) {
@@ -196,8 +208,7 @@ void MethodPage::set_result(const QuickResult& result) {
                      QString::number(result.iterations) + QStringLiteral(" 回") +
                      (result.note.empty() ? QString()
                                           : QStringLiteral("<br><span style='color:#a51d20;'>") +
-                                                halvane::tr(QString::fromStdString(result.note)) +
-                                                QStringLiteral("</span>")));
+                                                note_lines(result.note) + QStringLiteral("</span>")));
     const double largest = result.r.size() > 0 ? std::max(result.r.maxCoeff(), 1e-9) : 1e-9;
     std::vector<double> xs, ys;
     for (Eigen::Index i = 0; i < result.r.size(); ++i) xs.push_back(result.r[i] / largest);

@@ -180,6 +180,24 @@ TEST(PropellerAnalysisTab, AResultsNoteStandsUnderItsFigures) {
                   std::string_view(language) == "en");
     }
     EXPECT_TRUE(page.summary->text().contains(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)));
+
+    // Two notes, one a line (a design of two blades beyond the light
+    // loading): each is translated and set on a line of its own; the pair was
+    // looked up whole and shown untranslated on one line.
+    r.note = std::string(larrabee::BEYOND_LIGHT_LOADING) + "\n" + larrabee::FEW_BLADES_TIP_FACTOR;
+    for (const char* language : {"en", "ja"}) {
+        manager->set_language(language, false);
+        page.set_result(r);
+        EXPECT_TRUE(page.summary->text().endsWith(
+            QStringLiteral("<br><span style='color:#a51d20;'>") +
+            halvane::tr(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING)) + QStringLiteral("<br>") +
+            halvane::tr(QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR)) + QStringLiteral("</span>")))
+            << language << ": " << page.summary->text().toStdString();
+    }
+    manager->set_language("en", false);
+    page.set_result(r);
+    EXPECT_FALSE(page.summary->text().contains(QStringLiteral("ブレード数"))) << page.summary->text().toStdString();
+    manager->set_language("ja", false);
 }
 
 // A result whose thrust, power or efficiency is no finite number is shown as
