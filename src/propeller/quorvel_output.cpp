@@ -49,6 +49,7 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
     };
     if (result.zeta != 0.0) lines.push_back("ζ\t\t= " + cformat("%.4f", result.zeta));
     lines.push_back("反復回数\t= " + std::to_string(result.iterations));
+    if (result.beyond_light_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::BEYOND_LIGHT_LOADING);
     if (result.few_blades) lines.push_back(std::string("注意\t\t: ") + larrabee::FEW_BLADES_TIP_FACTOR);
     if (result.heavy_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::HEAVY_LOADING_TIP_FACTOR);
     lines.push_back("");

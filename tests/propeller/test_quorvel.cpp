@@ -226,6 +226,10 @@ TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheo
         EXPECT_EQ(r.beyond_light_loading, r.zeta > halvane::larrabee::LIGHT_LOADING_ZETA ||
                                               tc * lambda * lambda > halvane::larrabee::LIGHT_LOADING_TIP_SPEED_TC)
             << power << " W, zeta " << r.zeta;
+        // The result text says so too, as the dialog and the dock do.
+        EXPECT_EQ(format_result_text(r).find(halvane::larrabee::BEYOND_LIGHT_LOADING) != std::string::npos,
+                  r.beyond_light_loading)
+            << power << " W";
     }
 }
 
