@@ -5273,6 +5273,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"  パネル ", "  panels "},
     {"(地面効果込み)", " (with ground effect)"},
     {"(上反角で有効翼幅が増えるため 1 を超えます)", " (above 1 because the dihedral increases the effective span)"},
+    {"この方法では後退角 ", "This method leaves out the sweep of "},
+    {"° を考慮しません(直線翼として計算)", "° (computed as a straight wing)"},
     {"※ 翼型の座標を読めなかった断面は、機体諸元のキャンバーから作った中心線で計算しました",
      "* Sections whose airfoil coordinates could not be read were calculated on a mean line made from the "
      "airframe's camber"},

@@ -55,7 +55,7 @@ std::vector<PlotPage> lippisch_pages() {
             {"coefficients", "Fourier係数", "Lippisch Fourier係数", lippisch_look()}};
 }
 
-OutcomePtr present(LippischResult r) {
+OutcomePtr present(LippischResult r, double sweep_deg) {
     using namespace plot_colors;
     auto result = std::make_shared<const LippischResult>(std::move(r));
     const LippischResult& l = *result;
@@ -68,7 +68,8 @@ OutcomePtr present(LippischResult r) {
                    format_real(l.lift_n, 3) + " N   誘導抗力 " + format_real(l.induced_drag_n, 4) + " N\n" +
                    "αm/a1 " + format_real(l.alpha_m_over_a1, 6) + "   ねじり零揚力方向 " +
                    format_real(l.twist_zero_direction_deg, 4, 'f', true) + "°\n" + "式(8)揚力保存残差 " +
-                   format_real(l.lift_residual, 3, 'e', true) + "   AR " + format_real(l.aspect_ratio, 3);
+                   format_real(l.lift_residual, 3, 'e', true) + "   AR " + format_real(l.aspect_ratio, 3) +
+                   left_out_sweep_note(sweep_deg);
 
     std::vector<PlotCurve> stages;
     for (size_t k = 0; k < l.stage_loadings.size(); ++k) {
@@ -134,7 +135,9 @@ public:
         s.stages = stages_->value();
         s.grid_points = grid_points_->value();
         s.harmonics = harmonics_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_lippisch(airframe, s)); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_lippisch(airframe, s), airframe.sweep_deg);
+        };
     }
 
 private:

@@ -46,7 +46,7 @@ std::vector<PlotPage> lotz_pages() {
             {"coefficients", "Fourier係数", "Lotz Fourier係数 αe,n", lotz_look()}};
 }
 
-OutcomePtr present(LotzResult r, double semispan) {
+OutcomePtr present(LotzResult r, double semispan, double sweep_deg) {
     using namespace plot_colors;
     auto result = std::make_shared<const LotzResult>(std::move(r));
     const LotzResult& l = *result;
@@ -60,7 +60,8 @@ OutcomePtr present(LotzResult r, double semispan) {
                    format_real(l.induced_drag_n, 4) + " N\n" + "論文基準 ca " + format_real(l.ca_lotz, 6) + "   cw " +
                    format_real(l.cw_lotz, 7) + "\n" + "Cl(roll) " + format_real(l.roll_coefficient, 7) +
                    "   Cn(yaw) " + format_real(l.yaw_coefficient, 7) + "\n" + "残差RMS " +
-                   format_real(l.residual_rms, 3, 'e') + "   行列条件数 " + format_real(l.condition_number, 3, 'e');
+                   format_real(l.residual_rms, 3, 'e') + "   行列条件数 " + format_real(l.condition_number, 3, 'e') +
+                   left_out_sweep_note(sweep_deg);
     out->pages.insert_or_assign(
         "loads", curve_page(l.y, {curve(l.circulation, "循環 Γ", BLUE), curve(l.lift_per_length, "揚力 N/m", ORANGE_RED)},
                             SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
@@ -119,7 +120,9 @@ public:
         s.zero_lift_deg = zero_lift_->value();
         s.aileron_span_fraction = aileron_start_->value() / 100.0;
         s.differential_alpha_deg = differential_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_lotz(airframe, s), airframe.span_m / 2.0); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_lotz(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg);
+        };
     }
 
 private:

@@ -43,7 +43,7 @@ std::vector<PlotPage> multhopp_pages() {
             {"stations", "選点解", "Multhopp余弦選点の解", multhopp_look()}};
 }
 
-OutcomePtr present(MulthoppResult r, double semispan) {
+OutcomePtr present(MulthoppResult r, double semispan, double sweep_deg) {
     using namespace plot_colors;
     auto result = std::make_shared<const MulthoppResult>(std::move(r));
     const MulthoppResult& m = *result;
@@ -55,7 +55,8 @@ OutcomePtr present(MulthoppResult r, double semispan) {
                    " N   誘導抗力 " + format_real(m.induced_drag_n, 4) + " N   Cl_roll " +
                    format_real(m.rolling_moment_coefficient, 3, 'e', true) + "\n" + "選点 m=" +
                    std::to_string(m.station_count) + "   平面形 " + std::to_string(m.segment_count) + "段   AR " +
-                   format_real(m.aspect_ratio, 3) + "   行列条件数 " + format_real(m.condition_number, 3, 'e');
+                   format_real(m.aspect_ratio, 3) + "   行列条件数 " + format_real(m.condition_number, 3, 'e') +
+                   left_out_sweep_note(sweep_deg);
 
     out->pages.insert_or_assign(
         "loads", curve_page(m.y, {curve(m.circulation, "循環 Γ", BLUE), curve(m.lift_per_length, "揚力 N/m", ORANGE_RED)},
@@ -118,7 +119,9 @@ public:
         s.station_count = stations_->value();
         s.samples = samples_->value();
         s.zero_lift_deg = zero_lift_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_multhopp(airframe, s), airframe.span_m / 2.0); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_multhopp(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg);
+        };
     }
 
 private:

@@ -46,7 +46,7 @@ std::vector<PlotPage> prandtl_pages() {
             {"harmonics", "Fourier係数", "奇数Fourier係数", prandtl_look()}};
 }
 
-OutcomePtr present(PrandtlResult r, double semispan) {
+OutcomePtr present(PrandtlResult r, double semispan, double sweep_deg) {
     using namespace plot_colors;
     auto result = std::make_shared<const PrandtlResult>(std::move(r));
     const PrandtlResult& p = *result;
@@ -60,7 +60,8 @@ OutcomePtr present(PrandtlResult r, double semispan) {
                    "   平均誘導迎角 " + format_real(p.average_induced_angle_deg, 3) + "°\n" + "奇数項 " +
                    std::to_string(p.term_count) + "   平面形 " + std::to_string(p.segment_count) + "段   AR " +
                    format_real(p.aspect_ratio, 3) + "   行列条件数 " + format_real(p.condition_number, 3, 'e') + "\n" +
-                   "断面翼型: " + p.airfoil_summary;
+                   "断面翼型: " + p.airfoil_summary +
+                   left_out_sweep_note(sweep_deg);
 
     const double largest = p.lift_per_length.size() ? p.lift_per_length.cwiseAbs().maxCoeff() : 0.0;
     const Eigen::VectorXd normalised_lift = p.lift_per_length / std::max(largest, 1.0);
@@ -140,7 +141,9 @@ public:
         s.samples = samples_->value();
         s.fallback_lift_slope = lift_slope_->value();
         s.fallback_zero_lift_deg = zero_lift_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_prandtl(airframe, s), airframe.span_m / 2.0); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_prandtl(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg);
+        };
     }
 
 private:

@@ -44,7 +44,7 @@ std::vector<PlotPage> schrenk_pages() {
             {"circulation", "循環", "循環 Γ(x)", schrenk_look()}};
 }
 
-OutcomePtr present(SchrenkResult r, const SchrenkSettings& settings, double semispan) {
+OutcomePtr present(SchrenkResult r, const SchrenkSettings& settings, double semispan, double sweep_deg) {
     using namespace plot_colors;
     auto result = std::make_shared<const SchrenkResult>(std::move(r));
     const SchrenkResult& s = *result;
@@ -64,7 +64,8 @@ OutcomePtr present(SchrenkResult r, const SchrenkSettings& settings, double semi
         (settings.kappa ? "手入力" : "図1から自動") + ")   dc_a/dα∞ " + format_real(s.slope_2d_per_rad, 4) +
         " → dc_a/dα " + format_real(s.slope_3d_per_rad, 4) + " 1/rad\n" + "平均空力ねじり δ̄ " +
         format_real(s.mean_twist_deg, 3, 'f', true) + "°   零揚力方向からの迎角 " + format_real(s.alpha_deg, 3) +
-        "°   多段 " + std::to_string(s.panel_count) + " 段\n" + breaks;
+        "°   多段 " + std::to_string(s.panel_count) + " 段\n" + breaks +
+        left_out_sweep_note(sweep_deg);
 
     // Each interior break of the planform, on both halves.
     std::vector<double> marker_lines;
@@ -134,7 +135,7 @@ public:
         if (kappa_->value() >= KAPPA_AUTOMATIC_BELOW) s.kappa = kappa_->value();
         s.samples = samples_->value();
         return [airframe = std::move(airframe), s] {
-            return present(analyze_schrenk(airframe, s), s, airframe.span_m / 2.0);
+            return present(analyze_schrenk(airframe, s), s, airframe.span_m / 2.0, airframe.sweep_deg);
         };
     }
 

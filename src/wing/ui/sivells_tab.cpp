@@ -53,7 +53,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-OutcomePtr present(SivellsResult r) {
+OutcomePtr present(SivellsResult r, double sweep_deg) {
     using namespace plot_colors;
     // A loading that did not converge is not shown: its record says why.
     if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
@@ -67,7 +67,8 @@ OutcomePtr present(SivellsResult r) {
                    format_real(s.lift_n, 3) + " N   誘導抗力 " + format_real(s.induced_drag_n, 4) + " N   形状抗力 " +
                    format_real(s.profile_drag_n, 4) + " N\n" + "収束: " +
                    std::to_string(s.convergence.iterations()) + " 回   半翼選点 " + std::to_string(s.station_count) + "   AR " +
-                   format_real(s.aspect_ratio, 3) + "\n" + "断面データ: " + joined(s.source_labels, " / ");
+                   format_real(s.aspect_ratio, 3) + "\n" + "断面データ: " + joined(s.source_labels, " / ") +
+                   left_out_sweep_note(sweep_deg);
 
     out->pages.insert_or_assign("loads", curve_page(s.y, {curve(s.circulation, "循環 Γ", BLUE),
                                                           curve(s.lift_per_length, "揚力 N/m", ORANGE_RED)},
@@ -139,7 +140,9 @@ public:
         s.relaxation = relaxation_->value();
         s.tolerance = tolerance_->value();
         s.max_iterations = max_iterations_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_sivells(airframe, s)); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_sivells(airframe, s), airframe.sweep_deg);
+        };
     }
 
 private:

@@ -137,6 +137,11 @@ std::string planar_efficiency_note(double e, bool planar) {
     return planar && e > SPAN_EFFICIENCY_LIMIT ? std::string("\n") + EFFICIENCY_ABOVE_ONE_NOTE : std::string();
 }
 
+std::string left_out_sweep_note(double sweep_deg) {
+    if (!(std::abs(sweep_deg) > LEFT_OUT_SWEEP_LIMIT_DEG)) return {};
+    return "\nこの方法では後退角 " + format_real(sweep_deg, 1) + "° を考慮しません(直線翼として計算)";
+}
+
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> header;

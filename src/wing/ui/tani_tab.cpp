@@ -39,7 +39,7 @@ std::vector<PlotPage> tani_pages() {
             {"convergence", "収束履歴", "逐次近似の収束履歴（対数表示）", tani_look()}};
 }
 
-OutcomePtr present(TaniResult r, double semispan) {
+OutcomePtr present(TaniResult r, double semispan, double sweep_deg) {
     using namespace plot_colors;
     // A loading that did not converge is not shown: its record says why.
     if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
@@ -58,7 +58,8 @@ OutcomePtr present(TaniResult r, double semispan) {
                    " N   誘導抗力 " + format_real(t.induced_drag_n, 4) + " N\n" +
                    "収束: " + std::to_string(t.convergence.iterations()) + " 回   緩和率 " +
                    format_real(t.relaxation, 3) + "   AR " +
-                   format_real(t.aspect_ratio, 3) + "\n" + stations;
+                   format_real(t.aspect_ratio, 3) + "\n" + stations +
+                   left_out_sweep_note(sweep_deg);
     out->pages.insert_or_assign(
         "loads", curve_page(t.y, {curve(t.circulation, "循環 Γ", BLUE), curve(t.lift_per_length, "揚力 N/m", ORANGE_RED)},
                             SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
@@ -120,7 +121,9 @@ public:
         s.relaxation = relaxation_->value();
         s.tolerance = tolerance_->value();
         s.max_iterations = max_iterations_->value();
-        return [airframe = std::move(airframe), s] { return present(analyze_tani(airframe, s), airframe.span_m / 2.0); };
+        return [airframe = std::move(airframe), s] {
+            return present(analyze_tani(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg);
+        };
     }
 
 private:

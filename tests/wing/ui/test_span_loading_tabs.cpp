@@ -40,6 +40,7 @@
 #include "wing/weissinger_l_method.h"
 #include "wing/weissinger_lifting_line.h"
 #include "wing/ui/span_loading_host.h"
+#include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
 
 namespace halvane::wing {
@@ -183,6 +184,34 @@ TEST(SpanLoadingTabs, EveryMethodRunsShowsExportsAndPublishes) {
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), std::count(csv.begin(), csv.end(), '\r'));
         EXPECT_TRUE(tab.warnings.empty());
     }
+}
+
+// The methods that compute the wing as a straight one say in their summary
+// which sweep they leave out; those that take it in say nothing of it.
+TEST(SpanLoadingTabs, StraightWingMethodsNameTheSweepTheyLeaveOut) {
+    const std::map<std::string_view, bool> leaves_sweep_out{
+        {"prandtl", true}, {"multhopp", true}, {"lotz", true},        {"schrenk", true}, {"tani", true},
+        {"sivells", true}, {"lippisch", true}, {"mutterperl", false}, {"falkner", false}};
+    const std::string note = "\nこの方法では後退角 20.0° を考慮しません(直線翼として計算)";
+    const std::string english = "\nThis method leaves out the sweep of 20.0° (computed as a straight wing)";
+    for (const auto& [key, leaves_out] : leaves_sweep_out) {
+        for (const double sweep : {0.0, 20.0}) {
+            SCOPED_TRACE(std::string(key) + " at " + format_real(sweep, 1) + "°");
+            aircraft::AircraftSpec swept = aircraft::glider_airframe();
+            swept.sweep_deg = sweep;
+            HostedTab tab(key);
+            tab.set_target(target_of(swept));
+            tab.run_analysis();
+            ASSERT_TRUE(wait_idle(tab));
+            ASSERT_TRUE(tab.last_result());
+            const bool noted = leaves_out && sweep > 0.0;
+            EXPECT_EQ(summary(tab).find(note) != std::string::npos, noted) << summary(tab);
+            EXPECT_EQ(english_form(summary(tab)).find(english) != std::string::npos, noted)
+                << english_form(summary(tab));
+        }
+    }
+    EXPECT_EQ(left_out_sweep_note(-20.0), "\nこの方法では後退角 -20.0° を考慮しません(直線翼として計算)");
+    EXPECT_EQ(left_out_sweep_note(LEFT_OUT_SWEEP_LIMIT_DEG), "");
 }
 
 TEST(SpanLoadingTabs, ResultsOfAChangedTargetAreMarkedNotDrawnNorPublished) {
