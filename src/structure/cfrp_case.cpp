@@ -68,7 +68,8 @@ ExternalSolution qvlm_solution(const aircraft::AircraftSpec& airframe, const CFR
     const double q = 0.5 * s.rho * s.speed * s.speed;
     const Vector3d lift_axis(-std::sin(alpha), 0.0, std::cos(alpha));
     const Vector3d drag_axis(std::cos(alpha), 0.0, std::sin(alpha));
-    const double dihedral = std::tan(airframe.dihedral_deg * RAD);
+    // The strips stand as high as the lattice, both dihedral stages of it.
+    const VLMGeometry lattice = cfrp_vlm_geometry(airframe, s);
 
     ExternalSolution out;
     out.coefficients = {r.CL, r.CDi};
@@ -80,17 +81,17 @@ ExternalSolution qvlm_solution(const aircraft::AircraftSpec& airframe, const CFR
         const double ya = st.ya, yb = st.yb;
         const Vector3d force = q * st.chord * (yb - ya) * (r.cl[e] * lift_axis + r.cdi[e] * drag_axis);
         AeroPanel right;
-        right.corners << st.sec.xle(ya), ya, dihedral * ya,  //
-            st.sec.xle(yb), yb, dihedral * yb,                 //
-            st.sec.xle(yb) + st.sec.chord(yb), yb, dihedral * yb,  //
-            st.sec.xle(ya) + st.sec.chord(ya), ya, dihedral * ya;
+        right.corners << st.sec.xle(ya), ya, lattice.rise(ya),  //
+            st.sec.xle(yb), yb, lattice.rise(yb),                 //
+            st.sec.xle(yb) + st.sec.chord(yb), yb, lattice.rise(yb),  //
+            st.sec.xle(ya) + st.sec.chord(ya), ya, lattice.rise(ya);
         right.force = force;
         // Centre of pressure of the strip from its moment about x = 0
         // (cm on the local chord); the quarter chord when it carries no lift.
         const double yc = 0.5 * (ya + yb);
         double xcp = st.xl + 0.25 * st.chord;
         if (r.cl[e] != 0.0 && std::isfinite(r.cm[e] / r.cl[e])) xcp = -r.cm[e] * st.chord / r.cl[e];
-        right.force_point = Vector3d(xcp, yc, dihedral * yc);
+        right.force_point = Vector3d(xcp, yc, lattice.rise(yc));
         AeroPanel left = right;
         left.corners.col(1) *= -1.0;
         left.force_point->y() = -yc;

@@ -42,6 +42,8 @@ VLMGeometry cfrp_vlm_geometry(const aircraft::AircraftSpec& a, const CFRPSetting
     const double tan_le = std::tan(a.sweep_deg * RAD) + (a.root_chord_m - a.tip_chord_m) / (2.0 * a.span_m);
     g.sweep_deg = std::atan(tan_le) * DEG;
     g.dihedral_deg = a.dihedral_deg;
+    g.dihedral_outer_deg = a.dihedral_outer_deg;
+    g.dihedral_break = a.dihedral_break;
     g.twist_root_deg = 0.0;
     g.twist_tip_deg = a.twist_deg;
     g.nx = s.nx;

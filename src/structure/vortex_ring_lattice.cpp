@@ -1,8 +1,10 @@
 #include "structure/vortex_ring_lattice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "aircraft/aircraft_geometry.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "structure/angles.h"
@@ -25,6 +27,11 @@ double VLMGeometry::xle(double y) const { return std::tan(deg(sweep_deg)) * std:
 
 double VLMGeometry::twist(double y) const {
     return deg(twist_root_deg + (twist_tip_deg - twist_root_deg) * eta_of(*this, y));
+}
+
+double VLMGeometry::rise(double y) const {
+    return aircraft::dihedral_rise(std::abs(y), span / 2.0, dihedral_deg, dihedral_outer_deg,
+                                   std::clamp(dihedral_break, 0.0, 1.0));
 }
 
 Vector3d finite_vortex_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b, double core) {
@@ -82,7 +89,7 @@ Vector3d SteadyVortexRingVLM::surface_point(double xsi, double y) const {
     const double x_le = geom_.xle(y);
     const double x = x_le + xsi * c;
     double z = -(x - (x_le + 0.25 * c)) * std::tan(geom_.twist(y));
-    z += std::tan(deg(geom_.dihedral_deg)) * std::abs(y);
+    z += geom_.rise(y);
     return {x, y, z};
 }
 

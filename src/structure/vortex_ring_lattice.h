@@ -14,21 +14,26 @@ namespace halvane::structure {
 using Eigen::Vector3d;
 
 // Planform of the whole wing, symmetric in |y|. Chord and twist vary
-// linearly from root to tip; the leading edge is straight on each half.
+// linearly from root to tip; the leading edge is straight on each half; the
+// dihedral bends the surface up in one stage or, with a break inside the
+// tip, in two (as aircraft::dihedral_rise).
 struct VLMGeometry {
     double span = 0.0;        // m, tip to tip
     double chord_root = 0.0;  // m
     double chord_tip = 0.0;   // m
     double sweep_deg = 0.0;   // leading-edge sweep
-    double dihedral_deg = 0.0;
+    double dihedral_deg = 0.0;    // inboard of the break
     double twist_root_deg = 0.0;  // nose up positive
     double twist_tip_deg = 0.0;
     int nx = 5;       // chordwise panels
     int ny_half = 10; // spanwise panels per half
+    double dihedral_outer_deg = 0.0;  // outboard of the break
+    double dihedral_break = 1.0;      // fraction of the half span; 1 or more: one angle
 
     double chord(double y) const;  // m
     double xle(double y) const;    // m
     double twist(double y) const;  // rad
+    double rise(double y) const;   // m, that the dihedral adds at y
 };
 
 // Velocity at p induced by the straight segment a -> b of unit circulation;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -97,6 +98,34 @@ TEST(CfrpCase, AdapterPanelsCarryTheLiftAtTheQuarterChord) {
     EXPECT_EXACT(root.corners.row(3), kz.panels[static_cast<std::size_t>(ny + ny / 2)].corners.row(0));
     EXPECT_EXACT(*root.force_point, (0.5 * (root.corners.row(0) + root.corners.row(1))).transpose());
     EXPECT_NEAR(centre_of_pressure(kz.panels, g), 0.25, 0.01);
+}
+
+// A wing whose dihedral breaks: the lattice's and the strips' tips stand as
+// high as the loft's, inner angle inboard of the break, outer one outboard.
+TEST(CfrpCase, LatticeAndStripsRiseWithBothDihedralStages) {
+    AircraftSpec a = flat_wing();
+    a.span_m = 10.0;
+    a.dihedral_deg = 2.0;
+    a.dihedral_outer_deg = 10.0;
+    a.dihedral_break = 0.55;
+    const double tip_height = 5.0 * 0.55 * std::tan(2.0 * RAD) + 5.0 * 0.45 * std::tan(10.0 * RAD);
+    const CFRPSettings s;
+
+    const SteadyVortexRingVLM lattice(cfrp_vlm_geometry(a, s));
+    const int tip = lattice.span_points() - 1;
+    for (int i = 0; i < lattice.chord_points(); ++i) {
+        EXPECT_NEAR(lattice.vertex(tip, i).z(), tip_height, 1e-12) << i;
+        EXPECT_NEAR(lattice.vertex(0, i).z(), tip_height, 1e-12) << i;  // the left tip
+    }
+
+    const ExternalSolution qv = qvlm_solution(a, s);
+    double highest = 0.0, lowest = tip_height;
+    for (const AeroPanel& p : qv.panels) {
+        highest = std::max(highest, p.corners.col(2).maxCoeff());
+        lowest = std::min(lowest, p.corners.col(2).minCoeff());
+    }
+    EXPECT_NEAR(highest, tip_height, 1e-12);
+    EXPECT_NEAR(lowest, 0.0, 1e-12);
 }
 
 TEST(CfrpCase, LoadsReachTheRightHalfStructureWhole) {
