@@ -375,6 +375,36 @@ TEST_F(English, ComposedWindowTextsReadAsEnglish) {
     }
 }
 
+TEST_F(English, CommandsAndHeadingsReadInEnglishWordOrder) {
+    // Japanese puts the verb after its nouns and the count before its
+    // counter; these read as English only as whole texts.
+    const struct {
+        const char* japanese;
+        const char* english;
+    } cases[] = {
+        {"ブレード枚数を変更...", "Change Blade Count..."},
+        {"ブレード枚数を変更", "Change Blade Count"},
+        {"回転を停止", "Stop Rotation"},
+        {"回転を開始", "Start Rotation"},
+        {"色を変更...", "Change Color..."},
+        {"寸法の変更", "Change Dimension"},
+        {"データベースの書き出し", "Export Database"},
+        {"データベースの取り込み", "Import Database"},
+        {"データベースに保存", "Save to Database"},
+        {"機体をデータベースに保存", "Save Aircraft to Database"},
+        {"プロペラをデータベースに保存", "Save Propeller to Database"},
+        {"バッチ解析の停止", "Stopping the Batch Analysis"},
+        {"すべてのファイル (*)", "All Files (*)"},
+        {"3 段目の翼型", "Panel 3 Airfoil"},
+        {"12 段目の翼型", "Panel 12 Airfoil"},
+        {"折れ点: 55 % (中心から 3.69 m)", "Break Point: 55 % (at y = 3.69 m)"},
+        {"位置(中心から)", "Position from Center"},
+        {"グライダー　登録 5 機　(glider.db)", "Glider: 5 stored (glider.db)"},
+        {"ハンググライダー　登録 1 機　(hang_glider.db)", "Hang Glider: 1 stored (hang_glider.db)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.japanese), c.english) << c.japanese;
+}
+
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {
     set_current_language("ja");
     EXPECT_FALSE(is_english());

@@ -160,6 +160,30 @@ TEST_F(AircraftPanel, TheUsersAirframeKeepsItsNameAndNoteInEnglish) {
     EXPECT_EQ(panel.table->item(1, 0)->text(), cells[1]);
 }
 
+TEST_F(AircraftPanel, TheStoreButtonsReadAsWholeEnglishSentences) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    AircraftLibraryPanel panel;
+    panel.show();
+    manager->set_language("en", false);
+    const struct {
+        QPushButton* button;
+        QString shown_in_japanese;
+        const char* japanese;
+        const char* english;
+    } cases[] = {
+        {panel.btn_load, panel.texts.load_text, "↑データ列情報←GUI機体へ反映", "↑ Load Row into the Aircraft"},
+        {panel.btn_save_as, panel.texts.save_text, "いまの機体を新規保存", "Save Current Aircraft as New"},
+        {panel.btn_overwrite, panel.texts.overwrite_text, "選択行にいまの機体を上書き", "Overwrite Selected Row with Current Aircraft"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown_in_japanese.toStdString(), c.japanese);
+        EXPECT_EQ(c.button->text().toStdString(), c.english);
+    }
+    EXPECT_EQ(panel.header->text().toStdString(), "Glider: 5 stored (glider.db)");
+    manager->set_language("ja", false);
+}
+
 TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
     AircraftLibraryPanel panel;
     auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
