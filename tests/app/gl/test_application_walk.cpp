@@ -568,6 +568,12 @@ TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
         EXPECT_EQ(japanese_problems_of(text).size(), c.problems) << c.text;
     }
     EXPECT_EQ(problems_of({QStringLiteral("check"), QStringLiteral("Registered %1 aircraft"), QString()}).size(), 1);
+    // An arrow glued to a word is a text composed piece by piece.
+    for (const auto& [english, problems] : {std::pair{"↑record data←Apply to GUI Aircraft", 1},
+                                            {"↑ Load Row into the Aircraft", 0}, {"root→tip", 0}, {"↑ ↓ (W / S) Elevator", 0}}) {
+        EXPECT_EQ(problems_of({QStringLiteral("check"), QString::fromUtf8(english), QString()}).size(), problems)
+            << english;
+    }
     // The numbers' checks in Japanese: a unit glued, no plural.
     for (const auto& [japanese, problems] : {std::pair{"半翼幅 6.70m", 1}, {"翼弦 0.50 m / 迎角 5.0°", 0},
                                              {"計算点 1 points", 0}, {"CL nan", 1}}) {

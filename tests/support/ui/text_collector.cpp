@@ -114,6 +114,13 @@ QStringList problems_of(const ShownText& text) {
             }
         }
     }
+    // An arrow that Japanese writes between two noun runs ("↑データ←GUI")
+    // stays glued to the English words it was put between; English sets it
+    // off by a space. "→" between figures or words ("root→tip") reads as "to".
+    static const QRegularExpression glued_arrow(QStringLiteral("[A-Za-z][←↑↓]|[←↑↓][A-Za-z]"));
+    if (const QRegularExpressionMatch m = glued_arrow.match(text.shown); m.hasMatch()) {
+        out << "arrow glued '" + m.captured() + "'";
+    }
     if (text.shown.contains(QStringLiteral("Details")) && !text.original.contains(QStringLiteral("詳細"))) {
         out << "unknown Japanese shown as Details";
     }
