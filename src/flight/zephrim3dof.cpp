@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/builtin_section.h"
 #include "common/runge_kutta.h"
 #include "flight/engine_tolerances.h"
 
@@ -84,7 +85,7 @@ ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const
     params.wsetang = flight_spec.alpha_trim_deg();
     params.wcd0 = std::max(0.001, flight_spec.cd0 * 0.45);
     params.cdpara = std::max(0.0, flight_spec.cd0 - params.wcd0);
-    params.wcmac = -2.0 * std::max(airframe.camber, 0.0);
+    params.wcmac = aircraft::builtin_section_cm_quarter(std::max(airframe.camber, 0.0));
     params.wsweep_deg = airframe.sweep_deg;
     params.oswald = std::max(0.3, std::min(flight_spec.oswald, 1.0));
     params.clmax = flight_spec.cl_max;

@@ -68,7 +68,9 @@ TEST(ZephrimParams, BuilderWorkedExample) {
     EXPECT_DOUBLE_EQ(p.wsetang, 5.784546621790685);
     EXPECT_NEAR(p.wcd0, 0.0099, 1e-15);
     EXPECT_NEAR(p.cdpara, 0.0121, 1e-15);
-    EXPECT_EXACT(p.wcmac, -0.05);
+    // The built-in section (camber 0.025, mean line 4·f·x(1 − x)): the
+    // thin-airfoil moment about the quarter chord, −π·f.
+    EXPECT_NEAR(p.wcmac, -std::numbers::pi * 0.025, 1e-12);
     EXPECT_EXACT(p.wsweep_deg, 2.0);
     EXPECT_EXACT(p.oswald, 0.9);
     EXPECT_EXACT(p.clmax, 1.45);
@@ -114,7 +116,7 @@ TEST(ZephrimParams, BuilderClamps) {
     p = params_from_airframe(a, spec);
     EXPECT_EXACT(p.ryy, 4.0);
     EXPECT_EXACT(p.cdpara, 0.0);
-    EXPECT_EXACT(p.wcmac, -0.08);
+    EXPECT_NEAR(p.wcmac, -std::numbers::pi * 0.04, 1e-12);
     EXPECT_EXACT(p.oswald, 0.3);
 }
 

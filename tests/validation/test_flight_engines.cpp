@@ -157,6 +157,12 @@ void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {
 }
 
 // Figures out of reach today and why, by engine, aircraft kind and quantity.
+// The human-powered aircraft's rigid-body engines against the point mass.
+const char* const TRIM_DRAG_UNDER_POWER =
+    "a tail download trims the wing's own moment (the built-in section's -π·camber about the quarter chord; "
+    "-9.9 % with the -2·camber read before) and costs drag that the point mass does not carry, on a powered "
+    "flight whose sink is the small difference between drag and thrust power";
+
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
@@ -171,6 +177,8 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
+        {"zephrim3dof", "prop", "point mass", TRIM_DRAG_UNDER_POWER},
+        {"zephrim6dof", "prop", "point mass", TRIM_DRAG_UNDER_POWER},
         {"ziri6dof", "prop", "point mass",
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},

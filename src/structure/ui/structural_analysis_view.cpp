@@ -23,6 +23,7 @@
 #include <limits>
 #include <numbers>
 
+#include "aircraft/builtin_section.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/error_message.h"
@@ -323,10 +324,9 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
     QString label = QStringLiteral("機体");
     if (airframe) {
         if (!airframe->label.empty()) label = LanguageManager::user_part(qs(airframe->label));
-        // The built-in section's mean line is the parabola 4·camber·x(1 − x),
-        // whose moment about the quarter chord is −π·camber in thin-airfoil
-        // theory (−2·camber read the torsion 36 % low).
-        cm0->setValue(std::max(std::min(-std::numbers::pi * airframe->camber, 0.0), cm0->minimum()));
+        // The moment of the built-in section of the airframe's camber.
+        cm0->setValue(std::max(std::min(aircraft::builtin_section_cm_quarter(airframe->camber), 0.0),
+                               cm0->minimum()));
         const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
         zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
     }
