@@ -216,9 +216,12 @@ StationShape station_shape(const std::vector<StationRow>& rows, double eta) {
     return {a.leading_edge + (b.leading_edge - a.leading_edge) * t, a.chord + (b.chord - a.chord) * t};
 }
 
+double leading_edge_setback(const std::vector<StationRow>& rows) {
+    return station_shape(rows, 1.0).leading_edge - station_shape(rows, 0.0).leading_edge;
+}
+
 double leading_edge_sweep_deg(const std::vector<StationRow>& rows, double half_span) {
-    const double setback = station_shape(rows, 1.0).leading_edge - station_shape(rows, 0.0).leading_edge;
-    return std::atan2(setback, half_span) / DEG;
+    return std::atan2(leading_edge_setback(rows), half_span) / DEG;
 }
 
 double segment_dihedral(const std::vector<StationRow>& rows, size_t index) {

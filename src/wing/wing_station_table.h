@@ -131,6 +131,9 @@ struct StationShape {
 };
 StationShape station_shape(const std::vector<StationRow>& rows, double eta);
 
+// How far the tip's leading edge (eta 1) stands behind the root's (eta 0)
+// of sorted ON stations (at least two).
+double leading_edge_setback(const std::vector<StationRow>& rows);
 // The sweep in degrees of the straight line from the root's leading edge
 // (eta 0) to the tip's (eta 1) of sorted ON stations (at least two), over a
 // half span that is not zero.

@@ -199,8 +199,7 @@ QStringList WingLatticePreview::_plan_legend() {
     if (half_span && *half_span != 0.0) {
         _sweep_note = "前縁後退角 Λ = " + fixed(leading_edge_sweep_deg(_rows, *half_span), 1) + "°";
     } else {
-        const double setback = station_shape(_rows, 1.0).leading_edge - station_shape(_rows, 0.0).leading_edge;
-        _sweep_note = "前縁後退量 " + fixed(setback, 3) + " m";
+        _sweep_note = "前縁後退量 " + fixed(leading_edge_setback(_rows), 3) + " m";
     }
     const QString counts = mode == Mode::Lattice
                                ? "Ns = " + QString::number(spanwise) + " × Nc = " + QString::number(chordwise)
