@@ -257,6 +257,10 @@ private:
     void _quaternion_step(Zephrim6DOFState& engine, double dt, const Vec3& wind, StallRule stall, bool glider_thrust);
     // Pilot power and thrust at the reference airspeed; drains the stamina.
     double _pilot_thrust(double dt, double airspeed_ref);
+    // The airspeed a rigid-body engine's thrust is taken at: its own once it
+    // has stepped; before, that of the velocity it takes over in the wind
+    // (an engine that has not stepped knows only its speed over the ground).
+    double _thrust_airspeed(double engine_airspeed, double engine_time_s, const Vec3& wind) const;
 
     // Flight phases and their aftermath.
     void _takeoff_step(double dt);

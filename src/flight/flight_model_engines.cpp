@@ -231,6 +231,10 @@ double FlightModel::_pilot_thrust(double dt, double airspeed_ref) {
     return thrust;
 }
 
+double FlightModel::_thrust_airspeed(double engine_airspeed, double engine_time_s, const Vec3& wind) const {
+    return engine_time_s > 0.0 ? engine_airspeed : (vel - wind).norm();
+}
+
 void FlightModel::_zephrim_step(double dt, const Vec3& wind) {
     if (!zephrim) _start_zephrim();
     ZephrimState& engine = *zephrim;
@@ -257,7 +261,7 @@ void FlightModel::_zephrim_step(double dt, const Vec3& wind) {
 
 void FlightModel::_quaternion_step(Zephrim6DOFState& engine, double dt, const Vec3& wind, StallRule stall,
                                    bool glider_thrust) {
-    const double v_ref = engine.airspeed();
+    const double v_ref = _thrust_airspeed(engine.airspeed(), engine.time_s, wind);
     double thrust = 0.0;
     if (glider_thrust || aircraft_kind == "prop") {
         thrust = _pilot_thrust(dt, v_ref);
@@ -309,7 +313,7 @@ void FlightModel::_game6dof_step(double dt, const Vec3& wind) {
 void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
     if (!ziri6dof) _start_ziri6dof();
     ZIRI6DOFState& engine = *ziri6dof;
-    const double v_ref = engine.last.number("airspeed");
+    const double v_ref = _thrust_airspeed(engine.last.number("airspeed"), engine.time_s, wind);
     const double thrust = _pilot_thrust(dt, v_ref);
     engine.external_moment_body = weight_shift_moment_body(engine.lift_n());
     const Eigen::Vector3d d =

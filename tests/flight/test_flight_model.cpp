@@ -344,6 +344,27 @@ TEST(FlightModel, PedalPowerDrainsStamina) {
     EXPECT_GT(m.thrust_n, 0.0);
 }
 
+// The propeller's thrust is its power over the airspeed; on the first tick in
+// a head wind the aircraft flies at the take-off run's speed plus the wind's,
+// not at the run's speed over the ground (7.0 m/s against 9.0 m/s of air).
+// The rigid-body engines hold one thrust over the tick (the point mass takes
+// it anew at every sub-step).
+TEST(FlightModel, FirstTickThrustIsTakenAtTheAirspeed) {
+    for (const char* engine : {"zephrim3dof", "zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+        FlightModel m(SceneConfig(), human_powered_spec());
+        m.set_airframe(aircraft::human_powered_airframe(), "prop");
+        m.set_nonlinear_cases(synthetic_cases());
+        m.set_engine(engine);
+        m.wind_speed = 2.0;
+        m.launch();
+        run_while(m, FlightModel::TAKEOFF);
+        const double air = (m.vel - m.wind_vector()).norm();
+        ASSERT_GT(air, m.vel.norm() + 1.5) << engine;
+        m.update(kTick, water());
+        EXPECT_NEAR(m.thrust_n, m.power_w * m.spec.prop_efficiency / air, 1e-9 * m.thrust_n) << engine;
+    }
+}
+
 // ------------------------------------------------------------- contact
 
 TEST(FlightModel, ContactWithThePierAndThePlatform) {
