@@ -49,7 +49,7 @@ const char* const TAIL_AREA_SPAN_TIMES_ROOT =
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
     "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
-    "launched at the trim airspeed the two agree within 3 %";
+    "launched at the trim airspeed the two agree within 5 % (3DOF -4.7 %, 6DOF -4.9 %, nonlinear +1.4 %)";
 
 struct Aircraft {
     std::string name;
@@ -158,10 +158,13 @@ void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {
 
 // Figures out of reach today and why, by engine, aircraft kind and quantity.
 // The human-powered aircraft's rigid-body engines against the point mass.
-const char* const TRIM_DRAG_UNDER_POWER =
-    "a tail download trims the wing's own moment (the built-in section's -π·camber about the quarter chord; "
-    "-9.9 % with the -2·camber read before) and costs drag that the point mass does not carry, on a powered "
-    "flight whose sink is the small difference between drag and thrust power";
+const char* const TAIL_PROFILE_DRAG_UNDER_POWER =
+    "the tail's own profile drag, which the point mass does not carry: 0.012 on the engines' 3.22 m² of tail, "
+    "0.00145 on the wing area (9 % of the flight data's zero-lift drag, which the engines split between the wing "
+    "and the rest of the airframe), 12.9 W of the 66.7 W by which drag power exceeds thrust power at 8.2 m/s "
+    "(54.0 W for the point mass); without it the 3DOF and 6DOF fly 1.1 % beyond the point mass. The tail lifts "
+    "(13 N: the centre of gravity 0.2 m behind the wing's aerodynamic centre outweighs the wing's own moment) and "
+    "takes 1.6 W of induced drag off the wing";
 
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
@@ -177,8 +180,8 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
-        {"zephrim3dof", "prop", "point mass", TRIM_DRAG_UNDER_POWER},
-        {"zephrim6dof", "prop", "point mass", TRIM_DRAG_UNDER_POWER},
+        {"zephrim3dof", "prop", "point mass", TAIL_PROFILE_DRAG_UNDER_POWER},
+        {"zephrim6dof", "prop", "point mass", TAIL_PROFILE_DRAG_UNDER_POWER},
         {"ziri6dof", "prop", "point mass",
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},
