@@ -35,9 +35,10 @@ constexpr double TICK = 1.0 / 60.0;
 constexpr double R2D_ = 180.0 / std::numbers::pi;
 
 const char* const ELEMENT_TABLES =
-    "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.012 at "
-    "7°, 0.0155 at 9°) exceeds the wing's share of the flight data's zero-lift drag (0.0099 glider, 0.0072 "
-    "human-powered)";
+    "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.0122 at "
+    "7.2° glider, 0.0158 at 9.1° human-powered) exceeds the wing's share of the flight data's zero-lift drag "
+    "(0.0099, 0.0072); with the flight data's induced and parasite drag and the tail's 0.001 the drag gives glide "
+    "ratios of 19.5 and 27.1";
 const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
     "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
@@ -186,8 +187,9 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},
         {"game6dof", "prop", "point mass",
-         "the element engine's section tables (glide ratio 27 against 36.4) on a powered flight whose sink is the "
-         "small difference between drag and thrust power"},
+         "the element engine's section tables (glide ratio 27.0 against 36.4) on a powered flight whose sink is the "
+         "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies within "
+         "1 % of it (the rest is the rigid-body engines' air density, 1.2 kg/m³ against the point mass's 1.225)"},
     };
     for (const Miss& m : misses) {
         if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
