@@ -129,3 +129,54 @@ TEST(AirfoilTrailingEdges, LiftCheckReferenceOnHookedTrailingEdges) {
         }
     }
 }
+
+// The two successive mappings on a section with a thick open trailing edge
+// (arad20.dat, a base of 2.5 % of the chord), read as the catalogue reads it
+// (repaired). A conformal map needs a sharp trailing edge, so both close the
+// base first, each surface sheared in proportion to x/c onto the mean of its
+// ends, and say so in the run's log ("後縁の開き … を閉じてから写像しました").
+// The section they solve is then the closed one: against XFOIL on that
+// closed section they must agree; against XFOIL on the open section they
+// miss by the closing itself. References by hand with Debian's xfoil
+// (XFOIL 6.99 inviscid) on the stored coordinates written with ten decimals,
+// LOAD, PPAR N 300, OPER, PACC, ALFA 0, 4, 8, the CL column of the polar
+// file; for the closed section GDES, TGAP 0 with blending 1 (XFOIL's own
+// closing, which with blending 1 shears the surfaces the same way), EXEC
+// before PPAR.
+TEST(AirfoilTrailingEdges, MappingsAgainstXfoilOnAThickOpenTrailingEdge) {
+    const char* file = "arad20.dat";
+    HALVANE_NEED_AIRFOIL_DATA(file);
+    const double open_cl[] = {0.3744, 0.8848, 1.3910};
+    const double closed_cl[] = {0.3632, 0.8684, 1.3694};
+    const char* const open_source = "XFOIL 6.99 inviscid, PANE with 300 nodes";
+    const char* const closed_source = "XFOIL 6.99 inviscid after its own closing (GDES TGAP 0, blending 1), 300 nodes";
+    const std::string closing =
+        "a conformal map needs a sharp trailing edge: the 2.5 % base is closed first, each surface sheared in "
+        "proportion to x/c (the run's log says so), which lowers the lift of this section by 1.5 to 3 %; on the "
+        "catalogue's open files the closing moves the lift by about 0.7 × the gap (relative, median), as XFOIL's "
+        "own closing of the same files does";
+    struct Mapping {
+        const char* key;
+        const char* method;
+    };
+    namespace ta = halvane::theory_adapter;
+    const auto path = halvane::testing::airfoil_data_dir() / file;
+    const Eigen::MatrixX2d points = halvane::database::parse_dat(path, true).coordinates;
+    for (const Mapping m :
+         {Mapping{"moriguchi", "Moriguchi successive mapping"}, Mapping{"moriya", "Moriya 1941 successive mapping"}}) {
+        const halvane::TheoryRun run = halvane::theory_engines::engine(m.key)->run_airfoil(
+            file, points, {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), std::size(ANGLES)) << m.key;
+        EXPECT_NE(run.result.log.find("後縁の開き"), std::string::npos) << run.result.log;
+        const hv::Case closed{"airfoil", m.method, std::string(file) + ", repaired, open edge closed as XFOIL closes it"};
+        const hv::Case open{"airfoil", m.method, std::string(file) + ", repaired, open edge"};
+        for (size_t i = 0; i < std::size(ANGLES); ++i) {
+            const halvane::TheoryPoint& p = run.result.points[i];
+            const double cl = p.converged ? p.values.at("CL").value() : NAN;
+            const std::string quantity = "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°";
+            // Within the lift check's 1.5 %, which the catalogue holds every mapped point to.
+            VALIDATE_RELATIVE(closed, quantity, cl, hv::ref(closed_cl[i], closed_source), ta::PANEL_CHECK_CL);
+            VALIDATE_RELATIVE(open, quantity, cl, hv::ref(open_cl[i], open_source), ta::PANEL_CHECK_CL, closing);
+        }
+    }
+}
