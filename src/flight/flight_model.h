@@ -59,6 +59,10 @@ public:
 
     // The manual tail angle of an engine whose trim cannot be found.
     static constexpr double ZEPHRIM_MANUAL_TAIL_INITIAL_DEG = 1.3;
+    // What the pilot's pitch keys do to the manual tail angle: one press
+    // turns it by a step, a held key turns it at a steady rate.
+    static constexpr double TAIL_KEY_STEP_DEG = 0.2;
+    static constexpr double TAIL_KEY_RATE_DEG_PER_S = 6.0;
     static constexpr double TIP_RISE_M = 0.3;   // wingtip test points above the reference point
     static constexpr double SPLASH_DRAG = 0.55;  // 1/m, quadratic water drag at full immersion
     static constexpr double SPLASH_BUOY = 14.0;  // m/s^2 at full immersion

@@ -331,7 +331,8 @@ void FlightSimWidget::_pedal_step(int key) {
 }
 
 void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
-    const double delta = (key == Qt::Key_Up || key == Qt::Key_W) ? 0.2 : -0.2;
+    const double delta = (key == Qt::Key_Up || key == Qt::Key_W) ? FlightModel::TAIL_KEY_STEP_DEG
+                                                                 : -FlightModel::TAIL_KEY_STEP_DEG;
     const double angle = model.adjust_zephrim_tail(delta);
     // The sign and the sense as shown: an angle that rounds to zero reads
     // "+0.0°", leading edge down, whatever the sign of its last bits.
@@ -352,7 +353,7 @@ void FlightSimWidget::_apply_controls(double dt) {
         model.update_weight_shift(dt, u, r);
     } else if (is_tail_engine(engine)) {
         model.elevator = 0.0;
-        if (u != 0.0) model.adjust_zephrim_tail(u * 6.0 * dt);
+        if (u != 0.0) model.adjust_zephrim_tail(u * FlightModel::TAIL_KEY_RATE_DEG_PER_S * dt);
     } else {
         model.elevator += (u - model.elevator) * 0.18;
     }
