@@ -1,5 +1,7 @@
 // The English pages of the user manual: shorter documents of the same shape
 // as the Japanese ones, with the same page names, anchors and markup classes.
+// They answer every question the Japanese pages answer; they do not link
+// between pages.
 #include <iterator>
 #include <string>
 #include <utility>
@@ -27,7 +29,7 @@ constexpr const char* INTORO = R"HTML(
 <p>Version-0.05 is a complete rewrite in C++ with Qt 6 for Linux. The screens and controls are the same as before, and the calculations and data formats carry over.</p>
 <ul>
 <li>Built with C++20, Qt 6 and OpenGL 2.1; runs on Linux (tested on Debian 12). All data is kept in SQLite files.</li>
-<li>XFOIL is the Debian <code>xfoil</code> package, used as it is.</li>
+<li>XFOIL is the Debian <code>xfoil</code> package, used as it is. In the Qspec inverse design the velocity distribution can now be redrawn with the cursor.</li>
 <li>The interface switches between Japanese and English (<b>Settings &rarr; Language</b>); this manual and the bibliography exist in both languages.</li>
 <li>Only one heavy parallel calculation runs at a time.</li>
 </ul>
@@ -87,6 +89,7 @@ constexpr const char* SETUP = R"HTML(
 <h2>Startup</h2>
 <p>Start the program with <code>./run.sh</code>, or run <code>bin/halvane</code> in the build folder directly. A splash screen ("Starting software...") appears, and the main window opens in propeller modeling mode. The interface uses the language chosen last time; Japanese on the first start.</p>
 <p>Started as <code>bin/halvane --propeller-viewer</code> (or <code>./run.sh --propeller-viewer</code>), the program opens the stand-alone propeller viewer: the 3D propeller view alone, whose window Esc and Q close.</p>
+<p>The program starts even when XFOIL cannot be found; you are told that it is missing when you start an analysis that uses XFOIL (see Before using the software above).</p>
 <h2>Files included with the program</h2>
 <p>On the first start these files are created beside the executable:</p>
 <pre>bin/
@@ -144,7 +147,12 @@ constexpr const char* HOWTO = R"HTML(
 <tr><td>H</td><td>Show or hide the HUD</td></tr>
 <tr><td>Z / X</td><td>Pedal power down / up (human-powered aircraft)</td></tr>
 </table>
-<p>On a hang glider the up and down keys move the pilot forward and aft, and left and right shift the weight sideways.</p>
+<p>On the longitudinal three-degree-of-freedom Zephrim3DOF the left and right keys have no effect, and each press of the up or down key changes the tail angle by 0.2° (6° per second while held).</p>
+<p>On a hang glider the up and down keys move the pilot forward and aft (forward speeds up, aft flares), and left and right shift the weight sideways (a rolling moment on the six-degree-of-freedom engines).</p>
+<h4>Camera</h4>
+<p>Left drag turns the view around the aircraft, right drag moves the point looked at, and the wheel zooms. <kbd>Ctrl</kbd>+<kbd>L</kbd> loads the aircraft being modeled.</p>
+<h4>HUD (head-up display)</h4>
+<p>Altitude, speed and distance show at the top left of the screen, the ranking at the bottom left and the state of the flight at the bottom right. Choose the items shown under <b>Simulator &rarr; HUD Display</b>.</p>
 <h3 id="scene">Scene tree</h3>
 <p>The scene tree at the top left of the simulator shows or hides parts of the venue, chooses one of four launch-platform styles, and sets the slope length, the pier length and the offshore distance. Changes apply from the next launch.</p>
 <h2>Venue walk-through controls</h2>
@@ -286,14 +294,20 @@ constexpr const char* FAQ = R"HTML(
 <p class="lead">Answers to common setup, analysis, design, and simulation questions</p>
 <h2>Airfoils and airfoil analysis</h2>
 <h3>The program says XFOIL cannot be found</h3>
-<p>Install it with <code>sudo apt install xfoil</code>, or name its location in <code>XFOIL_PATH</code> or with <b>Set xfoil Location...</b>.</p>
+<p>XFOIL has to be installed separately; on Debian, install it with <code>sudo apt install xfoil</code>. When it is not on the command search path, give its location in the environment variable <code>XFOIL_PATH</code> or with <b>Set xfoil Location...</b> (see Before using the software).</p>
 <h3>Some angles do not converge</h3>
 <p>Near the stall or at low Reynolds numbers XFOIL may not converge; such points are left out. Smaller angle steps help.</p>
 <h3>Where is the Cp distribution?</h3>
-<p>Select a result in the analysis history and press <b>Cp Distribution</b> on that engine's page. Results can also be exported as CSV.</p>
+<p>Select a result in the analysis history and press <b>Cp Distribution</b> on that engine's page (see View the Cp distribution).</p>
+<h3>I want to use analysis results in a spreadsheet</h3>
+<p>Export them as CSV (see Export analysis data to CSV).</p>
+<h3>Can I make an airfoil from a velocity distribution of my own?</h3>
+<p>Yes, with the Qspec inverse design (see Qspec inverse design).</p>
 <h2>Aircraft design</h2>
 <h3>Can each wing panel have its own airfoil?</h3>
-<p>Yes: choose the airfoil of each panel while editing in plan view.</p>
+<p>Yes: choose the airfoil of each panel of the multi-panel planform while editing in plan view.</p>
+<h3>I want to know what the program calculates</h3>
+<p>The Technical Notes page sums up the ideas behind the equations of motion, lift, ground effect and more.</p>
 <h2>Simulator</h2>
 <h3>The aircraft stalls right after launch</h3>
 <p>Pulling the nose up too far right after launch stalls the aircraft. When <b>STALL WARNING: angle of attack is too high</b> appears, lower the nose with Down or S.</p>
@@ -301,12 +315,16 @@ constexpr const char* FAQ = R"HTML(
 <p>Adjust the pedal power with Z and X; too much power tires the pilot quickly.</p>
 <h2>Automatic calculation and optimization</h2>
 <h3>The genetic search does not start</h3>
-<p>Only one heavy parallel job runs at a time. Check whether an all-airfoil batch or an optimization is running.</p>
+<p>Only one heavy parallel job runs at a time. Check whether an all-airfoil batch or another such job is running (see Parallel calculation).</p>
+<h3>May I close the window while a calculation runs?</h3>
+<p>The genetic search goes on when its window is closed and shows its progress in the status bar. To stop it, press <b>Stop</b> in the status bar.</p>
 <h2>Operation</h2>
 <h3>Japanese text shows as boxes</h3>
 <p>Install the Japanese fonts: <code>sudo apt install fonts-noto-cjk</code>.</p>
 <h3>The 3D view is black</h3>
 <p>A graphics driver with OpenGL 2.1 is needed; check with <code>glxinfo | grep "OpenGL version"</code>.</p>
+<h3>Only the XFOIL calculations fail</h3>
+<p>Check the location and the version of XFOIL (see Before using the software).</p>
 <h2>Distribution</h2>
 <h3>May XFOIL be distributed with the program?</h3>
 <p>XFOIL is GPL software; follow its terms when you distribute it.</p>

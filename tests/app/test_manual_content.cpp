@@ -9,6 +9,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "flight/flight_model.h"
 #include "flight/scene_config.h"
 #include "app/manual_content.h"
 
@@ -174,6 +175,17 @@ TEST(ManualPages, JapaneseDocumentShape) {
     EXPECT_NE(manual_html().at("faq.html").find("<h1>よくある質問と答え</h1>"), std::string::npos);
 }
 
+// An English reader finds every section and every question that a
+// Japanese reader does.
+TEST(ManualPages, EnglishPagesHoldWhatTheJapaneseOnesHold) {
+    for (const auto& page : MANUAL_PAGES) {
+        const std::string& japanese = manual_html().at(std::string(page.name));
+        const std::string& english = manual_html_en().at(std::string(page.name));
+        EXPECT_EQ(count(english, "<h2"), count(japanese, "<h2")) << page.name;
+    }
+    EXPECT_EQ(count(manual_html_en().at("faq.html"), "<h3"), count(manual_html().at("faq.html"), "<h3"));
+}
+
 TEST(ManualPages, EnglishDocumentsAreEnglish) {
     for (const auto& [name, page] : manual_html_en()) {
         EXPECT_FALSE(contains_japanese(page)) << name;
@@ -188,7 +200,8 @@ TEST(ManualPages, EnglishDocumentsAreEnglish) {
 
 // The figures the pages quote from the program's defaults: the height of the
 // launch platform, the spacing of the distance buoys, and the parallel limit
-// on an 8- and a 4-thread processor (the piloting search's default).
+// on an 8- and a 4-thread processor (the piloting search's default), and the
+// tail-angle step and rate of the pitch keys.
 TEST(ManualPages, QuotedFiguresAreThoseOfTheProgram) {
     const lake_scene::SceneConfig scene;
     const std::string height = format_fixed(scene.deck_height_m(), 0) + " m";
@@ -207,6 +220,11 @@ TEST(ManualPages, QuotedFiguresAreThoseOfTheProgram) {
     EXPECT_NE(automatic.find("既定は並列の数の上限、8 スレッドの CPU なら " + eight + "）"), std::string::npos);
     EXPECT_NE(automatic_en.find(eight + " workers on 8 threads, " + four + " on 4"), std::string::npos);
     EXPECT_NE(automatic_en.find("by default the parallel limit, " + eight + " on an 8-thread CPU"), std::string::npos);
+    // What the pitch keys do to the tail angle of the longitudinal engine.
+    const std::string step = format_fixed(flight::FlightModel::TAIL_KEY_STEP_DEG, 1) + "°";
+    const std::string rate = format_fixed(flight::FlightModel::TAIL_KEY_RATE_DEG_PER_S, 0) + "°";
+    EXPECT_NE(howto.find("押すたびに尾翼角を " + step + " ずつ変えます（押し続けると毎秒 " + rate + "）"), std::string::npos);
+    EXPECT_NE(howto_en.find("by " + step + " (" + rate + " per second while held)"), std::string::npos);
 }
 
 }  // namespace

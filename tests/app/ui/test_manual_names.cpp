@@ -1,7 +1,8 @@
 // The manual against the windows it describes: every control it names (「…」
 // and bold names, menu paths "A → B", the menus of its menu guide and the
 // modes of its mode table) is a text the application shows in that language,
-// and every key combination it gives is an entry's real shortcut.
+// every key combination it gives is an entry's real shortcut, and the keys of
+// its key tables are those the simulator's own key help gives.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include "app/wired_application_fixture.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
 #include "flight/sim_hud_text.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "support/ui/event_wait.h"
@@ -460,6 +462,69 @@ TEST_P(ManualNamesIn, TheModeTableAndTheMenuGuideGiveTheEntriesShortcuts) {
                 for (const QString& menu : item.menus) found = found || (key == QKeySequence(combo) && names(menu, title));
             }
             EXPECT_TRUE(found) << item.menus.join(QStringLiteral(" / ")).toStdString() << ": " << combo.toStdString();
+        }
+    }
+}
+
+// The keys of a key-table cell or of a line of the simulator's own key help,
+// each arrow given by its name.
+std::set<QString> key_names(QString keys) {
+    keys.replace(QStringLiteral("↑"), QStringLiteral(" Up "));
+    keys.replace(QStringLiteral("↓"), QStringLiteral(" Down "));
+    keys.replace(QStringLiteral("←"), QStringLiteral(" Left "));
+    keys.replace(QStringLiteral("→"), QStringLiteral(" Right "));
+    std::set<QString> out;
+    static const QRegularExpression key(QStringLiteral("[^\\s/(),]+"));
+    for (const auto& m : matches(key, keys)) out.insert(m.captured(0));
+    return out;
+}
+
+// The simulator's key help for one mode as it shows in the language set
+// now: every key its lines give, before the run of spaces that opens the
+// action.
+std::set<QString> help_key_names(const flight::KeyTable& table) {
+    std::set<QString> out;
+    for (std::string_view line : table) {
+        const QString shown = halvane::tr(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        const QString keys = shown.split(QRegularExpression(QStringLiteral("\\s{2,}"))).front();
+        out.merge(key_names(keys));
+    }
+    return out;
+}
+
+// The usage page's key tables give the keys that the simulator's own key
+// help gives for their modes: in Japanese one table each for the point-mass
+// engine, the six-degree-of-freedom engines, the hang glider and walking; in
+// English one table for the flight engines.
+TEST_P(ManualNamesIn, TheKeyTablesGiveTheSimulatorsKeys) {
+    const char* language = GetParam();
+    this->language->manager->set_language(language, false);
+    const QString howto = QString::fromStdString(pages(language).at("howto.html"));
+    static const QRegularExpression table(QStringLiteral("<table class=\"spec keys\">(.*?)</table>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral("<tr><td>(.*?)</td><td>"));
+    const std::vector<QRegularExpressionMatch> tables = matches(table, howto);
+    std::vector<std::set<QString>> helps;
+    if (std::string(language) == "ja") {
+        for (const flight::KeyTable* help : {&flight::FLIGHT_KEYS(), &flight::SIXDOF_KEYS(),
+                                             &flight::HANG_GLIDER_KEYS(), &flight::WALK_KEYS()}) {
+            helps.push_back(help_key_names(*help));
+        }
+    } else {
+        helps.push_back(help_key_names(flight::FLIGHT_KEYS()));
+        helps.back().merge(help_key_names(flight::SIXDOF_KEYS()));
+    }
+    ASSERT_EQ(tables.size(), helps.size());
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const std::set<QString>& real = helps[i];
+        const std::vector<QRegularExpressionMatch> rows = matches(row, tables[i].captured(1));
+        EXPECT_GE(rows.size(), 3u) << "table " << i;
+        for (const auto& r : rows) {
+            const std::set<QString> keys = key_names(plain(r.captured(1)));
+            EXPECT_FALSE(keys.empty()) << "table " << i;
+            for (const QString& key : keys) {
+                EXPECT_EQ(real.count(key), 1u) << "table " << i << ": " << key.toStdString();
+            }
         }
     }
 }
