@@ -16,6 +16,7 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,20 @@ public:
     // point-mass model. ZEPHRIM_MANUAL_TAIL_INITIAL_DEG when no balance is
     // found (or the nonlinear engine has no usable polars).
     double trim_tail_angle() const;
+    // The balance trim_tail_angle starts from: whether the selected engine
+    // trims with its manual tail (the longitudinal, quaternion, nonlinear and
+    // element engines), the tail angle of its hands-off balance before the
+    // manual limit (nothing when no balance is found or the polars cannot be
+    // read), and that limit.
+    struct TailTrim {
+        bool by_tail = false;
+        std::optional<double> balance_deg;
+        double limit_deg = 0.0;
+        // A tail-trimmed engine that cannot start in trim: no balance, or
+        // one beyond the manual limit.
+        bool out_of_reach() const { return by_tail && (!balance_deg || std::abs(*balance_deg) > limit_deg); }
+    };
+    TailTrim tail_trim() const;
     // Changes the manual tail angle of the tail-trimmed engines (the
     // longitudinal, quaternion, nonlinear and element engines) within the
     // engine's limit; returns the angle. Other engines, and a step that is

@@ -331,29 +331,42 @@ void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
     stalled = engine.last.number("stalled") != 0.0;
 }
 
-double FlightModel::trim_tail_angle() const {
+FlightModel::TailTrim FlightModel::tail_trim() const {
+    TailTrim trim;
     std::unique_ptr<Zephrim6DOFState> engine;
-    double limit = 0.0;
     try {
         if (engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF) {
             // The longitudinal engine flies the same wing and tail as the
             // quaternion one.
             const Zephrim6DOFParams params = _sixdof_params();
+            trim.by_tail = true;
+            trim.limit_deg = params.longitudinal.tang_limit;
             engine = std::make_unique<Zephrim6DOFState>(params);
         } else if (engine_kind == ENGINE_NONLINEAR_6DOF) {
-            if (!nonlinear_cases || nonlinear_cases->empty()) return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-            engine = std::make_unique<Nonlinear6DOFState>(_nonlinear6dof_params(), airframe,
-                                                          strip_sections(*nonlinear_cases));
+            const Zephrim6DOFParams params = _nonlinear6dof_params();
+            trim.by_tail = true;
+            trim.limit_deg = params.longitudinal.tang_limit;
+            if (!nonlinear_cases || nonlinear_cases->empty()) return trim;
+            engine = std::make_unique<Nonlinear6DOFState>(params, airframe, strip_sections(*nonlinear_cases));
         } else if (engine_kind == ENGINE_GAME6DOF) {
-            engine = std::make_unique<Game6DOFState>(_game6dof_params(), airframe, 0.0, spec.trim_speed());
+            const Zephrim6DOFParams params = _game6dof_params();
+            trim.by_tail = true;
+            trim.limit_deg = params.longitudinal.tang_limit;
+            engine = std::make_unique<Game6DOFState>(params, airframe, 0.0, spec.trim_speed());
         } else {
-            return 0.0;
+            return trim;
         }
-        limit = engine->params.longitudinal.tang_limit;
-        if (const std::optional<double> trim = engine->trim_tail_angle(spec.cl_trim)) return clip(*trim, -limit, limit);
+        trim.balance_deg = engine->trim_tail_angle(spec.cl_trim);
     } catch (const InvalidValue&) {
         // Polars that cannot be read: the engine will refuse to start.
     }
+    return trim;
+}
+
+double FlightModel::trim_tail_angle() const {
+    const TailTrim trim = tail_trim();
+    if (!trim.by_tail) return 0.0;
+    if (trim.balance_deg) return clip(*trim.balance_deg, -trim.limit_deg, trim.limit_deg);
     return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
 }
 

@@ -449,4 +449,12 @@ std::string weight_shift_text(bool on) {
               : "重心移動: OFF — 通常の各計算エンジン操作";
 }
 
+std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_deg) {
+    if (!trim.out_of_reach()) return "";
+    const std::string start = "。尾翼角 " + num(start_tail_deg, 1) + "° で発進します";
+    if (!trim.balance_deg) return "手動尾翼角ではトリムが見つかりません" + start;
+    return "手動尾翼角 ±" + num(trim.limit_deg, 1) + "° の範囲ではトリムできません (釣り合う尾翼角 " +
+           num(*trim.balance_deg, 1) + "°)" + start;
+}
+
 }  // namespace halvane::flight

@@ -181,5 +181,10 @@ inline constexpr std::string_view STATED_POLAR_NOTICE =
     "非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角と最大揚力係数は飛行データ）で飛行します";
 // The weight-shift switch.
 std::string weight_shift_text(bool on);
+// What the simulator adds to the status line when the selected engine's tail
+// cannot start it in trim: the balance beyond the manual limit, or none
+// found, with the tail angle the flight starts at. Empty when the tail trims
+// the airframe or the engine does not trim with its tail.
+std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_deg);
 
 }  // namespace halvane::flight

@@ -205,6 +205,32 @@ TEST(SimHudWords, WindAltitudeAndNotices) {
     EXPECT_EQ(launch_speed_text(7.6), "初速を 7.6 m/s に設定しました（次の発進から適用）");
 }
 
+// The remark on a tail that cannot start the aircraft in trim, in both
+// languages; nothing when the tail trims it or the engine has no manual tail.
+TEST(SimHudWords, TailTrimRemark) {
+    using Trim = FlightModel::TailTrim;
+    EXPECT_EQ(tail_trim_text(Trim{true, -2.4, 5.0}, -2.4), "");
+    EXPECT_EQ(tail_trim_text(Trim{false, std::nullopt, 0.0}, 0.0), "");
+    const struct {
+        Trim trim;
+        double start;
+        const char *japanese, *english;
+    } cases[] = {
+        {{true, -6.63, 5.0}, -5.0, "手動尾翼角 ±5.0° の範囲ではトリムできません (釣り合う尾翼角 -6.6°)。尾翼角 -5.0° で発進します",
+         "The manual tail cannot trim within ±5.0° (balanced at a tail angle of -6.6°). Launching at a tail angle of -5.0°"},
+        {{true, std::nullopt, 5.0}, 1.3, "手動尾翼角ではトリムが見つかりません。尾翼角 1.3° で発進します",
+         "No trim found with the manual tail. Launching at a tail angle of 1.3°"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = tail_trim_text(c.trim, c.start);
+        EXPECT_EQ(text, c.japanese);
+        set_current_language(LANG_EN);
+        const std::string english = tr(text);
+        set_current_language(LANG_JA);
+        EXPECT_EQ(english, c.english);
+    }
+}
+
 TEST(SimHudWords, NumbersIgnoreTheUserLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";

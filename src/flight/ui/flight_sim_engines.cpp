@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "airfoil/airfoil_source.h"
+#include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/nonlinear_preparation_guard.h"
 
@@ -42,9 +43,17 @@ void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
     setFocus(Qt::OtherFocusReason);
     _update_help_label();
     const std::size_t cases = model.nonlinear_cases ? model.nonlinear_cases->size() : 0;
-    notify(from_std(engine_activated_text(engine_kind, cases, aircraft)));
+    notify(_with_tail_trim_remark(engine_activated_text(engine_kind, cases, aircraft)));
     emit flight_engine_changed(from_std(engine_kind));
     update();
+}
+
+QString FlightSimWidget::_with_tail_trim_remark(const std::string& text) const {
+    const std::string remark = tail_trim_text(model.tail_trim(), model.trim_tail_angle());
+    if (remark.empty()) return from_std(text);
+    // Each part is translated on its own: the status text may be a whole
+    // text of the tables.
+    return halvane::tr(from_std(text)) + QStringLiteral(" — ") + halvane::tr(from_std(remark));
 }
 
 void FlightSimWidget::_prepare_nonlinear6dof() {

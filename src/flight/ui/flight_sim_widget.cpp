@@ -244,7 +244,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     model.reset();
     clear_result();
     prop_angle = 0.0;
-    notify(from_std(aircraft_loaded_text(aircraft, model.spec)));
+    notify(_with_tail_trim_remark(aircraft_loaded_text(aircraft, model.spec)));
     emit weight_shift_changed(model.weight_shift_enabled);
     update();
 }

@@ -369,6 +369,9 @@ private:
 
     // ---- flight engines
     void _activate_flight_engine(const std::string& engine_kind);
+    // A status text followed by the remark of tail_trim_text when the
+    // selected engine's tail cannot start the aircraft in trim.
+    QString _with_tail_trim_remark(const std::string& text) const;
     void _prepare_nonlinear6dof();
     void _nonlinear6dof_progress(int current, int total, const QString& message);
     void _nonlinear6dof_prepared(const SectionCaseList& cases);

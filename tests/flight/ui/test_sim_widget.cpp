@@ -116,6 +116,26 @@ TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
     EXPECT_EQ(messages.front(), QStringLiteral("シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)"));
 }
 
+// The lake-type glider balances at a tail angle beyond the ±5° of the
+// quaternion engine's manual tail: loading it, and selecting an engine while
+// it is loaded, says so; the standard glider trims without a remark.
+TEST_F(SimWidgetTest, TailThatCannotTrimIsSaid) {
+    const QString remark = QStringLiteral("の範囲ではトリムできません");
+    view->set_flight_engine("zephrim6dof");
+    view->set_aircraft("glider", std::nullopt, aircraft::glider_airframe());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_FALSE(messages.back().contains(remark)) << messages.back().toStdString();
+    view->set_aircraft("glider", std::nullopt, aircraft::tessaro_glider_airframe());
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    EXPECT_TRUE(messages.back().endsWith(QStringLiteral("。尾翼角 -5.0° で発進します"))) << messages.back().toStdString();
+    view->set_flight_engine("zephrim3dof");
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("計算エンジン: 3DOF"))) << messages.back().toStdString();
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    // ZIRI6 trims with its neutral elevator: no remark.
+    view->set_flight_engine("ziri6dof");
+    EXPECT_FALSE(messages.back().contains(remark)) << messages.back().toStdString();
+}
+
 TEST_F(SimWidgetTest, WalkingModeAndViews) {
     view->walk.x = 30.0;
     view->hud().show_result(QStringLiteral("12.00 m"), QString(), false);
