@@ -382,7 +382,7 @@ void FlightSimWidget::open_settings() {
     SimSettingsDialog dialog(this, window());
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.apply();
-    notify(from_std(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
+    notify(_with_tail_trim_remark(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
 }
 
 void FlightSimWidget::toggle_wireframe() {

@@ -117,8 +117,9 @@ TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
 }
 
 // The lake-type glider balances at a tail angle beyond the ±5° of the
-// quaternion engine's manual tail: loading it, and selecting an engine while
-// it is loaded, says so; the standard glider trims without a remark.
+// quaternion engine's manual tail: loading it, selecting an engine while it is
+// loaded and taking over the settings say so; the standard glider trims
+// without a remark.
 TEST_F(SimWidgetTest, TailThatCannotTrimIsSaid) {
     const QString remark = QStringLiteral("の範囲ではトリムできません");
     view->set_flight_engine("zephrim6dof");
@@ -130,6 +131,11 @@ TEST_F(SimWidgetTest, TailThatCannotTrimIsSaid) {
     EXPECT_TRUE(messages.back().endsWith(QStringLiteral("。尾翼角 -5.0° で発進します"))) << messages.back().toStdString();
     view->set_flight_engine("zephrim3dof");
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("計算エンジン: 3DOF"))) << messages.back().toStdString();
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    // Settings taken over (they trim the aircraft anew) say it again.
+    answer_next_dialog([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+    view->open_settings();
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("設定を更新しました"))) << messages.back().toStdString();
     EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
     // ZIRI6 trims with its neutral elevator: no remark.
     view->set_flight_engine("ziri6dof");
