@@ -196,32 +196,53 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
         const LongitudinalCoefficients c = coefficients(alpha, tail);
         return Eigen::Vector2d(c.lift - cl, c.moment);
     };
-    double alpha = 0.0, tail = 0.0;
-    for (int iteration = 0; iteration < 40; ++iteration) {
-        const Eigen::Vector2d r = residual(alpha, tail);
-        if (!r.allFinite()) return std::nullopt;
-        if (r.cwiseAbs().maxCoeff() < TRIM_RESIDUAL) return tail;
-        const Eigen::Vector2d d_alpha =
-            (residual(alpha + H_ALPHA, tail) - residual(alpha - H_ALPHA, tail)) / (2.0 * H_ALPHA);
-        const Eigen::Vector2d d_tail = (residual(alpha, tail + H_TAIL) - residual(alpha, tail - H_TAIL)) / (2.0 * H_TAIL);
-        const double det = d_alpha[0] * d_tail[1] - d_tail[0] * d_alpha[1];
-        if (!std::isfinite(det) || std::abs(det) < TRIM_SINGULAR_DETERMINANT) return std::nullopt;
-        // The 2 x 2 Newton step by Cramer's rule.
-        double step_alpha = (-r[0] * d_tail[1] + r[1] * d_tail[0]) / det;
-        double step_tail = (-r[1] * d_alpha[0] + r[0] * d_alpha[1]) / det;
-        const double scale = std::max({1.0, std::abs(step_alpha) / MAX_ALPHA_STEP, std::abs(step_tail) / MAX_TAIL_STEP});
-        const bool limited = scale > 1.0;
-        step_alpha /= scale;
-        step_tail /= scale;
-        alpha += step_alpha;
-        tail += step_tail;
-        // A balance held within the loads' own tolerance: the step has
-        // become smaller than anything a pilot could set.
-        if (!limited && std::abs(step_tail) < TRIM_SETTLED_TAIL_STEP_DEG &&
-            std::abs(step_alpha) < TRIM_SETTLED_ALPHA_STEP_RAD)
-            return tail;
-    }
-    return std::nullopt;
+    // The central difference over the stencil; with `at_drops`, where the
+    // two one-sided differences part by more than that (a drop in the loads
+    // inside the stencil, a surface's stall say), the one-sided difference
+    // of the smaller change, taken on the side without the drop: across the
+    // drop the slope points the step away from a balance next to it.
+    auto slope = [](const Eigen::Vector2d& at, const Eigen::Vector2d& ahead, const Eigen::Vector2d& behind, double h,
+                    bool at_drops) {
+        const Eigen::Vector2d central = (ahead - behind) / (2.0 * h);
+        if (!at_drops) return central;
+        const Eigen::Vector2d forward = (ahead - at) / h, backward = (at - behind) / h;
+        if ((forward - backward).norm() <= central.norm()) return central;
+        return Eigen::Vector2d(forward.norm() < backward.norm() ? forward : backward);
+    };
+    auto newton = [&](bool at_drops) -> std::optional<double> {
+        double alpha = 0.0, tail = 0.0;
+        for (int iteration = 0; iteration < 40; ++iteration) {
+            const Eigen::Vector2d r = residual(alpha, tail);
+            if (!r.allFinite()) return std::nullopt;
+            if (r.cwiseAbs().maxCoeff() < TRIM_RESIDUAL) return tail;
+            const Eigen::Vector2d d_alpha =
+                slope(r, residual(alpha + H_ALPHA, tail), residual(alpha - H_ALPHA, tail), H_ALPHA, at_drops);
+            const Eigen::Vector2d d_tail =
+                slope(r, residual(alpha, tail + H_TAIL), residual(alpha, tail - H_TAIL), H_TAIL, at_drops);
+            const double det = d_alpha[0] * d_tail[1] - d_tail[0] * d_alpha[1];
+            if (!std::isfinite(det) || std::abs(det) < TRIM_SINGULAR_DETERMINANT) return std::nullopt;
+            // The 2 x 2 Newton step by Cramer's rule.
+            double step_alpha = (-r[0] * d_tail[1] + r[1] * d_tail[0]) / det;
+            double step_tail = (-r[1] * d_alpha[0] + r[0] * d_alpha[1]) / det;
+            const double scale =
+                std::max({1.0, std::abs(step_alpha) / MAX_ALPHA_STEP, std::abs(step_tail) / MAX_TAIL_STEP});
+            const bool limited = scale > 1.0;
+            step_alpha /= scale;
+            step_tail /= scale;
+            alpha += step_alpha;
+            tail += step_tail;
+            // A balance held within the loads' own tolerance: the step has
+            // become smaller than anything a pilot could set.
+            if (!limited && std::abs(step_tail) < TRIM_SETTLED_TAIL_STEP_DEG &&
+                std::abs(step_alpha) < TRIM_SETTLED_ALPHA_STEP_RAD)
+                return tail;
+        }
+        return std::nullopt;
+    };
+    // Central slopes first; where they find no balance, once more with the
+    // slopes taken beside a drop.
+    if (const std::optional<double> tail = newton(false)) return tail;
+    return newton(true);
 }
 
 }  // namespace halvane::flight

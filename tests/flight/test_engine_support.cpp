@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "common/errors.h"
@@ -136,7 +137,8 @@ TEST(SolveInertia, SolvesFiniteMatricesAndRefusesTheRest) {
 
 // The trim of coefficients known in closed form: CL = a alpha + b tail + c0,
 // Cm = m0 + m_a alpha + m_t tail (tail in degrees) balances at the solution
-// of the two linear conditions; a curved lift line is solved too; a moment
+// of the two linear conditions; a curved lift line is solved too, also with
+// a drop in both just above the balance; a moment
 // that no tail setting changes, or a coefficient that is not finite, has none.
 TEST(TrimTailSetting, BalancesBothConditions) {
     struct Case {
@@ -157,6 +159,16 @@ TEST(TrimTailSetting, BalancesBothConditions) {
          0.85, linear_tail},
         {"curved lift",
          [](double al, double t) { return LongitudinalCoefficients{std::sin(4.0 * al) + 0.2, -0.5 * al - 0.01 * t + 0.02}; },
+         0.6, 2.0 - 50.0 * std::asin(0.4) / 4.0},
+        // The curved lift line with a drop in lift and moment (a surface's
+        // stall) 0.4° above the balance, inside the half-degree stencil of
+        // the slopes there.
+        {"drop just above the balance",
+         [](double al, double t) {
+             const bool dropped = al > std::asin(0.4) / 4.0 + 0.4 * std::numbers::pi / 180.0;
+             return LongitudinalCoefficients{std::sin(4.0 * al) + 0.2 - (dropped ? 0.2 : 0.0),
+                                             -0.5 * al - 0.01 * t + 0.02 - (dropped ? 0.06 : 0.0)};
+         },
          0.6, 2.0 - 50.0 * std::asin(0.4) / 4.0},
         {"no tail authority", [](double al, double) { return LongitudinalCoefficients{5.0 * al, -al}; }, 0.5,
          std::nullopt},
