@@ -110,6 +110,9 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     const double tail_k = 1.0 / (PI * std::max(airframe.tail_span_m, 0.2) * std::max(airframe.tail_span_m, 0.2) /
                                  tail_area);
 
+    const double fin_area = std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05);
+    fuselage_drag_coefficient = drag_left_after_surface(lon.cdpara, rudder_coefficients(0.0).second, fin_area, s);
+
     elements = {
         {"左外翼", {0.0, -OUTER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
         {"左内翼", {0.0, -INNER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
@@ -118,7 +121,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
         {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"方向舵", {lt, 0.0, -std::max(airframe.fin_height_m, 0.1) / 3.0}, {0.0, 1.0, 0.0},
-         std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05), "rudder", 0.0, 0.0},
+         fin_area, "rudder", 0.0, 0.0},
         {"胴体", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, s, "fuselage", 0.0, 0.0},
     };
 
@@ -182,7 +185,7 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
         const double qa = 0.5 * rho * speed * speed * e.area;
         Eigen::Vector3d f;
         if (e.kind == "fuselage") {
-            f = lon.cdpara * qa * d;
+            f = fuselage_drag_coefficient * qa * d;
         } else if (e.kind == "rudder") {
             const auto [cl, cd] = rudder_coefficients(alpha);
             f = (cl * l + cd * d) * qa;

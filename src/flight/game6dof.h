@@ -6,7 +6,8 @@
 // tables are section data: the wing and elevator elements add the induced
 // drag of their surface's aspect ratio, and the fuselage element carries the
 // rest of the airframe's drag as the linear wing does (the record's cdpara
-// on the wing area), so that the engine glides on the flight data's polar.
+// on the wing area, less the fin's own drag, which the fin element carries),
+// so that the engine glides on the flight data's polar.
 // Frames and units as in the quaternion engine (NED earth axes; body x
 // forward, y right, z down).
 #pragma once
@@ -77,6 +78,8 @@ public:
                          double thrust = 0.0, double aileron = 0.0, double rudder = 0.0) override;
 
     std::vector<GameAeroElement> elements;
+    // The fuselage element's drag coefficient on the wing area.
+    double fuselage_drag_coefficient = 0.0;
     double wing_incidence_deg = 0.0;
     // The elevators' setting angle (leading edge up) at which the aircraft
     // balances in level flight at the trim speed with the elevators neutral,

@@ -84,7 +84,9 @@ ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const
     params.wzerolift = flight_spec.alpha0_deg;
     params.wsetang = flight_spec.alpha_trim_deg();
     params.wcd0 = std::max(0.001, flight_spec.cd0 * 0.45);
-    params.cdpara = std::max(0.0, flight_spec.cd0 - params.wcd0);
+    if (kind == "prop") params.tcd0 = 0.012;
+    params.cdpara =
+        drag_left_after_surface(std::max(0.0, flight_spec.cd0 - params.wcd0), params.tcd0, params.tarea(), area);
     params.wcmac = aircraft::builtin_section_cm_quarter(std::max(airframe.camber, 0.0));
     params.wsweep_deg = airframe.sweep_deg;
     params.oswald = std::max(0.3, std::min(flight_spec.oswald, 1.0));
@@ -93,8 +95,11 @@ ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const
     // minimum lift coefficient is an operating bound (0.15 for the glider),
     // and taking it as the stall would throw every lightly loaded wing to a
     // negative lift coefficient.
-    if (kind == "prop") params.tcd0 = 0.012;
     return params;
+}
+
+double drag_left_after_surface(double drag_coefficient, double surface_cd0, double surface_area, double wing_area) {
+    return std::max(0.0, drag_coefficient - surface_cd0 * surface_area / std::max(wing_area, SMALLEST_DIVISOR));
 }
 
 ProfileMap profile_dict(const ZephrimParams& params) {

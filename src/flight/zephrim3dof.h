@@ -89,9 +89,16 @@ ZephrimParams vr36_params();
 // The record of the modelled airframe: its origin is the centre of gravity,
 // its wing station the wing's aerodynamic centre, the fuselage tail end the
 // tail's. `kind` "prop" (human-powered) raises the tail profile drag; any
-// other kind is a glider.
+// other kind is a glider. The flight data's zero-lift drag is the whole
+// aircraft's: the wing takes 45 % of it as its profile drag, the tail its own
+// profile drag, and the parasite drag is what is left.
 ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const EngineFlightSpec& flight_spec,
                                    std::string_view kind = "glider");
+
+// A zero-lift drag coefficient on the wing area less a surface's own
+// zero-lift drag (its coefficient on its area) referred to the wing area,
+// floored at 0: what is left for the parts no element of the engine carries.
+double drag_left_after_surface(double drag_coefficient, double surface_cd0, double surface_area, double wing_area);
 
 // The 30 fields by name in field order (no derived or run-time member).
 ProfileMap profile_dict(const ZephrimParams& params = vr36_params());

@@ -137,6 +137,25 @@ TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
     EXPECT_FALSE(with_tail.telemetry.flag_or("stalled", true));
 }
 
+// The fin is an element with its own drag; the fuselage carries the rest of
+// the airframe's drag without it, so that fin and fuselage together drag as
+// the record's parasite drag on the wing area in straight flight.
+TEST_F(GameEngine, FinAndFuselageDragAsTheRecordsParasiteDrag) {
+    for (const auto& [frame, kind] : {std::pair{aircraft::glider_airframe(), "glider"},
+                                      std::pair{aircraft::human_powered_airframe(), "prop"}}) {
+        EngineFlightSpec spec;
+        spec.cd0 = 0.016;
+        Game6DOFState s(params_from_airframe_game6dof(frame, spec, kind), frame);
+        std::erase_if(s.elements, [](const GameAeroElement& e) { return e.kind != "rudder" && e.kind != "fuselage"; });
+        ASSERT_EQ(s.elements.size(), 2u);
+        const double speed = 9.0;
+        s.velocity_body = Vector3d(speed, 0.0, 0.0);
+        const BodyLoads l = loads(s);
+        const ZephrimParams& lon = s.params.longitudinal;
+        EXPECT_NEAR(-l.force[0] / (0.5 * lon.rho * speed * speed * frame.wing_area()), lon.cdpara, 1e-12) << kind;
+    }
+}
+
 // Below the stall (wing incidence 4 degrees): sideslip from the right rolls
 // left (dihedral), a roll rate is damped, a positive aileron rolls right, and
 // there is no side force without sideslip.

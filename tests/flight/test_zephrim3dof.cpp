@@ -67,7 +67,9 @@ TEST(ZephrimParams, BuilderWorkedExample) {
     EXPECT_EXACT(p.wzerolift, -3.0);
     EXPECT_DOUBLE_EQ(p.wsetang, 5.784546621790685);
     EXPECT_NEAR(p.wcd0, 0.0099, 1e-15);
-    EXPECT_NEAR(p.cdpara, 0.0121, 1e-15);
+    // The whole aircraft's 0.022 less the wing's 0.0099 and the tail's
+    // 0.007 on 2.108 m² of the 12 m² wing.
+    EXPECT_NEAR(p.cdpara, 0.022 - 0.0099 - 0.007 * 2.108 / 12.0, 1e-15);
     // The built-in section (camber 0.025, mean line 4·f·x(1 − x)): the
     // thin-airfoil moment about the quarter chord, −π·f.
     EXPECT_NEAR(p.wcmac, -std::numbers::pi * 0.025, 1e-12);
@@ -103,7 +105,9 @@ TEST(ZephrimParams, BuilderClamps) {
     EXPECT_EXACT(p.lnwt, 0.8);
     EXPECT_EXACT(p.ryy, 0.8);
     EXPECT_EXACT(p.wcd0, 0.001);
-    EXPECT_NEAR(p.cdpara, 0.001, 1e-15);
+    // The tail's own zero-lift drag (0.0012 on the wing area) exceeds the
+    // 0.001 the wing leaves of the whole aircraft's.
+    EXPECT_EXACT(p.cdpara, 0.0);
     EXPECT_EXACT(p.wcmac, 0.0);
     EXPECT_TRUE(std::signbit(p.wcmac));
     EXPECT_EXACT(p.oswald, 1.0);
@@ -118,6 +122,33 @@ TEST(ZephrimParams, BuilderClamps) {
     EXPECT_EXACT(p.cdpara, 0.0);
     EXPECT_NEAR(p.wcmac, -std::numbers::pi * 0.04, 1e-12);
     EXPECT_EXACT(p.oswald, 0.3);
+}
+
+// The flight data's zero-lift drag is the whole aircraft's: at zero lift on
+// wing and tail the built record's wing and tail drag, on the wing area, sum
+// to it, whatever the tail's share.
+TEST(ZephrimParams, BuiltZeroLiftDragIsTheFlightDatas) {
+    struct Case {
+        aircraft::AircraftSpec airframe;
+        const char* kind;
+        double cd0;
+    };
+    for (const Case& c : {Case{example_airframe(), "glider", 0.022}, Case{example_airframe(), "prop", 0.009},
+                          Case{aircraft::glider_airframe(), "glider", 0.016},
+                          Case{aircraft::human_powered_airframe(), "prop", 0.016}}) {
+        EngineFlightSpec spec;
+        spec.cd0 = c.cd0;
+        const ZephrimParams p = params_from_airframe(c.airframe, spec, c.kind);
+        const double u = 9.0;
+        const double alpha = (p.wzerolift - p.wsetang) * D2R;
+        const WingForces wing = wing_forces(p, u * std::cos(alpha), u * std::sin(alpha), alpha);
+        const TailForces tail = tail_forces(p, u * std::cos(alpha), u * std::sin(alpha), 0.0, alpha,
+                                            alpha * R2D - p.tzerolift, 0.0);
+        ASSERT_NEAR(wing.lift_coefficient, 0.0, 1e-12) << c.kind;
+        ASSERT_NEAR(tail.lift_coefficient, 0.0, 1e-12) << c.kind;
+        const double dynamic_on_wing = 0.5 * p.rho * u * u * c.airframe.wing_area();
+        EXPECT_NEAR((wing.drag + tail.drag) / dynamic_on_wing, c.cd0, 1e-12) << c.kind << " " << c.cd0;
+    }
 }
 
 // The negative stall of the built record is not the flight spec's minimum

@@ -38,7 +38,7 @@ const char* const ELEMENT_TABLES =
     "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.0122 at "
     "7.2° glider, 0.0158 at 9.1° human-powered) exceeds the wing's share of the flight data's zero-lift drag "
     "(0.0099, 0.0072); with the flight data's induced and parasite drag and the tail's 0.001 the drag gives glide "
-    "ratios of 19.5 and 27.1";
+    "ratios of 20.0 and 28.2";
 const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
     "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
@@ -50,7 +50,7 @@ const char* const TAIL_AREA_SPAN_TIMES_ROOT =
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
     "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
-    "launched at the trim airspeed the two agree within 5 % (3DOF -4.7 %, 6DOF -4.9 %, nonlinear +1.4 %)";
+    "launched at the trim airspeed the two agree within 5 % (3DOF -1.6 %, 6DOF -1.7 %, nonlinear +4.6 %)";
 
 struct Aircraft {
     std::string name;
@@ -158,15 +158,6 @@ void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {
 }
 
 // Figures out of reach today and why, by engine, aircraft kind and quantity.
-// The human-powered aircraft's rigid-body engines against the point mass.
-const char* const TAIL_PROFILE_DRAG_UNDER_POWER =
-    "the tail's own profile drag, which the point mass does not carry: 0.012 on the engines' 3.22 m² of tail, "
-    "0.00145 on the wing area (9 % of the flight data's zero-lift drag, which the engines split between the wing "
-    "and the rest of the airframe), 12.9 W of the 66.7 W by which drag power exceeds thrust power at 8.2 m/s "
-    "(54.0 W for the point mass); without it the 3DOF and 6DOF fly 1.1 % beyond the point mass. The tail lifts "
-    "(13 N: the centre of gravity 0.2 m behind the wing's aerodynamic centre outweighs the wing's own moment) and "
-    "takes 1.6 W of induced drag off the wing";
-
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
@@ -176,20 +167,18 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
         {"game6dof", "prop", "glide ratio", ELEMENT_TABLES},
         {"point_mass", "glider", "energy-height", POINT_MASS_PHUGOID},
         {"game6dof", "glider", "energy-height",
-         "the element engine's own glide ratio, 8 % under the flight data's (its section tables), and a deeper "
+         "the element engine's own glide ratio, 6 % under the flight data's (its section tables), and a deeper "
          "launch dive"},
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
-        {"zephrim3dof", "prop", "point mass", TAIL_PROFILE_DRAG_UNDER_POWER},
-        {"zephrim6dof", "prop", "point mass", TAIL_PROFILE_DRAG_UNDER_POWER},
         {"ziri6dof", "prop", "point mass",
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},
         {"game6dof", "prop", "point mass",
-         "the element engine's section tables (glide ratio 27.0 against 36.4) on a powered flight whose sink is the "
-         "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies within "
-         "1 % of it (the rest is the rigid-body engines' air density, 1.2 kg/m³ against the point mass's 1.225)"},
+         "the element engine's section tables (glide ratio 28.2 against 36.4) on a powered flight whose sink is the "
+         "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies 2.4 % "
+         "beyond it"},
     };
     for (const Miss& m : misses) {
         if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
