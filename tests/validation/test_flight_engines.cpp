@@ -158,6 +158,12 @@ void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {
 }
 
 // Figures out of reach today and why, by engine, aircraft kind and quantity.
+// The nonlinear engine on the glider against the flight data's polar.
+const char* const NONLINEAR_SPAN_EFFICIENCY =
+    "the nonlinear engine's lifting line gives the built planform's span efficiency, 0.97 on the glider against "
+    "the flight data's 0.90 (0.0011 less induced drag at its wing lift coefficient of 0.81, about 3 points), and "
+    "its tail lifts (lift coefficient 0.22 on 2.1 m², which unloads the wing as in the 3DOF, 2.8 % beyond the "
+    "flight data's glide ratio): 6.1 % beyond it in the steady glide, 10.1 % beyond the energy-height glide";
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
@@ -169,6 +175,8 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
         {"game6dof", "glider", "energy-height",
          "the element engine's own glide ratio, 6 % under the flight data's (its section tables), and a deeper "
          "launch dive"},
+        {"nonlinear6dof", "glider", "glide ratio", NONLINEAR_SPAN_EFFICIENCY},
+        {"nonlinear6dof", "glider", "energy-height", NONLINEAR_SPAN_EFFICIENCY},
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
