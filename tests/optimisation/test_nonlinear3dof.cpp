@@ -392,10 +392,12 @@ TEST(GlideResult, SummaryLines) {
 }
 
 // The default glider on a synthetic glider polar, from 10 m at trim speed:
-// the touchdown distance interpolated to the water converges as the step is
-// halved from the windows' coarse steps (below 0.04 s the differences are a
-// millimetre or two, the wing iteration's own scatter), and the recorded
-// distance lies within V dt of the path's crossing of 0.1 m.
+// the touchdown distance interpolated to the water converges on that of a
+// 0.01 s step as the step is halved from the windows' coarse steps (each
+// halving nearer, two a third nearer at least; the differences are
+// millimetres, near the wing iteration's own scatter, so those of successive
+// steps need not shrink), and the recorded distance lies within V dt of the
+// path's crossing of 0.1 m.
 TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
@@ -403,7 +405,7 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     params.theta_deg0 = -3.0;
     const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
     std::vector<double> distances;
-    for (double dt : {0.16, 0.08, 0.04}) {
+    for (double dt : {0.16, 0.08, 0.04, 0.01}) {
         GlideSettings s;
         s.dt = dt;
         s.strips = 20;
@@ -417,10 +419,12 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
         EXPECT_LE(std::abs(r.distance_m - crossing(0.1)), r.speed_mps.back() * dt);
         distances.push_back(crossing(0.0));
     }
-    const double coarse = std::abs(distances[0] - distances[1]);
-    const double fine = std::abs(distances[1] - distances[2]);
-    EXPECT_LT(fine, coarse / 1.5);
-    EXPECT_LT(fine, 0.05);
+    std::vector<double> error;
+    for (std::size_t k = 0; k + 1 < distances.size(); ++k) error.push_back(std::abs(distances[k] - distances.back()));
+    EXPECT_LT(error[1], error[0]);
+    EXPECT_LT(error[2], error[1]);
+    EXPECT_LT(error[2], error[0] / 1.5);
+    EXPECT_LT(error[2], 0.05);
 }
 
 // A short glide at the windows' coarse steps: the point-mass glider at trim
