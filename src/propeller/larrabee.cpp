@@ -136,8 +136,7 @@ VectorXd DesignCondition::cl() const {
 }
 
 double DesignCondition::thrust_coefficient() const {
-    const double R = radius_m();
-    return 2.0 * thrust_n / (rho * velocity_ms * velocity_ms * PI * R * R);
+    return larrabee::thrust_coefficient(thrust_n, rho, velocity_ms, radius_m());
 }
 
 void DesignCondition::validate() const {
@@ -153,6 +152,10 @@ void DesignCondition::validate() const {
 
 VectorXd DesignResult::beta_deg() const {
     return beta.unaryExpr([](double b) { return degrees(b); });
+}
+
+double thrust_coefficient(double thrust, double rho, double velocity, double radius) {
+    return 2.0 * thrust / (rho * velocity * velocity * PI * radius * radius);
 }
 
 bool heavy_on_tip_speed(double thrust_coefficient, double lambda) {

@@ -139,6 +139,10 @@ inline constexpr double LIGHT_LOADING_ZETA = 0.4;
 // below it at 1.7 % or less with three blades or more.
 inline constexpr double LIGHT_LOADING_TIP_SPEED_TC = 0.015;
 
+// The thrust coefficient Tc = 2 T / (ρ V² π R²) of a thrust T [N] at air
+// density ρ [kg/m³], speed V [m/s] and tip radius R [m].
+double thrust_coefficient(double thrust, double rho, double velocity, double radius);
+
 // Whether a propeller of thrust coefficient Tc = 2 T / (ρ V² π R²) at
 // λ = V / (Ω R) is loaded past LIGHT_LOADING_TIP_SPEED_TC.
 bool heavy_on_tip_speed(double thrust_coefficient, double lambda);

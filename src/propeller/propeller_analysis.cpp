@@ -195,7 +195,7 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     if (blades <= larrabee::FEW_BLADES && out.efficiency > 0.0) out.note = FEW_BLADES_TIP_LOSS;
     // A propelling result has a speed and a rotation above 0.
     if (blades > larrabee::FEW_BLADES && out.efficiency > 0.0 &&
-        larrabee::heavy_on_tip_speed(2.0 * thrust / (rho * v * v * PI * radius * radius), v / (omega * radius))) {
+        larrabee::heavy_on_tip_speed(larrabee::thrust_coefficient(thrust, rho, v, radius), v / (omega * radius))) {
         out.note = HEAVY_LOADING_TIP_LOSS;
     }
     out.iterations = 1;

@@ -242,7 +242,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     // thrust) exactly, hub or not.
     const double disk = PI * R * R;
     const double Pc = 2.0 * cond_.power / (cond_.rho * V * V * V * disk);
-    const double Tc = 2.0 * cond_.thrust / (cond_.rho * V * V * disk);
+    const double Tc = larrabee::thrust_coefficient(cond_.thrust, cond_.rho, V, R);
     const double lam = V / omega / R;
 
     // The integrals on a fine grid of the blade (the loading falls to zero
@@ -307,7 +307,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.gamma = interp(R_, r_grid, gamma.matrix());
     result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
-    result.beyond_light_loading = larrabee::beyond_light_loading(zeta, 2.0 * T / (cond_.rho * V * V * disk), lam);
+    result.beyond_light_loading = larrabee::beyond_light_loading(zeta, larrabee::thrust_coefficient(T, cond_.rho, V, R), lam);
     result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
     result.thrust = T;
     result.power = Q * omega;
