@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "aircraft/aircraft_geometry.h"
 #include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "wing/main_wing_analysis.h"
@@ -118,12 +119,12 @@ PlotLook lattice_look() {
 }
 
 bool planar_wing(const aircraft::AircraftSpec& airframe) {
-    // The inner angle holds inboard of the break and the outer one outboard
-    // of it; an angle no part of the half wing carries bends nothing.
-    const double brk = std::clamp(airframe.dihedral_break, 0.0, 1.0);
-    const bool inner_flat = brk <= 0.0 || airframe.dihedral_deg == 0.0;
-    const bool outer_flat = brk >= 1.0 || airframe.dihedral_outer_deg == 0.0;
-    return inner_flat && outer_flat;
+    // The half wing's panels end at the tip and, when it lies between root
+    // and tip, at the break; each panel's angle is the one dihedral_at gives
+    // at its outboard end. A break at the root leaves no inner panel.
+    if (aircraft::dihedral_at(airframe, 1.0) != 0.0) return false;
+    const double brk = airframe.dihedral_break;
+    return !(brk > 0.0 && brk < 1.0) || aircraft::dihedral_at(airframe, brk) == 0.0;
 }
 
 std::string span_efficiency_text(double e, bool planar) {

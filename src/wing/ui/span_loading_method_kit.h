@@ -86,7 +86,8 @@ std::vector<std::vector<std::string>> titled_csv(const std::string& title, const
 std::string stages_line(const aircraft::AircraftSpec& airframe);
 // The plot look of the lattice methods: a zero line and the scale's ends.
 PlotLook lattice_look();
-// Whether the airframe's main wing has no dihedral, inboard or outboard: the
+// Whether the airframe's main wing has no dihedral, inboard or outboard (the
+// panel angles of aircraft::dihedral_at): the
 // inner angle counts only with a break above the root, the outer one only
 // with a break inside the tip.
 bool planar_wing(const aircraft::AircraftSpec& airframe);
