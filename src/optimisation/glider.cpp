@@ -166,6 +166,12 @@ std::string Glider::finer_grid_advice(int needed_N) const {
            " を超えます。機体を重くするか翼面積を小さくして滑空速度を上げるか、初期 C_L を変えてください";
 }
 
+std::string Glider::unsolvable_grid_advice() const {
+    if (N < MAX_INTERVALS) return Scgra::unsolvable_grid_advice();
+    return "分割数はこれ以上増やせません (上限 " + std::to_string(MAX_INTERVALS) +
+           ")。初期推定か機体の諸元を変えてください";
+}
+
 // ---- Initial guess and results ------------------------------------------------------------------
 
 std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {

@@ -81,6 +81,8 @@ public:
     // interval grows as g·h0·(L/D)/V² over N, so a faster glide (more mass, less wing area) or
     // another start is what is left.
     std::string finer_grid_advice(int needed_N) const override;
+    // At MAX_INTERVALS no finer grid is left: another start or other figures of the airframe.
+    std::string unsolvable_grid_advice() const override;
 
     // The starting trajectory: without CL the exact steady glide at CL_trim, with CL the glide at
     // that constant lift coefficient from the trim state down to the ground (a phugoid). Both start

@@ -464,6 +464,8 @@ std::string Scgra::finer_grid_advice(int needed_N) const {
     return "分割数を " + std::to_string(needed_N) + " 以上にしてください";
 }
 
+std::string Scgra::unsolvable_grid_advice() const { return "分割数を増やすか、初期推定を変えてください"; }
+
 // ---- Gradient phase -------------------------------------------------------------------------------
 
 namespace {
@@ -921,8 +923,8 @@ bool Scgra::solve() {
         singular = true;
     }
     // What the user can do about a grid that the boundary-value problem cannot be solved on.
-    const std::string refine = ": 分割数 N = " + std::to_string(N) +
-                               " では境界値問題を解けません。分割数を増やすか、初期推定を変えてください";
+    const std::string refine =
+        ": 分割数 N = " + std::to_string(N) + " では境界値問題を解けません。" + unsolvable_grid_advice();
     // P is recorded per accepted cycle; the optimality error is the record's second condition.
     if (unstable)
         convergence.mark_not_converged("境界値問題の射撃が不安定です (最も速い運動が 1 区間に " +

@@ -198,6 +198,10 @@ public:
     // count `needed_N` from which they can: "分割数を 156 以上にしてください". A problem whose
     // caller offers fewer intervals says what else can be changed.
     virtual std::string finer_grid_advice(int needed_N) const;
+    // What a run whose boundary-value problem cannot be solved on the grid (a singular shooting
+    // matrix, an optimality error that is not finite) tells the user to change: a finer grid or
+    // another start. A problem whose caller offers no finer grid than N says what else can be.
+    virtual std::string unsolvable_grid_advice() const;
 
     // ---- Gradient phase --------------------------------------------------------------------------
     // The minimiser of J on [low, up] by golden sections, to a bracket of eps_gs.

@@ -520,3 +520,38 @@ TEST(GliderGradient, ShotAdviceStaysWithinTheWindowsGrid) {
     const auto heavy = modelled_glider(47.64, 1.905, 4.0 * 35.9, 4.0 * 8.5, 0.0, MAX_INTERVALS, 80);
     EXPECT_LE(heavy->shot_stability().needed_N, MAX_INTERVALS);
 }
+
+// A boundary-value problem with no solution on the grid (here the terminal constraints' rows of
+// the shooting matrix zeroed) on a grid the window can refine asks for more intervals or another
+// start; on the window's finest grid, which cannot be refined, it asks for another start or other
+// figures of the airframe, in both languages.
+TEST(GliderGradient, UnsolvableGridAdviceStaysWithinTheWindowsGrid) {
+    class FlatTerminal : public Glider {
+    public:
+        using Glider::Glider;
+        void Psix(VecIn, VecIn, MatOut o) const override { o.setZero(); }
+    };
+    for (const int N : {60, MAX_INTERVALS}) {
+        FlatTerminal gl(GliderSpec{.N = N}, GliderSettings{.max_iter = 10, .verbose = false});
+        const GliderGuess g = gl.initial_guess(std::nullopt);
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        ASSERT_TRUE(gl.shot_stability().stable) << N;
+        EXPECT_FALSE(gl.solve()) << N;
+        EXPECT_EQ(gl.convergence.state(), halvane::ConvergenceState::not_converged) << N;
+        const std::string why = halvane::english_form(gl.convergence.message());
+        EXPECT_NE(why.find("the linear system of the boundary-value problem is singular: with N = " +
+                           std::to_string(N) + " intervals the boundary-value problem cannot be solved"),
+                  std::string::npos)
+            << why;
+        EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+        if (N < MAX_INTERVALS) {
+            EXPECT_NE(why.find("Raise N or change the initial guess"), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(why.find("Raise N"), std::string::npos) << why;
+            EXPECT_NE(why.find("N cannot be raised further (the limit is 120). Change the initial guess or the "
+                               "airframe's figures"),
+                      std::string::npos)
+                << why;
+        }
+    }
+}
