@@ -76,11 +76,11 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
         const int64_t sa = a.sequence.value_or(0), sb = b.sequence.value_or(0);
         return a.time_s < b.time_s || (a.time_s == b.time_s && sa < sb);
     });
-    const double t0 = copies.front().time_s;
-    for (auto& c : copies) c.time_s = std::max(0.0, c.time_s - t0);
+    // The samples keep the flight's own times (the first one lies a frame
+    // after the launch), so that the replay shows each at its recorded time.
     _samples = std::move(copies);
     _index = 0;
-    _time_s = 0.0;
+    _time_s = _samples.front().time_s;
     _label = label.isEmpty() ? QStringLiteral("飛行記録") : LanguageManager::user_part(label);
     _engine_kind = std::move(engine_kind);
     _active = true;

@@ -32,8 +32,8 @@ private:
 class FlightReplay {
 public:
     // Copies of the samples sorted by time (ties by sequence; a time that is
-    // not finite counts as 0), their times counted from the first; false,
-    // with nothing changed, without samples.
+    // not finite counts as 0), at their recorded times, with the clock at the
+    // first; false, with nothing changed, without samples.
     // `engine_kind`: the engine that flew them, when known.
     bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
               std::optional<std::string> engine_kind = std::nullopt);
@@ -46,7 +46,7 @@ public:
     const std::vector<simulation_db::FlightSample>& samples() const { return _samples; }
     // The sample at or before the clock.
     int index() const { return _index; }
-    // The clock and the last sample's time (seconds from the first).
+    // The clock and the last sample's time (seconds of the recorded flight).
     double time_s() const { return _time_s; }
     double total_s() const { return _samples.empty() ? 0.0 : _samples.back().time_s; }
     bool at_end() const { return _time_s >= total_s() - 1e-9; }

@@ -234,7 +234,7 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     EXPECT_EQ(view->camera().mode(), "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
     const auto& played = SimAccess::replay(*view).samples();
-    EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
+    EXPECT_NEAR(played.front().time_s, recorded.back().time_s, 1e-9);
     for (std::size_t i = 1; i < played.size(); ++i) EXPECT_LE(played[i - 1].time_s, played[i].time_s);
 
     // Every tick shows a point on the recorded path between its samples.
@@ -257,6 +257,33 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     // No new flight was recorded and nothing reported a landing.
     EXPECT_TRUE(view->flight_samples().empty());
     EXPECT_EQ(view->flight_no, 1);
+}
+
+// A replay runs on the flight's own clock: it starts at the first sample's
+// time (a frame after the launch), shows each sample when its recorded time
+// comes and ends at the flight time of the landing.
+TEST_F(SimLoopTest, AReplayShowsEachSampleAtItsRecordedTime) {
+    view->launch();
+    fly_to_landing();
+    const double landed_at = view->model.time_s;
+    const std::vector<simulation_db::FlightSample> recorded = view->flight_samples();
+    ASSERT_GT(recorded.size(), 5u);
+    ASSERT_GT(recorded.front().time_s, 0.0);
+
+    ASSERT_TRUE(view->start_replay(recorded, QString()));
+    const FlightReplay& replay = SimAccess::replay(*view);
+    EXPECT_NEAR(view->model.time_s, recorded.front().time_s, 1e-9);
+    EXPECT_NEAR(replay.total_s(), landed_at, 1e-9);
+    int ticks = 0;
+    while (view->replay_active() && ticks++ < 100000) {
+        step();
+        const simulation_db::FlightSample& shown = recorded[replay.index()];
+        ASSERT_LE(shown.time_s, view->model.time_s + 1e-9) << ticks;
+        if (replay.index() + 1 < static_cast<int>(recorded.size())) {
+            ASSERT_LT(view->model.time_s, recorded[replay.index() + 1].time_s) << ticks;
+        }
+    }
+    EXPECT_NEAR(view->model.time_s, landed_at, 1e-9);
 }
 
 TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
