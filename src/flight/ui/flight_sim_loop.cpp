@@ -475,7 +475,7 @@ bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample
     model.track = {model.pos};
     _camera.set_target(model.pos);
     _input.release_keys();
-    notify(QStringLiteral("「") + _replay.label() + QStringLiteral("」の記録再生を開始しました"));
+    notify(QStringLiteral("「%1」の記録再生を開始しました").arg(_replay.label()));
     update_hud_labels();
     update();
     return true;
@@ -564,7 +564,7 @@ void FlightSimWidget::_advance_replay(double dt) {
         // the platform, otherwise the aircraft stays where the flight ended.
         _restore_live_conditions();
         if (model.state != FlightModel::READY) model.state = std::string(FlightModel::LANDED);
-        notify(QStringLiteral("「") + _replay.label() + QStringLiteral("」の記録再生が終了しました"));
+        notify(QStringLiteral("「%1」の記録再生が終了しました").arg(_replay.label()));
     }
 }
 

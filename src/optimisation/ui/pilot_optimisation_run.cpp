@@ -252,8 +252,8 @@ void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
     progress->setRange(0, std::max(worker->evaluations_total, 1));
     progress->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
     _estimate_note.clear();
-    _attach_note = QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました(「") +
-                   LanguageManager::user_part(QString::fromStdString(context.name)) + QStringLiteral("」)");
+    _attach_note = QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました(「%1」)")
+                       .arg(LanguageManager::user_part(QString::fromStdString(context.name)));
     _set_running(true);
     stop_button->setEnabled(!worker->stop_requested());
     _render_status();

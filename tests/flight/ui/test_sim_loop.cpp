@@ -333,6 +333,39 @@ TEST_F(SimLoopTest, ReplayMessagesKeepTheAttemptsNameInEnglish) {
     EXPECT_NE(started, ended);
 }
 
+// In English the start and end of a replay are whole sentences, the name in
+// its place as typed (none given: the flight record), no Japanese left.
+TEST_F(SimLoopTest, ReplayMessagesReadAsEnglishSentences) {
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    const struct {
+        QString label, started, ended;
+    } cases[] = {
+        {QStringLiteral("Dawn Flyer"), QStringLiteral("Replay of \"Dawn Flyer\" started"),
+         QStringLiteral("Replay of \"Dawn Flyer\" ended")},
+        {QStringLiteral("風の翼"), QStringLiteral("Replay of \"風の翼\" started"), QStringLiteral("Replay of \"風の翼\" ended")},
+        {QString(), QStringLiteral("Replay of the flight record started"), QStringLiteral("Replay of the flight record ended")},
+    };
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(view->start_replay({a}, c.label));
+        EXPECT_EQ(LanguageManager::compose(messages.back()), c.started);
+        step();
+        ASSERT_FALSE(view->replay_active());
+        EXPECT_EQ(LanguageManager::compose(messages.back()), c.ended);
+    }
+    simulation_db::FlightSample b = a;
+    b.time_s = 2.0;
+    ASSERT_TRUE(view->start_replay({a, b}, QStringLiteral("Dawn Flyer")));
+    press(Qt::Key_Space);
+    ASSERT_FALSE(view->replay_active());
+    EXPECT_EQ(LanguageManager::compose(messages.back()), QStringLiteral("Replay stopped"));
+}
+
 // A stored flight replays in its own venue, wind and engine; the live ones
 // come back when it ends or is stopped. An engine that cannot fly now is
 // replaced by the point-mass engine.

@@ -181,6 +181,9 @@ TEST_F(PilotDialog, InEnglishTheRunsTextsNameTheStoredAircraftAsTyped) {
     first.reset();
     auto second = open();
     EXPECT_TRUE(english(second->status->text())) << second->status->text().toStdString();
+    EXPECT_TRUE(second->status->text().contains(
+        QStringLiteral("Reattached to the GA optimization running in the background (\"主翼改\")")))
+        << second->status->text().toStdString();
     language.manager->set_language("ja", false);
     EXPECT_TRUE(second->status->text().contains(QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました(「主翼改」)")))
         << second->status->text().toStdString();
