@@ -806,9 +806,10 @@ Mesh ellipsoid(const Vector3d& center, const Vector3d& radii, int n_lat, int n_l
 
 // --------------------------------------------------------- hang glider
 
-Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double x) {
-    const double d = std::abs(x);
-    return Vector3d(x, 0.23 - 0.035 * d, -2.2 + std::tan(radians(spec.sweep_deg)) * d);
+Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double s, double chord) {
+    const double h = spec.span_m / 2.0;
+    const double d = h * std::abs(s);
+    return Vector3d(h * s, 0.23 - 0.035 * d, -2.2 + spec.leading_edge_setback(std::abs(s), chord, h));
 }
 
 Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, bool tip, double thickness) {
@@ -824,9 +825,9 @@ Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side
     const bool step_outboard = step_at(s1) != steps.end();
     auto edges = [&](double s, bool outboard) -> std::array<Vector3d, 2> {
         const double ys = h * s;
-        const Vector3d le = hang_sail_leading_edge(spec, side * ys);
         const auto step = step_at(s);
         const double chord = outboard && step != steps.end() ? step->second : spec.chord_at(s);
+        const Vector3d le = hang_sail_leading_edge(spec, side * s, chord);
         const double z_te = le.z() + chord;
         const double y_te = le.y() - 0.05 - 0.018 * ys;
         return {le, Vector3d(le.x(), y_te, z_te)};
@@ -873,20 +874,26 @@ PartMeshMap build_hang_glider(const AircraftSpec& spec) {
         Vector3d start, end;
         double radius;
     };
+    // The leading-edge tubes run along the sail's leading edge from the nose
+    // joint, 0.02 m above and ahead of the sail's nose, to as far ahead of the
+    // sail's tip; the cross-bars and upper wires end on them.
+    const double nose_z = -2.22;
+    const double tip_z = hang_sail_leading_edge(spec, 1.0, spec.chord_at(1.0)).z() - 0.02;
+    auto along_leading = [&](double f) { return nose_z + f * (tip_z - nose_z); };
     const Tube frame[] = {
-        {"leading_right", {0.0, 0.25, -2.22}, {h, 0.05, 1.75}, 0.045},
-        {"leading_left", {0.0, 0.25, -2.22}, {-h, 0.05, 1.75}, 0.045},
+        {"leading_right", {0.0, 0.25, nose_z}, {h, 0.05, tip_z}, 0.045},
+        {"leading_left", {0.0, 0.25, nose_z}, {-h, 0.05, tip_z}, 0.045},
         {"keel", {0.0, 0.19, -2.28}, {0.0, 0.08, 2.1}, 0.04},
-        {"crossbar_right", {0.0, 0.13, 0.1}, {0.73 * h, 0.08, 0.82}, 0.035},
-        {"crossbar_left", {0.0, 0.13, 0.1}, {-0.73 * h, 0.08, 0.82}, 0.035},
+        {"crossbar_right", {0.0, 0.13, 0.1}, {0.73 * h, 0.08, along_leading(0.73)}, 0.035},
+        {"crossbar_left", {0.0, 0.13, 0.1}, {-0.73 * h, 0.08, along_leading(0.73)}, 0.035},
         {"a_frame_right", {0.0, 0.12, -0.05}, {0.68, -1.42, 0.28}, 0.032},
         {"a_frame_left", {0.0, 0.12, -0.05}, {-0.68, -1.42, 0.28}, 0.032},
         {"control_bar", {-0.68, -1.42, 0.28}, {0.68, -1.42, 0.28}, 0.035},
     };
     for (const Tube& tube : frame) add(tube.name, tube_between(tube.start, tube.end, tube.radius), FRAME_COLOR);
     const Tube wires[] = {
-        {"wire_right", {0.0, 0.13, -0.05}, {0.86 * h, 0.06, 1.2}, 0.009},
-        {"wire_left", {0.0, 0.13, -0.05}, {-0.86 * h, 0.06, 1.2}, 0.009},
+        {"wire_right", {0.0, 0.13, -0.05}, {0.86 * h, 0.06, along_leading(0.86)}, 0.009},
+        {"wire_left", {0.0, 0.13, -0.05}, {-0.86 * h, 0.06, along_leading(0.86)}, 0.009},
         {"wire_lower_right", {0.0, 0.13, 1.3}, {0.68, -1.42, 0.28}, 0.009},
         {"wire_lower_left", {0.0, 0.13, 1.3}, {-0.68, -1.42, 0.28}, 0.009},
     };

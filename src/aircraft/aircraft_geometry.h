@@ -229,10 +229,11 @@ inline constexpr Rgb SAIL_COLOR_EVEN{1.0, 0.84, 0.08};  // strips 2, 4, 6, ...
 inline constexpr Rgb FRAME_COLOR{0.62, 0.68, 0.72};
 inline constexpr Rgb WIRE_COLOR{0.22, 0.25, 0.28};
 
-// The sail's leading edge at spanwise position x (either side): 2.2 m ahead
-// of the origin at the root and running aft with the sweep, the sail 0.23 m
-// up at the root and 0.035 m lower per metre of span.
-Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double x);
+// The sail's leading edge at semispan ratio s (negative on the left) for a
+// section of `chord` metres there: 2.2 m ahead of the origin at the root and
+// set back so that the quarter-chord line runs aft with the sweep, the sail
+// 0.23 m up at the root and 0.035 m lower per metre of span.
+Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double s, double chord);
 // A sail strip between semispan ratios s0 and s1: a thin prism of 8 vertices
 // facing outward on both sides. Its end at s0 stays open, since the next
 // strip inboard (or the mirror strip at the centre) continues the sail

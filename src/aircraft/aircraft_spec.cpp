@@ -169,6 +169,11 @@ double AircraftSpec::chord_at(double s) const {
     return pairs.back().chord_m;
 }
 
+double AircraftSpec::leading_edge_setback(double s, double chord, double half_span) const {
+    const double root_chord = planform_stations().front().chord_m;
+    return std::tan(sweep_deg * (std::numbers::pi / 180.0)) * half_span * s + (root_chord - chord) / 4.0;
+}
+
 bool AircraftSpec::is_multi_panel() const { return planform_sections().size() > 2; }
 
 double AircraftSpec::wing_area() const {

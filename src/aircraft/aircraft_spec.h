@@ -211,6 +211,11 @@ struct AircraftSpec {
 
     // Chord at semispan ratio s (clamped to [0, 1]), linear between break points.
     double chord_at(double s) const;
+    // How far aft of the root's leading edge a section of `chord` metres at
+    // semispan ratio s has its leading edge when the quarter-chord line is
+    // swept by sweep_deg over `half_span` metres:
+    //   s * half_span * tan(sweep_deg) + (root chord - chord) / 4.
+    double leading_edge_setback(double s, double chord, double half_span) const;
     bool is_multi_panel() const;
     double wing_area() const;
     double aspect_ratio() const;

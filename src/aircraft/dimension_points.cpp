@@ -12,7 +12,7 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> wing_points(const AircraftSpec& spec
     const double d = spec.span_m * 0.5 * s;
     const double chord = spec.chord_at(std::abs(s));
     if (spec.is_hang_glider()) {
-        const Eigen::Vector3d leading = hang_sail_leading_edge(spec, d);
+        const Eigen::Vector3d leading = hang_sail_leading_edge(spec, s, chord);
         return {leading, leading + Eigen::Vector3d(0.0, 0.0, chord)};
     }
     const double z0 = spec.wing_z_m + std::abs(d) * std::tan(radians(spec.sweep_deg)) - 0.25 * chord;

@@ -109,15 +109,13 @@ std::vector<StationRow> airframe_station_rows(const aircraft::AircraftSpec* airf
     if (airframe == nullptr) return {{true, 0.0, 1.0, 0.0, 0.0, 0.0, 0}, {true, 1.0, 0.4, 0.0, 0.0, 0.0, 0}};
     const auto stations = airframe->planform_stations();
     const double half = table_half_span(*airframe);
-    const double tan_sweep = std::tan(airframe->sweep_deg * DEG);
-    const double root_chord = stations.front().chord_m;
     std::vector<StationRow> rows;
     rows.reserve(stations.size());
     for (const auto& st : stations) {
         StationRow r;
         r.eta = st.s;
         r.chord = st.chord_m;
-        r.leading_edge = tan_sweep * half * st.s + (root_chord - st.chord_m) / 4.0;
+        r.leading_edge = airframe->leading_edge_setback(st.s, st.chord_m, half);
         r.dihedral = st.s <= airframe->dihedral_break ? airframe->dihedral_deg : airframe->dihedral_outer_deg;
         r.twist = airframe->twist_deg * st.s + 0.0;  // + 0.0: the root shows 0.00, not -0.00
         r.airfoil = st.airfoil_id;

@@ -29,6 +29,13 @@ std::vector<std::string> names(const PartMeshMap& parts) { return parts.keys(); 
 const std::vector<std::string> kConventional{"wing_right", "wing_left", "fuselage", "canopy",
                                              "tail_right", "tail_left", "fin"};
 
+// Distance from p to the segment from s to e.
+double point_segment_distance(const Vector3d& p, const Vector3d& s, const Vector3d& e) {
+    const Vector3d d = e - s;
+    const double t = d.squaredNorm() > 0.0 ? std::clamp((p - s).dot(d) / d.squaredNorm(), 0.0, 1.0) : 0.0;
+    return (p - (s + t * d)).norm();
+}
+
 // Distance from p to the triangle abc.
 double point_triangle_distance(const Vector3d& p, const Vector3d& a, const Vector3d& b, const Vector3d& c) {
     const Vector3d n = (b - a).cross(c - a);
@@ -39,12 +46,7 @@ double point_triangle_distance(const Vector3d& p, const Vector3d& a, const Vecto
         const double v = (c - q).cross(a - q).dot(n) / nn;
         if (u >= 0.0 && v >= 0.0 && u + v <= 1.0) return (p - q).norm();
     }
-    auto segment = [&](const Vector3d& s, const Vector3d& e) {
-        const Vector3d d = e - s;
-        const double t = d.squaredNorm() > 0.0 ? std::clamp((p - s).dot(d) / d.squaredNorm(), 0.0, 1.0) : 0.0;
-        return (p - (s + t * d)).norm();
-    };
-    return std::min({segment(a, b), segment(b, c), segment(c, a)});
+    return std::min({point_segment_distance(p, a, b), point_segment_distance(p, b, c), point_segment_distance(p, c, a)});
 }
 
 double distance_to_mesh(const Vector3d& p, const Mesh& m) {
@@ -328,10 +330,11 @@ TEST(HangGlider, PartsNamesAndColours) {
     // The seventh strip runs from 0.7 to 5/7 of the semispan.
     const Mesh& narrow = parts.at("sail_right_7");
     EXPECT_NEAR(narrow.vertices(3, 0) - narrow.vertices(0, 0), 4.8 * (5.0 / 7.0 - 0.7), 1e-12);
-    // Tip points of the sail.
+    // Tip points of the sail: the leading edge stands a quarter of the
+    // chord it lost ahead of the quarter-chord line swept by 39°.
     const Mesh& tip = parts.at("sail_right_9");
-    EXPECT_NEAR(tip.vertices(3, 2), -2.2 + tand(39.0) * 4.8, 1e-12);
-    EXPECT_NEAR(tip.vertices(3, 2), 1.687, 1e-3);
+    EXPECT_NEAR(tip.vertices(3, 2), -2.2 + tand(39.0) * 4.8 + (3.45 - 0.3) / 4.0, 1e-12);
+    EXPECT_NEAR(tip.vertices(3, 2), 2.474, 1e-3);
     EXPECT_NEAR(tip.vertices(3, 1), 0.062, 1e-12);
     EXPECT_NEAR(tip.vertices(2, 1), -0.0744, 1e-12);
     EXPECT_NEAR(tip.vertices(2, 2) - tip.vertices(3, 2), 0.3, 1e-12);
@@ -360,6 +363,87 @@ TEST(HangGlider, WhatTheSpanMoves) {
     AircraftSpec plain = a;
     plain.planform_json.clear();
     EXPECT_EQ(build_hang_glider(plain).size(), 14u + 13u);
+}
+
+// The drawn sail's quarter-chord line has the airframe's sweep, which is the
+// quarter-chord sweep every analysis reads: each strip end's quarter-chord
+// point lies on the straight line from the root's, 2.2 m + c_root / 4 ahead
+// of the origin, swept by sweep_deg. The frame holds that sail: its leading
+// edge lies inside the leading-edge tubes, the cross-bars and upper wires
+// end on those tubes, and the sail's root rests on the keel (within a sail
+// thickness of the tube). The preset and a plain taper of another sweep and
+// span; the preset with a chord step, where the leading edge steps too and
+// so leaves the straight tube, for the quarter-chord line alone.
+TEST(HangGlider, SailQuarterChordHasTheSweepAndTheFrameHoldsTheSail) {
+    struct Case {
+        const char* label;
+        double span, sweep, root_chord;
+        std::string planform;  // empty: the preset's; "-": the plain taper
+        bool straight_leading_edge;
+    } cases[] = {
+        {"preset", 9.6, 39.0, 3.45, "", true},
+        {"plain taper", 10.0, 30.0, 3.0, "-", true},
+        {"stepped", 9.6, 39.0, 3.45, "[[0.0, 3.45, 0], [0.34, 2.4, 0], [0.34, 2.0, 0], [0.7, 1.25, 0], [1.0, 0.3, 0]]",
+         false},
+    };
+    constexpr double SAIL_THICKNESS = 0.035;
+    for (const Case& c : cases) {
+        AircraftSpec spec = hang_glider_airframe();
+        spec.span_m = c.span;
+        spec.sweep_deg = c.sweep;
+        if (c.planform == "-") {
+            spec.planform_json.clear();
+            spec.root_chord_m = c.root_chord;
+            spec.tip_chord_m = 0.6;
+        } else if (!c.planform.empty()) {
+            spec.planform_json = c.planform;
+        }
+        const PartMeshMap parts = build_hang_glider(spec);
+        struct Axis {
+            Vector3d start, end;
+            double radius;
+        };
+        auto axis = [&](const char* name) {
+            const Mesh& m = parts.at(name);
+            const Eigen::Index n = m.vertices.rows();
+            return Axis{vertex(m, static_cast<int>(n - 2)), vertex(m, static_cast<int>(n - 1)),
+                        (vertex(m, 0) - vertex(m, static_cast<int>(n - 2))).norm()};
+        };
+        const double qc_root = -2.2 + c.root_chord / 4.0;
+        int ends = 0;
+        for (const char* word : {"right", "left"}) {
+            const Axis leading = axis(word == std::string("right") ? "leading_right" : "leading_left");
+            for (int i = 1; parts.contains(std::string("sail_") + word + "_" + std::to_string(i)); ++i) {
+                const std::string name = std::string("sail_") + word + "_" + std::to_string(i);
+                const Mesh& strip = parts.at(name);
+                // (leading, trailing) upper points at s0 and at s1.
+                for (auto [lead, trail] : {std::pair{0, 1}, std::pair{3, 2}}) {
+                    const Vector3d le = vertex(strip, lead), te = vertex(strip, trail);
+                    const double quarter = le.z() + (te.z() - le.z()) / 4.0;
+                    EXPECT_NEAR(quarter, qc_root + tand(c.sweep) * std::abs(le.x()), 1e-12) << c.label << " " << name;
+                    if (c.straight_leading_edge) {
+                        EXPECT_LT(point_segment_distance(le, leading.start, leading.end), leading.radius)
+                            << c.label << " " << name;
+                    }
+                    ++ends;
+                }
+            }
+        }
+        EXPECT_GE(ends, 28) << c.label;
+        for (const char* side : {"right", "left"}) {
+            const Axis leading = axis(side == std::string("right") ? "leading_right" : "leading_left");
+            for (const std::string& tube : {std::string("crossbar_") + side, std::string("wire_") + side}) {
+                EXPECT_LT(point_segment_distance(axis(tube.c_str()).end, leading.start, leading.end), leading.radius)
+                    << c.label << " " << tube;
+            }
+        }
+        const Axis keel = axis("keel");
+        const Mesh& root = parts.at("sail_right_1");
+        for (int underside : {4, 5}) {
+            EXPECT_LT(point_segment_distance(vertex(root, underside), keel.start, keel.end), keel.radius + SAIL_THICKNESS)
+                << c.label << " " << underside;
+        }
+    }
 }
 
 // The sail's planform area (its upper faces seen from above) against the

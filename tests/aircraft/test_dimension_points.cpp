@@ -49,8 +49,10 @@ TEST(DimensionPoints, HangGliderOutlineFollowsTheSailLeadingEdge) {
     spec.span_m = 10.0;
     spec.sweep_deg = 30.0;
     const auto [leading, trailing] = wing_points(spec, 1.0);
-    EXPECT_NEAR(leading.z(), -2.2 + 5.0 * std::tan(M_PI / 6.0), 1e-12);
-    EXPECT_NEAR(leading.z(), 0.68675, 1e-5);
+    // The quarter-chord line swept by 30°, the tip's leading edge a quarter
+    // of the chord lost (0.9 m to 0.55 m) behind it.
+    EXPECT_NEAR(leading.z(), -2.2 + 5.0 * std::tan(M_PI / 6.0) + (0.9 - 0.55) / 4.0, 1e-12);
+    EXPECT_NEAR(leading.z(), 0.77425, 1e-5);
     EXPECT_NEAR(leading.y(), 0.055, 1e-12);
     EXPECT_NEAR(trailing.z() - leading.z(), spec.chord_at(1.0), 1e-12);
     EXPECT_EXACT(wing_points(spec, -1.0).first.z(), leading.z());
