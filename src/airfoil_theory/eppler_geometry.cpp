@@ -1,6 +1,7 @@
 #include "airfoil_theory/eppler_geometry.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -451,10 +452,29 @@ void trailing_edge_slopes(State& st) {
 }
 
 void scale_thickness(State& st, double thickness_percent) {
-    const double THK = dia(st.X, st.Y, st.NQ);
-    const double THKP = 100.0 * THK;
-    const double SCALFA = THKP != 0.0 ? thickness_percent / THKP : 1.0;
-    for (int I = 1; I <= st.NQ; ++I) st.Y(I) = SCALFA * st.Y(I);
+    // The thickness is measured square to the section (dia), and that
+    // direction tilts as the ordinates of a cambered section grow: one
+    // factor misses the thickness asked for (NACA 6406 taken to 30 % ends at
+    // 28.9 %). The factor still missing is applied again while it brings the
+    // thickness closer, until it meets the request to SCALE_TOLERANCE; a
+    // section whose first factor meets it (a symmetric one) is scaled once.
+    constexpr int SCALE_PASSES = 12;
+    constexpr double SCALE_TOLERANCE = 1e-6;
+    double THKP = 100.0 * dia(st.X, st.Y, st.NQ);
+    double miss = std::numeric_limits<double>::infinity();
+    for (int pass = 0; pass < SCALE_PASSES && THKP != 0.0; ++pass) {
+        const double SCALFA = thickness_percent / THKP;
+        const RealArray before = st.Y;
+        for (int I = 1; I <= st.NQ; ++I) st.Y(I) = SCALFA * st.Y(I);
+        THKP = 100.0 * dia(st.X, st.Y, st.NQ);
+        const double now = std::fabs(THKP - thickness_percent);
+        if (pass > 0 && !(now < miss)) {
+            st.Y = before;
+            break;
+        }
+        miss = now;
+        if (!(thickness_percent > 0.0) || miss <= SCALE_TOLERANCE * thickness_percent) break;
+    }
     trailing_edge_slopes(st);
 }
 

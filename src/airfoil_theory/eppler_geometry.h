@@ -64,8 +64,9 @@ int flap(State& st, const RealArray& X, const RealArray& Y, const RealArray& BET
 // sets st.MSPLI = 0.
 void trailing_edge_slopes(State& st);
 
-// Scales every ordinate so the maximum thickness becomes thickness_percent
-// per cent of the unit length.
+// Scales every ordinate so the maximum thickness (dia) becomes
+// thickness_percent per cent of the unit length: by one factor, applied again
+// while the thickness of a cambered section still misses the request.
 void scale_thickness(State& st, double thickness_percent);
 
 // Replaces the contour by the symmetric section with half the thickness of

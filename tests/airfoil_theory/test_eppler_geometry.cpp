@@ -215,14 +215,30 @@ TEST(EpplerScaleThickness, ScalesTheMaximumThickness) {
     naca4(c, 0.04, 0.4, 0.12, 61);
     EXPECT_NEAR(ep::dia(c.X, c.Y, c.NQ), 0.12, 5e-4);
     ep::scale_thickness(c, 9.0);
-    // Thickness is measured across the camber, not vertically, so scaling the
-    // ordinates of a cambered section meets the target to within 0.1 %.
+    // Thickness is measured across the camber, not vertically: the factor
+    // that the first scaling misses by is applied again.
     EXPECT_NEAR(ep::dia(c.X, c.Y, c.NQ), 0.09, 9e-5);
 
     ep::State flat;
     set(flat, {1, 0.5, 0, 0.5, 1, 1, 1, 1}, std::vector<double>(8, 0.0));
     ep::scale_thickness(flat, 12.0);
     for (int n = 1; n <= 8; ++n) EXPECT_EXACT(flat.Y(n), 0.0);
+}
+
+// Far from its own thickness a cambered section still ends at the thickness
+// asked for: the ordinates that grow (or shrink) the camber tilt the
+// direction the thickness is measured in, which a single factor misses.
+TEST(EpplerScaleThickness, CamberedSectionsMeetTheTargetFarFromTheirOwnThickness) {
+    struct Case {
+        double m, p, t, target_percent;
+    };
+    for (const Case k : {Case{0.06, 0.4, 0.06, 30.0}, Case{0.04, 0.4, 0.24, 3.0}, Case{0.02, 0.3, 0.07, 25.0}}) {
+        SCOPED_TRACE(testing::Message() << "camber " << k.m << " thickness " << k.t << " to " << k.target_percent);
+        ep::State st;
+        naca4(st, k.m, k.p, k.t, 81);
+        ep::scale_thickness(st, k.target_percent);
+        EXPECT_NEAR(100.0 * ep::dia(st.X, st.Y, st.NQ), k.target_percent, 1e-4 * k.target_percent);
+    }
 }
 
 TEST(EpplerSymmetrize, SmallSections) {
