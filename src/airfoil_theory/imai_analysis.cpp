@@ -5,8 +5,10 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "airfoil_theory/imai_airfoil.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/log.h"
@@ -150,6 +152,30 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         result.points.push_back(std::move(point));
     }
 
+    // A mapping of too few harmonics settles on a contour that misses the
+    // lift of a cambered section by per cent (a thick Joukowski section with
+    // 4 harmonics: 2.4 % short at 4 degrees; FX 76-MP-160 with the default
+    // 40: 6.6 % at 0 degrees): each point is held against the panel solution
+    // of the contour the mapping reads and not shown when the lifts disagree
+    // by more than LIFT_CHECK_CL. The default mapping of a catalogue section
+    // runs some 0.005 in lift below the panel solution, a share that grows
+    // without bound near zero lift: hence the floor of 1.
+    int withheld = 0;
+    std::vector<double> requests;
+    for (const TheoryPoint& p : result.points)
+        if (p.converged) requests.push_back(p.request);
+    if (!requests.empty()) {
+        const auto [px, py] = ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS);
+        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
+        size_t k = 0;
+        for (TheoryPoint& p : result.points) {
+            if (!p.converged) continue;
+            if (ta::lift_agrees_with_panels(p.values.at("CL").value(), flows[k++].cl(), LIFT_CHECK_CL, 1.0)) continue;
+            p.converged = false;
+            ++withheld;
+        }
+    }
+
     const imai::ValueMap c0 = airfoil.aerodynamic_coefficients(0.0);
     const double last_change = airfoil.history().empty() ? 0.0 : airfoil.history().back();
     std::string residual_line = "拘束残差: ";
@@ -187,6 +213,12 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
                             "全点を未収束として扱います。"
                           : "警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.01c を超えたため、"
                             "全点を未収束として扱います。");
+        log_message(LogLevel::warning, "imai", name + ": " + log.back());
+    }
+    if (withheld > 0) {
+        log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                      " 個の迎角で C_L がパネル法の解と 1.5% 以上（|C_L| が 1 未満では 0.015 以上）異なるため、"
+                      "未収束として扱います。");
         log_message(LogLevel::warning, "imai", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

@@ -15,7 +15,10 @@
 // theory stores it; the method's own CmF (about the aerodynamic centre F,
 // nose-down positive) is kept in the point's extra values. Points are marked
 // not converged when the coefficients are not finite, or when the mapping
-// missed its tolerance and reproduces the contour worse than 0.01 chord.
+// missed its tolerance and reproduces the contour worse than 0.01 chord;
+// and a point whose lift misses that of the panel solution of the contour by
+// more than LIFT_CHECK_CL of it (of 1 when that is more) as well, with a line
+// in the log.
 #pragma once
 
 #include <Eigen/Core>
@@ -28,6 +31,8 @@
 namespace halvane::imai_analysis {
 
 inline constexpr const char* SOLVER_NAME = "Imai-1942";
+// The share of the panel lift a point may miss (theory_adapter::lift_agrees_with_panels).
+inline constexpr double LIFT_CHECK_CL = 0.015;
 inline constexpr const char* SOLVER_VERSION = "任意翼型の理論 / imai_airfoil 1.0";
 
 // "<program folder>/imai_airfoil": the engine is part of the program.

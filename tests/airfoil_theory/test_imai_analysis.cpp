@@ -273,6 +273,25 @@ TEST(ImaiAnalysis, MappingsThatMissTheirToleranceAreMarked) {
     EXPECT_NE(wild.result.log.find("全点を未収束として扱います"), std::string::npos);
 }
 
+// A mapping of too few harmonics settles on a contour that misses the lift
+// of a cambered section by per cent: such points are held against the panel
+// solution of the contour and not filed as converged. Reference: the exact
+// lift of a cambered Joukowski section.
+TEST(ImaiAnalysis, TooFewHarmonicsToCarryTheLiftGiveNoPoints) {
+    // A thick one (c 0.8): with 4 harmonics the lift comes out 4.1 % short of
+    // the exact 0.730 at 0 degrees and 2.4 % short of 1.252 at 4.
+    const halvane::testing::JoukowskiSection j(0.8, 6 * kPi / 180, 400);
+    Json settings = kZeroFour;
+    settings["n_harmonics"] = 4;
+    const ImaiRun r = run("Joukowski", j.coordinates, settings);
+    ASSERT_EQ(r.result.points.size(), 2u);
+    for (const TheoryPoint& p : r.result.points) {
+        if (!p.converged) continue;
+        const double exact = j.cl(p.request * kPi / 180);
+        EXPECT_NEAR(value(p, "CL"), exact, 0.02 * exact) << "α = " << p.request;
+    }
+}
+
 TEST(ImaiAnalysis, MappingsStoppedShortOfTheirEndConditionsGiveNoPoints) {
     // A cambered Joukowski section: every point filed as converged must carry
     // the exact lift to 1 %. Stopping the iteration early, or asking for more
