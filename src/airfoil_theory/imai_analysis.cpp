@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "airfoil_theory/imai_airfoil.h"
-#include "airfoil_theory/qspec_panel.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/log.h"
@@ -160,21 +159,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     // by more than LIFT_CHECK_CL. The default mapping of a catalogue section
     // runs some 0.005 in lift below the panel solution, a share that grows
     // without bound near zero lift: hence the floor of 1.
-    int withheld = 0;
-    std::vector<double> requests;
-    for (const TheoryPoint& p : result.points)
-        if (p.converged) requests.push_back(p.request);
-    if (!requests.empty()) {
-        const auto [px, py] = ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS);
-        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
-        size_t k = 0;
-        for (TheoryPoint& p : result.points) {
-            if (!p.converged) continue;
-            if (ta::lift_agrees_with_panels(p.values.at("CL").value(), flows[k++].cl(), LIFT_CHECK_CL, 1.0)) continue;
-            p.converged = false;
-            ++withheld;
-        }
-    }
+    const int withheld = ta::withhold_points_off_the_panel_lift(result.points, upper, lower, LIFT_CHECK_CL, 1.0);
 
     const imai::ValueMap c0 = airfoil.aerodynamic_coefficients(0.0);
     const double last_change = airfoil.history().empty() ? 0.0 : airfoil.history().back();

@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "airfoil_theory/qspec_panel.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/log.h"
@@ -224,20 +223,9 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     // section by per cent while the passes settle (a nose or a reflex finer
     // than the grid's points): each point is held against the panel solution
     // of the contour the mapping reads and not shown when the lifts disagree.
-    int withheld = 0;
-    if (settled) {
-        std::vector<double> requests;
-        for (const TheoryPoint& p : result.points) requests.push_back(p.request);
-        const auto [px, py] =
-            theory_adapter::smooth_contour(airfoil.upper(), airfoil.lower(), theory_adapter::PANEL_CHECK_STATIONS);
-        const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
-        for (size_t k = 0; k < flows.size(); ++k) {
-            TheoryPoint& p = result.points[k];
-            if (theory_adapter::lift_agrees_with_panels(p.values.at("CL").value(), flows[k].cl())) continue;
-            p.converged = false;
-            ++withheld;
-        }
-    }
+    const int withheld =
+        settled ? theory_adapter::withhold_points_off_the_panel_lift(result.points, airfoil.upper(), airfoil.lower())
+                : 0;
 
     std::vector<std::string> log{
         "森口繁一『二次元ポテンシャル論に關する事――翼型の特性計算法』日本航空學會誌 5(35), 1938, pp.223–230.",

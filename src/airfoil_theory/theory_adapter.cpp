@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil_theory/qspec_panel.h"
 #include "common/cubic_spline.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -341,6 +342,25 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
 
 bool lift_agrees_with_panels(double cl, double panel_cl, double tolerance, double floor) {
     return std::abs(cl - panel_cl) <= tolerance * std::max(std::abs(panel_cl), floor);
+}
+
+int withhold_points_off_the_panel_lift(std::vector<TheoryPoint>& points, const Eigen::MatrixX2d& upper,
+                                       const Eigen::MatrixX2d& lower, double tolerance, double floor) {
+    std::vector<double> requests;
+    for (const TheoryPoint& p : points)
+        if (p.converged) requests.push_back(p.request);
+    if (requests.empty()) return 0;
+    const auto [px, py] = smooth_contour(upper, lower, PANEL_CHECK_STATIONS);
+    const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
+    int withheld = 0;
+    size_t k = 0;
+    for (TheoryPoint& p : points) {
+        if (!p.converged) continue;
+        if (lift_agrees_with_panels(p.values.at("CL").value(), flows[k++].cl(), tolerance, floor)) continue;
+        p.converged = false;
+        ++withheld;
+    }
+    return withheld;
 }
 
 std::string trailing_edge_note(double gap) {

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "airfoil/airfoil_repair.h"
+#include "airfoil/theory_result.h"
 #include "common/json_text.h"
 
 namespace halvane::theory_adapter {
@@ -136,5 +138,11 @@ inline constexpr int PANEL_CHECK_STATIONS = 400;
 // Whether a lift passes that check against the panel lift (false for a NaN);
 // a method of its own accuracy passes a `tolerance` and `floor` of its own.
 bool lift_agrees_with_panels(double cl, double panel_cl, double tolerance = PANEL_CHECK_CL, double floor = 0.1);
+// Holds every converged point against the panel solution of the smooth
+// contour of `upper` and `lower` (the check above, with `tolerance` and
+// `floor`) and marks those that fail not converged; returns how many.
+int withhold_points_off_the_panel_lift(std::vector<TheoryPoint>& points, const Eigen::MatrixX2d& upper,
+                                       const Eigen::MatrixX2d& lower, double tolerance = PANEL_CHECK_CL,
+                                       double floor = 0.1);
 
 }  // namespace halvane::theory_adapter
