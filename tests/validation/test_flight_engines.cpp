@@ -45,8 +45,9 @@ const char* const POINT_MASS_PHUGOID =
     "it flies the energy-height glide within 0.1 %";
 const char* const TAIL_AREA_SPAN_TIMES_ROOT =
     "the engines take the horizontal tail as span × root chord, 16 % more than the built trapezoid (tip 0.72 of the "
-    "root); with the trapezoid's area the 3DOF, 6DOF and nonlinear engines need -5.49° and -5.41° of tail to trim "
-    "the default glider, beyond their ±5° range (the human-powered aircraft would trim at -2.57° and -2.48°)";
+    "root); with the trapezoid's area the 3DOF, 6DOF and nonlinear engines trim the default glider at -4.92°, "
+    "-4.92° and -4.84° of tail (the human-powered aircraft at -1.46°, -1.46° and -1.38°), but the nonlinear "
+    "engine's glider with the pilot held 6° forward then dives into the water 11 s after leaving a 60 m deck";
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
     "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
