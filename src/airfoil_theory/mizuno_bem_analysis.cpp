@@ -123,6 +123,15 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                            {"reference_chord", chord}};
         result.points.push_back(std::move(point));
     }
+    // Straight elements of equal length run short of the lift of a curved
+    // contour by a share that falls about as the element count grows (a
+    // cambered Joukowski section: 31 % short at 4 elements, 6 % at 20, 2 to
+    // 3 % at the default 40); a contour of sharper curvature than the
+    // elements follow (FX 74-CL5-140 at 40 elements: 12 %) runs shorter still.
+    // Each point is held against the panel solution of the closed contour and
+    // not shown when the lifts disagree by more than LIFT_CHECK_CL.
+    auto [upper, lower] = ta::normalised_surfaces(loop, FINITE_ROWS);
+    const int withheld = ta::withhold_points_off_the_panel_lift(result.points, upper, lower, LIFT_CHECK_CL, 1.0);
     if (progress) progress(total, total, "水野BEM解析結果を整理しています…");
 
     std::string log = "水野BEM / SNG_B  線形分布渦法\n翼型: " + name + "\n要素数: " + std::to_string(n) +
@@ -132,6 +141,14 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         const std::string note = ta::trailing_edge_note(gap / chord);
         log += "\n" + note;
         log_message(LogLevel::info, "mizuno_bem", name + ": " + note);
+    }
+    if (withheld > 0) {
+        const std::string note = "パネル法の確認: " + std::to_string(withheld) +
+                                 " 個の迎角で C_L がパネル法の解と 4% 以上（|C_L| が 1 未満では 0.04 以上）異なるため、"
+                                 "未収束として扱います" +
+                                 (n < 49 ? "（要素数を増やしてください）。" : "。");
+        log += "\n" + note;
+        log_message(LogLevel::warning, "mizuno_bem", name + ": " + note);
     }
     result.log = std::move(log);
     return MizunoRun{std::move(cfg), std::move(result), engine};

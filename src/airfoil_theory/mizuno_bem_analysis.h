@@ -3,7 +3,9 @@
 // into n equal elements (4..49; the engine takes at most 50 nodes) starting
 // at the trailing edge, and solved at every angle of the sweep for lift,
 // circulation and node vortex strengths. Inviscid and incompressible: CD = 0;
-// no moment, pressure, transition or Reynolds number.
+// no moment, pressure, transition or Reynolds number. A point whose lift
+// misses that of the panel solution of the closed contour by more than
+// LIFT_CHECK_CL of it is marked not converged, with a line in the log.
 //
 // Settings (JSON object): "alpha_start", "alpha_end", "alpha_step" (degrees,
 // required), "n_elements" (40, truncated and held to 4..49).
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "airfoil/theory_result.h"
+#include "airfoil_theory/theory_adapter.h"
 
 namespace halvane::mizuno_bem_analysis {
 
@@ -39,6 +42,13 @@ std::vector<std::complex<double>> closed_resample(const Eigen::MatrixXd& coordin
 // excepted); a run refuses a loop beyond it. The catalogue's files stay
 // within a third of it but for one whose trailing-edge points are missing.
 inline constexpr double MAX_TE_STAGGER = 0.01;
+
+// The share of the panel lift (of 1 when that is more) a point may miss
+// before it is not shown (theory_adapter::lift_agrees_with_panels): at the
+// default 40 elements the method misses the exact lift of cambered Joukowski
+// sections by up to 0.03 of it.
+inline constexpr double LIFT_CHECK_CL = 0.04;
+inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{4, "翼型座標が不足しています"};
 
 struct MizunoRun {
     TheodorsenConfig config;

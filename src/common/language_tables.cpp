@@ -5132,6 +5132,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"(揚力がパネル法の解と合いません。この値は信頼できません)", "(The lift does not agree with the panel-method solution. This value cannot be trusted)"},
     {" 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います（半周分割数 m を増やしてください）。", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L, so they count as not converged (raise Half-Circle Divisions m)."},
     {" 個の迎角で C_L がパネル法の解と 1.5% 以上（|C_L| が 1 未満では 0.015 以上）異なるため、未収束として扱います。", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L (by 0.015 or more where |C_L| is below 1), so they count as not converged."},
+    {" 個の迎角で C_L がパネル法の解と 4% 以上（|C_L| が 1 未満では 0.04 以上）異なるため、未収束として扱います（要素数を増やしてください）。", " angles of attack differ from the panel-method solution by 4 % or more in C_L (by 0.04 or more where |C_L| is below 1), so they count as not converged (raise the number of elements)."},
+    {" 個の迎角で C_L がパネル法の解と 4% 以上（|C_L| が 1 未満では 0.04 以上）異なるため、未収束として扱います。", " angles of attack differ from the panel-method solution by 4 % or more in C_L (by 0.04 or more where |C_L| is below 1), so they count as not converged."},
     {"式27", "eq. 27"},
     {"式9", "eq. 9"},
     {"%弦 を各面の剪断で平均後縁点に寄せて閉じました（開いたままでは岐点条件が片面にしか課されず、", "% of chord, closed by shearing each surface to the mean trailing-edge point (left open, the stagnation condition would act on one surface only and "},

@@ -1,8 +1,10 @@
 // The catalogue adapter of the boundary-element method: resampling, the
 // settings, progress and cancellation, bad input, the trailing-edge closure
-// and the reference chord, and NACA 0012 against its peers.
+// and the reference chord, NACA 0012 against its peers, and the panel check
+// of the lift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -15,6 +17,7 @@
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
+#include "imai_test_sections.h"
 #include "mizuno_test_sections.h"
 #include "support/test_support.h"
 
@@ -195,5 +198,32 @@ TEST(MizunoBemAnalysis, TrailingEdgeEndsApartAlongTheChordAreRefused) {
         const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
         EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run(c.file, coords, kFour); }),
                   c.refused ? "後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません" : "(accepted)");
+    }
+}
+
+// Straight elements run short of the lift of a curved contour: a point the
+// panel solution of the contour disowns is not filed as converged, and the
+// log says how many and asks for more elements. Reference: the exact lift
+// of a cambered Joukowski section (at 10 elements 7 to 11 % short, at the
+// default 40 within 2.2 % of max(|C_L|, 1)).
+TEST(MizunoBemAnalysis, TooFewElementsToCarryTheLiftGiveNoPoints) {
+    const halvane::testing::JoukowskiSection j(0.8, 6 * kPi / 180, 400);
+    struct Case {
+        int elements;
+        bool shown;
+    };
+    for (const Case c : {Case{4, false}, Case{10, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.elements);
+        const MizunoRun r = run("Joukowski", j.coordinates,
+                                {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"n_elements", c.elements}});
+        ASSERT_EQ(r.result.points.size(), 3u);
+        for (const TheoryPoint& p : r.result.points) {
+            EXPECT_EQ(p.converged, c.shown) << "α = " << p.request;
+            if (!p.converged) continue;
+            const double exact = j.cl(p.request * kPi / 180);
+            EXPECT_NEAR(*p.values.at("CL"), exact, LIFT_CHECK_CL * std::max(std::abs(exact), 1.0)) << "α = " << p.request;
+        }
+        EXPECT_EQ(r.result.log.find("パネル法の確認: 3 個の迎角で") != std::string::npos, !c.shown) << r.result.log;
+        EXPECT_EQ(r.result.log.find("要素数を増やしてください") != std::string::npos, !c.shown) << r.result.log;
     }
 }
