@@ -26,6 +26,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/json_text.h"
+#include "flight/engine_support.h"
 #include "flight/game6dof.h"
 #include "flight/glider_spec.h"
 #include "flight/hang_glider_dynamics.h"
@@ -148,6 +149,12 @@ public:
         // A tail-trimmed engine that cannot start in trim: no balance, or
         // one beyond the manual limit.
         bool out_of_reach() const { return by_tail && (!balance_deg || std::abs(*balance_deg) > limit_deg); }
+        // The tail angle the flight starts at (trim_tail_angle).
+        double start_deg() const {
+            if (!by_tail) return 0.0;
+            if (balance_deg) return clip(*balance_deg, -limit_deg, limit_deg);
+            return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        }
     };
     TailTrim tail_trim() const;
     // Changes the manual tail angle of the tail-trimmed engines (the

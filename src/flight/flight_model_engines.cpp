@@ -363,12 +363,7 @@ FlightModel::TailTrim FlightModel::tail_trim() const {
     return trim;
 }
 
-double FlightModel::trim_tail_angle() const {
-    const TailTrim trim = tail_trim();
-    if (!trim.by_tail) return 0.0;
-    if (trim.balance_deg) return clip(*trim.balance_deg, -trim.limit_deg, trim.limit_deg);
-    return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-}
+double FlightModel::trim_tail_angle() const { return tail_trim().start_deg(); }
 
 double FlightModel::adjust_zephrim_tail(double delta_deg) {
     // A step that is not a finite number moves no tail.

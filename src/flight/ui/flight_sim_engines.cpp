@@ -49,7 +49,9 @@ void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
 }
 
 QString FlightSimWidget::_with_tail_trim_remark(const std::string& text) const {
-    const std::string remark = tail_trim_text(model.tail_trim(), model.trim_tail_angle());
+    // One balance search serves the remark and the angle it names.
+    const FlightModel::TailTrim trim = model.tail_trim();
+    const std::string remark = tail_trim_text(trim, trim.start_deg());
     if (remark.empty()) return from_std(text);
     // Each part is translated on its own: the status text may be a whole
     // text of the tables.
