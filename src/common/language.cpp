@@ -88,6 +88,26 @@ void move_counters(std::string& text) {
     }
 }
 
+// "ほか 3 件" closing a list ("and 3 more"): the rest of the list counted,
+// its number between the two halves of the phrase.
+constexpr std::string_view REST_OPEN = "ほか ";
+constexpr std::string_view REST_CLOSE = " 件";
+
+void count_the_rest(std::string& text) {
+    for (size_t pos = text.find(REST_OPEN); pos != std::string::npos; pos = text.find(REST_OPEN, pos)) {
+        const size_t digits = pos + REST_OPEN.size();
+        size_t end = digits;
+        while (end < text.size() && std::string_view("0123456789,").find(text[end]) != std::string_view::npos) ++end;
+        if (end == digits || std::string_view(text).substr(end, REST_CLOSE.size()) != REST_CLOSE) {
+            pos = digits;
+            continue;
+        }
+        const std::string english = "and " + text.substr(digits, end - digits) + " more";
+        text.replace(pos, end + REST_CLOSE.size() - pos, english);
+        pos += english.size();
+    }
+}
+
 // Phrases after a count that English says in the singular for one: "候補 1
 // 翼型を…" is "1 candidate airfoil", where the phrase table's plural is for
 // every other count. A longer key comes before a shorter one it begins with.
@@ -421,6 +441,7 @@ std::string english_form(std::string_view text) {
     const Passes& p = passes();
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
+    count_the_rest(result);
     move_counters(result);
     singular_counts(result);
     trailing_counts(result);

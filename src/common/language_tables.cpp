@@ -4397,7 +4397,6 @@ constexpr TranslationEntry PHRASES[] = {
     {" 件のファイルを書き出しました。\n\n", " files written.\n\n"},
     {" 件書き出しました: ", " files written: "},
     {"CSV を ", "CSV: "},
-    {"\nほか ", "\nand "},
     {"）/ 翼型 ", ") / airfoils "},
     {" 件 / 翼型 ", " / airfoils "},
     {" 件 / 機体 ", " / aircraft "},
@@ -4770,7 +4769,6 @@ constexpr TranslationEntry PHRASES[] = {
     {"グライダー最適化経路", " optimized glider path"},
     {"人力機最適化経路", " optimized human-powered aircraft path"},
     {"を3Dシミュレーション画面へ表示しました", " shown in the 3-D simulation view"},
-    {" ほか ", " and "},
     {"」は既にあります。上書きしますか?", "」 already exists. Overwrite it?"},
     {"」に、いまの内容を上書きしますか?", "」: overwrite it with the current contents?"},
     // The first line of the import warning, the count after "次の".
@@ -5682,7 +5680,6 @@ constexpr TranslationEntry PHRASES[] = {
     {"XFOIL が座標ファイルを読み込めませんでした。\n", "XFOIL could not read the coordinate file.\n"},
     {"(読めない名前)", "(unreadable name)"},
     {" が整数ではありません", " is not a whole number"},
-    {"ほか ", "Others: "},
     {" の行が長すぎます", ": a line is too long"},
     {"Xvfb のフォントフォルダを作れません: ", "Cannot create the font folder for Xvfb: "},
     {"Xvfb を起動できません: ", "Xvfb cannot be started: "},

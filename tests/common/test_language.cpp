@@ -164,6 +164,18 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// The rest of a list counted after its shown items reads "and N more",
+// wherever the list stands: after names on one line or as a line of its own.
+TEST_F(English, TheRestOfAListReadsAndNMore) {
+    const Case cases[] = {
+        {"「a」、「b」 ほか 3 件", "\"a\", \"b\" and 3 more"},
+        {"NACA 0012_5.csv\nほか 1 件", "NACA 0012_5.csv\nand 1 more"},
+        {"ほか 2,001 件", "and 2,001 more"},
+        {"/a/b.db は壊れています（SQLite の検査: page 3 ほか 2 件）", "/a/b.db is damaged (SQLite's check: page 3 and 2 more)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 // A line naming one airfoil says "Airfoil:"; the archive's counts of
 // airfoils added say "Airfoils:".
 TEST_F(English, OneAirfoilIsSingularAndTheCountsPlural) {

@@ -43,7 +43,10 @@ QString trimmed(const QString& text) { return q(strip(text.toStdString())); }
 // counted.
 QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
     QString out;
-    for (size_t i = 0; i < names.size() && i < shown; ++i) out += QStringLiteral("「") + LanguageManager::user_part(q(names[i])) + QStringLiteral("」");
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        if (i > 0) out += QStringLiteral("、");
+        out += QStringLiteral("「") + LanguageManager::user_part(q(names[i])) + QStringLiteral("」");
+    }
     if (names.size() > shown) out += QStringLiteral(" ほか %1 件").arg(names.size() - shown);
     return out;
 }

@@ -857,3 +857,27 @@ TEST_F(DockFixture, HidingStopsTheWatchAndAFoldedDockStaysFolded) {
     CollapsibleDBDock untitled(QStringLiteral("窓の題"), new TestPanel(&store));
     EXPECT_EQ(untitled.strip->title, "窓の題");
 }
+
+TEST(LibraryPanel, EnglishImportQuestionListsTheNamesAndCountsTheRest) {
+    // Ten rows of the store come again in the file: the question names the
+    // first eight and counts the other two, in English as an English list.
+    MemoryStore store;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 10; ++i) {
+        names.push_back("row" + std::to_string(i));
+        store.add(names.back(), "", "2024-01-01 00:00:00");
+    }
+    for (const std::string& name : names) store.files["other.db"].push_back({1, name, "", ""});
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    set_current_language("en");
+    panel.scripted.paths = {"other.db"};
+    panel.import_db();  // cancelled
+    const QString asked = LanguageManager::compose(panel.scripted.shown.back().section('|', 1));
+    set_current_language("ja");
+    EXPECT_FALSE(contains_japanese(asked.toStdString())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("\"row1\", \"row2\","))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("\"row8\" and 2 more"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("row9"))) << asked.toStdString();
+}
