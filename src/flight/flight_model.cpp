@@ -39,6 +39,7 @@ void FlightModel::reset() {
     weight_shift.reset();
     time_s = distance_m = airspeed = sink_rate = glide_ratio = pitch_deg = heading_rad = 0.0;
     tail_angle_deg = trim_tail_angle();
+    launched_forward_airspeed.reset();
     track.assign(1, pos);
     last_record.reset();
     replay_attitude_deg.reset();
@@ -140,6 +141,7 @@ void FlightModel::_takeoff_step(double dt) {
         launch_pos = pos;
         vel = _launch_velocity();
         track.assign(1, pos);
+        launched_forward_airspeed = launch_forward_airspeed();
         _start_selected_engine();
     }
 }

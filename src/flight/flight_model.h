@@ -100,6 +100,23 @@ public:
     // The air-mass velocity: wind_speed (sin a, 0, cos a), a = wind_dir_deg;
     // calm air when that is not finite.
     Vec3 wind_vector() const;
+    // The air speed (m/s) along the aircraft's forward axis with which the
+    // selected engine takes the aircraft over from the take-off run in the
+    // present wind: along the nose of the rigid-body engines that keep the
+    // deck's heading (the quaternion, nonlinear, element and ZIRI6 engines),
+    // as each starts; along the deck's heading for the point-mass model and
+    // the longitudinal engine, which turn the aircraft to face the air.
+    // Nothing when the selected engine cannot start. Zero or less (see
+    // launch_air_from_behind) when the tail wind outruns the launch.
+    std::optional<double> launch_forward_airspeed() const;
+    // Whether that air comes from behind: every engine's aerodynamics take
+    // the air from ahead (the rigid-body engines count a forward air speed
+    // of zero or less as a small positive one), so such a launch flies
+    // outside their range, and the point-mass model and the longitudinal
+    // engine turn the aircraft round toward the shore.
+    static bool launch_air_from_behind(std::optional<double> forward_airspeed) {
+        return forward_airspeed && *forward_airspeed <= 0.0;
+    }
     // One tick of at most 0.1 s: nothing in READY and LANDED; otherwise the
     // take-off run, the flight step with its contact tests, or the splash.
     void update(double dt, const lake_scene::WaterSurface& water);
@@ -231,6 +248,9 @@ public:
     double pitch_deg = 0.0;
     double heading_rad = 0.0;  // 0 toward -Z, positive toward +X
     double tail_angle_deg = 0.0;
+    // The launch_forward_airspeed of the flight under way, taken at the end
+    // of its take-off run; nothing before that and after reset().
+    std::optional<double> launched_forward_airspeed;
     std::vector<Vec3> track;  // at most TRACK_MAX points while flying
     std::optional<double> last_record;
     std::optional<Vec3> replay_attitude_deg;  // (bank, pitch, heading)
@@ -260,6 +280,10 @@ private:
     void _start_ziri6dof();
     void _start_game6dof();
     void _start_selected_engine();
+    // The record the selected quaternion-family engine (the quaternion,
+    // nonlinear or element engine) starts with from the velocity `v` over
+    // the ground at the end of the take-off run.
+    Zephrim6DOFParams _quaternion_start_params(const Vec3& v) const;
     // The velocity at the end of the take-off run.
     Vec3 _launch_velocity() const;
     // Hands a new quaternion-family engine the manual tail setting, and takes

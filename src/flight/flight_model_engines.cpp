@@ -23,6 +23,13 @@ Vec3 scene_velocity(const std::array<Eigen::Vector3d, 3>& axes, const Eigen::Vec
     return Vec3(V[1], -V[2], -V[0]);
 }
 
+// The heading (radians from -Z toward +X) of a scene velocity.
+double heading_of(const Vec3& v) { return std::atan2(v.x(), -v.z()); }
+
+// The speed at which a rigid-body engine that keeps the deck's heading goes
+// on from the velocity over the ground at the end of the take-off run.
+double start_speed(const Vec3& v) { return std::max(1.0, v.norm()); }
+
 // A north-east-down displacement as a scene displacement.
 Vec3 scene_displacement(const Eigen::Vector3d& d) { return Vec3(d[1], -d[2], -d[0]); }
 
@@ -173,7 +180,39 @@ void FlightModel::_start_zephrim() {
     engine->tail_angle_deg = tail_angle_deg;
     zephrim = std::move(engine);
     pitch_deg = params.theta_deg0;
-    heading_rad = std::atan2(air.x(), -air.z());
+    heading_rad = heading_of(air);
+}
+
+Zephrim6DOFParams FlightModel::_quaternion_start_params(const Vec3& v) const {
+    if (engine_kind == ENGINE_NONLINEAR_6DOF || engine_kind == ENGINE_GAME6DOF) {
+        Zephrim6DOFParams params = engine_kind == ENGINE_GAME6DOF ? _game6dof_params() : _nonlinear6dof_params();
+        params.longitudinal.vel0 = start_speed(v);
+        return params;
+    }
+    Zephrim6DOFParams params = _sixdof_params();
+    if (aircraft_kind == "prop") params.longitudinal.vel0 = start_speed(v);
+    return params;
+}
+
+std::optional<double> FlightModel::launch_forward_airspeed() const {
+    const Vec3 v = _launch_velocity(), wind = wind_vector();
+    const double heading = heading_of(v);
+    try {
+        if (engine_kind == ENGINE_6DOF || engine_kind == ENGINE_NONLINEAR_6DOF || engine_kind == ENGINE_GAME6DOF) {
+            // The nonlinear and element engines start in the motion and
+            // attitude of the quaternion engine they extend.
+            const Zephrim6DOFState start(_quaternion_start_params(v), heading);
+            return start.air_velocity_body(ned_wind(wind))[0];
+        }
+        if (engine_kind == ENGINE_ZIRI6DOF) {
+            const ZIRI6DOFState start(_ziri6dof_params(), degrees(heading), start_speed(v));
+            return start.air_velocity_body(-ned_wind(wind))[0];
+        }
+    } catch (const InvalidValue&) {
+        return std::nullopt;
+    }
+    // The point-mass model and the longitudinal engine fly along the air.
+    return (v - wind).dot(Vec3(std::sin(heading), 0.0, -std::cos(heading)));
 }
 
 void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double heading) {
@@ -183,39 +222,34 @@ void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double head
 }
 
 void FlightModel::_start_sixdof() {
-    Zephrim6DOFParams params = _sixdof_params();
-    if (aircraft_kind == "prop") params.longitudinal.vel0 = std::max(1.0, vel.norm());
-    const double heading = std::atan2(vel.x(), -vel.z());
-    auto engine = std::make_unique<Zephrim6DOFState>(params, heading);
+    const double heading = heading_of(vel);
+    auto engine = std::make_unique<Zephrim6DOFState>(_quaternion_start_params(vel), heading);
     _adopt_quaternion_engine(*engine, heading);
     sixdof = std::move(engine);
 }
 
 void FlightModel::_start_nonlinear6dof() {
     if (!nonlinear_cases || nonlinear_cases->empty()) throw Error(kNotPrepared);
-    Zephrim6DOFParams params = _nonlinear6dof_params();
-    params.longitudinal.vel0 = std::max(1.0, vel.norm());
-    const double heading = std::atan2(vel.x(), -vel.z());
-    auto engine = std::make_unique<Nonlinear6DOFState>(params, airframe, strip_sections(*nonlinear_cases), heading);
+    const double heading = heading_of(vel);
+    auto engine = std::make_unique<Nonlinear6DOFState>(_quaternion_start_params(vel), airframe,
+                                                       strip_sections(*nonlinear_cases), heading);
     _adopt_quaternion_engine(*engine, heading);
     nonlinear6dof = std::move(engine);
 }
 
 void FlightModel::_start_ziri6dof() {
     const ZIRI6DOFParams params = _ziri6dof_params();
-    const double heading = std::atan2(vel.x(), -vel.z());
+    const double heading = heading_of(vel);
     // It leaves the deck at the speed of the take-off run: its kinetic
     // energy goes on from there, not from its trim speed.
-    ziri6dof = std::make_unique<ZIRI6DOFState>(params, degrees(heading), std::max(1.0, vel.norm()));
+    ziri6dof = std::make_unique<ZIRI6DOFState>(params, degrees(heading), start_speed(vel));
     heading_rad = heading;
     pitch_deg = params.initial_pitch_deg;
 }
 
 void FlightModel::_start_game6dof() {
-    Zephrim6DOFParams params = _game6dof_params();
-    params.longitudinal.vel0 = std::max(1.0, vel.norm());
-    const double heading = std::atan2(vel.x(), -vel.z());
-    auto engine = std::make_unique<Game6DOFState>(params, airframe, heading, spec.trim_speed());
+    const double heading = heading_of(vel);
+    auto engine = std::make_unique<Game6DOFState>(_quaternion_start_params(vel), airframe, heading, spec.trim_speed());
     _adopt_quaternion_engine(*engine, heading);
     game6dof = std::move(engine);
 }

@@ -158,8 +158,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
 BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) const {
     const ZephrimParams& lon = params.longitudinal;
     const double rho = lon.rho;
-    const Eigen::Matrix3d rotation = quat_matrix(quaternion);
-    const Eigen::Vector3d va = velocity_body - rotation.transpose() * wind_ned;
+    const Eigen::Vector3d va = air_velocity_body(wind_ned);
     Eigen::Vector3d force = Eigen::Vector3d::Zero(), moment = Eigen::Vector3d::Zero();
     double wing_lift = 0.0, wing_area = 0.0, wing_angle_area = 0.0;
     bool stalled = false;

@@ -186,6 +186,12 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
                     num(m.spec.best_glide_ratio(), 1));
     lines.push_back(flight_status_line(m, hud));
     lines.push_back("風速 " + num(m.wind_speed, 1) + " m/s (" + wind_label(m.wind_dir_deg) + ")");
+    if (!hud.replay_active && m.state != FlightModel::SPLASH && m.state != FlightModel::LANDED) {
+        const bool launched = m.state == FlightModel::FLYING;
+        const std::string remark =
+            launch_air_text(launched ? m.launched_forward_airspeed : m.launch_forward_airspeed());
+        if (!remark.empty()) lines.push_back(remark);
+    }
     return join_lines(lines);
 }
 
@@ -455,6 +461,12 @@ std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_
     if (!trim.balance_deg) return "手動尾翼角ではトリムが見つかりません" + start;
     return "手動尾翼角 ±" + num(trim.limit_deg, 1) + "° の範囲ではトリムできません (釣り合う尾翼角 " +
            num(*trim.balance_deg, 1) + "°)" + start;
+}
+
+std::string launch_air_text(std::optional<double> forward_airspeed) {
+    if (!FlightModel::launch_air_from_behind(forward_airspeed)) return "";
+    return "追い風が強いため、発進時に空気が機体の後ろから当たります (機首方向の対気速度 " + num(*forward_airspeed, 2) +
+           " m/s)。計算エンジンの空力の適用範囲外です";
 }
 
 }  // namespace halvane::flight

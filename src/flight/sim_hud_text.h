@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,7 +98,10 @@ struct FlightHudState {
 // The state line of the information label, with the replay, crash and stall
 // lines taking its place where they apply.
 std::string flight_status_line(const FlightModel& model, const FlightHudState& hud);
-// The four lines of the information label.
+// The four lines of the information label, and a fifth with the remark of
+// launch_air_text while a launch meets the air from behind: the one the
+// present wind gives before the take-off run ends, the one the flight under
+// way took off with after that (none in a replay).
 std::string flight_info_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,
                              const FlightHudState& hud);
 // The ranking: a title and the first twelve attempts, the selected one
@@ -186,5 +190,10 @@ std::string weight_shift_text(bool on);
 // found, with the tail angle the flight starts at. Empty when the tail trims
 // the airframe or the engine does not trim with its tail.
 std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_deg);
+// What the simulator says when the air meets the aircraft from behind at
+// launch (FlightModel::launch_air_from_behind of the forward air speed),
+// with that air speed; empty when the air comes from ahead or the engine
+// cannot start.
+std::string launch_air_text(std::optional<double> forward_airspeed);
 
 }  // namespace halvane::flight

@@ -254,7 +254,7 @@ Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vec
     const Eigen::Vector3d old_position = position_ned;
     const ZephrimParams& lon = params.longitudinal;
     for (long long i = 0; i < steps.count; ++i) {
-        const Eigen::Vector3d air = velocity_body - quat_matrix(quaternion).transpose() * wind;
+        const Eigen::Vector3d air = air_velocity_body(wind);
         const double wing_cl = _downwash_wing_cl(air);
         downwash_history.push(2 * wing_cl / (PI * lon.waspect()));
         const double speed = std::max(air.norm(), 0.5);
@@ -321,6 +321,10 @@ std::optional<double> Zephrim6DOFState::trim_tail_angle(double cl) {
 }
 
 double Zephrim6DOFState::airspeed() const { return last.number_or("airspeed", velocity_body.norm()); }
+
+Eigen::Vector3d Zephrim6DOFState::air_velocity_body(const Eigen::Vector3d& wind_ned) const {
+    return velocity_body - quat_matrix(quaternion).transpose() * wind_ned;
+}
 
 Eigen::Vector3d Zephrim6DOFState::euler() const { return euler_from_quat(quaternion); }
 

@@ -119,6 +119,10 @@ public:
     std::optional<double> trim_tail_angle(double cl);
     // The "airspeed" diagnostic, or the body speed before the first step.
     double airspeed() const;
+    // The velocity through the air in body axes, m/s: the velocity over the
+    // ground less the wind (NED, m/s). Its first component, the air speed
+    // along the nose, is zero or less when the air comes from behind.
+    Eigen::Vector3d air_velocity_body(const Eigen::Vector3d& wind_ned) const;
     Eigen::Vector3d euler() const;
     // Forward, right and up in NED.
     std::array<Eigen::Vector3d, 3> body_axes_ned() const;

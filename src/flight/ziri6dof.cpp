@@ -156,6 +156,23 @@ Eigen::Matrix3d body_to_earth(double roll_deg, double pitch_deg, double yaw_deg)
 
 // ------------------------------------------------------------ the state
 
+namespace {
+
+// The height above the water of a point z below the launch point (NED), at
+// least a millimetre.
+double height_above_water(const ZIRI6DOFParams& p, double z) { return std::max(p.launch_height_m - z, 0.001); }
+
+// The body air velocity of the body velocity over the ground at the height h
+// above the water, in the negated wind at the 10 m reference height, which
+// grows with the seventh root of the height.
+Eigen::Vector3d air_through(const Eigen::Matrix3d& body_to_earth_rotation, const Eigen::Vector3d& body_velocity,
+                            double h, const Eigen::Vector3d& wind_earth) {
+    const double fw = std::pow(h / 10.0, 1.0 / 7.0);
+    return body_velocity + body_to_earth_rotation.transpose() * (wind_earth * fw);
+}
+
+}  // namespace
+
 ZIRI6DOFState::ZIRI6DOFState(const ZIRI6DOFParams& p, double heading_deg, std::optional<double> speed)
     : params(p) {
     check_flyable(params);
@@ -193,9 +210,8 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     // 1-2. Rotation, ground velocity, height and wind gradient.
     const Eigen::Matrix3d rot = body_to_earth(phi, theta, psi);
     const Eigen::Vector3d ground = rot * Eigen::Vector3d(u, v, w);
-    const double h = std::max(p.launch_height_m - z, 0.001);
-    const double fw = std::pow(h / 10.0, 1.0 / 7.0);
-    const Eigen::Vector3d air = Eigen::Vector3d(u, v, w) + rot.transpose() * (wind_earth * fw);
+    const double h = height_above_water(p, z);
+    const Eigen::Vector3d air = air_through(rot, Eigen::Vector3d(u, v, w), h, wind_earth);
     const double ua = air[0], va = air[1], wa = air[2];
 
     // 3. Air data.
@@ -333,6 +349,11 @@ Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector
         time_s += h;
     }
     return state.segment<3>(0) - start;
+}
+
+Eigen::Vector3d ZIRI6DOFState::air_velocity_body(const Eigen::Vector3d& wind) const {
+    return air_through(body_to_earth(state[6], state[7], state[8]), velocity_body(),
+                       height_above_water(params, state[2]), wind);
 }
 
 double ZIRI6DOFState::lift_n() const {

@@ -127,6 +127,11 @@ public:
     double rudder_deg() const { return state[13]; }
     // Nose, right wing and body up in earth axes.
     std::array<Eigen::Vector3d, 3> body_axes_earth() const;
+    // The velocity through the air in body axes, m/s, in the negated wind
+    // `wind` (NED, m/s, at the 10 m reference height, as wind_earth) with the
+    // wind's gradient at the height held. Its first component, the air speed
+    // along the nose, is zero or less when the air comes from behind.
+    Eigen::Vector3d air_velocity_body(const Eigen::Vector3d& wind) const;
     // The lift of the last evaluation, N: its lift coefficient (wing and
     // tail, normal to the airspeed) on the wing area at its airspeed; 0
     // before the first step.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "common/errors.h"
@@ -779,6 +780,57 @@ TEST(FlightEngines, ADivergedEngineEndsTheFlightWithoutARecord) {
         EXPECT_TRUE(std::isfinite(*m.last_record)) << engine;
         for (const Vec3& p : m.track) EXPECT_TRUE(p.allFinite()) << engine;
         for (const Vec3& axis : m.body_axes()) EXPECT_TRUE(axis.allFinite()) << engine;
+    }
+}
+
+// A tail wind that outruns the launch: the air meets the aircraft from
+// behind when the take-off run hands it to an engine. The forward air speed
+// the model names, before the launch and as the flight starts, is the one
+// the started engine meets: its velocity over the ground less the wind along
+// its nose (a launch height of 10 m, where the ZIRI6 engine's wind is the
+// one set); along the deck's heading, the launch speed less the tail-wind
+// component, for the point-mass model and the longitudinal engine, which
+// fly along the air.
+TEST(FlightEngines, AirFromBehindAtLaunchIsNamedAsEachEngineMeetsIt) {
+    constexpr double LAUNCH = 4.0;
+    const struct {
+        double speed, dir_deg;
+        bool from_behind;
+    } winds[] = {{3.0, 180.0, false}, {5.0, 180.0, true}, {6.0, 120.0, false}};
+    SceneConfig cfg;
+    cfg.set_deck_height_m(10.0 - 1.15);
+    for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+        for (const auto& w : winds) {
+            FlightModel m(cfg, glider_spec());
+            m.set_nonlinear_cases(synthetic_cases());
+            m.set_engine(engine);
+            m.spec.launch_speed = LAUNCH;
+            m.wind_speed = w.speed;
+            m.wind_dir_deg = w.dir_deg;
+            const std::optional<double> before = m.launch_forward_airspeed();
+            ASSERT_TRUE(before) << engine;
+            EXPECT_EQ(FlightModel::launch_air_from_behind(before), w.from_behind) << engine << " " << *before;
+            EXPECT_FALSE(m.launched_forward_airspeed);
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            ASSERT_EQ(m.state, FlightModel::FLYING);
+            ASSERT_TRUE(m.launched_forward_airspeed) << engine;
+            EXPECT_NEAR(*m.launched_forward_airspeed, *before, 1e-12) << engine;
+
+            const Vec3 wind = m.wind_vector();
+            double reference = LAUNCH + w.speed * std::cos(w.dir_deg * std::numbers::pi / 180.0);
+            const auto [right, up, forward] = m.body_axes();
+            const auto through_air = [&](const Eigen::Vector3d& body) {
+                return (body[0] * forward + body[1] * right - body[2] * up - wind).dot(forward);
+            };
+            if (m.sixdof) reference = through_air(m.sixdof->velocity_body);
+            if (m.nonlinear6dof) reference = through_air(m.nonlinear6dof->velocity_body);
+            if (m.game6dof) reference = through_air(m.game6dof->velocity_body);
+            if (m.ziri6dof) reference = through_air(m.ziri6dof->velocity_body());
+            EXPECT_NEAR(*before, reference, 1e-9) << engine << " wind " << w.speed << " from " << w.dir_deg;
+            m.reset();
+            EXPECT_FALSE(m.launched_forward_airspeed);
+        }
     }
 }
 

@@ -24,6 +24,15 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A text as the simulator writes it, and as the English tables read it.
+void expect_both_languages(const std::string& text, const char* japanese, const char* english) {
+    EXPECT_EQ(text, japanese);
+    set_current_language(LANG_EN);
+    const std::string translated = tr(text);
+    set_current_language(LANG_JA);
+    EXPECT_EQ(translated, english);
+}
+
 class SimHudTextTest : public ::testing::Test {
 protected:
     lake_scene::SceneConfig cfg;
@@ -221,14 +230,55 @@ TEST(SimHudWords, TailTrimRemark) {
         {{true, std::nullopt, 5.0}, 1.3, "手動尾翼角ではトリムが見つかりません。尾翼角 1.3° で発進します",
          "No trim found with the manual tail. Launching at a tail angle of 1.3°"},
     };
-    for (const auto& c : cases) {
-        const std::string text = tail_trim_text(c.trim, c.start);
-        EXPECT_EQ(text, c.japanese);
-        set_current_language(LANG_EN);
-        const std::string english = tr(text);
-        set_current_language(LANG_JA);
-        EXPECT_EQ(english, c.english);
-    }
+    for (const auto& c : cases) expect_both_languages(tail_trim_text(c.trim, c.start), c.japanese, c.english);
+}
+
+// The remark on air that meets the aircraft from behind at launch, in both
+// languages, from a forward air speed of zero on; nothing while the air comes
+// from ahead or the engine cannot start.
+TEST(SimHudWords, AirFromBehindAtLaunchRemark) {
+    EXPECT_EQ(launch_air_text(0.01), "");
+    EXPECT_EQ(launch_air_text(std::nullopt), "");
+    const struct {
+        double forward;
+        const char *japanese, *english;
+    } cases[] = {
+        {-1.234, "追い風が強いため、発進時に空気が機体の後ろから当たります (機首方向の対気速度 -1.23 m/s)。計算エンジンの空力の適用範囲外です",
+         "The tail wind is strong: at launch the air meets the aircraft from behind (airspeed along the nose -1.23 m/s), "
+         "outside the range of the flight engine's aerodynamics"},
+        {0.0, "追い風が強いため、発進時に空気が機体の後ろから当たります (機首方向の対気速度 0.00 m/s)。計算エンジンの空力の適用範囲外です",
+         "The tail wind is strong: at launch the air meets the aircraft from behind (airspeed along the nose 0.00 m/s), "
+         "outside the range of the flight engine's aerodynamics"},
+    };
+    for (const auto& c : cases) expect_both_languages(launch_air_text(c.forward), c.japanese, c.english);
+}
+
+// The information label adds the remark while a launch meets the air from
+// behind: before the launch from the present wind, in flight from the wind
+// the flight took off in.
+TEST_F(SimHudTextTest, InformationSaysWhenTheLaunchMeetsTheAirFromBehind) {
+    FlightHudState hud;
+    model.spec.launch_speed = 4.0;
+    model.wind_speed = 6.0;
+    model.wind_dir_deg = 180.0;
+    auto info = lines_of(flight_info_text(model, airframe, hud));
+    ASSERT_EQ(info.size(), 5u);
+    EXPECT_EQ(info[4], launch_air_text(model.launch_forward_airspeed()));
+    EXPECT_TRUE(info[4].starts_with("追い風が強いため")) << info[4];
+    hud.replay_active = true;
+    EXPECT_EQ(lines_of(flight_info_text(model, airframe, hud)).size(), 4u);
+    hud.replay_active = false;
+    // In flight the launch counts, not the wind since.
+    model.state = FlightModel::FLYING;
+    model.launched_forward_airspeed = 1.5;
+    EXPECT_EQ(lines_of(flight_info_text(model, airframe, hud)).size(), 4u);
+    model.launched_forward_airspeed = -0.5;
+    model.wind_speed = 0.0;
+    info = lines_of(flight_info_text(model, airframe, hud));
+    ASSERT_EQ(info.size(), 5u);
+    EXPECT_EQ(info[4], launch_air_text(-0.5));
+    model.state = FlightModel::LANDED;
+    EXPECT_EQ(lines_of(flight_info_text(model, airframe, hud)).size(), 4u);
 }
 
 TEST(SimHudWords, NumbersIgnoreTheUserLocale) {

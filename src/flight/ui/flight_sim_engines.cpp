@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "airfoil/airfoil_source.h"
 #include "common/ui/qt_tr.h"
@@ -43,19 +45,27 @@ void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
     setFocus(Qt::OtherFocusReason);
     _update_help_label();
     const std::size_t cases = model.nonlinear_cases ? model.nonlinear_cases->size() : 0;
-    notify(_with_tail_trim_remark(engine_activated_text(engine_kind, cases, aircraft)));
+    notify(_with_launch_remarks(engine_activated_text(engine_kind, cases, aircraft)));
     emit flight_engine_changed(from_std(engine_kind));
     update();
 }
 
-QString FlightSimWidget::_with_tail_trim_remark(const std::string& text) const {
-    // One balance search serves the remark and the angle it names.
-    const FlightModel::TailTrim trim = model.tail_trim();
-    const std::string remark = tail_trim_text(trim, trim.start_deg());
-    if (remark.empty()) return from_std(text);
+QString FlightSimWidget::_with_launch_remarks(const std::string& text, bool tail_trim) const {
+    std::vector<std::string> remarks;
+    if (tail_trim) {
+        // One balance search serves the remark and the angle it names.
+        const FlightModel::TailTrim trim = model.tail_trim();
+        remarks.push_back(tail_trim_text(trim, trim.start_deg()));
+    }
+    remarks.push_back(launch_air_text(model.launch_forward_airspeed()));
     // Each part is translated on its own: the status text may be a whole
     // text of the tables.
-    return halvane::tr(from_std(text)) + QStringLiteral(" — ") + halvane::tr(from_std(remark));
+    QString joined;
+    for (const std::string& remark : remarks) {
+        if (!remark.empty()) joined += QStringLiteral(" — ") + halvane::tr(from_std(remark));
+    }
+    if (joined.isEmpty()) return from_std(text);
+    return halvane::tr(from_std(text)) + joined;
 }
 
 void FlightSimWidget::_prepare_nonlinear6dof() {

@@ -167,7 +167,7 @@ void FlightSimWidget::launch() {
     else model.launch();
     if (before == FlightModel::READY) {
         if (_camera.mode() == "launch") _camera.set_mode("chase");
-        notify(QStringLiteral("発進!"));
+        notify(_with_launch_remarks("発進!", false));
     } else if (before == FlightModel::LANDED) {
         notify(QStringLiteral("発進位置にセットしました"));
     }

@@ -244,7 +244,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     model.reset();
     clear_result();
     prop_angle = 0.0;
-    notify(_with_tail_trim_remark(aircraft_loaded_text(aircraft, model.spec)));
+    notify(_with_launch_remarks(aircraft_loaded_text(aircraft, model.spec)));
     emit weight_shift_changed(model.weight_shift_enabled);
     update();
 }
@@ -280,7 +280,7 @@ double FlightSimWidget::set_launch_speed(double speed_mps, bool announce) {
     model.spec.launch_speed = speed;
     model.set_nonlinear_cases(std::nullopt);
     if (model.engine_kind != engine) emit flight_engine_changed(from_std(model.engine_kind));
-    if (announce) notify(from_std(launch_speed_text(speed)));
+    if (announce) notify(_with_launch_remarks(launch_speed_text(speed), false));
     update();
     return speed;
 }
@@ -382,7 +382,7 @@ void FlightSimWidget::open_settings() {
     SimSettingsDialog dialog(this, window());
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.apply();
-    notify(_with_tail_trim_remark(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
+    notify(_with_launch_remarks(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
 }
 
 void FlightSimWidget::toggle_wireframe() {

@@ -369,9 +369,11 @@ private:
 
     // ---- flight engines
     void _activate_flight_engine(const std::string& engine_kind);
-    // A status text followed by the remark of tail_trim_text when the
-    // selected engine's tail cannot start the aircraft in trim.
-    QString _with_tail_trim_remark(const std::string& text) const;
+    // A status text followed by the remarks that apply: with `tail_trim`,
+    // that of tail_trim_text when the selected engine's tail cannot start
+    // the aircraft in trim; and that of launch_air_text when the present
+    // wind meets the launch from behind.
+    QString _with_launch_remarks(const std::string& text, bool tail_trim = true) const;
     void _prepare_nonlinear6dof();
     void _nonlinear6dof_progress(int current, int total, const QString& message);
     void _nonlinear6dof_prepared(const SectionCaseList& cases);

@@ -142,6 +142,42 @@ TEST_F(SimWidgetTest, TailThatCannotTrimIsSaid) {
     EXPECT_FALSE(messages.back().contains(remark)) << messages.back().toStdString();
 }
 
+// A tail wind faster than the launch: taking the settings over, changing the
+// launch speed and launching say that the air will meet the aircraft from
+// behind, and the heads-up display says so until the flight ends; after a
+// head wind nothing is said.
+TEST_F(SimWidgetTest, AirFromBehindAtLaunchIsSaid) {
+    const QString remark = QStringLiteral("追い風が強いため、発進時に空気が機体の後ろから当たります");
+    const lake_scene::WaterSurface water;
+    view->set_flight_engine("zephrim6dof");
+    view->model.wind_speed = 10.0;
+    view->model.wind_dir_deg = 180.0;
+    answer_next_dialog([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+    view->open_settings();
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("設定を更新しました"))) << messages.back().toStdString();
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    view->set_launch_speed(6.0);
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    view->update_hud_labels();
+    EXPECT_TRUE(view->hud().info_label()->text().contains(remark));
+    view->launch();
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("発進! — "))) << messages.back().toStdString();
+    EXPECT_TRUE(messages.back().contains(remark)) << messages.back().toStdString();
+    for (int tick = 0; tick < 1000 && view->model.state == FlightModel::TAKEOFF; ++tick) view->model.update(0.016, water);
+    ASSERT_EQ(view->model.state, FlightModel::FLYING);
+    view->update_hud_labels();
+    EXPECT_TRUE(view->hud().info_label()->text().contains(remark));
+
+    view->reset_flight();
+    view->model.wind_dir_deg = 0.0;
+    view->set_launch_speed(7.0);
+    EXPECT_FALSE(messages.back().contains(remark)) << messages.back().toStdString();
+    view->launch();
+    EXPECT_EQ(messages.back(), QStringLiteral("発進!"));
+    view->update_hud_labels();
+    EXPECT_FALSE(view->hud().info_label()->text().contains(remark));
+}
+
 TEST_F(SimWidgetTest, WalkingModeAndViews) {
     view->walk.x = 30.0;
     view->hud().show_result(QStringLiteral("12.00 m"), QString(), false);
