@@ -196,29 +196,54 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
         const LongitudinalCoefficients c = coefficients(alpha, tail);
         return Eigen::Vector2d(c.lift - cl, c.moment);
     };
-    // The central difference over the stencil; with `at_drops`, where the
-    // two one-sided differences part by more than that (a drop in the loads
-    // inside the stencil, a surface's stall say), the one-sided difference
-    // of the smaller change, taken on the side without the drop: across the
-    // drop the slope points the step away from a balance next to it.
-    auto slope = [](const Eigen::Vector2d& at, const Eigen::Vector2d& ahead, const Eigen::Vector2d& behind, double h,
-                    bool at_drops) {
-        const Eigen::Vector2d central = (ahead - behind) / (2.0 * h);
-        if (!at_drops) return central;
-        const Eigen::Vector2d forward = (ahead - at) / h, backward = (at - behind) / h;
-        if ((forward - backward).norm() <= central.norm()) return central;
-        return Eigen::Vector2d(forward.norm() < backward.norm() ? forward : backward);
+    // How the slopes are taken where the two one-sided differences of the
+    // stencil part by more than the central one (a change of slope inside
+    // the stencil: a drop in the loads, or a lift curve that turns over at a
+    // surface's stall). Across the change the central slope points the step
+    // away from a balance next to it.
+    enum class AtChange {
+        // The central difference all the same.
+        Central,
+        // The one-sided difference of the smaller change, taken on the side
+        // without a drop.
+        BesideDrop,
+        // The central difference over the stencil halved until the change
+        // leaves it: the slope at the point itself, whichever side holds the
+        // change (a lift curve that turns over changes its side less, so
+        // that the smaller change lies across it). A change that stays
+        // within the narrowest stencil gives the one-sided difference of the
+        // smaller change there.
+        AtPoint,
     };
-    auto newton = [&](bool at_drops) -> std::optional<double> {
+    // Halvings of the stencil the slope at the point may take.
+    constexpr int STENCIL_HALVINGS = 4;
+    // The slope of the residual `at` (alpha, tail) along `unit` (one radian
+    // of alpha or one degree of tail) over the stencil h.
+    auto slope = [&](double alpha, double tail, const Eigen::Vector2d& at, const Eigen::Vector2d& unit, double h,
+                     AtChange at_change) {
+        for (int halving = 0;; ++halving) {
+            // Behind first: an engine whose loads start from those of its
+            // previous call (the strip wing) sees them in the order it
+            // always has.
+            const Eigen::Vector2d behind = residual(alpha - h * unit[0], tail - h * unit[1]);
+            const Eigen::Vector2d ahead = residual(alpha + h * unit[0], tail + h * unit[1]);
+            const Eigen::Vector2d central = (ahead - behind) / (2.0 * h);
+            if (at_change == AtChange::Central) return central;
+            const Eigen::Vector2d forward = (ahead - at) / h, backward = (at - behind) / h;
+            if ((forward - backward).norm() <= central.norm()) return central;
+            if (at_change == AtChange::BesideDrop || halving == STENCIL_HALVINGS)
+                return Eigen::Vector2d(forward.norm() < backward.norm() ? forward : backward);
+            h *= 0.5;
+        }
+    };
+    auto newton = [&](AtChange at_change) -> std::optional<double> {
         double alpha = 0.0, tail = 0.0;
         for (int iteration = 0; iteration < 40; ++iteration) {
             const Eigen::Vector2d r = residual(alpha, tail);
             if (!r.allFinite()) return std::nullopt;
             if (r.cwiseAbs().maxCoeff() < TRIM_RESIDUAL) return tail;
-            const Eigen::Vector2d d_alpha =
-                slope(r, residual(alpha + H_ALPHA, tail), residual(alpha - H_ALPHA, tail), H_ALPHA, at_drops);
-            const Eigen::Vector2d d_tail =
-                slope(r, residual(alpha, tail + H_TAIL), residual(alpha, tail - H_TAIL), H_TAIL, at_drops);
+            const Eigen::Vector2d d_alpha = slope(alpha, tail, r, Eigen::Vector2d(1.0, 0.0), H_ALPHA, at_change);
+            const Eigen::Vector2d d_tail = slope(alpha, tail, r, Eigen::Vector2d(0.0, 1.0), H_TAIL, at_change);
             const double det = d_alpha[0] * d_tail[1] - d_tail[0] * d_alpha[1];
             if (!std::isfinite(det) || std::abs(det) < TRIM_SINGULAR_DETERMINANT) return std::nullopt;
             // The 2 x 2 Newton step by Cramer's rule.
@@ -240,9 +265,11 @@ std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, 
         return std::nullopt;
     };
     // Central slopes first; where they find no balance, once more with the
-    // slopes taken beside a drop.
-    if (const std::optional<double> tail = newton(false)) return tail;
-    return newton(true);
+    // slopes taken beside a drop, and then with the slopes at the point.
+    for (const AtChange at_change : {AtChange::Central, AtChange::BesideDrop, AtChange::AtPoint}) {
+        if (const std::optional<double> tail = newton(at_change)) return tail;
+    }
+    return std::nullopt;
 }
 
 }  // namespace halvane::flight

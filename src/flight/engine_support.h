@@ -178,8 +178,10 @@ using SteadyCoefficients = std::function<LongitudinalCoefficients(double alpha_r
 // The tail setting (degrees) at which the coefficients give the lift
 // coefficient `cl` without pitching moment: Newton's method on both
 // conditions with central-difference slopes, from alpha = 0 and tail = 0,
-// each step kept within 5 degrees. Nothing when no balance is found within
-// 40 steps or a coefficient is not finite.
+// each step kept within 5 degrees; where that finds no balance, again with
+// the slopes taken beside a change of slope inside their stencil, and again
+// with the slopes at the point itself. Nothing when no search finds a
+// balance within 40 steps or a coefficient is not finite.
 std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, double cl);
 
 }  // namespace halvane::flight

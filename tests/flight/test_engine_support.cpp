@@ -138,7 +138,7 @@ TEST(SolveInertia, SolvesFiniteMatricesAndRefusesTheRest) {
 // The trim of coefficients known in closed form: CL = a alpha + b tail + c0,
 // Cm = m0 + m_a alpha + m_t tail (tail in degrees) balances at the solution
 // of the two linear conditions; a curved lift line is solved too, also with
-// a drop in both just above the balance; a moment
+// a drop in both, or the lift turning over, just above the balance; a moment
 // that no tail setting changes, or a coefficient that is not finite, has none.
 TEST(TrimTailSetting, BalancesBothConditions) {
     struct Case {
@@ -170,6 +170,21 @@ TEST(TrimTailSetting, BalancesBothConditions) {
                                              -0.5 * al - 0.01 * t + 0.02 - (dropped ? 0.06 : 0.0)};
          },
          0.6, 2.0 - 50.0 * std::asin(0.4) / 4.0},
+        // The curved lift line turning over 0.3° above the balance (a wing
+        // whose lift fades past its stall start), falling there at twice the
+        // slope it rose with: inside the half-degree stencil, the central
+        // slope is too flat and the one-sided slope of the smaller change
+        // lies across the turn. The tail moves the moment more than in the
+        // cases above, so that the residual the search settles at holds the
+        // tail within the tolerance.
+        {"lift turning over just above the balance",
+         [](double al, double t) {
+             const double turn = std::asin(0.4) / 4.0 + 0.3 * std::numbers::pi / 180.0;
+             const double lift = al <= turn ? std::sin(4.0 * al)
+                                            : std::sin(4.0 * turn) - 8.0 * std::cos(4.0 * turn) * (al - turn);
+             return LongitudinalCoefficients{lift + 0.2, -0.5 * al - 0.2 * t + 0.4};
+         },
+         0.6, 2.0 - 2.5 * std::asin(0.4) / 4.0},
         {"no tail authority", [](double al, double) { return LongitudinalCoefficients{5.0 * al, -al}; }, 0.5,
          std::nullopt},
         {"not finite", [](double, double) { return LongitudinalCoefficients{NaN, 0.0}; }, 0.5, std::nullopt},
