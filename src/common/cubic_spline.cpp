@@ -7,7 +7,7 @@
 
 namespace halvane {
 
-NaturalCubicSpline::NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd values)
+NaturalCubicSpline::NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd values, SplineEnds ends)
     : t_(std::move(knots)), y_(std::move(values)) {
     const Eigen::Index n = t_.size();
     if (n < 2 || y_.rows() != n) throw InvalidValue("スプラインには 2 点以上の節点と同じ数の値が要ります");
@@ -16,15 +16,22 @@ NaturalCubicSpline::NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd va
         if (!(t_[i] > t_[i - 1])) throw InvalidValue("スプラインの節点は単調に増えなければなりません");
     }
 
-    // Second derivatives M: M_0 = M_(n-1) = 0 and, at every inner knot,
+    // Second derivatives M: at every inner knot
     //   h0 M_(i-1) + 2 (h0 + h1) M_i + h1 M_(i+1) = 6 (d1 - d0),
-    // d the slopes of the chords. The system is strictly diagonally dominant,
-    // so elimination without pivoting is stable however uneven the gaps.
+    // d the slopes of the chords; at the ends M_0 = M_(n-1) = 0 (natural)
+    // or M_0 - M_1 = M_(n-1) - M_(n-2) = 0 (parabolic). The inner rows are
+    // strictly diagonally dominant and every pivot of the elimination stays
+    // positive (the parabolic first row only raises the next pivot, the last
+    // one is 1 plus a positive share), so elimination without pivoting is
+    // stable however uneven the gaps.
     const Eigen::Index d = y_.cols();
     m_ = Eigen::MatrixXd::Zero(n, d);
     if (n < 3) return;
+    const bool parabolic = ends == SplineEnds::parabolic;
     Eigen::VectorXd c = Eigen::VectorXd::Zero(n);  // eliminated upper diagonal
     Eigen::MatrixXd r = Eigen::MatrixXd::Zero(n, d);
+    // Row 0: M_0 = 0, or M_0 - M_1 = 0.
+    c[0] = parabolic ? -1.0 : 0.0;
     for (Eigen::Index i = 1; i + 1 < n; ++i) {
         const double h0 = t_[i] - t_[i - 1], h1 = t_[i + 1] - t_[i];
         const double pivot = 2.0 * (h0 + h1) - h0 * c[i - 1];
@@ -34,8 +41,12 @@ NaturalCubicSpline::NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd va
             r(i, k) = (rhs - h0 * r(i - 1, k)) / pivot;
         }
     }
-    m_.row(n - 2) = r.row(n - 2);
-    for (Eigen::Index i = n - 3; i >= 1; --i) m_.row(i) = r.row(i) - c[i] * m_.row(i + 1);
+    // Row n-1: M_(n-1) = 0, or M_(n-1) - M_(n-2) = 0 with M_(n-2) = r - c M_(n-1).
+    if (parabolic) m_.row(n - 1) = r.row(n - 2) / (1.0 + c[n - 2]);
+    for (Eigen::Index i = n - 2; i >= 0; --i) {
+        if (i == 0 && !parabolic) break;
+        m_.row(i) = r.row(i) - c[i] * m_.row(i + 1);
+    }
 }
 
 Eigen::Index NaturalCubicSpline::interval(double t) const {

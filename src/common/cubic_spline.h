@@ -8,6 +8,15 @@
 
 namespace halvane {
 
+// The end conditions of the spline at its first and last knot: `natural`,
+// zero second derivative; `parabolic`, zero third derivative (the second
+// derivative of the end interval is that of its inner knot, so the end
+// intervals are parabolas), as XFOIL splines a contour. Through a few points
+// that end on a curved stretch (a sparse trailing edge) the natural ends
+// straighten the last interval; parabolic ones keep its curvature, and
+// reproduce any parabola exactly.
+enum class SplineEnds { natural, parabolic };
+
 class NaturalCubicSpline {
 public:
     NaturalCubicSpline() = default;
@@ -15,7 +24,7 @@ public:
     // `knots` strictly increasing and finite (gaps down to 1e-12 and below
     // are fine), at least two of them; `values` one row per knot, finite.
     // Two knots give the straight line. Throws InvalidValue otherwise.
-    NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd values);
+    NaturalCubicSpline(Eigen::VectorXd knots, Eigen::MatrixXd values, SplineEnds ends = SplineEnds::natural);
 
     Eigen::Index size() const { return t_.size(); }
     Eigen::Index dimension() const { return y_.cols(); }

@@ -1,6 +1,6 @@
 // The natural cubic spline: a hand-solved case, straight lines, convergence
 // of values and derivatives under refinement on uneven knots, knots 1e-12
-// apart, and the refused inputs.
+// apart, parabolic ends, and the refused inputs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +95,32 @@ TEST(NaturalCubicSpline, KnotsOneEMinusTwelveApart) {
     EXPECT_LT((twin(t).col(0) - y).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_NEAR(twin(1.0 - 1e-9)[0], 0.9, 1e-8);
     EXPECT_NEAR(twin(1.0 + 0.5e-12, 1)[0], 0.0, 1e-9);
+}
+
+// Parabolic ends (zero third derivative) reproduce a parabola on uneven
+// knots, ends and beyond included, down to three knots; natural ones bend
+// its end intervals straight. Away from the ends both converge to the
+// same curve.
+TEST(NaturalCubicSpline, ParabolicEndsReproduceAParabola) {
+    const auto parabola = [](double x) { return 0.5 - 0.8 * x + 1.5 * x * x; };
+    const Eigen::VectorXd t = vec({-1.0, -0.7, 0.1, 0.25, 1.3, 2.0});
+    const Eigen::VectorXd y = t.unaryExpr(parabola);
+    for (const Eigen::Index n : {3, 4, 6}) {
+        const NaturalCubicSpline s(t.head(n), y.head(n), SplineEnds::parabolic);
+        for (const double x : {-1.2, -1.0, -0.85, 0.0, 0.2, 1.0, 1.8, 2.0, 2.3}) {
+            if (x > t[n - 1] + 0.5) continue;
+            EXPECT_NEAR(s(x)[0], parabola(x), 1e-12) << n << " " << x;
+            EXPECT_NEAR(s(x, 2)[0], 3.0, 1e-10) << n << " " << x;
+        }
+    }
+    const NaturalCubicSpline natural(t, y);
+    EXPECT_GT(std::fabs(natural(-0.85)[0] - parabola(-0.85)), 1e-3);
+    for (int d = 0; d <= 2; ++d) {
+        Eigen::VectorXd k(81);
+        for (int i = 0; i < 81; ++i) k[i] = 3.0 * std::pow(i / 80.0, 1.3);
+        const NaturalCubicSpline a(k, k.array().sin().matrix()), b(k, k.array().sin().matrix(), SplineEnds::parabolic);
+        EXPECT_LT(std::fabs(a(1.5, d)[0] - b(1.5, d)[0]), std::pow(0.05, 4 - d)) << d;
+    }
 }
 
 TEST(NaturalCubicSpline, RefusesBadKnotsAndValues) {
