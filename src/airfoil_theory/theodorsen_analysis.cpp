@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_solver.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
@@ -33,8 +32,9 @@ const char* const INVALID_MAPPING_NOTE =
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// Stations of each surface of the resampled contour the map is drawn through.
-constexpr double CONTOUR_POINTS = 241;
+// Points of each surface (the nose counted on both) of the resampled contour
+// the map is drawn through.
+constexpr int CONTOUR_POINTS = 241;
 // The points of the circle the map takes: fewer than the smallest lose the
 // shape of the section, more than the largest only cost memory and time.
 constexpr int MIN_RESOLUTION = 64;
@@ -222,14 +222,21 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     if (std::fabs(gap) > 1e-9 * chord) notes.push_back(theory_adapter::trailing_edge_note(gap / chord));
     // The map is drawn through the contour's points by a spline of
     // psi(theta); the few points of a coarse file at its trailing edge would
-    // round the edge off. The map takes the contour resampled densely by a
-    // shape-preserving cubic instead (chord 1).
+    // round the edge off. The map takes the contour resampled densely
+    // instead (chord 1), by one cubic over the points' chord length through
+    // every point with a continuous curvature, its ends parabolic as XFOIL
+    // splines a contour. A cubic of x on each surface cannot turn vertical
+    // and flattens each surface where its ordinate turns: on a file with a
+    // few points round the nose the surfaces met there at a corner (54° on
+    // N-22's 33 points), and sections of 30 to 60 points missed XFOIL's lift
+    // on the same points by up to 6 % or gave no map. Natural ends would
+    // straighten the last interval of a sparse trailing edge instead.
     {
-        const qspec_panel::Contour dense =
-            qspec_panel::resample(loop.col(0).array(), loop.col(1).array(), CONTOUR_POINTS, 0.0);
-        loop.resize(dense.x.size(), 2);
-        loop.col(0) = dense.x.matrix();
-        loop.col(1) = dense.y.matrix();
+        const auto [upper, lower] = theory_adapter::normalised_surfaces(loop, {5, "翼型座標が不足しています"});
+        const auto [x, y] = theory_adapter::smooth_contour(upper, lower, CONTOUR_POINTS - 1, SplineEnds::parabolic);
+        loop.resize(x.size(), 2);
+        loop.col(0) = x.matrix();
+        loop.col(1) = y.matrix();
     }
 
     // The roots of eq. (5) are first taken outside |z'| = a, with the axis

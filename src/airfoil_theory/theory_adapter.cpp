@@ -313,7 +313,7 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
 }
 
 std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,
-                                                         int stations) {
+                                                         int stations, SplineEnds ends) {
     const Eigen::Index nu = upper.rows(), nl = lower.rows();
     Eigen::MatrixXd points(nu + nl - 1, 2);
     Eigen::Index rows = 0;
@@ -327,7 +327,7 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
     Eigen::VectorXd t(rows);
     t[0] = 0.0;
     for (Eigen::Index k = 1; k < rows; ++k) t[k] = t[k - 1] + (points.row(k) - points.row(k - 1)).norm();
-    const NaturalCubicSpline spline(t, points);
+    const NaturalCubicSpline spline(t, points, ends);
     const double nose = t[nose_row], end = t[rows - 1];
     const Eigen::Index n = stations;
     Eigen::VectorXd s(2 * n + 1);

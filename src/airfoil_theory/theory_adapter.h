@@ -11,6 +11,7 @@
 
 #include "airfoil/airfoil_repair.h"
 #include "airfoil/theory_result.h"
+#include "common/cubic_spline.h"
 #include "common/json_text.h"
 
 namespace halvane::theory_adapter {
@@ -122,9 +123,10 @@ std::string trailing_edge_note(double gap);
 // ahead of it), and so is any row that repeats the one before it. Straight lines
 // between the points would give the panels a corner at every point of the
 // nose, where the potential flow's speed grows without bound as the panels
-// shrink: a suction peak of the polygon, not of the section.
+// shrink: a suction peak of the polygon, not of the section. `ends`: the
+// spline's end conditions at the trailing edge.
 std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,
-                                                         int stations);
+                                                         int stations, SplineEnds ends = SplineEnds::natural);
 
 // A mapping method's lift is held against the panel solution of the smooth
 // contour of its surface tables on PANEL_CHECK_STATIONS stations a surface;

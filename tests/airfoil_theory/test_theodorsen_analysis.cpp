@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -334,6 +335,49 @@ TEST(TheodorsenAnalysis, CuspedTrailingEdgeIsMappedThroughTheSegmentEnd) {
     EXPECT_NE(run.result.log.find("後縁を式(5) の線分の端として輪郭に沿って写像しました"), std::string::npos);
 }
 
+// Kármán–Trefftz sections tabulated as the old section tables give them:
+// points of the exact contour at the 17 stations of each surface of N-22's
+// file (x/c = 0, 0.0125, 0.025, 0.05, ..., 0.9, 0.95, 1), 33 points. The map
+// of the contour read through them has the lift of the exact flow; a cubic of
+// x on each surface, with a corner at the nose, gave the first section no
+// map and natural spline ends, which straighten the last interval at the
+// trailing edge, miss both by 0.3 to 0.4 %.
+TEST(TheodorsenAnalysis, SparseTableOfAnExactSection) {
+    const double stations[] = {0, 0.0125, 0.025, 0.05, 0.075, 0.1, 0.15, 0.2, 0.3,
+                               0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 1.0};
+    struct Section {
+        double n;
+        std::complex<double> mu;
+    };
+    for (const Section s : {Section{1.95, {-0.05, 0.08}}, Section{1.9, {-0.1, 0.1}}}) {
+        SCOPED_TRACE(s.n);
+        const halvane::testing::MappedCircle j = halvane::testing::MappedCircle::karman_trefftz(s.n, s.mu);
+        th::Contour fine;
+        j.contour(8000, fine.x, fine.y);
+        Eigen::Index nose = 0;
+        const double x_le = fine.x.minCoeff(&nose), chord = fine.x.maxCoeff() - x_le;
+        // The fine point nearest each station, on the surface from `first` to `last`.
+        const auto at = [&](double station, Eigen::Index first, Eigen::Index last) {
+            Eigen::Index best = first;
+            for (Eigen::Index k = first; k <= last; ++k)
+                if (std::fabs(fine.x[k] - x_le - station * chord) < std::fabs(fine.x[best] - x_le - station * chord))
+                    best = k;
+            return Eigen::RowVector2d(fine.x[best], fine.y[best]);
+        };
+        const int m = static_cast<int>(std::size(stations));
+        Eigen::MatrixX2d table(2 * m - 1, 2);
+        for (int i = 0; i < m; ++i) table.row(i) = at(stations[m - 1 - i], 0, nose);
+        for (int i = 1; i < m - 1; ++i) table.row(m - 1 + i) = at(stations[i], nose, fine.x.size() - 1);
+        table.row(2 * m - 2) = table.row(0);
+        const TheoryRun run = TheodorsenEngine().run_airfoil("Kármán–Trefftz", table, sweep(0, 4, 4));
+        ASSERT_EQ(run.result.converged_points().size(), 2u) << run.result.log;
+        for (const TheoryPoint& p : run.result.points) {
+            const double exact = j.cl(p.request * kPi / 180);
+            EXPECT_NEAR(*p.values.at("CL"), exact, 1e-3 * exact) << p.request;
+        }
+    }
+}
+
 // Catalogue files as stored (repaired). Turning SC(2)-1010 and SC(2)-0606
 // onto their chord lines leaves the corners of their bases 3e-4 and 5e-5
 // chords apart in x, and ag18's file has them 2e-5 apart: their bases are
@@ -358,19 +402,19 @@ TEST(TheodorsenAnalysis, RepairedCatalogueBasesCloseUnlessTheSurfacesWouldCross)
 }
 
 // The successive approximations of a section that needs more of them than
-// allowed: no result, and the log says so; with more allowed, the lift of
-// the panel solution of the same file.
+// allowed (marske4's 33 points: between 60 and 100): no result, and the log
+// says so; with more allowed, the lift of the panel solution of the same file.
 TEST(TheodorsenAnalysis, SlowMapIsWithheldUntilItConverges) {
-    HALVANE_NEED_AIRFOIL_DATA("ua2-180sm.dat");
-    const Eigen::MatrixX2d xy = read_selig(halvane::testing::airfoil_data_dir() / "ua2-180sm.dat");
+    HALVANE_NEED_AIRFOIL_DATA("marske4.dat");
+    const Eigen::MatrixX2d xy = read_selig(halvane::testing::airfoil_data_dir() / "marske4.dat");
     TheodorsenEngine engine;
     Json settings = sweep(4, 4, 1);
     settings["resolution"] = 512;
-    const TheoryRun cut = engine.run_airfoil("ua2-180sm", xy, settings);
+    const TheoryRun cut = engine.run_airfoil("marske4", xy, settings);
     EXPECT_TRUE(cut.result.converged_points().empty());
     EXPECT_NE(cut.result.log.find("収束しませんでした (反復 60 回"), std::string::npos);
     settings["max_iter"] = 400;
-    const TheoryRun full = engine.run_airfoil("ua2-180sm", xy, settings);
+    const TheoryRun full = engine.run_airfoil("marske4", xy, settings);
     ASSERT_EQ(full.result.converged_points().size(), 1u);
     const qspec_panel::Contour r = qspec_panel::resample(xy.col(0).array(), xy.col(1).array(), 200);
     EXPECT_NEAR(*full.result.points[0].values.at("CL"), qspec_panel::solve(r.x, r.y, 4.0).cl(), 0.005);
