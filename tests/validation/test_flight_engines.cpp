@@ -477,23 +477,30 @@ double weight_shift_pitch_moment(const FlightModel& m) {
     return 0.0;
 }
 
-// The glider from a 60 m deck in still air without power, the pilot held 6°
-// forward all the way: it glides nose down and fast, at a lift coefficient
-// well under its trim one, and the lift still carries the weight, so the
-// moment of the pilot's swing is his weight on his arm whatever the speed.
-// Averaged over 10 to 40 s of flight, past the launch, over the phugoid.
+// The glider in still air without power, the pilot held 6° forward all the
+// way: it glides nose down and fast, at a lift coefficient well under its
+// trim one, and the lift still carries the weight, so the moment of the
+// pilot's swing is his weight on his arm whatever the speed. Averaged over
+// 10 to 40 s of flight, past the launch, over the phugoid. The shift moves
+// the trim to a higher speed, and the phugoid that takes the glider there
+// from the take-off's 7.6 m/s sinks it by tens of metres: from the highest
+// deck the scene has (40 m) the 3DOF, 6DOF and nonlinear engines meet the
+// water before 40 s. The glider is set 100 m above the water as it leaves the
+// deck, and it must still fly at 40 s.
 TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
     constexpr double HELD_DEG = -6.0;
+    constexpr double START_HEIGHT_M = 100.0;
     const Aircraft& glider = default_aircraft().front();
     for (const Engine& e : engines()) {
         if (e.key == "point_mass") continue;  // steered by commands, not by a moment
         Conditions s;
         s.wind = 0.0;
-        s.deck_m = 60.0;
+        s.deck_m = 40.0;
         s.power = 0.0;
         s.weight_shift = true;
         auto m = model_for(glider, e, s);
         leave_deck(*m, TICK);
+        m->pos.y() = START_HEIGHT_M;
         double sum = 0.0;
         int samples = 0;
         fly(*m, TICK, 40.0, [](FlightModel& f, double) { f.weight_shift.longitudinal_deg = HELD_DEG; },
@@ -502,8 +509,10 @@ TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
                 sum += weight_shift_pitch_moment(f);
                 ++samples;
             });
+        EXPECT_EQ(m->state, FlightModel::FLYING) << e.key << ": the glide ended before 40 s";
         const HangGliderWeightShift& w = m->weight_shift;
-        const hv::Case c{"flight", e.method, glider.name + ", weight shift held 6° forward, still air, 10 to 40 s"};
+        const hv::Case c{"flight", e.method,
+                         glider.name + ", weight shift held 6° forward, still air, from 100 m, 10 to 40 s"};
         VALIDATE_RELATIVE(c, "mean pitching moment of the weight shift [N m]",
                           samples > 0 ? sum / samples : std::numeric_limits<double>::quiet_NaN(),
                           hv::ref(w.pilot_mass_kg * GRAVITY * w.strap_length_m * std::sin(HELD_DEG / R2D_),
