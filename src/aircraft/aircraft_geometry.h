@@ -202,6 +202,27 @@ Mesh build_canopy(const AircraftSpec& spec);
 
 // -------------------------------------------------------------- tails
 
+// The straight-tapered planform a tail surface is lofted on: its span (the
+// horizontal tail's over both halves, the fin's height) and its chords at
+// the root and at the tip.
+struct TailPlanform {
+    double span_m = 0.0;
+    double root_chord_m = 0.0;
+    double tip_chord_m = 0.0;
+
+    // The chord at a fraction of the span from the root (0 root, 1 tip).
+    double chord_at(double fraction) const { return root_chord_m + (tip_chord_m - root_chord_m) * fraction; }
+    double mean_chord_m() const { return 0.5 * (root_chord_m + tip_chord_m); }
+    double area_m2() const { return mean_chord_m() * span_m; }
+};
+
+// The horizontal tail build_h_tail lofts: tail_span_m, tail_chord_m at the
+// root, 0.72 of it at the tips.
+TailPlanform h_tail_planform(const AircraftSpec& spec);
+// The fin build_fin lofts: fin_height_m, fin_chord_m at the root, 0.55 of it
+// at the tip.
+TailPlanform fin_planform(const AircraftSpec& spec);
+
 // One horizontal tail half (side 1.0 right, -1.0 left).
 Mesh build_h_tail(const AircraftSpec& spec, double side = 1.0,
                   const std::optional<LoftResolution>& resolution = std::nullopt);

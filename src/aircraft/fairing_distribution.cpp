@@ -51,13 +51,14 @@ void append_airframe_outlines(const aircraft::AircraftSpec& spec, double length,
         out.push_back({"水平尾翼", shifted(sec, zt - nose - 0.25 * ct, vertical + 0.1)});
     }
     if (spec.fin_height_m > 0 && spec.fin_chord_m > 0) {
-        const double cf = spec.fin_chord_m;
-        const double h = spec.fin_height_m;
+        const aircraft::TailPlanform planform = aircraft::fin_planform(spec);
+        const double cf = planform.root_chord_m;
+        const double h = planform.span_m;
         const double zf = spec.tail_z() - 0.7 * cf;
         const double zb = spec.spine_offset_at((zf - nose) / length).second + 0.1;
         const double xr = zf - nose;
         const double xt = xr + h * std::tan(FIN_SWEEP_DEG * std::numbers::pi / 180.0);
-        const double ctip = 0.55 * cf;
+        const double ctip = planform.tip_chord_m;
         Ring fin(5, 2);
         fin << xr - 0.25 * cf, zb, xt - 0.25 * ctip, zb + h, xt + 0.75 * ctip, zb + h, xr + 0.75 * cf, zb,
             xr - 0.25 * cf, zb;

@@ -100,7 +100,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
         return unit_or_zero(Eigen::Vector3d(-std::sin(incidence), -side * std::sin(dihedral) * std::cos(incidence),
                                           -std::cos(dihedral) * std::cos(incidence)));
     };
-    const double tail_area = std::max(airframe.tail_span_m * airframe.tail_chord_m, 0.05);
+    const double tail_area = std::max(aircraft::h_tail_planform(airframe).area_m2(), 0.05);
     const double yt = std::max(0.25 * airframe.tail_span_m, 0.05);
     const double lt = lon.lt();
     const Eigen::Vector3d up(0.0, 0.0, -1.0);
@@ -110,7 +110,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     const double tail_k = 1.0 / (PI * std::max(airframe.tail_span_m, 0.2) * std::max(airframe.tail_span_m, 0.2) /
                                  tail_area);
 
-    const double fin_area = std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05);
+    const double fin_area = std::max(aircraft::fin_planform(airframe).area_m2(), 0.05);
     fuselage_drag_coefficient = drag_left_after_surface(lon.cdpara, rudder_coefficients(0.0).second, fin_area, s);
 
     elements = {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/builtin_section.h"
 #include "common/runge_kutta.h"
@@ -79,7 +80,9 @@ ZephrimParams params_from_airframe(const aircraft::AircraftSpec& airframe, const
     params.lnwt = std::max(0.8, quarter_chord + airframe.tail_z() - airframe.wing_z_m);
     params.ryy = std::max(0.8, std::min(4.0, airframe.fuselage_len_m * 0.2));
     params.tspan = std::max(0.2, airframe.tail_span_m);
-    params.tchord = std::max(0.05, airframe.tail_chord_m);
+    // The built tail's mean chord: tarea() is its planform and taspect() its
+    // span² over that area.
+    params.tchord = std::max(0.05, aircraft::h_tail_planform(airframe).mean_chord_m());
     params.vel0 = std::max(1.0, flight_spec.launch_speed);
     params.wzerolift = flight_spec.alpha0_deg;
     params.wsetang = flight_spec.alpha_trim_deg();

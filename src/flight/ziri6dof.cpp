@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/runge_kutta.h"
@@ -131,7 +132,7 @@ ZIRI6DOFParams params_from_airframe_ziri(const aircraft::AircraftSpec& airframe,
     const double trim_speed2 = p.mass * p.gravity / (0.5 * p.rho * p.wing_area * flight_spec.cl_trim);
     const bool trim_known = p.mass > 0.0 && flight_spec.cl_trim > 0.0 && std::isfinite(trim_speed2);
     p.airspeed0 = std::max(trim_known ? std::sqrt(trim_speed2) : flight_spec.launch_speed, 1.0);
-    p.tail_area = std::max(airframe.tail_span_m * airframe.tail_chord_m, 0.05);
+    p.tail_area = std::max(aircraft::h_tail_planform(airframe).area_m2(), 0.05);
     p.tail_arm = std::max(std::abs(airframe.tail_z() - airframe.wing_z_m), 0.5);
     p.cdp0 = std::max(flight_spec.cd0, 0.005);
     p.efficiency = std::max(flight_spec.oswald, 0.4);

@@ -149,17 +149,19 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
             const double t = (z_model - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
             return spec.spine_offset_at(t);
         };
-        const double tail_chord = spec.tail_chord_m, tail_half = 0.5 * spec.tail_span_m;
+        const aircraft::TailPlanform tail_plan = aircraft::h_tail_planform(spec);
+        const double tail_chord = tail_plan.root_chord_m, tail_half = 0.5 * tail_plan.span_m;
         if (tail_half > 0.05 && tail_chord > 0.02) {
             const double z_model = spec.tail_z() - 0.6 * tail_chord;
             const auto [sx, sy] = spine_at(z_model);
             const std::vector<WingSection> tail{{0.0, tail_chord, 0.0, 0.0, 0.0, 0},
-                                                {tail_half, 0.72 * tail_chord, tail_half * std::tan(radians(6.0)),
+                                                {tail_half, tail_plan.tip_chord_m, tail_half * std::tan(radians(6.0)),
                                                  tail_half * std::tan(radians(2.0)), 0.0, 0}};
             out.push_back(build_surface(tail, tail_chordwise, std::max(n_span / 2, 4), {}, "horizontal_tail",
                                         "horizontal", Vector3d(z_model - 0.25 * tail_chord, sx, sy + 0.1 + shift)));
         }
-        const double fin_chord = spec.fin_chord_m, fin_height = spec.fin_height_m;
+        const aircraft::TailPlanform fin_plan = aircraft::fin_planform(spec);
+        const double fin_chord = fin_plan.root_chord_m, fin_height = fin_plan.span_m;
         if (fin && fin_height > 0.05 && fin_chord > 0.02) {
             const double z_model = spec.tail_z() - 0.7 * fin_chord;
             const auto [sx, sy] = spine_at(z_model);
@@ -167,8 +169,8 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
             const double gap = std::min(std::max(0.08 * fin_height, 0.05), 0.4 * fin_height);
             const double exposed = fin_height - gap;
             const double ratio = gap / fin_height;
-            const std::vector<WingSection> sections_fin{{0.0, fin_chord * (1.0 - 0.45 * ratio), 0.0, 0.0, 0.0, 0},
-                                                        {exposed, 0.55 * fin_chord, exposed * sweep, 0.0, 0.0, 0}};
+            const std::vector<WingSection> sections_fin{{0.0, fin_plan.chord_at(ratio), 0.0, 0.0, 0.0, 0},
+                                                        {exposed, fin_plan.tip_chord_m, exposed * sweep, 0.0, 0.0, 0}};
             out.push_back(
                 build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail", "vertical",
                               Vector3d(z_model - 0.25 * fin_chord + gap * sweep, sx, sy + 0.1 + gap + shift)));

@@ -187,6 +187,17 @@ TEST(Tails, FinStandsOnTheSpine) {
     EXPECT_GT(n.x(), 0.0);
 }
 
+// The planforms the flight engines take are those of the lofted tails.
+TEST(Tails, PlanformsAreTheLoftedOnes) {
+    for (const AircraftSpec& spec : {glider_airframe(), human_powered_airframe()}) {
+        const double tail = checks::lofted_planform_area(build_h_tail(spec, 1.0), 24, 0) +
+                            checks::lofted_planform_area(build_h_tail(spec, -1.0), 24, 0);
+        EXPECT_NEAR(h_tail_planform(spec).area_m2(), tail, 1e-12) << spec.label;
+        EXPECT_NEAR(fin_planform(spec).area_m2(), checks::lofted_planform_area(build_fin(spec), 24, 1), 1e-12)
+            << spec.label;
+    }
+}
+
 TEST(Tails, ZeroSizesKeepTheirCounts) {
     AircraftSpec spec;
     spec.tail_span_m = 0.0;

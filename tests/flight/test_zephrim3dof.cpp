@@ -62,14 +62,17 @@ TEST(ZephrimParams, BuilderWorkedExample) {
     EXPECT_NEAR(p.lnwt, 5.024, 1e-12);
     EXPECT_NEAR(p.ryy, 1.56, 1e-12);
     EXPECT_EXACT(p.tspan, 3.4);
-    EXPECT_EXACT(p.tchord, 0.62);
+    // The built tail tapers from 0.62 m at the root to 0.72 of it at the
+    // tips: a mean chord of 0.5332 m, 1.81288 m² over the 3.4 m span.
+    EXPECT_NEAR(p.tchord, 0.5332, 1e-12);
+    EXPECT_NEAR(p.tarea(), 1.81288, 1e-12);
     EXPECT_EXACT(p.vel0, 7.6);
     EXPECT_EXACT(p.wzerolift, -3.0);
     EXPECT_DOUBLE_EQ(p.wsetang, 5.784546621790685);
     EXPECT_NEAR(p.wcd0, 0.0099, 1e-15);
     // The whole aircraft's 0.022 less the wing's 0.0099 and the tail's
-    // 0.007 on 2.108 m² of the 12 m² wing.
-    EXPECT_NEAR(p.cdpara, 0.022 - 0.0099 - 0.007 * 2.108 / 12.0, 1e-15);
+    // 0.007 on 1.81288 m² of the 12 m² wing.
+    EXPECT_NEAR(p.cdpara, 0.022 - 0.0099 - 0.007 * 1.81288 / 12.0, 1e-15);
     // The built-in section (camber 0.025, mean line 4·f·x(1 − x)): the
     // thin-airfoil moment about the quarter chord, −π·f.
     EXPECT_NEAR(p.wcmac, -std::numbers::pi * 0.025, 1e-12);

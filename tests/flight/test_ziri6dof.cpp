@@ -51,7 +51,8 @@ TEST(ZIRI6DOFParams, BuilderTrimsAtTheTrimLiftCoefficient) {
     EXPECT_EXACT(p.clmax, 1.45);
     EXPECT_NEAR(p.wing_area, airframe.wing_area(), 1e-12);
     EXPECT_NEAR(p.mac, p.wing_area / 13.4, 1e-12);
-    EXPECT_NEAR(p.tail_area, 3.4 * 0.62, 1e-12);
+    // The built tail: 3.4 m of span tapering from 0.62 m to 0.72 of it.
+    EXPECT_NEAR(p.tail_area, 0.5 * (0.62 + 0.72 * 0.62) * 3.4, 1e-12);
     EXPECT_NEAR(p.tail_arm, airframe.tail_z() + 0.3, 1e-12);
     EXPECT_NEAR(p.ixx, 95.0 * (0.35 * 13.4 * 13.4 / 12.0), 1e-9);
     EXPECT_NEAR(p.iyy, 95.0 * 1.56 * 1.56, 1e-9);

@@ -1,11 +1,13 @@
 // Checks of mesh topology and orientation shared by the mesh tests: closed
-// surfaces, consistent winding, enclosed volume, and closing an open
-// surface's boundary so that its orientation can be checked the same way.
+// surfaces, consistent winding, enclosed volume, closing an open surface's
+// boundary so that its orientation can be checked the same way, and the
+// planform area of a lofted surface.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
@@ -72,6 +74,23 @@ inline Mesh closed_over_boundary(const Mesh& m) {
     out.vertices.row(c) = mean.transpose();
     for (const auto& e : boundary) out.tris.push_back({e.second, e.first, c});
     return out;
+}
+
+// Planform area of a lofted surface whose stations are rings of `ring`
+// points, root first, lying across `span_axis` with the chord along Z: each
+// ring's extent along Z integrated over the span by the trapezoid rule (exact
+// for a straight taper). Points after the last whole ring (caps) are left out.
+inline double lofted_planform_area(const Mesh& m, Eigen::Index ring, int span_axis) {
+    const Eigen::Index stations = m.vertices.rows() / ring;
+    auto chord = [&](Eigen::Index k) {
+        const auto z = m.vertices.middleRows(k * ring, ring).col(2);
+        return z.maxCoeff() - z.minCoeff();
+    };
+    auto station = [&](Eigen::Index k) { return m.vertices.middleRows(k * ring, ring).col(span_axis).mean(); };
+    double area = 0.0;
+    for (Eigen::Index k = 1; k < stations; ++k)
+        area += 0.5 * (chord(k - 1) + chord(k)) * std::abs(station(k) - station(k - 1));
+    return area;
 }
 
 }  // namespace halvane::testing

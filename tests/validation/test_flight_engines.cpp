@@ -38,20 +38,15 @@ const char* const ELEMENT_TABLES =
     "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.0122 at "
     "7.2° glider, 0.0158 at 9.1° human-powered) exceeds the wing's share of the flight data's zero-lift drag "
     "(0.0099, 0.0072); with the flight data's induced and parasite drag and the tail's 0.001 the drag gives glide "
-    "ratios of 20.0 and 28.2";
+    "ratios of 20.0 and 28.1";
 const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
     "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
     "it flies the energy-height glide within 0.1 %";
-const char* const TAIL_AREA_SPAN_TIMES_ROOT =
-    "the engines take the horizontal tail as span × root chord, 16 % more than the built trapezoid (tip 0.72 of the "
-    "root); with the trapezoid's area the 3DOF, 6DOF and nonlinear engines trim the default glider at -4.92°, "
-    "-4.92° and -4.84° of tail (the human-powered aircraft at -1.46°, -1.46° and -1.38°), but the nonlinear "
-    "engine's glider with the pilot held 6° forward then dives into the water 11 s after leaving a 60 m deck";
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
     "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
-    "launched at the trim airspeed the two agree within 5 % (3DOF -1.6 %, 6DOF -1.7 %, nonlinear +4.6 %)";
+    "launched at the trim airspeed the two agree within 7 % (3DOF -0.8 %, 6DOF -1.0 %, nonlinear +6.7 %)";
 
 struct Aircraft {
     std::string name;
@@ -162,9 +157,9 @@ void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {
 // The nonlinear engine on the glider against the flight data's polar.
 const char* const NONLINEAR_SPAN_EFFICIENCY =
     "the nonlinear engine's lifting line gives the built planform's span efficiency, 0.97 on the glider against "
-    "the flight data's 0.90 (0.0011 less induced drag at its wing lift coefficient of 0.81, about 3 points), and "
-    "its tail lifts (lift coefficient 0.22 on 2.1 m², which unloads the wing as in the 3DOF, 2.8 % beyond the "
-    "flight data's glide ratio): 6.1 % beyond it in the steady glide, 10.1 % beyond the energy-height glide";
+    "the flight data's 0.90 (0.0011 less induced drag at its wing lift coefficient of 0.82, about 3 points), and "
+    "its tail lifts (lift coefficient 0.27 on 1.8 m², which unloads the wing as in the 3DOF, 2.8 % beyond the "
+    "flight data's glide ratio): 6.1 % beyond it in the steady glide";
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
@@ -177,7 +172,6 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "the element engine's own glide ratio, 6 % under the flight data's (its section tables), and a deeper "
          "launch dive"},
         {"nonlinear6dof", "glider", "glide ratio", NONLINEAR_SPAN_EFFICIENCY},
-        {"nonlinear6dof", "glider", "energy-height", NONLINEAR_SPAN_EFFICIENCY},
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
@@ -185,7 +179,7 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},
         {"game6dof", "prop", "point mass",
-         "the element engine's section tables (glide ratio 28.2 against 36.4) on a powered flight whose sink is the "
+         "the element engine's section tables (glide ratio 28.1 against 36.4) on a powered flight whose sink is the "
          "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies 2.4 % "
          "beyond it"},
     };
@@ -460,8 +454,7 @@ TEST(FlightEngineCases, HorizontalTailAreaIsTheBuiltTails) {
             }
             const hv::Case c{"flight", e.method, a.name + ", horizontal tail"};
             VALIDATE_RELATIVE(c, "horizontal tail area [m²]", area,
-                              hv::ref(built, "planform of the built tail: its stations' chords over its span"), 0.01,
-                              TAIL_AREA_SPAN_TIMES_ROOT);
+                              hv::ref(built, "planform of the built tail: its stations' chords over its span"), 0.01);
         }
     }
 }
@@ -481,12 +474,14 @@ double weight_shift_pitch_moment(const FlightModel& m) {
 // way: it glides nose down and fast, at a lift coefficient well under its
 // trim one, and the lift still carries the weight, so the moment of the
 // pilot's swing is his weight on his arm whatever the speed. Averaged over
-// 10 to 40 s of flight, past the launch, over the phugoid. The shift moves
-// the trim to a higher speed, and the phugoid that takes the glider there
-// from the take-off's 7.6 m/s sinks it by tens of metres: from the highest
-// deck the scene has (40 m) the 3DOF, 6DOF and nonlinear engines meet the
-// water before 40 s. The glider is set 100 m above the water as it leaves the
-// deck, and it must still fly at 40 s.
+// 10 to 40 s of flight, past the launch, over the phugoid. The shift, a
+// tenth of the chord, is more than the nonlinear engine's static margin
+// (0.08 of the chord): its trim moves from 11.9 m/s to 17.6 m/s (the 6DOF's
+// to 15.5 m/s), and the phugoid that takes it there from the take-off's
+// 7.6 m/s sinks it by more than 41 m at its first trough and by 65 m in the
+// 40 s. From the highest deck the scene has (40 m) it meets the water: the
+// glider is set 100 m above the water as it leaves the deck, and it must still
+// fly at 40 s.
 TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
     constexpr double HELD_DEG = -6.0;
     constexpr double START_HEIGHT_M = 100.0;
