@@ -15,9 +15,10 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> wing_points(const AircraftSpec& spec
         const Eigen::Vector3d leading = hang_sail_leading_edge(spec, s, chord);
         return {leading, leading + Eigen::Vector3d(0.0, 0.0, chord)};
     }
-    const double z0 = spec.wing_z_m + std::abs(d) * std::tan(radians(spec.sweep_deg)) - 0.25 * chord;
-    const double y = spec.fuselage_radius_m * 0.55;
-    return {Eigen::Vector3d(d, y, z0), Eigen::Vector3d(d, y, z0 + chord)};
+    const Eigen::Vector3d root = wing_origin(spec);
+    const double x = root.x() + d;
+    const double z0 = root.z() + std::abs(d) * std::tan(radians(spec.sweep_deg)) - 0.25 * chord;
+    return {Eigen::Vector3d(x, root.y(), z0), Eigen::Vector3d(x, root.y(), z0 + chord)};
 }
 
 Eigen::Vector3d wing_front(const AircraftSpec& spec, double s) {
@@ -25,7 +26,7 @@ Eigen::Vector3d wing_front(const AircraftSpec& spec, double s) {
     const double d = half * s;
     const double rise =
         dihedral_rise(std::abs(d), half, spec.dihedral_deg, spec.dihedral_outer_deg, spec.dihedral_break);
-    return Eigen::Vector3d(d, spec.fuselage_radius_m * 0.55 + rise, spec.wing_z_m);
+    return wing_origin(spec) + Eigen::Vector3d(d, rise, 0.0);
 }
 
 }  // namespace halvane::aircraft

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/dimension_points.h"
 
@@ -18,6 +19,7 @@ AircraftSpec conventional() {
     spec.planform_json.clear();
     spec.root_chord_m = 0.9;
     spec.tip_chord_m = 0.55;
+    spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}});
     return spec;
 }
 
@@ -71,6 +73,29 @@ TEST(DimensionPoints, FrontPointRisesWithBothDihedralStages) {
     EXPECT_EXACT(tip.z(), -0.3);
     EXPECT_EXACT(wing_front(spec, -1.0).y(), tip.y());
     EXPECT_NEAR(wing_front(spec, 0.0).y(), 0.22, 1e-12);
+}
+
+// A wing raised on its seat by wing_y_offset_m on a spine shifted by
+// (0.03, 0.1) m: the loft's root sits at x 0.03 m, y 0.55 R + 0.1 + 0.12 =
+// 0.44 m, and the plan and front points hang on it.
+TEST(DimensionPoints, PointsFollowTheLoftsRoot) {
+    AircraftSpec spec = conventional();
+    spec.wing_y_offset_m = 0.12;
+    spec.set_fuselage_spine_stations({{0.0, 0.03, 0.1}, {1.0, 0.03, 0.1}});
+    spec.dihedral_deg = 3.0;
+    spec.dihedral_outer_deg = 3.0;
+    const double rise = 6.7 * std::tan(3.0 * M_PI / 180.0);
+    const Eigen::Vector3d root = wing_front(spec, 0.0);
+    EXPECT_NEAR(root.x(), 0.03, 1e-12);
+    EXPECT_NEAR(root.y(), 0.44, 1e-12);
+    EXPECT_NEAR(wing_front(spec, 1.0).y(), 0.44 + rise, 1e-12);
+    EXPECT_NEAR(wing_front(spec, -1.0).x(), 0.03 - 6.7, 1e-12);
+    const auto [leading, trailing] = wing_points(spec, 1.0);
+    EXPECT_NEAR(leading.x(), 6.73, 1e-12);
+    EXPECT_NEAR(leading.y(), 0.44, 1e-12);
+    EXPECT_NEAR(trailing.y(), 0.44, 1e-12);
+    EXPECT_NEAR(wing_points(spec, 0.0).first.y(), 0.44, 1e-12);
+    EXPECT_NEAR((root - wing_station_point(spec, 0.0).point).norm(), 0.0, 1e-12);
 }
 
 }  // namespace

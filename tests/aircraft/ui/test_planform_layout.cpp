@@ -195,6 +195,7 @@ aircraft::AircraftSpec flat_front_airframe() {
     spec.dihedral_break = 0.5;
     spec.fin_height_m = 1.0;
     spec.tail_span_m = 3.0;
+    spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}});
     return spec;
 }
 
