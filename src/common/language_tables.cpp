@@ -711,6 +711,7 @@ constexpr TranslationEntry EXACT[] = {
     {"Zephrim3DOF（Duvedで解く機械系の運動力学）\n縦3自由度剛体・主翼/尾翼空力・下降流遅れ・手動尾翼操作・4次Runge-Kutta積分", "Zephrim3DOF (Mechanical Dynamics Solved in Duved)\nLongitudinal 3DOF rigid body / wing-tail aerodynamics / downwash lag / manual tail control / fourth-order Runge-Kutta integration"},
     {"尾翼角", "Tail Angle"},
     {"手動", "Manual"},
+    {"固定", "Fixed"},
     {"計算機体", "Calculated Aircraft"},
     {"Larrabeeで計算", "Calculate by Larrabee"},
     {"渦法で計算", "Calculate by the Vortex Method"},

@@ -237,15 +237,22 @@ std::string flight_stat_text(const FlightModel& m, const aircraft::AircraftSpec&
         lines.push_back("横滑り " + num(last.number_or("beta_deg", 0.0), 1, 6) + " °");
     }
     if (zephrim_kind || nonlinear || ziri || game) {
+        // Under weight shift a built horizontal tail stays, fixed at its trim
+        // setting (ZIRI6: the elevator at zero), for the pitch stability it
+        // gives; only an airframe without one flies with the tail off.
+        const bool tail_built = airframe.tail_span_m > 0.0 && airframe.tail_chord_m > 0.0;
         if (ziri) {
             const ZIRI6DOFState& e = *m.ziri6dof;
             lines.push_back(m.weight_shift_enabled
-                                ? "水平尾翼 OFF / 垂直尾翼・方向舵 " + num(e.rudder_deg(), 1, 6, true) + " °"
+                                ? std::string(tail_built ? "水平尾翼 固定" : "水平尾翼 OFF") + " / 垂直尾翼・方向舵 " +
+                                      num(e.rudder_deg(), 1, 6, true) + " °"
                                 : "昇降舵 " + num(e.elevator_deg(), 1, 6, true) + " °  方向舵 " +
                                       num(e.rudder_deg(), 1, 6, true) + " °");
+        } else if (m.weight_shift_enabled) {
+            lines.push_back(tail_built ? "尾翼角 " + num(m.tail_angle_deg, 1, 6) + " ° (固定) / 垂直尾翼・方向舵 ON"
+                                       : std::string("水平尾翼 OFF / 垂直尾翼・方向舵 ON"));
         } else {
-            lines.push_back(m.weight_shift_enabled ? std::string("水平尾翼 OFF / 垂直尾翼・方向舵 ON")
-                                                   : "尾翼角 " + num(m.tail_angle_deg, 1, 6) + " ° (手動)");
+            lines.push_back("尾翼角 " + num(m.tail_angle_deg, 1, 6) + " ° (手動)");
         }
     }
     if (nonlinear) {

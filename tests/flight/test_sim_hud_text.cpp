@@ -129,6 +129,19 @@ TEST_F(SimHudTextTest, StatisticsLinesByEngineAndKind) {
     EXPECT_TRUE(stat[7].ends_with(" ° (手動)"));
 }
 
+// Under weight shift the tail line says what the engine flies: a built
+// horizontal tail fixed at its trim setting, or none on a hang glider.
+TEST_F(SimHudTextTest, WeightShiftTailLineNamesTheFixedTail) {
+    model.engine_kind = FlightModel::ENGINE_ZEPHRIM;
+    model.weight_shift_enabled = true;
+    model.tail_angle_deg = -4.92;
+    expect_both_languages(lines_of(flight_stat_text(model, airframe, "glider"))[7], "尾翼角   -4.9 ° (固定) / 垂直尾翼・方向舵 ON",
+                          "Tail Angle -4.9 ° (Fixed) / Vertical Tail / Rudder ON");
+    const aircraft::AircraftSpec hang_glider = aircraft::hang_glider_airframe();
+    expect_both_languages(lines_of(flight_stat_text(model, hang_glider, "glider"))[7], "水平尾翼 OFF / 垂直尾翼・方向舵 ON",
+                          "Horizontal Tail OFF / Vertical Tail / Rudder ON");
+}
+
 TEST_F(SimHudTextTest, WalkingTexts) {
     WalkModel walk(cfg);
     walk.y = 1.234;
