@@ -297,7 +297,7 @@ TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
 }
 
 // The half-step check of a design's glide. The step-sensitive design, drawn
-// from the window's ranges, glides about 6 % too far at 0.5 s; the sane ones
+// from the window's ranges, glides about 7 % too far at 0.5 s; the sane ones
 // are the example design at the default step and a design drawn from the
 // same ranges at the window's coarse steps. Each distance is held against
 // the same glide at a step of 0.005 s, flown here.
@@ -317,7 +317,7 @@ protected:
     }
 
     const PolarLibrary library = library_of({1, 2, 4, 5, 7, 12, 30});
-    const Genome sensitive{{5, 1, 1, 12}, {1.193, 0.792, 0.536, 0.377, 0.35}, 4.06, 7.3, 2.08, 1.05, 0.755};
+    const Genome sensitive{{5, 1, 1, 12}, {1.193, 0.792, 0.536, 0.377, 0.35}, 4.06, 5.26, 2.08, 1.05, 0.755};
 };
 
 TEST_F(AutocalcStepCheck, AContradictedDistanceIsNotedAndRankedByTheSmaller) {
