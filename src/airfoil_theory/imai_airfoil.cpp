@@ -81,9 +81,18 @@ Samples ImaiAirfoil::_sample_y(const Samples& x_theta, double split_delta) const
     if (x_theta.size() != N) throw InvalidValue("x_theta は格子の角度ごとに一つの値でなければならない");
     const Samples yu = _y_upper(x_theta);
     const Samples yl = _y_lower(x_theta);
+    // Grid angle k stands for the cell theta_k +- h/2; the one cell the
+    // split cuts takes both surfaces in the shares of it that lie on either
+    // side. A rounded nose parts its surfaces there like the root of x, so a
+    // hard switch at a grid angle would move the samples by a jump whenever
+    // the split crosses one.
     const double split = kPi + split_delta;
+    const double h = 2.0 * kPi / N;
     Samples y(N);
-    for (Eigen::Index k = 0; k < N; ++k) y[k] = _theta[k] <= split ? yu[k] : yl[k];
+    for (Eigen::Index k = 0; k < N; ++k) {
+        const double upper_share = std::clamp((split - (_theta[k] - 0.5 * h)) / h, 0.0, 1.0);
+        y[k] = upper_share * yu[k] + (1.0 - upper_share) * yl[k];
+    }
     return y;
 }
 
@@ -234,6 +243,33 @@ ImaiAirfoil::Step ImaiAirfoil::_step(double delta_prev) const {
     double sin_delta = std::fabs(denom) > 1e-14 ? rhs / denom : 0.0;
     sin_delta = std::clamp(sin_delta, -1.0, 1.0);
     s.delta_new = std::asin(sin_delta);
+    // The harmonics of (2.13) taken at delta_prev feed delta back so strongly
+    // on a blunt nose (a long series) that the approximations swing between
+    // two angles about the answer. (2.13) is therefore solved for delta with
+    // its harmonics at delta itself, by Newton from delta_prev; the value
+    // above stays when that does not settle within a radian.
+    if (std::fabs(denom) > 1e-14) {
+        const double bm = s.B_m1 - B1;
+        double d = delta_prev;
+        for (int i = 0; i < 30; ++i) {
+            double sum = 0.0, dsum = 0.0;
+            for (int n = 2; n <= M; ++n) {
+                const double sign = n % 2 == 0 ? 1.0 : -1.0;
+                const double c = std::cos(n * d), sn = std::sin(n * d);
+                sum += sign * n * (s.A[n] * sn - s.B[n] * c);
+                dsum += sign * n * n * (s.A[n] * c + s.B[n] * sn);
+            }
+            const double residual = std::sin(d) - (-bm * std::cos(d) + sum) / denom;
+            const double slope = std::cos(d) - (bm * std::sin(d) + dsum) / denom;
+            if (!(std::fabs(slope) > 1e-12)) break;
+            const double step = std::clamp(residual / slope, -0.05, 0.05);
+            d -= step;
+            if (std::fabs(step) < 1e-13) {
+                if (std::fabs(d) < 1.0) s.delta_new = d;
+                break;
+            }
+        }
+    }
 
     // (2.10) and (2.12) together at the new delta.
     double s2 = 0.0, sumA = 0.0;

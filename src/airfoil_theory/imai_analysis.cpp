@@ -58,11 +58,25 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     auto [upper, lower] = ta::normalised_surfaces(coordinates, FINITE_ROWS);
     // An open trailing edge would make y(theta) jump at theta = 0.
     const double gap = ta::close_trailing_edge(upper, lower);
+    // The mapping reads each surface by straight lines in x: through the few
+    // points of an old section table (0.0125 of the chord apart round the
+    // nose) that is a polygon whose lift missed XFOIL's on the same points
+    // by 0.005 in the median and by more than 0.015 on one file in ten. The
+    // surfaces are read through the contour resampled densely instead, by
+    // the one cubic over the points' chord length that the Theodorsen
+    // analysis maps, its ends parabolic.
+    const auto [upper_map, lower_map] = [&] {
+        const auto [x, y] = ta::smooth_contour(upper, lower, CONTOUR_STATIONS, SplineEnds::parabolic);
+        Eigen::MatrixX2d loop(x.size(), 2);
+        loop.col(0) = x.matrix();
+        loop.col(1) = y.matrix();
+        return ta::normalised_surfaces(loop, FINITE_ROWS);
+    }();
     const char* const mapping_text = "今井法の逐次写像を計算しています…";
     if (progress) progress(0, cfg.iter_limit + 2, mapping_text);
 
-    imai::ImaiAirfoil airfoil(upper.col(0).array(), upper.col(1).array(), lower.col(0).array(),
-                              lower.col(1).array(), cfg.n_panel, cfg.n_harmonics);
+    imai::ImaiAirfoil airfoil(upper_map.col(0).array(), upper_map.col(1).array(), lower_map.col(0).array(),
+                              lower_map.col(1).array(), cfg.n_panel, cfg.n_harmonics);
     TheoryResult result;
     bool cut_short = false;
     try {

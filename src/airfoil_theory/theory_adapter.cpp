@@ -350,7 +350,7 @@ int withhold_points_off_the_panel_lift(std::vector<TheoryPoint>& points, const E
     for (const TheoryPoint& p : points)
         if (p.converged) requests.push_back(p.request);
     if (requests.empty()) return 0;
-    const auto [px, py] = smooth_contour(upper, lower, PANEL_CHECK_STATIONS);
+    const auto [px, py] = smooth_contour(upper, lower, PANEL_CHECK_STATIONS, SplineEnds::parabolic);
     const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, requests);
     int withheld = 0;
     size_t k = 0;

@@ -129,7 +129,10 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
                                                          int stations, SplineEnds ends = SplineEnds::natural);
 
 // A mapping method's lift is held against the panel solution of the smooth
-// contour of its surface tables on PANEL_CHECK_STATIONS stations a surface;
+// contour of its surface tables on PANEL_CHECK_STATIONS stations a surface,
+// the spline's ends parabolic (natural ends straighten the last interval of a
+// sparse trailing edge: on M9's 33 points the check then withheld a lift
+// within 0.6 % of XFOIL's at 0°);
 // the point is shown when the two lie within PANEL_CHECK_CL of the panel
 // lift (of 0.1 when that is smaller). The reference must be finer than the
 // check: at 120 stations a surface the panel lift of NACA 2412 still moves by

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/imai_analysis.h"
 #include "airfoil_theory/cancel_during_mapping.h"
 #include "airfoil_theory/theory_engines.h"
@@ -265,8 +266,9 @@ TEST(ImaiAnalysis, MappingsThatMissTheirToleranceAreMarked) {
     EXPECT_EQ(routine.result.log.substr(routine.result.log.rfind('\n') + 1),
               "警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
 
-    // Plain successive substitution runs away on a cambered section.
-    const ImaiRun wild = run("x", c, {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"relax", 1.0}});
+    // Plain successive substitution runs away on a strongly cambered section.
+    const ImaiRun wild = run("x", halvane::testing::naca4_coordinates("6412", true),
+                             {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"relax", 1.0}});
     const TheoryPoint& w = wild.result.points.at(0);
     EXPECT_GT(w.extra->at("shape_error").get<double>(), 0.01);
     EXPECT_FALSE(w.converged);
@@ -312,6 +314,35 @@ TEST(ImaiAnalysis, MappingsStoppedShortOfTheirEndConditionsGiveNoPoints) {
             if (!p.converged) continue;
             const double exact = j.cl(p.request * kPi / 180);
             EXPECT_NEAR(value(p, "CL"), exact, 0.01 * exact) << "α = " << p.request;
+        }
+    }
+}
+
+// Old section tables of 33 points: within 1 % of XFOIL's inviscid lift on
+// the same points (Debian's xfoil 6.99 by hand: LOAD of the points with the
+// trailing edge closed as the adapter closes it, PPAR N 300, OPER, PACC,
+// ALFA 0 and 4). Read by straight lines in x, GOE 164 came out 2.6 % low;
+// Dayton-Wright 6, a blunt nose, kept swinging between two leading-edge
+// angles once the mapping read the smooth contour.
+TEST(ImaiAnalysis, SparseFilesAgainstXfoil) {
+    const struct {
+        const char* file;
+        double cl[2];
+    } files[] = {
+        {"goe164.dat", {0.8362, 1.3040}},
+        {"daytonwright6.dat", {0.7049, 1.1924}},
+    };
+    for (const auto& f : files) {
+        HALVANE_NEED_AIRFOIL_DATA(f.file);
+        SCOPED_TRACE(f.file);
+        const Eigen::MatrixX2d points =
+            database::parse_dat(halvane::testing::airfoil_data_dir() / f.file, false).coordinates;
+        const ImaiRun r = run(f.file, points, kZeroFour);
+        ASSERT_EQ(r.result.points.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const TheoryPoint& p = r.result.points[i];
+            EXPECT_TRUE(p.converged) << p.request;
+            EXPECT_NEAR(value(p, "CL"), f.cl[i], 0.01 * f.cl[i]) << p.request;
         }
     }
 }

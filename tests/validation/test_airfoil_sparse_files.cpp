@@ -20,33 +20,45 @@
 
 namespace hv = halvane::validation;
 
-// The conformal map, read as the catalogue reads the files without repair
-// (the file's own points): within 1 % of XFOIL at α = 0, 4 and 8°.
-TEST(AirfoilSparseFiles, TheodorsenAgainstXfoil) {
-    const char* const source = "XFOIL 6.99 inviscid on the file's own points, PANE with 300 nodes";
-    const struct {
-        const char* file;
-        int points;
-        double cl[3];
-    } files[] = {
-        {"e58.dat", 35, {1.0433, 1.4988, 1.9470}},
-        {"m9.dat", 33, {0.4749, 0.9480, 1.4165}},
-        {"naca663418.dat", 51, {0.4134, 0.9105, 1.4032}},
-    };
-    for (const auto& f : files) {
+namespace {
+
+const char* const kSource = "XFOIL 6.99 inviscid on the file's own points, PANE with 300 nodes";
+
+const struct SparseFile {
+    const char* file;
+    int points;
+    double cl[3];
+} kFiles[] = {
+    {"e58.dat", 35, {1.0433, 1.4988, 1.9470}},
+    {"m9.dat", 33, {0.4749, 0.9480, 1.4165}},
+    {"naca663418.dat", 51, {0.4134, 0.9105, 1.4032}},
+};
+
+// The catalogue engine `key` on every file, read as the catalogue reads the
+// files without repair (the file's own points): within 1 % of XFOIL at
+// α = 0, 4 and 8°.
+void check_against_xfoil(const char* key, const std::string& method) {
+    for (const SparseFile& f : kFiles) {
         HALVANE_NEED_AIRFOIL_DATA(f.file);
         const auto path = halvane::testing::airfoil_data_dir() / f.file;
         const Eigen::MatrixX2d points = halvane::database::parse_dat(path, false).coordinates;
         ASSERT_EQ(points.rows(), f.points) << f.file;
-        const halvane::TheoryRun run = halvane::theory_engines::engine("theodorsen")->run_airfoil(
+        const halvane::TheoryRun run = halvane::theory_engines::engine(key)->run_airfoil(
             f.file, points, {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}});
         ASSERT_EQ(run.result.points.size(), 3u) << f.file;
-        const hv::Case v{"airfoil", "Theodorsen–Garrick conformal map",
-                         std::string(f.file) + ", " + std::to_string(f.points) + " points as filed"};
+        const hv::Case v{"airfoil", method, std::string(f.file) + ", " + std::to_string(f.points) + " points as filed"};
         for (size_t i = 0; i < 3; ++i) {
             const halvane::TheoryPoint& p = run.result.points[i];
             VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(p.request, 3) + "°",
-                              p.converged ? p.values.at("CL").value() : NAN, hv::ref(f.cl[i], source), 0.01);
+                              p.converged ? p.values.at("CL").value() : NAN, hv::ref(f.cl[i], kSource), 0.01);
         }
     }
 }
+
+}  // namespace
+
+TEST(AirfoilSparseFiles, TheodorsenAgainstXfoil) {
+    check_against_xfoil("theodorsen", "Theodorsen–Garrick conformal map");
+}
+
+TEST(AirfoilSparseFiles, ImaiAgainstXfoil) { check_against_xfoil("imai", "Imai successive mapping"); }
