@@ -65,13 +65,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     // surfaces are read through the contour resampled densely instead, by
     // the one cubic over the points' chord length that the Theodorsen
     // analysis maps, its ends parabolic.
-    const auto [upper_map, lower_map] = [&] {
-        const auto [x, y] = ta::smooth_contour(upper, lower, CONTOUR_STATIONS, SplineEnds::parabolic);
-        Eigen::MatrixX2d loop(x.size(), 2);
-        loop.col(0) = x.matrix();
-        loop.col(1) = y.matrix();
-        return ta::normalised_surfaces(loop, FINITE_ROWS);
-    }();
+    const auto [upper_map, lower_map] = ta::normalised_surfaces(ta::mapping_contour(upper, lower), FINITE_ROWS);
     const char* const mapping_text = "今井法の逐次写像を計算しています…";
     if (progress) progress(0, cfg.iter_limit + 2, mapping_text);
 

@@ -76,8 +76,6 @@ inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{5, "有効な翼型�
 // (2.12) and (2.13)) with which a mapping that missed its tolerance still
 // gives its points.
 inline constexpr double END_CONDITION_LIMIT = 1e-3;
-// Stations a surface of the smooth contour the mapping reads.
-inline constexpr int CONTOUR_STATIONS = 240;
 
 struct ImaiRun {
     ImaiConfig config;

@@ -32,9 +32,6 @@ const char* const INVALID_MAPPING_NOTE =
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// Points of each surface (the nose counted on both) of the resampled contour
-// the map is drawn through.
-constexpr int CONTOUR_POINTS = 241;
 // The points of the circle the map takes: fewer than the smallest lose the
 // shape of the section, more than the largest only cost memory and time.
 constexpr int MIN_RESOLUTION = 64;
@@ -233,10 +230,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     // straighten the last interval of a sparse trailing edge instead.
     {
         const auto [upper, lower] = theory_adapter::normalised_surfaces(loop, {5, "翼型座標が不足しています"});
-        const auto [x, y] = theory_adapter::smooth_contour(upper, lower, CONTOUR_POINTS - 1, SplineEnds::parabolic);
-        loop.resize(x.size(), 2);
-        loop.col(0) = x.matrix();
-        loop.col(1) = y.matrix();
+        loop = theory_adapter::mapping_contour(upper, lower);
     }
 
     // The roots of eq. (5) are first taken outside |z'| = a, with the axis

@@ -340,6 +340,14 @@ std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d&
     return {sampled.col(0).array(), sampled.col(1).array()};
 }
 
+Eigen::MatrixX2d mapping_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower) {
+    const auto [x, y] = smooth_contour(upper, lower, MAPPING_CONTOUR_STATIONS, SplineEnds::parabolic);
+    Eigen::MatrixX2d loop(x.size(), 2);
+    loop.col(0) = x.matrix();
+    loop.col(1) = y.matrix();
+    return loop;
+}
+
 bool lift_agrees_with_panels(double cl, double panel_cl, double tolerance, double floor) {
     return std::abs(cl - panel_cl) <= tolerance * std::max(std::abs(panel_cl), floor);
 }

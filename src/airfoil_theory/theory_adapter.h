@@ -128,6 +128,16 @@ std::string trailing_edge_note(double gap);
 std::pair<Eigen::ArrayXd, Eigen::ArrayXd> smooth_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower,
                                                          int stations, SplineEnds ends = SplineEnds::natural);
 
+// Stations a surface of the contour the conformal mappings are drawn through.
+inline constexpr int MAPPING_CONTOUR_STATIONS = 240;
+// That contour as a loop (x, y rows, round the nose from the upper trailing
+// edge): the smooth contour at MAPPING_CONTOUR_STATIONS with parabolic ends,
+// as XFOIL splines a contour. Through the few points of a sparse file a
+// cubic of x on each surface, or straight lines, would corner the nose and
+// flatten each surface where it turns; natural ends would straighten the
+// last interval of a sparse trailing edge.
+Eigen::MatrixX2d mapping_contour(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
+
 // A mapping method's lift is held against the panel solution of the smooth
 // contour of its surface tables on PANEL_CHECK_STATIONS stations a surface,
 // the spline's ends parabolic (natural ends straighten the last interval of a
