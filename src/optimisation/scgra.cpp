@@ -761,8 +761,10 @@ double Scgra::restore(int max_steps, int max_trials, double target) {
     // rounding of P.
     bool on_grid = false;
     double mu = 0.0;
+    int used = 0;  // steps taken
     for (int step = 0; step < max_steps; ++step) {
         if (P <= e_target) break;
+        used = step + 1;
         check_stop();
         const double P_old = P;
         if (on_grid) {
@@ -787,8 +789,48 @@ double Scgra::restore(int max_steps, int max_trials, double target) {
         }
         update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
     }
-    restore_stalled = P > e1_rest;
+    // The end node. P weighs its state defect by its quadrature share only, so a point can meet ψ
+    // by a jump of the state there, the path flown ending elsewhere: on a fast glider a path
+    // flown that ends 2e-4 slower than its last node, the kinetic energy worth 1.7 % of range
+    // past h·(L/D)max, costs 7e-10 of P. Removing the jump takes a correction of the whole path
+    // (of norm 0.4 against residuals of 3e-5 there), a step the damped ones do not take.
+    // Gauss–Newton steps, the least correction that zeroes the linearised residuals, halved until
+    // P with the end defect counted pointwise falls, take it, within the same step budget, and
+    // are followed while they halve it.
+    if (double E = _end_error(x, u, pi); P <= e1_rest && E > e_target) {
+        for (int step = used; step < max_steps; ++step) {
+            check_stop();
+            Correction c;
+            try {
+                c = restoration_step(0.0);
+            } catch (const InvalidValue&) {
+                break;  // a point whose constraints cannot be linearised has no step
+            }
+            double alpha = 1.0;
+            double E_new = _end_error(x + c.A, u + c.B, pi + c.C);
+            for (int halving = 0; !(E_new < E) && halving < max_trials; ++halving) {
+                alpha *= 0.5;
+                E_new = _end_error(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
+            }
+            if (!(E_new < E)) break;
+            x += alpha * c.A;
+            u += alpha * c.B;
+            pi += alpha * c.C;
+            const bool slow = E_new > 0.5 * E;
+            E = E_new;
+            if (slow && E <= e_target) break;
+        }
+        P = con_err();
+    }
+    restore_stalled = _end_error(x, u, pi) > e1_rest;
     return P;
+}
+
+double Scgra::_end_error(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    const double P = con_err(x_, u_, pi_);
+    if (!(P < BIG)) return BIG;
+    const double jump = state_defect(x_, u_, pi_).col(N).squaredNorm();
+    return std::isfinite(jump) ? P + jump : BIG;
 }
 
 namespace {
@@ -940,8 +982,9 @@ bool Scgra::solve() {
                                        std::to_string(N) + " は経路の変化に対して粗すぎます");
     else if (!(Q < BIG) && Q != HUGE_VAL)
         convergence.mark_diverged("最適性誤差 Q が有限値ではありません" + refine);
-    else if (P > e1)
-        convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
+    else if (const double P_end = std::max(P, _end_error(x, u, pi)); P_end > e1)
+        // The last node's state defect counts pointwise: a path flown that misses ψ is not converged.
+        convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P_end, 1, 'e') + ")");
     else if (!(Q <= e2))
         convergence.mark_not_converged("最適性誤差 Q = " + format_real(Q, 1, 'e') + " が許容値 " + format_real(e2, 0, 'e') +
                                        " を超えています" +

@@ -273,9 +273,11 @@ public:
     // Restoration steps until P ≤ e1_rest: the boundary-value correction with halving while it
     // reduces P by 1 % or more, then damped steps consistent with the grid's P (Levenberg–
     // Marquardt on its residuals); at most max_steps steps and max_trials halvings or dampings
-    // per step. Returns the P it leaves; restore_stalled when that is above e1_rest. A smaller
-    // target (a cycle's restoration, see solve) is followed below e1_rest while the steps still
-    // halve P.
+    // per step. Then Gauss–Newton steps with halving remove the last node's state defect, which
+    // P weighs by its quadrature share only, within the same max_steps. Returns the P it leaves;
+    // restore_stalled when that, with the last node's defect counted pointwise, is above e1_rest.
+    // A smaller target (a cycle's restoration, see solve) is followed below e1_rest while the
+    // steps still halve P.
     double restore(int max_steps = 200, int max_trials = 30, double target = HUGE_VAL);
     // The target of the restoration that follows a gradient step whose augmented function fell
     // by `fall`: P with √P·Λ ≤ fall/100, Λ the norm of the gradient phase's multipliers (the
@@ -358,6 +360,9 @@ private:
     // The gradient-phase norm of (B, C) and the inner product of two such pairs.
     double _grad_norm(const Mat& B, const Vec& C) const;
     double _grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const;
+    // P with the last node's state defect counted once more, pointwise: the error of a point
+    // whose path flown ends where ψ holds, not only its node.
+    double _end_error(const Mat& x, const Mat& u, const Vec& pi) const;
     void log_line(const std::string& line) const;
     void check_stop() const;
 };

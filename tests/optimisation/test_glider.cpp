@@ -472,7 +472,8 @@ TEST(GliderGradient, StepGoesPastTheUnitStepWhileJFalls) {
 // A C_L 0.466 start of a 212 kg wing dives to 1.6 times the trim speed: its restoration stalls at
 // P = 4e-2 against the path-angle bound. No gradient step keeps P under Past from there, and the
 // run counted its whole iteration limit of cycles that halved their steps to nothing; it stops at
-// once, the constraints named as the reason, in both languages.
+// once, the constraints named as the reason, in both languages (P with the last node's state
+// defect counted pointwise, 4.2e-2).
 TEST(GliderRestoration, StalledStartStopsBeforeTheCycles) {
     const auto gl = modelled_glider(22.16, 1.095, 122.8, 89.3, 0.466, 40, 10);
     EXPECT_FALSE(gl->solve());
@@ -481,7 +482,7 @@ TEST(GliderRestoration, StalledStartStopsBeforeTheCycles) {
     EXPECT_EQ(gl->iter_cnt, 0);
     EXPECT_EQ(gl->history.size(), 1u);
     const std::string why = halvane::english_form(gl->convergence.message());
-    EXPECT_NE(why.find("the constraints could not be restored (P = 4.0e-02)"), std::string::npos) << why;
+    EXPECT_NE(why.find("the constraints could not be restored (P = 4.2e-02)"), std::string::npos) << why;
     EXPECT_FALSE(halvane::contains_japanese(why)) << why;
 }
 
@@ -553,5 +554,22 @@ TEST(GliderGradient, UnsolvableGridAdviceStaysWithinTheWindowsGrid) {
                       std::string::npos)
                 << why;
         }
+    }
+}
+
+// Fast heavy wings from a phugoid start: the path of the optimum is the steady best glide, and
+// with speed and path angle back at their start values no glide beats h·(L/D)max. The runs met
+// ψ by a jump of the speed at the last node, the path flown ending 2e-4 slower, whose kinetic
+// energy (V²/2g some 37 times h0 at 86 m/s) they reported as 1.7 % more range, converged.
+TEST(GliderRestoration, FastGlidesEndWhereTheirPathFlownEnds) {
+    struct Row {
+        double span, chord, m_pilot, m_airframe, cl;
+        int N;
+    };
+    for (const Row& r : {Row{4.0, 0.2, 120.4, 288.9, 1.15, 24}, Row{6.0, 0.3, 100.0, 150.0, 0.9, 36}}) {
+        const auto gl = modelled_glider(r.span, r.chord, r.m_pilot, r.m_airframe, r.cl, r.N, 80);
+        EXPECT_TRUE(gl->solve()) << r.m_pilot + r.m_airframe << " kg: " << gl->convergence.message();
+        const double bound = gl->h0 / (2.0 * std::sqrt(gl->CD0 / (M_PI * gl->AR * gl->oswald)));
+        EXPECT_NEAR(gl->physical().range, bound, 1e-4 * bound) << r.m_pilot + r.m_airframe << " kg";
     }
 }
