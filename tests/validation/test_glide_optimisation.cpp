@@ -88,26 +88,44 @@ TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
     }
 }
 
-// A small wing of aspect ratio 26 carrying 409 kg (10 kN/m²) from its C_L 1.15 phugoid, on 36
-// intervals and within the window's 80 cycles: the optimum is the steady best glide,
-// h·(L/D)max. With the gradient step cut to the unit step the run stopped as converged 3 %
-// short of it.
-TEST(GlideValidation, GradientRestorationFromAHeavyWingPhugoid) {
-    scgra::Glider gl(scgra::GliderSpec{.m_pilot = 120.4, .m_airframe = 288.9, .span = 3.24, .chord = 0.124, .CD0 = 0.022,
-                                       .oswald = 0.9, .CLmax = 1.45, .N = 36},
+namespace {
+
+// A 409 kg glider of the modelled polar from a constant-C_L phugoid, within the window's 80
+// cycles: the optimum is the steady best glide, h·(L/D)max.
+void validate_heavy_wing_phugoid(double span, double chord, int N, double cl, const std::string& description) {
+    scgra::Glider gl(scgra::GliderSpec{.m_pilot = 120.4, .m_airframe = 288.9, .span = span, .chord = chord, .CD0 = 0.022,
+                                       .oswald = 0.9, .CLmax = 1.45, .N = N},
                      scgra::GliderSettings{.max_iter = 80, .verbose = false});
-    const scgra::GliderGuess g = gl.initial_guess(1.151);
+    const scgra::GliderGuess g = gl.initial_guess(cl);
     gl.set_initial_guess(g.x, g.u, g.pi);
     const bool converged = gl.solve();
     EXPECT_TRUE(converged) << gl.convergence.message();
-    const Case c{"glide", "SCGRA (gradient restoration)",
-                 "small heavily loaded wing (AR 26, 10 kN/m²), phugoid start at C_L 1.15, N = 36, 80 cycles"};
+    const Case c{"glide", "SCGRA (gradient restoration)", description};
     const auto bound = ref(gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0),
                            "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)");
     if (converged)
         VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 1e-4);
     else
         validation::record_withheld(c, "range [m]", bound, gl.convergence.message());
+}
+
+}  // namespace
+
+// A small wing of aspect ratio 26 carrying 409 kg (10 kN/m²) from its C_L 1.15 phugoid, on 36
+// intervals. With the gradient step cut to the unit step the run stopped as converged 3 % short
+// of h·(L/D)max.
+TEST(GlideValidation, GradientRestorationFromAHeavyWingPhugoid) {
+    validate_heavy_wing_phugoid(3.24, 0.124, 36, 1.151,
+                                "small heavily loaded wing (AR 26, 10 kN/m²), phugoid start at C_L 1.15, N = 36, 80 cycles");
+}
+
+// A fast heavy wing (409 kg on 0.8 m², best-glide speed 86 m/s) from its C_L 1.15 phugoid on 24
+// intervals: its kinetic energy is some 37 times its height, so a path flown that ends slower than
+// the speed its last node holds converts that into range past h·(L/D)max.
+TEST(GlideValidation, GradientRestorationOfAFastHeavyWing) {
+    validate_heavy_wing_phugoid(4.0, 0.2, 24, 1.15,
+                                "fast heavy wing (409 kg, AR 20, best glide 86 m/s), phugoid start at C_L 1.15, N = 24, "
+                                "80 cycles");
 }
 
 // The seven cases of the study without ground effect, and the energy bound: a glide that ends at
