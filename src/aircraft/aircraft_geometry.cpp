@@ -701,31 +701,33 @@ LoftOptions tail_loft_options(const AircraftSpec& spec) {
 }  // namespace
 
 TailPlanform h_tail_planform(const AircraftSpec& spec) {
-    return {spec.tail_span_m, spec.tail_chord_m, 0.72 * spec.tail_chord_m};
+    const double c = spec.tail_chord_m;
+    return {spec.tail_span_m, c, 0.72 * c, 6.0, 2.0, tail_origin(spec, 0.6, c)};
 }
 
-TailPlanform fin_planform(const AircraftSpec& spec) { return {spec.fin_height_m, spec.fin_chord_m, 0.55 * spec.fin_chord_m}; }
+TailPlanform fin_planform(const AircraftSpec& spec) {
+    const double c = spec.fin_chord_m;
+    return {spec.fin_height_m, c, 0.55 * c, 22.0, 0.0, tail_origin(spec, 0.7, c)};
+}
 
 Mesh build_h_tail(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
     const TailPlanform tail = h_tail_planform(spec);
-    const double c = tail.root_chord_m;
     LoftOptions options = tail_loft_options(spec);
     options.side = side;
     apply_resolution(options, resolution);
-    return loft_surface(0.5 * tail.span_m, c, tail.tip_chord_m, 2.0, 6.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.6, c),
-                        options);
+    return loft_surface(0.5 * tail.span_m, tail.root_chord_m, tail.tip_chord_m, tail.dihedral_deg, tail.sweep_deg, 0.0,
+                        0.09, 0.0, tail.root_quarter_chord, options);
 }
 
 Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& resolution) {
     const TailPlanform fin = fin_planform(spec);
-    const double c = fin.root_chord_m;
     LoftOptions options = tail_loft_options(spec);
     apply_resolution(options, resolution);
     options.vertical = true;
     // No mirror half meets the fin's root: it is closed on its own.
     options.cap_root = true;
-    Mesh mesh = loft_surface(fin.span_m, c, fin.tip_chord_m, 0.0, 22.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.7, c),
-                             options);
+    Mesh mesh = loft_surface(fin.span_m, fin.root_chord_m, fin.tip_chord_m, fin.dihedral_deg, fin.sweep_deg, 0.0, 0.09,
+                             0.0, fin.root_quarter_chord, options);
     // Standing the loft on end mirrors it: turn the faces back outward.
     reverse_faces(mesh);
     return mesh;

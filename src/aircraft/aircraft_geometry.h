@@ -202,13 +202,17 @@ Mesh build_canopy(const AircraftSpec& spec);
 
 // -------------------------------------------------------------- tails
 
-// The straight-tapered planform a tail surface is lofted on: its span (the
-// horizontal tail's over both halves, the fin's height) and its chords at
-// the root and at the tip.
+// The straight-tapered planform a tail surface is lofted on and where it
+// stands: its span (the horizontal tail's over both halves, the fin's
+// height), its chords at the root and at the tip, the sweep of its
+// quarter-chord line and its dihedral, and its root quarter-chord point.
 struct TailPlanform {
     double span_m = 0.0;
     double root_chord_m = 0.0;
     double tip_chord_m = 0.0;
+    double sweep_deg = 0.0;     // of the quarter-chord line, tip aft
+    double dihedral_deg = 0.0;  // tip up (horizontal surfaces)
+    Vector3d root_quarter_chord = Vector3d::Zero();
 
     // The chord at a fraction of the span from the root (0 root, 1 tip).
     double chord_at(double fraction) const { return root_chord_m + (tip_chord_m - root_chord_m) * fraction; }
@@ -217,10 +221,13 @@ struct TailPlanform {
 };
 
 // The horizontal tail build_h_tail lofts: tail_span_m, tail_chord_m at the
-// root, 0.72 of it at the tips.
+// root, 0.72 of it at the tips, the quarter-chord line swept 6° and 2° of
+// dihedral; the root quarter chord 0.6 root chords ahead of the fuselage's
+// tail end, 0.1 m above the spine there.
 TailPlanform h_tail_planform(const AircraftSpec& spec);
 // The fin build_fin lofts: fin_height_m, fin_chord_m at the root, 0.55 of it
-// at the tip.
+// at the tip, the quarter-chord line swept 22°; the root quarter chord 0.7
+// root chords ahead of the fuselage's tail end, 0.1 m above the spine there.
 TailPlanform fin_planform(const AircraftSpec& spec);
 
 // One horizontal tail half (side 1.0 right, -1.0 left).

@@ -52,6 +52,16 @@ MeanLine camber_line(int airfoil_id, const AircraftSpec& spec) {
 
 namespace {
 
+// The distance the leading edge of a station of this chord, d out along the
+// span, lies aft of the root's, the quarter-chord line swept by tan_sweep.
+double leading_edge_aft(double d, double tan_sweep, double root_chord, double chord) {
+    return d * tan_sweep + 0.25 * (root_chord - chord);
+}
+
+// A point of the airframe's axes (X span, Y up, Z aft) in the solver's
+// (x aft, y span, z up).
+Vector3d solver_axes(const Vector3d& model) { return {model.z(), model.x(), model.y()}; }
+
 // The airfoil of each stage: that of its inner section, else the wing's.
 std::vector<int> stage_airfoils(const AircraftSpec& spec, const std::vector<WingSection>& sections) {
     std::vector<int> ids;
@@ -104,7 +114,7 @@ std::vector<WingSection> wing_sections(const AircraftSpec& spec) {
         return aircraft::dihedral_rise(y, half, spec.dihedral_deg, spec.dihedral_outer_deg, brk);
     };
     // The sweep is that of the quarter-chord line.
-    auto x_le = [&](double y, double chord) { return y * sweep + 0.25 * (spec.root_chord_m - chord); };
+    auto x_le = [&](double y, double chord) { return leading_edge_aft(y, sweep, spec.root_chord_m, chord); };
     std::vector<WingSection> out;
     for (const aircraft::PlanformStation& st : stations) {
         const double y = half * st.s;
@@ -127,10 +137,7 @@ std::vector<WingSection> wing_sections(const AircraftSpec& spec) {
     return out;
 }
 
-Vector3d wing_origin(const AircraftSpec& spec) {
-    const Vector3d model = aircraft::wing_origin(spec);
-    return {model.z(), model.x(), model.y()};
-}
+Vector3d wing_origin(const AircraftSpec& spec) { return solver_axes(aircraft::wing_origin(spec)); }
 
 std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, int n_span, bool camber, bool tails,
                                         std::optional<double> ground_height, bool cosine, bool fin) {
@@ -145,35 +152,39 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
     out.push_back(build_surface(sections, n_chord, n_span, camber_fn, "main_wing", "horizontal", origin, cosine));
     if (tails) {
         const int tail_chordwise = std::max(n_chord - 1, 2);
-        auto spine_at = [&](double z_model) {
-            const double t = (z_model - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
-            return spec.spine_offset_at(t);
-        };
+        // Each tail surface lies on the planform the airframe lofts, its
+        // leading edge placed from the swept quarter-chord line.
         const aircraft::TailPlanform tail_plan = aircraft::h_tail_planform(spec);
         const double tail_chord = tail_plan.root_chord_m, tail_half = 0.5 * tail_plan.span_m;
         if (tail_half > 0.05 && tail_chord > 0.02) {
-            const double z_model = spec.tail_z() - 0.6 * tail_chord;
-            const auto [sx, sy] = spine_at(z_model);
+            const double tip_chord = tail_plan.tip_chord_m;
+            const double tip_le =
+                leading_edge_aft(tail_half, std::tan(radians(tail_plan.sweep_deg)), tail_chord, tip_chord);
+            const double tip_rise =
+                aircraft::dihedral_rise(tail_half, tail_half, tail_plan.dihedral_deg, std::nullopt, 1.0);
             const std::vector<WingSection> tail{{0.0, tail_chord, 0.0, 0.0, 0.0, 0},
-                                                {tail_half, tail_plan.tip_chord_m, tail_half * std::tan(radians(6.0)),
-                                                 tail_half * std::tan(radians(2.0)), 0.0, 0}};
+                                                {tail_half, tip_chord, tip_le, tip_rise, 0.0, 0}};
+            const Vector3d root_le =
+                solver_axes(tail_plan.root_quarter_chord) + Vector3d(-0.25 * tail_chord, 0.0, shift);
             out.push_back(build_surface(tail, tail_chordwise, std::max(n_span / 2, 4), {}, "horizontal_tail",
-                                        "horizontal", Vector3d(z_model - 0.25 * tail_chord, sx, sy + 0.1 + shift)));
+                                        "horizontal", root_le));
         }
         const aircraft::TailPlanform fin_plan = aircraft::fin_planform(spec);
         const double fin_chord = fin_plan.root_chord_m, fin_height = fin_plan.span_m;
         if (fin && fin_height > 0.05 && fin_chord > 0.02) {
-            const double z_model = spec.tail_z() - 0.7 * fin_chord;
-            const auto [sx, sy] = spine_at(z_model);
-            const double sweep = std::tan(radians(22.0));
+            const double sweep = std::tan(radians(fin_plan.sweep_deg));
             const double gap = std::min(std::max(0.08 * fin_height, 0.05), 0.4 * fin_height);
             const double exposed = fin_height - gap;
-            const double ratio = gap / fin_height;
-            const std::vector<WingSection> sections_fin{{0.0, fin_plan.chord_at(ratio), 0.0, 0.0, 0.0, 0},
-                                                        {exposed, fin_plan.tip_chord_m, exposed * sweep, 0.0, 0.0, 0}};
-            out.push_back(
-                build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail", "vertical",
-                              Vector3d(z_model - 0.25 * fin_chord + gap * sweep, sx, sy + 0.1 + gap + shift)));
+            const double gap_chord = fin_plan.chord_at(gap / fin_height);
+            // The lattice starts the gap above the fin's root, on its leading edge.
+            const double gap_le = leading_edge_aft(gap, sweep, fin_chord, gap_chord);
+            const double tip_le = leading_edge_aft(fin_height, sweep, fin_chord, fin_plan.tip_chord_m);
+            const std::vector<WingSection> sections_fin{{0.0, gap_chord, 0.0, 0.0, 0.0, 0},
+                                                        {exposed, fin_plan.tip_chord_m, tip_le - gap_le, 0.0, 0.0, 0}};
+            const Vector3d start = solver_axes(fin_plan.root_quarter_chord) +
+                                   Vector3d(gap_le - 0.25 * fin_chord, 0.0, gap + shift);
+            out.push_back(build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail",
+                                        "vertical", start));
         }
     }
     if (ground_height) {

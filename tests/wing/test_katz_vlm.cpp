@@ -6,11 +6,15 @@
 // and the analysis driver's bad inputs and stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -485,6 +489,56 @@ TEST(KatzAirframe, DefaultAirframeLattice) {
     EXPECT_EQ(message_of([&] { build_aircraft(spec, 4, 12, true, true, 0.05, false, false); }), GROUND_TOO_LOW);
 }
 
+// The tail and fin lattices lie on the surfaces the airframe lofts: each
+// one's quarter-chord line, carried out to the built surface's root and tip
+// stations, meets the built rings' quarter-chord points there (the leading
+// edge a ring's foremost point, the chord its extent along the fuselage).
+TEST(KatzAirframe, TailAndFinStandOnTheLoftedSurfaces) {
+    constexpr Eigen::Index RING = 24;  // the tails' lofted rings
+    struct Surface {
+        std::string lattice;
+        std::function<Mesh(const aircraft::AircraftSpec&)> built;
+        int span_axis;  // airframe axes: X span, Y up, Z aft
+    };
+    const std::vector<Surface> surfaces{
+        {"horizontal_tail", [](const auto& a) { return aircraft::build_h_tail(a, 1.0); }, 0},
+        {"vertical_tail", [](const auto& a) { return aircraft::build_fin(a); }, 1},
+    };
+    for (const aircraft::AircraftSpec& spec :
+         {aircraft::AircraftSpec{}, aircraft::glider_airframe(), aircraft::human_powered_airframe()}) {
+        const std::vector<SurfaceMesh> lattice = build_aircraft(spec, 4, 12, false, true, std::nullopt, false, true);
+        for (const Surface& s : surfaces) {
+            const auto found = std::find_if(lattice.begin(), lattice.end(),
+                                            [&](const SurfaceMesh& m) { return m.name == s.lattice; });
+            ASSERT_NE(found, lattice.end()) << s.lattice;
+            const SurfaceMesh& m = *found;
+            // A strip edge's quarter-chord point in airframe axes: its first
+            // ring corner stands a quarter panel behind the leading edge.
+            auto lattice_point = [&](int j) {
+                const Vector3d front = m.corner(0, j), back = m.corner(m.nx, j);
+                const double chord = (back.x() - front.x()) / (1.0 - 0.25 / m.nx);
+                return Vector3d(back.y(), back.z(), back.x() - 0.75 * chord);
+            };
+            const Vector3d inner = lattice_point(s.lattice == "horizontal_tail" ? m.ny / 2 : 0);
+            const Vector3d outer = lattice_point(m.ny);
+            const Mesh built = s.built(spec);
+            for (const Eigen::Index k : {Eigen::Index{0}, built.vertices.rows() / RING - 1}) {
+                const Eigen::MatrixX3d ring = built.vertices.middleRows(k * RING, RING);
+                Eigen::Index le = 0, te = 0;
+                ring.col(2).minCoeff(&le);
+                ring.col(2).maxCoeff(&te);
+                Vector3d expected = ring.row(le).transpose();
+                expected.z() += 0.25 * (ring(te, 2) - ring(le, 2));
+                const int axis = s.span_axis;
+                const double t = (expected[axis] - inner[axis]) / (outer[axis] - inner[axis]);
+                const Vector3d flown = inner + t * (outer - inner);
+                EXPECT_LT((flown - expected).norm(), 1e-9) << spec.label << ", " << s.lattice << ", ring " << k << ": "
+                                                           << flown.transpose() << " against " << expected.transpose();
+            }
+        }
+    }
+}
+
 TEST(KatzAnalysis, DriverRecordAndBadInput) {
     const aircraft::AircraftSpec spec;
     KatzOptions o;
@@ -553,7 +607,7 @@ TEST(KatzAnalysis, NeutralPointAgainstAnIndependentLatticeAndFarAboveTheGround) 
             return r.neutral_point - 0.25 * spec.root_chord_m / r.mac;
         };
         const KatzVLMResult free = analyze(spec, o);
-        ASSERT_GT(std::abs(wing_origin(spec).z()), 0.1);
+        ASSERT_GT(std::abs(katz::wing_origin(spec).z()), 0.1);
         EXPECT_NEAR(behind_quarter_chord(free), expected, 0.015) << spec.sweep_deg;
         // Five spans above the ground: free flight.
         o.ground_height = 5.0 * spec.span_m;
@@ -580,8 +634,8 @@ TEST(KatzSteady, SideslipRollAgainstAnIndependentLattice) {
     const rl::Extrapolation reference(rl::wing_of(spec));
     const SurfaceMesh mesh = build_aircraft(spec, 4, 24, false, false, std::nullopt, false, false).front();
     SteadyOptions o;
-    o.x_ref = wing_origin(spec).x();
-    o.z_ref = wing_origin(spec).z();
+    o.x_ref = katz::wing_origin(spec).x();
+    o.z_ref = katz::wing_origin(spec).z();
     for (const double beta : {4.0, -2.0}) {
         const double expected = reference([&](const rl::Lattice& l) {
             return l.loads({alpha * pi / 180.0, beta * pi / 180.0}).moment.x();
