@@ -218,6 +218,13 @@ struct TailPlanform {
     double chord_at(double fraction) const { return root_chord_m + (tip_chord_m - root_chord_m) * fraction; }
     double mean_chord_m() const { return 0.5 * (root_chord_m + tip_chord_m); }
     double area_m2() const { return mean_chord_m() * span_m; }
+    // The fraction of one side's span from the root at which the area of
+    // that side has its centroid: (root + 2 tip) / (3 (root + tip)) for the
+    // straight taper, a half for a planform without chord.
+    double area_centroid_fraction() const {
+        const double sum = root_chord_m + tip_chord_m;
+        return sum > 0.0 ? (root_chord_m + 2.0 * tip_chord_m) / (3.0 * sum) : 0.5;
+    }
 };
 
 // The horizontal tail build_h_tail lofts: tail_span_m, tail_chord_m at the

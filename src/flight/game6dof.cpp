@@ -100,8 +100,10 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
         return unit_or_zero(Eigen::Vector3d(-std::sin(incidence), -side * std::sin(dihedral) * std::cos(incidence),
                                           -std::cos(dihedral) * std::cos(incidence)));
     };
-    const double tail_area = std::max(aircraft::h_tail_planform(airframe).area_m2(), 0.05);
-    const double yt = std::max(0.25 * airframe.tail_span_m, 0.05);
+    // Each elevator half and the fin act at the area centroid of the built surface.
+    const aircraft::TailPlanform tail_planform = aircraft::h_tail_planform(airframe);
+    const double tail_area = std::max(tail_planform.area_m2(), 0.05);
+    const double yt = std::max(tail_planform.area_centroid_fraction() * 0.5 * tail_planform.span_m, 0.05);
     const double lt = lon.lt();
     const Eigen::Vector3d up(0.0, 0.0, -1.0);
     // Induced drag of the wing (its span efficiency from the record) and of
@@ -110,7 +112,9 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     const double tail_k = 1.0 / (PI * std::max(airframe.tail_span_m, 0.2) * std::max(airframe.tail_span_m, 0.2) /
                                  tail_area);
 
-    const double fin_area = std::max(aircraft::fin_planform(airframe).area_m2(), 0.05);
+    const aircraft::TailPlanform fin_planform = aircraft::fin_planform(airframe);
+    const double fin_area = std::max(fin_planform.area_m2(), 0.05);
+    const double fin_arm = std::max(fin_planform.span_m, 0.1) * fin_planform.area_centroid_fraction();
     fuselage_drag_coefficient = drag_left_after_surface(lon.cdpara, rudder_coefficients(0.0).second, fin_area, s);
 
     elements = {
@@ -120,8 +124,7 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
         {"右外翼", {0.0, OUTER_PANEL_STATION * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
         {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
-        {"方向舵", {lt, 0.0, -std::max(airframe.fin_height_m, 0.1) / 3.0}, {0.0, 1.0, 0.0},
-         fin_area, "rudder", 0.0, 0.0},
+        {"方向舵", {lt, 0.0, -fin_arm}, {0.0, 1.0, 0.0}, fin_area, "rudder", 0.0, 0.0},
         {"胴体", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, s, "fuselage", 0.0, 0.0},
     };
 

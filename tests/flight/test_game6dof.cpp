@@ -87,7 +87,9 @@ TEST_F(GameEngine, TrimIncidenceAndElementLayout) {
         Vector3d(-std::sin(i), -std::sin(outer) * std::cos(i), -std::cos(outer) * std::cos(i)), 1e-15));
     EXPECT_NEAR(s.elements[0].normal[1], -s.elements[3].normal[1], 1e-15);
     EXPECT_GT(s.elements[0].normal[1], 0.0);
-    EXPECT_EXACT(s.elements[6].position[2], -1.3 / 3.0);
+    // The fin acts at its area centroid: its tip chord 0.55 of the root's
+    // puts it (1 + 2 · 0.55) / (3 (1 + 0.55)) of the height up.
+    EXPECT_NEAR(s.elements[6].position[2], -1.3 * 2.1 / 4.65, 1e-12);
 }
 
 // Each wing panel leans by the dihedral the wing has at the panel's station:

@@ -1,10 +1,13 @@
 // The horizontal tail and the fin each flight engine flies against the
 // surfaces the airframe lofts and shows: the planform area of the built
-// meshes, their lofted stations' chords integrated over the span.
+// meshes, their lofted stations' chords integrated over the span, and where
+// the element engine applies their forces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aircraft/aircraft_geometry.h"
@@ -64,6 +67,27 @@ TEST(TailPlanforms, EachEngineFliesTheBuiltTailAndFin) {
         for (const Surface& s : surfaces) {
             const double built = s.built(airframe);
             EXPECT_NEAR(s.flown(airframe, flight, kind), built, 1e-9 * built) << kind << ", " << s.engine;
+        }
+    }
+}
+
+// The element engine's elevator halves act at the area centroid of a built
+// tail half, out from its root, and its fin at the built fin's, above its
+// root.
+TEST(TailPlanforms, TheElementEngineActsAtTheBuiltCentroids) {
+    using halvane::testing::lofted_planform_centroid;
+    for (const auto& [airframe, kind] : std::vector<std::pair<aircraft::AircraftSpec, std::string>>{
+             {aircraft::glider_airframe(), "glider"}, {aircraft::human_powered_airframe(), "prop"}}) {
+        const EngineFlightSpec flight = engine_flight_spec(airframe_flight_spec(airframe, kind));
+        const Game6DOFState game(params_from_airframe_game6dof(airframe, flight, kind), airframe);
+        const double elevator = lofted_planform_centroid(aircraft::build_h_tail(airframe, 1.0), TAIL_RING, LATERAL);
+        const double fin = lofted_planform_centroid(aircraft::build_fin(airframe), TAIL_RING, VERTICAL);
+        for (const GameAeroElement& e : game.elements) {
+            if (e.kind == "elevator") {
+                EXPECT_NEAR(std::abs(e.position.y()), elevator, 1e-9 * elevator) << kind;
+            } else if (e.kind == "rudder") {
+                EXPECT_NEAR(-e.position.z(), fin, 1e-9 * fin) << kind;
+            }
         }
     }
 }

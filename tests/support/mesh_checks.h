@@ -93,4 +93,28 @@ inline double lofted_planform_area(const Mesh& m, Eigen::Index ring, int span_ax
     return area;
 }
 
+// Distance from the root station of such a lofted surface to its area
+// centroid along the span: each strip between neighbouring rings a trapezoid
+// of its rings' extents along Z, whose centroid is (c0 + 2 c1) / (3 (c0 + c1))
+// of the strip out from its inner ring.
+inline double lofted_planform_centroid(const Mesh& m, Eigen::Index ring, int span_axis) {
+    const Eigen::Index stations = m.vertices.rows() / ring;
+    auto chord = [&](Eigen::Index k) {
+        const auto z = m.vertices.middleRows(k * ring, ring).col(2);
+        return z.maxCoeff() - z.minCoeff();
+    };
+    auto station = [&](Eigen::Index k) {
+        return std::abs(m.vertices.middleRows(k * ring, ring).col(span_axis).mean() -
+                        m.vertices.topRows(ring).col(span_axis).mean());
+    };
+    double area = 0.0, moment = 0.0;
+    for (Eigen::Index k = 1; k < stations; ++k) {
+        const double c0 = chord(k - 1), c1 = chord(k), width = station(k) - station(k - 1);
+        const double strip = 0.5 * (c0 + c1) * width;
+        area += strip;
+        moment += strip * (station(k - 1) + width * (c0 + 2.0 * c1) / (3.0 * (c0 + c1)));
+    }
+    return moment / area;
+}
+
 }  // namespace halvane::testing
