@@ -19,7 +19,6 @@
 #include <filesystem>
 
 #include "aircraft/aircraft_db.h"
-#include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/error_message.h"
 #include "common/errors.h"
@@ -558,10 +557,7 @@ void register_aero_fem_dock_tabs() {
 }
 
 void run_aero_fem_elastic_dialog(QWidget* view, QWidget* parent) {
-    auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
-    if (!aircraft_view) return;
-    AeroFEMElasticDialog dialog(wing::view_target(aircraft_view), parent);
-    dialog.exec();
+    run_on_aircraft_view<AeroFEMElasticDialog>(view, parent);
 }
 
 }  // namespace halvane::structure

@@ -628,6 +628,11 @@ wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
     return target ? std::make_shared<DockTarget>(target) : nullptr;
 }
 
+wing::TargetPtr aircraft_view_target(QWidget* view) {
+    auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
+    return aircraft_view ? wing::view_target(aircraft_view) : nullptr;
+}
+
 void register_structural_page() {
     wing::analysis_host_factories().structural = [](QWidget* parent) -> wing::MethodGroup* {
         return new StructuralAnalysisPanel(parent);
@@ -641,10 +646,7 @@ void register_structural_dock_tabs() {
 }
 
 void run_structural_analysis_dialog(QWidget* view, QWidget* parent) {
-    auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
-    if (!aircraft_view) return;
-    StructuralAnalysisDialog dialog(wing::view_target(aircraft_view), parent);
-    dialog.exec();
+    run_on_aircraft_view<StructuralAnalysisDialog>(view, parent);
 }
 
 }  // namespace halvane::structure

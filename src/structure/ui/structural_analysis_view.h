@@ -204,6 +204,19 @@ private:
 void hand_over_worker(QThread* worker, QObject* owner);
 // A dock's target as the target of the analysis panels (null for null).
 wing::TargetPtr dock_target(const AnalysisTargetPtr& target);
+// The airframe of an aircraft view as the target of the analysis panels;
+// null for any other view (or none).
+wing::TargetPtr aircraft_view_target(QWidget* view);
+
+// Runs a detailed window modally on the airframe of an aircraft view;
+// nothing for any other view.
+template <class Dialog>
+void run_on_aircraft_view(QWidget* view, QWidget* parent) {
+    const wing::TargetPtr target = aircraft_view_target(view);
+    if (!target) return;
+    Dialog dialog(target, parent);
+    dialog.exec();
+}
 
 // A panel that takes a wing::TargetPtr as one analysis tab of a dock.
 template <class Panel>
