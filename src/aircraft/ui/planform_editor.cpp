@@ -65,12 +65,7 @@ PlanformEditor::~PlanformEditor() = default;
 
 aircraft::AircraftSpec* PlanformEditor::spec() const { return gl ? &gl->airframe : nullptr; }
 
-QLabel* PlanformEditor::label(const std::string& key) const {
-    for (const auto& [name, widget] : labels) {
-        if (name == key) return widget;
-    }
-    return nullptr;
-}
+QLabel* PlanformEditor::label(const std::string& key) const { return overlay::caption(labels, key); }
 
 // ------------------------------------------------------------- widgets
 

@@ -55,12 +55,7 @@ geometry::PropellerSpec* PropPlanformEditor::spec() const { return gl ? &gl->spe
 
 bool PropPlanformEditor::dimensions_hidden() const { return hide_button->isChecked(); }
 
-QLabel* PropPlanformEditor::label(const std::string& key) const {
-    for (const auto& [name, widget] : labels) {
-        if (name == key) return widget;
-    }
-    return nullptr;
-}
+QLabel* PropPlanformEditor::label(const std::string& key) const { return overlay::caption(labels, key); }
 
 QWidget* PropPlanformEditor::widget_of(Widget widget, int row) const {
     switch (widget) {

@@ -99,6 +99,13 @@ QLabel* make_label(QWidget* parent, const QString& text) {
     return label;
 }
 
+QLabel* caption(const Captions& captions, const std::string& key) {
+    for (const auto& [name, label] : captions) {
+        if (name == key) return label;
+    }
+    return nullptr;
+}
+
 void place(QWidget* widget, double cx, double cy, bool visible) {
     if (!visible) {
         widget->hide();

@@ -10,6 +10,8 @@
 #include <Eigen/Core>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QDoubleSpinBox;
@@ -116,6 +118,10 @@ QDoubleSpinBox* make_spin(QWidget* parent, double lo, double hi, double step, in
                           const QString& suffix = QStringLiteral(" m"), int width = 118);
 // A caption of the overlays' look, fitted to its text.
 QLabel* make_label(QWidget* parent, const QString& text);
+// The captions of an overlay by key, in the order they were made.
+using Captions = std::vector<std::pair<std::string, QLabel*>>;
+// The first caption under `key`; null when there is none.
+QLabel* caption(const Captions& captions, const std::string& key);
 
 // Hides `widget` (keeping its geometry) when `visible` is false; otherwise
 // fits it to its size hint when its size is not fixed, centres it on
