@@ -654,4 +654,13 @@ QString AircraftGLWidget::status_text() const {
     return text;
 }
 
+void rebuild_after_edit(AircraftGLWidget& view) {
+    try {
+        view.rebuild_model();
+    } catch (const std::exception& e) {
+        if (view.status_callback) view.status_callback(QString::fromUtf8(e.what()));
+    }
+    if (view.model_changed_callback) view.model_changed_callback();
+}
+
 }  // namespace halvane

@@ -425,6 +425,11 @@ private:
     wing::OverlayStations _stations;
 };
 
+// After an edit in one of the view's dimension editors: rebuilds the model (a
+// failure only told through status_callback) and then tells the window
+// through model_changed_callback.
+void rebuild_after_edit(AircraftGLWidget& view);
+
 }  // namespace halvane
 
 Q_DECLARE_METATYPE(halvane::PanelSurfaceMapPtr)

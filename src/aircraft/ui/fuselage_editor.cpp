@@ -494,13 +494,8 @@ FuselageEditor::Drawing FuselageEditor::_drawing() const {
 
 void FuselageEditor::_apply() {
     if (!gl) return;
-    try {
-        gl->rebuild_model();
-    } catch (const std::exception& e) {
-        _notify(QString::fromUtf8(e.what()));
-    }
     // The window brings its actions and summary up to date.
-    if (gl->model_changed_callback) gl->model_changed_callback();
+    rebuild_after_edit(*gl);
     _relayout();
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <set>
 
 #include "aircraft/aircraft_spec.h"
@@ -389,12 +388,7 @@ void PlanformEditor::_apply() {
 void PlanformEditor::_apply_now() {
     _apply_timer->stop();
     if (!gl) return;
-    try {
-        gl->rebuild_model();
-    } catch (const std::exception& e) {
-        _notify(QString::fromUtf8(e.what()));
-    }
-    if (gl->model_changed_callback) gl->model_changed_callback();
+    rebuild_after_edit(*gl);
     _layout_signature.reset();
     _relayout();
 }
