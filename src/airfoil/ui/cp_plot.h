@@ -14,18 +14,14 @@
 #include <string>
 
 #include "airfoil/cp_plot_data.h"
+#include "common/ui/dark_plot_palette.h"
 
 class QPainter;
 
 namespace halvane::cp_plot {
 
-inline const QColor BACKGROUND{10, 15, 31};
-inline const QColor FRAME{70, 82, 110};
-inline const QColor GRID{52, 62, 84};
-inline const QColor TEXT{225, 232, 248};
-inline const QColor SUB_TEXT{158, 170, 196};
-inline const QColor UPPER_COLOR{92, 210, 255};
-inline const QColor LOWER_COLOR{255, 178, 72};
+using dark_plot::BACKGROUND, dark_plot::FRAME, dark_plot::GRID, dark_plot::TEXT, dark_plot::SUB_TEXT;
+using dark_plot::UPPER_COLOR, dark_plot::LOWER_COLOR;
 inline const QColor INVISCID_COLOR{176, 190, 214};
 inline const QColor DISPLACEMENT_COLOR{150, 214, 178};
 // Width in pixels reserved for the information column.

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "airfoil_theory/qspec_design_state.h"
+#include "common/ui/dark_plot_palette.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -41,13 +42,8 @@ class Prompts;
 
 namespace halvane::qspec_design_view {
 
-inline const QColor BACKGROUND{10, 15, 31};
-inline const QColor FRAME{70, 82, 110};
-inline const QColor GRID{52, 62, 84};
-inline const QColor TEXT{225, 232, 248};
-inline const QColor SUB_TEXT{158, 170, 196};
-inline const QColor UPPER_COLOR{92, 210, 255};
-inline const QColor LOWER_COLOR{255, 178, 72};
+using dark_plot::BACKGROUND, dark_plot::FRAME, dark_plot::GRID, dark_plot::TEXT, dark_plot::SUB_TEXT;
+using dark_plot::UPPER_COLOR, dark_plot::LOWER_COLOR;
 inline const QColor ORIGIN_COLOR{120, 132, 158};
 inline const QColor SPEC_COLOR{255, 226, 96};
 inline const QColor GRAB_COLOR{255, 120, 160};
