@@ -11,8 +11,14 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 namespace halvane::testing {
+
+// The stations x/c of each surface of an old section table (N-22's file):
+// 0.0125 of the chord apart round the nose, 0.1 along the aft part.
+inline const std::vector<double> SECTION_TABLE_STATIONS = {0,   0.0125, 0.025, 0.05, 0.075, 0.1, 0.15, 0.2, 0.3,
+                                                           0.4, 0.5,    0.6,   0.7,  0.8,   0.9, 0.95, 1.0};
 
 struct MappedCircle {
     using cd = std::complex<double>;
@@ -82,6 +88,31 @@ struct MappedCircle {
             x[k] = p.real();
             y[k] = p.imag();
         }
+    }
+
+    // The section tabulated as the old section tables give it: on each
+    // surface the point of a fine contour nearest each station x/c (ascending
+    // from 0 at the nose to 1 at the trailing edge), listed from the
+    // trailing edge over the upper surface and back, the first row repeated
+    // last.
+    Eigen::MatrixX2d table(const std::vector<double>& stations = SECTION_TABLE_STATIONS) const {
+        Eigen::ArrayXd fx, fy;
+        contour(8000, fx, fy);
+        Eigen::Index nose = 0;
+        const double x_le = fx.minCoeff(&nose), chord = fx.maxCoeff() - x_le;
+        const auto at = [&](double station, Eigen::Index first, Eigen::Index last) {
+            Eigen::Index best = first;
+            for (Eigen::Index k = first; k <= last; ++k)
+                if (std::fabs(fx[k] - x_le - station * chord) < std::fabs(fx[best] - x_le - station * chord))
+                    best = k;
+            return Eigen::RowVector2d(fx[best], fy[best]);
+        };
+        const int m = static_cast<int>(stations.size());
+        Eigen::MatrixX2d rows(2 * m - 1, 2);
+        for (int i = 0; i < m; ++i) rows.row(i) = at(stations[m - 1 - i], 0, nose);
+        for (int i = 1; i < m - 1; ++i) rows.row(m - 1 + i) = at(stations[i], nose, fx.size() - 1);
+        rows.row(2 * m - 2) = rows.row(0);
+        return rows;
     }
 };
 

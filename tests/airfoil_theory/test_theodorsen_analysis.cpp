@@ -343,8 +343,6 @@ TEST(TheodorsenAnalysis, CuspedTrailingEdgeIsMappedThroughTheSegmentEnd) {
 // map and natural spline ends, which straighten the last interval at the
 // trailing edge, miss both by 0.3 to 0.4 %.
 TEST(TheodorsenAnalysis, SparseTableOfAnExactSection) {
-    const double stations[] = {0, 0.0125, 0.025, 0.05, 0.075, 0.1, 0.15, 0.2, 0.3,
-                               0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 1.0};
     struct Section {
         double n;
         std::complex<double> mu;
@@ -352,23 +350,7 @@ TEST(TheodorsenAnalysis, SparseTableOfAnExactSection) {
     for (const Section s : {Section{1.95, {-0.05, 0.08}}, Section{1.9, {-0.1, 0.1}}}) {
         SCOPED_TRACE(s.n);
         const halvane::testing::MappedCircle j = halvane::testing::MappedCircle::karman_trefftz(s.n, s.mu);
-        th::Contour fine;
-        j.contour(8000, fine.x, fine.y);
-        Eigen::Index nose = 0;
-        const double x_le = fine.x.minCoeff(&nose), chord = fine.x.maxCoeff() - x_le;
-        // The fine point nearest each station, on the surface from `first` to `last`.
-        const auto at = [&](double station, Eigen::Index first, Eigen::Index last) {
-            Eigen::Index best = first;
-            for (Eigen::Index k = first; k <= last; ++k)
-                if (std::fabs(fine.x[k] - x_le - station * chord) < std::fabs(fine.x[best] - x_le - station * chord))
-                    best = k;
-            return Eigen::RowVector2d(fine.x[best], fine.y[best]);
-        };
-        const int m = static_cast<int>(std::size(stations));
-        Eigen::MatrixX2d table(2 * m - 1, 2);
-        for (int i = 0; i < m; ++i) table.row(i) = at(stations[m - 1 - i], 0, nose);
-        for (int i = 1; i < m - 1; ++i) table.row(m - 1 + i) = at(stations[i], nose, fine.x.size() - 1);
-        table.row(2 * m - 2) = table.row(0);
+        const Eigen::MatrixX2d table = j.table();
         const TheoryRun run = TheodorsenEngine().run_airfoil("Kármán–Trefftz", table, sweep(0, 4, 4));
         ASSERT_EQ(run.result.converged_points().size(), 2u) << run.result.log;
         for (const TheoryPoint& p : run.result.points) {
