@@ -176,37 +176,61 @@ void withhold(TheoryPoint& p) {
     p.cp.reset();
 }
 
-// The contour of the surface tables as the panel reference sees it
-// (theory_adapter::smooth_contour).
-std::pair<Array, Array> smooth_reference_contour(const ma::AirfoilGeometry& g) {
-    Eigen::MatrixX2d upper(g.upper_x.size(), 2), lower(g.lower_x.size(), 2);
-    upper << g.upper_x.matrix(), g.upper_y.matrix();
-    lower << g.lower_x.matrix(), g.lower_y.matrix();
-    return ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS);
+// The surfaces of a clean contour, chord 1 from the leading edge
+// (theory_adapter::normalised_surfaces).
+struct Surfaces {
+    Eigen::MatrixX2d upper, lower;
+};
+Surfaces clean_surfaces(const CleanContour& c) {
+    Eigen::MatrixX2d loop(c.x.size(), 2);
+    loop.col(0) = c.x.matrix();
+    loop.col(1) = c.y.matrix();
+    auto [upper, lower] = ta::normalised_surfaces(loop, {8, "重複点を除くと座標が不足します"});
+    return {std::move(upper), std::move(lower)};
+}
+
+// The contour the 1941 passes map: the surfaces read through the one smooth
+// contour the Theodorsen and Imai mappings are drawn through
+// (theory_adapter::mapping_contour). The passes read each surface's ordinate
+// at their abscissae by straight lines in x; through the few points of an
+// old section table (0.0125 of the chord apart round the nose) that is a
+// polygon whose nose ends on the foremost point of the file, where the
+// section those points describe rounds off ahead of it.
+std::pair<Array, Array> smooth_mapping_contour(const Surfaces& s) {
+    const Eigen::MatrixX2d smooth = ta::mapping_contour(s.upper, s.lower);
+    return {smooth.col(0).array(), smooth.col(1).array()};
 }
 
 // The 1941 mapping, truncated at its modes, can miss the lift by some per
 // cent and show a suction peak at the nose that the section does not have,
 // which the spike test does not see. Each point is held against the panel
-// solution of the contour the mapping reads (its surface tables in the paper
-// frame, read as a smooth contour) and withheld when its lift or its suction
-// peak disagrees. Returns the number of points withheld.
-int check_against_panels(const ma::MoriyaResult& m, double chord_angle, TheoryResult& result) {
-    const auto [xi, eta] = smooth_reference_contour(m.geometry);
+// solution of the section's smooth contour (theory_adapter::smooth_contour of
+// the surfaces, parabolic ends, as the other mappings are held) and withheld
+// when its lift or its suction peak disagrees. Spline the mapping's own
+// surface tables instead and the nose they share, a point the dense contour
+// passes a hair's breadth away, corners the reference: on a Kármán–Trefftz
+// section of 200 points its suction peak at 8° was -14.7 where the flow's is
+// -2.6. Returns the number of points withheld.
+int check_against_panels(const ma::MoriyaResult& m, const Surfaces& section, double chord_angle,
+                         TheoryResult& result) {
+    const auto [px, py] = ta::smooth_contour(section.upper, section.lower, ta::PANEL_CHECK_STATIONS,
+                                             SplineEnds::parabolic);
     // One factorisation of the contour's panel system serves every angle.
+    // The surfaces keep the axes of the coordinates; the mapping's angles
+    // are from its chord.
     std::vector<TheoryPoint*> shown;
     std::vector<double> angles;
     for (TheoryPoint& p : result.points) {
         if (!p.converged) continue;
         shown.push_back(&p);
-        angles.push_back(p.request - chord_angle);
+        angles.push_back(p.request);
     }
     if (shown.empty()) return 0;
-    const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(xi, eta, angles);
+    const std::vector<qspec_panel::PanelFlow> flows = qspec_panel::solve_angles(px, py, angles);
     int withheld = 0;
     for (size_t k = 0; k < shown.size(); ++k) {
         TheoryPoint& p = *shown[k];
-        const double a = angles[k];
+        const double a = angles[k] - chord_angle;
         const qspec_panel::PanelFlow& flow = flows[k];
         const double cl = flow.cl(), peak = flow.cp().minCoeff();
         const Array cp = mapping_pressure(m, a);
@@ -518,6 +542,9 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     const CleanContour contour = clean_contour(coordinates, true);
     const int total = static_cast<int>(alphas.size());
     const bool mapping = cfg.method != PRAGER_1937;
+    const std::optional<Surfaces> surfaces =
+        cfg.method == MAPPING_1941 ? std::optional<Surfaces>(clean_surfaces(contour)) : std::nullopt;
+    const std::pair<Array, Array> smooth = surfaces ? smooth_mapping_contour(*surfaces) : std::pair<Array, Array>{};
 
     TheoryResult result;
     std::vector<std::string> log;
@@ -533,7 +560,7 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         };
         std::optional<MappingSolution> solved;
         try {
-            solved.emplace(cfg.method == MAPPING_1941 ? solve_1941(contour.x, contour.y, cfg, passes)
+            solved.emplace(cfg.method == MAPPING_1941 ? solve_1941(smooth.first, smooth.second, cfg, passes)
                                                       : solve_1938(contour.x, contour.y, cfg));
         } catch (const CalculationCancelled&) {
             result.aborted = true;
@@ -545,7 +572,7 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             for (TheoryPoint& p : result.points) withhold(p);
             s.log.push_back("写像の逐次近似: " + s.m1941->convergence.message() + "。結果を出しません。");
         } else if (s.m1941) {
-            if (const int withheld = check_against_panels(*s.m1941, s.chord_angle, result))
+            if (const int withheld = check_against_panels(*s.m1941, *surfaces, s.chord_angle, result))
                 s.log.push_back("パネル法の確認: " + std::to_string(withheld) +
                                 " 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、"
                                 "結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。");

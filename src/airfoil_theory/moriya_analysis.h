@@ -17,9 +17,11 @@
 // pressure distributions show an isolated spike (cp_spike above
 // MAX_CP_SPIKE), whose mapping folds the contour back on itself, or whose
 // 1941 successive mapping does not converge, yields no values: every point
-// is marked not converged and the log says why. A 1941 point whose lift
-// (1.5 %) or suction peak (20 %) is not that of the panel solution of the
-// same contour is withheld in the same way.
+// is marked not converged and the log says why. The 1941 passes read the
+// section through the contour the other mappings are drawn through
+// (theory_adapter::mapping_contour); a 1941 point whose lift (1.5 %) or
+// suction peak (20 %) is not that of the panel solution of the section's
+// smooth contour is withheld in the same way.
 #pragma once
 
 #include <Eigen/Core>

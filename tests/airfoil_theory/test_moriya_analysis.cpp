@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -350,11 +351,13 @@ TEST(MoriyaAnalysisRun, FoldedSpikyOrUnsettledMappingsAreWithheld) {
 }
 
 // A mapping that folds is the engine's own "not converged": the run shows no
-// point and says why, in both languages.
+// point and says why, in both languages. (NACA 23018's 35 points folded at 60
+// modes while the passes read the polygon of its points; through their
+// smooth contour they settle, at XFOIL's lift on the same points.)
 TEST(MoriyaAnalysisRun, FoldedMappingIsWithheldWithTheEnginesReason) {
-    HALVANE_NEED_AIRFOIL_DATA("naca23018.dat");
-    const Eigen::MatrixXd coords = rows(ma::load_selig_dat(halvane::testing::airfoil_data_dir() / "naca23018.dat"));
-    const TheoryResult r = moriya_analysis::run("NACA 23018", coords, {{"n_modes", 60}}).result;
+    HALVANE_NEED_AIRFOIL_DATA("fx77w343.dat");
+    const Eigen::MatrixXd coords = rows(ma::load_selig_dat(halvane::testing::airfoil_data_dir() / "fx77w343.dat"));
+    const TheoryResult r = moriya_analysis::run("FX 77-W-343", coords, {{"n_modes", 60}}).result;
     ASSERT_EQ(r.points.size(), 19u);
     for (const TheoryPoint& p : r.points) EXPECT_FALSE(p.converged);
     EXPECT_NE(r.log.find("写像の逐次近似: 収束しませんでした"), std::string::npos) << r.log;
@@ -389,6 +392,26 @@ TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {
         EXPECT_NE(r.log.find("パネル法の確認: " + std::to_string(10 - shown) + " 個の迎角で"), std::string::npos);
         if (karman_trefftz) {
             EXPECT_FALSE(at_angle(r, 8.0).converged);
+        }
+    }
+}
+
+// Kármán–Trefftz sections tabulated as the old section tables give them (33
+// points, 0.0125 of the chord apart round the nose). The 1941 passes read the
+// surfaces through the smooth contour of the points and lift as the exact
+// flow does; read by straight lines in x, the nose was the polygon's, the
+// lift 5 to 8 % low at 0° and every point withheld by the panel check.
+TEST(MoriyaAnalysisRun, SparseTableOfAnExactSection) {
+    for (const std::complex<double> mu : {std::complex<double>{-0.08, 0.06}, std::complex<double>{-0.05, 0.08}}) {
+        SCOPED_TRACE(mu.imag());
+        const halvane::testing::MappedCircle j = halvane::testing::MappedCircle::karman_trefftz(2.0, mu);
+        const TheoryResult r =
+            moriya_analysis::run("", j.table(), {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}}).result;
+        ASSERT_EQ(r.points.size(), 3u);
+        for (const TheoryPoint& p : r.points) {
+            ASSERT_TRUE(p.converged) << p.request << "\n" << r.log;
+            const double exact = j.cl(p.request * kPi / 180);
+            EXPECT_NEAR(value(p, "CL"), exact, 0.01 * exact) << p.request;
         }
     }
 }
