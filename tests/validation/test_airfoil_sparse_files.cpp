@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "airfoil/database.h"
 #include "airfoil_theory/theory_engines.h"
@@ -24,11 +25,12 @@ namespace {
 
 const char* const kSource = "XFOIL 6.99 inviscid on the file's own points, PANE with 300 nodes";
 
-const struct SparseFile {
+struct SparseFile {
     const char* file;
     int points;
     double cl[3];
-} kFiles[] = {
+};
+const std::vector<SparseFile> kFiles = {
     {"e58.dat", 35, {1.0433, 1.4988, 1.9470}},
     {"m9.dat", 33, {0.4749, 0.9480, 1.4165}},
     {"naca663418.dat", 51, {0.4134, 0.9105, 1.4032}},
@@ -37,8 +39,8 @@ const struct SparseFile {
 // The catalogue engine `key` on every file, read as the catalogue reads the
 // files without repair (the file's own points): within 1 % of XFOIL at
 // α = 0, 4 and 8°.
-void check_against_xfoil(const char* key, const std::string& method) {
-    for (const SparseFile& f : kFiles) {
+void check_against_xfoil(const char* key, const std::string& method, const std::vector<SparseFile>& files = kFiles) {
+    for (const SparseFile& f : files) {
         HALVANE_NEED_AIRFOIL_DATA(f.file);
         const auto path = halvane::testing::airfoil_data_dir() / f.file;
         const Eigen::MatrixX2d points = halvane::database::parse_dat(path, false).coordinates;
@@ -62,3 +64,13 @@ TEST(AirfoilSparseFiles, TheodorsenAgainstXfoil) {
 }
 
 TEST(AirfoilSparseFiles, ImaiAgainstXfoil) { check_against_xfoil("imai", "Imai successive mapping"); }
+
+// Moriya's 1941 mapping at its default 15 modes. On M9's 33 points it misses
+// XFOIL by 4 % at 0° (by 0.3 % at 25 modes) and its panel check withholds
+// the point; the rows are of sections it maps within its accuracy.
+TEST(AirfoilSparseFiles, MoriyaAgainstXfoil) {
+    check_against_xfoil("moriya", "Moriya 1941 successive mapping",
+                        {kFiles[0],
+                         {"fx63110.dat", 33, {0.7559, 1.2276, 1.6932}},
+                         {"goe474.dat", 33, {0.3333, 0.7991, 1.2610}}});
+}
