@@ -197,8 +197,8 @@ public:
     // ---- attitude --------------------------------------------------------
 
     // (right, up, forward) unit vectors in the scene frame: the replay
-    // attitude, else the flying engine's, else one from the velocity, bank
-    // and lift coefficient.
+    // attitude, else the flying engine's, else one from the velocity (in
+    // flight the velocity through the air), bank and lift coefficient.
     std::array<Vec3, 3> body_axes() const;
     // Column-major 4 x 4 model matrix: columns (right, 0), (up, 0), (-forward, 0), (pos, 1).
     std::array<float, 16> attitude_matrix() const;

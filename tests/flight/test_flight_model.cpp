@@ -478,6 +478,30 @@ TEST(FlightModel, BodyAxes) {
     EXPECT_NEAR((m.body_axes()[0] - Vec3(0, -1, 0)).norm(), 0.0, 1e-12);
 }
 
+// The point-mass model in a crosswind flies along its velocity through the
+// air: the nose it is drawn and recorded with points there, not along the
+// track over the ground, from which a 6 m/s crosswind turns the air by tens of
+// degrees.
+TEST(FlightModel, PointMassNosePointsIntoTheAirInACrosswind) {
+    for (const double dir : {90.0, -90.0}) {
+        SCOPED_TRACE(dir);
+        FlightModel m(SceneConfig(), glider_spec());
+        m.wind_speed = 6.0;
+        m.wind_dir_deg = dir;
+        m.launch();
+        run_while(m, FlightModel::TAKEOFF);
+        for (int i = 0; i < 60 && m.state == FlightModel::FLYING; ++i) m.update(kTick, water());
+        ASSERT_EQ(m.state, FlightModel::FLYING);
+        const Vec3 air = (m.vel - m.wind_vector()).normalized();
+        const auto [right, up, forward] = m.body_axes();
+        EXPECT_NEAR(right.dot(air), 0.0, 1e-9);
+        EXPECT_GT(forward.dot(air), 0.9);
+        // The air comes from the side the wind blows from, so the nose is
+        // turned into the wind.
+        EXPECT_LT(forward.x() * std::sin(dir * std::numbers::pi / 180.0), -0.2);
+    }
+}
+
 // Every attitude: the axes are an orthonormal right-handed frame whose
 // forward axis climbs by the pitch and points along the heading, whose right
 // wing drops by the bank, and the placement matrix carries them.
