@@ -40,6 +40,7 @@ void FlightModel::reset() {
     time_s = distance_m = airspeed = sink_rate = glide_ratio = pitch_deg = heading_rad = 0.0;
     tail_angle_deg = trim_tail_angle();
     launched_forward_airspeed.reset();
+    launched_heading_turn_deg.reset();
     track.assign(1, pos);
     last_record.reset();
     replay_attitude_deg.reset();
@@ -142,6 +143,7 @@ void FlightModel::_takeoff_step(double dt) {
         vel = _launch_velocity();
         track.assign(1, pos);
         launched_forward_airspeed = launch_forward_airspeed();
+        launched_heading_turn_deg = launch_heading_turn_deg();
         _start_selected_engine();
     }
 }

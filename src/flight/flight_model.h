@@ -117,6 +117,13 @@ public:
     static bool launch_air_from_behind(std::optional<double> forward_airspeed) {
         return forward_airspeed && *forward_airspeed <= 0.0;
     }
+    // The angle (degrees, positive toward +X, the pilot's right) by which
+    // the point-mass model and the longitudinal engine turn the aircraft at
+    // the end of the take-off run from the deck's heading to face the air in
+    // the present wind, and hold while they fly: neither moves sideways or in
+    // yaw. Nothing for the rigid-body engines, which keep the deck's heading
+    // and meet the air with a sideslip.
+    std::optional<double> launch_heading_turn_deg() const;
     // One tick of at most 0.1 s: nothing in READY and LANDED; otherwise the
     // take-off run, the flight step with its contact tests, or the splash.
     void update(double dt, const lake_scene::WaterSurface& water);
@@ -251,6 +258,8 @@ public:
     // The launch_forward_airspeed of the flight under way, taken at the end
     // of its take-off run; nothing before that and after reset().
     std::optional<double> launched_forward_airspeed;
+    // Its launch_heading_turn_deg, likewise.
+    std::optional<double> launched_heading_turn_deg;
     std::vector<Vec3> track;  // at most TRACK_MAX points while flying
     std::optional<double> last_record;
     std::optional<Vec3> replay_attitude_deg;  // (bank, pitch, heading)

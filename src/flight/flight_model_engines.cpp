@@ -215,6 +215,12 @@ std::optional<double> FlightModel::launch_forward_airspeed() const {
     return (v - wind).dot(Vec3(std::sin(heading), 0.0, -std::cos(heading)));
 }
 
+std::optional<double> FlightModel::launch_heading_turn_deg() const {
+    if (engine_kind != ENGINE_POINT_MASS && engine_kind != ENGINE_ZEPHRIM) return std::nullopt;
+    const Vec3 v = _launch_velocity();
+    return degrees(heading_of(v - wind_vector()) - heading_of(v));
+}
+
 void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double heading) {
     engine.tail_angle_deg = tail_angle_deg;
     heading_rad = heading;

@@ -188,8 +188,9 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
     lines.push_back("風速 " + num(m.wind_speed, 1) + " m/s (" + wind_label(m.wind_dir_deg) + ")");
     if (!hud.replay_active && m.state != FlightModel::SPLASH && m.state != FlightModel::LANDED) {
         const bool launched = m.state == FlightModel::FLYING;
-        const std::string remark =
-            launch_air_text(launched ? m.launched_forward_airspeed : m.launch_forward_airspeed());
+        std::string remark = launch_air_text(launched ? m.launched_forward_airspeed : m.launch_forward_airspeed());
+        if (remark.empty())
+            remark = crosswind_heading_text(launched ? m.launched_heading_turn_deg : m.launch_heading_turn_deg());
         if (!remark.empty()) lines.push_back(remark);
     }
     return join_lines(lines);
@@ -474,6 +475,13 @@ std::string launch_air_text(std::optional<double> forward_airspeed) {
     if (!FlightModel::launch_air_from_behind(forward_airspeed)) return "";
     return "追い風が強いため、発進時に空気が機体の後ろから当たります (機首方向の対気速度 " + num(*forward_airspeed, 2) +
            " m/s)。計算エンジンの空力の適用範囲外です";
+}
+
+std::string crosswind_heading_text(std::optional<double> turn_deg) {
+    if (!turn_deg || !(std::abs(*turn_deg) >= CROSSWIND_TURN_REMARK_DEG) || std::abs(*turn_deg) >= 90.0) return "";
+    return std::string(*turn_deg > 0.0 ? "横風のため、発進時に機首を対気速度の向きへ右に "
+                                       : "横風のため、発進時に機首を対気速度の向きへ左に ") +
+           num(std::abs(*turn_deg), 1) + "° 向けます。この計算エンジンは横方向の運動を持たず、その向きのまま飛行します";
 }
 
 }  // namespace halvane::flight

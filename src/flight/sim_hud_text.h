@@ -99,9 +99,10 @@ struct FlightHudState {
 // lines taking its place where they apply.
 std::string flight_status_line(const FlightModel& model, const FlightHudState& hud);
 // The four lines of the information label, and a fifth with the remark of
-// launch_air_text while a launch meets the air from behind: the one the
-// present wind gives before the take-off run ends, the one the flight under
-// way took off with after that (none in a replay).
+// launch_air_text while a launch meets the air from behind, or else of
+// crosswind_heading_text: the one the present wind gives before the take-off
+// run ends, the one the flight under way took off with after that (none in a
+// replay).
 std::string flight_info_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,
                              const FlightHudState& hud);
 // The ranking: a title and the first twelve attempts, the selected one
@@ -195,5 +196,13 @@ std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_
 // with that air speed; empty when the air comes from ahead or the engine
 // cannot start.
 std::string launch_air_text(std::optional<double> forward_airspeed);
+// What the simulator says when the point-mass model or the longitudinal
+// engine turns the aircraft at launch to face a crosswind
+// (FlightModel::launch_heading_turn_deg), with the angle and the side: they
+// have no lateral motion and hold that heading. Empty for a turn under
+// CROSSWIND_TURN_REMARK_DEG (what the pilot's view shows as straight ahead),
+// for air from behind (launch_air_text speaks then) and for the other engines.
+inline constexpr double CROSSWIND_TURN_REMARK_DEG = 5.0;
+std::string crosswind_heading_text(std::optional<double> turn_deg);
 
 }  // namespace halvane::flight

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string_view>
 
 #include "common/language.h"
 #include "common/text.h"
@@ -292,6 +296,49 @@ TEST_F(SimHudTextTest, InformationSaysWhenTheLaunchMeetsTheAirFromBehind) {
     EXPECT_EQ(info[4], launch_air_text(-0.5));
     model.state = FlightModel::LANDED;
     EXPECT_EQ(lines_of(flight_info_text(model, airframe, hud)).size(), 4u);
+}
+
+// The remark on the heading the point-mass model and the longitudinal engine
+// take at launch in a crosswind, in both languages, on the side the nose
+// turns; nothing for a small turn, for air from behind or without a turn.
+TEST(SimHudWords, CrosswindHeadingRemark) {
+    for (const std::optional<double> none : {std::optional<double>{}, std::optional<double>{4.9},
+                                             std::optional<double>{-4.9}, std::optional<double>{90.0},
+                                             std::optional<double>{-120.0}})
+        EXPECT_EQ(crosswind_heading_text(none), "") << none.value_or(0.0);
+    const struct {
+        double turn;
+        const char *japanese, *english;
+    } cases[] = {
+        {12.34, "横風のため、発進時に機首を対気速度の向きへ右に 12.3° 向けます。この計算エンジンは横方向の運動を持たず、その向きのまま飛行します",
+         "Crosswind: at launch the nose turns right by 12.3° to face the air; this flight engine has no lateral motion and "
+         "holds that heading"},
+        {-52.75, "横風のため、発進時に機首を対気速度の向きへ左に 52.8° 向けます。この計算エンジンは横方向の運動を持たず、その向きのまま飛行します",
+         "Crosswind: at launch the nose turns left by 52.8° to face the air; this flight engine has no lateral motion and "
+         "holds that heading"},
+    };
+    for (const auto& c : cases) expect_both_languages(crosswind_heading_text(c.turn), c.japanese, c.english);
+}
+
+// A crosswind from the left (blowing toward +X) turns the point-mass and
+// longitudinal engines' nose left by atan(w / V_launch) at launch, and the
+// information label says so; the rigid-body engines keep the deck's heading.
+TEST_F(SimHudTextTest, InformationSaysHowACrosswindSetsTheHeading) {
+    FlightHudState hud;
+    model.wind_speed = 4.0;
+    model.wind_dir_deg = 90.0;
+    const double expected = -std::atan(4.0 / model.spec.launch_speed) * 180.0 / std::numbers::pi;
+    for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof"}) {
+        SCOPED_TRACE(engine);
+        model.set_engine(engine);
+        const bool turns = std::string_view(engine) != "zephrim6dof";
+        ASSERT_EQ(model.launch_heading_turn_deg().has_value(), turns);
+        const auto info = lines_of(flight_info_text(model, airframe, hud));
+        ASSERT_EQ(info.size(), turns ? 5u : 4u);
+        if (!turns) continue;
+        EXPECT_NEAR(*model.launch_heading_turn_deg(), expected, 1e-9);
+        EXPECT_EQ(info[4], crosswind_heading_text(expected));
+    }
 }
 
 TEST(SimHudWords, NumbersIgnoreTheUserLocale) {

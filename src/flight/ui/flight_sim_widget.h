@@ -372,7 +372,8 @@ private:
     // A status text followed by the remarks that apply: with `tail_trim`,
     // that of tail_trim_text when the selected engine's tail cannot start
     // the aircraft in trim; and that of launch_air_text when the present
-    // wind meets the launch from behind.
+    // wind meets the launch from behind, else that of crosswind_heading_text
+    // when it turns the point-mass or longitudinal engine's heading.
     QString _with_launch_remarks(const std::string& text, bool tail_trim = true) const;
     void _prepare_nonlinear6dof();
     void _nonlinear6dof_progress(int current, int total, const QString& message);
