@@ -6,7 +6,8 @@
 // hands-off glide from the deck against an energy-height glide and against the
 // point-mass engine, with the speed at the start of the flight and the
 // distance under a halved step; the way each control answers; and the
-// attitude of weight-shift flight with the pilot at rest.
+// attitude of weight-shift flight with the pilot at rest; the steady glide in
+// a crosswind: its sideslip, heading and glide ratio through the air.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -538,3 +539,123 @@ TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
                               "lifting line, closed form −a/(8(1 + 2a/(πA)))"),
                       0.01);
 }
+
+// Crosswind figures out of reach today and why, by engine, aircraft kind and quantity.
+std::string crosswind_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
+    struct Miss {
+        const char *engine, *kind, *quantity, *why;
+    };
+    static const char* const PATH_AND_ROLL =
+        "the nose yaws into the air within 1.5 s (on the glider −8.9° of the −14.2°) while the fin's side force turns "
+        "the path toward the nose, a light aircraft's share; the dihedral effect (cl_beta −0.1/rad) banks it 2.6° away "
+        "from the wind during the slip and the bank turns it downwind: +1.8° at 20 to 40 s (nonlinear +2.0°, "
+        "human-powered +2.2° and +2.5°); the closed form leaves out the path's turn and the roll";
+    static const char* const ZIRI_DIRECTIONAL =
+        "ZIRI6's record yaws the nose away from the air (cn_beta −0.0005/°) beside a strong dihedral effect "
+        "(cl_beta −0.004/°): the side force turns the path to the nose and the slip's roll (10° on the glider) turns "
+        "the aircraft downwind: +1.2° (glider), +6.3° (human-powered)";
+    static const char* const ELEMENT_SPIRAL =
+        "the element engine on the human-powered aircraft diverges into a slipping spiral: its fin (1.24 m² 5.6 m "
+        "behind the centre of gravity of a 28.3 m span, volume 0.009) leaves Cnβ 0.021/rad beside the dihedral "
+        "panels, which turning flight outweighs; the launch's slip decays to 3° at 5 s, then the bank grows to −11° "
+        "and the sideslip to −39° at 40 s";
+    static const Miss misses[] = {
+        {"zephrim6dof", "glider", "heading", PATH_AND_ROLL},
+        {"zephrim6dof", "prop", "heading", PATH_AND_ROLL},
+        {"nonlinear6dof", "glider", "heading", PATH_AND_ROLL},
+        {"nonlinear6dof", "prop", "heading", PATH_AND_ROLL},
+        {"ziri6dof", "glider", "heading", ZIRI_DIRECTIONAL},
+        {"ziri6dof", "prop", "heading", ZIRI_DIRECTIONAL},
+        {"game6dof", "glider", "heading",
+         "the element engine's nose yaws fully into the air (−14.3° at 2 s), then a bank of 0.2° to 0.4° that its "
+         "element loads keep turns it slowly downwind: −7.2° over 20 to 40 s (−4.6° at 40 s)"},
+        {"game6dof", "prop", "sideslip", ELEMENT_SPIRAL},
+        {"game6dof", "prop", "heading", ELEMENT_SPIRAL},
+        {"game6dof", "prop", "glide ratio", ELEMENT_SPIRAL},
+    };
+    for (const Miss& m : misses) {
+        if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
+    }
+    return "";
+}
+
+// From a 40 m deck, launched at the trim speed over the ground into a 3 m/s
+// crosswind blowing toward +X, without power: the aircraft meets the air at a
+// sideslip of atan(w/V), and a weathercock-stable one yaws into it. Over 20
+// to 40 s of flight, past the launch, the glide is in equilibrium with the
+// air: no sideslip, the nose turned into the wind by asin(w/V₀) = atan(w/V)
+// (V₀ the airspeed at launch) and held, since a uniform wind turns nothing;
+// through the air the glide ratio is the still-air one and g h + |v − w|²/2
+// never rises. The sideslip is held to 1° (a twentieth of the launch's 14° to
+// 20°) and the heading to 2° (what is left of the launch's yaw after 20 s in a
+// well-damped weathercock mode, far under the 14° to 20° it turns through).
+TEST(FlightEngineCases, SteadyGlideInACrosswind) {
+    constexpr double WIND = 3.0;
+    const char* const ZIRI_GRADIENT =
+        "ZIRI6 alone has the wind grow with the height (the seventh root of h / 10 m): the air is not uniform";
+    for (const Aircraft& a : default_aircraft()) {
+        const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
+        for (const Engine& e : engines()) {
+            Conditions s;
+            s.deck_m = 40.0;
+            s.launch_speed = spec.trim_speed();
+            s.power = 0.0;
+            double ratio[2] = {0.0, 0.0};
+            double sideslip = 0.0, heading = 0.0, rise = 0.0;
+            for (int crosswind = 0; crosswind < 2; ++crosswind) {
+                s.wind = crosswind ? WIND : 0.0;
+                auto m = model_for(a, e, s);
+                m->wind_dir_deg = 90.0;
+                leave_deck(*m, TICK);
+                const Vec3 wind = m->wind_vector();
+                const auto air_energy = [&](const FlightModel& f) {
+                    return GRAVITY * f.pos.y() + 0.5 * (f.vel - wind).squaredNorm();
+                };
+                double lowest = air_energy(*m), x0 = 0.0, e0 = 0.0, x1 = 0.0, e1 = 0.0;
+                double sum_beta = 0.0, sum_heading = 0.0;
+                int samples = 0;
+                Vec3 air_path = Vec3::Zero();
+                fly(*m, TICK, 40.0, {}, [&](const FlightModel& f, double t) {
+                    const double energy = air_energy(f);
+                    rise = std::max(rise, energy - lowest);
+                    lowest = std::min(lowest, energy);
+                    if (t < 20.0) return;
+                    const Vec3 air = f.vel - wind;
+                    air_path += air * TICK;
+                    if (samples == 0) e0 = energy / GRAVITY;
+                    e1 = energy / GRAVITY;
+                    const auto [right, up, forward] = f.body_axes();
+                    // ZIRI6 flies in its own wind gradient: its sideslip is its own.
+                    sum_beta += f.ziri6dof ? f.ziri6dof->last.number("beta_deg")
+                                           : std::asin(std::clamp(right.dot(air) / air.norm(), -1.0, 1.0)) * R2D_;
+                    sum_heading += std::atan2(forward.x(), -forward.z()) * R2D_;
+                    ++samples;
+                });
+                x1 = std::hypot(air_path.x(), air_path.z());
+                ratio[crosswind] = samples > 0 ? (x1 - x0) / (e0 - e1) : std::numeric_limits<double>::quiet_NaN();
+                if (crosswind) {
+                    sideslip = samples > 0 ? sum_beta / samples : std::numeric_limits<double>::quiet_NaN();
+                    heading = samples > 0 ? sum_heading / samples : std::numeric_limits<double>::quiet_NaN();
+                }
+            }
+            const hv::Case c{"flight", e.method, a.name + ", crosswind 3 m/s from the left, 20 to 40 s"};
+            const bool ziri = e.key == "ziri6dof";
+            const std::string slip = "mean sideslip through the air [deg]";
+            VALIDATE_ABSOLUTE(c, slip, sideslip, hv::ref(0.0, "equilibrium with the air: a weathercock-stable aircraft"),
+                              1.0, crosswind_miss(e.key, a.kind, slip));
+            const std::string nose = "mean heading of the nose [deg]";
+            VALIDATE_ABSOLUTE(c, nose, heading,
+                              hv::ref(-std::atan(WIND / spec.trim_speed()) * R2D_,
+                                      "yawed into the air met at launch: −asin(w/V₀) = −atan(w/V)"),
+                              2.0, crosswind_miss(e.key, a.kind, nose));
+            const std::string glide = "glide ratio through the air Δx_air/Δ(h + |v − w|²/2g)";
+            VALIDATE_RELATIVE(c, glide, ratio[1],
+                              hv::ref(ratio[0], "the same engine in still air: a uniform wind carries the glide along"),
+                              0.02, ziri ? ZIRI_GRADIENT : crosswind_miss(e.key, a.kind, glide));
+            VALIDATE_AT_MOST(c, "largest rise of g h + |v − w|²/2 [J/kg]", rise,
+                             hv::ref(1e-3, "no source of energy without thrust in a uniform wind (1e-3 J/kg for round-off)"),
+                             ziri ? ZIRI_GRADIENT : "");
+        }
+    }
+}
+
