@@ -437,7 +437,8 @@ std::array<Vec3, 3> FlightModel::body_axes() const {
     // air, which a crosswind turns away from the track over the ground (and
     // a head wind tilts); the splash goes on from the attitude it met the
     // water with. On the deck the aircraft points along its run.
-    Vec3 v = state == FLYING || state == SPLASH ? Vec3(vel - wind_vector()) : vel;
+    const bool airborne_point_mass = engine_kind == ENGINE_POINT_MASS && (state == FLYING || state == SPLASH);
+    Vec3 v = airborne_point_mass ? Vec3(vel - wind_vector()) : vel;
     if (v.norm() < 0.5) v = Vec3(0.0, 0.0, -1.0);
     const Vec3 f = v / v.norm();
     Vec3 r = f.cross(kUp);

@@ -161,6 +161,21 @@ const char* const NONLINEAR_SPAN_EFFICIENCY =
     "the flight data's 0.90 (0.0011 less induced drag at its wing lift coefficient of 0.82, about 3 points), and "
     "its tail lifts (lift coefficient 0.27 on 1.8 m², which unloads the wing as in the 3DOF, 2.8 % beyond the "
     "flight data's glide ratio): 6.1 % beyond it in the steady glide";
+// In a crosswind.
+const char* const PATH_AND_ROLL =
+    "the nose yaws into the air within 1.5 s (on the glider −8.9° of the −14.2°) while the fin's side force turns "
+    "the path toward the nose, a light aircraft's share; the dihedral effect (cl_beta −0.1/rad) banks it 2.6° away "
+    "from the wind during the slip and the bank turns it downwind: +1.8° at 20 to 40 s (nonlinear +2.0°, "
+    "human-powered +2.2° and +2.5°); the closed form leaves out the path's turn and the roll";
+const char* const ZIRI_DIRECTIONAL =
+    "ZIRI6's record yaws the nose away from the air (cn_beta −0.0005/°) beside a strong dihedral effect "
+    "(cl_beta −0.004/°): the side force turns the path to the nose and the slip's roll (10° on the glider) turns "
+    "the aircraft downwind: +1.2° (glider), +6.3° (human-powered)";
+const char* const ELEMENT_SPIRAL =
+    "the element engine's loads on the human-powered aircraft give Cnβ 0.021, Cn_r −0.023, Clβ −0.098 and Cl_r "
+    "0.28 per rad (its fin, 1.24 m² 5.6 m behind the centre of gravity of a 28.3 m span, is small): Clβ·Cn_r − "
+    "Cnβ·Cl_r = −0.0037, a divergent spiral; the launch's slip decays to 3° at 5 s, then the bank grows to −11° "
+    "and the sideslip to −39° at 40 s";
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
@@ -183,6 +198,19 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "the element engine's section tables (glide ratio 28.1 against 36.4) on a powered flight whose sink is the "
          "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies 2.4 % "
          "beyond it"},
+        {"zephrim6dof", "glider", "heading of the nose", PATH_AND_ROLL},
+        {"zephrim6dof", "prop", "heading of the nose", PATH_AND_ROLL},
+        {"nonlinear6dof", "glider", "heading of the nose", PATH_AND_ROLL},
+        {"nonlinear6dof", "prop", "heading of the nose", PATH_AND_ROLL},
+        {"ziri6dof", "glider", "heading of the nose", ZIRI_DIRECTIONAL},
+        {"ziri6dof", "prop", "heading of the nose", ZIRI_DIRECTIONAL},
+        {"game6dof", "glider", "heading of the nose",
+         "the element engine's nose yaws fully into the air (−14.3° at 2 s), but its loads make the spiral diverge "
+         "slowly (Clβ·Cn_r − Cnβ·Cl_r = −0.0058 per rad²): a bank of 0.2° to 0.4° turns it downwind, −6.8° over 20 "
+         "to 40 s (−4.0° at 40 s)"},
+        {"game6dof", "prop", "sideslip through the air", ELEMENT_SPIRAL},
+        {"game6dof", "prop", "heading of the nose", ELEMENT_SPIRAL},
+        {"game6dof", "prop", "lift-to-drag through the air", ELEMENT_SPIRAL},
     };
     for (const Miss& m : misses) {
         if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
@@ -540,45 +568,6 @@ TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
                       0.01);
 }
 
-// Crosswind figures out of reach today and why, by engine, aircraft kind and quantity.
-std::string crosswind_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
-    struct Miss {
-        const char *engine, *kind, *quantity, *why;
-    };
-    static const char* const PATH_AND_ROLL =
-        "the nose yaws into the air within 1.5 s (on the glider −8.9° of the −14.2°) while the fin's side force turns "
-        "the path toward the nose, a light aircraft's share; the dihedral effect (cl_beta −0.1/rad) banks it 2.6° away "
-        "from the wind during the slip and the bank turns it downwind: +1.8° at 20 to 40 s (nonlinear +2.0°, "
-        "human-powered +2.2° and +2.5°); the closed form leaves out the path's turn and the roll";
-    static const char* const ZIRI_DIRECTIONAL =
-        "ZIRI6's record yaws the nose away from the air (cn_beta −0.0005/°) beside a strong dihedral effect "
-        "(cl_beta −0.004/°): the side force turns the path to the nose and the slip's roll (10° on the glider) turns "
-        "the aircraft downwind: +1.2° (glider), +6.3° (human-powered)";
-    static const char* const ELEMENT_SPIRAL =
-        "the element engine on the human-powered aircraft diverges into a slipping spiral: its fin (1.24 m² 5.6 m "
-        "behind the centre of gravity of a 28.3 m span, volume 0.009) leaves Cnβ 0.021/rad beside the dihedral "
-        "panels, which turning flight outweighs; the launch's slip decays to 3° at 5 s, then the bank grows to −11° "
-        "and the sideslip to −39° at 40 s";
-    static const Miss misses[] = {
-        {"zephrim6dof", "glider", "heading", PATH_AND_ROLL},
-        {"zephrim6dof", "prop", "heading", PATH_AND_ROLL},
-        {"nonlinear6dof", "glider", "heading", PATH_AND_ROLL},
-        {"nonlinear6dof", "prop", "heading", PATH_AND_ROLL},
-        {"ziri6dof", "glider", "heading", ZIRI_DIRECTIONAL},
-        {"ziri6dof", "prop", "heading", ZIRI_DIRECTIONAL},
-        {"game6dof", "glider", "heading",
-         "the element engine's nose yaws fully into the air (−14.3° at 2 s), then a bank of 0.2° to 0.4° that its "
-         "element loads keep turns it slowly downwind: −7.2° over 20 to 40 s (−4.6° at 40 s)"},
-        {"game6dof", "prop", "sideslip", ELEMENT_SPIRAL},
-        {"game6dof", "prop", "heading", ELEMENT_SPIRAL},
-        {"game6dof", "prop", "glide ratio", ELEMENT_SPIRAL},
-    };
-    for (const Miss& m : misses) {
-        if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
-    }
-    return "";
-}
-
 // From a 40 m deck, launched at the trim speed over the ground into a 3 m/s
 // crosswind blowing toward +X, without power: the aircraft meets the air at a
 // sideslip of atan(w/V), and a weathercock-stable one yaws into it. Over 20
@@ -591,8 +580,6 @@ std::string crosswind_miss(const std::string& engine, const std::string& kind, c
 // well-damped weathercock mode, far under the 14° to 20° it turns through).
 TEST(FlightEngineCases, SteadyGlideInACrosswind) {
     constexpr double WIND = 3.0;
-    const char* const ZIRI_GRADIENT =
-        "ZIRI6 alone has the wind grow with the height (the seventh root of h / 10 m): the air is not uniform";
     for (const Aircraft& a : default_aircraft()) {
         const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
         for (const Engine& e : engines()) {
@@ -639,22 +626,20 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
                 }
             }
             const hv::Case c{"flight", e.method, a.name + ", crosswind 3 m/s from the left, 20 to 40 s"};
-            const bool ziri = e.key == "ziri6dof";
             const std::string slip = "mean sideslip through the air [deg]";
             VALIDATE_ABSOLUTE(c, slip, sideslip, hv::ref(0.0, "equilibrium with the air: a weathercock-stable aircraft"),
-                              1.0, crosswind_miss(e.key, a.kind, slip));
+                              1.0, known_miss(e.key, a.kind, slip));
             const std::string nose = "mean heading of the nose [deg]";
             VALIDATE_ABSOLUTE(c, nose, heading,
                               hv::ref(-std::atan(WIND / spec.trim_speed()) * R2D_,
                                       "yawed into the air met at launch: −asin(w/V₀) = −atan(w/V)"),
-                              2.0, crosswind_miss(e.key, a.kind, nose));
-            const std::string glide = "glide ratio through the air Δx_air/Δ(h + |v − w|²/2g)";
+                              2.0, known_miss(e.key, a.kind, nose));
+            const std::string glide = "lift-to-drag through the air Δx_air/Δ(h + |v − w|²/2g)";
             VALIDATE_RELATIVE(c, glide, ratio[1],
                               hv::ref(ratio[0], "the same engine in still air: a uniform wind carries the glide along"),
-                              0.02, ziri ? ZIRI_GRADIENT : crosswind_miss(e.key, a.kind, glide));
+                              0.02, known_miss(e.key, a.kind, glide));
             VALIDATE_AT_MOST(c, "largest rise of g h + |v − w|²/2 [J/kg]", rise,
-                             hv::ref(1e-3, "no source of energy without thrust in a uniform wind (1e-3 J/kg for round-off)"),
-                             ziri ? ZIRI_GRADIENT : "");
+                             hv::ref(1e-3, "no source of energy without thrust in a uniform wind (1e-3 J/kg for round-off)"));
         }
     }
 }
