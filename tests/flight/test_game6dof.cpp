@@ -7,6 +7,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
 #include "flight/game6dof.h"
+#include "flight/game_rate_derivatives.h"
 
 namespace halvane::flight {
 namespace {
@@ -271,5 +272,35 @@ TEST_F(GameEngine, RecordsTheLoadsOfTheStateItEndsIn) {
     }
 }
 
+// At the trim state of both default aircraft, in rates small enough to keep
+// every element on one segment of its table: the rate derivatives have the
+// signs of damping (roll, yaw, pitch), of the advancing wing's lift (Clr) and
+// of adverse yaw (Cnp), and the size of the strip forms. The engine lumps each
+// half wing into two panels, whose second moment of area is 7 % (glider) and
+// 4 % (human-powered) above the planform's; 10 % leaves room for that and for
+// the dihedral, and still tells a sign slip or a factor of two.
+TEST(GameRateDerivatives, SignsAndSizesOfTheStripForms) {
+    using testing::RateDerivatives;
+    struct Derivative {
+        const char* name;
+        double RateDerivatives::*member;
+        double sign;
+    };
+    const Derivative derivatives[] = {{"Clp", &RateDerivatives::clp, -1.0}, {"Cnp", &RateDerivatives::cnp, -1.0},
+                                      {"Clr", &RateDerivatives::clr, 1.0},  {"Cnr", &RateDerivatives::cnr, -1.0},
+                                      {"Cmq", &RateDerivatives::cmq, -1.0}};
+    for (const auto& [frame, kind] : {std::pair{aircraft::glider_airframe(), "glider"},
+                                      std::pair{aircraft::human_powered_airframe(), "prop"}}) {
+        const testing::GameTrim trim = testing::game_at_trim(frame, kind);
+        const RateDerivatives engine = testing::measured_rate_derivatives(trim, frame, 0.01);
+        const RateDerivatives strip = testing::strip_rate_derivatives(trim, frame);
+        for (const Derivative& d : derivatives) {
+            EXPECT_GT(d.sign * engine.*d.member, 0.0) << kind << " " << d.name;
+            EXPECT_NEAR(engine.*d.member / (strip.*d.member), 1.0, 0.10) << kind << " " << d.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvane::flight
+

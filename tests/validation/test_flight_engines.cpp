@@ -23,6 +23,7 @@
 #include "common/number_text.h"
 #include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
+#include "flight/game_rate_derivatives.h"
 #include "validation/lofted_surface_lattice.h"
 #include "validation/validation.h"
 
@@ -644,3 +645,26 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
     }
 }
 
+// The element engine's damping derivatives at the trim state of both default
+// aircraft, in rates of 0.01 rad/s, against the strip forms for the built
+// planforms and the engine's own section slopes. The wing's two panels a side
+// carry a second moment of area 7 % (glider) and 4 % (human-powered) above the
+// planform's, which roll damping and the wing's share of yaw damping follow;
+// the tail and fin are single elements at their centroids, as the strip form
+// has them.
+TEST(FlightEngineCases, ElementEngineRateDampingAgainstStripTheory) {
+    namespace t = halvane::flight::testing;
+    for (const Aircraft& a : default_aircraft()) {
+        const t::GameTrim trim = t::game_at_trim(a.frame, a.kind);
+        const t::RateDerivatives engine = t::measured_rate_derivatives(trim, a.frame, 0.01);
+        const t::RateDerivatives strip = t::strip_rate_derivatives(trim, a.frame);
+        const hv::Case c{"flight", "Flight model: element 6DOF (6DOFGame)", a.name + ", trim state, rates 0.01 rad/s"};
+        VALIDATE_RELATIVE(c, "roll damping Clp [per unit pb/2V]", engine.clp,
+                          hv::ref(strip.clp, "strip theory −2a∫c y² dy/(S b²), the planform's chords"), 0.10);
+        VALIDATE_RELATIVE(c, "yaw damping Cnr [per unit rb/2V]", engine.cnr,
+                          hv::ref(strip.cnr, "strip theory: wing drag −4cd∫c y² dy/(S b²), fin −2a_f S_f l_f²/(S b²)"),
+                          0.10);
+        VALIDATE_RELATIVE(c, "pitch damping of the tail Cmq [per unit qc/2V]", engine.cmq,
+                          hv::ref(strip.cmq, "tail strip form −2a_t V_H l_t/c"), 0.02);
+    }
+}
