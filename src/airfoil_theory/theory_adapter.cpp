@@ -251,7 +251,12 @@ double shear_surfaces_shut(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower, boo
 
 double shear_loop_shut(Eigen::MatrixX2d& loop, bool along_base) {
     const Eigen::Index n = loop.rows();
-    if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 || closes_on_a_surface(loop)) return 0.0;
+    // A surface cut short is bridged to the other's trailing edge whichever
+    // way round the loop runs: read in reverse, the same rows give the same
+    // outline.
+    if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 || closes_on_a_surface(loop) ||
+        closes_on_a_surface(loop.colwise().reverse()))
+        return 0.0;
     Eigen::Index le = 0;
     for (Eigen::Index i = 1; i < n; ++i)
         if (loop(i, 0) < loop(le, 0)) le = i;

@@ -102,8 +102,8 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
 // the first and last ordinates in proportion to their distance in x from the
 // leading edge, and so are the rows from the leading edge to the last; along
 // the base onto the midpoint of the ends where needed, as above. A
-// loop whose ends already meet (within 1e-10), or that closes_on_a_surface,
-// is left alone. Returns the gap (first minus last ordinate) that was closed.
+// loop whose ends already meet (within 1e-10), or that closes_on_a_surface
+// read either way round, is left alone. Returns the gap (first minus last ordinate) that was closed.
 // A closure that makes the loop cross itself either way is refused as above, the loop
 // left as given, unless the open loop crossed already.
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop);

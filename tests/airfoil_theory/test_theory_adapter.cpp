@@ -208,3 +208,30 @@ TEST(TheoryAdapter, RealSectionWithAFlaredBaseIsNotClosedAcrossItself) {
     auto [upper, lower] = ta::normalised_surfaces(loop, {3, "few"});
     EXPECT_THROW(ta::close_trailing_edge(upper, lower), halvane::InvalidValue);
 }
+
+namespace {
+
+// A loop read from a file in the catalogue's data folder.
+Eigen::MatrixX2d data_loop(const char* file) {
+    const auto [x, y] = halvane::moriya_airfoil::load_selig_dat(halvane::testing::airfoil_data_dir() / file);
+    Eigen::MatrixX2d loop(x.size(), 2);
+    loop.col(0) = x.matrix();
+    loop.col(1) = y.matrix();
+    return loop;
+}
+
+}  // namespace
+
+TEST(TheoryAdapter, ShortSurfaceClosesAlikeEitherWayRound) {
+    // mh112's lower surface stops at x/c 0.862; the segment on to the upper
+    // surface's trailing edge continues it. Read in reverse, the same rows
+    // must give the same outline.
+    HALVANE_NEED_AIRFOIL_DATA("mh112.dat");
+    Eigen::MatrixX2d forward = ta::trailing_edge_first(data_loop("mh112.dat"));
+    Eigen::MatrixX2d reverse = ta::trailing_edge_first(Eigen::MatrixX2d(data_loop("mh112.dat").colwise().reverse()));
+    const double forward_gap = ta::close_loop_trailing_edge(forward);
+    const double reverse_gap = ta::close_loop_trailing_edge(reverse);
+    EXPECT_NEAR(forward_gap, -reverse_gap, 1e-15);
+    ASSERT_EQ(forward.rows(), reverse.rows());
+    EXPECT_LT((forward - Eigen::MatrixX2d(reverse.colwise().reverse())).cwiseAbs().maxCoeff(), 1e-15);
+}
