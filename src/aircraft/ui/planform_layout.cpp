@@ -1,10 +1,13 @@
 #include "aircraft/ui/planform_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/dimension_points.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 
 namespace halvane {
 
@@ -63,12 +66,14 @@ int fuse_box_y(const Projection& project, const aircraft::AircraftSpec& spec, QP
 OverlayLayout layout_plan(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows) {
     OverlayLayout out;
     Builder b(out);
+    // The span and the fuselage length lie in the plane of the loft's wing
+    // root: the tips level with it, the nose and the tail end in line with it.
     const double half = spec.span_m * 0.5;
-    const double y = spec.fuselage_radius_m * 0.55;
-    const std::optional<QPoint> tip_a = project(Vec(-half, y, spec.wing_z_m));
-    const std::optional<QPoint> tip_b = project(Vec(half, y, spec.wing_z_m));
-    const std::optional<QPoint> nose = project(Vec(0.0, y, spec.nose_z()));
-    const std::optional<QPoint> tail = project(Vec(0.0, y, spec.tail_z()));
+    const Vec root = aircraft::wing_origin(spec);
+    const std::optional<QPoint> tip_a = project(root + Vec(-half, 0.0, 0.0));
+    const std::optional<QPoint> tip_b = project(root + Vec(half, 0.0, 0.0));
+    const std::optional<QPoint> nose = project(Vec(root.x(), root.y(), spec.nose_z()));
+    const std::optional<QPoint> tail = project(Vec(root.x(), root.y(), spec.tail_z()));
     if (!tip_a || !tip_b || !nose || !tail) return out;
 
     const double side = tip_b->x() >= tip_a->x() ? 1.0 : -1.0;
@@ -130,13 +135,15 @@ OverlayLayout layout_plan(const Projection& project, const aircraft::AircraftSpe
     b.place(EditorWidget::SweepBox, x_left + 90, y_top + 44);
     b.place(EditorWidget::SweepLabel, x_left + 90, y_top + 12);
 
-    // Horizontal tail: the span above it, the chord at the right-hand tip.
-    const double t_half = spec.tail_span_m * 0.5;
-    const double t_z0 = spec.tail_z() - 0.6 * spec.tail_chord_m - 0.25 * spec.tail_chord_m;
-    const std::optional<QPoint> p_t1 = project(Vec(-t_half, 0.1, t_z0));
-    const std::optional<QPoint> p_t2 = project(Vec(t_half, 0.1, t_z0));
-    const std::optional<QPoint> p_tside = project(Vec(t_half * side, 0.1, t_z0));
-    const std::optional<QPoint> p_tc = project(Vec(t_half * side, 0.1, t_z0 + spec.tail_chord_m));
+    // Horizontal tail, on the planform the airframe lofts: the span above it
+    // level with the root's leading edge, the root chord at the right-hand tip.
+    const aircraft::TailPlanform tail_plan = aircraft::h_tail_planform(spec);
+    const double t_half = tail_plan.span_m * 0.5;
+    const Vec t_le = tail_plan.root_quarter_chord - Vec(0.0, 0.0, 0.25 * tail_plan.root_chord_m);
+    const std::optional<QPoint> p_t1 = project(t_le + Vec(-t_half, 0.0, 0.0));
+    const std::optional<QPoint> p_t2 = project(t_le + Vec(t_half, 0.0, 0.0));
+    const std::optional<QPoint> p_tside = project(t_le + Vec(t_half * side, 0.0, 0.0));
+    const std::optional<QPoint> p_tc = project(t_le + Vec(t_half * side, 0.0, tail_plan.root_chord_m));
     if (p_t1 && p_t2 && p_tside && p_tc) {
         const int tail_y = std::min(p_t1->y(), p_t2->y()) - 34;
         b.dim({p_t1->x(), tail_y}, {p_t2->x(), tail_y});
@@ -234,9 +241,13 @@ OverlayLayout layout_front(const Projection& project, const aircraft::AircraftSp
     b.place(EditorWidget::BlendBox, x_left + 80, span_y + 74);
     b.place(EditorWidget::BlendLabel, x_left + 80, span_y + 44);
 
-    // Fin height: the line on one side of the centre line, the box on the other.
-    const std::optional<QPoint> fin_top = project(Vec(0.0, 0.1 + spec.fin_height_m, spec.tail_z()));
-    const std::optional<QPoint> fin_base = project(Vec(0.0, 0.1, spec.tail_z()));
+    // Fin height, from the root to the tip of the fin's quarter-chord line:
+    // the line on one side of the centre line, the box on the other.
+    const aircraft::TailPlanform fin_plan = aircraft::fin_planform(spec);
+    const Vec fin_root = fin_plan.root_quarter_chord;
+    const std::optional<QPoint> fin_top = project(
+        fin_root + Vec(0.0, fin_plan.span_m, fin_plan.span_m * std::tan(radians(fin_plan.sweep_deg))));
+    const std::optional<QPoint> fin_base = project(fin_root);
     if (fin_top && fin_base) {
         const int fx = root->x() + 80 * iside;
         b.dim({fx, fin_base->y()}, {fx, fin_top->y()});
@@ -247,10 +258,12 @@ OverlayLayout layout_front(const Projection& project, const aircraft::AircraftSp
         b.place(EditorWidget::FinLabel, fin_x, fin_y - 32);
     }
 
-    // Horizontal-tail span, below the tail.
-    const double t_half = spec.tail_span_m * 0.5;
-    const std::optional<QPoint> p_t1 = project(Vec(-t_half, 0.1, spec.tail_z()));
-    const std::optional<QPoint> p_t2 = project(Vec(t_half, 0.1, spec.tail_z()));
+    // Horizontal-tail span, below the tail: its root quarter chord moved out
+    // to the tips, level with the root.
+    const aircraft::TailPlanform tail_plan = aircraft::h_tail_planform(spec);
+    const double t_half = tail_plan.span_m * 0.5;
+    const std::optional<QPoint> p_t1 = project(tail_plan.root_quarter_chord + Vec(-t_half, 0.0, 0.0));
+    const std::optional<QPoint> p_t2 = project(tail_plan.root_quarter_chord + Vec(t_half, 0.0, 0.0));
     if (p_t1 && p_t2) {
         const int ty = std::max(p_t1->y(), p_t2->y()) + 40;
         b.dim({p_t1->x(), ty}, {p_t2->x(), ty});

@@ -60,7 +60,9 @@ using Projection = std::function<std::optional<QPoint>(const Eigen::Vector3d&)>;
 // wings, above and below), stage button and blending width, sweep, tail
 // span and chord, and the root airfoil selector. `rows` is the number of
 // stage rows the editor has. Nothing is laid out when a wing tip, the nose
-// or the tail end has no pixel.
+// or the tail end has no pixel. The lines hang on the airframe's loft: the
+// span and the fuselage length in the plane of the wing root (wing_origin),
+// the tail's span and chord on h_tail_planform's root leading edge.
 OverlayLayout layout_plan(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows);
 
 // Whether the root airfoil selector and its caption, centred on the given
@@ -73,6 +75,8 @@ using OverlapTest = std::function<bool(const OverlayLayout& so_far, QPointF comb
 // centre line (alternating wings), stage button and blending width, fin
 // height, tail span, and the root airfoil selector above the span line, or
 // below it when that place is taken. Nothing without the root and both tips.
+// The fin's height runs along fin_planform's quarter-chord line, the tail's
+// span from h_tail_planform's root quarter chord.
 OverlayLayout layout_front(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows,
                            const OverlapTest& overlaps);
 

@@ -2,10 +2,13 @@
 // the worked 1000 x 700 case, the fuselage box rules and the clamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/dimension_points.h"
 #include "aircraft/ui/planform_layout.h"
@@ -35,19 +38,25 @@ aircraft::AircraftSpec three_break_airframe() {
     return spec;
 }
 
+// The horizontal tail's root leading edge on the planform the loft is built on.
+Vec tail_leading_edge(const aircraft::AircraftSpec& spec) {
+    const aircraft::TailPlanform tail = aircraft::h_tail_planform(spec);
+    return tail.root_quarter_chord - Vec(0.0, 0.0, 0.25 * tail.root_chord_m);
+}
+
 // The worked case: side +1, tips at (100, 300) and (900, 300), nose above the tail.
 TableProjection worked_projection(const aircraft::AircraftSpec& spec) {
     const double half = spec.span_m * 0.5;
-    const double y = spec.fuselage_radius_m * 0.55;
+    const Vec root = aircraft::wing_origin(spec);
     const double t_half = spec.tail_span_m * 0.5;
-    const double t_z0 = spec.tail_z() - 0.85 * spec.tail_chord_m;
+    const Vec t_le = tail_leading_edge(spec);
     auto le = [&](double s) { return aircraft::wing_points(spec, s).first; };
     auto te = [&](double s) { return aircraft::wing_points(spec, s).second; };
     return TableProjection{{
-        {Vec(-half, y, spec.wing_z_m), {100, 300}},
-        {Vec(half, y, spec.wing_z_m), {900, 300}},
-        {Vec(0.0, y, spec.nose_z()), {500, 150}},
-        {Vec(0.0, y, spec.tail_z()), {500, 550}},
+        {root + Vec(-half, 0.0, 0.0), {100, 300}},
+        {root + Vec(half, 0.0, 0.0), {900, 300}},
+        {Vec(root.x(), root.y(), spec.nose_z()), {500, 150}},
+        {Vec(root.x(), root.y(), spec.tail_z()), {500, 550}},
         {le(0.0), {500, 280}},
         {te(0.0), {500, 330}},
         {le(-0.5), {300, 290}},
@@ -56,9 +65,9 @@ TableProjection worked_projection(const aircraft::AircraftSpec& spec) {
         {le(1.0), {900, 300}},
         {te(1.0), {900, 320}},
         {le(-1.0), {100, 300}},
-        {Vec(-t_half, 0.1, t_z0), {400, 520}},
-        {Vec(t_half, 0.1, t_z0), {600, 520}},
-        {Vec(t_half, 0.1, t_z0 + spec.tail_chord_m), {600, 545}},
+        {t_le + Vec(-t_half, 0.0, 0.0), {400, 520}},
+        {t_le + Vec(t_half, 0.0, 0.0), {600, 520}},
+        {t_le + Vec(t_half, 0.0, spec.tail_chord_m), {600, 545}},
         {(le(0.0) + te(0.0)) * 0.5, {500, 305}},
     }};
 }
@@ -120,6 +129,49 @@ TEST(PlanLayout, WorkedCaseOnA1000By700Overlay) {
     EXPECT_EQ(more_rows.find(W::RowChord, 3), nullptr);
 }
 
+// A plan view from above and a little from the side, 100 px per metre, in
+// which a point's height moves its pixel too.
+std::optional<QPoint> oblique_plan(const Vec& p) {
+    return QPoint(static_cast<int>(std::lround(2000 + 100 * p.x() + 80 * p.y())),
+                  static_cast<int>(std::lround(1000 + 100 * p.z() - 80 * p.y())));
+}
+
+// The span ends at the loft's wing tips (its root, wing_origin, moved out by
+// the half span) and the tail's span and chord at the tail planform's root
+// leading edge moved out to its tips, on presets and on a wing raised on its
+// seat over a spine that arches up and aside.
+TEST(PlanLayout, DimensionsHangOnTheLoftsWingAndTail) {
+    aircraft::AircraftSpec arched = aircraft::glider_airframe();
+    arched.wing_y_offset_m = 0.12;
+    arched.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {0.5, 0.03, 0.15}, {1.0, 0.06, 0.4}});
+    const std::pair<const char*, aircraft::AircraftSpec> airframes[] = {
+        {"default", aircraft::AircraftSpec{}},
+        {"glider", aircraft::glider_airframe()},
+        {"human-powered", aircraft::human_powered_airframe()},
+        {"arched spine", arched},
+    };
+    for (const auto& [what, spec] : airframes) {
+        SCOPED_TRACE(what);
+        const OverlayLayout layout = layout_plan(oblique_plan, spec, QSize(4000, 3000), 2);
+        ASSERT_FALSE(layout.lines.empty());
+        const double half = spec.span_m * 0.5;
+        const Vec root = aircraft::wing_origin(spec);
+        const QPoint tip_left = *oblique_plan(root - Vec(half, 0.0, 0.0));
+        const QPoint tip_right = *oblique_plan(root + Vec(half, 0.0, 0.0));
+        EXPECT_EQ(layout.lines[0].p1.x(), tip_left.x());
+        EXPECT_EQ(layout.lines[0].p2.x(), tip_right.x());
+
+        const double t_half = aircraft::h_tail_planform(spec).span_m * 0.5;
+        const Vec t_le = tail_leading_edge(spec);
+        const QPoint t_left = *oblique_plan(t_le - Vec(t_half, 0.0, 0.0));
+        const QPoint t_right = *oblique_plan(t_le + Vec(t_half, 0.0, 0.0));
+        const int tail_y = std::min(t_left.y(), t_right.y()) - 34;
+        EXPECT_EQ(layout.find(W::TailSpanBox)->center, QPointF((t_left.x() + t_right.x()) / 2, tail_y - 26));
+        const Line chord{t_right, *oblique_plan(t_le + Vec(t_half, 0.0, spec.tail_chord_m)), Line::Dim};
+        EXPECT_NE(std::find(layout.lines.begin(), layout.lines.end(), chord), layout.lines.end());
+    }
+}
+
 TEST(PlanLayout, NothingIsLaidOutWithoutTheFourAnchors) {
     const aircraft::AircraftSpec spec = three_break_airframe();
     const Projection none = [](const Vec&) { return std::optional<QPoint>(); };
@@ -160,8 +212,7 @@ TEST(PlanLayout, ClampsOfAShortNarrowOverlayAndATurnedView) {
     project.table[0].second = {400, 300};
     project.table[1].second = {20, 300};
     const double t_half = spec.tail_span_m * 0.5;
-    const double t_z0 = spec.tail_z() - 0.85 * spec.tail_chord_m;
-    project.table.push_back({Vec(-t_half, 0.1, t_z0 + spec.tail_chord_m), {400, 545}});
+    project.table.push_back({tail_leading_edge(spec) + Vec(-t_half, 0.0, spec.tail_chord_m), {400, 545}});
     const OverlayLayout layout = layout_plan(project, spec, QSize(1000, 540), 2);
     const int span_y = 480;  // height - 60, above the fuselage's lower end
     EXPECT_EQ(layout.lines.front(), (Line{{20, span_y}, {400, span_y}, Line::Dim}));
@@ -274,6 +325,22 @@ TEST(FrontLayout, TurnedViewAndClampsOfASmallOverlay) {
     EXPECT_EXACT(layout.find(W::AirfoilCombo)->center.x(), 170 - 260 + 110);
     const int lowest = static_cast<int>(100 - 10 * 0.22);
     EXPECT_EQ(layout.lines.front().p1.y(), std::min(lowest + 120, 200 - 50));
+}
+
+// On a spine that arches up toward the tail, the fin's height line and the
+// tail's span line rise with the fin and the tail the loft puts there.
+TEST(FrontLayout, FinAndTailFollowTheLoftsPlanforms) {
+    aircraft::AircraftSpec spec = flat_front_airframe();
+    spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {0.5, 0.0, 0.15}, {1.0, 0.0, 0.6}});
+    const OverlayLayout layout = layout_front(front_projection, spec, QSize(1000, 700), 3, {});
+    const aircraft::TailPlanform fin = aircraft::fin_planform(spec);
+    const int base_y = front_projection(fin.root_quarter_chord)->y();
+    const int top_y = front_projection(fin.root_quarter_chord + Vec(0.0, fin.span_m, 0.0))->y();
+    const Line fin_line{{580, base_y}, {580, top_y}, Line::Dim};
+    EXPECT_NE(std::find(layout.lines.begin(), layout.lines.end(), fin_line), layout.lines.end());
+    const aircraft::TailPlanform tail = aircraft::h_tail_planform(spec);
+    const int tail_y = front_projection(tail.root_quarter_chord)->y() + 40;
+    EXPECT_EQ(layout.find(W::TailSpanBox2)->center, QPointF(500, tail_y + 16));
 }
 
 TEST(FrontLayout, NothingWithoutTheRootOrATip) {
