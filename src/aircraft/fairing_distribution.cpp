@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "aircraft/aircraft_geometry.h"
+#include "common/numeric.h"
 
 namespace halvane::fairing {
 
@@ -13,7 +13,6 @@ namespace {
 
 // Sampling of the wing and tail sections drawn in the side view.
 constexpr int OUTLINE_SAMPLES = 81;
-constexpr double FIN_SWEEP_DEG = 22.0;
 
 Ring shifted(const geometry::SectionLoop& section, double dx, double dz) {
     Ring out(section.rows(), 2);
@@ -32,7 +31,7 @@ size_t nearest_x(const std::vector<FairingStation>& stations, size_t first, size
 
 }  // namespace
 
-void append_airframe_outlines(const aircraft::AircraftSpec& spec, double length, std::vector<AirframeOutline>& out) {
+void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<AirframeOutline>& out) {
     if (spec.is_hang_glider()) return;
     const double nose = spec.nose_z();
     if (spec.span_m > 0 && spec.chord_at(0.0) > 0) {
@@ -43,21 +42,22 @@ void append_airframe_outlines(const aircraft::AircraftSpec& spec, double length,
         out.push_back({"主翼断面", shifted(sec, origin.z() - nose - 0.25 * c, origin.y())});
     }
     if (spec.tail_span_m > 0 && spec.tail_chord_m > 0) {
-        const double ct = spec.tail_chord_m;
-        const double zt = spec.tail_z() - 0.6 * ct;
-        const double vertical = spec.spine_offset_at((zt - nose) / length).second;
+        // The root section of the planform the airframe lofts, on its quarter chord.
+        const aircraft::TailPlanform planform = aircraft::h_tail_planform(spec);
+        const double ct = planform.root_chord_m;
+        const Eigen::Vector3d root = planform.root_quarter_chord;
         const geometry::SectionLoop sec =
             geometry::section_for(aircraft::tail_airfoil(spec), ct, OUTLINE_SAMPLES, 0.09, 0.0);
-        out.push_back({"水平尾翼", shifted(sec, zt - nose - 0.25 * ct, vertical + 0.1)});
+        out.push_back({"水平尾翼", shifted(sec, root.z() - nose - 0.25 * ct, root.y())});
     }
     if (spec.fin_height_m > 0 && spec.fin_chord_m > 0) {
+        // The fin's side: root and tip chords on its swept quarter-chord line.
         const aircraft::TailPlanform planform = aircraft::fin_planform(spec);
         const double cf = planform.root_chord_m;
         const double h = planform.span_m;
-        const double zf = spec.tail_z() - 0.7 * cf;
-        const double zb = spec.spine_offset_at((zf - nose) / length).second + 0.1;
-        const double xr = zf - nose;
-        const double xt = xr + h * std::tan(FIN_SWEEP_DEG * std::numbers::pi / 180.0);
+        const double zb = planform.root_quarter_chord.y();
+        const double xr = planform.root_quarter_chord.z() - nose;
+        const double xt = xr + h * std::tan(radians(planform.sweep_deg));
         const double ctip = planform.tip_chord_m;
         Ring fin(5, 2);
         fin << xr - 0.25 * cf, zb, xt - 0.25 * ctip, zb + h, xt + 0.75 * ctip, zb + h, xr + 0.75 * cf, zb,

@@ -27,11 +27,11 @@ struct AirframeOutline {
 // Appends to `out`, in the order wing root section, horizontal tail, fin,
 // the outlines the airframe has: nothing for a hang glider; the wing only
 // with a span and a root chord, the tail with a span and a chord, the fin
-// with a height and a chord. `length` is the fuselage length the figure
-// scales with (it places the tail and the fin on the reference curve).
-// Failures of the airframe's operations pass to the caller with the outlines
-// appended so far left in `out`.
-void append_airframe_outlines(const aircraft::AircraftSpec& spec, double length, std::vector<AirframeOutline>& out);
+// with a height and a chord. Each stands where the loft puts it: the wing on
+// wing_origin, the tails on h_tail_planform and fin_planform. Failures of the
+// airframe's operations pass to the caller with the outlines appended so far
+// left in `out`.
+void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<AirframeOutline>& out);
 
 // The indices of the lettered stations (at most three, distinct, ascending):
 // every station up to three; otherwise the station nearest 8 % of the length

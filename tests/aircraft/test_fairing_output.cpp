@@ -8,6 +8,8 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/fairing_distribution.h"
@@ -55,7 +57,7 @@ TEST(FairingOutlines, PartsFollowTheirSizes) {
         AircraftSpec spec;
         c.change(spec);
         std::vector<AirframeOutline> out;
-        append_airframe_outlines(spec, spec.fuselage_len_m, out);
+        append_airframe_outlines(spec, out);
         EXPECT_EQ(names(out), c.expected) << c.what;
     }
 }
@@ -65,7 +67,7 @@ TEST(FairingOutlines, WingAndFinGeometry) {
     spec.root_chord_m = 1.0;
     spec.wing_z_m = spec.nose_z();  // root quarter chord at the nose
     std::vector<AirframeOutline> out;
-    append_airframe_outlines(spec, spec.fuselage_len_m, out);
+    append_airframe_outlines(spec, out);
     ASSERT_EQ(out.size(), 3u);
     const Ring& w = out[0].points;
     EXPECT_NEAR(w.col(0).minCoeff(), -0.25, 1e-9);
@@ -79,6 +81,53 @@ TEST(FairingOutlines, WingAndFinGeometry) {
     EXPECT_NEAR(f(1, 0) - f(0, 0), spec.fin_height_m * std::tan(22.0 * std::numbers::pi / 180) +
                                        0.25 * spec.fin_chord_m * (1 - 0.55), 1e-12);
     EXPECT_NEAR(f(1, 1) - f(0, 1), spec.fin_height_m, 1e-12);
+}
+
+// The airframes the side view is checked on: the bare default, both presets,
+// and a wing raised on its seat over a spine that arches up and aside.
+std::vector<std::pair<const char*, AircraftSpec>> side_view_airframes() {
+    AircraftSpec arched = aircraft::glider_airframe();
+    arched.wing_y_offset_m = 0.12;
+    arched.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {0.5, 0.03, 0.15}, {1.0, 0.06, 0.4}});
+    return {{"default", AircraftSpec{}},
+            {"glider", aircraft::glider_airframe()},
+            {"human-powered", aircraft::human_powered_airframe()},
+            {"arched spine", arched}};
+}
+
+// The tail's root section and the fin's side stand on the planforms the loft
+// is built on: leading edge a quarter root chord ahead of the root quarter
+// chord, trailing edge three quarters behind, at the root's height; the fin's
+// tip one height up and swept back along the quarter-chord line.
+TEST(FairingOutlines, TailAndFinStandOnTheLoftsPlanforms) {
+    for (const auto& [what, spec] : side_view_airframes()) {
+        SCOPED_TRACE(what);
+        std::vector<AirframeOutline> out;
+        append_airframe_outlines(spec, out);
+        ASSERT_EQ(names(out), (std::vector<std::string>{"主翼断面", "水平尾翼", "垂直尾翼"}));
+        const double nose = spec.nose_z();
+
+        const aircraft::TailPlanform tail = aircraft::h_tail_planform(spec);
+        const Ring& t = out[1].points;
+        Eigen::Index lead = 0;
+        t.col(0).minCoeff(&lead);
+        const double tail_x = tail.root_quarter_chord.z() - nose;
+        EXPECT_NEAR(t(lead, 0), tail_x - 0.25 * tail.root_chord_m, 1e-9);
+        EXPECT_NEAR(t(lead, 1), tail.root_quarter_chord.y(), 1e-9);
+        EXPECT_NEAR(t.col(0).maxCoeff(), tail_x + 0.75 * tail.root_chord_m, 1e-9);
+
+        const aircraft::TailPlanform fin = aircraft::fin_planform(spec);
+        const Ring& f = out[2].points;
+        ASSERT_EQ(f.rows(), 5);
+        const double fin_x = fin.root_quarter_chord.z() - nose;
+        const double base = fin.root_quarter_chord.y();
+        const double tip_x = fin_x + fin.span_m * std::tan(fin.sweep_deg * std::numbers::pi / 180.0);
+        const Eigen::Vector2d corners[] = {{fin_x - 0.25 * fin.root_chord_m, base},
+                                           {tip_x - 0.25 * fin.tip_chord_m, base + fin.span_m},
+                                           {tip_x + 0.75 * fin.tip_chord_m, base + fin.span_m},
+                                           {fin_x + 0.75 * fin.root_chord_m, base}};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR((f.row(k).transpose() - corners[k]).norm(), 0.0, 1e-9) << k;
+    }
 }
 
 std::vector<FairingStation> six_stations() {

@@ -54,7 +54,7 @@ void DistributionView::set_airframe(const aircraft::AircraftSpec* spec) {
     if (_airframe_signature && *_airframe_signature == now) return;
     _airframe_signature = std::move(now);
     airframe_outlines.clear();
-    if (spec) append_airframe_outlines(*spec, length, airframe_outlines);
+    if (spec) append_airframe_outlines(*spec, airframe_outlines);
 }
 
 // ------------------------------------------------------------------ layout
