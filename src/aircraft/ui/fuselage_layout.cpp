@@ -169,9 +169,8 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
 
     // The wing's mounting point, on the model and on the spine plot.
     const double wing_t = std::clamp((spec.wing_z_m - z0) / std::max(length, 1e-9), 0.0, 1.0);
-    const auto [wing_x, wing_spine_y] = aircraft::spine_offset_at(spine, wing_t);
-    const double wing_y = wing_spine_y + spec.fuselage_radius_m * 0.55 + spec.wing_y_offset_m;
-    if (const std::optional<QPoint> wing_anchor = project(Vec(wing_x, wing_y, spec.wing_z_m))) {
+    const double wing_spine_y = aircraft::spine_offset_at(spine, wing_t).second;
+    if (const std::optional<QPoint> wing_anchor = project(aircraft::wing_origin(spec))) {
         const QPointF reference(curve_x + wing_spine_y * 115.0, wing_anchor->y());
         out.lines.push_back({QPointF(*wing_anchor), reference, SideLine::Wing});
         out.wing_reference = reference;
