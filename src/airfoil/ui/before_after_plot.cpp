@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/ui/dark_plot_palette.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
@@ -14,8 +15,7 @@ namespace halvane {
 
 namespace {
 
-const QColor BACKGROUND(10, 15, 31);
-const QColor CENTRE_LINE(70, 82, 110);
+using dark_plot::BACKGROUND, dark_plot::FRAME;
 const QColor MESSAGE(200, 210, 230);
 const QColor BEFORE(150, 160, 180);
 const QColor AFTER(92, 210, 255);
@@ -46,7 +46,7 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(rect(), BACKGROUND);
     const QRectF area = QRectF(rect()).adjusted(60, 22, -20, -46);
-    p.setPen(QPen(CENTRE_LINE, 1));
+    p.setPen(QPen(FRAME, 1));
     p.drawRect(area);
     if (before.rows() == 0 && after.rows() == 0) {
         p.setPen(MESSAGE);
@@ -70,8 +70,8 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
     const double half_w = area.width() / 2.0 / scale, half_h = area.height() / 2.0 / scale;
     AxesLook look;
     look.text = MESSAGE;
-    look.tick = CENTRE_LINE;
-    look.grid = CENTRE_LINE;
+    look.tick = FRAME;
+    look.grid = FRAME;
     draw_axes(p, plot_axes(area, p.font(), cx - half_w, cx + half_w, cy - half_h, cy + half_h),
               halvane::tr(QStringLiteral("翼弦位置 x/c [-]")), halvane::tr(QStringLiteral("厚さ方向 y/c [-]")), look);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/dark_plot_palette.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
@@ -17,8 +18,7 @@ namespace halvane::airfoil_database_main {
 
 namespace {
 
-const QColor BACKGROUND(10, 15, 31);
-const QColor FRAME(70, 82, 110);
+using dark_plot::BACKGROUND, dark_plot::FRAME, dark_plot::TEXT;
 const QColor CURVE(92, 210, 255);
 const QColor MARKER(255, 178, 72);
 const QColor TICK_TEXT(190, 200, 220);
@@ -133,7 +133,7 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), BACKGROUND);
-    p.setPen(QColor(225, 232, 248));
+    p.setPen(TEXT);
     QFont font = p.font();
     font.setBold(true);
     font.setPointSize(11);

@@ -43,6 +43,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/dark_plot_palette.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -56,9 +57,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-const QColor PLOT_BACKGROUND{10, 15, 31};
-const QColor PLOT_FRAME{70, 82, 110};
-const QColor PLOT_TEXT{225, 232, 248};
+using dark_plot::BACKGROUND, dark_plot::FRAME, dark_plot::TEXT;
 const QColor PLOT_RANGE{150, 162, 186};
 const QColor CONTOUR{92, 210, 255};
 const QColor ALPHA_STAR{255, 178, 72};
@@ -190,13 +189,13 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
-    p.fillRect(rect(), PLOT_BACKGROUND);
+    p.fillRect(rect(), BACKGROUND);
     const QRectF U(54.0, 34.0, W - 78.0, 0.48 * H - 48.0);
     const QRectF L(54.0, 0.53 * H, W - 78.0, 0.43 * H - 26.0);
-    p.setPen(QPen(PLOT_FRAME, 1));
+    p.setPen(QPen(FRAME, 1));
     p.drawRect(U);
     p.drawRect(L);
-    p.setPen(PLOT_TEXT);
+    p.setPen(TEXT);
     // Titles and legends in the language on screen (titles with numbers or
     // names are composed in it when set).
     p.drawText(QPointF(14, 23), halvane::tr(top_title_));
@@ -229,7 +228,7 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
     const std::array<double, 4> bounds{rx.low, rx.high, ry.low, ry.high};
     AxesLook look;
     look.text = PLOT_RANGE;
-    look.tick = PLOT_FRAME;
+    look.tick = FRAME;
     draw_axes(p, plot_axes(L, p.font(), rx.low, rx.high, ry.low, ry.high), halvane::tr(axis_titles_[0]),
               halvane::tr(axis_titles_[1]), look);
     int legend_x = static_cast<int>(L.right()) - 8;
