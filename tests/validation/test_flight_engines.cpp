@@ -163,15 +163,6 @@ const char* const NONLINEAR_SPAN_EFFICIENCY =
     "its tail lifts (lift coefficient 0.27 on 1.8 m², which unloads the wing as in the 3DOF, 2.8 % beyond the "
     "flight data's glide ratio): 6.1 % beyond it in the steady glide";
 // In a crosswind.
-const char* const PATH_AND_ROLL =
-    "the nose yaws into the air within 1.5 s (on the glider −8.9° of the −14.2°) while the fin's side force turns "
-    "the path toward the nose, a light aircraft's share; the dihedral effect (cl_beta −0.1/rad) banks it 2.6° away "
-    "from the wind during the slip and the bank turns it downwind: +1.8° at 20 to 40 s (nonlinear +2.0°, "
-    "human-powered +2.2° and +2.5°); the closed form leaves out the path's turn and the roll";
-const char* const ZIRI_DIRECTIONAL =
-    "ZIRI6's record yaws the nose away from the air (cn_beta −0.0005/°) beside a strong dihedral effect "
-    "(cl_beta −0.004/°): the side force turns the path to the nose and the slip's roll (10° on the glider) turns "
-    "the aircraft downwind: +1.2° (glider), +6.3° (human-powered)";
 const char* const ELEMENT_SPIRAL =
     "the element engine's loads on the human-powered aircraft give Cnβ 0.021, Cn_r −0.023, Clβ −0.098 and Cl_r "
     "0.28 per rad (its fin, 1.24 m² 5.6 m behind the centre of gravity of a 28.3 m span, is small): Clβ·Cn_r − "
@@ -199,18 +190,16 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "the element engine's section tables (glide ratio 28.1 against 36.4) on a powered flight whose sink is the "
          "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies 2.4 % "
          "beyond it"},
-        {"zephrim6dof", "glider", "heading of the nose", PATH_AND_ROLL},
-        {"zephrim6dof", "prop", "heading of the nose", PATH_AND_ROLL},
-        {"nonlinear6dof", "glider", "heading of the nose", PATH_AND_ROLL},
-        {"nonlinear6dof", "prop", "heading of the nose", PATH_AND_ROLL},
-        {"ziri6dof", "glider", "heading of the nose", ZIRI_DIRECTIONAL},
-        {"ziri6dof", "prop", "heading of the nose", ZIRI_DIRECTIONAL},
-        {"game6dof", "glider", "heading of the nose",
+        {"nonlinear6dof", "prop", "turn of the nose",
+         "the human-powered aircraft's spiral mode converges slowly on the nonlinear engine (its bank halves in about "
+         "11 s): the 0.5° of bank the launch's slip leaves at 20 s turns it downwind, 3.1° over 20 to 40 s (the 6DOF "
+         "engine 1.6°, the glider's engines 0.4° to 1.8°)"},
+        {"game6dof", "glider", "turn of the nose",
          "the element engine's nose yaws fully into the air (−14.3° at 2 s), but its loads make the spiral diverge "
-         "slowly (Clβ·Cn_r − Cnβ·Cl_r = −0.0058 per rad²): a bank of 0.2° to 0.4° turns it downwind, −6.8° over 20 "
-         "to 40 s (−4.0° at 40 s)"},
+         "slowly (Clβ·Cn_r − Cnβ·Cl_r = −0.0058 per rad²): a bank of 0.2° to 0.4° turns it downwind, 5.1° over 20 "
+         "to 40 s"},
         {"game6dof", "prop", "sideslip through the air", ELEMENT_SPIRAL},
-        {"game6dof", "prop", "heading of the nose", ELEMENT_SPIRAL},
+        {"game6dof", "prop", "turn of the nose", ELEMENT_SPIRAL},
         {"game6dof", "prop", "lift-to-drag through the air", ELEMENT_SPIRAL},
     };
     for (const Miss& m : misses) {
@@ -571,14 +560,14 @@ TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
 
 // From a 40 m deck, launched at the trim speed over the ground into a 3 m/s
 // crosswind blowing toward +X, without power: the aircraft meets the air at a
-// sideslip of atan(w/V), and a weathercock-stable one yaws into it. Over 20
-// to 40 s of flight, past the launch, the glide is in equilibrium with the
-// air: no sideslip, the nose turned into the wind by asin(w/V₀) = atan(w/V)
-// (V₀ the airspeed at launch) and held, since a uniform wind turns nothing;
-// through the air the glide ratio is the still-air one and g h + |v − w|²/2
-// never rises. The sideslip is held to 1° (a twentieth of the launch's 14° to
-// 20°) and the heading to 2° (what is left of the launch's yaw after 20 s in a
-// well-damped weathercock mode, far under the 14° to 20° it turns through).
+// sideslip of atan(w/V). How that slip is taken up (the nose yawing toward
+// the air, the side force turning the path toward the nose, the dihedral
+// effect's roll) depends on the airframe; but over 20 to 40 s of flight, past
+// the launch, the glide is in equilibrium with the air, since a uniform wind
+// turns nothing: no sideslip, no turn of the nose, the still-air glide ratio
+// through the air, and g h + |v − w|²/2 never rises. The sideslip is held to
+// 1° (a twentieth of the launch's 14° to 20°) and the turn over those 20 s to
+// 2° (a tenth of the launch's slip).
 TEST(FlightEngineCases, SteadyGlideInACrosswind) {
     constexpr double WIND = 3.0;
     for (const Aircraft& a : default_aircraft()) {
@@ -589,7 +578,7 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
             s.launch_speed = spec.trim_speed();
             s.power = 0.0;
             double ratio[2] = {0.0, 0.0};
-            double sideslip = 0.0, heading = 0.0, rise = 0.0;
+            double sideslip = 0.0, turn = 0.0, rise = 0.0;
             for (int crosswind = 0; crosswind < 2; ++crosswind) {
                 s.wind = crosswind ? WIND : 0.0;
                 auto m = model_for(a, e, s);
@@ -600,7 +589,7 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
                     return GRAVITY * f.pos.y() + 0.5 * (f.vel - wind).squaredNorm();
                 };
                 double lowest = air_energy(*m), x0 = 0.0, e0 = 0.0, x1 = 0.0, e1 = 0.0;
-                double sum_beta = 0.0, sum_heading = 0.0;
+                double sum_beta = 0.0, first_heading = 0.0, last_heading = 0.0;
                 int samples = 0;
                 Vec3 air_path = Vec3::Zero();
                 fly(*m, TICK, 40.0, {}, [&](const FlightModel& f, double t) {
@@ -616,25 +605,25 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
                     // ZIRI6 flies in its own wind gradient: its sideslip is its own.
                     sum_beta += f.ziri6dof ? f.ziri6dof->last.number("beta_deg")
                                            : std::asin(std::clamp(right.dot(air) / air.norm(), -1.0, 1.0)) * R2D_;
-                    sum_heading += std::atan2(forward.x(), -forward.z()) * R2D_;
+                    last_heading = std::atan2(forward.x(), -forward.z()) * R2D_;
+                    if (samples == 0) first_heading = last_heading;
                     ++samples;
                 });
                 x1 = std::hypot(air_path.x(), air_path.z());
                 ratio[crosswind] = samples > 0 ? (x1 - x0) / (e0 - e1) : std::numeric_limits<double>::quiet_NaN();
                 if (crosswind) {
                     sideslip = samples > 0 ? sum_beta / samples : std::numeric_limits<double>::quiet_NaN();
-                    heading = samples > 0 ? sum_heading / samples : std::numeric_limits<double>::quiet_NaN();
+                    turn = samples > 0 ? std::remainder(last_heading - first_heading, 360.0)
+                                       : std::numeric_limits<double>::quiet_NaN();
                 }
             }
             const hv::Case c{"flight", e.method, a.name + ", crosswind 3 m/s from the left, 20 to 40 s"};
             const std::string slip = "mean sideslip through the air [deg]";
             VALIDATE_ABSOLUTE(c, slip, sideslip, hv::ref(0.0, "equilibrium with the air: a weathercock-stable aircraft"),
                               1.0, known_miss(e.key, a.kind, slip));
-            const std::string nose = "mean heading of the nose [deg]";
-            VALIDATE_ABSOLUTE(c, nose, heading,
-                              hv::ref(-std::atan(WIND / spec.trim_speed()) * R2D_,
-                                      "yawed into the air met at launch: −asin(w/V₀) = −atan(w/V)"),
-                              2.0, known_miss(e.key, a.kind, nose));
+            const std::string nose = "turn of the nose from 20 to 40 s [deg]";
+            VALIDATE_ABSOLUTE(c, nose, turn, hv::ref(0.0, "equilibrium with the air: a uniform wind turns nothing"), 2.0,
+                              known_miss(e.key, a.kind, nose));
             const std::string glide = "lift-to-drag through the air Δx_air/Δ(h + |v − w|²/2g)";
             VALIDATE_RELATIVE(c, glide, ratio[1],
                               hv::ref(ratio[0], "the same engine in still air: a uniform wind carries the glide along"),
