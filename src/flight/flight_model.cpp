@@ -419,6 +419,11 @@ std::array<Vec3, 3> from_ned(const std::array<Eigen::Vector3d, 3>& axes) {
 
 }  // namespace
 
+Vec3 FlightModel::attitude_velocity() const {
+    const bool airborne_point_mass = engine_kind == ENGINE_POINT_MASS && (state == FLYING || state == SPLASH);
+    return airborne_point_mass ? Vec3(vel - wind_vector()) : vel;
+}
+
 std::array<Vec3, 3> FlightModel::body_axes() const {
     if (replay_attitude_deg) {
         const Vec3& r = *replay_attitude_deg;
@@ -433,12 +438,7 @@ std::array<Vec3, 3> FlightModel::body_axes() const {
     if (engine_kind == ENGINE_ZEPHRIM && (state == FLYING || state == SPLASH || state == LANDED))
         return euler_body_axes(radians(bank_deg), radians(pitch_deg), heading_rad);
 
-    // In flight the point-mass model flies along its velocity through the
-    // air, which a crosswind turns away from the track over the ground (and
-    // a head wind tilts); the splash goes on from the attitude it met the
-    // water with. On the deck the aircraft points along its run.
-    const bool airborne_point_mass = engine_kind == ENGINE_POINT_MASS && (state == FLYING || state == SPLASH);
-    Vec3 v = airborne_point_mass ? Vec3(vel - wind_vector()) : vel;
+    Vec3 v = attitude_velocity();
     if (v.norm() < 0.5) v = Vec3(0.0, 0.0, -1.0);
     const Vec3 f = v / v.norm();
     Vec3 r = f.cross(kUp);

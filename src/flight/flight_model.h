@@ -203,9 +203,15 @@ public:
 
     // ---- attitude --------------------------------------------------------
 
+    // The velocity the attitude is drawn and recorded along when no engine
+    // gives one: for the point-mass model in flight and in the splash its
+    // velocity through the air (a crosswind turns it away from the track
+    // over the ground), else the velocity over the ground (on the deck the
+    // aircraft points along its run).
+    Vec3 attitude_velocity() const;
     // (right, up, forward) unit vectors in the scene frame: the replay
-    // attitude, else the flying engine's, else one from the velocity (in
-    // flight the velocity through the air), bank and lift coefficient.
+    // attitude, else the flying engine's, else one from attitude_velocity,
+    // bank and lift coefficient.
     std::array<Vec3, 3> body_axes() const;
     // Column-major 4 x 4 model matrix: columns (right, 0), (up, 0), (-forward, 0), (pos, 1).
     std::array<float, 16> attitude_matrix() const;

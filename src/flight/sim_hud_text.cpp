@@ -188,9 +188,9 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
     lines.push_back("風速 " + num(m.wind_speed, 1) + " m/s (" + wind_label(m.wind_dir_deg) + ")");
     if (!hud.replay_active && m.state != FlightModel::SPLASH && m.state != FlightModel::LANDED) {
         const bool launched = m.state == FlightModel::FLYING;
-        std::string remark = launch_air_text(launched ? m.launched_forward_airspeed : m.launch_forward_airspeed());
-        if (remark.empty())
-            remark = crosswind_heading_text(launched ? m.launched_heading_turn_deg : m.launch_heading_turn_deg());
+        const std::string remark =
+            launched ? launch_remark(m.launched_forward_airspeed, m.launched_heading_turn_deg)
+                     : launch_remark(m.launch_forward_airspeed(), m.launch_heading_turn_deg());
         if (!remark.empty()) lines.push_back(remark);
     }
     return join_lines(lines);
@@ -482,6 +482,11 @@ std::string crosswind_heading_text(std::optional<double> turn_deg) {
     return std::string(*turn_deg > 0.0 ? "横風のため、発進時に機首を対気速度の向きへ右に "
                                        : "横風のため、発進時に機首を対気速度の向きへ左に ") +
            num(std::abs(*turn_deg), 1) + "° 向けます。この計算エンジンは横方向の運動を持たず、その向きのまま飛行します";
+}
+
+std::string launch_remark(std::optional<double> forward_airspeed, std::optional<double> turn_deg) {
+    std::string behind = launch_air_text(forward_airspeed);
+    return behind.empty() ? crosswind_heading_text(turn_deg) : behind;
 }
 
 }  // namespace halvane::flight

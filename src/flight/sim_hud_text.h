@@ -204,5 +204,8 @@ std::string launch_air_text(std::optional<double> forward_airspeed);
 // for air from behind (launch_air_text speaks then) and for the other engines.
 inline constexpr double CROSSWIND_TURN_REMARK_DEG = 5.0;
 std::string crosswind_heading_text(std::optional<double> turn_deg);
+// The one remark a launch takes: launch_air_text's when the air meets it from
+// behind, else crosswind_heading_text's (empty when neither applies).
+std::string launch_remark(std::optional<double> forward_airspeed, std::optional<double> turn_deg);
 
 }  // namespace halvane::flight

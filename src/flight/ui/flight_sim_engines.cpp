@@ -57,8 +57,7 @@ QString FlightSimWidget::_with_launch_remarks(const std::string& text, bool tail
         const FlightModel::TailTrim trim = model.tail_trim();
         remarks.push_back(tail_trim_text(trim, trim.start_deg()));
     }
-    const std::string behind = launch_air_text(model.launch_forward_airspeed());
-    remarks.push_back(behind.empty() ? crosswind_heading_text(model.launch_heading_turn_deg()) : behind);
+    remarks.push_back(launch_remark(model.launch_forward_airspeed(), model.launch_heading_turn_deg()));
     // Each part is translated on its own: the status text may be a whole
     // text of the tables.
     QString joined;

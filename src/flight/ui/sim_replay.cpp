@@ -31,12 +31,11 @@ void FlightRecorder::capture(const FlightModel& model, double propeller_angle_de
     if (_samples.empty()) _next_sample_s = model.time_s;
     while (_next_sample_s <= now) _next_sample_s += interval;
     double heading = model.heading_rad;
-    // The point-mass model heads along its motion, in flight its velocity
-    // through the air (as its drawn attitude does).
-    const bool airborne = state == FlightModel::FLYING || state == FlightModel::SPLASH;
-    const Vec3 air = airborne ? Vec3(model.vel - model.wind_vector()) : model.vel;
-    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS && std::hypot(air.x(), air.z()) > 1e-6)
-        heading = std::atan2(air.x(), -air.z());
+    // The point-mass model heads along the velocity its attitude is drawn along.
+    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS) {
+        const Vec3 v = model.attitude_velocity();
+        if (std::hypot(v.x(), v.z()) > 1e-6) heading = std::atan2(v.x(), -v.z());
+    }
     simulation_db::FlightSample s;
     s.sequence = static_cast<int64_t>(_samples.size());
     s.time_s = model.time_s;
