@@ -200,6 +200,8 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "to 40 s"},
         {"game6dof", "prop", "sideslip through the air", ELEMENT_SPIRAL},
         {"game6dof", "prop", "turn of the nose", ELEMENT_SPIRAL},
+        {"game6dof", "glider", "lift-to-drag through the air", ELEMENT_TABLES},
+        {"nonlinear6dof", "glider", "lift-to-drag through the air", NONLINEAR_SPAN_EFFICIENCY},
         {"game6dof", "prop", "lift-to-drag through the air", ELEMENT_SPIRAL},
     };
     for (const Miss& m : misses) {
@@ -564,10 +566,11 @@ TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
 // the air, the side force turning the path toward the nose, the dihedral
 // effect's roll) depends on the airframe; but over 20 to 40 s of flight, past
 // the launch, the glide is in equilibrium with the air, since a uniform wind
-// turns nothing: no sideslip, no turn of the nose, the still-air glide ratio
-// through the air, and g h + |v − w|²/2 never rises. The sideslip is held to
-// 1° (a twentieth of the launch's 14° to 20°) and the turn over those 20 s to
-// 2° (a tenth of the launch's slip).
+// turns nothing: no sideslip, no turn of the nose, the flight data's trim glide
+// ratio through the air (and the engine's own still-air ratio within 2 %), and
+// g h + |v − w|²/2 never rises. The sideslip is held to 1° (a twentieth of the
+// launch's 14° to 20°) and the turn over those 20 s to 2° (a tenth of the
+// launch's slip).
 TEST(FlightEngineCases, SteadyGlideInACrosswind) {
     constexpr double WIND = 3.0;
     for (const Aircraft& a : default_aircraft()) {
@@ -626,8 +629,14 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
                               known_miss(e.key, a.kind, nose));
             const std::string glide = "lift-to-drag through the air Δx_air/Δ(h + |v − w|²/2g)";
             VALIDATE_RELATIVE(c, glide, ratio[1],
-                              hv::ref(ratio[0], "the same engine in still air: a uniform wind carries the glide along"),
-                              0.02, known_miss(e.key, a.kind, glide));
+                              hv::ref(trim_lift_to_drag(spec),
+                                      "CL_trim / (CD0 + CL_trim²/(π A e)) of the flight data: a uniform wind "
+                                      "carries the glide along"),
+                              0.05, known_miss(e.key, a.kind, glide));
+            // The frame invariance itself, engine by engine, wherever the spiral leaves the glide in equilibrium.
+            if (known_miss(e.key, a.kind, slip).empty()) {
+                EXPECT_NEAR(ratio[1], ratio[0], 0.02 * ratio[0]) << e.key << " on the " << a.name;
+            }
             VALIDATE_AT_MOST(c, "largest rise of g h + |v − w|²/2 [J/kg]", rise,
                              hv::ref(1e-3, "no source of energy without thrust in a uniform wind (1e-3 J/kg for round-off)"));
         }
