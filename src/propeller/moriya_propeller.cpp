@@ -288,7 +288,11 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     }
     out.thrust_coefficient = ct;
     out.torque_coefficient = cq;
-    out.efficiency = cq > 1e-12 ? advance_ratio * ct / (2.0 * PI * cq) : 0.0;
+    // A blade that gives no thrust has no propulsive efficiency: between the
+    // advance ratios of zero thrust and of zero torque it brakes, taking
+    // torque for a drag, and J C_T / (2 pi C_Q) there runs from 0 to minus
+    // infinity as the torque falls to nothing.
+    out.efficiency = cq > 1e-12 && ct > 0.0 ? advance_ratio * ct / (2.0 * PI * cq) : 0.0;
     // No propeller gives its thrust for less power than the actuator disc: a
     // solution whose lift does (sections held at their lift limits while the
     // induced angle grows past the linear theory, as a static propeller's do)

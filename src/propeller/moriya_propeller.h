@@ -37,7 +37,7 @@ struct MoriyaResult {
     double advance_ratio = 0.0;
     double thrust_coefficient = 0.0;
     double torque_coefficient = 0.0;
-    double efficiency = 0.0;  // fraction; 0 when C_Q <= 1e-12
+    double efficiency = 0.0;  // fraction; 0 when C_Q <= 1e-12 or C_T <= 0
     double thrust_n = 0.0;
     double torque_nm = 0.0;
     double power_w = 0.0;

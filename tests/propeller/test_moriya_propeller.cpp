@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "propeller/moriya_propeller.h"
+#include "propeller/moriya_report.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/section_model.h"
 #include "support/test_support.h"
@@ -264,6 +265,29 @@ TEST(MoriyaSpec, PerformanceCurveKeepsUnsolvablePointsEmpty) {
     EXPECT_FALSE(curve[2]);
     for (size_t k : {0u, 1u, 3u, 4u}) ASSERT_TRUE(curve[k]) << k;
     EXPECT_LT(curve[0]->thrust_n, curve[4]->thrust_n);
+}
+
+// Over the dialog's sweep the default propeller at 15 m/s runs from
+// windmilling through braking (thrust against its way while the shaft still
+// drives it) to propelling. Momentum theory puts every propulsive efficiency
+// between 0 and the actuator disc's; a braking blade has none, however small
+// its torque.
+TEST(MoriyaSpec, PerformanceCurveEfficiencyStaysWithinTheActuatorDisc) {
+    const geometry::PropellerSpec spec;
+    const std::vector<double> rpms = sweep_rpms(7000.0);
+    const auto curve = performance_curve(spec, 15.0, rpms);
+    int braking = 0;
+    for (size_t k = 0; k < curve.size(); ++k) {
+        ASSERT_TRUE(curve[k]) << rpms[k];
+        const MoriyaResult& r = *curve[k];
+        if (r.thrust_coefficient < 0.0 && r.torque_coefficient > 0.0) {
+            ++braking;
+            EXPECT_EXACT(r.efficiency, 0.0) << "J " << r.advance_ratio;
+        }
+        EXPECT_GE(r.efficiency, 0.0) << "J " << r.advance_ratio;
+        EXPECT_LE(r.efficiency, ideal_efficiency(r.thrust_coefficient, r.advance_ratio)) << "J " << r.advance_ratio;
+    }
+    EXPECT_GE(braking, 2);
 }
 
 // An operating condition that is no number or out of range is refused, by
