@@ -2448,6 +2448,7 @@ constexpr TranslationEntry EXACT[] = {
     {"ボックス幅が桁ウェブ板厚 t1 とボックスウェブ板厚 t2 の和より狭い断面があります", "At some sections the box is narrower than the spar web thickness t1 and the box web thickness t2 together"},
     {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります", "At some sections the spar height is less than twice the box web thickness t2"},
     {"翼厚が上下スキンの積層厚の和より薄い断面があります", "At some sections the wing is thinner than its upper and lower skin laminates together"},
+    {"円筒桁の外半径が壁の積層厚 (1層の厚さ × 8層) 以下の断面があります", "At some sections the tube spar's outer radius is no larger than its wall laminate (ply thickness × 8 plies)"},
     {"桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。", "Some sections have too small a spar height (thickness ratio × chord − spar height margin). Make it at least 5 mm and more than twice the smallest flange thickness."},
     {"翼型の極曲線が数でない値を返しました", "The section polar gave a value that is not a number"},
     // Aeroelastic wing window.

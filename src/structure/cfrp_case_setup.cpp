@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/errors.h"
 #include "structure/angles.h"
 #include "structure/composite_laminate.h"
 #include "structure/wing_box.h"
@@ -71,9 +72,17 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         mesh = make_closed_wingbox(d, ply_stack(material, kSequenceA, t), ply_stack(material, kSequenceB, t), spar,
                                    spar, ply_stack(material, kSequenceA, 0.85 * t));
     } else {
-        const CFRPTubeDefinition tube{geometry.span * 0.5, s.tube_root_mm * 0.001, s.tube_tip_mm * 0.001, s.tube_xc,
+        // The radii are the tube's outer radii and the wall lies inside them:
+        // a radius no larger than the wall's laminate leaves no bore, and the
+        // mesh, drawn on the wall's mid-surface, would fold through the axis
+        // (or collapse onto it) instead of being the tube that was asked for.
+        const Laminate wall = ply_stack(material, kSequenceA, t);
+        const double root = s.tube_root_mm * 0.001, tip = s.tube_tip_mm * 0.001;
+        if (!(std::isfinite(root) && std::isfinite(tip) && root > wall.h && tip > wall.h))
+            throw InvalidValue("円筒桁の外半径が壁の積層厚 (1層の厚さ × 8層) 以下の断面があります");
+        const CFRPTubeDefinition tube{geometry.span * 0.5, root, tip, s.tube_xc,
                                       s.structure_span + 2, s.tube_circ};
-        mesh = make_cfrp_tube_spar(tube, geometry, ply_stack(material, kSequenceA, t));
+        mesh = make_cfrp_tube_spar(tube, geometry, wall);
     }
     std::vector<int> fixed = root_nodes(mesh);
     return {std::move(mesh), std::move(fixed)};

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "common/errors.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_setup.h"
+#include "support/test_support.h"
 
 using namespace halvane::structure;
 using halvane::aircraft::AircraftSpec;
@@ -61,4 +63,30 @@ TEST(CfrpCaseSetup, StructuresAndTheirRoots) {
     EXPECT_EQ(tube.elements.size(), std::size_t((s.structure_span + 2) * s.tube_circ));
     EXPECT_EQ(root.size(), std::size_t(2 * s.tube_circ));
     EXPECT_NEAR(tube.laminates.at("tube").h, 0.0028, 1e-15);
+}
+
+TEST(CfrpCaseSetup, ATubeNoWiderThanItsWallIsRefused) {
+    // Eight plies make the wall: 2.8 mm of 0.35 mm plies, 40 mm of 5 mm
+    // ones. An outer radius at or under the wall leaves the tube no bore.
+    const AircraftSpec a;
+    struct Case {
+        double root_mm, tip_mm, ply_mm;
+        bool refused;
+    };
+    for (const Case& c : {Case{85.0, 2.0, 0.35, true}, Case{85.0, 2.8, 0.35, true}, Case{2.0, 50.0, 0.35, true},
+                          Case{85.0, 10.0, 5.0, true}, Case{85.0, std::nan(""), 0.35, true},
+                          Case{85.0, 3.0, 0.35, false}, Case{85.0, 50.0, 0.35, false}}) {
+        CFRPSettings s;
+        s.tube_root_mm = c.root_mm;
+        s.tube_tip_mm = c.tip_mm;
+        s.ply_mm = c.ply_mm;
+        const VLMGeometry g = cfrp_vlm_geometry(a, s);
+        const auto build = [&] { cfrp_structure("tube", a, g, cfrp_material(s), s); };
+        if (c.refused)
+            EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>(build),
+                      "円筒桁の外半径が壁の積層厚 (1層の厚さ × 8層) 以下の断面があります")
+                << c.root_mm << " " << c.tip_mm << " " << c.ply_mm;
+        else
+            EXPECT_NO_THROW(build()) << c.tip_mm;
+    }
 }
