@@ -19,21 +19,32 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 VectorXd sqrt_one_minus_y2(const VectorXd& y) { return (1.0 - y.array().square()).sqrt().matrix(); }
 
+// A station table in ascending order of its stations (their magnitudes when
+// `fold`), for interpolation: a table written from the tip inwards is taken
+// backwards first, so that a station listed twice where the value jumps
+// keeps its inboard and outboard values in place.
+std::pair<VectorXd, VectorXd> ascending_table(const VectorXd& stations, const VectorXd& values, bool fold) {
+    auto key = [&](Eigen::Index k) { return fold ? std::abs(stations[k]) : stations[k]; };
+    const Eigen::Index n = stations.size();
+    std::vector<Eigen::Index> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), Eigen::Index{0});
+    if (n > 1 && key(0) > key(n - 1)) std::reverse(order.begin(), order.end());
+    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index b) { return key(a) < key(b); });
+    VectorXd xs(n), fs(n);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        xs[k] = key(order[static_cast<size_t>(k)]);
+        fs[k] = values[order[static_cast<size_t>(k)]];
+    }
+    return {std::move(xs), std::move(fs)};
+}
+
 // A station table read at |y| of the grid: linear in |y|, end values held; a
 // table with negative stations is folded onto |y| first.
 VectorXd table_on_grid(const Grid& grid, const VectorXd& stations, const VectorXd& values) {
     if (stations.size() == 0 || values.size() != stations.size()) {
         throw InvalidValue("Tabelle passt nicht zu den Stationen y");
     }
-    std::vector<Eigen::Index> order(static_cast<size_t>(stations.size()));
-    std::iota(order.begin(), order.end(), Eigen::Index{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](Eigen::Index a, Eigen::Index b) { return std::abs(stations[a]) < std::abs(stations[b]); });
-    VectorXd xs(stations.size()), fs(stations.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        xs[static_cast<Eigen::Index>(k)] = std::abs(stations[order[k]]);
-        fs[static_cast<Eigen::Index>(k)] = values[order[k]];
-    }
+    const auto [xs, fs] = ascending_table(stations, values, true);
     return interp(grid.y().cwiseAbs(), xs, fs);
 }
 
@@ -323,8 +334,9 @@ SeriesResult null_distribution(const Wing& wing, const VectorXd& twist_y, const 
         throw InvalidValue("Schraenkungstabelle passt nicht zu den Stationen");
     }
     const Grid& g = wing.grid();
-    const VectorXd theta =
-        twist_y.minCoeff() >= 0.0 ? interp(g.y().cwiseAbs(), twist_y, twist) : interp(g.y(), twist_y, twist);
+    const bool half = twist_y.minCoeff() >= 0.0;
+    const auto [ty, tw] = ascending_table(twist_y, twist, false);
+    const VectorXd theta = half ? interp(g.y().cwiseAbs(), ty, tw) : interp(g.y(), ty, tw);
     const VectorXd kernel = (sqrt_one_minus_y2(g.y()).array() / (wing.xi_grid().array() + 0.375)).matrix();
     const double eps = g.integrate_half(theta.cwiseProduct(kernel)) / g.integrate_half(kernel);
     const VectorXd delta = (theta.array() - eps).matrix();
@@ -395,7 +407,8 @@ RollResult aileron_distribution(const Wing& wing, const VectorXd& eps_y, const V
     }
     const Grid& g = wing.grid();
     const VectorXd ya = g.y().cwiseAbs();
-    const VectorXd e = interp(ya, eps_y, eps);
+    const auto [ey, ev] = ascending_table(eps_y, eps, false);
+    const VectorXd e = interp(ya, ey, ev);
     VectorXd eps_over_y(ya.size());
     for (Eigen::Index i = 0; i < ya.size(); ++i) eps_over_y[i] = ya[i] > 1e-9 ? e[i] / ya[i] : 0.0;
     const VectorXd kern =

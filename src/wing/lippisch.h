@@ -193,8 +193,9 @@ SeriesResult normal_distribution(const Wing& wing, int stages = 4, const std::ve
 SeriesResult elliptic_null_distribution(const Wing& wing, int stages = 4,
                                         const std::vector<int>& orders = SYMMETRIC_ORDERS,
                                         const std::vector<int>& m_values = SYMMETRIC_M_VALUES);
-// The twist (radians, any reference level) at stations twist_y: a table with
-// no negative station is mirrored onto the left half. epsilon makes the
+// The twist (radians, any reference level) at stations twist_y, listed root
+// to tip or tip to root: a table with no negative station is mirrored onto
+// the left half. epsilon makes the
 // first stage carry no lift (integrals over the right half).
 SeriesResult null_distribution(const Wing& wing, const VectorXd& twist_y, const VectorXd& twist, int stages = 4,
                                const std::vector<int>& orders = SYMMETRIC_ORDERS);
@@ -217,8 +218,9 @@ std::pair<std::vector<VectorXd>, std::vector<Coefficients>> even_series(const Wi
 
 RollResult normal_roll_distribution(const Wing& wing, int stages = 3, const std::vector<int>& orders = ROLL_ORDERS,
                                     const std::vector<int>& m_values = ROLL_M_VALUES);
-// eps = d(Delta alpha_0)/d(beta) at the half-wing stations eps_y (ascending,
-// a station listed twice where eps jumps), continued antisymmetrically.
+// eps = d(Delta alpha_0)/d(beta) at the half-wing stations eps_y (root to tip
+// or tip to root, a station listed twice where eps jumps), continued
+// antisymmetrically.
 RollResult aileron_distribution(const Wing& wing, const VectorXd& eps_y, const VectorXd& eps,
                                 std::optional<double> beta_deg = std::nullopt, int stages = 4,
                                 const std::vector<int>& orders = ROLL_ORDERS,

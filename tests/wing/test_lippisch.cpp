@@ -139,6 +139,29 @@ TEST(Lippisch, WorkedExampleMatchesTheTables) {
     EXPECT_NEAR(*roll.roll_angle_over_a2, -1.6412, 0.01);
 }
 
+// A twist or aileron table read from a file may run from the tip inwards:
+// the same stations in either order give the same distribution, a jump (a
+// station listed twice) included.
+TEST(Lippisch, StationTablesInEitherOrder) {
+    const Wing w = example_wing();
+    auto reversed = [](const Eigen::VectorXd& v) { return Eigen::VectorXd(v.reverse()); };
+    const Eigen::VectorXd half = vector_of({0.0, 0.3, 0.7, 1.0});
+    const Eigen::VectorXd washout = vector_of({0.0, -0.01, -0.035, -0.07});
+    const Eigen::VectorXd whole = vector_of({-1.0, -0.5, 0.0, 0.5, 1.0});
+    const Eigen::VectorXd skew = vector_of({-0.07, -0.02, 0.0, -0.01, -0.05});
+    for (const auto& [y, twist] : {std::pair{half, washout}, std::pair{whole, skew}}) {
+        const SeriesResult a = null_distribution(w, y, twist);
+        const SeriesResult b = null_distribution(w, reversed(y), reversed(twist));
+        EXPECT_NEAR(*b.epsilon, *a.epsilon, 1e-12);
+        EXPECT_LT((b.stages.back() - a.stages.back()).cwiseAbs().maxCoeff(), 1e-12);
+    }
+    const Eigen::VectorXd eps_y = vector_of(EXAMPLE_EPS_Y), eps = vector_of(EXAMPLE_EPS);
+    const RollResult a = aileron_distribution(w, eps_y, eps, std::nullopt, 4);
+    const RollResult b = aileron_distribution(w, reversed(eps_y), reversed(eps), std::nullopt, 4);
+    EXPECT_NEAR(*b.alpha_qm_over_y, *a.alpha_qm_over_y, 1e-12);
+    EXPECT_LT((b.stage(1) - a.stage(1)).cwiseAbs().maxCoeff(), 1e-12);
+}
+
 TEST(Lippisch, EllipticWingMeetsLiftingLineTheory) {
     const aircraft::AircraftSpec wing = flat(elliptic_wing(8.0));
     LippischSettings s;
