@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "validation/ring_lattice_reference.h"
 #include "validation/validation.h"
+#include "validation/vortex_ring_lattice.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_solver.h"
 #include "wing/katz_vlm.h"
@@ -328,5 +329,79 @@ TEST(WingLattices, KatzSuddenStartTendsToWagnerAsTheSpanGrows) {
         VALIDATE_RELATIVE(c, "CL/CL_steady at s = " + halvane::format_g(s, 3) + " half chords",
                           2.0 * eighty[k] - forty[k],
                           hv::ref(wagner, "Wagner's function, R. T. Jones's approximation (NACA Report 681)"), 0.02);
+    }
+}
+
+// The lattices that give CL and CDi at α = 4° with the airframe's twist, at
+// their default counts.
+struct LoadingRun {
+    std::string method, resolution;
+    std::function<hv::LatticeLoading(const AircraftSpec&)> loads;
+};
+
+std::vector<LoadingRun> loading_runs() {
+    return {
+        {"Katz–Plotkin vortex lattice", "4 × 12 per half",
+         [](const AircraftSpec& s) {
+             const auto r = katz_run(s, 12);
+             return hv::LatticeLoading{r.cl, r.cdi_trefftz};
+         }},
+        {"Textbook horseshoe lattice", "40 strips",
+         [](const AircraftSpec& s) {
+             wing::ginbon::GinbonOptions o;
+             o.alpha_deg = ALPHA_DEG, o.camber = false, o.method = "horseshoe", o.n_span = 40;
+             const auto r = wing::ginbon::analyze(s, o);
+             return hv::LatticeLoading{r.cl, r.cdi_trefftz};
+         }},
+        {"Textbook vortex-ring lattice", "6 × 40",
+         [](const AircraftSpec& s) {
+             wing::ginbon::GinbonOptions o;
+             o.alpha_deg = ALPHA_DEG, o.camber = false, o.method = "ring", o.n_span = 40;
+             const auto r = wing::ginbon::analyze(s, o);
+             return hv::LatticeLoading{r.cl, r.cdi_trefftz};
+         }},
+        {"Lan's quasi-vortex lattice (QVLM)", "6 × 24 per half",
+         [](const AircraftSpec& s) {
+             const auto pf = wing::qvlm::planform_from_airframe(s, 24);
+             const auto r = wing::qvlm::solve_wing(pf, 6, ALPHA_DEG * DEG, 0.0, 31,
+                                                   wing::qvlm::camber_slope_from_airframe(s, pf));
+             return hv::LatticeLoading{r.CL, r.CDi};
+         }},
+    };
+}
+
+// Linear washout at α = 4°: a tip twist of −4° leaves the tip at zero
+// incidence, −8° puts it at −4°. Each lattice at its default counts on the
+// rectangle, the elliptic wing and a straight wing of taper 0.4, against the
+// other reference lattice (cosine strips, CDi in the Trefftz plane) with the
+// same twist in its flow-tangency condition: the lift the twist takes away
+// (CL untwisted less CL twisted, linear in the twist, where CL itself nears
+// zero at −8°) and the far-field CDi.
+TEST(WingLattices, WashedOutWings) {
+    const std::vector<LoadingRun> runs = loading_runs();
+    std::vector<std::pair<std::string, AircraftSpec>> wings{
+        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
+        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0, 40))},
+        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
+    };
+    const std::string source = "vortex-ring lattice with the twist, 16×4 to 64×16 panels extrapolated (here)";
+    for (auto& [name, airframe] : wings) {
+        airframe.camber = 0.0;  // flat-plate sections where a method reads the built-in camber
+        airframe.twist_deg = 0.0;
+        const double untwisted = hv::converged_loading(airframe, ALPHA_DEG * DEG).cl;
+        std::vector<double> method_untwisted;
+        for (const LoadingRun& run : runs) method_untwisted.push_back(run.loads(airframe).cl);
+        for (double twist : {-4.0, -8.0}) {
+            airframe.twist_deg = twist;
+            const hv::LatticeLoading reference = hv::converged_loading(airframe, ALPHA_DEG * DEG);
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                const hv::LatticeLoading r = runs[k].loads(airframe);
+                const hv::Case c{"wing", runs[k].method, name + ", " + runs[k].resolution + ", α 4°, tip twist " +
+                                                             halvane::format_g(twist, 3) + "°"};
+                VALIDATE_RELATIVE(c, "lift taken by the twist, CL(0) − CL", method_untwisted[k] - r.cl,
+                                  hv::ref(untwisted - reference.cl, source), 0.03);
+                VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, source), 0.05);
+            }
+        }
     }
 }

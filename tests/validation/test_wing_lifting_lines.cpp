@@ -112,7 +112,7 @@ std::vector<Method> methods() {
              wing::WingConditions c;
              c.alpha_deg = ALPHA_DEG;
              c.slope = 2.0 * PI;
-             c.use_twist = false;
+             c.use_twist = true;
              if (n) c.divisions = n;
              const auto r = wing::run_momentum_theory(a, c);
              return Figures{r.lift_coefficient, r.induced_drag_coefficient.value_or(NaN), a.aspect_ratio()};
@@ -147,6 +147,34 @@ SeriesAnswer glauert_series(const AircraftSpec& a, int odd_terms) {
     double delta = 0.0;
     for (int k = 1; k < n; ++k) delta += (2 * k + 1) * (coef[k] / coef[0]) * (coef[k] / coef[0]);
     return {PI * aspect * coef[0], 1.0 / (1.0 + delta)};
+}
+
+// The same series at one incidence with the airframe's linear twist, tip
+// value twist_deg (section incidence α + twist·|η|), and its zero-lift angle
+// flight_alpha0_deg: Σ A_n sin nθ (n μ + sin θ) = μ (α + twist·|cos θ| − α0)
+// sin θ, CL = πA A₁, CDi = πA Σ n A_n².
+struct LoadingAnswer {
+    double cl, cdi;
+};
+LoadingAnswer glauert_loading(const AircraftSpec& a, double alpha_deg, int odd_terms) {
+    const double span = a.span_m, aspect = span * span / a.wing_area();
+    const int n = odd_terms;
+    Eigen::MatrixXd m(n, n);
+    Eigen::VectorXd rhs(n);
+    for (int i = 0; i < n; ++i) {
+        const double theta = (i + 1) * PI / (2.0 * n);
+        const double eta = std::abs(std::cos(theta));
+        const double mu = 2.0 * PI * a.chord_at(eta) / (4.0 * span);
+        for (int k = 0; k < n; ++k) {
+            const int order = 2 * k + 1;
+            m(i, k) = std::sin(order * theta) * (order * mu + std::sin(theta));
+        }
+        rhs[i] = mu * (alpha_deg + a.twist_deg * eta - a.flight_alpha0_deg) * (PI / 180.0) * std::sin(theta);
+    }
+    const Eigen::VectorXd coef = halvane::solve_copy(m, rhs);
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) sum += (2 * k + 1) * coef[k] * coef[k];
+    return {PI * aspect * coef[0], PI * aspect * sum};
 }
 
 }  // namespace
@@ -227,5 +255,67 @@ TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
                          "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", 51 terms and grid"};
         VALIDATE_RELATIVE(k, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
                           hv::ref(helmbold(5.5) / helmbold(2 * pi), "Helmbold's lift slopes, a0 = 5.5 over 2π"), 0.015);
+    }
+}
+
+namespace {
+
+const char* const SCHRENK =
+    "Schrenk's approximation gives the twist's lift as the corrected lift slope times the mean aerodynamic twist "
+    "over the whole span, where the lifting line loads the washed-out tips less: 9.6 % over the series on the "
+    "rectangle, 1.6 % on taper 0.4, within 1 % on the elliptic wing";
+const char* const TANI =
+    "Tani's loading is √(1 − η²) times an even polynomial in η collocated at five stations, smooth at the root, "
+    "where the linear twist has a kink |η|: the lift the twist takes is 3.8 to 4.3 % short and CDi 3 to 13 % high "
+    "(the untwisted rows within 0.2 %)";
+const char* const SIVELLS =
+    "at its default 10 stations per half the root kink of the linear twist is resolved to about 1 %: the lift the "
+    "twist takes is 1.0 % short and CDi at −8° 2.1 to 3.4 % high; at 20 stations 0.25 % and 0.5 to 0.8 %, at 40 "
+    "0.06 % and 0.15 to 0.22 %";
+
+// The washed-out wings' rows out of a method's reach.
+const std::vector<WashoutMiss> WASHOUT_MISSES{
+    {"Schrenk", "rectangular", 0.0, TWIST_TAKES, SCHRENK},
+    {"Schrenk", "taper", 0.0, TWIST_TAKES, SCHRENK},
+    {"Tani", "", 0.0, TWIST_TAKES, TANI},
+    {"Tani", "", 0.0, "CDi", TANI},
+    {"Sivells", "elliptic", 0.0, TWIST_TAKES, SIVELLS},
+    {"Sivells", "taper", 0.0, TWIST_TAKES, SIVELLS},
+    {"Sivells", "", -8.0, "CDi", SIVELLS},
+};
+
+}  // namespace
+
+// Linear washout: at α = 4° a tip twist of −4° leaves the tip at zero
+// incidence and −8° puts it at −4°, so the lift falls by the twist's share
+// and the induced drag is no longer that of the untwisted loading at the same
+// lift; the rectangle, the elliptic wing and a straight wing of taper 0.4
+// against the series with the twist in its right-hand side: the lift the
+// twist takes away (linear in the twist, where CL itself nears zero at −8°)
+// and CDi.
+TEST(WingLiftingLines, WashedOutWings) {
+    const std::vector<std::pair<std::string, AircraftSpec>> wings{
+        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
+        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0))},
+        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
+    };
+    const std::string source = "Glauert's series with the twist, 400 odd terms (here)";
+    for (const Method& m : methods()) {
+        for (auto [name, airframe] : wings) {
+            airframe.twist_deg = 0.0;
+            const double untwisted = glauert_loading(airframe, ALPHA_DEG, 400).cl;
+            const double method_untwisted = m.run(airframe, 0).cl;
+            for (double twist : {-4.0, -8.0}) {
+                airframe.twist_deg = twist;
+                const LoadingAnswer reference = glauert_loading(airframe, ALPHA_DEG, 400);
+                const Figures r = m.run(airframe, 0);
+                const hv::Case c{"wing", m.name, name + ", α 4°, tip twist " + halvane::format_g(twist, 3) + "°"};
+                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, hv::ref(untwisted - reference.cl, source), 0.01,
+                                  washout_miss(WASHOUT_MISSES, m.name, name, twist, TWIST_TAKES));
+                if (!std::isnan(r.cdi))
+                    VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, source), 0.02,
+                                      washout_miss(WASHOUT_MISSES, m.name, name, twist, "CDi"));
+            }
+        }
     }
 }

@@ -142,7 +142,8 @@ std::vector<Method> methods() {
         {"local circulation method", "basis wings per side", {6, 20, 40},
          [](const AircraftSpec& a, int n) {
              const int m = n ? n : wing::lcm_basis_count(wing::WingConditions{}.divisions);
-             const wing::WingRun r = wing::run_local_circulation(a, 12.0, ALPHA, 0.0, 1.225, 2.0 * PI, m);
+             const wing::WingRun r =
+                 wing::run_local_circulation(a, 12.0, ALPHA, a.twist_deg * PI / 180.0, 1.225, 2.0 * PI, m);
              return Figures{r.lift_coefficient, NaN, a.aspect_ratio()};
          }},
         {"Mutterperl", "", {},
@@ -263,5 +264,63 @@ TEST(WingLiftingSurfaces, LinearWeissingerSectionSlope) {
         VALIDATE_RELATIVE(c, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
                           hv::ref(helmbold(5.5, ar) / helmbold(2 * PI, ar), "Helmbold's lift slopes, a0 = 5.5 over 2π"),
                           0.005);
+    }
+}
+
+namespace {
+
+const char* const FALKNER_76 =
+    "the classical 76-vortex arrangement, whose tip strips reach from 0.85 of the semispan to the tip (CLα 4 to 8 % "
+    "high on the untwisted wings): the lift the twist takes is 8 to 12 % over the lattice's and CDi at −8° 6 to "
+    "10 % high";
+const char* const FALKNER_84 =
+    "the classical 84-vortex arrangement, fixed, with tip-correction strips from 0.93125 of the semispan: on the "
+    "rectangle the lift the twist takes is 3.4 % over the lattice's, and CDi at −8° is 7 % high there and 5.2 % on "
+    "taper 0.4";
+const char* const MUTTERPERL =
+    "Mutterperl's loading as built is that of the angle from zero lift on an untwisted wing: the twist plays no "
+    "part, so it takes none of the lift and CDi stays the untwisted wing's";
+
+// The washed-out wings' rows out of a method's reach.
+const std::vector<WashoutMiss> WASHOUT_MISSES{
+    {"Falkner, 76", "", 0.0, TWIST_TAKES, FALKNER_76},
+    {"Falkner, 76", "", -8.0, "CDi", FALKNER_76},
+    {"Falkner, 84", "rectangular", 0.0, TWIST_TAKES, FALKNER_84},
+    {"Falkner, 84", "rectangular", -8.0, "CDi", FALKNER_84},
+    {"Falkner, 84", "taper", -8.0, "CDi", FALKNER_84},
+    {"Mutterperl", "", 0.0, TWIST_TAKES, MUTTERPERL},
+    {"Mutterperl", "", 0.0, "CDi", MUTTERPERL},
+};
+
+}  // namespace
+
+// Linear washout on the rectangle, the elliptic wing and a straight wing of
+// taper 0.4 at α = 4°: a tip twist of −4° leaves the tip at zero incidence,
+// −8° puts it at −4°; against the lattice with the same twist in its
+// flow-tangency condition, the lift the twist takes away (linear in the
+// twist, where CL itself nears zero at −8°) and CDi.
+TEST(WingLiftingSurfaces, WashedOutWings) {
+    const std::vector<std::pair<std::string, AircraftSpec>> wings{
+        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
+        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0))},
+        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
+    };
+    for (const Method& m : methods()) {
+        for (auto [name, airframe] : wings) {
+            airframe.twist_deg = 0.0;
+            const double untwisted = hv::converged_loading(airframe, ALPHA).cl;
+            const double method_untwisted = m.run(airframe, 0).cl;
+            for (double twist : {-4.0, -8.0}) {
+                airframe.twist_deg = twist;
+                const hv::LatticeLoading reference = hv::converged_loading(airframe, ALPHA);
+                const Figures r = m.run(airframe, 0);
+                const hv::Case c{"wing", m.name, name + ", α 4°, tip twist " + halvane::format_g(twist, 3) + "°"};
+                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, hv::ref(untwisted - reference.cl, LATTICE_SOURCE),
+                                  0.03, washout_miss(WASHOUT_MISSES, m.name, name, twist, TWIST_TAKES));
+                if (!std::isnan(r.cdi))
+                    VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, LATTICE_SOURCE), 0.05,
+                                      washout_miss(WASHOUT_MISSES, m.name, name, twist, "CDi"));
+            }
+        }
     }
 }

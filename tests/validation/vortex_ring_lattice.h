@@ -9,7 +9,8 @@
 //
 // The wing is the airframe's planform as the span-loading methods read it:
 // chord_at(|y|/s), the quarter-chord line swept by sweep_deg from the root,
-// no twist, no dihedral.
+// no dihedral; the twist, where asked for, is the airframe's linear one
+// (twist_deg at the tip) in the flow-tangency condition of each strip.
 #pragma once
 
 #include <Eigen/Core>
@@ -29,6 +30,13 @@ struct LatticeAnswer {
     double e = 0.0;         // CL² / (π A CDi)
 };
 
+// Lift and induced-drag coefficients at one incidence, on the lattice's own
+// area.
+struct LatticeLoading {
+    double cl = 0.0, cdi = 0.0;
+    double area = 0.0;  // m²
+};
+
 namespace lattice_detail {
 
 inline Eigen::Vector3d segment(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
@@ -42,8 +50,10 @@ inline Eigen::Vector3d segment(const Eigen::Vector3d& p, const Eigen::Vector3d& 
 }  // namespace lattice_detail
 
 // The lattice of `spanwise` strips (made even, so that an edge lies on the
-// root kink) and `chordwise` rows.
-inline LatticeAnswer vortex_ring_lattice(const aircraft::AircraftSpec& wing, int spanwise, int chordwise) {
+// root kink) and `chordwise` rows at incidence alpha (rad) plus, on each
+// strip, tip_twist (rad) times its |y|/s.
+inline LatticeLoading vortex_ring_loading(const aircraft::AircraftSpec& wing, int spanwise, int chordwise, double alpha,
+                                          double tip_twist) {
     using Eigen::Vector3d;
     constexpr double PI = std::numbers::pi;
     const int n = spanwise + spanwise % 2, m = chordwise;
@@ -89,8 +99,13 @@ inline LatticeAnswer vortex_ring_lattice(const aircraft::AircraftSpec& wing, int
             for (int i = 0; i < m; ++i)
                 for (int j = 0; j < n; ++j) a(ci * n + cj, i * n + j) = ring_velocity(p, i, j).z();
         }
-    // Unit speed and unit angle (small-angle flow tangency).
-    const Eigen::VectorXd gamma = lu_solve(a, Eigen::VectorXd::Constant(count, -1.0));
+    // Unit speed, small-angle flow tangency: the onset (1, 0, α) meets the
+    // normal of a section twisted by θ at α + θ.
+    Eigen::VectorXd rhs(count);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            rhs[i * n + j] = -(alpha + tip_twist * std::abs(centre[j]) / s);
+    const Eigen::VectorXd gamma = lu_solve(a, rhs);
     const Eigen::VectorXd shed = gamma.tail(n);  // each strip's circulation
 
     double lift = 0.0, area = 0.0;
@@ -108,12 +123,14 @@ inline LatticeAnswer vortex_ring_lattice(const aircraft::AircraftSpec& wing, int
         }
         drag -= 0.5 * shed[j] * w * (edge[j + 1] - edge[j]);
     }
-    LatticeAnswer out;
-    const double cl = 2.0 * lift / area, cdi = 2.0 * drag / area;
-    const double aspect = wing.span_m * wing.span_m / area;
-    out.cl_alpha = cl;
-    out.e = cl * cl / (PI * aspect * cdi);
-    return out;
+    return {2.0 * lift / area, 2.0 * drag / area, area};
+}
+
+// The lift slope and e of the untwisted planform.
+inline LatticeAnswer vortex_ring_lattice(const aircraft::AircraftSpec& wing, int spanwise, int chordwise) {
+    const LatticeLoading l = vortex_ring_loading(wing, spanwise, chordwise, 1.0, 0.0);
+    const double aspect = wing.span_m * wing.span_m / l.area;
+    return {l.cl, l.cl * l.cl / (std::numbers::pi * aspect * l.cdi)};
 }
 
 // A quantity of three divisions, each twice as fine as the one before,
@@ -133,6 +150,17 @@ inline LatticeAnswer converged_lattice(const aircraft::AircraftSpec& wing, int s
     const LatticeAnswer b = vortex_ring_lattice(wing, 2 * spanwise, 2 * chordwise);
     const LatticeAnswer c = vortex_ring_lattice(wing, 4 * spanwise, 4 * chordwise);
     return {richardson(a.cl_alpha, b.cl_alpha, c.cl_alpha), richardson(a.e, b.e, c.e)};
+}
+
+// The loading at incidence alpha (rad) with the airframe's twist,
+// extrapolated in the same way.
+inline LatticeLoading converged_loading(const aircraft::AircraftSpec& wing, double alpha, int spanwise = 16,
+                                        int chordwise = 4) {
+    const double twist = wing.twist_deg * std::numbers::pi / 180.0;
+    const LatticeLoading a = vortex_ring_loading(wing, spanwise, chordwise, alpha, twist);
+    const LatticeLoading b = vortex_ring_loading(wing, 2 * spanwise, 2 * chordwise, alpha, twist);
+    const LatticeLoading c = vortex_ring_loading(wing, 4 * spanwise, 4 * chordwise, alpha, twist);
+    return {richardson(a.cl, b.cl, c.cl), richardson(a.cdi, b.cdi, c.cdi), c.area};
 }
 
 }  // namespace halvane::validation

@@ -45,4 +45,28 @@ struct Method {
     }
 };
 
+// The washed-out wings' first row: the lift the linear twist takes away,
+// linear in the twist where CL itself nears zero.
+inline constexpr const char* TWIST_TAKES = "lift taken by the twist, CL(0) − CL";
+
+// Why a washed-out wing's row is out of a method's reach: method and wing by
+// the start of their names, the tip twist (0 for both), the quantity.
+struct WashoutMiss {
+    const char* method;
+    const char* wing;
+    double twist;
+    const char* quantity;
+    const char* why;
+};
+
+// The reason of the first entry that covers the row, "" where none does.
+inline std::string washout_miss(const std::vector<WashoutMiss>& misses, const std::string& method,
+                                const std::string& wing, double twist, const std::string& quantity) {
+    for (const WashoutMiss& m : misses)
+        if (method.starts_with(m.method) && wing.starts_with(m.wing) && (m.twist == 0.0 || m.twist == twist) &&
+            quantity == m.quantity)
+            return m.why;
+    return "";
+}
+
 }  // namespace halvane::validation::wing_cases
