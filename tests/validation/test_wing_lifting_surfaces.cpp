@@ -279,7 +279,8 @@ const char* const FALKNER_84 =
     "taper 0.4";
 const char* const MUTTERPERL =
     "Mutterperl's loading as built is that of the angle from zero lift on an untwisted wing: the twist plays no "
-    "part, so it takes none of the lift and CDi stays the untwisted wing's";
+    "part, so it takes none of the lift and CDi stays the untwisted wing's (its tab and the comparison of all "
+    "methods say that washout is not included)";
 
 // The washed-out wings' rows out of a method's reach.
 const std::vector<WashoutMiss> WASHOUT_MISSES{
