@@ -262,8 +262,8 @@ namespace {
 
 const char* const SCHRENK =
     "Schrenk's approximation gives the twist's lift as the corrected lift slope times the mean aerodynamic twist "
-    "over the whole span, where the lifting line loads the washed-out tips less: 9.6 % over the series on the "
-    "rectangle, 1.6 % on taper 0.4, within 1 % on the elliptic wing";
+    "of its equation (1), the chord-weighted mean over the span, where the lifting line loads the washed-out tips "
+    "less: 9.6 % over the series on the rectangle, 1.6 % on taper 0.4, within 1 % on the elliptic wing";
 const char* const TANI =
     "Tani's loading is √(1 − η²) times an even polynomial in η collocated at five stations, smooth at the root, "
     "where the linear twist has a kink |η|: the lift the twist takes is 3.8 to 4.3 % short and CDi 3 to 13 % high "
