@@ -18,6 +18,7 @@
 #include "validation/ring_lattice_reference.h"
 #include "validation/validation.h"
 #include "validation/vortex_ring_lattice.h"
+#include "validation/wing_methods.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_solver.h"
 #include "wing/katz_vlm.h"
@@ -332,6 +333,8 @@ TEST(WingLattices, KatzSuddenStartTendsToWagnerAsTheSpanGrows) {
     }
 }
 
+namespace {
+
 // The lattices that give CL and CDi at α = 4° with the airframe's twist, at
 // their default counts.
 struct LoadingRun {
@@ -370,6 +373,8 @@ std::vector<LoadingRun> loading_runs() {
     };
 }
 
+}  // namespace
+
 // Linear washout at α = 4°: a tip twist of −4° leaves the tip at zero
 // incidence, −8° puts it at −4°. Each lattice at its default counts on the
 // rectangle, the elliptic wing and a straight wing of taper 0.4, against the
@@ -398,7 +403,7 @@ TEST(WingLattices, WashedOutWings) {
                 const hv::LatticeLoading r = runs[k].loads(airframe);
                 const hv::Case c{"wing", runs[k].method, name + ", " + runs[k].resolution + ", α 4°, tip twist " +
                                                              halvane::format_g(twist, 3) + "°"};
-                VALIDATE_RELATIVE(c, "lift taken by the twist, CL(0) − CL", method_untwisted[k] - r.cl,
+                VALIDATE_RELATIVE(c, hv::wing_cases::TWIST_TAKES, method_untwisted[k] - r.cl,
                                   hv::ref(untwisted - reference.cl, source), 0.03);
                 VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, source), 0.05);
             }
