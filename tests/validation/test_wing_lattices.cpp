@@ -342,6 +342,16 @@ struct LoadingRun {
     std::function<hv::LatticeLoading(const AircraftSpec&)> loads;
 };
 
+// The textbook lattice of the given kind on 40 strips.
+std::function<hv::LatticeLoading(const AircraftSpec&)> ginbon_loading(const std::string& method) {
+    return [method](const AircraftSpec& s) {
+        wing::ginbon::GinbonOptions o;
+        o.alpha_deg = ALPHA_DEG, o.camber = false, o.method = method, o.n_span = 40;
+        const auto r = wing::ginbon::analyze(s, o);
+        return hv::LatticeLoading{r.cl, r.cdi_trefftz};
+    };
+}
+
 std::vector<LoadingRun> loading_runs() {
     return {
         {"Katz–Plotkin vortex lattice", "4 × 12 per half",
@@ -349,20 +359,8 @@ std::vector<LoadingRun> loading_runs() {
              const auto r = katz_run(s, 12);
              return hv::LatticeLoading{r.cl, r.cdi_trefftz};
          }},
-        {"Textbook horseshoe lattice", "40 strips",
-         [](const AircraftSpec& s) {
-             wing::ginbon::GinbonOptions o;
-             o.alpha_deg = ALPHA_DEG, o.camber = false, o.method = "horseshoe", o.n_span = 40;
-             const auto r = wing::ginbon::analyze(s, o);
-             return hv::LatticeLoading{r.cl, r.cdi_trefftz};
-         }},
-        {"Textbook vortex-ring lattice", "6 × 40",
-         [](const AircraftSpec& s) {
-             wing::ginbon::GinbonOptions o;
-             o.alpha_deg = ALPHA_DEG, o.camber = false, o.method = "ring", o.n_span = 40;
-             const auto r = wing::ginbon::analyze(s, o);
-             return hv::LatticeLoading{r.cl, r.cdi_trefftz};
-         }},
+        {"Textbook horseshoe lattice", "40 strips", ginbon_loading("horseshoe")},
+        {"Textbook vortex-ring lattice", "6 × 40", ginbon_loading("ring")},
         {"Lan's quasi-vortex lattice (QVLM)", "6 × 24 per half",
          [](const AircraftSpec& s) {
              const auto pf = wing::qvlm::planform_from_airframe(s, 24);

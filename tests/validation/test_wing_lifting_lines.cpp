@@ -286,36 +286,14 @@ const std::vector<WashoutMiss> WASHOUT_MISSES{
 
 }  // namespace
 
-// Linear washout: at α = 4° a tip twist of −4° leaves the tip at zero
-// incidence and −8° puts it at −4°, so the lift falls by the twist's share
-// and the induced drag is no longer that of the untwisted loading at the same
-// lift; the rectangle, the elliptic wing and a straight wing of taper 0.4
-// against the series with the twist in its right-hand side: the lift the
-// twist takes away (linear in the twist, where CL itself nears zero at −8°)
-// and CDi.
+// The washed-out wings against the series with the twist in its right-hand
+// side.
 TEST(WingLiftingLines, WashedOutWings) {
-    const std::vector<std::pair<std::string, AircraftSpec>> wings{
-        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
-        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0))},
-        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
-    };
-    const std::string source = "Glauert's series with the twist, 400 odd terms (here)";
-    for (const Method& m : methods()) {
-        for (auto [name, airframe] : wings) {
-            airframe.twist_deg = 0.0;
-            const double untwisted = glauert_loading(airframe, ALPHA_DEG, 400).cl;
-            const double method_untwisted = m.run(airframe, 0).cl;
-            for (double twist : {-4.0, -8.0}) {
-                airframe.twist_deg = twist;
-                const LoadingAnswer reference = glauert_loading(airframe, ALPHA_DEG, 400);
-                const Figures r = m.run(airframe, 0);
-                const hv::Case c{"wing", m.name, name + ", α 4°, tip twist " + halvane::format_g(twist, 3) + "°"};
-                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, hv::ref(untwisted - reference.cl, source), 0.01,
-                                  washout_miss(WASHOUT_MISSES, m.name, name, twist, TWIST_TAKES));
-                if (!std::isnan(r.cdi))
-                    VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, source), 0.02,
-                                      washout_miss(WASHOUT_MISSES, m.name, name, twist, "CDi"));
-            }
-        }
-    }
+    validate_washed_out_wings(
+        methods(),
+        [](const AircraftSpec& a) {
+            const LoadingAnswer l = glauert_loading(a, ALPHA_DEG, 400);
+            return Figures{l.cl, l.cdi, a.aspect_ratio()};
+        },
+        "Glauert's series with the twist, 400 odd terms (here)", 0.01, 0.02, WASHOUT_MISSES);
 }

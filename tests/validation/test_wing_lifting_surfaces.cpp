@@ -295,33 +295,14 @@ const std::vector<WashoutMiss> WASHOUT_MISSES{
 
 }  // namespace
 
-// Linear washout on the rectangle, the elliptic wing and a straight wing of
-// taper 0.4 at α = 4°: a tip twist of −4° leaves the tip at zero incidence,
-// −8° puts it at −4°; against the lattice with the same twist in its
-// flow-tangency condition, the lift the twist takes away (linear in the
-// twist, where CL itself nears zero at −8°) and CDi.
+// The washed-out wings against the lattice with the same twist in its
+// flow-tangency condition.
 TEST(WingLiftingSurfaces, WashedOutWings) {
-    const std::vector<std::pair<std::string, AircraftSpec>> wings{
-        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
-        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0))},
-        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
-    };
-    for (const Method& m : methods()) {
-        for (auto [name, airframe] : wings) {
-            airframe.twist_deg = 0.0;
-            const double untwisted = hv::converged_loading(airframe, ALPHA).cl;
-            const double method_untwisted = m.run(airframe, 0).cl;
-            for (double twist : {-4.0, -8.0}) {
-                airframe.twist_deg = twist;
-                const hv::LatticeLoading reference = hv::converged_loading(airframe, ALPHA);
-                const Figures r = m.run(airframe, 0);
-                const hv::Case c{"wing", m.name, name + ", α 4°, tip twist " + halvane::format_g(twist, 3) + "°"};
-                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, hv::ref(untwisted - reference.cl, LATTICE_SOURCE),
-                                  0.03, washout_miss(WASHOUT_MISSES, m.name, name, twist, TWIST_TAKES));
-                if (!std::isnan(r.cdi))
-                    VALIDATE_RELATIVE(c, "CDi", r.cdi, hv::ref(reference.cdi, LATTICE_SOURCE), 0.05,
-                                      washout_miss(WASHOUT_MISSES, m.name, name, twist, "CDi"));
-            }
-        }
-    }
+    validate_washed_out_wings(
+        methods(),
+        [](const AircraftSpec& a) {
+            const hv::LatticeLoading l = hv::converged_loading(a, ALPHA);
+            return Figures{l.cl, l.cdi, a.aspect_ratio()};
+        },
+        LATTICE_SOURCE, 0.03, 0.05, WASHOUT_MISSES);
 }

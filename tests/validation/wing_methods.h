@@ -2,6 +2,7 @@
 // one run, and a method with the setting that refines it.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
+#include "validation/validation.h"
+#include "wing/span_loading_fixtures.h"
 
 namespace halvane::validation::wing_cases {
 
@@ -67,6 +71,42 @@ inline std::string washout_miss(const std::vector<WashoutMiss>& misses, const st
             quantity == m.quantity)
             return m.why;
     return "";
+}
+
+// Linear washout: at α = 4° a tip twist of −4° leaves the tip at zero
+// incidence and −8° puts it at −4°. Every method at its default resolution
+// on the rectangle and the elliptic wing of aspect ratio 6 and a straight
+// wing of taper 0.4 and aspect ratio 8, against `reference` (CL and CDi of
+// the twisted wing): the lift the twist takes away, within lift_tolerance,
+// and CDi, within drag_tolerance.
+inline void validate_washed_out_wings(const std::vector<Method>& methods,
+                                      const std::function<Figures(const aircraft::AircraftSpec&)>& reference,
+                                      const std::string& source, double lift_tolerance, double drag_tolerance,
+                                      const std::vector<WashoutMiss>& misses) {
+    using testing::flat;
+    const std::vector<std::pair<std::string, aircraft::AircraftSpec>> wings{
+        {"rectangular, aspect ratio 6", flat(testing::rectangular_wing(6.0))},
+        {"elliptic, aspect ratio 6", flat(testing::elliptic_wing(6.0))},
+        {"taper 0.4, aspect ratio 8", flat(testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
+    };
+    for (const Method& m : methods) {
+        for (auto [name, airframe] : wings) {
+            airframe.twist_deg = 0.0;
+            const double untwisted = reference(airframe).cl;
+            const double method_untwisted = m.run(airframe, 0).cl;
+            for (double twist : {-4.0, -8.0}) {
+                airframe.twist_deg = twist;
+                const Figures expected = reference(airframe);
+                const Figures r = m.run(airframe, 0);
+                const Case c{"wing", m.name, name + ", α 4°, tip twist " + format_g(twist, 3) + "°"};
+                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, ref(untwisted - expected.cl, source),
+                                  lift_tolerance, washout_miss(misses, m.name, name, twist, TWIST_TAKES));
+                if (!std::isnan(r.cdi))
+                    VALIDATE_RELATIVE(c, "CDi", r.cdi, ref(expected.cdi, source), drag_tolerance,
+                                      washout_miss(misses, m.name, name, twist, "CDi"));
+            }
+        }
+    }
 }
 
 }  // namespace halvane::validation::wing_cases
