@@ -382,11 +382,7 @@ std::vector<LoadingRun> loading_runs() {
 // zero at −8°) and the far-field CDi.
 TEST(WingLattices, WashedOutWings) {
     const std::vector<LoadingRun> runs = loading_runs();
-    std::vector<std::pair<std::string, AircraftSpec>> wings{
-        {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
-        {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0, 40))},
-        {"taper 0.4, aspect ratio 8", flat(halvane::testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
-    };
+    auto wings = hv::wing_cases::washed_out_wings(40);
     const std::string source = "vortex-ring lattice with the twist, 16×4 to 64×16 panels extrapolated (here)";
     for (auto& [name, airframe] : wings) {
         airframe.camber = 0.0;  // flat-plate sections where a method reads the built-in camber

@@ -122,37 +122,12 @@ std::vector<Method> methods() {
 
 std::string ar_text(double ar) { return halvane::format_g(ar, 3); }
 
-// Glauert's series for a planar wing of chord c and section slope 2π: the
-// circulation Γ = 2bV Σ A_n sin nθ (odd n, y = −(b/2) cos θ) meets
-// Σ A_n sin nθ (n μ + sin θ) = μ α sin θ, μ = 2π c / (4b), at as many angles
-// of one half as it has terms; CLα = πA A₁ and e = 1 / (1 + Σ n (A_n/A₁)²).
-struct SeriesAnswer {
-    double slope, e;
-};
-SeriesAnswer glauert_series(const AircraftSpec& a, int odd_terms) {
-    const double span = a.span_m, area = a.wing_area(), aspect = span * span / area;
-    const int n = odd_terms;
-    Eigen::MatrixXd m(n, n);
-    Eigen::VectorXd rhs(n);  // α = 1
-    for (int i = 0; i < n; ++i) {
-        const double theta = (i + 1) * PI / (2.0 * n);  // 0 < θ ≤ π/2
-        const double mu = 2.0 * PI * a.chord_at(std::abs(std::cos(theta))) / (4.0 * span);
-        for (int k = 0; k < n; ++k) {
-            const int order = 2 * k + 1;
-            m(i, k) = std::sin(order * theta) * (order + std::sin(theta) / mu);
-        }
-        rhs[i] = std::sin(theta);
-    }
-    const Eigen::VectorXd coef = halvane::solve_copy(m, rhs);
-    double delta = 0.0;
-    for (int k = 1; k < n; ++k) delta += (2 * k + 1) * (coef[k] / coef[0]) * (coef[k] / coef[0]);
-    return {PI * aspect * coef[0], 1.0 / (1.0 + delta)};
-}
-
-// The same series at one incidence with the airframe's linear twist, tip
-// value twist_deg (section incidence α + twist·|η|), and its zero-lift angle
-// flight_alpha0_deg: Σ A_n sin nθ (n μ + sin θ) = μ (α + twist·|cos θ| − α0)
-// sin θ, CL = πA A₁, CDi = πA Σ n A_n².
+// Glauert's series for a planar wing of chord c, section slope 2π and the
+// airframe's linear twist (tip value twist_deg, section incidence
+// α + twist·|η|): the circulation Γ = 2bV Σ A_n sin nθ (odd n,
+// y = −(b/2) cos θ) meets Σ A_n sin nθ (n μ + sin θ) = μ (α + twist·|cos θ|)
+// sin θ, μ = 2π c / (4b), at as many angles of one half as it has terms;
+// CL = πA A₁, CDi = πA Σ n A_n².
 struct LoadingAnswer {
     double cl, cdi;
 };
@@ -162,19 +137,31 @@ LoadingAnswer glauert_loading(const AircraftSpec& a, double alpha_deg, int odd_t
     Eigen::MatrixXd m(n, n);
     Eigen::VectorXd rhs(n);
     for (int i = 0; i < n; ++i) {
-        const double theta = (i + 1) * PI / (2.0 * n);
+        const double theta = (i + 1) * PI / (2.0 * n);  // 0 < θ ≤ π/2
         const double eta = std::abs(std::cos(theta));
         const double mu = 2.0 * PI * a.chord_at(eta) / (4.0 * span);
         for (int k = 0; k < n; ++k) {
             const int order = 2 * k + 1;
             m(i, k) = std::sin(order * theta) * (order * mu + std::sin(theta));
         }
-        rhs[i] = mu * (alpha_deg + a.twist_deg * eta - a.flight_alpha0_deg) * (PI / 180.0) * std::sin(theta);
+        rhs[i] = mu * (alpha_deg + a.twist_deg * eta) * (PI / 180.0) * std::sin(theta);
     }
     const Eigen::VectorXd coef = halvane::solve_copy(m, rhs);
     double sum = 0.0;
     for (int k = 0; k < n; ++k) sum += (2 * k + 1) * coef[k] * coef[k];
     return {PI * aspect * coef[0], PI * aspect * sum};
+}
+
+// The untwisted planform's lift slope and e = CL² / (πA CDi) from the same
+// series.
+struct SeriesAnswer {
+    double slope, e;
+};
+SeriesAnswer glauert_series(AircraftSpec a, int odd_terms) {
+    a.twist_deg = 0.0;
+    const LoadingAnswer l = glauert_loading(a, ALPHA_DEG, odd_terms);
+    const double aspect = a.span_m * a.span_m / a.wing_area();
+    return {l.cl / ALPHA, l.cl * l.cl / (PI * aspect * l.cdi)};
 }
 
 }  // namespace

@@ -73,24 +73,29 @@ inline std::string washout_miss(const std::vector<WashoutMiss>& misses, const st
     return "";
 }
 
+// The wings the washout is checked on, untwisted: the rectangle and the
+// elliptic wing (of `elliptic_segments` segments) of aspect ratio 6 and a
+// straight wing of taper 0.4 and aspect ratio 8.
+inline std::vector<std::pair<std::string, aircraft::AircraftSpec>> washed_out_wings(int elliptic_segments = 120) {
+    using testing::flat;
+    return {
+        {"rectangular, aspect ratio 6", flat(testing::rectangular_wing(6.0))},
+        {"elliptic, aspect ratio 6", flat(testing::elliptic_wing(6.0, elliptic_segments))},
+        {"taper 0.4, aspect ratio 8", flat(testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
+    };
+}
+
 // Linear washout: at α = 4° a tip twist of −4° leaves the tip at zero
 // incidence and −8° puts it at −4°. Every method at its default resolution
-// on the rectangle and the elliptic wing of aspect ratio 6 and a straight
-// wing of taper 0.4 and aspect ratio 8, against `reference` (CL and CDi of
-// the twisted wing): the lift the twist takes away, within lift_tolerance,
-// and CDi, within drag_tolerance.
+// on the washed-out wings, against `reference` (CL and CDi of the twisted
+// wing): the lift the twist takes away, within lift_tolerance, and CDi,
+// within drag_tolerance.
 inline void validate_washed_out_wings(const std::vector<Method>& methods,
                                       const std::function<Figures(const aircraft::AircraftSpec&)>& reference,
                                       const std::string& source, double lift_tolerance, double drag_tolerance,
                                       const std::vector<WashoutMiss>& misses) {
-    using testing::flat;
-    const std::vector<std::pair<std::string, aircraft::AircraftSpec>> wings{
-        {"rectangular, aspect ratio 6", flat(testing::rectangular_wing(6.0))},
-        {"elliptic, aspect ratio 6", flat(testing::elliptic_wing(6.0))},
-        {"taper 0.4, aspect ratio 8", flat(testing::tapered_wing(8.0, 1.0 / 0.7, 0.4 / 0.7))},
-    };
     for (const Method& m : methods) {
-        for (auto [name, airframe] : wings) {
+        for (auto [name, airframe] : washed_out_wings()) {
             airframe.twist_deg = 0.0;
             const double untwisted = reference(airframe).cl;
             const double method_untwisted = m.run(airframe, 0).cl;
