@@ -285,6 +285,18 @@ GlideSummary summarize(const TranscriptionResult& res, const Transcription& tr, 
     return s;
 }
 
+std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double tolerance) {
+    const Eigen::Index last = s.x.size() - 1;
+    if (last < 0 || !s.verify.ok) return std::string("最適経路の C_L で運動方程式を積分できません");
+    // The flown path's end against the drawn one's, and how far it sinks under the ground on the way.
+    const double miss = std::hypot(s.verify.x - s.x[last], s.verify.h - s.h[last]);
+    const double bound = tolerance * std::max(std::fabs(s.range), 1.0);
+    if (miss <= bound && s.verify.h_min >= std::min(s.h.minCoeff(), 0.0) - bound) return std::nullopt;  // false for NaN
+    return "最適経路の C_L で運動方程式を積分すると終端が " + format_real(miss, 1) + " m ずれます (x " +
+           format_real(s.verify.x, 1) + " m, h " + format_real(s.verify.h, 1) + " m, 最低高度 " +
+           format_real(s.verify.h_min, 1) + " m): 分割数 N = " + std::to_string(n_seg) + " は経路の変化に対して粗すぎます";
+}
+
 // ---- Reference integration and examples -----------------------------------------------------------
 
 SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {

@@ -1,16 +1,19 @@
 // The glide tests' and benchmark's section cases: one case per planform panel
 // of the airframe, every one with the synthetic glider section polar of the
 // flight-engine fixtures; and the point-mass glider of the nonlinear glide
-// (a wing of constant coefficients, no moments and no tail).
+// (a wing of constant coefficients, no moments and no tail); the glider of the
+// direct collocation's cases.
 #pragma once
 
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
 #include "flight/zephrim3dof.h"
 #include "optimisation/nonlinear3dof.h"
+#include "optimisation/vizizi_glide.h"
 #include "wing/nonlinear_lifting_line.h"
 
 namespace halvane::optimisation::testing {
@@ -66,6 +69,22 @@ inline flight::ZephrimParams point_mass_params() {
     p.horizontal_tail_enabled = false;
     p.theta_deg0 = 0.0;
     return p;
+}
+
+// The glider of the direct collocation's cases: a parabolic polar CD0 0.022, e 0.9 on aspect
+// ratio 16, in the glide-optimisation window's units (kgf, kgf s²/m⁴).
+inline vizizi::GlideCase modelled_glider() {
+    vizizi::GlideCase fields;
+    fields.name = "modelled glider";
+    fields.wing_area = 14.1;
+    fields.weight = 95.0;
+    fields.rho = 1.225 / 9.80665;
+    fields.g = 9.80665;
+    fields.cd0 = 0.022;
+    fields.k = 1.0 / (std::numbers::pi * 16.0 * 0.9);
+    fields.cl_min = 0.15;
+    fields.cl_max = 1.45;
+    return fields;
 }
 
 }  // namespace halvane::optimisation::testing

@@ -211,6 +211,40 @@ TEST(GlideOptimum, StillAirCaseAndWindOrdering) {
     EXPECT_LT(ranges[1], ranges[2]);
 }
 
+// Segments too coarse for the phugoid: from 30 m at 14 m/s into a 3 m/s head wind on 20 segments
+// of some 3.5 s (the phugoid's period some 5 s) the programme's optimum zig-zags from node to
+// node and is solved to a vanishing defect, but its C_L history flown through the equations of
+// motion ends far from where the path ends, and the check says so. On 40 segments the same glide
+// is flown where it is drawn.
+TEST(GlideOptimum, APathTheEquationsDoNotFlyIsNamed) {
+    GlideCase fields = named("coarse");
+    fields.wing_area = 14.1;
+    fields.weight = 95.0;
+    fields.rho = 1.225 / 9.80665;
+    fields.cd0 = 0.022;
+    fields.k = 1.0 / (std::numbers::pi * 16.0 * 0.9);
+    fields.cl_min = 0.15;
+    fields.cl_max = 1.45;
+    fields.h0 = 30.0;
+    fields.wind_x = -3.0;
+    fields.V0 = 14.0;
+    fields.hold_gamma_f = true;
+    GlideCase c = make_case(fields);
+    c.Vf = c.ref.V;
+    const auto coarse = solve(c, 20, "dcnlp", true, 1, 800);
+    ASSERT_TRUE(coarse.best);
+    EXPECT_TRUE(coarse.best->success);
+    EXPECT_LT(coarse.best->max_defect, 1e-6);
+    const auto why = unflown_path(summarize(*coarse.best, *coarse.tr, c), 20);
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("N = 20 "), std::string::npos) << *why;
+
+    const auto fine = solve(c, 40, "dcnlp", true, 1, 800);
+    ASSERT_TRUE(fine.best && fine.best->success);
+    const auto flown = unflown_path(summarize(*fine.best, *fine.tr, c), 40);
+    EXPECT_FALSE(flown) << *flown;
+}
+
 // Cases that cannot be flown: no lift at all (the stall speed is unbounded, so the speed's lower
 // bound lies above its upper one) and a C_L range whose least value exceeds its largest. Each is
 // refused or solved as not converged, never a crash nor a distance claimed as a success.

@@ -37,21 +37,7 @@ std::string paper_case(double ar, double v0) {
            std::to_string(scgra3::DEFAULT_SEGMENTS) + " segments";
 }
 
-// The glider of the collocation's rows: a parabolic polar CD0 0.022, e 0.9 on aspect ratio 16, in
-// the window's units (kgf, kgf s²/m⁴).
-vizizi::GlideCase modelled_glider() {
-    vizizi::GlideCase fields;
-    fields.name = "modelled glider";
-    fields.wing_area = 14.1;
-    fields.weight = 95.0;
-    fields.rho = 1.225 / 9.80665;
-    fields.g = 9.80665;
-    fields.cd0 = 0.022;
-    fields.k = 1.0 / (M_PI * 16.0 * 0.9);
-    fields.cl_min = 0.15;
-    fields.cl_max = 1.45;
-    return fields;
-}
+using optimisation::testing::modelled_glider;
 
 }  // namespace
 

@@ -178,8 +178,11 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     r.tf = sum.tf;
     r.range = sum.range;
     r.reference_glide = c.ref;
-    // The solver's verdict and a largest defect under 1e-6.
+    // The solver's verdict, a largest defect under 1e-6, and a path that the
+    // equations of motion fly with its C_L history.
     r.convergence = rejudged(s.best->convergence, 1e-6, true);
+    if (r.convergence.converged())
+        if (const auto why = vizizi::unflown_path(sum, integer("N"))) r.convergence.mark_not_converged(*why);
     r.ground_touch_x = mid_flight_ground_touch(r.x, r.h);
     r.iterations = s.best->nit;
     r.max_defect = sum.max_defect;

@@ -1,0 +1,312 @@
+// The longest glide in wind and vertical air against quasi-steady speed-to-fly theory. From a
+// height where the steady middle of the path outweighs its start and end, the direct
+// collocation's range is h times the best ground glide ratio of the steady glides of the polar,
+// and its airspeed and lift coefficient mid-path are that glide's. The reference is solved here
+// on the trimmed glide itself (tan γ = C_D/C_L, lift W·cos γ), by a scan and a golden-section
+// search of its own, not by the speed-to-fly routine that the method shows beside its result;
+// that routine's figures are rows of their own. Each path is also flown through the equations of
+// motion by a Runge–Kutta integration written here, with the collocation's C_L history, to the
+// ground.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "optimisation/glide_fixtures.h"
+#include "optimisation/vizizi_glide.h"
+#include "validation/validation.h"
+
+using namespace halvane;
+using halvane::validation::Case;
+using halvane::validation::ref;
+
+namespace {
+
+const char* const METHOD_DCNLP = "Direct collocation (DCNLP)";
+const char* const STEADY_SOURCE = "h·max (V cos γ + W)/(V sin γ − w) over the trimmed glides of the polar";
+
+using optimisation::testing::modelled_glider;
+
+// Uniform air: a horizontal wind (+ tail) and a vertical motion (+ rising).
+struct Air {
+    const char* what;
+    double wind, updraft;
+};
+
+const Air HEAD_WIND{"head wind 3 m/s", -3.0, 0.0};
+const Air TAIL_WIND{"tail wind 3 m/s", 3.0, 0.0};
+const Air SINKING_AIR{"sinking air 0.5 m/s", 0.0, -0.5};
+const Air RISING_AIR{"rising air 0.2 m/s", 0.0, 0.2};
+
+// The trimmed steady glide at one lift coefficient: path angle tan γ = C_D/C_L below the
+// horizon, lift W·cos γ, so V = √(2W cos γ/(ρ S C_L)); over the ground V cos γ + W forward and
+// V sin γ − w down.
+struct SteadyGlide {
+    double cl, airspeed, ground_speed, descent;
+    double ratio() const { return ground_speed / descent; }
+};
+
+SteadyGlide trimmed_glide(const vizizi::GlideCase& f, double cl, const Air& air) {
+    const double cd = f.cd0 + f.k * cl * cl;
+    const double gamma = std::atan(cd / cl);
+    const double v = std::sqrt(2.0 * f.weight * std::cos(gamma) / (f.rho * f.wing_area * cl));
+    return {cl, v, v * std::cos(gamma) + air.wind, v * std::sin(gamma) - air.updraft};
+}
+
+// The best ground glide ratio over [cl_min, cl_max]: a scan of 4001 lift coefficients, then a
+// golden-section search on the two intervals around the best of them.
+SteadyGlide speed_to_fly(const vizizi::GlideCase& f, const Air& air) {
+    const auto ratio = [&](double cl) {
+        const SteadyGlide p = trimmed_glide(f, cl, air);
+        return p.descent > 0.0 ? p.ratio() : HUGE_VAL;
+    };
+    constexpr int n = 4000;
+    const double step = (f.cl_max - f.cl_min) / n;
+    int best = 0;
+    for (int i = 1; i <= n; ++i)
+        if (ratio(f.cl_min + i * step) > ratio(f.cl_min + best * step)) best = i;
+    double a = f.cl_min + std::max(best - 1, 0) * step, b = f.cl_min + std::min(best + 1, n) * step;
+    const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+    double c = b - r * (b - a), d = a + r * (b - a);
+    while (b - a > 1e-12) {
+        if (ratio(c) > ratio(d)) {
+            b = d;
+            d = c;
+            c = b - r * (b - a);
+        } else {
+            a = c;
+            c = d;
+            d = a + r * (b - a);
+        }
+    }
+    return trimmed_glide(f, 0.5 * (a + b), air);
+}
+
+// The point-mass glide in uniform air, written out: V̇ = −D/m − g sin γ,
+// γ̇ = (L/m − g cos γ)/V, ẋ = V cos γ + W, ḣ = V sin γ + w.
+using State = std::array<double, 4>;
+
+State glide_rate(const vizizi::GlideCase& f, const Air& air, const State& y, double cl) {
+    const double v = y[0], gamma = y[1];
+    const double q = 0.5 * f.rho * f.wing_area * v * v, m = f.weight / f.g;
+    return {-q * (f.cd0 + f.k * cl * cl) / m - f.g * std::sin(gamma), (q * cl / m - f.g * std::cos(gamma)) / v,
+            v * std::cos(gamma) + air.wind, v * std::sin(gamma) + air.updraft};
+}
+
+// The distance at which the glide from the case's start, flown with the C_L history (t, cl)
+// interpolated linearly and held at its ends, reaches the ground: classical fourth-order
+// Runge–Kutta at 4000 steps over the collocation's flight time, the crossing interpolated.
+double touchdown_distance(const vizizi::GlideCase& c, const Air& air, const vizizi::Column& t,
+                          const vizizi::Column& cl) {
+    const auto lift_coefficient = [&](double time) {
+        if (time <= t[0]) return cl[0];
+        for (Eigen::Index i = 1; i < t.size(); ++i)
+            if (time <= t[i]) return cl[i - 1] + (cl[i] - cl[i - 1]) * (time - t[i - 1]) / (t[i] - t[i - 1]);
+        return cl[cl.size() - 1];
+    };
+    const auto rate = [&](double time, const State& y) { return glide_rate(c, air, y, lift_coefficient(time)); };
+    const auto add = [](const State& y, const State& k, double s) {
+        return State{y[0] + s * k[0], y[1] + s * k[1], y[2] + s * k[2], y[3] + s * k[3]};
+    };
+    const double tf = t[t.size() - 1], dt = tf / 4000.0;
+    State y{*c.V0, *c.gamma0_deg * std::numbers::pi / 180.0, 0.0, c.h0};
+    for (double time = 0.0; time < 3.0 * tf; time += dt) {
+        const State k1 = rate(time, y), k2 = rate(time + dt / 2, add(y, k1, dt / 2)),
+                    k3 = rate(time + dt / 2, add(y, k2, dt / 2)), k4 = rate(time + dt, add(y, k3, dt));
+        State next;
+        for (size_t j = 0; j < 4; ++j) next[j] = y[j] + dt / 6.0 * (k1[j] + 2.0 * k2[j] + 2.0 * k3[j] + k4[j]);
+        if (next[3] <= 0.0) return y[2] + (next[2] - y[2]) * y[3] / (y[3] - next[3]);
+        y = next;
+    }
+    return NAN;  // never reached the ground
+}
+
+struct Solved {
+    vizizi::GlideCase c;
+    vizizi::GlideSolve s;
+    vizizi::GlideSummary sum;
+    bool converged = false;
+    std::optional<std::string> unflown;
+};
+
+// Solves a case with the window's rule settings (modified controls, one attempt), the window's
+// verdict of convergence: the minimiser's success, a largest defect under 1e-6 and a path that
+// the equations of motion fly with its C_L history (`unflown`, the reason when they do not).
+Solved solve(const vizizi::GlideCase& fields, int n_seg, const std::string& kind, int maxiter) {
+    Solved out{vizizi::make_case(fields), {}, {}, false, {}};
+    out.s = vizizi::solve(out.c, n_seg, kind, true, 1, maxiter);
+    out.sum = vizizi::summarize(*out.s.best, *out.s.tr, out.c);
+    out.unflown = vizizi::unflown_path(out.sum, n_seg);
+    out.converged = out.s.best->success && out.s.best->max_defect < 1e-6 && !out.unflown;
+    return out;
+}
+
+vizizi::GlideCase in_air(const Air& air, double h0, bool hold_gamma_f) {
+    vizizi::GlideCase fields = modelled_glider();
+    fields.h0 = h0;
+    fields.wind_x = air.wind;
+    fields.updraft = air.updraft;
+    fields.hold_gamma_f = hold_gamma_f;
+    return fields;
+}
+
+const char* rule_name(const std::string& kind) {
+    if (kind == "dcnlp") return METHOD_DCNLP;
+    if (kind == "simpson") return "Direct collocation (Simpson's rule)";
+    if (kind == "gl4") return "Direct collocation (Gauss–Lobatto, fourth degree)";
+    return "Direct collocation (Gauss–Lobatto, fifth degree)";
+}
+
+// Range, touchdown of the re-flown path and the mid-path airspeed and C_L of one solved case.
+void validate_steady_path(const Solved& r, const Air& air, const SteadyGlide& best, const Case& row) {
+    EXPECT_TRUE(r.converged) << row.name << ": " << r.s.best->convergence.message();
+    const double steady = r.c.h0 * best.ratio();
+    VALIDATE_RELATIVE(row, "range [m]", r.sum.range, ref(steady, STEADY_SOURCE), 1e-4);
+    VALIDATE_RELATIVE(row, "range [m], against its C_L history flown to the ground", r.sum.range,
+                      ref(touchdown_distance(r.c, air, r.sum.t, r.sum.CL),
+                          "equations of motion, Runge–Kutta 4 at 4000 steps"),
+                      1e-4);
+    const Eigen::Index mid = r.sum.V.size() / 2;
+    VALIDATE_RELATIVE(row, "airspeed mid-path [m/s]", r.sum.V[mid],
+                      ref(best.airspeed, "speed to fly: trimmed glide of the best ground glide ratio"), 1e-3);
+    VALIDATE_RELATIVE(row, "C_L mid-path", r.sum.CL[mid],
+                      ref(best.cl, "speed to fly: trimmed glide of the best ground glide ratio"), 1e-3);
+}
+
+}  // namespace
+
+// Head and tail wind, sinking and rising air, from 100 m on 30 segments (some 6.5 s each, about
+// the phugoid's period, through which the optimum flies straight), the start on the steady glide
+// at the speed to fly and the end back at its speed and path angle (a landing on the glide line):
+// the whole path is the steady glide.
+TEST(GlideWindValidation, SpeedToFlyFromAGreatHeight) {
+    for (const Air& air : {HEAD_WIND, TAIL_WIND, SINKING_AIR, RISING_AIR}) {
+        const vizizi::GlideCase fields = in_air(air, 100.0, true);
+        const SteadyGlide best = speed_to_fly(fields, air);
+        const Solved r = solve(fields, 30, "dcnlp", 400);
+        const Case row{"glide", METHOD_DCNLP,
+                       std::string("modelled glider from 100 m, ") + air.what + ", 30 segments, landing on the glide line"};
+        validate_steady_path(r, air, best, row);
+    }
+}
+
+// With the final path angle left free (the window's choice unless it holds it), every optimum
+// spends the last of the height on a dive; from 100 m the steady part still dominates, and the dive
+// can only add to it.
+TEST(GlideWindValidation, SpeedToFlyWithAFreeFinalPathAngle) {
+    const vizizi::GlideCase fields = in_air(SINKING_AIR, 100.0, false);
+    const SteadyGlide best = speed_to_fly(fields, SINKING_AIR);
+    const Solved r = solve(fields, 30, "dcnlp", 400);
+    const Case row{"glide", METHOD_DCNLP,
+                   std::string("modelled glider from 100 m, ") + SINKING_AIR.what + ", 30 segments, final path angle free"};
+    EXPECT_TRUE(r.converged) << row.name << ": " << r.s.best->convergence.message();
+    const double steady = fields.h0 * best.ratio();
+    VALIDATE_AT_LEAST(row, "range [m]", r.sum.range,
+                      ref(steady, std::string(STEADY_SOURCE) + ": the free end only adds a dive"));
+    VALIDATE_RELATIVE(row, "range [m], the steady part dominating", r.sum.range, ref(steady, STEADY_SOURCE), 1e-3);
+}
+
+// Every collocation rule on the head-wind glide from 50 m, 16 segments of some 6 s.
+TEST(GlideWindValidation, EachRuleInAHeadWind) {
+    const vizizi::GlideCase fields = in_air(HEAD_WIND, 50.0, true);
+    const SteadyGlide best = speed_to_fly(fields, HEAD_WIND);
+    for (const char* kind : {"dcnlp", "simpson", "gl4", "gl5"}) {
+        const Solved r = solve(fields, 16, kind, 800);
+        const Case row{"glide", rule_name(kind),
+                       "modelled glider from 50 m, head wind 3 m/s, 16 segments, landing on the glide line"};
+        validate_steady_path(r, HEAD_WIND, best, row);
+    }
+}
+
+// A glide that starts fast (14 m/s against a speed to fly of 11.4 m/s) and ends at the speed to
+// fly, from 10 m into a 3 m/s head wind: its range is the pull-up's and the steady glide's, and
+// converges as the segments are halved; each solution flies to the ground where it says.
+TEST(GlideWindValidation, RangeUnderSegmentRefinement) {
+    vizizi::GlideCase fields = in_air(HEAD_WIND, 10.0, true);
+    fields.V0 = 14.0;
+    const int counts[3] = {12, 24, 48};
+    double ranges[3];
+    for (int i = 0; i < 3; ++i) {
+        vizizi::GlideCase c = vizizi::make_case(fields);
+        c.Vf = c.ref.V;
+        const Solved r = solve(c, counts[i], "dcnlp", 800);
+        const Case row{"glide", METHOD_DCNLP,
+                       "modelled glider from 10 m at 14 m/s to the speed to fly, head wind 3 m/s, " +
+                           std::to_string(counts[i]) + " segments"};
+        EXPECT_TRUE(r.converged) << row.name << ": " << r.s.best->convergence.message();
+        // Flown to the ground its C_L history lands 2.9e-3, 1.1e-4 and 8e-6 of the range from the
+        // collocation's touchdown on 12, 24 and 48 segments: the finest is a row.
+        if (i == 2)
+            VALIDATE_RELATIVE(row, "range [m], against its C_L history flown to the ground", r.sum.range,
+                              ref(touchdown_distance(r.c, HEAD_WIND, r.sum.t, r.sum.CL),
+                                  "equations of motion, Runge–Kutta 4 at 4000 steps"),
+                              1e-4);
+        ranges[i] = r.sum.range;
+    }
+    const Case row{"glide", METHOD_DCNLP,
+                   "modelled glider from 10 m at 14 m/s to the speed to fly, head wind 3 m/s, 12 / 24 / 48 segments"};
+    VALIDATE_AT_MOST(row, "|R48 − R24| / |R24 − R12|", std::abs(ranges[2] - ranges[1]) / std::abs(ranges[1] - ranges[0]),
+                     ref(0.5, "convergence under refinement, first order or better"));
+}
+
+// Segments shorter than the phugoid's period but not than half of it leave the cubic of each
+// segment free to carry an oscillation of two segments' period that the equations of motion do
+// not fly: from 30 m at 14 m/s into a 3 m/s head wind on 20 segments (3.5 s each, the phugoid
+// some 5 s) the programme is solved to a defect of 1e-11, but its path zig-zags from node to
+// node between 8.2 m/s (the speed bound) and 17.8 m/s at ±30° of path, and flown through the
+// equations of motion its C_L history reaches the ground after 397 m, not the 585 m it draws.
+// The re-integration beside it says so, and the window withholds the range; on 40 segments the
+// same glide converges to 547 m and is flown where it is drawn.
+TEST(GlideWindValidation, SegmentsAgainstThePhugoid) {
+    vizizi::GlideCase fields = in_air(HEAD_WIND, 30.0, true);
+    fields.V0 = 14.0;
+    vizizi::GlideCase c = vizizi::make_case(fields);
+    c.Vf = c.ref.V;
+    for (const int n_seg : {20, 40}) {
+        const Solved r = solve(c, n_seg, "dcnlp", 800);
+        const Case row{"glide", METHOD_DCNLP,
+                       "modelled glider from 30 m at 14 m/s to the speed to fly, head wind 3 m/s, " +
+                           std::to_string(n_seg) + " segments of " + (n_seg == 20 ? "3.5" : "1.7") + " s"};
+        const halvane::validation::Reference flown = ref(touchdown_distance(r.c, HEAD_WIND, r.sum.t, r.sum.CL),
+                                 "equations of motion, Runge–Kutta 4 at 4000 steps");
+        if (n_seg == 20) {
+            EXPECT_TRUE(r.s.best->success && r.s.best->max_defect < 1e-6);
+            ASSERT_TRUE(r.unflown) << "a path the equations do not fly, passed as converged";
+            halvane::validation::record_withheld(row, "range [m], against its C_L history flown to the ground", flown,
+                                                 *r.unflown);
+        } else {
+            EXPECT_TRUE(r.converged) << row.name << ": " << r.s.best->convergence.message();
+            VALIDATE_RELATIVE(row, "range [m], against its C_L history flown to the ground", r.sum.range, flown, 1e-3);
+        }
+    }
+}
+
+// The speed-to-fly reference that the window shows beside the optimum (best C_L, its airspeed,
+// and h times the ground glide ratio), and the steady glide flown at that C_L, against the
+// trimmed glides solved here.
+TEST(GlideWindValidation, ReferenceShownBesideTheOptimum) {
+    for (const Air& air : {HEAD_WIND, TAIL_WIND, SINKING_AIR, RISING_AIR}) {
+        const vizizi::GlideCase c = vizizi::make_case(in_air(air, 100.0, true));
+        const SteadyGlide best = speed_to_fly(c, air);
+        const Case row{"glide", "Speed-to-fly reference", std::string("modelled glider from 100 m, ") + air.what};
+        const std::string level_flight =
+            "the check flies the level-flight speed √(2W/ρSC_L) (lift W, not W cos γ) and counts V, not V cos γ, "
+            "over the ground: both err by some 3γ²/4 = 1.5e-3 at its C_L 1.27 (γ 2.6°), and in rising air of "
+            "0.2 m/s the descent V sin γ − w, half the sink, doubles the error of the sink's share: the ground "
+            "glide ratio comes out 1.4e-3 short of the trimmed glide's";
+        VALIDATE_RELATIVE(row, "range [m]", c.ref.range, ref(c.h0 * best.ratio(), STEADY_SOURCE), 1e-3,
+                          air.updraft > 0.0 ? level_flight : std::string());
+        VALIDATE_RELATIVE(row, "best C_L", c.ref.C_L,
+                          ref(best.cl, "speed to fly: trimmed glide of the best ground glide ratio"), 1e-3);
+        VALIDATE_RELATIVE(row, "airspeed [m/s]", c.ref.V,
+                          ref(best.airspeed, "speed to fly: trimmed glide of the best ground glide ratio"), 1e-3);
+        const vizizi::SteadyGlide flown = vizizi::steady_glide(c);
+        const Case steady_row{"glide", "Steady-glide reference",
+                              std::string("modelled glider from 100 m at the speed-to-fly C_L, ") + air.what};
+        VALIDATE_RELATIVE(steady_row, "range [m]", flown.range, ref(c.h0 * best.ratio(), STEADY_SOURCE), 1e-4);
+    }
+}
