@@ -107,6 +107,7 @@ TableReading read_table(const std::vector<TableRow>& cells) {
 // ---------------------------------------------------------------- outputs
 
 std::vector<double> output_positions(const std::vector<FairingStation>& stations, int count) {
+    if (stations.empty()) return {};
     const auto [lo, hi] = std::minmax_element(stations.begin(), stations.end(),
                                               [](const auto& a, const auto& b) { return a.x < b.x; });
     const Eigen::VectorXd xs = linspace(lo->x, hi->x, count);

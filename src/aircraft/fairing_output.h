@@ -78,8 +78,8 @@ inline constexpr int OUTPUT_SAMPLES = 33;
 inline constexpr int DENSE_COUNT = 121;
 inline constexpr int SMOOTH_SAMPLES = 81;
 
-// `count` positions from the first to the last station's x, equally spaced.
-// Needs at least two stations.
+// `count` positions from the first to the last station's x, equally spaced;
+// none without a station.
 std::vector<double> output_positions(const std::vector<FairingStation>& stations, int count);
 
 // The coefficients along the fuselage: positions and, per key of PARAM_KEYS

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/log.h"
@@ -124,6 +125,83 @@ std::vector<double> monotone_series(const std::vector<double>& xs, const std::ve
     return out;
 }
 
+// One half of a section in units of its highest point: height b (1 for the
+// highest point itself) and exponents.
+struct HalfFit {
+    double b = 1.0;
+    double m = 2.0;
+    double n = 0.5;
+};
+
+// Sum of the squared deviations of the half's points (eta, zeta) from
+// b [1 - eta^m]^n.
+double half_deviation(const std::vector<double>& eta, const std::vector<double>& zeta, const HalfFit& f) {
+    double sum = 0.0;
+    for (size_t k = 0; k < eta.size(); ++k) {
+        const double base = std::clamp(1.0 - std::pow(std::clamp(eta[k], 0.0, 1.0), f.m), 0.0, 1.0);
+        const double d = f.b * std::pow(base, f.n) - zeta[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+// A half whose crest falls between two points of the ring (no point near the
+// centre line) is lower at its highest point than at its crest: the height b
+// is fitted with n, for each m of the scan, by least squares in logarithms on
+// the points inside the half (the highest ones included), each weighted by
+// its squared height so that every point counts by its deviation in height.
+std::optional<HalfFit> crest_between_points(const std::vector<double>& eta, const std::vector<double>& zeta) {
+    std::vector<double> e, z, log_z, weight;
+    for (size_t k = 0; k < eta.size(); ++k) {
+        if (0.02 < eta[k] && eta[k] < 0.98 && 0.02 < zeta[k] && zeta[k] <= 1.0) {
+            e.push_back(eta[k]);
+            z.push_back(zeta[k]);
+            log_z.push_back(std::log(zeta[k]));
+            weight.push_back(zeta[k] * zeta[k]);
+        }
+    }
+    // Height, m and n take points at three widths at least: with two, every
+    // m of the scan passes through them.
+    std::vector<double> widths = e;
+    std::sort(widths.begin(), widths.end());
+    const auto distinct = std::unique(widths.begin(), widths.end(), [](double u, double v) { return v - u < 1e-9; });
+    if (distinct - widths.begin() < 3) return std::nullopt;
+    const double total = std::accumulate(weight.begin(), weight.end(), 0.0);
+    std::optional<HalfFit> best;
+    double best_sum = INF;
+    std::vector<double> log_base(e.size());
+    for (double m : m_candidates()) {
+        bool usable = true;
+        double mean_x = 0.0, mean_y = 0.0;
+        for (size_t k = 0; k < e.size() && usable; ++k) {
+            const double base = 1.0 - std::pow(e[k], m);
+            usable = base > 1e-09;
+            log_base[k] = usable ? std::log(base) : 0.0;
+            mean_x += weight[k] * log_base[k] / total;
+            mean_y += weight[k] * log_z[k] / total;
+        }
+        if (!usable) continue;
+        double sxx = 0.0, sxy = 0.0;
+        for (size_t k = 0; k < e.size(); ++k) {
+            sxx += weight[k] * (log_base[k] - mean_x) * (log_base[k] - mean_x);
+            sxy += weight[k] * (log_base[k] - mean_x) * (log_z[k] - mean_y);
+        }
+        if (sxx < 1e-12) continue;
+        const double n = std::clamp(sxy / sxx, N_RANGE.first, N_RANGE.second);
+        const HalfFit f{std::exp(mean_y - n * mean_x), m, n};
+        double sum = 0.0;
+        for (size_t k = 0; k < e.size(); ++k) {
+            const double d = f.b * std::exp(n * log_base[k]) - z[k];
+            sum += d * d;
+        }
+        if (sum < best_sum) {
+            best_sum = sum;
+            best = f;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ one section
@@ -212,19 +290,26 @@ SectionParams fit_station(const Ring& raw) {
     const Eigen::VectorXd abs_y = y.cwiseAbs();
     const double a = abs_y.maxCoeff();
     if (a <= 1e-09) throw InvalidValue("断面の幅がありません");
-    // The two widest points, the first in ring order on a tie.
+    // The widest line: midway between the two widest points, or, where a
+    // flat side holds more points as wide as the second of them, midway up
+    // that side (taking the first two in ring order would put the line at
+    // one end of the side).
     std::vector<Eigen::Index> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](auto i, auto j) { return abs_y[i] > abs_y[j]; });
-    const double z0 = (z[order[0]] + z[order[1]]) / 2;
+    const double tie = abs_y[order[1]] - 1e-9 * std::max(a, 1.0);
+    double z_low = std::min(z[order[0]], z[order[1]]), z_high = std::max(z[order[0]], z[order[1]]);
+    for (size_t k = 2; k < order.size() && abs_y[order[k]] >= tie; ++k) {
+        z_low = std::min(z_low, z[order[k]]);
+        z_high = std::max(z_high, z[order[k]]);
+    }
+    const double z0 = (z_low + z_high) / 2;
     const double bu = z.maxCoeff() - z0;
     const double bl = z0 - z.minCoeff();
 
     SectionParams p;
     p.a = a;
     p.z0 = z0;
-    p.bu = std::max(bu, 1e-06);
-    p.bl = std::max(bl, 1e-06);
     std::vector<double> ue, uz, le, lz;
     for (Eigen::Index i = 0; i < n; ++i) {
         if (z[i] >= z0) {
@@ -235,13 +320,37 @@ SectionParams fit_station(const Ring& raw) {
             lz.push_back(bl > 0 ? (z0 - z[i]) / bl : 0.0);
         }
     }
+    // The exponents of one half from the scan, its height from its highest
+    // point; where that point stands off the centre line the crest lies
+    // between points, and the fitted crest is taken when it is no lower than
+    // the highest point and follows the half's points more closely.
     auto fit_half = [](const std::vector<double>& eta, const std::vector<double>& zeta, double height) {
-        if (eta.size() < 3 || !(height > 1e-06)) return std::tuple<double, double, double>{2.0, 0.5, 0.0};
-        return fit_exponents(Eigen::Map<const Eigen::VectorXd>(eta.data(), static_cast<Eigen::Index>(eta.size())),
-                              Eigen::Map<const Eigen::VectorXd>(zeta.data(), static_cast<Eigen::Index>(zeta.size())));
+        if (eta.size() < 3 || !(height > 1e-06)) return HalfFit{};
+        HalfFit plain;
+        std::tie(plain.m, plain.n, std::ignore) =
+            fit_exponents(Eigen::Map<const Eigen::VectorXd>(eta.data(), static_cast<Eigen::Index>(eta.size())),
+                          Eigen::Map<const Eigen::VectorXd>(zeta.data(), static_cast<Eigen::Index>(zeta.size())));
+        double top_eta = INF, top_zeta = -INF;
+        for (size_t k = 0; k < eta.size(); ++k) {
+            if (zeta[k] > top_zeta || (zeta[k] == top_zeta && eta[k] < top_eta)) {
+                top_zeta = zeta[k];
+                top_eta = eta[k];
+            }
+        }
+        if (top_eta <= 0.02) return plain;
+        const std::optional<HalfFit> crest = crest_between_points(eta, zeta);
+        if (crest && crest->b >= 1.0 && half_deviation(eta, zeta, *crest) < half_deviation(eta, zeta, plain))
+            return *crest;
+        return plain;
     };
-    std::tie(p.mu, p.nu, std::ignore) = fit_half(ue, uz, bu);
-    std::tie(p.ml, p.nl, std::ignore) = fit_half(le, lz, bl);
+    const HalfFit upper = fit_half(ue, uz, bu);
+    const HalfFit lower = fit_half(le, lz, bl);
+    p.bu = std::max(bu * upper.b, 1e-06);
+    p.bl = std::max(bl * lower.b, 1e-06);
+    p.mu = upper.m;
+    p.nu = upper.n;
+    p.ml = lower.m;
+    p.nl = lower.n;
     p.rms = section_rms(points, p);
     return p;
 }

@@ -76,8 +76,13 @@ Ring section_points(const SectionParams& p, int samples = 41);
 std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta);
 
 // The coefficients of one ring (open or closed); `rms` is section_rms of the
-// ring against them. Throws InvalidValue "断面の点が足りません" (fewer than 4
-// points), "断面の幅がありません" (no width) or for a point that is not finite.
+// ring against them. a is the largest |y|; z0 lies midway between the two
+// widest points, or midway up a flat side that holds more points as wide;
+// each half's height is that of its highest point, or, where that point
+// stands off the centre line (the crest falls between two points), the
+// height fitted with the exponents when it follows the points more closely.
+// Throws InvalidValue "断面の点が足りません" (fewer than 4 points),
+// "断面の幅がありません" (no width) or for a point that is not finite.
 SectionParams fit_station(const Ring& points);
 
 // Root mean square of the vertical deviations of the points from the

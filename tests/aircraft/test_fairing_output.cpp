@@ -211,6 +211,8 @@ TEST(FairingOutputs, PositionsMarksSummaryAndRows) {
     EXPECT_EXACT(three[0], 0.3);
     EXPECT_NEAR(three[1], 2.7, 1e-15);
     EXPECT_EXACT(three[2], 5.1);
+    // Without a station there is no span to fill (and nothing to read x from).
+    EXPECT_TRUE(output_positions({}, 13).empty());
 
     EXPECT_EQ(marked_stations(2), (std::vector<size_t>{0, 1}));
     EXPECT_EQ(marked_stations(3), (std::vector<size_t>{0, 1, 2}));

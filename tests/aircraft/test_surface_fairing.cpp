@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/surface_fairing.h"
 #include "common/errors.h"
 #include "support/log_capture.h"
@@ -69,6 +70,69 @@ TEST(FairingSection, SuperellipsesFitBackToTheirExponents) {
     EXPECT_DOUBLE_EQ(w.rms, section_rms(wobbly, w));
     EXPECT_GT(w.rms, 5e-4);
     EXPECT_LT(w.rms, 5e-3);
+}
+
+TEST(FairingSection, CrestsBetweenPointsAndFlatSides) {
+    // Rings of 22 or 30 points equally spaced in angle have no point on the
+    // centre line: the crest and the keel lie between two points, and the
+    // highest point is cos(π/22) of the height for the circle.
+    halvane::aircraft::AircraftSpec spec;
+    const double r = halvane::aircraft::fuselage_radius_at(spec, 0.34);
+    const SectionParams circle = fit_station(halvane::aircraft::default_fuselage_outline(spec, 0.34));
+    EXPECT_NEAR(circle.a, r, 1e-12);
+    EXPECT_NEAR(circle.bu, r, 1e-9);
+    EXPECT_NEAR(circle.bl, r, 1e-9);
+    EXPECT_NEAR(circle.mu, 2.0, 1e-12);
+    EXPECT_NEAR(circle.nl, 0.5, 1e-9);
+    for (int count : {22, 30}) {
+        for (double p : {2.5, 4.0}) {
+            const SectionParams f = fit_station(superellipse(p, 0.3, 0.4, 0.25, 0.1, count));
+            EXPECT_NEAR(f.bu, 0.4, 1e-9) << count << " " << p;
+            EXPECT_NEAR(f.bl, 0.25, 1e-9) << count << " " << p;
+            EXPECT_NEAR(f.z0, 0.1, 1e-12) << count << " " << p;
+            EXPECT_NEAR(f.mu, p, 1e-12) << count << " " << p;
+            EXPECT_NEAR(f.ml, p, 1e-12) << count << " " << p;
+            EXPECT_NEAR(f.nu, 1 / p, 1e-9) << count << " " << p;
+            EXPECT_NEAR(f.nl, 1 / p, 1e-9) << count << " " << p;
+            EXPECT_LT(f.rms, 1e-9) << count << " " << p;
+        }
+    }
+    // Off the formula, a crest is never put below the ring's highest point.
+    Ring wobbly = superellipse(2.0, 0.3, 0.4, 0.25, 0.0, 22);
+    for (Eigen::Index i = 0; i < wobbly.rows(); ++i) wobbly(i, 1) += 0.01 * std::sin(5.0 * i);
+    const SectionParams w = fit_station(wobbly);
+    EXPECT_GE(w.z0 + w.bu, wobbly.col(1).maxCoeff() - 1e-12);
+    EXPECT_LE(w.z0 - w.bl, wobbly.col(1).minCoeff() + 1e-12);
+
+    // Rings symmetric about their widest line fit two equal halves: a
+    // pentagon, whose second-widest points stand one above and one below the
+    // line, and a decagon, whose halves hold points at two widths only.
+    for (int count : {5, 10}) {
+        Ring ring(count + 1, 2);
+        for (int k = 0; k <= count; ++k)
+            ring.row(k) << 0.3 * std::cos(2 * M_PI * k / count), 0.4 * std::sin(2 * M_PI * k / count);
+        const SectionParams f = fit_station(ring);
+        EXPECT_NEAR(f.z0, 0.0, 1e-12) << count;
+        EXPECT_NEAR(f.bu, f.bl, 1e-12) << count;
+        EXPECT_NEAR(f.mu, f.ml, 1e-12) << count;
+        EXPECT_NEAR(f.nu, f.nl, 1e-12) << count;
+        EXPECT_GE(f.z0 + f.bu, ring.col(1).maxCoeff() - 1e-12) << count;
+    }
+
+    // A box with flat sides, from its top right corner round: the widest
+    // line runs midway up the sides, not along the top.
+    for (double middle : {0.0, 0.1}) {
+        Ring box(16, 2);
+        box << 0.3, 0.2, 0.1, 0.2, -0.1, 0.2, -0.3, 0.2, -0.3, 0.1, -0.3, 0.0, -0.3, -0.1, -0.3, -0.2, -0.1, -0.2,
+            0.1, -0.2, 0.3, -0.2, 0.3, -0.1, 0.3, 0.0, 0.3, 0.1, 0.3, 0.2, 0.3, 0.2;
+        box.col(1).array() += middle;
+        const SectionParams f = fit_station(box);
+        EXPECT_NEAR(f.z0, middle, 1e-12);
+        EXPECT_NEAR(f.bu, 0.2, 1e-12);
+        EXPECT_NEAR(f.bl, 0.2, 1e-12);
+        EXPECT_NEAR(f.a, 0.3, 1e-12);
+        for (double v : {f.mu, f.nu, f.ml, f.nl, f.rms}) EXPECT_TRUE(std::isfinite(v));
+    }
 }
 
 TEST(FairingSection, RingLayoutAreaAndTangents) {

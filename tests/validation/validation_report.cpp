@@ -50,7 +50,8 @@ struct Row {
 };
 
 // Families in the order of the page; others follow by name.
-const std::vector<std::string> FAMILY_ORDER = {"wing", "airfoil", "propeller", "structure", "glide", "flight"};
+const std::vector<std::string> FAMILY_ORDER = {"wing", "airfoil", "propeller", "structure",
+                                               "glide", "flight", "airframe"};
 const std::map<std::string, std::string> FAMILY_TITLE = {
     {"wing", "Wings: lifting lines, span loading, lattices and panel methods"},
     {"airfoil", "Airfoils: theories, inverse design and XFOIL"},
@@ -58,6 +59,7 @@ const std::map<std::string, std::string> FAMILY_TITLE = {
     {"structure", "Structures"},
     {"glide", "Glide-path optimisation"},
     {"flight", "Flight engines"},
+    {"airframe", "Airframe: fuselage surface fairing"},
 };
 
 std::string number(double v) { return std::isfinite(v) ? halvane::format_g(v, 6) : halvane::format_repr(v); }
