@@ -1,0 +1,567 @@
+// The dynamic modes of the six flight engines, driven through the competition
+// flight model as the simulator drives them (ticks of 1/60 s, the manual tail
+// at its trim, the nonlinear engine on the stated section polar), on the
+// default glider and human-powered aircraft, in still air without power and
+// far above the water: the phugoid's period and damping against Lanchester's
+// point-mass closed forms, and the roll subsidence's time constant against
+// −1/L_p with the lifting line's roll damping of the built wing.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
+#include "flight/flight_model.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using halvane::aircraft::AircraftSpec;
+using namespace halvane::flight;
+
+namespace {
+
+constexpr double TICK = 1.0 / 60.0;
+constexpr double PI = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Where the modes are flown: far above the water, so that no contact test and
+// no ground effect takes part.
+constexpr double HEIGHT_M = 3000.0;
+
+struct Aircraft {
+    std::string name;
+    std::string kind;
+    AircraftSpec frame;
+};
+
+const std::vector<Aircraft>& default_aircraft() {
+    static const std::vector<Aircraft> list{{"default glider", "glider", halvane::aircraft::glider_airframe()},
+                                            {"default human-powered aircraft", "prop",
+                                             halvane::aircraft::human_powered_airframe()}};
+    return list;
+}
+
+// An engine and whether it has a roll degree of freedom of its own: the
+// point-mass model banks by a first-order lag of the command and the
+// longitudinal engine has no roll, so neither has a roll subsidence.
+struct Engine {
+    std::string key;
+    std::string method;
+    bool roll = true;
+};
+
+const std::vector<Engine>& engines() {
+    static const std::vector<Engine> list{
+        {"point_mass", "Flight model: point mass", false},
+        {"zephrim3dof", "Flight model: 3DOF longitudinal", false},
+        {"zephrim6dof", "Flight model: 6DOF quaternion", true},
+        {"nonlinear6dof", "Flight model: nonlinear 6DOF (stated section polar)", true},
+        {"ziri6dof", "Flight model: ZIRI6 (6DOFNLFS)", true},
+        {"game6dof", "Flight model: element 6DOF (6DOFGame)", true},
+    };
+    return list;
+}
+
+const halvane::lake_scene::WaterSurface& water() {
+    static const halvane::lake_scene::WaterSurface w;
+    return w;
+}
+
+// The engine in still air without power, launched at the flight data's trim
+// speed from the 40 m deck, and lifted HEIGHT_M above the water as it leaves
+// the deck (ZIRI6, which reckons its height from its own launch point, with it).
+std::unique_ptr<FlightModel> flying_high(const Aircraft& a, const Engine& e) {
+    halvane::lake_scene::SceneConfig cfg;
+    cfg.set_deck_height_m(40.0);
+    auto m = std::make_unique<FlightModel>(cfg, airframe_flight_spec(a.frame, a.kind));
+    m->set_airframe(a.frame, a.kind);
+    m->set_nonlinear_cases(stated_section_cases(a.frame, m->spec));
+    m->spec.launch_speed = m->spec.trim_speed();
+    m->set_engine(e.key);
+    m->wind_speed = 0.0;
+    m->reset();
+    m->power_cmd = 0.0;
+    m->launch();
+    while (m->state == FlightModel::TAKEOFF) {
+        m->set_water_time(m->time_s);
+        m->update(TICK, water());
+    }
+    const double lift = HEIGHT_M - m->pos.y();
+    m->pos.y() = HEIGHT_M;
+    if (m->ziri6dof) m->ziri6dof->state[2] -= lift;
+    return m;
+}
+
+// One tick; the aircraft is then put back over the open water off the deck
+// (nothing in the engines depends on where over the water it flies).
+void tick(FlightModel& m) {
+    m.set_water_time(m.time_s);
+    m.update(TICK, water());
+    m.pos.x() = m.launch_pos.x();
+    m.pos.z() = m.launch_pos.z() - 30.0;
+}
+
+// The speed through the air scaled by `factor`, the attitude kept.
+void scale_speed(FlightModel& m, double factor) {
+    if (m.zephrim) {
+        m.zephrim->velocity[0] *= factor;
+        m.zephrim->velocity[1] *= factor;
+    } else if (m.ziri6dof) {
+        m.ziri6dof->state.segment<3>(3) *= factor;
+    } else if (m.sixdof || m.nonlinear6dof || m.game6dof) {
+        Zephrim6DOFState& s =
+            m.sixdof ? *m.sixdof : m.nonlinear6dof ? static_cast<Zephrim6DOFState&>(*m.nonlinear6dof) : *m.game6dof;
+        s.velocity_body *= factor;
+    }
+    m.vel *= factor;  // the point-mass model's own state
+}
+
+// ---- the phugoid ------------------------------------------------------------
+
+struct Oscillation {
+    double period = NaN;   // s
+    double damping = NaN;  // damping ratio
+    double mean = NaN;     // mean of the signal over the extremes
+    int extremes = 0;
+};
+
+// Period and damping ratio of a sampled damped oscillation from its extremes
+// (the zero crossings of its rate), each refined by a parabola through its
+// three samples: the period from the times of the first and last maximum and
+// of the first and last minimum; the decay rate σ from a straight line through
+// the logarithms of the successive swings (maximum to minimum, minimum to
+// maximum) against the times of their midpoints, ζ = σ/√(σ² + ω_d²). Swings
+// under `smallest` are left out (round-off).
+Oscillation oscillation(const std::vector<double>& t, const std::vector<double>& x, double smallest) {
+    struct Extreme {
+        double t, x;
+        bool max;
+    };
+    std::vector<Extreme> ext;
+    for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+        const bool is_max = x[i] > x[i - 1] && x[i] >= x[i + 1];
+        const bool is_min = x[i] < x[i - 1] && x[i] <= x[i + 1];
+        if (!is_max && !is_min) continue;
+        const double a = x[i - 1], b = x[i], c = x[i + 1], h = t[i + 1] - t[i];
+        const double d = a - 2.0 * b + c;
+        const double s = std::abs(d) > 0.0 ? 0.5 * (a - c) / d : 0.0;
+        const Extreme e{t[i] + s * h, b - 0.25 * (a - c) * s, is_max};
+        if (!ext.empty() && ext.back().max == e.max) {
+            // A flat top sampled twice: keep the larger excursion.
+            if ((e.max && e.x > ext.back().x) || (!e.max && e.x < ext.back().x)) ext.back() = e;
+            continue;
+        }
+        ext.push_back(e);
+    }
+    Oscillation out;
+    out.extremes = static_cast<int>(ext.size());
+    std::vector<double> st, sl;
+    double sum = 0.0;
+    for (std::size_t k = 0; k + 1 < ext.size(); ++k) {
+        const double swing = std::abs(ext[k + 1].x - ext[k].x);
+        if (swing < smallest) break;
+        st.push_back(0.5 * (ext[k].t + ext[k + 1].t));
+        sl.push_back(std::log(swing));
+        sum += 0.5 * (ext[k].x + ext[k + 1].x);
+    }
+    const std::size_t used = st.size() + 1;  // extremes that take part
+    if (used < 5) return out;
+    out.mean = sum / static_cast<double>(st.size());
+    double periods = 0.0;
+    int kinds = 0;
+    for (bool max : {true, false}) {
+        std::optional<double> first, last;
+        int n = 0;
+        for (std::size_t k = 0; k < used; ++k) {
+            if (ext[k].max != max) continue;
+            if (!first) first = ext[k].t;
+            last = ext[k].t;
+            ++n;
+        }
+        if (n >= 2) {
+            periods += (*last - *first) / (n - 1);
+            ++kinds;
+        }
+    }
+    out.period = periods / kinds;
+    const double n = static_cast<double>(st.size());
+    double mt = 0.0, ml = 0.0;
+    for (std::size_t k = 0; k < st.size(); ++k) mt += st[k] / n, ml += sl[k] / n;
+    double num = 0.0, den = 0.0;
+    for (std::size_t k = 0; k < st.size(); ++k) {
+        num += (st[k] - mt) * (sl[k] - ml);
+        den += (st[k] - mt) * (st[k] - mt);
+    }
+    const double sigma = -num / den;
+    const double omega = 2.0 * PI / out.period;
+    out.damping = sigma / std::sqrt(sigma * sigma + omega * omega);
+    return out;
+}
+
+double trim_lift_to_drag(const GliderSpec& spec) { return spec.cl_trim / spec.drag_coefficient(spec.cl_trim); }
+
+// The rigid bodies' phugoid at sea-level density.
+const char* const RIGID_PHUGOID =
+    "the rigid body's pitch damping couples into the phugoid of these light aircraft (7.5 and 4.1 kg/m² of "
+    "wing loading): the angle of attack that balances the tail's l_t q/V at q ≈ γ̇ moves C_L with the bend of the "
+    "path and the phugoid's ω² falls by 1 + K; measured K = (T/T_L)² − 1 on the glider 8.2 (3DOF and 6DOF), "
+    "15.5 (nonlinear), 2.9 (ZIRI6), 1.8 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 3.4; the "
+    "mode is then heavily damped (ζ 0.07 to 0.44). K falls with the air density as ρ S l_t/2m has it (3DOF on "
+    "the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the thin-air rows "
+    "meet Lanchester";
+// The human-powered aircraft's phugoid damping in thin air.
+const char* const THIN_AIR_DAMPING =
+    "the coupling's residue leaves the damping more slowly than the period on the human-powered aircraft: the "
+    "3DOF's ζ is −0.0045, 0.0142 and 0.0246 at speeds × 5, 10 and 20 against 0.0291, a deficit that falls about "
+    "as K does (1/n²) and tends to the closed form; at × 10 the nonlinear engine's is 0.0106 and ZIRI6's "
+    "0.0188. The quasi-static pitch balance with the induced drag of its ΔC_L gives 0.0282 at × 10 and does "
+    "not account for it: the cause, presumably the lag of the pitch balance, is not resolved";
+// The generic roll damping derivatives.
+const char* const QUATERNION_CLP =
+    "the quaternion engine's roll damping is its record's generic C_lp of −0.45, which both builders leave at "
+    "its default for every airframe; the lifting line gives the built wings −0.621 (glider) and −0.724 "
+    "(human-powered), and τ goes with the ratio, 1.38 and 1.61 (measured 1.37 and 1.59)";
+const char* const ZIRI_CLP =
+    "ZIRI6's record keeps its generic C_lp of −0.82 (stability axes) for every airframe; the lifting line gives "
+    "the built wings −0.621 (glider) and −0.724 (human-powered), and τ goes with the ratio, 0.76 and 0.88 "
+    "(measured 0.74 and 0.86; the 2 % beyond is the roll–yaw coupling of the first τ)";
+
+// Figures out of reach today and why, by engine, aircraft kind and quantity.
+std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
+    struct Miss {
+        const char *engine, *kind, *quantity, *why;
+    };
+    static const Miss misses[] = {
+        {"zephrim3dof", "prop", "phugoid damping ratio, relative density × 100", THIN_AIR_DAMPING},
+        {"zephrim6dof", "prop", "phugoid damping ratio, relative density × 100", THIN_AIR_DAMPING},
+        {"nonlinear6dof", "prop", "phugoid damping ratio, relative density × 100", THIN_AIR_DAMPING},
+        {"ziri6dof", "prop", "phugoid damping ratio, relative density × 100", THIN_AIR_DAMPING},
+        {"zephrim6dof", "glider", "roll subsidence time constant [s]", QUATERNION_CLP},
+        {"zephrim6dof", "prop", "roll subsidence time constant [s]", QUATERNION_CLP},
+        {"ziri6dof", "glider", "roll subsidence time constant [s]", ZIRI_CLP},
+        {"ziri6dof", "prop", "roll subsidence time constant [s]", ZIRI_CLP},
+        {"game6dof", "glider", "roll subsidence time constant [s]",
+         "the element engine's wing is two strips a side without the induced angle of the antisymmetric loading: "
+         "strip theory, −2a∫c y² dy/(S b²), gives −0.83 per unit p̂ on this planform at the slope 2π, 33 % beyond "
+         "the lifting line's −0.62 at its aspect ratio of 14.1; on its own section tables' slope it damps the "
+         "roll 17 % more than the lifting line (τ 0.084 s); on the human-powered aircraft's aspect ratio of 30 the "
+         "induced angle matters less and it meets the row"},
+    };
+    for (const Miss& m : misses) {
+        if (engine == m.engine && kind == m.kind && quantity == m.quantity) return m.why;
+    }
+    // Every rigid body at sea-level density.
+    if (engine != "point_mass" && (quantity == "phugoid period [s]" || quantity == "phugoid damping ratio"))
+        return RIGID_PHUGOID;
+    return "";
+}
+
+// Thins the air of a rigid-body engine by n² and raises its speed by n:
+// every dynamic pressure, and with it the trim angle of attack and every
+// aerodynamic force and moment at it, stays as it was, while the aircraft's
+// mass grows against the air it moves (its relative density 2m/(ρ S l) by
+// n²). ZIRI6's trim point goes with it.
+void thin_air(FlightModel& m, double n) {
+    if (m.zephrim) m.zephrim->params.rho /= n * n;
+    if (m.ziri6dof) {
+        m.ziri6dof->params.rho /= n * n;
+        m.ziri6dof->params.airspeed0 *= n;
+    }
+    for (Zephrim6DOFState* s : {static_cast<Zephrim6DOFState*>(m.sixdof.get()),
+                                static_cast<Zephrim6DOFState*>(m.nonlinear6dof.get()),
+                                static_cast<Zephrim6DOFState*>(m.game6dof.get())}) {
+        if (s) s->params.longitudinal.rho /= n * n;
+    }
+    scale_speed(m, n);
+}
+
+struct PhugoidRun {
+    Oscillation airspeed;
+    bool flying = false;
+    // The longitudinal record the 3DOF and 6DOF engines flew (density as flown).
+    std::optional<ZephrimParams> record;
+};
+
+// From the glide launched at the trim speed (the air thinned by n² and the
+// speed raised by n as it leaves the deck when n > 1), 5 s after it leaves
+// the deck the speed is raised by 4 %, and the extremes of the airspeed over
+// the next `seconds` are measured.
+PhugoidRun phugoid(const Aircraft& a, const Engine& e, double seconds, double n = 1.0) {
+    auto m = flying_high(a, e);
+    if (n > 1.0) thin_air(*m, n);
+    for (int i = 0; i < 300 && m->state == FlightModel::FLYING; ++i) tick(*m);
+    scale_speed(*m, 1.04);
+    std::vector<double> t, v;
+    const int ticks = static_cast<int>(seconds * 60.0);
+    for (int i = 0; i < ticks && m->state == FlightModel::FLYING; ++i) {
+        tick(*m);
+        t.push_back(i * TICK);
+        v.push_back(m->airspeed);
+    }
+    std::optional<ZephrimParams> record;
+    if (m->zephrim) record = m->zephrim->params;
+    if (m->sixdof) record = m->sixdof->params.longitudinal;
+    return {oscillation(t, v, 2e-3 * n), m->state == FlightModel::FLYING, record};
+}
+
+// The point mass's closed forms at the lift-to-drag ratio E: the damping
+// ratio, and the period at the airspeed V.
+double glide_phugoid_damping(double lift_to_drag) {
+    return 3.0 * std::cos(std::atan(1.0 / lift_to_drag)) / (2.0 * std::sqrt(2.0) * lift_to_drag);
+}
+double lanchester_period(double speed, double zeta) {
+    return PI * std::sqrt(2.0) * speed / GRAVITY / std::sqrt(1.0 - zeta * zeta);
+}
+
+// The phugoid of a rigid wing and tail whose pitch is in quasi-static
+// balance, from the longitudinal record's geometry by the textbook forms:
+// lift slopes a = a₀/(1 + a₀/(πA)) on the record's section slope a₀ (sweep
+// of 2° and less left out), the downwash 2C_L/(πA) (dε/dα = 2a_w/(πA)), the
+// wing's lift at its aerodynamic centre x_w ahead of the centre of gravity,
+// the tail's at l_t behind it with the pitch-rate angle l_t q/V. The pitch
+// balance M_α Δα + M_q q = 0 at q = γ̇ gives the lift ΔL = κ γ̇,
+// κ = q̄ [(S a_w + S_t a_t (1 − dε/dα)) (−M_q/M_α) + S_t a_t l_t/V], and its
+// induced drag C_D' ΔL (C_D' = 2C_L/(πAe)); with them
+//   (mV − κ) δγ̇ = 2W/V δV − (W/E) δγ,  m δV̇ = −2W/(EV) δV − W δγ − C_D' κ δγ̇
+// (W the weight, cos γ₀ taken as 1). Returns the period and damping ratio of
+// the pair of roots.
+std::pair<double, double> pitch_balanced_phugoid(const ZephrimParams& p, double speed, double cl,
+                                                 double lift_to_drag) {
+    const double s = p.warea(), st = p.tarea(), aw_aspect = p.waspect(), at_aspect = p.taspect();
+    const double aw = LIFT_SLOPE / (1.0 + LIFT_SLOPE / (PI * aw_aspect));
+    const double at = LIFT_SLOPE / (1.0 + LIFT_SLOPE / (PI * at_aspect));
+    const double deda = 2.0 * aw / (PI * aw_aspect);
+    const double xw = p.lhg - p.lhnw(), lt = std::abs(p.lt());
+    const double q = 0.5 * p.rho * speed * speed;
+    const double m_alpha = q * (s * aw * xw - st * at * (1.0 - deda) * lt);
+    const double m_q = -q * st * at * lt * lt / speed;
+    const double kappa = q * ((s * aw + st * at * (1.0 - deda)) * (-m_q / m_alpha) + st * at * lt / speed);
+    const double w = p.mass * p.g, mass = p.mass, e = lift_to_drag;
+    const double cd_prime = 2.0 * cl / (PI * aw_aspect * p.oswald);
+    // Rows δV̇, δγ̇ of the state (δV, δγ).
+    const double f = mass * speed - kappa;
+    const double g_v = 2.0 * w / speed / f, g_g = -(w / e) / f;
+    Eigen::Matrix2d a;
+    a << (-2.0 * w / (e * speed) - cd_prime * kappa * g_v) / mass, (-w - cd_prime * kappa * g_g) / mass, g_v, g_g;
+    const Eigen::Vector2cd roots = a.eigenvalues();
+    const double omega_n = std::abs(roots[0]);
+    return {2.0 * PI / std::abs(roots[0].imag()), -roots[0].real() / omega_n};
+}
+
+void phugoid_rows(const hv::Case& c, const std::string& kind, const std::string& key, const Oscillation& o,
+                  double lift_to_drag, double period_tolerance, double damping_tolerance,
+                  const std::string& suffix = "") {
+    const double zeta = glide_phugoid_damping(lift_to_drag);
+    const std::string quantity_t = "phugoid period [s]" + suffix;
+    VALIDATE_RELATIVE(c, quantity_t, o.period,
+                      hv::ref(lanchester_period(o.mean, zeta), "Lanchester, π√2 V/g/√(1 − ζ²) at the mean airspeed " +
+                                                                   halvane::format_fixed(o.mean, 2) + " m/s"),
+                      period_tolerance, known_miss(key, kind, quantity_t));
+    const std::string quantity_z = "phugoid damping ratio" + suffix;
+    VALIDATE_RELATIVE(c, quantity_z, o.damping,
+                      hv::ref(zeta, "unpowered glide at constant C_L, 3 cos γ/(2√2 E), E = " +
+                                        halvane::format_fixed(lift_to_drag, 1) + " of the flight data"),
+                      damping_tolerance, known_miss(key, kind, quantity_z));
+}
+
+}  // namespace
+
+// The phugoid. Lanchester's point mass at a constant lift coefficient C_L in
+// an unpowered glide of lift-to-drag ratio E, linearised about the glide
+// (V̇ = −g sin γ − D/m, V γ̇ = L/m − g cos γ, L and D ∝ V², tan γ₀ = −1/E):
+// the matrix [[−2g cos γ₀/(E V), −g cos γ₀], [2g cos γ₀/V², −g cos γ₀/(E V)]]
+// has the determinant 2g²/V² exactly and the trace −3g cos γ₀/(E V), so
+//   ω_n = √2 g/V,  ζ = 3 cos γ₀/(2√2 E),  T = 2π/(ω_n √(1 − ζ²)),
+// which is T = π√2 V/g, Lanchester's period, within 0.2 % at these ζ. The
+// damping is 1.5 times the 1/(√2 E) of powered level flight: there constant
+// thrust balances the drag, here the path's share of the weight does, and it
+// falls as the path steepens (the third term, g sin γ₀ δγ, of the trace). E is
+// the flight data's trim ratio, V the engine's mean airspeed over the
+// oscillation (the operating point it glides at), measured over 60 s.
+//
+// The point-mass engine holds its trim angle of attack and so its C_L (and
+// integrates in sub-steps of 1 ms): 2 % on the period, 10 % on the damping
+// (its first-order lag of the angle of attack lets the profile drag swing).
+//
+// The rigid bodies hold the trim C_L only while nothing but the speed
+// changes: the phugoid bends the path, the aircraft pitches with it at
+// q ≈ γ̇, and its pitch damping (the tail's angle of attack l_t q/V) must be
+// balanced by a change of the angle of attack, Δα = −(C_mq/C_mα)(c/2V) q.
+// With the pitch balance quasi-static the lift equation becomes
+// (m V − q̄ S ΔC_L/γ̇) δγ̇ = 2W/V δV − …, and the phugoid's ω² falls by the
+// factor 1 + K, K = −q̄ S (ΔC_L/γ̇)/(m V), which is proportional to
+// ρ S l_t/(2m), the inverse relative density. On aircraft of 7.5 and 4.1
+// kg/m² of wing loading, tail arms of 4.5 and 5.6 m and static margins near a
+// tenth of the chord, K is several units, and Lanchester's period is
+// no bound at all: the rows of the rigid bodies at sea-level density are
+// known misses with the measured K. The same aircraft in air a hundred
+// times thinner, flown ten times as fast (thin_air), has every dynamic
+// pressure, trim and aerodynamic load as before but K a hundredth of it; the
+// phugoid then tends to Lanchester's: 10 % on the period (the largest
+// sea-level K, 15.5, leaves 0.155 and moves it by 7.5 %; the short period's
+// coupling, (ω_p/ω_sp)², falls by 10⁴ and adds nothing), 35 % on the damping (the small difference of drag and
+// gravity terms, into which the engine's own glide ratio, up to 6 % from
+// the flight data's, and the tail's share of the drag enter at first order).
+//
+// For the 3DOF and 6DOF engines, whose wing and tail are the longitudinal
+// record's, K also follows from the record's geometry by the textbook forms
+// (pitch_balanced_phugoid), and the sea-level period is held against it:
+// 8 %, for the quasi-static balance leaves out the lag with which the angle
+// of attack follows the path's bend (the pitch inertia and the rate of the
+// angle of attack, time constants of 0.2 to 0.5 s), a change of order
+// (ω_p τ)², 4 % at the phugoid's 0.4 to 0.5 rad/s. The heavy damping the
+// rigid bodies show comes from what the quasi-static form leaves out (it
+// gives ζ 0.025 and 0.018 against the measured 0.32 and 0.34): no row holds
+// the damping to it.
+TEST(FlightModes, PhugoidAgainstLanchester) {
+    for (const Aircraft& a : default_aircraft()) {
+        const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
+        const double lift_to_drag = trim_lift_to_drag(spec);
+        for (const Engine& e : engines()) {
+            const PhugoidRun run = phugoid(a, e, 60.0);
+            EXPECT_TRUE(run.flying) << e.key << " on the " << a.name;
+            const bool point_mass = e.key == "point_mass";
+            const hv::Case sea_level{"flight", e.method,
+                                     a.name + ", phugoid from the glide, speed raised 4 %, still air, no power"};
+            phugoid_rows(sea_level, a.kind, e.key, run.airspeed, lift_to_drag, point_mass ? 0.02 : 0.10,
+                         point_mass ? 0.10 : 0.35);
+            if (point_mass) continue;
+            if (run.record) {
+                const double balanced =
+                    pitch_balanced_phugoid(*run.record, run.airspeed.mean, spec.cl_trim, lift_to_drag).first;
+                VALIDATE_RELATIVE(sea_level, "phugoid period, pitch in quasi-static balance [s]", run.airspeed.period,
+                                  hv::ref(balanced, "Lanchester's glide with the lift of the pitch balance at q = γ̇, "
+                                                    "the record's wing and tail by the textbook forms"),
+                                  0.08);
+            }
+            // Three and a half of Lanchester's periods at ten times the speed.
+            const double thin_seconds = 3.5 * lanchester_period(10.0 * spec.trim_speed(), 0.0);
+            const PhugoidRun thin = phugoid(a, e, thin_seconds, 10.0);
+            EXPECT_TRUE(thin.flying) << e.key << " on the " << a.name << " in thin air";
+            phugoid_rows({"flight", e.method,
+                          a.name + ", phugoid from the glide, air density / 100, speed × 10, speed raised 4 %"},
+                         a.kind, e.key, thin.airspeed, lift_to_drag, 0.10, 0.35, ", relative density × 100");
+        }
+    }
+}
+
+namespace {
+
+// The lifting line's roll damping of a planar wing of the airframe's
+// planform (chord_at, the span) and the section lift slope `a` per radian,
+// without twist (the antisymmetric loading does not see it) and with the
+// rolling moment about the root: Glauert's monoplane equation for the
+// antisymmetric loading Γ = 2bV Σ A_n sin nθ (n = 2, 4, …), y = −(b/2) cos θ,
+// the geometric angle p̂ (2y/b), collocated at K points of the half span;
+// C_lp = (πA/4) A_2/p̂.
+double lifting_line_clp(const AircraftSpec& frame, double a, int terms = 40) {
+    const double b = frame.span_m, area = frame.wing_area(), aspect = b * b / area;
+    Eigen::MatrixXd m(terms, terms);
+    Eigen::VectorXd rhs(terms);
+    for (int i = 0; i < terms; ++i) {
+        const double theta = 0.5 * PI * (i + 1) / (terms + 1);
+        const double mu = a * frame.chord_at(std::abs(std::cos(theta))) / (4.0 * b);
+        for (int k = 0; k < terms; ++k) {
+            const int n = 2 * (k + 1);
+            m(i, k) = std::sin(n * theta) * (std::sin(theta) + n * mu);
+        }
+        rhs[i] = mu * std::sin(theta) * (-std::cos(theta));  // p̂ = 1
+    }
+    const Eigen::VectorXd coefficients = m.colPivHouseholderQr().solve(rhs);
+    return 0.25 * PI * aspect * coefficients[0];
+}
+
+// The engine's roll rate (rad/s) and a kick to it.
+double roll_rate(const FlightModel& m) {
+    if (m.ziri6dof) return m.ziri6dof->state[9] * PI / 180.0;
+    if (m.sixdof) return m.sixdof->rates[0];
+    if (m.nonlinear6dof) return m.nonlinear6dof->rates[0];
+    if (m.game6dof) return m.game6dof->rates[0];
+    return NaN;
+}
+void add_roll_rate(FlightModel& m, double p) {
+    if (m.ziri6dof) m.ziri6dof->state[9] += p * 180.0 / PI;
+    if (m.sixdof) m.sixdof->rates[0] += p;
+    if (m.nonlinear6dof) m.nonlinear6dof->rates[0] += p;
+    if (m.game6dof) m.game6dof->rates[0] += p;
+}
+// The roll inertia the engine states for the airframe and its air density.
+std::pair<double, double> roll_inertia_and_density(const FlightModel& m) {
+    if (m.ziri6dof) return {m.ziri6dof->params.ixx, m.ziri6dof->params.rho};
+    const Zephrim6DOFState& s =
+        m.sixdof ? *m.sixdof : m.nonlinear6dof ? static_cast<const Zephrim6DOFState&>(*m.nonlinear6dof) : *m.game6dof;
+    return {s.params.ixx, s.params.longitudinal.rho};
+}
+
+}  // namespace
+
+// Roll subsidence. A roll rate of 0.05 rad/s added to the glide 10 s after it
+// leaves the deck decays as e^(−t/τ) with τ = −1/L_p, L_p = C_lp q̄ S b²/(2V
+// I_xx), I_xx the roll inertia the engine states for the airframe, ρ its air
+// density, V its airspeed at the kick, S and b the built wing's; C_lp the
+// lifting line's for the built planform on the thin-airfoil section slope 2π
+// (the slope of the stated polar). τ is read where the rate has fallen to
+// 1/e of the kick, between samples by the logarithm. The closed form leaves
+// out the tail's roll damping (its S b² is under 1 % of the wing's), the
+// roll–yaw coupling of the first τ (the yaw rate that C_np builds is a few per
+// cent of the roll rate) and the spiral and Dutch-roll roots' share of the
+// early decay: 10 %.
+TEST(FlightModes, RollSubsidenceAgainstTheLiftingLine) {
+    constexpr double KICK = 0.05;
+    {
+        // The closed form of the lifting line's antisymmetric loading on an
+        // elliptic wing, −a/(8(1 + 2a/(πA))), checks the collocation.
+        AircraftSpec ellipse;
+        ellipse.span_m = 10.0;
+        std::vector<halvane::aircraft::PlanformStation> rows;
+        for (int k = 0; k <= 400; ++k) {
+            const double s = std::sin(0.5 * PI * k / 400);
+            rows.push_back({s, 1.2 * std::sqrt(std::max(1.0 - s * s, 0.0)), 0});
+        }
+        ellipse.set_planform_sections(rows);
+        const double aspect = ellipse.span_m * ellipse.span_m / ellipse.wing_area();
+        EXPECT_NEAR(lifting_line_clp(ellipse, 2.0 * PI), -2.0 * PI / (8.0 * (1.0 + 4.0 / aspect)), 1e-4);
+    }
+    for (const Aircraft& a : default_aircraft()) {
+        const double clp = lifting_line_clp(a.frame, 2.0 * PI);
+        const double b = a.frame.span_m, area = a.frame.wing_area();
+        for (const Engine& e : engines()) {
+            if (!e.roll) continue;
+            auto m = flying_high(a, e);
+            for (int i = 0; i < 600 && m->state == FlightModel::FLYING; ++i) tick(*m);
+            const double p_before = roll_rate(*m);
+            const double speed = m->airspeed;
+            add_roll_rate(*m, KICK);
+            double tau = NaN, t_prev = 0.0, r_prev = 1.0;
+            for (int i = 1; i <= 5 * 60 && m->state == FlightModel::FLYING; ++i) {
+                tick(*m);
+                const double r = (roll_rate(*m) - p_before) / KICK;
+                const double t = i * TICK;
+                if (r <= std::exp(-1.0)) {
+                    const double lp = std::log(std::max(r_prev, 1e-12)), lr = std::log(std::max(r, 1e-12));
+                    tau = t_prev + (lp + 1.0) / (lp - lr) * (t - t_prev);
+                    break;
+                }
+                t_prev = t;
+                r_prev = r;
+            }
+            const auto [ixx, rho] = roll_inertia_and_density(*m);
+            const double lp = clp * 0.5 * rho * speed * speed * area * b * b / (2.0 * speed * ixx);
+            const hv::Case c{"flight", e.method, a.name + ", roll rate 0.05 rad/s added to the glide, still air"};
+            const std::string quantity = "roll subsidence time constant [s]";
+            VALIDATE_RELATIVE(c, quantity, tau,
+                              hv::ref(-1.0 / lp, "−1/L_p, C_lp = " + halvane::format_fixed(clp, 3) +
+                                                     " of the lifting line (built planform, section slope 2π), I_xx " +
+                                                     halvane::format_fixed(ixx, 0) + " kg m²"),
+                              0.10, known_miss(e.key, a.kind, quantity));
+        }
+    }
+}
+
