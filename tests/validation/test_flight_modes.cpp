@@ -3,8 +3,10 @@
 // at its trim, the nonlinear engine on the stated section polar), on the
 // default glider and human-powered aircraft, in still air without power and
 // far above the water: the phugoid's period and damping against Lanchester's
-// point-mass closed forms, and the roll subsidence's time constant against
-// −1/L_p with the lifting line's roll damping of the built wing.
+// point-mass closed forms and against the classical linearised longitudinal
+// model of each rigid aircraft, the short period in thin air against that
+// model, and the roll subsidence's time constant against −1/L_p with the
+// lifting line's roll damping of the built wing.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -17,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/number_text.h"
 #include "flight/flight_model.h"
+#include "flight/game6dof.h"
+#include "validation/longitudinal_model.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -213,16 +218,25 @@ const char* const RIGID_PHUGOID =
     "wing loading): the angle of attack that balances the tail's l_t q/V at q ≈ γ̇ moves C_L with the bend of the "
     "path and the phugoid's ω² falls by 1 + K; measured K = (T/T_L)² − 1 on the glider 8.2 (3DOF and 6DOF), "
     "15.5 (nonlinear), 2.9 (ZIRI6), 1.8 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 3.4; the "
-    "mode is then heavily damped (ζ 0.07 to 0.44). K falls with the air density as ρ S l_t/2m has it (3DOF on "
-    "the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the thin-air rows "
-    "meet Lanchester";
+    "mode is then heavily damped (ζ 0.07 to 0.44). The engines match the classical (u, w, q, θ) linear model of "
+    "the aircraft each states, closed-form derivatives: glider T 16.46 s against 16.40 (3DOF, 6DOF), 22.00 "
+    "against 22.39 (nonlinear), 10.62 against 10.62 (ZIRI6), 9.10 against 9.18 (element), ζ 0.325 against "
+    "0.316, 0.436 against 0.431, 0.097 against 0.093, 0.072 against 0.075; human-powered T 12.14 against "
+    "12.19, 13.84 against 14.00, 10.13 against 10.12, 7.78 against 7.86, ζ 0.344 against 0.341, 0.375 "
+    "against 0.372, 0.196 against 0.194, 0.142 against 0.148. K falls with the air density as ρ S l_t/2m has "
+    "it (3DOF on the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the "
+    "thin-air periods meet Lanchester";
 // The human-powered aircraft's phugoid damping in thin air.
 const char* const THIN_AIR_DAMPING =
-    "the coupling's residue leaves the damping more slowly than the period on the human-powered aircraft: the "
-    "3DOF's ζ is −0.0045, 0.0142 and 0.0246 at speeds × 5, 10 and 20 against 0.0291, a deficit that falls about "
-    "as K does (1/n²) and tends to the closed form; at × 10 the nonlinear engine's is 0.0106 and ZIRI6's "
-    "0.0188. The quasi-static pitch balance with the induced drag of its ΔC_L gives 0.0282 at × 10 and does "
-    "not account for it: the cause, presumably the lag of the pitch balance, is not resolved";
+    "the pitch inertia: thinning the air keeps every dynamic pressure and so the short period's ω_sp (1.92 "
+    "rad/s) while the speed rises only tenfold, and the angle of attack that turns the aircraft with the path, "
+    "Δα = −q̇/ω_sp², lifts in phase with −γ̈ and slows the phugoid's decay by g³C_Lα/(C_L ω_sp² V³), the "
+    "fraction (2/3) g² E C_Lα/(C_L ω_sp² V²) of it: 0.53 on the human-powered aircraft (E 36, V 82 m/s, C_L "
+    "1.0) against 0.17 on the glider (E 21, V 120 m/s). The classical (u, w, q, θ) linear model of the aircraft "
+    "as each engine states it gives ζ 0.0143 (3DOF and 6DOF; measured 0.0142), 0.0108 (nonlinear; 0.0105), "
+    "0.0187 (ZIRI6; 0.0188), and with the pitch inertia taken to nought 0.0292 against Lanchester's 0.0291; "
+    "the fraction falls as 1/n² with the speed factor n (the 3DOF's ζ −0.0045, 0.0142, 0.0246 at n = 5, 10, "
+    "20, the linear model's −0.0046, 0.0143, 0.0249, against 0.0291)";
 // The generic roll damping derivatives.
 const char* const QUATERNION_CLP =
     "the quaternion engine's roll damping is its record's generic C_lp of −0.45, which both builders leave at "
@@ -282,11 +296,168 @@ void thin_air(FlightModel& m, double n) {
     scale_speed(m, n);
 }
 
+// ---- the classical linear model ---------------------------------------------
+
+// Lift slope per radian of a wing of aspect ratio A on the section slope a₀
+// (lifting line of the elliptic loading).
+double lifting_line_slope(double a0, double aspect) { return a0 / (1.0 + a0 / (PI * aspect)); }
+
+// Slope per radian of a piecewise-linear table of lift coefficients against
+// angles in degrees on the segment that holds `alpha_deg`.
+template <class A, class C>
+double table_slope(const A& alpha, const C& cl, double alpha_deg) {
+    std::size_t k = 0;
+    while (k + 2 < alpha.size() && alpha_deg > alpha[k + 1]) ++k;
+    return (cl[k + 1] - cl[k]) / (alpha[k + 1] - alpha[k]) * 180.0 / PI;
+}
+
+// The longitudinal record's own zero-lift drag and induced drag, the lift
+// taken by the wing: C_D = c_d0w + c_dpara + C_L²/(πAe) + c_d0t S_t/S.
+double record_lift_to_drag(const ZephrimParams& p, double cl) {
+    const double cd = p.wcd0 + p.cdpara + cl * cl / (PI * p.waspect() * p.oswald) + p.tcd0 * p.tarea() / p.warea();
+    return cl / cd;
+}
+
+// The longitudinal record's wing (section slope a0) and tail at the airspeed.
+hv::LongitudinalAircraft record_aircraft(const ZephrimParams& p, double a0, double speed) {
+    hv::LongitudinalAircraft a;
+    a.speed = speed;
+    a.mass = p.mass;
+    a.iyy = p.iyy();
+    a.rho = p.rho;
+    a.g = p.g;
+    a.wing_area = p.warea();
+    a.chord = p.wchord;
+    a.aspect = p.waspect();
+    a.oswald = p.oswald;
+    a.tail_area = p.tarea();
+    a.tail_arm = std::abs(p.lt());
+    a.wing_slope = lifting_line_slope(a0, p.waspect());
+    a.tail_slope = lifting_line_slope(LIFT_SLOPE, p.taspect());
+    a.wing_arm = p.lhg - p.lhnw();
+    a.downwash_gradient = 2.0 * a.wing_slope / (PI * p.waspect());
+    a.downwash_length = std::abs(p.ltdash());
+    const double cl = p.mass * p.g / (0.5 * p.rho * speed * speed * p.warea());
+    a.lift_to_drag = record_lift_to_drag(p, cl);
+    return a;
+}
+
+// The aircraft as the engine states it, for the classical linear model:
+//  - the 3DOF and the quaternion 6DOF engines: the longitudinal record's wing
+//    and tail (section slope LIFT_SLOPE, lifting line on their aspect ratios,
+//    the wing's sweep as the record has it), the wing's aerodynamic centre at
+//    lhnw and the tail's at lnwt, the downwash 2C_L/(πA) carried over the
+//    wing-to-tail distance, I_yy = m r_yy², the record's drag polar;
+//  - the nonlinear engine: the same record with the stated section polar's
+//    thin-airfoil slope 2π for the wing;
+//  - the element engine: the record's mass, I_yy, centre of gravity and tail
+//    arm; its wing panels at the centre of gravity and its elevators at the
+//    tail arm, each with the slope of its own section table at its trim
+//    incidence and no induced angle and no downwash, and the drag polar of
+//    the same tables (their profile drag, each surface's k C_L², the fin's
+//    and the fuselage's zero-lift drag) with its slope in α;
+//  - ZIRI6: its record's slopes (per degree), areas, tail arm (to the centre
+//    of gravity, as its tail volume and its pitch-rate angle have it), the
+//    wing's lift cg_offset chords ahead of the centre of gravity, no
+//    downwash (the builder leaves its `downwash` switch off, and ε₀ is then
+//    a constant), I_yy, and its drag c_dp0 + C_L²/(πeA).
+std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, double speed) {
+    hv::LongitudinalAircraft a;
+    a.speed = speed;
+    if (m.ziri6dof) {
+        const ZIRI6DOFParams& p = m.ziri6dof->params;
+        EXPECT_FALSE(p.downwash) << "the linear model of ZIRI6's aircraft leaves the downwash out";
+        a.mass = p.mass;
+        a.iyy = p.iyy;
+        a.rho = p.rho;
+        a.g = p.gravity;
+        a.wing_area = p.wing_area;
+        a.chord = p.mac;
+        a.aspect = p.aspect_ratio();
+        a.oswald = p.efficiency;
+        a.wing_slope = p.wing_lift_slope * 180.0 / PI;
+        a.tail_slope = p.tail_lift_slope * 180.0 / PI;
+        a.tail_area = p.tail_area;
+        a.tail_arm = p.tail_arm;
+        a.wing_arm = p.cg_offset * p.mac;
+        const double cl = p.mass * p.gravity / (0.5 * p.rho * speed * speed * p.wing_area);
+        a.lift_to_drag = cl / (p.cdp0 + cl * cl / (PI * p.efficiency * a.aspect));
+        return a;
+    }
+    const ZephrimParams* lon = m.zephrim          ? &m.zephrim->params
+                               : m.sixdof         ? &m.sixdof->params.longitudinal
+                               : m.nonlinear6dof ? &m.nonlinear6dof->params.longitudinal
+                               : m.game6dof       ? &m.game6dof->params.longitudinal
+                                                  : nullptr;
+    if (!lon) return std::nullopt;
+    const ZephrimParams& p = *lon;
+    a.mass = p.mass;
+    a.iyy = p.iyy();
+    a.rho = p.rho;
+    a.g = p.g;
+    a.wing_area = p.warea();
+    a.chord = p.wchord;
+    a.aspect = p.waspect();
+    a.oswald = p.oswald;
+    a.tail_area = p.tarea();
+    a.tail_arm = std::abs(p.lt());
+    const double cl = p.mass * p.g / (0.5 * p.rho * speed * speed * p.warea());
+    if (m.game6dof) {
+        const Game6DOFState& game = *m.game6dof;
+        // The elements' lift and drag coefficients on the wing area at the
+        // body angle α (degrees): the neutral tables at each surface's
+        // setting, each lifting surface's k C_L², the fin's and the
+        // fuselage's zero-lift drag.
+        const auto coefficients = [&](double alpha_deg) {
+            double c_l = 0.0, c_d = 0.0;
+            for (const GameAeroElement& e : game.elements) {
+                const double share = e.area / a.wing_area;
+                if (e.kind == "fuselage") {
+                    c_d += game.fuselage_drag_coefficient;
+                } else if (e.kind == "rudder") {
+                    c_d += share * TABLE_RUDDER_CD.front();
+                } else {
+                    const double setting = e.kind == "wing" ? game.wing_incidence_deg : game.elevator_incidence_deg;
+                    const double l = table_value(alpha_deg + setting, TABLE_CL_NEUTRAL, 0.0);
+                    c_l += share * l;
+                    c_d += share * (table_value(alpha_deg + setting, TABLE_CD_NEUTRAL, 1.0) + e.induced_drag * l * l);
+                }
+            }
+            return std::pair{c_l, c_d};
+        };
+        // The body angle of the glide's lift coefficient (the tables are
+        // linear between their rows: a few secant steps).
+        double alpha = 0.0;
+        for (int k = 0; k < 20; ++k) {
+            const double f0 = coefficients(alpha).first - cl, f1 = coefficients(alpha + 0.01).first - cl;
+            if (std::abs(f1 - f0) < 1e-12) break;
+            alpha -= f0 * 0.01 / (f1 - f0);
+        }
+        a.wing_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.wing_incidence_deg);
+        a.tail_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.elevator_incidence_deg);
+        a.wing_arm = 0.0;
+        double tail_area = 0.0;
+        for (const GameAeroElement& e : game.elements) {
+            if (e.kind == "elevator") tail_area += e.area;
+        }
+        a.tail_area = tail_area;
+        a.aspect = m.airframe.span_m * m.airframe.span_m / a.wing_area;
+        const double h = 0.01;
+        a.lift_to_drag = cl / coefficients(alpha).second;
+        a.drag_slope = (coefficients(alpha + h).second - coefficients(alpha - h).second) / (2.0 * h) * 180.0 / PI;
+        return a;
+    }
+    return record_aircraft(p, m.nonlinear6dof ? 2.0 * PI : LIFT_SLOPE * std::cos(p.wsweep_deg * PI / 180.0), speed);
+}
+
 struct PhugoidRun {
     Oscillation airspeed;
     bool flying = false;
     // The longitudinal record the 3DOF and 6DOF engines flew (density as flown).
     std::optional<ZephrimParams> record;
+    // The aircraft as the engine states it, at the mean airspeed of the
+    // oscillation (density as flown).
+    std::optional<hv::LongitudinalAircraft> stated;
 };
 
 // From the glide launched at the trim speed (the air thinned by n² and the
@@ -308,7 +479,45 @@ PhugoidRun phugoid(const Aircraft& a, const Engine& e, double seconds, double n 
     std::optional<ZephrimParams> record;
     if (m->zephrim) record = m->zephrim->params;
     if (m->sixdof) record = m->sixdof->params.longitudinal;
-    return {oscillation(t, v, 2e-3 * n), m->state == FlightModel::FLYING, record};
+    const Oscillation o = oscillation(t, v, 2e-3 * n);
+    return {o, m->state == FlightModel::FLYING, record, stated_aircraft(*m, o.mean)};
+}
+
+// The engine's pitch rate (rad/s) and a kick to it.
+void add_pitch_rate(FlightModel& m, double q) {
+    if (m.zephrim) m.zephrim->velocity[2] += q;
+    if (m.ziri6dof) m.ziri6dof->state[10] += q * 180.0 / PI;
+    if (m.sixdof) m.sixdof->rates[1] += q;
+    if (m.nonlinear6dof) m.nonlinear6dof->rates[1] += q;
+    if (m.game6dof) m.game6dof->rates[1] += q;
+}
+
+struct ShortPeriodRun {
+    Oscillation alpha;
+    std::optional<hv::LongitudinalAircraft> stated;
+};
+
+// From the glide in air thinned by n² at n times the speed, 5 s after it
+// leaves the deck a pitch rate of `kick` is added and the angle of attack
+// over the next `seconds` is measured against that of a twin flown without
+// the kick (whatever is left of the launch's own transient cancels), and
+// read by its extremes.
+ShortPeriodRun short_period(const Aircraft& a, const Engine& e, double seconds, double n, double kick) {
+    auto m = flying_high(a, e), twin = flying_high(a, e);
+    thin_air(*m, n);
+    thin_air(*twin, n);
+    for (int i = 0; i < 300 && m->state == FlightModel::FLYING; ++i) tick(*m), tick(*twin);
+    const double speed = m->airspeed;
+    add_pitch_rate(*m, kick);
+    std::vector<double> t, alpha;
+    const int ticks = static_cast<int>(seconds * 60.0);
+    for (int i = 0; i < ticks && m->state == FlightModel::FLYING; ++i) {
+        tick(*m);
+        tick(*twin);
+        t.push_back(i * TICK);
+        alpha.push_back(m->alpha_deg - twin->alpha_deg);
+    }
+    return {oscillation(t, alpha, 1e-3 * kick / 0.05), stated_aircraft(*m, speed)};
 }
 
 // The point mass's closed forms at the lift-to-drag ratio E: the damping
@@ -371,7 +580,53 @@ void phugoid_rows(const hv::Case& c, const std::string& kind, const std::string&
                       damping_tolerance, known_miss(key, kind, quantity_z));
 }
 
+void linear_model_rows(const hv::Case& c, const std::string& kind, const std::string& key, const PhugoidRun& run,
+                       const std::string& suffix) {
+    if (!run.stated) return;
+    const hv::LongitudinalModes modes = hv::longitudinal_modes(*run.stated);
+    const std::string quantity_t = "phugoid period, classical linear model [s]" + suffix;
+    VALIDATE_RELATIVE(c, quantity_t, run.airspeed.period,
+                      hv::ref(modes.phugoid.period, "the (u, w, q, θ) small-perturbation model of the aircraft as the "
+                                                    "engine states it, closed-form derivatives"),
+                      0.04, known_miss(key, kind, quantity_t));
+    const std::string quantity_z = "phugoid damping ratio, classical linear model" + suffix;
+    VALIDATE_RELATIVE(c, quantity_z, run.airspeed.damping,
+                      hv::ref(modes.phugoid.damping, "the (u, w, q, θ) small-perturbation model of the aircraft as "
+                                                     "the engine states it, closed-form derivatives"),
+                      0.10, known_miss(key, kind, quantity_z));
+}
+
 }  // namespace
+
+// The classical linear model itself, on the reference record VR-36 at 12 m/s:
+// as the air thins by n² and the speed rises by n (every dynamic pressure
+// kept) its phugoid tends to Lanchester's glide at its own E (1 % at n = 100,
+// where the coupling of the pitch is 10⁻⁴ of the sea-level one), and its
+// short period to that of the pitch alone, ω² = −M_α/I_yy, ζ → 0 (the tail's
+// damping goes with 1/n).
+TEST(FlightModes, LinearModelLimits) {
+    const ZephrimParams p = vr36_params();
+    const hv::LongitudinalAircraft sea = record_aircraft(p, LIFT_SLOPE, 12.0);
+    const hv::LongitudinalModes at_sea = hv::longitudinal_modes(sea);
+    EXPECT_TRUE(std::isfinite(at_sea.phugoid.period));
+    {
+        constexpr double n = 100.0;
+        hv::LongitudinalAircraft thin = sea;
+        thin.rho /= n * n;
+        thin.speed *= n;
+        const hv::LongitudinalModes modes = hv::longitudinal_modes(thin);
+        const double zeta = glide_phugoid_damping(thin.lift_to_drag);
+        EXPECT_NEAR(modes.phugoid.damping / zeta, 1.0, 0.01);
+        EXPECT_NEAR(modes.phugoid.period / lanchester_period(thin.speed, zeta), 1.0, 0.01);
+        const double qbar = 0.5 * thin.rho * thin.speed * thin.speed;
+        const double deda = thin.downwash_gradient;
+        const double cm_alpha = thin.wing_slope * thin.wing_arm / thin.chord -
+                                thin.tail_slope * thin.tail_area * thin.tail_arm / (thin.wing_area * thin.chord) * (1.0 - deda);
+        const double omega = std::sqrt(-qbar * thin.wing_area * thin.chord * cm_alpha / thin.iyy);
+        EXPECT_NEAR(modes.short_period.omega_n / omega, 1.0, 0.02);
+        EXPECT_LT(modes.short_period.damping, 0.05);
+    }
+}
 
 // The phugoid. Lanchester's point mass at a constant lift coefficient C_L in
 // an unpowered glide of lift-to-drag ratio E, linearised about the glide
@@ -420,6 +675,19 @@ void phugoid_rows(const hv::Case& c, const std::string& kind, const std::string&
 // rigid bodies show comes from what the quasi-static form leaves out (it
 // gives ζ 0.025 and 0.018 against the measured 0.32 and 0.34): no row holds
 // the damping to it.
+//
+// Every rigid engine is also held against the classical small-perturbation
+// model of its aircraft (u, w, q, θ; longitudinal_model.h), built from the
+// closed-form derivatives of the wing and tail the engine states
+// (stated_aircraft), at the mean airspeed of the oscillation: it keeps the
+// pitch inertia, the pitch damping of the tail, the downwash's lag and the
+// drag's slope that Lanchester's point mass and the quasi-static balance
+// leave out. 4 % on the period, 10 % on the damping: the model takes the
+// lift slopes of the elliptic lifting line where the nonlinear engine's strip
+// wing has the built planform's (a few per cent apart), the element engine's
+// tables by the segment of the trim (their breaks lie within the swing of
+// the angle of attack), leaves out the drag's arm about the centre of
+// gravity and the tail's drag, and is linear in a 4 % swing of the speed.
 TEST(FlightModes, PhugoidAgainstLanchester) {
     for (const Aircraft& a : default_aircraft()) {
         const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
@@ -441,6 +709,7 @@ TEST(FlightModes, PhugoidAgainstLanchester) {
                                                     "the record's wing and tail by the textbook forms"),
                                   0.08);
             }
+            linear_model_rows(sea_level, a.kind, e.key, run, "");
             // Three and a half of Lanchester's periods at ten times the speed.
             const double thin_seconds = 3.5 * lanchester_period(10.0 * spec.trim_speed(), 0.0);
             const PhugoidRun thin = phugoid(a, e, thin_seconds, 10.0);
@@ -448,6 +717,68 @@ TEST(FlightModes, PhugoidAgainstLanchester) {
             phugoid_rows({"flight", e.method,
                           a.name + ", phugoid from the glide, air density / 100, speed × 10, speed raised 4 %"},
                          a.kind, e.key, thin.airspeed, lift_to_drag, 0.10, 0.35, ", relative density × 100");
+            linear_model_rows({"flight", e.method,
+                               a.name + ", phugoid from the glide, air density / 100, speed × 10, speed raised 4 %"},
+                              a.kind, e.key, thin, ", relative density × 100");
+        }
+    }
+}
+
+namespace {
+
+// The linear model's angle of attack (degrees, w/V) after the pitch rate
+// `kick`, sampled at the ticks and read as the engine's is: classical
+// Runge-Kutta on ẋ = A x in ten steps a tick.
+Oscillation linear_kick_response(const hv::LongitudinalModes& modes, double speed, double kick, double seconds) {
+    Eigen::Vector4d x(0.0, 0.0, kick, 0.0);
+    const double h = TICK / 10.0;
+    std::vector<double> t, alpha;
+    const int ticks = static_cast<int>(seconds * 60.0);
+    for (int i = 0; i < ticks; ++i) {
+        for (int k = 0; k < 10; ++k) {
+            const Eigen::Vector4d k1 = modes.a * x, k2 = modes.a * (x + 0.5 * h * k1),
+                                  k3 = modes.a * (x + 0.5 * h * k2), k4 = modes.a * (x + h * k3);
+            x += h / 6.0 * (k1 + 2.0 * k2 + 2.0 * k3 + k4);
+        }
+        t.push_back(i * TICK);
+        alpha.push_back(x[1] / speed * 180.0 / PI);
+    }
+    return oscillation(t, alpha, 1e-3 * kick / 0.05);
+}
+
+}  // namespace
+
+// The short period. At sea-level density the rigid bodies' short period is
+// a pair of subsidences or nearly (ζ 0.87 and more, by the linear model);
+// in the thin air of the phugoid rows (density / 100, speed × 10) the tail's
+// pitch damping falls tenfold against the unchanged stiffness and the mode
+// oscillates (ζ 0.15 to 0.40). A pitch rate of 0.05 rad/s is added to the
+// glide and the angle of attack against the unkicked twin is read by its
+// extremes; the reference is the classical linear model of the aircraft as
+// the engine states it (stated_aircraft), the same kick given to its state
+// and its angle of attack w/V read the same way (so that the phugoid the kick
+// starts enters both alike). 4 % on the period and 10 % on the damping, for
+// the approximations of the phugoid rows.
+TEST(FlightModes, ShortPeriodAgainstTheLinearModel) {
+    constexpr double KICK = 0.05;     // rad/s
+    constexpr double SECONDS = 15.0;  // three and more of the slowest short period
+    for (const Aircraft& a : default_aircraft()) {
+        for (const Engine& e : engines()) {
+            if (e.key == "point_mass") continue;
+            const ShortPeriodRun run = short_period(a, e, SECONDS, 10.0, KICK);
+            ASSERT_TRUE(run.stated) << e.key;
+            const hv::LongitudinalModes modes = hv::longitudinal_modes(*run.stated);
+            const Oscillation linear = linear_kick_response(modes, run.stated->speed, KICK, SECONDS);
+            const hv::Case c{"flight", e.method,
+                             a.name + ", air density / 100, speed × 10, pitch rate 0.05 rad/s added to the glide"};
+            const std::string source = "the (u, w, q, θ) small-perturbation model of the aircraft as the engine states "
+                                       "it, closed-form derivatives, its angle of attack after the same kick read the "
+                                       "same way (roots: T " +
+                                       halvane::format_fixed(modes.short_period.period, 2) + " s, ζ " +
+                                       halvane::format_fixed(modes.short_period.damping, 3) + ")";
+            VALIDATE_RELATIVE(c, "short period [s]", run.alpha.period, hv::ref(linear.period, source), 0.04);
+            VALIDATE_RELATIVE(c, "short-period damping ratio", run.alpha.damping, hv::ref(linear.damping, source),
+                              0.10);
         }
     }
 }
