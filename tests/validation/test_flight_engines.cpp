@@ -25,6 +25,7 @@
 #include "flight/flight_model.h"
 #include "flight/game_rate_derivatives.h"
 #include "validation/lofted_surface_lattice.h"
+#include "validation/flight_cases.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -43,25 +44,17 @@ const char* const ELEMENT_TABLES =
     "ratios of 20.0 and 28.1";
 const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
-    "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
-    "it flies the energy-height glide within 0.1 %";
+    "sinks into a phugoid of about ±2 m/s that its glide damps by ζ 0.05 only (Lanchester's, as its mode rows "
+    "measure) and meets the water in a dive; launched at its trim airspeed it flies the energy-height glide "
+    "within 0.1 %";
 const char* const LAUNCH_BELOW_TRIM =
-    "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
-    "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
-    "launched at the trim airspeed the two agree within 7 % (3DOF -0.8 %, 6DOF -1.0 %, nonlinear +6.7 %)";
+    "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid "
+    "damped by ζ 0.05; the rigid body pitches with its path against its tail's pitch damping, which on this light "
+    "airframe damps the phugoid by ζ 0.32 (3DOF, 6DOF) and 0.44 (nonlinear), as the classical linear model of "
+    "each has it (their mode rows), so it flies close to the energy-height glide; launched at the trim airspeed "
+    "the two agree within 7 % (3DOF -0.8 %, 6DOF -1.0 %, nonlinear +6.7 %)";
 
-struct Aircraft {
-    std::string name;
-    std::string kind;
-    AircraftSpec frame;
-};
-
-const std::vector<Aircraft>& default_aircraft() {
-    static const std::vector<Aircraft> list{{"default glider", "glider", halvane::aircraft::glider_airframe()},
-                                            {"default human-powered aircraft", "prop",
-                                             halvane::aircraft::human_powered_airframe()}};
-    return list;
-}
+using Aircraft = hv::FlightAircraft;
 
 // An engine and the controls it has: pitch through the manual tail (else the
 // elevator), roll, yaw.
@@ -112,14 +105,9 @@ std::unique_ptr<FlightModel> model_for(const Aircraft& a, const Engine& e, const
     return m;
 }
 
-const halvane::lake_scene::WaterSurface& water() {
-    static const halvane::lake_scene::WaterSurface w;
-    return w;
-}
-
 void tick(FlightModel& m, double dt) {
     m.set_water_time(m.time_s);
-    m.update(dt, water());
+    m.update(dt, hv::calm_water());
 }
 
 // Launches and runs the take-off run; returns the speed it leaves the deck with.
@@ -220,7 +208,7 @@ bool is_glider(const Aircraft& a) { return a.kind == "glider"; }
 // over 30 s of flight after the first 10: the distance flown per metre of
 // energy height lost (h + v²/2g, so that the phugoid does not count).
 TEST(FlightEngineCases, SteadyGlideAtTheTrimLiftToDragRatio) {
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
         for (const Engine& e : engines()) {
             Conditions s;
@@ -262,7 +250,7 @@ TEST(FlightEngineCases, EnergyNeverRisesWithoutThrust) {
         m.rudder_cmd = 1.0;
         m.adjust_zephrim_tail(0.05);
     };
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         for (const Engine& e : engines()) {
             for (const auto& [label, controls] :
                  {std::pair<std::string, Controls>{"hands-off", {}}, std::pair<std::string, Controls>{"full controls", full}}) {
@@ -340,14 +328,14 @@ void hands_off_from_the_deck(const Aircraft& a, std::optional<double> launch_spe
     }
 }
 
-TEST(FlightEngineCases, GliderHandsOffFromTheDeck) { hands_off_from_the_deck(default_aircraft()[0]); }
+TEST(FlightEngineCases, GliderHandsOffFromTheDeck) { hands_off_from_the_deck(hv::default_flight_aircraft()[0]); }
 
-TEST(FlightEngineCases, HumanPoweredHandsOffFromTheDeck) { hands_off_from_the_deck(default_aircraft()[1]); }
+TEST(FlightEngineCases, HumanPoweredHandsOffFromTheDeck) { hands_off_from_the_deck(hv::default_flight_aircraft()[1]); }
 
 // The glider launched into the head wind at its trim airspeed, so that no
 // launch transient stands between the engines.
 TEST(FlightEngineCases, GliderHandsOffFromTheDeckAtTheTrimSpeed) {
-    const Aircraft& glider = default_aircraft()[0];
+    const Aircraft& glider = hv::default_flight_aircraft()[0];
     hands_off_from_the_deck(glider, airframe_flight_spec(glider.frame, glider.kind).trim_speed() - 2.0);
 }
 
@@ -366,7 +354,7 @@ TEST(FlightEngineCases, ControlsAnswerTheWayTheKeysSay) {
         bool weight_shift;
         std::function<void(FlightModel&, bool first)> act;
     };
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         for (const Engine& e : engines()) {
             std::vector<Response> responses;
             responses.push_back({"pitch after pulling [deg]", &Attitude::pitch_deg, 1.0, 1.0, false,
@@ -421,7 +409,7 @@ TEST(FlightEngineCases, ControlsAnswerTheWayTheKeysSay) {
 // Weight-shift flight on the glider with the pilot at rest for 10 s from the
 // deck: the tail kept at its trim holds the pitch, nothing rolls it.
 TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
-    const Aircraft& glider = default_aircraft().front();
+    const Aircraft& glider = hv::default_flight_aircraft().front();
     for (const Engine& e : engines()) {
         Conditions s;
         s.weight_shift = true;
@@ -447,7 +435,7 @@ TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
 // over the span of both halves (exact for a straight taper).
 TEST(FlightEngineCases, HorizontalTailAreaIsTheBuiltTails) {
     namespace ll = halvane::validation::lofted_lattice;
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         halvane::aircraft::LoftResolution loft;
         loft.n_chord = 12;
         loft.n_span = 8;
@@ -506,7 +494,7 @@ double weight_shift_pitch_moment(const FlightModel& m) {
 TEST(FlightEngineCases, WeightShiftMomentIsThePilotsWeightOnHisArm) {
     constexpr double HELD_DEG = -6.0;
     constexpr double START_HEIGHT_M = 100.0;
-    const Aircraft& glider = default_aircraft().front();
+    const Aircraft& glider = hv::default_flight_aircraft().front();
     for (const Engine& e : engines()) {
         if (e.key == "point_mass") continue;  // steered by commands, not by a moment
         Conditions s;
@@ -573,7 +561,7 @@ TEST(FlightEngineCases, NonlinearRollDampingOfAnEllipticWing) {
 // launch's slip).
 TEST(FlightEngineCases, SteadyGlideInACrosswind) {
     constexpr double WIND = 3.0;
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
         for (const Engine& e : engines()) {
             Conditions s;
@@ -652,7 +640,7 @@ TEST(FlightEngineCases, SteadyGlideInACrosswind) {
 // has them.
 TEST(FlightEngineCases, ElementEngineRateDampingAgainstStripTheory) {
     namespace t = halvane::flight::testing;
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         const t::GameTrim trim = t::game_at_trim(a.frame, a.kind);
         const t::RateDerivatives engine = t::measured_rate_derivatives(trim, a.frame, 0.01);
         const t::RateDerivatives strip = t::strip_rate_derivatives(trim, a.frame);

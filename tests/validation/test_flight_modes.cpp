@@ -25,6 +25,7 @@
 #include "flight/flight_model.h"
 #include "flight/game6dof.h"
 #include "validation/longitudinal_model.h"
+#include "validation/flight_cases.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -40,18 +41,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // no ground effect takes part.
 constexpr double HEIGHT_M = 3000.0;
 
-struct Aircraft {
-    std::string name;
-    std::string kind;
-    AircraftSpec frame;
-};
-
-const std::vector<Aircraft>& default_aircraft() {
-    static const std::vector<Aircraft> list{{"default glider", "glider", halvane::aircraft::glider_airframe()},
-                                            {"default human-powered aircraft", "prop",
-                                             halvane::aircraft::human_powered_airframe()}};
-    return list;
-}
+using Aircraft = hv::FlightAircraft;
 
 // An engine and whether it has a roll degree of freedom of its own: the
 // point-mass model banks by a first-order lag of the command and the
@@ -74,11 +64,6 @@ const std::vector<Engine>& engines() {
     return list;
 }
 
-const halvane::lake_scene::WaterSurface& water() {
-    static const halvane::lake_scene::WaterSurface w;
-    return w;
-}
-
 // The engine in still air without power, launched at the flight data's trim
 // speed from the 40 m deck, and lifted HEIGHT_M above the water as it leaves
 // the deck (ZIRI6, which reckons its height from its own launch point, with it).
@@ -96,7 +81,7 @@ std::unique_ptr<FlightModel> flying_high(const Aircraft& a, const Engine& e) {
     m->launch();
     while (m->state == FlightModel::TAKEOFF) {
         m->set_water_time(m->time_s);
-        m->update(TICK, water());
+        m->update(TICK, hv::calm_water());
     }
     const double lift = HEIGHT_M - m->pos.y();
     m->pos.y() = HEIGHT_M;
@@ -108,7 +93,7 @@ std::unique_ptr<FlightModel> flying_high(const Aircraft& a, const Engine& e) {
 // (nothing in the engines depends on where over the water it flies).
 void tick(FlightModel& m) {
     m.set_water_time(m.time_s);
-    m.update(TICK, water());
+    m.update(TICK, hv::calm_water());
     m.pos.x() = m.launch_pos.x();
     m.pos.z() = m.launch_pos.z() - 30.0;
 }
@@ -391,63 +376,55 @@ std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, do
                                                   : nullptr;
     if (!lon) return std::nullopt;
     const ZephrimParams& p = *lon;
-    a.mass = p.mass;
-    a.iyy = p.iyy();
-    a.rho = p.rho;
-    a.g = p.g;
-    a.wing_area = p.warea();
-    a.chord = p.wchord;
-    a.aspect = p.waspect();
-    a.oswald = p.oswald;
-    a.tail_area = p.tarea();
-    a.tail_arm = std::abs(p.lt());
+    if (!m.game6dof)
+        return record_aircraft(p, m.nonlinear6dof ? 2.0 * PI : LIFT_SLOPE * std::cos(p.wsweep_deg * PI / 180.0), speed);
+    a = record_aircraft(p, LIFT_SLOPE, speed);
+    a.downwash_gradient = 0.0;
+    a.downwash_length = 0.0;
     const double cl = p.mass * p.g / (0.5 * p.rho * speed * speed * p.warea());
-    if (m.game6dof) {
-        const Game6DOFState& game = *m.game6dof;
-        // The elements' lift and drag coefficients on the wing area at the
-        // body angle α (degrees): the neutral tables at each surface's
-        // setting, each lifting surface's k C_L², the fin's and the
-        // fuselage's zero-lift drag.
-        const auto coefficients = [&](double alpha_deg) {
-            double c_l = 0.0, c_d = 0.0;
-            for (const GameAeroElement& e : game.elements) {
-                const double share = e.area / a.wing_area;
-                if (e.kind == "fuselage") {
-                    c_d += game.fuselage_drag_coefficient;
-                } else if (e.kind == "rudder") {
-                    c_d += share * TABLE_RUDDER_CD.front();
-                } else {
-                    const double setting = e.kind == "wing" ? game.wing_incidence_deg : game.elevator_incidence_deg;
-                    const double l = table_value(alpha_deg + setting, TABLE_CL_NEUTRAL, 0.0);
-                    c_l += share * l;
-                    c_d += share * (table_value(alpha_deg + setting, TABLE_CD_NEUTRAL, 1.0) + e.induced_drag * l * l);
-                }
-            }
-            return std::pair{c_l, c_d};
-        };
-        // The body angle of the glide's lift coefficient (the tables are
-        // linear between their rows: a few secant steps).
-        double alpha = 0.0;
-        for (int k = 0; k < 20; ++k) {
-            const double f0 = coefficients(alpha).first - cl, f1 = coefficients(alpha + 0.01).first - cl;
-            if (std::abs(f1 - f0) < 1e-12) break;
-            alpha -= f0 * 0.01 / (f1 - f0);
-        }
-        a.wing_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.wing_incidence_deg);
-        a.tail_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.elevator_incidence_deg);
-        a.wing_arm = 0.0;
-        double tail_area = 0.0;
+    const Game6DOFState& game = *m.game6dof;
+    // The elements' lift and drag coefficients on the wing area at the
+    // body angle α (degrees): the neutral tables at each surface's
+    // setting, each lifting surface's k C_L², the fin's and the
+    // fuselage's zero-lift drag.
+    const auto coefficients = [&](double alpha_deg) {
+        double c_l = 0.0, c_d = 0.0;
         for (const GameAeroElement& e : game.elements) {
-            if (e.kind == "elevator") tail_area += e.area;
+            const double share = e.area / a.wing_area;
+            if (e.kind == "fuselage") {
+                c_d += game.fuselage_drag_coefficient;
+            } else if (e.kind == "rudder") {
+                c_d += share * TABLE_RUDDER_CD.front();
+            } else {
+                const double setting = e.kind == "wing" ? game.wing_incidence_deg : game.elevator_incidence_deg;
+                const double l = table_value(alpha_deg + setting, TABLE_CL_NEUTRAL, 0.0);
+                c_l += share * l;
+                c_d += share * (table_value(alpha_deg + setting, TABLE_CD_NEUTRAL, 1.0) + e.induced_drag * l * l);
+            }
         }
-        a.tail_area = tail_area;
-        a.aspect = m.airframe.span_m * m.airframe.span_m / a.wing_area;
-        const double h = 0.01;
-        a.lift_to_drag = cl / coefficients(alpha).second;
-        a.drag_slope = (coefficients(alpha + h).second - coefficients(alpha - h).second) / (2.0 * h) * 180.0 / PI;
-        return a;
+        return std::pair{c_l, c_d};
+    };
+    // The body angle of the glide's lift coefficient (the tables are
+    // linear between their rows: a few secant steps).
+    double alpha = 0.0;
+    for (int k = 0; k < 20; ++k) {
+        const double f0 = coefficients(alpha).first - cl, f1 = coefficients(alpha + 0.01).first - cl;
+        if (std::abs(f1 - f0) < 1e-12) break;
+        alpha -= f0 * 0.01 / (f1 - f0);
     }
-    return record_aircraft(p, m.nonlinear6dof ? 2.0 * PI : LIFT_SLOPE * std::cos(p.wsweep_deg * PI / 180.0), speed);
+    a.wing_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.wing_incidence_deg);
+    a.tail_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.elevator_incidence_deg);
+    a.wing_arm = 0.0;
+    double tail_area = 0.0;
+    for (const GameAeroElement& e : game.elements) {
+        if (e.kind == "elevator") tail_area += e.area;
+    }
+    a.tail_area = tail_area;
+    a.aspect = m.airframe.span_m * m.airframe.span_m / a.wing_area;
+    const double h = 0.01;
+    a.lift_to_drag = cl / coefficients(alpha).second;
+    a.drag_slope = (coefficients(alpha + h).second - coefficients(alpha - h).second) / (2.0 * h) * 180.0 / PI;
+    return a;
 }
 
 struct PhugoidRun {
@@ -689,7 +666,7 @@ TEST(FlightModes, LinearModelLimits) {
 // the angle of attack), leaves out the drag's arm about the centre of
 // gravity and the tail's drag, and is linear in a 4 % swing of the speed.
 TEST(FlightModes, PhugoidAgainstLanchester) {
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
         const double lift_to_drag = trim_lift_to_drag(spec);
         for (const Engine& e : engines()) {
@@ -762,7 +739,7 @@ Oscillation linear_kick_response(const hv::LongitudinalModes& modes, double spee
 TEST(FlightModes, ShortPeriodAgainstTheLinearModel) {
     constexpr double KICK = 0.05;     // rad/s
     constexpr double SECONDS = 15.0;  // three and more of the slowest short period
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         for (const Engine& e : engines()) {
             if (e.key == "point_mass") continue;
             const ShortPeriodRun run = short_period(a, e, SECONDS, 10.0, KICK);
@@ -860,7 +837,7 @@ TEST(FlightModes, RollSubsidenceAgainstTheLiftingLine) {
         const double aspect = ellipse.span_m * ellipse.span_m / ellipse.wing_area();
         EXPECT_NEAR(lifting_line_clp(ellipse, 2.0 * PI), -2.0 * PI / (8.0 * (1.0 + 4.0 / aspect)), 1e-4);
     }
-    for (const Aircraft& a : default_aircraft()) {
+    for (const Aircraft& a : hv::default_flight_aircraft()) {
         const double clp = lifting_line_clp(a.frame, 2.0 * PI);
         const double b = a.frame.span_m, area = a.frame.wing_area();
         for (const Engine& e : engines()) {
