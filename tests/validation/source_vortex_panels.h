@@ -9,7 +9,10 @@
 // first, either orientation), its first point the trailing edge. With
 // `open_edge` the first and last points are the two ends of an open
 // trailing edge: the panel that closes the loop is its base, with a source
-// of its own, and the Kutta condition holds on the panels next to it. Speeds are
+// of its own and no vorticity, and the Kutta condition holds on the panels
+// next to it. The base is no wall: its source issues the fluid that leaves
+// the edges, at their mean speed across the gap (the dead-air wake of a
+// blunt edge). Speeds are
 // in units of the free stream, the angle of attack in degrees from the x axis.
 #pragma once
 
@@ -69,6 +72,12 @@ inline SourceVortexFlow source_vortex_panels(std::vector<double> x, std::vector<
             vv(i, j) = std::conj(w_vortex);
         }
     }
+    // The base, when there is one, is the last panel of the given order, the
+    // first of the reversed one. It carries a source and no vorticity: the
+    // circulation lies on the airfoil's surfaces only.
+    const int base = !open_edge ? -1 : reversed ? 0 : n - 1;
+    if (base >= 0)
+        for (int i = 0; i < n; ++i) vv(i, base) = 0.0;
     const auto component = [](cd v, cd d) { return (v * std::conj(d)).real(); };
     const cd free = std::polar(1.0, alpha_deg * PI / 180.0);
     Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n + 1, n + 1);
@@ -81,8 +90,7 @@ inline SourceVortexFlow source_vortex_panels(std::vector<double> x, std::vector<
         }
         b[i] = -component(free, normal);
     }
-    // The base, when there is one, is the last panel of the given order, the
-    // first of the reversed one.
+    // The Kutta condition on the panels next to the base.
     const int first = open_edge && reversed ? 1 : 0, last = open_edge && !reversed ? n - 2 : n - 1;
     for (int k : {first, last}) {
         for (int j = 0; j < n; ++j) {
@@ -91,21 +99,44 @@ inline SourceVortexFlow source_vortex_panels(std::vector<double> x, std::vector<
         }
         b[n] -= component(free, dir[k]);
     }
+    // The base is no wall: its source issues the fluid that leaves the two
+    // edges at their mean speed across the gap, V_te |sin| of the angle
+    // between the base and the mean direction of the edges (the dead-air
+    // wake of a blunt edge), in place of its flow tangency.
+    if (base >= 0) {
+        const cd leaving = dir[last] - dir[first];
+        const double across = std::fabs((dir[base] * std::conj(leaving / std::abs(leaving))).imag());
+        a.row(base).setZero();
+        a(base, base) = 1.0;
+        for (int j = 0; j <= n; ++j) {
+            const double t_last = j < n ? component(vs(last, j), dir[last]) : 0.0;
+            const double t_first = j < n ? component(vs(first, j), dir[first]) : 0.0;
+            double v_last = t_last, v_first = t_first;
+            if (j == n)
+                for (int m = 0; m < n; ++m) {
+                    v_last += component(vv(last, m), dir[last]);
+                    v_first += component(vv(first, m), dir[first]);
+                }
+            a(base, j) -= 0.5 * across * (v_last - v_first);
+        }
+        b[base] = 0.5 * across * (component(free, dir[last]) - component(free, dir[first]));
+    }
     const Eigen::VectorXd s = a.partialPivLu().solve(b);
     SourceVortexFlow f;
     std::vector<double> vt(n);
-    double perimeter = 0.0, x_min = x[0], x_max = x[0];
+    double perimeter = 0.0, vortex_length = 0.0, x_min = x[0], x_max = x[0];
     for (int i = 0; i < n; ++i) {
         cd v = free;
         for (int j = 0; j < n; ++j) v += vs(i, j) * s[j] + vv(i, j) * s[n];
         vt[i] = component(v, dir[i]);
         perimeter += len[i];
+        if (i != base) vortex_length += len[i];
         x_min = std::min(x_min, x[i]);
         x_max = std::max(x_max, x[i]);
     }
     const double chord = x_max - x_min;
     // Kutta–Joukowski: lift = -rho V Gamma for counter-clockwise Gamma.
-    f.cl = -2.0 * s[n] * perimeter / chord;
+    f.cl = -2.0 * s[n] * vortex_length / chord;
     const cd ref(x_min + 0.25 * chord, 0.0);
     double moment = 0.0;
     for (int i = 0; i < n; ++i) {

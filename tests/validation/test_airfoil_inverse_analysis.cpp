@@ -6,16 +6,23 @@
 // rows of the reference's convergence state how far the refinement moves it).
 // Speeds are compared at the method's points, in units of the free stream,
 // away from the trailing edge (x/c < 0.9), where a panel solution of a
-// sharp edge is not resolved.
+// sharp edge is not resolved. The Eppler design is held on each segment at
+// its design angle, where its speed is constant by construction; the full
+// and the mixed inverse are also started from catalogue files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil/airfoil_repair.h"
+#include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/eppler_inverse_cards.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/lighthill_inverse.h"
 #include "airfoil_theory/mapped_circle_flows.h"
@@ -23,7 +30,9 @@
 #include "airfoil_theory/sato_design.h"
 #include "airfoil_theory/satou_references.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "common/errors.h"
 #include "common/number_text.h"
+#include "support/test_support.h"
 #include "validation/source_vortex_panels.h"
 #include "validation/validation.h"
 
@@ -89,6 +98,7 @@ struct Analysis {
     double cl_change = 0.0;   // |cl - cl(4× points)|
     double cm = 0.0;          // reference, about c/4
     std::vector<double> q;    // reference at the loop's points
+    std::vector<double> q_change;  // |q_ref - q_ref(4× points)| at the loop's points
 };
 
 // The reference on the loop refined `passes` times, at the loop's points.
@@ -125,6 +135,7 @@ Analysis analyse(const Loop& l, double alpha_deg, int passes = 1) {
     a.cm = 2.0 * f.cm - c.cm;
     for (size_t i = 0; i < l.x.size(); ++i) {
         a.q.push_back(2.0 * f.q[i] - c.q[i]);
+        a.q_change.push_back(std::fabs(f.q[i] - c.q[i]));
         if (!compared(l, i)) continue;
         a.change = std::max(a.change, std::fabs(f.q[i] - c.q[i]));
         if (!l.q.empty()) a.speed_miss = std::max(a.speed_miss, std::fabs(a.q[i] - std::fabs(l.q[i])));
@@ -152,6 +163,8 @@ struct Stated {
     double speed_tolerance;
     double cl;  // NaN: the method states none
     double cl_tolerance;
+    // The measured cause of a stated CL out of the bound, when one is known.
+    std::function<std::string()> cl_cause = {};
 };
 Analysis record_design(const hv::Case& c, const Loop& l, double alpha_deg, const Stated& st) {
     const bool finite = all_finite(l.x) && all_finite(l.y) && all_finite(l.q);
@@ -168,7 +181,22 @@ Analysis record_design(const hv::Case& c, const Loop& l, double alpha_deg, const
     if (a.change <= st.speed_tolerance)
         VALIDATE_ABSOLUTE(c, "largest stated surface speed miss [V], x/c < 0.9", a.speed_miss, hv::ref(0.0, REFERENCE),
                           st.speed_tolerance);
-    if (std::isfinite(st.cl)) VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, REFERENCE), st.cl_tolerance);
+    if (!std::isfinite(st.cl)) return a;
+    // An open edge has no exact flow to prove the reference's extrapolation
+    // on: its lift is judged only where the refinement moves it by a quarter
+    // of the bound at most.
+    if (l.open_edge) {
+        const double settled = 0.25 * st.cl_tolerance * std::fabs(a.cl);
+        VALIDATE_AT_MOST(reference, "CL change from 2× to 4× points, open trailing edge", a.cl_change,
+                         hv::ref(settled, "convergence under refinement: a quarter of the CL bound"),
+                         a.cl_change > settled ? "the panels do not settle at the open edge: CL moves by " +
+                                                     halvane::format_g(a.cl_change, 3) + ", so the design's CL is not judged"
+                                               : "");
+        if (a.cl_change > settled) return a;
+    }
+    const double cl_miss = std::fabs(st.cl - a.cl) / std::fabs(a.cl);
+    VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, REFERENCE), st.cl_tolerance,
+                      cl_miss > st.cl_tolerance && st.cl_cause ? st.cl_cause() : "");
     return a;
 }
 
@@ -315,13 +343,17 @@ void full_inverse_rows(const hv::Case& c, const halvane::inverse_design::MapSect
     }
     t.x = l.x;
     t.y = l.y;
-    record_design(c, l, alpha, {0.01, r.section.cl(alpha), 0.005});
-    const Analysis a = analyse(t, alpha);
+    // The reference of the same contour at the same angle against the target.
+    const Analysis a = record_design(c, l, alpha, {0.01, r.section.cl(alpha), 0.005});
+    if (a.q.empty()) return;  // not finite, failed above
+    double target_miss = 0.0;
+    for (size_t i = 0; i < a.q.size(); ++i)
+        if (compared(t, i)) target_miss = std::max(target_miss, std::fabs(a.q[i] - std::fabs(t.q[i])));
     const std::string src = std::string(REFERENCE) + "; bound 0.01 + the method's own 0.5 % (U_TOLERANCE)";
     const double bound = 0.01 + id::U_TOLERANCE * *std::max_element(t.q.begin(), t.q.end(),
                                                                      [](double p, double s) { return std::fabs(p) < std::fabs(s); });
     if (r.report.converged())
-        VALIDATE_ABSOLUTE(c, "largest target speed miss [V], x/c < 0.9, converged", a.speed_miss, hv::ref(0.0, src), std::fabs(bound));
+        VALIDATE_ABSOLUTE(c, "largest target speed miss [V], x/c < 0.9, converged", target_miss, hv::ref(0.0, src), std::fabs(bound));
     else
         hv::record_withheld(c, "largest target speed miss [V], x/c < 0.9", hv::ref(0.0, src), r.report.convergence.message());
 }
@@ -359,10 +391,22 @@ void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, doubl
             t.q[i] = 0.5 * (std::fabs(target[static_cast<Eigen::Index>(i) - 1]) + std::fabs(target[static_cast<Eigen::Index>(i)]));
             matched.push_back(i);
         }
-    record_design(c, l, alpha, {0.01, r.flow.cl(), 0.005});
-    Loop bare = l;
-    bare.q.clear();
-    const Analysis an = analyse(bare, alpha);
+    // A stated lift out of the bound: the method's panel solution of its own
+    // start, against the reference on that contour.
+    const auto start_miss = [&] {
+        Loop s0{vec(a.x), vec(a.y), {}, l.open_edge};
+        if (!l.open_edge) {  // the trailing edge given twice
+            s0.x.pop_back();
+            s0.y.pop_back();
+        }
+        const double ref_cl = analyse(s0, alpha).cl;
+        return "the method's panel solution of the start contour misses the reference by " +
+               halvane::format_g(100.0 * (start.cl() - ref_cl) / ref_cl, 2) + " % as well (" + std::to_string(a.x.size()) +
+               " points)";
+    };
+    // The reference of the same contour at the same angle against the target.
+    const Analysis an = record_design(c, l, alpha, {0.01, r.flow.cl(), 0.005, start_miss});
+    if (an.q.empty()) return;  // not finite, failed above
     double miss = 0.0;
     for (size_t i : matched) miss = std::max(miss, std::fabs(an.q[i] - t.q[i]));
     const std::string src = std::string(REFERENCE) + "; bound 0.01 + the method's own 0.005 (SPEED_TOLERANCE)";
@@ -383,3 +427,144 @@ TEST(AirfoilInverseAnalysis, MixedInverseDesignAnalysed) {
     mixed_rows(c, halvane::qspec_panel::resample(n.x, n.y, 110), 2.0);
 }
 
+
+namespace {
+
+// The Eppler design of `cards`, analysed at the design angle α* of each
+// segment (from the zero-lift line: the contour's chord line lies at
+// alpha0_deg from it). On the segment's points, clear of its ends by two
+// divisions (where the speed's slope jumps and the panels round it off) and
+// of its surface's recovery and trailing-edge regions, the reference speed
+// is constant to the bound (the defining property of the design) and equals
+// the one speed the method states there (its distribution at α*); the
+// method's CL of that angle, its zero-lift angle and moment.
+void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
+    namespace ep = halvane::eppler;
+    constexpr double SPEED_TOLERANCE = 0.01, END_CLEARANCE = 2.0;
+    ep::Eppler e({.verbose_design = 0, .verbose_panel = 0});
+    const ep::DesignSummary s =
+        e.design(cards.nu_alpha, {cards.upper.begin(), cards.upper.end()}, {cards.lower.begin(), cards.lower.end()});
+    Loop l;
+    for (int k = 0; k + 1 < s.nq; ++k) {  // the last point repeats the trailing edge
+        l.x.push_back(s.x[k]);
+        l.y.push_back(s.y[k]);
+    }
+    ASSERT_TRUE(all_finite(l.x) && all_finite(l.y)) << name;
+    const double divisions = s.nq - 1;
+    // A design of 240 divisions is analysed on its own points and refined
+    // once: the panel lengths of one of 60 refined once and twice.
+    const int passes = divisions > 200 ? 0 : 1;
+    const std::string refs = "source and vortex panels on the designed contour at " +
+                             std::string(passes == 0 ? "1× and 2×" : "2× and 4×") + " its points, extrapolated";
+    const std::string step = passes == 0 ? "1× to 2×" : "2× to 4×";
+    const hv::Case c{"airfoil", "Eppler inverse design (conformal map)",
+                     name + ", " + halvane::format_g(divisions, 3) + " divisions, " + halvane::format_fixed(s.thickness_percent, 1) +
+                         " % thick"};
+    for (Eigen::Index i = 0; i < s.nu.size(); ++i) {
+        const double alpha = s.alpha_star[i];
+        const std::string at = "segment " + std::to_string(i + 1) + ", α* = " + halvane::format_g(alpha, 3) + "°";
+        const ep::VelocityDistribution vd = e.analyze({alpha});
+        const double alpha_chord = alpha - s.alpha0_deg;
+        const Analysis a = analyse(l, alpha_chord, passes);
+        const int surface = i < s.jst ? 0 : 1;
+        const double clear = std::max(s.lambda[surface], s.lambda_star[surface]);
+        const double from = i == 0 ? 0.0 : s.nu[i - 1], to = s.nu[i];
+        double q_min = INFINITY, q_max = -INFINITY, miss = 0.0, change = 0.0;
+        int points = 0;
+        for (int k = 0; k + 1 < s.nq; ++k) {
+            if (k < from + END_CLEARANCE || k > to - END_CLEARANCE || std::min<double>(k, divisions - k) < clear || !compared(l, k))
+                continue;
+            ++points;
+            q_min = std::min(q_min, a.q[k]);
+            q_max = std::max(q_max, a.q[k]);
+            miss = std::max(miss, std::fabs(a.q[k] - vd.values(k, 0)));
+            change = std::max(change, a.q_change[k]);
+        }
+        const std::string cl_src = refs + " (it moves by " + halvane::format_g(a.cl_change, 2) + " from " + step + " points)";
+        // At 60 divisions the method's lift, integrated over its 61 points,
+        // falls short by up to 0.7 %; at 240 it is within 0.1 %.
+        const bool short_lift = divisions < 100 && std::fabs(vd.cl[0] - a.cl) > 0.005 * std::fabs(a.cl);
+        VALIDATE_RELATIVE(c, "stated CL at " + at, vd.cl[0], hv::ref(a.cl, cl_src), 0.005,
+                          short_lift ? "the method integrates the pressure over its 61 contour points; at 240 divisions the "
+                                            "same cards give the reference within 0.1 %"
+                                          : "");
+        if (points < 2) continue;  // the segment lies within the recovery region
+        const hv::Case reference{c.family, "Panel reference of the inverse-design checks", c.method + "'s design: " + c.name};
+        const std::string moves = "the panels do not settle on this contour: they move by " + halvane::format_g(change, 3) +
+                                  " V from " + step + " points" +
+                                  (change > SPEED_TOLERANCE ? ", so the design's speed there is not judged" : "");
+        VALIDATE_AT_MOST(reference, "speed change from " + step + " points [V] on " + at, change,
+                         hv::ref(0.25 * SPEED_TOLERANCE, "convergence under refinement: a quarter of the speed bound"),
+                         change > 0.25 * SPEED_TOLERANCE ? moves : "");
+        if (change > SPEED_TOLERANCE) continue;
+        const std::string on = " on " + at + " (" + std::to_string(points) + " points) [V]";
+        VALIDATE_ABSOLUTE(c, "reference speed range" + on, q_max - q_min,
+                          hv::ref(0.0, refs + "; constant by the design"), SPEED_TOLERANCE);
+        VALIDATE_ABSOLUTE(c, "largest stated surface speed miss" + on, miss, hv::ref(0.0, refs), SPEED_TOLERANCE);
+    }
+    const Analysis z = analyse(l, -s.alpha0_deg, passes);
+    VALIDATE_ABSOLUTE(c, "CL at the stated zero-lift angle", z.cl, hv::ref(0.0, "zero lift by the method's frame"), 0.003);
+    VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", s.cm0, hv::ref(z.cm, refs), 0.002);
+}
+
+}  // namespace
+
+// Eppler: the cambered cards of the program's tests (three upper segments,
+// two lower, recovery on both surfaces) and the design page's default cards,
+// each on its 60 divisions and on four times as many.
+TEST(AirfoilInverseAnalysis, EpplerDesignAnalysed) {
+    const eppler_test::Cards page{
+        {{9, 4.0}, {18, 6.0}, {0, 9.0}, {44, -1.0}, {60, -4.0}}, {15, 10, 0, 0.55, 1.0}, {18, 12, 0, 0.45, 1.0}};
+    for (double f : {1.0, 4.0}) {
+        eppler_rows("cambered test cards", eppler_test::refined(eppler_test::cambered(), f));
+        eppler_rows("design page's default cards", eppler_test::refined(page, f));
+    }
+}
+
+namespace {
+
+// A catalogue file as the catalogue reads it: the coordinate reader, then
+// the repair (chord 1, leading edge at the origin, 160 nodes).
+Eigen::MatrixX2d catalogue_contour(const std::string& file) {
+    const std::filesystem::path path = halvane::testing::airfoil_data_dir() / file;
+    const Eigen::MatrixX2d p = halvane::airfoil_coordinates::read_coordinates(halvane::airfoil_coordinates::read_text(path), file).points;
+    return halvane::airfoil_repair::repair(p).first;
+}
+
+}  // namespace
+
+// The full inverse started from catalogue files (a blunt trailing edge of
+// 2.5 % chord, a thin high-lift section) at 2°, towards the start's speed
+// with the upper peak lowered 3 %. A file the map cannot fit is refused with
+// the fit's message.
+TEST(AirfoilInverseAnalysis, FullInverseFromCatalogueFiles) {
+    namespace id = halvane::inverse_design;
+    if (halvane::testing::airfoil_data_dir().empty()) GTEST_SKIP() << "no airfoil data";
+    for (const char* file : {"arad20.dat", "s1223.dat"}) {
+        const Eigen::MatrixX2d p = catalogue_contour(file);
+        const hv::Case c{"airfoil", "Full inverse (Theodorsen map)",
+                         std::string(file) + " (catalogue reader and repair): speed at 2° with the upper peak lowered 3 %"};
+        std::optional<id::MapSection> start;
+        try {
+            start = id::from_coordinates(p.col(0).array(), p.col(1).array(), id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, file,
+                                         id::SHAPE_TOLERANCE, 200, 1e9);
+        } catch (const halvane::Error& e) {
+            hv::record_withheld(c, "stated surface speed and CL", hv::ref(0.0, REFERENCE), e.what());
+            continue;
+        }
+        full_inverse_rows(c, *start, 2.0);
+    }
+}
+
+// The mixed inverse started from catalogue files (a closed edge, a thin
+// open one, a high-lift section; 110 stations a surface) at 2°, towards the
+// start's speed raised 3 % over x/c 0.15–0.6 of the upper surface.
+TEST(AirfoilInverseAnalysis, MixedInverseFromCatalogueFiles) {
+    if (halvane::testing::airfoil_data_dir().empty()) GTEST_SKIP() << "no airfoil data";
+    for (const char* file : {"fx73170.dat", "clarky.dat", "s1223.dat"}) {
+        const Eigen::MatrixX2d p = catalogue_contour(file);
+        const hv::Case c{"airfoil", "Mixed inverse (panel method)",
+                         std::string(file) + " (catalogue reader and repair): speed at 2° raised 3 % over x/c 0.15–0.6"};
+        mixed_rows(c, halvane::qspec_panel::resample(p.col(0).array(), p.col(1).array(), 110), 2.0);
+    }
+}
