@@ -348,7 +348,10 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
         throw InvalidValue("Initial geometry semispan must match Jones case.");
     if (o.outer_max_iter < 1) throw InvalidValue("outer_max_iter must be at least 1.");
     StationGeometry g{initial.y, initial.chord, initial.x_quarter, initial.twist_deg};
-    ArrayXd chord = to_array(initial.chord);
+    // The relaxed steps blend the chord with bounded ones: started inside the
+    // bounds it stays there, started outside it would only approach them and
+    // the design could end on chords beyond its own limits.
+    ArrayXd chord = to_array(initial.chord).max(o.min_chord).min(o.max_chord);
     const FlightCondition& flight = c.flight;
     const auto inner = [&](const StationGeometry& geometry) {
         return nonlinear_lifting_line(wing_of(geometry.functions()), polars, alpha_deg, flight.velocity, flight.rho,

@@ -410,3 +410,31 @@ TEST(JonesChordDesign, TooFewStationsMissTheTargetLiftAndAreNotConverged) {
     }
 }
 
+TEST(JonesChordDesign, DesignedChordsStayWithinTheBoundsWhateverTheStart) {
+    // The elliptic design needs a root chord of about 1.3 m and a tip near
+    // zero. Started from chords above the upper bound, or below the lower
+    // one, the design's chords must lie within [min_chord, max_chord] at
+    // every step it ends on, not approach the bound from outside.
+    const double k = calibrate_k_from_elliptical_reference(980.0, 15.0, 15.0);
+    const JonesCase c{980.0, 15.0, 15.0, k, FlightCondition{}};
+    struct Start {
+        double chord, min_chord, max_chord;
+        int steps;
+    };
+    for (const Start& t : {Start{2.0, 0.05, 0.6, 3}, Start{2.0, 0.05, 0.6, 100}, Start{0.01, 0.3, 10.0, 3}}) {
+        std::vector<double> y, chord;
+        for (int i = 0; i <= 10; ++i) {
+            y.push_back(1.5 * i);
+            chord.push_back(t.chord);
+        }
+        AutoChordOptions options;
+        options.min_chord = t.min_chord;
+        options.max_chord = t.max_chord;
+        options.outer_max_iter = t.steps;
+        const AutoChordResult r = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}}, options);
+        ASSERT_TRUE(r.chord_half.allFinite());
+        EXPECT_LE(r.chord_half.maxCoeff(), t.max_chord * (1.0 + 1e-12)) << t.chord << " " << t.steps;
+        EXPECT_GE(r.chord_half.minCoeff(), t.min_chord * (1.0 - 1e-12)) << t.chord << " " << t.steps;
+        EXPECT_FALSE(r.outer.converged() && t.max_chord < 1.0) << r.outer.message();
+    }
+}

@@ -12,7 +12,10 @@
 // loading to carry is elliptic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -123,4 +126,211 @@ TEST(JonesDesignLiftingLine, ChordDesignAtTheEllipticSpan) {
                       hv::ref(std::sqrt(0.5), "constraint not binding: elliptic loading on elliptic chord, √(1 − η²)"),
                       0.012);
     VALIDATE_RELATIVE(c, "lift of the designed wing [N]", r.lift, hv::ref(lift, "the lift Jones's loading carries"), 0.012);
+}
+
+// ---- The designed chords and the planform loading flown by Prandtl's lifting line ----------
+//
+// An independent check of the chord design and of the loading on the
+// multi-stage planform: Glauert's Fourier-series solution of Prandtl's
+// lifting-line equation (H. Glauert, The Elements of Aerofoil and Airscrew
+// Theory, 1926, ch. XI), with the section slope a0 and zero-lift angle α0 of
+// the polar, on the chords the design gives (interpolated linearly between its
+// stations, as the design reads them). Γ = 4sV·Σ A_n sin nθ over odd n, y = s·cos θ;
+// the monoplane equation Σ A_n sin nθ·(nμ + sin θ) = μ·(α − α0)·sin θ with
+// μ = a0·c/(8s) is collocated at θ_i = iπ/(2N); L = 4πq s² A1 and
+// Di = 4πq s²·Σ n A_n².
+
+namespace {
+
+struct Prandtl {
+    Eigen::VectorXd A;  // A_1, A_3, … A_{2N−1}
+    double s = 0.0;
+    double G(double y) const {  // Γ/(sV)
+        const double t = std::acos(std::clamp(y / s, -1.0, 1.0));
+        double g = 0.0;
+        for (Eigen::Index k = 0; k < A.size(); ++k) g += A[k] * std::sin((2 * k + 1) * t);
+        return 4.0 * g;
+    }
+    double lift(double q) const { return 4.0 * PI * q * s * s * A[0]; }
+    double induced_drag(double q) const {
+        double sum = 0.0;
+        for (Eigen::Index k = 0; k < A.size(); ++k) sum += (2 * k + 1) * A[k] * A[k];
+        return 4.0 * PI * q * s * s * sum;
+    }
+};
+
+template <class Chord, class Alpha>
+Prandtl prandtl(double s, const Chord& chord, const Alpha& alpha_rad, double a0, double alpha0_rad, int N = 80) {
+    Eigen::MatrixXd M(N, N);
+    Eigen::VectorXd rhs(N);
+    for (int i = 0; i < N; ++i) {
+        const double t = (i + 1) * PI / (2.0 * N);
+        const double y = s * std::cos(t);
+        const double mu = a0 * chord(y) / (8.0 * s);
+        for (int k = 0; k < N; ++k) {
+            const int n = 2 * k + 1;
+            M(i, k) = std::sin(n * t) * (n * mu + std::sin(t));
+        }
+        rhs[i] = mu * (alpha_rad(y) - alpha0_rad) * std::sin(t);
+    }
+    return {M.partialPivLu().solve(rhs), s};
+}
+
+// Linear between stations, held beyond (the design's own reading of them).
+double linear(double x, const Eigen::ArrayXd& xp, const Eigen::ArrayXd& fp) {
+    if (x <= xp[0]) return fp[0];
+    for (Eigen::Index i = 1; i < xp.size(); ++i)
+        if (x <= xp[i]) return fp[i - 1] + (fp[i] - fp[i - 1]) * (x - xp[i - 1]) / (xp[i] - xp[i - 1]);
+    return fp[xp.size() - 1];
+}
+
+jones::StationGeometry sine_stations(double s, int n, double chord) {
+    std::vector<double> y, c;
+    for (int i = 0; i <= n; ++i) {
+        y.push_back(s * std::sin(0.5 * PI * i / n));
+        c.push_back(chord);
+    }
+    return {y, c, std::nullopt, std::nullopt};
+}
+
+// The paper's example: L 980 N, W 15 N, elliptic semispan 15 m, 8 m/s.
+constexpr double DESIGN_ALPHA = 8.0;
+
+struct PaperWing {
+    jones::FlightCondition flight{};
+    double lift = 980.0, weight = 15.0, s_ell = 15.0;
+    double k = jones::calibrate_k_from_elliptical_reference(lift, weight, s_ell);
+    jones::JonesCase at(double factor) const { return {lift, weight, factor * s_ell, k, flight}; }
+};
+
+// Largest |Γ_Prandtl − Γ_target| over max Γ_target on the half span, |η| ≤ 0.98.
+double loading_difference(const Prandtl& p, const jones::JonesCase& jc) {
+    double worst = 0.0, scale = 0.0;
+    Eigen::ArrayXd y(197);
+    for (int i = 0; i < y.size(); ++i) y[i] = jc.semi_span * 0.98 * i / (y.size() - 1);
+    const Eigen::ArrayXd target = jones::nondimensional_circulation(y, jc);
+    scale = target.abs().maxCoeff();
+    for (int i = 0; i < y.size(); ++i) worst = std::max(worst, std::fabs(p.G(y[i]) - target[i]));
+    return worst / scale;
+}
+
+// The chord design of the paper's case at span factor × s_ell on a straight
+// polar (plateau 3), from n + 1 sine-spaced stations with chords of 1 m, α 8°,
+// a chord floor of 0.1 mm so that the tip follows the loading; kept for the
+// tests that share a design.
+const jones::AutoChordResult& designed(double factor, double a0, double alpha0_deg, int n) {
+    static std::map<std::tuple<double, double, double, int>, jones::AutoChordResult> done;
+    const auto key = std::make_tuple(factor, a0, alpha0_deg, n);
+    if (auto it = done.find(key); it != done.end()) return it->second;
+    const jones::JonesCase jc = PaperWing{}.at(factor);
+    jones::AutoChordOptions o;
+    o.min_chord = 1e-4;
+    return done
+        .emplace(key, jones::auto_chord_for_jones(jc, straight_polar(a0, alpha0_deg, 3.0), DESIGN_ALPHA,
+                                                  sine_stations(jc.semi_span, n, 1.0), o))
+        .first->second;
+}
+
+}  // namespace
+
+TEST(JonesDesignChords, DesignedChordsCarryTheTargetUnderPrandtlsLiftingLine) {
+    const PaperWing paper;
+    struct Row {
+        const char* target;
+        double factor;
+        double a0, alpha0_deg;
+        const char* polar;
+    };
+    const Row rows[] = {
+        {"stationary span ×√1.5 (Jones's constrained optimum)", std::sqrt(1.5), 2.0 * PI, 0.0, "straight 2π polar"},
+        {"stationary span ×√1.5 (Jones's constrained optimum)", std::sqrt(1.5), 5.5, -2.0, "polar 5.5 /rad, α0 −2°"},
+        {"span ×1.1 (tapered loading)", 1.1, 5.5, -2.0, "polar 5.5 /rad, α0 −2°"},
+    };
+    const double q = paper.flight.q();
+    for (const Row& row : rows) {
+        const jones::JonesCase jc = paper.at(row.factor);
+        const jones::AutoChordResult& r = designed(row.factor, row.a0, row.alpha0_deg, 40);
+        const Prandtl p = prandtl(
+            jc.semi_span, [&](double y) { return linear(std::fabs(y), r.y_half, r.chord_half); },
+            [&](double) { return DESIGN_ALPHA * PI / 180.0; }, row.a0, row.alpha0_deg * PI / 180.0);
+        const hv::Case c{"wing", "Jones chord design (nonlinear lifting line)",
+                         std::string(row.target) + ", " + row.polar + ", α 8°, 41 stations, flown by Glauert's series"};
+        EXPECT_TRUE(r.outer.converged()) << r.outer.message();
+        // Aspect ratio about 60: Prandtl's line and the design's extended one
+        // agree to about 1 %, as Helmbold's slope above shows.
+        VALIDATE_AT_MOST(c, "largest |Γ − Γ_target| / max Γ_target, |η| ≤ 0.98", loading_difference(p, jc),
+                         hv::ref(0.02, "Prandtl's lifting line on the designed chords, 80 odd terms"));
+        VALIDATE_RELATIVE(c, "lift [N]", p.lift(q), hv::ref(jc.lift, "the lift Jones's loading carries"), 0.012);
+        VALIDATE_RELATIVE(c, "induced drag [N]", p.induced_drag(q),
+                          hv::ref(jones::induced_drag(jc), "the loading's Trefftz drag (π/4)q s²(A1² + 3A3²)"), 0.025);
+    }
+}
+
+TEST(JonesDesignChords, ChordsConvergeAsTheStationsDouble) {
+    // The design at the stationary span on the 5.5 /rad polar from 11, 21
+    // and 41 stations, read at the root and at mid-semispan.
+    const double s = PaperWing{}.at(std::sqrt(1.5)).semi_span;
+    const auto chord_at = [&](int n, double y) {
+        const jones::AutoChordResult& r = designed(std::sqrt(1.5), 5.5, -2.0, n);
+        return linear(y, r.y_half, r.chord_half);
+    };
+    const hv::Case c{"wing", "Jones chord design (nonlinear lifting line)",
+                     "stationary span ×√1.5, polar 5.5 /rad, α0 −2°, α 8°, stations 11 → 21 → 41"};
+    for (const auto& [where, y] : {std::pair<const char*, double>{"root", 0.0}, {"y = s/2", 0.5 * s}}) {
+        const double c10 = chord_at(10, y), c20 = chord_at(20, y), c40 = chord_at(40, y);
+        VALIDATE_AT_MOST(c, std::string("chord change 21 → 41 stations at the ") + where + " over its value",
+                         std::fabs(c40 - c20) / c40, hv::ref(0.005, "convergence under refinement of the stations"));
+        EXPECT_LE(std::fabs(c40 - c20), std::fabs(c20 - c10) + 1e-4 * c40) << where;
+    }
+}
+
+TEST(JonesDesignChords, LoadingOnTheMultiStagePlanformFlownByPrandtlsLiftingLine) {
+    // The loading laid onto a three-stage tapered planform states a local Cl
+    // and a downwash at each station; a section of slope a0 and zero-lift
+    // angle α0 carries that Cl at the incidence α = Cl/a0 + α0 + w/V. Flown at
+    // that incidence the planform must carry the Jones loading again.
+    const PaperWing paper;
+    const double q = paper.flight.q();
+    for (double factor : {1.1, std::sqrt(1.5)}) {
+        const jones::JonesCase jc = paper.at(factor);
+        const double s = jc.semi_span;
+        const jones::MultiStagePlanform wing({0.0, 0.4 * s, 0.8 * s, s}, {1.1, 1.0, 0.7, 0.35});
+        const jones::PlanformAnalysis a = jones::analyze(jc, wing, 801);
+        for (const auto& [a0, alpha0_deg] : {std::pair{2.0 * PI, 0.0}, std::pair{5.5, -2.0}}) {
+            const Eigen::ArrayXd incidence = a.cl / a0 + alpha0_deg * PI / 180.0 + a.downwash / paper.flight.velocity;
+            const Prandtl p = prandtl(
+                s, [&](double y) { return wing.chord_at(Eigen::ArrayXd::Constant(1, y))[0]; },
+                [&](double y) { return linear(y, a.y, incidence); }, a0, alpha0_deg * PI / 180.0);
+            const hv::Case c{"wing", "Jones loading on the multi-stage planform",
+                             std::string(factor > 1.15 ? "stationary span ×√1.5" : "span ×1.1") + ", chords 1.1/1.0/0.7/0.35 m, polar " +
+                                 (a0 > 6.0 ? std::string("2π") : std::string("5.5 /rad, α0 −2°")) +
+                                 ", incidence Cl/a0 + α0 + w/V flown by Glauert's series"};
+            VALIDATE_AT_MOST(c, "largest |Γ − Γ_target| / max Γ_target, |η| ≤ 0.98", loading_difference(p, jc),
+                             hv::ref(0.005, "Prandtl's lifting line at the stated incidence, 80 odd terms"));
+            VALIDATE_RELATIVE(c, "lift [N]", p.lift(q), hv::ref(jc.lift, "the target lift"), 0.005);
+            VALIDATE_RELATIVE(c, "induced drag [N]", p.induced_drag(q),
+                              hv::ref(jones::induced_drag(jc), "the loading's Trefftz drag"), 0.01);
+        }
+    }
+}
+
+TEST(JonesDesignChords, TargetBeyondTheSectionsMaximumIsReported) {
+    // Chords bounded to 0.5 m and a polar whose plateau is 0.8: the root of
+    // the stationary loading, G = (4/3)·A1 with A1 = L/(π q s²), needs
+    // Cl = 2sG/c of about 2.3 there, which no section reaches. The design
+    // starts from 1 m chords, above the bound. The design must say it has not carried the target, with
+    // finite, positive chords inside the bounds.
+    const jones::JonesCase jc = PaperWing{}.at(std::sqrt(1.5));
+    jones::AutoChordOptions o;
+    o.max_chord = 0.5;
+    const jones::AutoChordResult r = jones::auto_chord_for_jones(jc, straight_polar(2.0 * PI, 0.0, 0.8), DESIGN_ALPHA,
+                                                                 sine_stations(jc.semi_span, 20, 1.0), o);
+    EXPECT_FALSE(r.outer.converged());
+    EXPECT_FALSE(r.outer.message().empty());
+    EXPECT_GT(r.capped_stations, 0);
+    EXPECT_TRUE(r.chord_half.allFinite());
+    EXPECT_TRUE((r.chord_half >= o.min_chord * (1.0 - 1e-12)).all() && (r.chord_half <= o.max_chord * (1.0 + 1e-12)).all());
+    EXPECT_TRUE(std::isfinite(r.lift) && std::isfinite(r.loading_error));
+    EXPECT_LT(r.lift, jc.lift);
+    EXPECT_LE(r.final_nonlinear.cl.maxCoeff(), 0.8 + 1e-9);
 }
