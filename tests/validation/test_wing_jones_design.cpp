@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "optimisation/jones_xfoil_auto.h"
+#include "validation/glauert_series.h"
 #include "validation/validation.h"
 #include "wing/morphing_wing_ll.h"
 
@@ -132,49 +133,11 @@ TEST(JonesDesignLiftingLine, ChordDesignAtTheEllipticSpan) {
 //
 // An independent check of the chord design and of the loading on the
 // multi-stage planform: Glauert's Fourier-series solution of Prandtl's
-// lifting-line equation (H. Glauert, The Elements of Aerofoil and Airscrew
-// Theory, 1926, ch. XI), with the section slope a0 and zero-lift angle α0 of
-// the polar, on the chords the design gives (interpolated linearly between its
-// stations, as the design reads them). Γ = 4sV·Σ A_n sin nθ over odd n, y = s·cos θ;
-// the monoplane equation Σ A_n sin nθ·(nμ + sin θ) = μ·(α − α0)·sin θ with
-// μ = a0·c/(8s) is collocated at θ_i = iπ/(2N); L = 4πq s² A1 and
-// Di = 4πq s²·Σ n A_n².
+// lifting-line equation (glauert_series.h), with the section slope a0 and
+// zero-lift angle α0 of the polar, on the chords the design gives
+// (interpolated linearly between its stations, as the design reads them).
 
 namespace {
-
-struct Prandtl {
-    Eigen::VectorXd A;  // A_1, A_3, … A_{2N−1}
-    double s = 0.0;
-    double G(double y) const {  // Γ/(sV)
-        const double t = std::acos(std::clamp(y / s, -1.0, 1.0));
-        double g = 0.0;
-        for (Eigen::Index k = 0; k < A.size(); ++k) g += A[k] * std::sin((2 * k + 1) * t);
-        return 4.0 * g;
-    }
-    double lift(double q) const { return 4.0 * PI * q * s * s * A[0]; }
-    double induced_drag(double q) const {
-        double sum = 0.0;
-        for (Eigen::Index k = 0; k < A.size(); ++k) sum += (2 * k + 1) * A[k] * A[k];
-        return 4.0 * PI * q * s * s * sum;
-    }
-};
-
-template <class Chord, class Alpha>
-Prandtl prandtl(double s, const Chord& chord, const Alpha& alpha_rad, double a0, double alpha0_rad, int N = 80) {
-    Eigen::MatrixXd M(N, N);
-    Eigen::VectorXd rhs(N);
-    for (int i = 0; i < N; ++i) {
-        const double t = (i + 1) * PI / (2.0 * N);
-        const double y = s * std::cos(t);
-        const double mu = a0 * chord(y) / (8.0 * s);
-        for (int k = 0; k < N; ++k) {
-            const int n = 2 * k + 1;
-            M(i, k) = std::sin(n * t) * (n * mu + std::sin(t));
-        }
-        rhs[i] = mu * (alpha_rad(y) - alpha0_rad) * std::sin(t);
-    }
-    return {M.partialPivLu().solve(rhs), s};
-}
 
 // Linear between stations, held beyond (the design's own reading of them).
 double linear(double x, const Eigen::ArrayXd& xp, const Eigen::ArrayXd& fp) {
@@ -204,7 +167,7 @@ struct PaperWing {
 };
 
 // Largest |Γ_Prandtl − Γ_target| over max Γ_target on the half span, |η| ≤ 0.98.
-double loading_difference(const Prandtl& p, const jones::JonesCase& jc) {
+double loading_difference(const hv::GlauertSeries& p, const jones::JonesCase& jc) {
     double worst = 0.0, scale = 0.0;
     Eigen::ArrayXd y(197);
     for (int i = 0; i < y.size(); ++i) y[i] = jc.semi_span * 0.98 * i / (y.size() - 1);
@@ -250,7 +213,7 @@ TEST(JonesDesignChords, DesignedChordsCarryTheTargetUnderPrandtlsLiftingLine) {
     for (const Row& row : rows) {
         const jones::JonesCase jc = paper.at(row.factor);
         const jones::AutoChordResult& r = designed(row.factor, row.a0, row.alpha0_deg, 40);
-        const Prandtl p = prandtl(
+        const hv::GlauertSeries p = hv::glauert_series(
             jc.semi_span, [&](double y) { return linear(std::fabs(y), r.y_half, r.chord_half); },
             [&](double) { return DESIGN_ALPHA * PI / 180.0; }, row.a0, row.alpha0_deg * PI / 180.0);
         const hv::Case c{"wing", "Jones chord design (nonlinear lifting line)",
@@ -298,7 +261,7 @@ TEST(JonesDesignChords, LoadingOnTheMultiStagePlanformFlownByPrandtlsLiftingLine
         const jones::PlanformAnalysis a = jones::analyze(jc, wing, 801);
         for (const auto& [a0, alpha0_deg] : {std::pair{2.0 * PI, 0.0}, std::pair{5.5, -2.0}}) {
             const Eigen::ArrayXd incidence = a.cl / a0 + alpha0_deg * PI / 180.0 + a.downwash / paper.flight.velocity;
-            const Prandtl p = prandtl(
+            const hv::GlauertSeries p = hv::glauert_series(
                 s, [&](double y) { return wing.chord_at(Eigen::ArrayXd::Constant(1, y))[0]; },
                 [&](double y) { return linear(y, a.y, incidence); }, a0, alpha0_deg * PI / 180.0);
             const hv::Case c{"wing", "Jones loading on the multi-stage planform",

@@ -17,6 +17,7 @@
 
 #include "common/dense_solver.h"
 #include "common/number_text.h"
+#include "validation/glauert_series.h"
 #include "validation/validation.h"
 #include "validation/wing_methods.h"
 #include "wing/lippisch_lifting_line.h"
@@ -122,34 +123,18 @@ std::vector<Method> methods() {
 
 std::string ar_text(double ar) { return halvane::format_g(ar, 3); }
 
-// Glauert's series for a planar wing of chord c, section slope 2π and the
-// airframe's linear twist (tip value twist_deg, section incidence
-// α + twist·|η|): the circulation Γ = 2bV Σ A_n sin nθ (odd n,
-// y = −(b/2) cos θ) meets Σ A_n sin nθ (n μ + sin θ) = μ (α + twist·|cos θ|)
-// sin θ, μ = 2π c / (4b), at as many angles of one half as it has terms;
-// CL = πA A₁, CDi = πA Σ n A_n².
+// Glauert's series (glauert_series.h) for a planar wing of the airframe's
+// chord, section slope 2π and its linear twist (tip value twist_deg, section
+// incidence α + twist·|η|).
 struct LoadingAnswer {
     double cl, cdi;
 };
 LoadingAnswer glauert_loading(const AircraftSpec& a, double alpha_deg, int odd_terms) {
-    const double span = a.span_m, aspect = span * span / a.wing_area();
-    const int n = odd_terms;
-    Eigen::MatrixXd m(n, n);
-    Eigen::VectorXd rhs(n);
-    for (int i = 0; i < n; ++i) {
-        const double theta = (i + 1) * PI / (2.0 * n);  // 0 < θ ≤ π/2
-        const double eta = std::abs(std::cos(theta));
-        const double mu = 2.0 * PI * a.chord_at(eta) / (4.0 * span);
-        for (int k = 0; k < n; ++k) {
-            const int order = 2 * k + 1;
-            m(i, k) = std::sin(order * theta) * (order * mu + std::sin(theta));
-        }
-        rhs[i] = mu * (alpha_deg + a.twist_deg * eta) * (PI / 180.0) * std::sin(theta);
-    }
-    const Eigen::VectorXd coef = halvane::solve_copy(m, rhs);
-    double sum = 0.0;
-    for (int k = 0; k < n; ++k) sum += (2 * k + 1) * coef[k] * coef[k];
-    return {PI * aspect * coef[0], PI * aspect * sum};
+    const double s = 0.5 * a.span_m, aspect = a.span_m * a.span_m / a.wing_area();
+    const hv::GlauertSeries g = hv::glauert_series(
+        s, [&](double y) { return a.chord_at(std::abs(y) / s); },
+        [&](double y) { return (alpha_deg + a.twist_deg * std::abs(y) / s) * (PI / 180.0); }, 2.0 * PI, 0.0, odd_terms);
+    return {g.cl(aspect), g.cdi(aspect)};
 }
 
 // The untwisted planform's lift slope and e = CL² / (πA CDi) from the same
