@@ -145,40 +145,32 @@ double half_deviation(const std::vector<double>& eta, const std::vector<double>&
     return sum;
 }
 
-// A half whose crest falls between two points of the ring (no point near the
-// centre line) is lower at its highest point than at its crest: the height b
-// is fitted with n, for each m of the scan, by least squares in logarithms on
-// the points inside the half (the highest ones included), each weighted by
-// its squared height so that every point counts by its deviation in height.
-std::optional<HalfFit> crest_between_points(const std::vector<double>& eta, const std::vector<double>& zeta) {
-    std::vector<double> e, z, log_z, weight;
-    for (size_t k = 0; k < eta.size(); ++k) {
-        if (0.02 < eta[k] && eta[k] < 0.98 && 0.02 < zeta[k] && zeta[k] <= 1.0) {
-            e.push_back(eta[k]);
-            z.push_back(zeta[k]);
-            log_z.push_back(std::log(zeta[k]));
-            weight.push_back(zeta[k] * zeta[k]);
-        }
-    }
-    // Height, m and n take points at three widths at least: with two, every
-    // m of the scan passes through them.
-    std::vector<double> widths = e;
-    std::sort(widths.begin(), widths.end());
-    const auto distinct = std::unique(widths.begin(), widths.end(), [](double u, double v) { return v - u < 1e-9; });
-    if (distinct - widths.begin() < 3) return std::nullopt;
+// The scan behind both fits of a half: for each m of m_candidates(), n by
+// least squares in logarithms, log zeta = n log(1 - eta^m) (+ log b with
+// `free_height`), each point weighted by `weight`; the m, n and b whose
+// b (1 - eta^m)^n follows zeta with the least root mean square deviation.
+// Nothing when no m of the scan is usable.
+struct ExponentFit {
+    HalfFit f;
+    double rms = INF;
+};
+std::optional<ExponentFit> scan_exponents(const std::vector<double>& e, const std::vector<double>& z,
+                                          const std::vector<double>& weight, bool free_height) {
     const double total = std::accumulate(weight.begin(), weight.end(), 0.0);
-    std::optional<HalfFit> best;
-    double best_sum = INF;
-    std::vector<double> log_base(e.size());
+    std::vector<double> base(e.size()), log_base(e.size()), log_z(e.size());
+    for (size_t k = 0; k < e.size(); ++k) log_z[k] = std::log(z[k]);
+    std::optional<ExponentFit> best;
     for (double m : m_candidates()) {
         bool usable = true;
         double mean_x = 0.0, mean_y = 0.0;
         for (size_t k = 0; k < e.size() && usable; ++k) {
-            const double base = 1.0 - std::pow(e[k], m);
-            usable = base > 1e-09;
-            log_base[k] = usable ? std::log(base) : 0.0;
-            mean_x += weight[k] * log_base[k] / total;
-            mean_y += weight[k] * log_z[k] / total;
+            base[k] = 1.0 - std::pow(e[k], m);
+            usable = base[k] > 1e-09;
+            log_base[k] = usable ? std::log(base[k]) : 0.0;
+            if (free_height) {
+                mean_x += weight[k] * log_base[k] / total;
+                mean_y += weight[k] * log_z[k] / total;
+            }
         }
         if (!usable) continue;
         double sxx = 0.0, sxy = 0.0;
@@ -188,18 +180,41 @@ std::optional<HalfFit> crest_between_points(const std::vector<double>& eta, cons
         }
         if (sxx < 1e-12) continue;
         const double n = std::clamp(sxy / sxx, N_RANGE.first, N_RANGE.second);
-        const HalfFit f{std::exp(mean_y - n * mean_x), m, n};
+        const double b = free_height ? std::exp(mean_y - n * mean_x) : 1.0;
         double sum = 0.0;
         for (size_t k = 0; k < e.size(); ++k) {
-            const double d = f.b * std::exp(n * log_base[k]) - z[k];
+            const double d = b * std::pow(base[k], n) - z[k];
             sum += d * d;
         }
-        if (sum < best_sum) {
-            best_sum = sum;
-            best = f;
-        }
+        const double rms = std::sqrt(sum / static_cast<double>(e.size()));
+        if (!best || rms < best->rms) best = ExponentFit{HalfFit{b, m, n}, rms};
     }
     return best;
+}
+
+// A half whose crest falls between two points of the ring (no point near the
+// centre line) is lower at its highest point than at its crest: the height b
+// is fitted with n, for each m of the scan, by least squares in logarithms on
+// the points inside the half (the highest ones included), each weighted by
+// its squared height so that every point counts by its deviation in height.
+std::optional<HalfFit> crest_between_points(const std::vector<double>& eta, const std::vector<double>& zeta) {
+    std::vector<double> e, z, weight;
+    for (size_t k = 0; k < eta.size(); ++k) {
+        if (0.02 < eta[k] && eta[k] < 0.98 && 0.02 < zeta[k] && zeta[k] <= 1.0) {
+            e.push_back(eta[k]);
+            z.push_back(zeta[k]);
+            weight.push_back(zeta[k] * zeta[k]);
+        }
+    }
+    // Height, m and n take points at three widths at least: with two, every
+    // m of the scan passes through them.
+    std::vector<double> widths = e;
+    std::sort(widths.begin(), widths.end());
+    const auto distinct = std::unique(widths.begin(), widths.end(), [](double u, double v) { return v - u < 1e-9; });
+    if (distinct - widths.begin() < 3) return std::nullopt;
+    const std::optional<ExponentFit> best = scan_exponents(e, z, weight, true);
+    if (!best) return std::nullopt;
+    return best->f;
 }
 
 }  // namespace
@@ -246,39 +261,18 @@ Ring section_points(const SectionParams& p, int samples) {
 }
 
 std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, const Eigen::VectorXd& zeta) {
-    std::vector<double> e, log_z, z;
+    std::vector<double> e, z;
     for (Eigen::Index i = 0; i < eta.size(); ++i) {
         const double et = std::clamp(eta[i], 0.0, 1.0), ze = std::clamp(zeta[i], 0.0, 1.0);
         if (0.02 < et && et < 0.98 && 0.02 < ze && ze < 0.995) {
             e.push_back(et);
             z.push_back(ze);
-            log_z.push_back(std::log(ze));
         }
     }
     if (e.size() < 3) return {2.0, 0.5, NaN};
-    std::tuple<double, double, double> best{2.0, 0.5, INF};
-    std::vector<double> base(e.size()), log_base(e.size());
-    for (double m : m_candidates()) {
-        bool usable = true;
-        double denom = 0.0, numer = 0.0;
-        for (size_t k = 0; k < e.size() && usable; ++k) {
-            base[k] = 1.0 - std::pow(e[k], m);
-            usable = base[k] > 1e-09;
-            log_base[k] = usable ? std::log(base[k]) : 0.0;
-            denom += log_base[k] * log_base[k];
-            numer += log_base[k] * log_z[k];
-        }
-        if (!usable || denom < 1e-12) continue;
-        const double n = std::min(std::max(numer / denom, N_RANGE.first), N_RANGE.second);
-        double sum = 0.0;
-        for (size_t k = 0; k < e.size(); ++k) {
-            const double d = std::pow(base[k], n) - z[k];
-            sum += d * d;
-        }
-        const double resid = std::sqrt(sum / static_cast<double>(e.size()));
-        if (resid < std::get<2>(best)) best = {m, n, resid};
-    }
-    return best;
+    const std::optional<ExponentFit> best = scan_exponents(e, z, std::vector<double>(e.size(), 1.0), false);
+    if (!best) return {2.0, 0.5, INF};
+    return {best->f.m, best->f.n, best->rms};
 }
 
 SectionParams fit_station(const Ring& raw) {

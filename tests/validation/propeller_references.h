@@ -144,6 +144,16 @@ inline LarrabeeIntegrals larrabee_integrals(int blades, double lambda, double xi
     return out;
 }
 
+// The displacement ratio ζ of Larrabee's design for the power coefficient
+// Pc = J1 ζ + J2 ζ² (its positive root) and for the thrust coefficient
+// Tc = I1 ζ − I2 ζ² (its smaller root), both on ½ρV²πR² (and V for power).
+inline double larrabee_zeta_for_power(const LarrabeeIntegrals& in, double pc) {
+    return (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+}
+inline double larrabee_zeta_for_thrust(const LarrabeeIntegrals& in, double tc) {
+    return (in.i1 - std::sqrt(in.i1 * in.i1 - 4.0 * in.i2 * tc)) / (2.0 * in.i2);
+}
+
 // Adkins & Liebeck's design (Adkins & Liebeck 1994) for shaft power P with
 // design lift coefficient cl(xi) and drag-lift ratio eps(xi): the
 // displacement ratio zeta by fixed-point iteration to 1e-13, chord and inflow

@@ -15,6 +15,7 @@
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
+#include "validation/propeller_design_cases.h"
 #include "validation/propeller_references.h"
 #include "validation/validation.h"
 
@@ -58,15 +59,8 @@ DesignPoint model_airplane() {
     return {"model airplane, D 0.254 m, 7000 rpm, 15 m/s", c};
 }
 
-// The drag-lift ratio of the default section at its design lift coefficient
-// and Re 100000, which the closed-form designs take.
-double default_eps() {
-    const quorvel::SectionAirfoil s;
-    const double d = s.cl - s.cl_at_min_cd;
-    return (s.dcd_dcl2 * d * d + s.min_cd) / s.cl;
-}
-
-double lambda_of(const QuorvelCondition& c) { return c.uinf / (c.omega() * c.radius); }
+using hv::default_eps;
+using hv::lambda_of;
 
 }  // namespace
 
@@ -79,10 +73,10 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         const double q = 0.5 * c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
         // Power specified: Pc = J1 z + J2 z^2; thrust specified: Tc = I1 z - I2 z^2.
         const double pc = c.power / (q * c.uinf);
-        const double zeta_p = (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+        const double zeta_p = ref::larrabee_zeta_for_power(in, pc);
         const double eta_p = (in.i1 * zeta_p - in.i2 * zeta_p * zeta_p) / pc;
         const double tc = c.thrust / q;
-        const double zeta_t = (in.i1 - std::sqrt(in.i1 * in.i1 - 4.0 * in.i2 * tc)) / (2.0 * in.i2);
+        const double zeta_t = ref::larrabee_zeta_for_thrust(in, tc);
 
         const QuorvelProp prop{c};
         const QuorvelResult by_power = prop.design_larrabee("power");
@@ -171,7 +165,7 @@ TEST(PropellerDesign, VortexDesignBetweenTheBoundsAndBackAtItsPoint) {
             ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [&](double) { return eps; });
         const double q = 0.5 * c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
         const double pc = vortex.power / (q * c.uinf);
-        const double zeta = (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+        const double zeta = ref::larrabee_zeta_for_power(in, pc);
         const double larrabee_eta = (in.i1 * zeta - in.i2 * zeta * zeta) / pc;
         const ref::AdkinsLiebeckDesign al = ref::adkins_liebeck(
             c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, vortex.power, c.rho, [](double) { return 0.6; },

@@ -18,6 +18,7 @@
 #include "propeller/geometry.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
+#include "validation/propeller_design_cases.h"
 #include "validation/propeller_references.h"
 #include "validation/validation.h"
 
@@ -85,13 +86,7 @@ ref::Section default_section(double re) {
     return out;
 }
 
-// The drag-lift ratio of the default section at its design lift coefficient
-// and Re 100000, the drag on which the Larrabee and Adkins & Liebeck designs
-// size the blade.
-double default_eps() {
-    const ref::Section s = default_section(1e5);
-    return s.cd(quorvel::SectionAirfoil{}.cl) / quorvel::SectionAirfoil{}.cl;
-}
+using hv::default_eps;
 
 // The designed blade (chord and blade angle linear between its stations,
 // tip at its last station) at the dock's speed, rpm and density (the
@@ -113,7 +108,7 @@ ref::Loads bem_of(const QuorvelResult& d, bool own_reynolds) {
     return ref::bem_analysis(blade, SPEED, RPM * ref::PI / 30.0, RHO, 400);
 }
 
-double lambda_of(const QuorvelCondition& c) { return c.uinf / (c.omega() * c.radius); }
+using hv::lambda_of;
 
 // Larrabee's displacement velocity ratio for power `power`: the positive root
 // of Pc = J1 ζ + J2 ζ² of the reference integrals.
@@ -121,7 +116,7 @@ double larrabee_zeta(const QuorvelCondition& c, double power, double eps) {
     const ref::LarrabeeIntegrals in =
         ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [&](double) { return eps; });
     const double pc = 2.0 * power / (c.rho * std::pow(c.uinf, 3) * ref::PI * c.radius * c.radius);
-    return (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+    return ref::larrabee_zeta_for_power(in, pc);
 }
 
 }  // namespace

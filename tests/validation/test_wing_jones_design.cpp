@@ -15,11 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "common/numeric.h"
 #include "optimisation/jones_xfoil_auto.h"
 #include "validation/glauert_series.h"
 #include "validation/validation.h"
@@ -141,10 +142,7 @@ namespace {
 
 // Linear between stations, held beyond (the design's own reading of them).
 double linear(double x, const Eigen::ArrayXd& xp, const Eigen::ArrayXd& fp) {
-    if (x <= xp[0]) return fp[0];
-    for (Eigen::Index i = 1; i < xp.size(); ++i)
-        if (x <= xp[i]) return fp[i - 1] + (fp[i] - fp[i - 1]) * (x - xp[i - 1]) / (xp[i] - xp[i - 1]);
-    return fp[xp.size() - 1];
+    return halvane::interp(x, xp.matrix(), fp.matrix());
 }
 
 jones::StationGeometry sine_stations(double s, int n, double chord) {
