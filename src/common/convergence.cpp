@@ -14,6 +14,13 @@ bool ConvergenceRecord::add(double residual) {
     return converged();
 }
 
+bool ConvergenceRecord::close_with(double residual) {
+    if (residuals_.empty()) return add(residual);
+    residuals_.back() = residual;
+    if (!std::isfinite(residual)) diverged_ = true;
+    return converged();
+}
+
 void ConvergenceRecord::mark_diverged(std::string why) {
     diverged_ = true;
     reason_ = std::move(why);

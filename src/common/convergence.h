@@ -35,6 +35,11 @@ public:
     // has now converged. A non-finite residual makes the record diverged for
     // good; so does a residual after the record was marked diverged.
     bool add(double residual);
+    // The residual of the point the solver hands back, which closes the
+    // history: it stands in for the last iteration's entry (the point is one
+    // the iterations reached), or is the first entry of an empty record.
+    // Non-finite makes the record diverged, as in add.
+    bool close_with(double residual);
 
     // The solver saw divergence by a test of its own (a clamp reached, an
     // equilibrium that does not exist); `why` is the user-facing reason.

@@ -390,10 +390,12 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 context.stopped = true;
                 if (context.opt) context.opt->force_stop();
             }
-            if (++context.evaluations > context.maxiter && context.opt) context.opt->force_stop();
+            // An evaluation past the limit only stops the run; it is no iteration.
+            const bool over = ++context.evaluations > context.maxiter;
+            if (over && context.opt) context.opt->force_stop();
             else if (on_progress && !context.stopped) on_progress(context.evaluations, context.maxiter);
             const double worst = violation(v);
-            result.convergence.add(std::isfinite(f) ? worst : std::numeric_limits<double>::quiet_NaN());
+            if (!over) result.convergence.add(std::isfinite(f) ? worst : std::numeric_limits<double>::quiet_NaN());
             if (!std::isfinite(f) || !std::isfinite(worst)) {
                 // Nothing sound follows a non-finite objective or constraint.
                 if (context.opt) context.opt->force_stop();
@@ -510,7 +512,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     result.objective = objective(result.x);
     result.nit = std::min(context.evaluations, maxiter);
     const double worst = violation(result.x);
-    result.convergence.add(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
+    result.convergence.close_with(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
     const bool converged = code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED || code == nlopt::XTOL_REACHED ||
                            code == nlopt::STOPVAL_REACHED;
     if (result.convergence.state() == ConvergenceState::diverged)

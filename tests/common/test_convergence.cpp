@@ -30,6 +30,21 @@ TEST(ConvergenceRecord, EndsByTheLastResidualAgainstTheTolerance) {
     EXPECT_FALSE(r.add(2e-6));  // the last residual decides
 }
 
+// The returned point's residual closes the history in place of the last
+// iteration's, so the count stays that of the iterations; a NaN still sticks.
+TEST(ConvergenceRecord, ClosingResidualStandsInForTheLastIteration) {
+    ConvergenceRecord r(SolverControl{2, 1e-6});
+    EXPECT_FALSE(r.close_with(1e-3));  // an empty record takes it as its first entry
+    EXPECT_EQ(r.iterations(), 1);
+    r.add(1e-2);
+    EXPECT_TRUE(r.close_with(1e-7));
+    EXPECT_EQ(r.iterations(), 2);
+    EXPECT_EXACT(r.residuals().front(), 1e-3);  // the stored value, untouched
+    EXPECT_FALSE(r.close_with(NaN));
+    EXPECT_FALSE(r.close_with(0.0));
+    EXPECT_EQ(r.state(), ConvergenceState::diverged);
+}
+
 // Whatever comes after, a residual that was NaN or infinite never passes.
 TEST(ConvergenceRecord, NonFiniteResidualIsDivergedForGood) {
     for (double bad : {NaN, Inf, -Inf}) {

@@ -139,6 +139,14 @@ TEST(CollocationTranscription, NonFiniteDynamicsNeverConverge) {
     EXPECT_GT(solved.convergence.iterations(), 1);
     EXPECT_LE(solved.convergence.last_residual(), 1e-8);
 
+    // Stopped by its limit, the record counts the iterations of the limit, not the evaluation
+    // that found the limit used up nor the verdict on the point handed back.
+    const TranscriptionResult limited = good.solve(good.pack(guess), "SLSQP", 3, 1e-12);
+    EXPECT_FALSE(limited.success);
+    EXPECT_EQ(limited.nit, 3);
+    EXPECT_EQ(limited.convergence.iterations(), 3);
+    EXPECT_NE(limited.convergence.message().find("(反復 3 回、"), std::string::npos) << limited.convergence.message();
+
     const auto dynamics = ocp.dynamics;
     ocp.dynamics = [dynamics](const Column& t, const Array& X, const Array& U) {
         Array f = dynamics(t, X, U);
