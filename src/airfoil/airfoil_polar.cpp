@@ -133,7 +133,7 @@ std::optional<PolarCurve> polar_of_run(int64_t run_id) {
     // A point without an angle has no place on a curve in ascending angle:
     // sorted ahead of the others it would start the rising part at its lift
     // and hand out its missing angle as a NaN.
-    airfoil_source::Polar points = airfoil_source::run_points(conn, run_id, true);
+    airfoil_source::Polar points = airfoil_source::run_points(conn, run_id);
     if (points.cl.size() < 3) return std::nullopt;
     return PolarCurve{std::move(points.cl), std::move(points.cd), std::move(points.alpha_deg)};
 }

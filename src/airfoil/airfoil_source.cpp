@@ -95,14 +95,30 @@ std::string name_of(int64_t airfoil_id, const std::string& default_name) {
     return name_cache().try_emplace(airfoil_id, name).first->second;
 }
 
-Polar run_points(sqlite::Connection& conn, int64_t run_id, bool require_alpha) {
-    auto stmt = conn.prepare(std::string("SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 ") +
-                             (require_alpha ? "AND alpha IS NOT NULL " : "") +
-                             "AND cl IS NOT NULL AND cd IS NOT NULL ORDER BY alpha");
+namespace {
+
+// The SQL test that a stored column holds a finite number: a damaged or
+// foreign store may hold text (read as 0) or an infinity there, which no
+// polar may take in.
+std::string finite_number(const std::string& column) {
+    return "(typeof(" + column + ") IN ('integer', 'real') AND abs(" + column + ") <= 1.7976931348623157e308)";
+}
+
+// A converged point whose angle, lift and drag are finite numbers.
+std::string usable_point(const std::string& table) {
+    return table + "converged = 1 AND " + finite_number(table + "alpha") + " AND " + finite_number(table + "cl") +
+           " AND " + finite_number(table + "cd");
+}
+
+}  // namespace
+
+Polar run_points(sqlite::Connection& conn, int64_t run_id) {
+    auto stmt = conn.prepare("SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND " + usable_point("") +
+                             " ORDER BY alpha");
     stmt.bind(1, run_id);
     std::vector<double> a, l, d;
     while (stmt.step()) {
-        a.push_back(stmt.get_optional_double(0).value_or(std::numeric_limits<double>::quiet_NaN()));
+        a.push_back(stmt.get_double(0));
         l.push_back(stmt.get_double(1));
         d.push_back(stmt.get_double(2));
     }
@@ -121,10 +137,8 @@ std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver) {
             "SELECT r.id FROM analysis_runs r LEFT JOIN solvers s ON s.id = r.solver_id "
             "WHERE r.airfoil_id = ? AND r.status = 'completed' ";
         if (!solver.empty()) sql += "AND s.name = ? ";
-        sql +=
-            "AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND p.converged = 1 "
-            "AND p.alpha IS NOT NULL AND p.cl IS NOT NULL AND p.cd IS NOT NULL) >= 3 "
-            "ORDER BY r.id DESC LIMIT 1";
+        sql += "AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND " + usable_point("p.") +
+               ") >= 3 ORDER BY r.id DESC LIMIT 1";
         auto run = conn.prepare(sql);
         run.bind(1, airfoil_id);
         if (!solver.empty()) run.bind(2, solver);

@@ -76,12 +76,12 @@ struct Polar {
     Eigen::VectorXd cd;
 };
 
-// The converged points of a stored run that carry cl and cd, by ascending
-// angle: only those with an angle too when `require_alpha`, otherwise a
-// missing angle reads as NaN.
-Polar run_points(sqlite::Connection& conn, int64_t run_id, bool require_alpha = true);
+// The converged points of a stored run whose angle, cl and cd are finite
+// numbers, by ascending angle. Text or an infinity in a damaged store is
+// skipped like a missing value.
+Polar run_points(sqlite::Connection& conn, int64_t run_id);
 
-// The converged points (alpha, cl and cd all present) of the airfoil's newest
+// The converged points (alpha, cl and cd all finite numbers) of the airfoil's newest
 // completed run that has at least three of them, made by `solver` when it is
 // not empty. A newer failed, aborted or nearly empty run does not hide an
 // older complete polar. Absent without such a run, for id 0, without a

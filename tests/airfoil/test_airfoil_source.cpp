@@ -158,6 +158,25 @@ TEST(AirfoilSource, PolarOfTheNewestUsableRun) {
     p = polar(id);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->alpha_deg.size(), 3);
+
+    // A damaged store: text or an infinity in place of a number is no point
+    // (text reads as 0, an infinity would pass as a coefficient), so the
+    // newest run keeps two usable points and the older polar stays in view.
+    const int64_t damaged = cat.add_run(id, 5e5, {{0.0, 0.2, 0.01}, {1.0, 0.3, 0.01}, {2.0, 0.4, 0.011},
+                                                  {3.0, 0.5, 0.012}, {4.0, 0.6, 0.013}});
+    {
+        sqlite::Connection conn(cat.path);
+        for (const char* sql : {"UPDATE polar_points SET cl = 'x' WHERE run_id = ? AND alpha = 1",
+                                "UPDATE polar_points SET cd = 9e999 WHERE run_id = ? AND alpha = 2",
+                                "UPDATE polar_points SET alpha = '3 deg' WHERE run_id = ? AND alpha = 3"})
+            conn.prepare(sql).bind(1, damaged).run();
+        const Polar rows = run_points(conn, damaged);
+        EXPECT_EXACT(rows.alpha_deg, Eigen::Vector2d(0.0, 4.0));
+        EXPECT_EXACT(rows.cd, Eigen::Vector2d(0.01, 0.013));
+    }
+    p = polar(id);
+    ASSERT_TRUE(p);
+    EXPECT_EXACT(p->alpha_deg, Eigen::Vector3d(0.0, 1.0, 2.0));
 }
 
 TEST(AirfoilSource, SurfacesAndNormalisation) {
