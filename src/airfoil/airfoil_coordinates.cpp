@@ -343,6 +343,7 @@ Run trimmed(std::vector<Line>& lines, const Run& run, const std::optional<Declar
 
 void check_outline(const Eigen::MatrixX2d& p, const std::string& label) {
     if (p.rows() < 3) return;
+    if (!p.allFinite()) throw InvalidValue("座標に有限値でない値があります: " + label);
     const double chord = p.col(0).maxCoeff() - p.col(0).minCoeff();
     const double height = p.col(1).maxCoeff() - p.col(1).minCoeff();
     if (!std::isfinite(chord) || !(chord > 0.0)) {

@@ -89,9 +89,9 @@ std::string stem_text(const std::filesystem::path& path);
 CoordinateFile read_coordinates(std::string_view text, const std::string& label);
 
 // The outline rules of read_coordinates without the point count: for three
-// points or more, InvalidValue naming `label` when the chord (x extent) is not
-// a positive finite number, the height exceeds two chords, or a coordinate
-// exceeds a thousand chords in magnitude.
+// points or more, InvalidValue naming `label` when a coordinate is not finite,
+// the chord (x extent) is not positive, the height exceeds two chords, or a
+// coordinate exceeds a thousand chords in magnitude.
 void check_outline(const Eigen::MatrixX2d& points, const std::string& label);
 
 // Whether `line`, standing above an outline, comes back from read_coordinates

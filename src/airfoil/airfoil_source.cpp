@@ -164,7 +164,7 @@ std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id) {
         auto stmt = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id = ? ORDER BY sequence");
         stmt.bind(1, airfoil_id);
         std::vector<std::pair<double, double>> rows;
-        while (stmt.step()) rows.emplace_back(stmt.get_double(0), stmt.get_double(1));
+        while (stmt.step()) rows.emplace_back(stmt.get_number(0), stmt.get_number(1));
         if (rows.size() >= 4) {
             auto m = std::make_shared<Eigen::MatrixX2d>(static_cast<Eigen::Index>(rows.size()), 2);
             for (size_t i = 0; i < rows.size(); ++i) {

@@ -20,8 +20,10 @@ Eigen::MatrixX2d read_coordinates(Connection& conn, int64_t airfoil_id) {
     stmt.bind(1, airfoil_id);
     std::vector<double> xs, ys;
     while (stmt.step()) {
-        xs.push_back(stmt.get_double(0));
-        ys.push_back(stmt.get_double(1));
+        // A value that is no number stays visible as NaN, which the outline
+        // check refuses, instead of reading as 0.
+        xs.push_back(stmt.get_number(0));
+        ys.push_back(stmt.get_number(1));
     }
     Eigen::MatrixX2d out(static_cast<Eigen::Index>(xs.size()), 2);
     for (size_t i = 0; i < xs.size(); ++i) {

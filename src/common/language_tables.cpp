@@ -5622,6 +5622,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"座標の x の範囲 (翼弦長) が正の有限値ではありません: ", "The x range of the coordinates (the chord) is not a positive finite value: "},
     {"輪郭の高さが翼弦長の 2 倍を超えています: ", "The outline is more than 2 chords high: "},
     {"座標値が翼弦長の 1000 倍を超えています: ", "A coordinate exceeds 1000 chords: "},
+    {"座標に有限値でない値があります: ", "A coordinate is not a finite value: "},
     {": 解析結果なし(airfoil 解析モードで解析してください)", ": no analysis results (analyse it in the airfoil analysis mode)"},
     {" ポーラ / 計 ", " polars, "},
     {"」には解析結果(ポーラ)がありません。\n", "\" has no analysis results (polars).\n"},

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -197,6 +198,11 @@ int Statement::column_index(std::string_view name) const {
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 double Statement::get_double(int column) const { return sqlite3_column_double(stmt_, column); }
+
+double Statement::get_number(int column) const {
+    const int type = sqlite3_column_type(stmt_, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? get_double(column) : std::numeric_limits<double>::quiet_NaN();
+}
 
 int64_t Statement::get_int(int column) const { return sqlite3_column_int64(stmt_, column); }
 

@@ -139,6 +139,9 @@ public:
 
     bool is_null(int column) const;
     double get_double(int column) const;
+    // The column's value when it is stored as a number (integer or real);
+    // NaN for NULL, text or a blob, which get_double would read as 0.
+    double get_number(int column) const;
     int64_t get_int(int column) const;
     std::string get_text(int column) const;
     std::optional<double> get_optional_double(int column) const;

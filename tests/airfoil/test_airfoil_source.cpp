@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/airfoil_source.h"
 #include "catalogue_fixture.h"
 #include "naca_coordinates.h"
@@ -114,7 +115,7 @@ TEST(AirfoilSource, CoordinatesAreReadOnceAndSharedUntilForgotten) {
 TEST(AirfoilSource, StoredPointsThatNoCoordinateFileMayHoldAreNone) {
     ScopedCatalogue cat;
     halvane::testing::LogCapture log;
-    for (const std::string value : {"4.6e307", "9e999", "-9e999", "y + 3"}) {
+    for (const std::string value : {"4.6e307", "9e999", "-9e999", "y + 3", "'y'", "x'00'"}) {
         SCOPED_TRACE(value);
         const int64_t id = cat.add_airfoil("foil " + value, halvane::testing::naca4(2, 4, 12, 10));
         database::connect(cat.path).exec("UPDATE coordinates SET y = " + value +
@@ -122,6 +123,10 @@ TEST(AirfoilSource, StoredPointsThatNoCoordinateFileMayHoldAreNone) {
         EXPECT_FALSE(coordinates(id));
         EXPECT_FALSE(section(id, 1.0));
         EXPECT_NE(log.take().find("airfoil_source"), std::string::npos);
+        // The catalogue's own reader shows the points as stored (text as
+        // NaN, not 0), and the analyses' outline check refuses them.
+        const Eigen::MatrixX2d stored = database::get_airfoil(cat.path, id).second;
+        EXPECT_THROW(airfoil_coordinates::check_outline(stored, "foil"), InvalidValue);
     }
 }
 
