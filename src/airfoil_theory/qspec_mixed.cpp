@@ -87,7 +87,7 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
     const Normals normals = qspec_panel::node_normals(x, y);
     const double chord = x.maxCoeff() - x.minCoeff();
     // Matched: the masked panels, then the margin's (the panels that touch a
-    // movable node and are not masked).
+    // movable node and are not masked), the latter held weakly.
     std::vector<Eigen::Index> matched;
     for (Eigen::Index i = 0; i < panels; ++i)
         if (mask[size_t(i)]) matched.push_back(i);
@@ -95,7 +95,11 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
     for (Eigen::Index i = std::max<Eigen::Index>(span.first - 1, 0); i < std::min(span.last, panels); ++i)
         if (!mask[size_t(i)]) matched.push_back(i);
     const auto count = static_cast<Eigen::Index>(matched.size());
-    const double scale = 1.0 / std::sqrt(static_cast<double>(std::max<Eigen::Index>(count, 1)));
+    // The speed rows make a weighted mean square: a miss d on every matched
+    // panel costs d^2 whatever the weights.
+    const double weights = static_cast<double>(masked) +
+                           MARGIN_WEIGHT * MARGIN_WEIGHT * static_cast<double>(count - masked);
+    const double scale = 1.0 / std::sqrt(std::max(weights, 1.0));
     const Eigen::Index K = basis.cols();
 
     struct Evaluation {
@@ -106,7 +110,8 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
         const Deformed d = deform(x, y, span.first, span.last, basis, c, normals);
         Evaluation e{Eigen::VectorXd(count + K + 1), qspec_panel::solve(d.x, d.y, alpha_deg)};
         for (Eigen::Index k = 0; k < count; ++k)
-            e.r[k] = scale * (e.flow.q[matched[size_t(k)]] - q_target[matched[size_t(k)]]);
+            e.r[k] = (k < masked ? scale : MARGIN_WEIGHT * scale) *
+                     (e.flow.q[matched[size_t(k)]] - q_target[matched[size_t(k)]]);
         e.r.segment(count, K) = lam * c;
         e.r[count + K] = 50.0 * std::max(d.delta.abs().maxCoeff() - MAX_SHIFT * chord, 0.0);
         return e;

@@ -36,6 +36,14 @@ inline constexpr double MAX_SHIFT = 0.08;
 // The target is met when every matched panel's speed is within this of it
 // (a fraction of the free-stream speed).
 inline constexpr double SPEED_TOLERANCE = 0.005;
+// Weight of the margin's panels (those next to the movable nodes that the
+// mask leaves out) against the matched ones. A speed raised over a stretch
+// needs the speed beside it to fall, so the margin cannot keep its speeds
+// while the matched panels move: held as firmly as the matched panels it
+// would leave the target out of reach (a 3 % raise on NACA 2412 stalled
+// 0.007 off it). This weak hold only chooses among the shapes that meet the
+// target, so that the margin does not wander off either.
+inline constexpr double MARGIN_WEIGHT = 0.1;
 
 struct MixedReport {
     int iterations = 0;      // the pass in which the iteration stopped
@@ -96,10 +104,10 @@ struct MixedResult {
 
 // The reshaped contour whose speeds on the masked panels come nearest to
 // q_target. The panels next to the movable nodes that the mask leaves out
-// (the margin of the span) are held to q_target too: without them the
-// margin could take any shape. The cost never rises above that of the given
-// contour, so the result is never farther from the target there than the
-// start. The mask and q_target must have one entry per panel of the
+// (the margin of the span) are held to q_target too, with MARGIN_WEIGHT:
+// without them the margin could take any shape. The cost never rises above
+// that of the given contour, so the result is never farther from the target
+// there than the start. The mask and q_target must have one entry per panel of the
 // contour's flow (InvalidValue otherwise). The time budget (seconds) and
 // `cancel` (true stops with CalculationCancelled) are tested when a pass
 // begins. Errors of the panel solve reach the caller.

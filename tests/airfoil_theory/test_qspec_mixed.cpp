@@ -74,6 +74,52 @@ TEST(QspecMixed, RecoversBumpedTarget) {
     EXPECT_LT((again.q - r.flow.q).abs().maxCoeff(), 1e-12);
 }
 
+// An ordinary design step, the speed raised 3 % by a bell at 0.35 chord over
+// part of the upper surface: the matched panels reach the target although a
+// raised speed must fall beside it, and the margin, held weakly to its
+// target, moves its speed by less than the step asked for. Once as the
+// validation cases pose it (the mask over x/c 0.15-0.6, the rest of the
+// target at the present speed) and once as the design dialog does (the
+// whole bell in the target, the mask where it exceeds half its peak).
+TEST(QspecMixed, MeetsARaisedStretchOfSpeed) {
+    const Contour c = working_contour();
+    const double alpha = 2.0;
+    const PanelFlow flow = qspec_panel::solve(c.x, c.y, alpha);
+    Eigen::Index le = 0;
+    flow.mid_x.minCoeff(&le);
+    const auto raised = [&](const Mask& where) {
+        Samples q = flow.q;
+        for (Eigen::Index i = 0; i < le; ++i)
+            if (where[size_t(i)]) q[i] *= 1.0 + 0.03 * std::exp(-std::pow((flow.mid_x[i] - 0.35) / 0.1, 2));
+        return q;
+    };
+    const Mask stretch = panel_mask(flow, 0.15, 0.6);
+    const Samples bell = raised(Mask(size_t(flow.q.size()), true));
+    Mask core(size_t(flow.q.size()), false);
+    const double peak = (bell - flow.q).abs().maxCoeff();
+    const Mask trusted = flow.reliable();
+    for (Eigen::Index i = 0; i < flow.q.size(); ++i)
+        core[size_t(i)] = trusted[size_t(i)] && std::abs(bell[i] - flow.q[i]) > 0.5 * peak;
+    struct Case {
+        const char* name;
+        Mask mask;
+        Samples target;
+        bool margin_at_start;  // the target beside the mask is the present speed
+    };
+    for (const Case& k : {Case{"x/c 0.15-0.6", stretch, raised(stretch), true},
+                          Case{"dialog's half-peak core", core, bell, false}}) {
+        const MixedResult r = solve(c.x, c.y, alpha, k.target, k.mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 1e9);
+        EXPECT_TRUE(r.report.converged()) << k.name << ": " << r.report.convergence.message();
+        EXPECT_LT(r.report.max_miss, SPEED_TOLERANCE) << k.name;
+        EXPECT_GT(r.report.requested, 0.03) << k.name;
+        if (!k.margin_at_start) continue;
+        double beside = 0.0;
+        for (Eigen::Index i = 0; i < flow.q.size(); ++i)
+            if (!k.mask[size_t(i)]) beside = std::max(beside, std::abs(r.flow.q[i] - flow.q[i]));
+        EXPECT_LT(beside, r.report.requested) << k.name;
+    }
+}
+
 TEST(QspecMixed, StoppingRules) {
     const Contour c = working_contour();
     const PanelFlow flow = qspec_panel::solve(c.x, c.y, 0.0);

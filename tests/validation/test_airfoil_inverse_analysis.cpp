@@ -352,10 +352,24 @@ void full_inverse_rows(const hv::Case& c, const halvane::inverse_design::MapSect
     const std::string src = std::string(REFERENCE) + "; bound 0.01 + the method's own 0.5 % (U_TOLERANCE)";
     const double bound = 0.01 + id::U_TOLERANCE * *std::max_element(t.q.begin(), t.q.end(),
                                                                      [](double p, double s) { return std::fabs(p) < std::fabs(s); });
-    if (r.report.converged())
+    if (r.report.converged()) {
         VALIDATE_ABSOLUTE(c, "largest target speed miss [V], x/c < 0.9, converged", target_miss, hv::ref(0.0, src), std::fabs(bound));
-    else
-        hv::record_withheld(c, "largest target speed miss [V], x/c < 0.9", hv::ref(0.0, src), r.report.convergence.message());
+        return;
+    }
+    // The measured cause: ln q of a closed contour has a fixed mean and no
+    // first harmonics on the circle (Lighthill's integral conditions), so the
+    // part of the requested change of u that has them cannot be realised,
+    // and the solve does not correct its target.
+    const id::Samples& phi = start.phi();
+    const id::Samples du = u - start.u();
+    const double mean = du.mean(), a1 = 2.0 * (du * phi.cos()).mean(), b1 = 2.0 * (du * phi.sin()).mean();
+    const double closure = (mean + a1 * phi.cos() + b1 * phi.sin()).abs().maxCoeff();
+    hv::record_withheld(c, "largest target speed miss [V], x/c < 0.9", hv::ref(0.0, src),
+                        r.report.convergence.message() + "; the target breaks the closure of ln q: its change of u has a mean of " +
+                            halvane::format_g(mean, 2) + " and first harmonics of " + halvane::format_g(std::hypot(a1, b1), 2) +
+                            " (together up to " + halvane::format_g(closure, 2) +
+                            "), which no section realises and the solve does not correct; the nearest section misses u by " +
+                            halvane::format_g(r.report.max_miss, 2));
 }
 
 }  // namespace
