@@ -27,14 +27,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* MAPPING_1941 = "mapping1941";
 constexpr const char* FOURIER_1938 = "fourier1938";
 constexpr const char* PRAGER_1937 = "prager1937";
-// The 1937 lift is trusted when half the contour points give it within 2 %
-// (of 0.1 when the lift is smaller).
-constexpr double HALF_POINTS_CL_DIFFERENCE = 0.02;
-constexpr double HALF_POINTS_CL_FLOOR = 0.1;
-// Whether `other` is within HALF_POINTS_CL_DIFFERENCE of `value` (of
+// The 1937 lift is trusted when twice the contour points give it within 2 %
+// (of 0.1 when the lift is smaller): the error of an answer shows against a
+// finer solution, while a coarser one may miss a small nose radius on its
+// own (NACA 0012's is half the step of 60 points).
+constexpr double FINER_CL_DIFFERENCE = 0.02;
+constexpr double FINER_CL_FLOOR = 0.1;
+// Whether `other` is within FINER_CL_DIFFERENCE of `value` (of
 // `floor` when the value is smaller); never for a NaN.
 bool within_check(double value, double other, double floor) {
-    return std::abs(value - other) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(value), floor);
+    return std::abs(value - other) <= FINER_CL_DIFFERENCE * std::max(std::abs(value), floor);
 }
 const char* const VORTICITY_CHECK_NOTE =
     "循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は"
@@ -285,16 +287,16 @@ void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::v
     }
 }
 
-// The 1937 sweep: the system of the contour (and of half its points, the
+// The 1937 sweep: the system of the contour (and of twice its points, the
 // check of the discretisation) is solved once and blended at every angle.
 void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std::vector<double>& alphas,
                 TheoryResult& result, std::vector<double>& spikes, std::vector<std::string>& log,
                 const ProgressFn& progress, const CancelFn& is_cancelled) {
-    const int half_points = c.contour_points / 2;
+    const int finer_points = 2 * c.contour_points;
     const ma::PragerMoriyaSystem full({ma::Contour{x, y}}, {.n_points = c.contour_points});
-    const ma::PragerMoriyaSystem half({ma::Contour{x, y}}, {.n_points = half_points});
+    const ma::PragerMoriyaSystem finer({ma::Contour{x, y}}, {.n_points = finer_points});
     const Eigen::MatrixX2d& points = full.contours().front().points;
-    const Eigen::MatrixX2d& half_contour = half.contours().front().points;
+    const Eigen::MatrixX2d& finer_contour = finer.contours().front().points;
     // Circulation in the sense of the points, turned lift-positive (clockwise
     // for a free stream from the left).
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
@@ -308,14 +310,14 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     const bool no_inside = !(std::abs(ma::detail::polygon_signed_area(points)) > 1e-9 * chord * chord);
     // Every angle's sheet blends the sheets of the free stream along the
     // chord and across it, so the check of the discretisation holds both
-    // to half the points: an angle where the two lifts meet by chance (a
+    // to twice the points: an angle where the two lifts meet by chance (a
     // cusp at zero incidence) says nothing of the others.
     const auto circulation = [&](const ma::PragerMoriyaSystem& s, double alpha) {
         return s.solve(alpha, 1.0).circulation_by_contour().front();
     };
     const auto agrees = [&](double alpha) {
-        const double g = circulation(full, alpha), gh = circulation(half, alpha);
-        return within_check(g, gh, 0.5 * HALF_POINTS_CL_FLOOR * chord);
+        const double g = circulation(full, alpha), gf = circulation(finer, alpha);
+        return within_check(g, gf, 0.5 * FINER_CL_FLOOR * chord);
     };
     const bool sheets_resolved = agrees(0.0) && agrees(90.0);
     const int total = static_cast<int>(alphas.size());
@@ -330,21 +332,20 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         if (progress) progress(i, total, "α=" + format_g(alpha) + "° の渦面積分方程式を解いています…");
         const ma::PragerMoriyaResult sol = full.solve(alpha, 1.0);
         const PressureForce f = pressure_force(points, sol.cp, alpha, 0.25, xmin, chord);
-        const PressureForce fh = pressure_force(half_contour, half.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
+        const PressureForce ff = pressure_force(finer_contour, finer.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
-        if (sheets_resolved &&
-            !within_check(f.cl, fh.cl, HALF_POINTS_CL_FLOOR)) {
+        if (sheets_resolved && !within_check(f.cl, ff.cl, FINER_CL_FLOOR)) {
             point.converged = false;
             ++unresolved;
         }
         if (!sheets_resolved) point.converged = false;
         // The lift of the integrated pressures must be the Kutta-Joukowski
         // lift of the sheet's circulation. A section thinner than the spacing
-        // of its points breaks the two apart, while the solution with half
+        // of its points breaks the two apart, while the solution with twice
         // the points is as wrong (a flat plate gives no lift at either).
         const double cl_circulation = 2.0 * lift_sense * sol.circulation_by_contour().front() / chord;
-        if (no_inside || !within_check(f.cl, cl_circulation, HALF_POINTS_CL_FLOOR)) {
+        if (no_inside || !within_check(f.cl, cl_circulation, FINER_CL_FLOOR)) {
             point.converged = false;
             ++inconsistent;
         }
@@ -365,11 +366,11 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     }
     log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を両端の点の中点に置き、その両側の速さが等しい Kutta 条件 v₀ + v_{n−1} = 0 を各点の式と合わせて最小二乗で解く）");
     if (!sheets_resolved)
-        log.push_back("離散化の確認: 翼弦方向と翼弦に直角な一様流の循環が半分の点数 (" + std::to_string(half_points) +
+        log.push_back("離散化の確認: 翼弦方向と翼弦に直角な一様流の循環が 2 倍の点数 (" + std::to_string(finer_points) +
                       " 点) の解と 2% 以上異なるため、全迎角を未収束として扱います（輪廓離散点数を増やしてください）。");
     if (unresolved > 0)
-        log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が半分の点数 (" +
-                      std::to_string(half_points) +
+        log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が 2 倍の点数 (" +
+                      std::to_string(finer_points) +
                       " 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
     if (inconsistent > 0)
         log.push_back(VORTICITY_CHECK_NOTE);

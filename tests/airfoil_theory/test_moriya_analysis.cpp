@@ -506,12 +506,21 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
     for (const TheoryPoint* r : {&p, &q}) EXPECT_NEAR((*r->extra)["circulation"].get<double>(), value(p, "CL") / 2, 0.005);
     EXPECT_NEAR(value(q, "CL"), value(p, "CL"), 1e-3);
 
-    // Too few points: the solve at half of them disagrees, and says so.
+    // At the default 120 points the lift is resolved and shown: the check
+    // solves at twice the points (at half of them, 60, the nose radius is half
+    // a point step and that coarse answer alone made every angle unresolved).
+    Json by_default = settings;
+    by_default.erase("contour_points");
+    const TheoryPoint d = moriya_analysis::run("", coords, by_default).result.points.at(0);
+    EXPECT_TRUE(d.converged);
+    EXPECT_NEAR(value(d, "CL") / value(peer.result.points.at(0), "CL"), 1.0, 0.02);
+
+    // Too few points: the solve at twice as many disagrees, and says so.
     Json coarse = settings;
     coarse["contour_points"] = 40;
     const TheoryResult c = moriya_analysis::run("", coords, coarse).result;
     EXPECT_FALSE(c.points.at(0).converged);
-    EXPECT_NE(c.log.find("半分の点数 (20 点)"), std::string::npos) << c.log;
+    EXPECT_NE(c.log.find("2 倍の点数 (80 点)"), std::string::npos) << c.log;
 
     // An open trailing edge is closed and reported as a chord fraction. The
     // surfaces are opened apart in proportion to x: moving the end rows alone
@@ -528,7 +537,7 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
 }
 
 // A section thinner than the spacing of its contour points: the vortex sheet
-// gives no lift at either point count, or lifts differently at half the
+// gives no lift at either point count, or lifts differently at twice the
 // points, while a plate lifts CL = 2 pi sin(alpha) and a thin symmetric
 // section (1 + 0.77 t) times that. A point shown must be near it; the others
 // say why they are not shown.
@@ -592,7 +601,7 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
 
 // On a cusp the two surfaces lie closer than the point spacing near the
 // edge and the sheet's lift is far low at every angle; at zero incidence
-// half the points happen to give the same lift, so the check of the
+// two point counts may happen to give the same lift, so the check of the
 // discretisation must hold the sheets of both free streams, not the angle's
 // blend alone.
 TEST(MoriyaAnalysisRun, VortexSheet1937WithholdsACuspAtEveryAngle) {

@@ -223,10 +223,11 @@ const Theory THEORIES[] = {
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
      0.01,
-     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % on "
-     "half the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
-     "spacing over the last 14 % of the chord, and the lift is 37, 20 and 15 % low at α = 0°, 4° and 8° at 120 "
-     "points, 22, 10 and 6 % low at 480",
+     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % at "
+     "twice the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
+     "spacing over the last 14 % of the chord, where the kernel's columns miss the sheet's zero net flux (by a "
+     "factor of 18 beside the edge) and lose the near-null direction of the circulation, and the lift is 37, 20 "
+     "and 15 % low at α = 0°, 4° and 8° at 120 points, 22, 10 and 6 % low at 480",
      {{KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
