@@ -37,6 +37,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::qspec_design_view {
 
@@ -338,7 +339,8 @@ QspecDesignDialog::QspecDesignDialog(const QString& name, Opening opening, const
                                      QWidget* parent, Prompts* prompts, Engines engines)
     : QDialog(parent), prompts_(prompts ? prompts : &Prompts::standard()) {
     LanguageManager::show_composed_title(this, QStringLiteral("Qspec逆設計 — ") + LanguageManager::user_part(name));
-    resize(1120, 760);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1120, 760);
     state_ = std::make_unique<QspecDesignState>(name.toStdString(), std::move(opening),
                                                 db_path.toStdString(), std::move(engines));
     _build_ui();

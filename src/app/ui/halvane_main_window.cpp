@@ -71,6 +71,29 @@ const ModeTexts* mode_texts(AppMode mode) {
     return nullptr;
 }
 
+// The property that keeps a page's own size policy while it is behind.
+constexpr const char* PAGE_POLICY = "halvane_page_policy";
+
+// Only the shown page sets the window's least size: a stacked widget asks
+// all its pages, and once the airfoil page was built (its least size about
+// 1400×660) every mode's window stayed taller than a 1366×768 screen. The
+// pages behind ignore their size until they are shown again.
+void size_by_current_page(QStackedWidget* stack) {
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* page = stack->widget(i);
+        const QVariant kept = page->property(PAGE_POLICY);
+        if (page == stack->currentWidget()) {
+            if (!kept.isValid()) continue;
+            page->setSizePolicy(kept.value<QSizePolicy>());
+            page->setProperty(PAGE_POLICY, QVariant());
+        } else if (!kept.isValid()) {
+            page->setProperty(PAGE_POLICY, QVariant::fromValue(page->sizePolicy()));
+            page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        }
+    }
+    stack->updateGeometry();
+}
+
 }  // namespace
 
 std::optional<WindowRefit> refit_window(const QRect& area, const QRect& frame, const QSize& client, bool maximised) {
@@ -143,6 +166,7 @@ void HalvaneMainWindow::construct() {
     // modes are built on their first use (build_view): until then an empty
     // stand-in page holds their place.
     stack = new QStackedWidget(this);
+    connect(stack, &QStackedWidget::currentChanged, this, [this] { size_by_current_page(stack); });
     takeCentralWidget();
     OrderedMap<AppMode, QWidget*> widgets;
     auto stand_in = [this, &widgets](const std::vector<AppMode>& modes) {
@@ -326,6 +350,7 @@ void HalvaneMainWindow::_place_view(AppMode for_mode, QWidget* view) {
     }
     stack->removeWidget(stand_in);
     delete stand_in;
+    size_by_current_page(stack);
 }
 
 void HalvaneMainWindow::_drop_mode(AppMode for_mode) {
@@ -530,6 +555,8 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
 
     _update_db_dock(new_mode);
     stack->setCurrentWidget(target);
+    // A page built since the last switch is ranked too.
+    size_by_current_page(stack);
     for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == new_mode);
 
     // Only the shown view's frame timer runs.

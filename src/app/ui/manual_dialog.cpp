@@ -14,6 +14,7 @@
 #include "app/manual_content.h"
 #include "app/ui/menu_text.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane {
 
@@ -172,7 +173,8 @@ QVariant ManualBrowser::loadResource(int, const QUrl& url) {
 ManualDialog::ManualDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("取扱説明書"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1040, 800);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1040, 800);
     setMinimumSize(900, 520);
 
     auto* layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane {
 
@@ -59,7 +60,8 @@ MoriyaPropellerDialog::MoriyaPropellerDialog(std::unique_ptr<DesignTarget> targe
       _prompts(prompts ? prompts : &DesignPrompts::standard()),
       _runner(new DesignRunner(this)) {
     setWindowTitle(QStringLiteral("守屋解（プロペラ揚力線理論）— 詳細解析"));
-    resize(1120, 760);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1120, 760);
     QHBoxLayout* buttons = dialog_frame(this, _inputs(), _outputs());
     status = new QLabel(QStringLiteral("現在の3Dモデルのコード長・ピッチ分布を使います"));
     buttons->addWidget(status, 1);

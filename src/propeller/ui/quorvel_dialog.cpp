@@ -28,6 +28,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/window_utils.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 
@@ -87,7 +88,8 @@ QuorvelDialog::QuorvelDialog(std::unique_ptr<DesignTarget> target, QWidget* pare
       _prompts(prompts ? prompts : &DesignPrompts::standard()),
       _runner(new DesignRunner(this)) {
     setWindowTitle(QStringLiteral("空力設計 — 渦法 / Larrabee / BEM"));
-    resize(1180, 760);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1180, 760);
 
     QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
     btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);

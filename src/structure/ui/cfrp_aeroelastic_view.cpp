@@ -28,6 +28,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/window_utils.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_export.h"
 #include "structure/ui/structural_analysis_view.h"
@@ -452,7 +453,8 @@ void CFRPAeroelasticPanel::export_results() {
 AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWidget* parent)
     : QDialog(parent), modeling_target_(std::move(modeling_target)) {
     setWindowTitle(QStringLiteral("空力FEM弾性解析 — VLM／CFRPシェルFEM連成"));
-    resize(1450, 900);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1450, 900);
     auto* layout = new QVBoxLayout(this);
     panel = new CFRPAeroelasticPanel(this);
     panel->set_target(modeling_target_);

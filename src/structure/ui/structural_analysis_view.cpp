@@ -571,7 +571,8 @@ void StructuralAnalysisTabs::set_target(const wing::TargetPtr& target) {
 
 StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("強度計算と構造法の実際 — 主翼構造解析"));
-    resize(1380, 850);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1380, 850);
     auto* layout = new QVBoxLayout(this);
     group = new StructuralAnalysisTabs(this, StructuralAnalysisTabs::Squeeze::No);
     group->set_target(target);

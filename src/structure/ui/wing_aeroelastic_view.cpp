@@ -32,6 +32,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::structure {
 
@@ -500,7 +501,8 @@ void WingAeroelasticPanel::export_csv() {
 
 WingAeroelasticDialog::WingAeroelasticDialog(wing::TargetPtr view, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("空力弾性解析 — 非線形揚力線＋曲げ・ねじり梁"));
-    resize(1480, 900);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1480, 900);
     auto* layout = new QVBoxLayout(this);
     panel = new WingAeroelasticPanel(this);
     panel->set_target(std::move(view));

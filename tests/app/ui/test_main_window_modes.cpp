@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QToolBar>
 
 #include <memory>
@@ -147,6 +148,34 @@ TEST_F(ModeTest, EveryPairOfModesInBothLanguages) {
     manager->set_language("ja", false);
     delete manager;
     QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+}
+
+// Only the shown page sets the window's least size: a large page behind
+// (the airfoil page's least size is about 1400×660) held the window taller
+// than a 1366×768 screen in every mode once it had been built.
+TEST_F(ModeTest, OnlyTheShownPageSetsTheLeastSize) {
+    for (AppMode m : ALL_MODES) window->build_view(m);
+    window->set_mode(AppMode::Airfoil);  // its page is built on the first visit
+    // The stand-in airfoil page is a label: a long text makes it large.
+    auto* airfoil = qobject_cast<QLabel*>(WindowAccess::mode_widgets(*window)->at(AppMode::Airfoil));
+    ASSERT_NE(airfoil, nullptr);
+    ASSERT_EQ(window->stack->currentWidget(), airfoil);
+    airfoil->setText((QString(150, QLatin1Char('W')) + QLatin1Char('\n')).repeated(80));
+    const QSize large = airfoil->minimumSizeHint();
+    ASSERT_GT(large.height(), 1000);
+    const QSizePolicy policy = airfoil->sizePolicy();
+    for (AppMode mode : {AppMode::Propeller, AppMode::Airfoil, AppMode::Glider, AppMode::Airfoil, AppMode::Walk}) {
+        SCOPED_TRACE(mode_key(mode));
+        window->set_mode(mode);
+        const QSize least = window->stack->minimumSizeHint();
+        if (mode == AppMode::Airfoil) {
+            EXPECT_GE(least.height(), large.height());
+            EXPECT_EQ(airfoil->sizePolicy(), policy);  // its own policy back
+        } else {
+            EXPECT_LT(least.height(), large.height() / 2);
+            EXPECT_LT(least.width(), large.width() / 2);
+        }
+    }
 }
 
 TEST_F(ModeTest, FailingStepLeavesThePreviousModeInPlace) {

@@ -14,6 +14,7 @@
 #include "app/ui/manual_dialog.h"
 #include "app/ui/menu_text.h"
 #include "support/ui/manual_dialog_access.h"
+#include "support/ui/small_screen.h"
 
 namespace halvane {
 namespace {
@@ -55,6 +56,13 @@ TEST_F(ManualDialogTest, NewWindowShowsTheHomePage) {
     EXPECT_TRUE(dialog.browser->toPlainText().contains("Brisane＋Calvet とは"));
     EXPECT_EQ(dialog.nav_buttons.size(), 9u);
     EXPECT_TRUE(dialog.browser->property(LanguageManager::KEEP_TEXT_PROPERTY).toBool());
+}
+
+// The manual opens inside its screen (it opened 800 px high, past a laptop's
+// 768, its buttons below the screen's edge).
+TEST_F(ManualDialogTest, OpensInsideItsScreen) {
+    ManualDialog window;
+    EXPECT_TRUE(testing::opens_within_its_screen(&window)) << window.width() << "×" << window.height();
 }
 
 TEST_F(ManualDialogTest, LinksAndHistory) {

@@ -362,7 +362,7 @@ TEST(AeroFEMElasticDialog, InEnglishThePickerNamesTheAirframeAsTyped) {
 }
 
 // The dialog opens on a small laptop's screen in either language: its least
-// size is within 1280×720.
+// size is within 1280×720, and it opens inside its screen.
 TEST(AeroFEMElasticDialog, FitsASmallScreenInBothLanguages) {
     aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
     LanguageManager* manager = LanguageManager::install(qApp);
@@ -375,6 +375,8 @@ TEST(AeroFEMElasticDialog, FitsASmallScreenInBothLanguages) {
         const QSize least = testing::least_size(&d);
         EXPECT_TRUE(testing::fits_small_screen(&d))
             << language << ": at least " << least.width() << "×" << least.height();
+        // And it opens inside its screen (it opened at 1450×900).
+        EXPECT_TRUE(testing::opens_within_its_screen(&d)) << language << ": " << d.width() << "×" << d.height();
     }
     manager->set_language("ja", false);
     delete manager;

@@ -32,6 +32,7 @@
 #include "support/ui/lifting_line_sweep_dialog_access.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
 
 namespace halvane::structure {
 namespace {
@@ -516,6 +517,13 @@ TEST(StructuralPage, TheAnalysisPageCarriesThePanel) {
     EXPECT_TRUE(panel->status()->text().startsWith("解析対象: 頁機 — "));
     EXPECT_EQ(panel->running_worker(), nullptr);
     EXPECT_EQ(panel->tab_count(), 1);
+}
+
+// The dialog opens inside its screen (it opened at 1380×850, past a laptop's
+// 1366×768, its buttons below the screen's edge).
+TEST(StructuralAnalysisDialog, OpensInsideItsScreen) {
+    StructuralAnalysisDialog window(glider());
+    EXPECT_TRUE(halvane::testing::opens_within_its_screen(&window)) << window.width() << "×" << window.height();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
 
 using namespace halvane;
 using namespace halvane::structure;
@@ -271,4 +272,11 @@ TEST(AeroelasticPlot, CaptionsFitAtTheSmallestSize) {
         EXPECT_TRUE(faults.isEmpty()) << language << ": " << faults.join("; ").toStdString();
     }
     set_current_language(LANG_JA);
+}
+
+// The dialog opens inside its screen (it opened at 1480×900, past a laptop's
+// 1366×768, its buttons below the screen's edge).
+TEST(WingAeroelasticDialog, OpensInsideItsScreen) {
+    WingAeroelasticDialog window(glider());
+    EXPECT_TRUE(halvane::testing::opens_within_its_screen(&window)) << window.width() << "×" << window.height();
 }
