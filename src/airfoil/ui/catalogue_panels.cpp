@@ -81,6 +81,12 @@ SearchDoubleSpinBox::SearchDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(paren
     lineEdit()->setTextMargins(0, 0, BUTTON_WIDTH + 3, 0);
 }
 
+QSize SearchDoubleSpinBox::minimumSizeHint() const {
+    return QDoubleSpinBox::minimumSizeHint() + QSize(BUTTON_WIDTH + 3, 0);
+}
+
+QSize SearchDoubleSpinBox::sizeHint() const { return QDoubleSpinBox::sizeHint() + QSize(BUTTON_WIDTH + 3, 0); }
+
 void SearchDoubleSpinBox::resizeEvent(QResizeEvent* event) {
     QDoubleSpinBox::resizeEvent(event);
     const int frame = 1;
@@ -128,8 +134,19 @@ FilterPanel::FilterPanel() {
         label->setMinimumWidth(std::max({105, metrics.horizontalAdvance(label->text()) + 4,
                                          metrics.horizontalAdvance(QString::fromStdString(english_form(label_text))) + 4}));
         filter_labels.push_back(label);
-        // Narrow enough for the label beside it to show its text whole.
-        field->setMinimumWidth(90);
+        // Narrow enough for the label beside it to show its text whole, wide
+        // enough for "指定なし" in either language ("Not Specified" was cut
+        // to "Specified", the opposite of what it says).
+        int field_width = 90;
+        const QString special = field->specialValueText();
+        for (const QString& shown : {special, QString::fromStdString(english_form(special.toStdString()))}) {
+            field->setSpecialValueText(shown);
+            // The size hint (QAbstractSpinBox's least size leaves the special
+            // text out), and the edit's own side margins, 2 px each.
+            field_width = std::max(field_width, field->sizeHint().width() + 4);
+        }
+        field->setSpecialValueText(special);
+        field->setMinimumWidth(field_width);
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
         ++row;

@@ -47,6 +47,10 @@ public:
     SpinArrowButton* up_button = nullptr;
     SpinArrowButton* down_button = nullptr;
 
+    // With room for the painted buttons, which the text keeps clear of.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 };

@@ -103,6 +103,32 @@ void swap_kept(const QString& text, const QVariant& saved, const SetText& set_te
     }
 }
 
+// A spin box's prefix or suffix in the other language, with the blanks that
+// part it from the number kept: the English form of " 枚" is "blades", which
+// would read "2blades". Kept and put back as swap_kept does.
+void swap_affix(QObject* spin, const char* key, const QString& current, const std::function<void(const QString&)>& set) {
+    const auto blanked_like = [](QString text, const QString& like) {
+        qsizetype lead = 0;
+        while (lead < like.size() && like[lead].isSpace()) ++lead;
+        qsizetype trail = 0;
+        while (trail < like.size() - lead && like[like.size() - 1 - trail].isSpace()) ++trail;
+        if (lead > 0 && !(text.size() > 0 && text.front().isSpace())) text.prepend(like.left(lead));
+        if (trail > 0 && !(text.size() > 0 && text.back().isSpace())) text.append(like.right(trail));
+        return text;
+    };
+    const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
+    const QVariant saved = spin->property(name.constData());
+    if (is_english()) {
+        if (has_japanese(current)) {
+            spin->setProperty(name.constData(), current);
+            set(blanked_like(halvane::tr(current), current));
+        }
+    } else if (saved.isValid()) {
+        if (current == blanked_like(english(saved.toString()), saved.toString())) set(saved.toString());
+        spin->setProperty(name.constData(), QVariant());
+    }
+}
+
 // Sets `flag` on obj and returns true when it was not set yet.
 bool hook_once(QObject* obj, const char* flag) {
     if (obj->property(flag).toBool()) return false;
@@ -554,10 +580,10 @@ template <typename Spin>
 void LanguageManager::translate_spin_texts(Spin* spin) {
     // The value itself is never touched.
     QPointer<Spin> s(spin);
-    swap(spin, "prefix", [&] { return s ? s->prefix() : QString(); },
-         [&](const QString& t) { if (s) s->setPrefix(t); });
-    swap(spin, "suffix", [&] { return s ? s->suffix() : QString(); },
-         [&](const QString& t) { if (s) s->setSuffix(t); });
+    swap_affix(spin, "prefix", spin->prefix(), [&](const QString& t) { if (s) s->setPrefix(t); });
+    if (!s) return;
+    swap_affix(spin, "suffix", spin->suffix(), [&](const QString& t) { if (s) s->setSuffix(t); });
+    if (!s) return;
     swap(spin, "specialvaluetext", [&] { return s ? s->specialValueText() : QString(); },
          [&](const QString& t) { if (s) s->setSpecialValueText(t); });
 }

@@ -1,6 +1,7 @@
 #include "common/ui/window_utils.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -43,8 +44,41 @@ namespace {
 constexpr const char* STATUS_FIELDS = "halvane_status_fields";
 }  // namespace
 
+namespace {
+
+// The property that marks a widget as one of its bar's ordinary fields.
+constexpr const char* STATUS_FIELD = "halvane_status_field";
+
+// QStatusBar hides its ordinary fields for a temporary message only while
+// they are on screen: a message shown before the window (the start-up line)
+// left them shown under it once the window came up, the two texts drawn over
+// one another. Whenever the bar is shown with a message, its fields are
+// hidden as QStatusBar itself hides them, so that they come back when the
+// message ends.
+class FieldsUnderMessage : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<QStatusBar*>(watched);
+        if (event->type() == QEvent::Show && bar && !bar->currentMessage().isEmpty()) {
+            for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!field->property(STATUS_FIELD).toBool() || field->isHidden()) continue;
+                field->hide();
+                field->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 void add_status_field(QStatusBar* bar, QWidget* field, int stretch) {
     bar->addWidget(field, stretch);
+    field->setProperty(STATUS_FIELD, true);
+    if (bar->property(STATUS_FIELDS).toInt() == 0) bar->installEventFilter(new FieldsUnderMessage(bar));
     bar->setProperty(STATUS_FIELDS, bar->property(STATUS_FIELDS).toInt() + 1);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "flight/scene_signs.h"
 #include "flight/ui/signboard_image.h"
 
@@ -54,12 +55,23 @@ QImage paint_platform_ad_image(const QString& path) {
     if (!picture.isNull()) {
         draw_fitted(painter, picture, W, H, W - 56, H - 56);
     } else {
+        // In the language of the interface; the English lines are longer, so
+        // each takes the largest size up to its own at which it fits the board.
+        const auto fitted_font = [](const QString& text, int point_size, QFont::Weight weight, int width) {
+            QFont font = picture_font(point_size, weight);
+            while (point_size > 12 && QFontMetrics(font).boundingRect(QRect(0, 0, 100000, 100000), 0, text).width() > width) {
+                point_size -= 2;
+                font = picture_font(point_size, weight);
+            }
+            return font;
+        };
+        const QString offer = halvane::tr(QStringLiteral("ゲーム内広告\n受付中"));
+        const QString apply = halvane::tr(QStringLiteral("お申し込みは大会運営事務局まで"));
         painter.setPen(QColor(92, 12, 24));
-        painter.setFont(picture_font(76, QFont::Bold));
-        painter.drawText(QRect(38, 38, W - 76, 410), Qt::AlignCenter, QStringLiteral("ゲーム内広告\n受付中"));
-        painter.setFont(picture_font(42, QFont::DemiBold));
-        painter.drawText(QRect(38, 462, W - 76, 112), Qt::AlignCenter,
-                         QStringLiteral("お申し込みは大会運営事務局まで"));
+        painter.setFont(fitted_font(offer, 76, QFont::Bold, W - 96));
+        painter.drawText(QRect(38, 38, W - 76, 410), Qt::AlignCenter, offer);
+        painter.setFont(fitted_font(apply, 42, QFont::DemiBold, W - 96));
+        painter.drawText(QRect(38, 462, W - 76, 112), Qt::AlignCenter, apply);
     }
     painter.end();
     return canvas;

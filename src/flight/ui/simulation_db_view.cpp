@@ -447,7 +447,10 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     connect(table, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _show_record_menu(pos); });
     layout->addWidget(table, 1);
 
-    auto* buttons = new QHBoxLayout();
+    // One button a row, as in the other library docks: four side by side
+    // in the dock's width cut every caption.
+    auto* buttons = new QVBoxLayout();
+    buttons->setSpacing(4);
     const std::array<std::pair<QString, void (SimulationLibraryPanel::*)()>, 4> actions{
         std::pair{QStringLiteral("再読込"), &SimulationLibraryPanel::reload},
         {QStringLiteral("選択記録を削除"), &SimulationLibraryPanel::delete_selected},

@@ -183,7 +183,9 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     hint->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
     list->addWidget(hint);
     for (const auto& [key, label] : available_methods()) {
-        auto* box = new QCheckBox(qs(label), methods);
+        // A method's name may hold an ampersand ("ARC R&M 1910"): shown as
+        // it is, not taken as the box's mnemonic.
+        auto* box = new QCheckBox(qs(label).replace(QLatin1Char('&'), QStringLiteral("&&")), methods);
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, [this] {
             _update_visibility();

@@ -4,6 +4,8 @@
 // dialogs, the icon and the splash image.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +31,7 @@
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -65,6 +69,30 @@ TEST(FilterPanelTest, ValuesAndReset) {
     panel.clear();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(panel.filter_labels.size(), 4u);
+}
+
+// An open bound reads whole in either language at the panel's width in the
+// catalogue window: "Not Specified" was cut to "Specified", the opposite of
+// what it says.
+TEST(FilterPanelTest, OpenBoundsReadWholeInBothLanguages) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(QString::fromLatin1(code), false);
+        FilterPanel panel;
+        // As the catalogue window sizes it.
+        panel.resize(std::clamp(panel.minimumSizeHint().width(), 220, 290), panel.sizeHint().height());
+        panel.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.tmin->text(), std::string(code) == "en" ? QStringLiteral("Not Specified") : QStringLiteral("指定なし"));
+        for (QDoubleSpinBox* field : {panel.tmin, panel.cmin}) {
+            const auto* edit = field->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            // The text keeps clear of the painted buttons (the edit's right margin).
+            const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right();
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(field->text()) + 4, room);
+        }
+    }
 }
 
 TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {

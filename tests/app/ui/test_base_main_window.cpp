@@ -152,6 +152,23 @@ TEST_F(BaseWindowTest, StatusBarEntryHidesAndShowsTheBar) {
     EXPECT_FALSE(window->statusBar()->isHidden());
 }
 
+// The message shown while the window is being built ("準備完了") has the bar
+// to itself once the window comes up, and the summary returns when it ends;
+// the same on every later show (the two texts were drawn over one another).
+TEST_F(BaseWindowTest, MessageShownBeforeTheWindowHidesTheSummary) {
+    ASSERT_FALSE(window->statusBar()->currentMessage().isEmpty());
+    // The view stays off screen: no drawing context is wanted here.
+    window->glwidget->hide();
+    for (int shown = 0; shown < 2; ++shown) {
+        window->statusBar()->showMessage(QStringLiteral("準備完了"));
+        window->show();
+        EXPECT_FALSE(window->stats_label->isVisible()) << shown;
+        window->statusBar()->clearMessage();
+        EXPECT_TRUE(window->stats_label->isVisible()) << shown;
+        window->hide();
+    }
+}
+
 TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
     window->statusBar()->clearMessage();
     WindowAccess::save_screenshot(*window);  // no answer: cancelled

@@ -219,10 +219,10 @@ TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
         {"line", "翼型"},  // an edit's own text is never touched
         {"line.placeholder", "Name or file name..."},
         {"spin.prefix", "Parallel workers:"},
-        {"spin.suffix", "points"},
+        {"spin.suffix", " points"},  // the blank before the unit stays: "12 points", not "12points"
         {"spin.special", "Default"},
-        {"dspin.prefix", "Span"},
-        {"dspin.suffix", "blades"},
+        {"dspin.prefix", "Span "},
+        {"dspin.suffix", " blades"},
         {"dspin.special", "None"},
         {"tab0", "Analysis"},
         {"tab1", "Results"},

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "common/language.h"
 #include "flight/scene_signs.h"
 #include "flight/ui/sim_pictures.h"
 #include "support/test_support.h"
@@ -30,6 +31,14 @@ TEST(SimPictures, AdvertisementBoard) {
     EXPECT_TRUE(near(offer.pixelColor(10, 320), QColor(126, 18, 32)));     // the frame
     EXPECT_TRUE(near(offer.pixelColor(30, 320), QColor(250, 246, 224)));   // the cream ground
     EXPECT_EQ(paint_platform_ad_image(QStringLiteral("/no/such/picture.png")), offer);
+
+    // The offer is written in the interface's language (it stayed Japanese
+    // in English), and a picture is shown as it is in either.
+    set_current_language("en");
+    const QImage english = paint_platform_ad_image(QString());
+    set_current_language("ja");
+    EXPECT_NE(english, offer);
+    EXPECT_TRUE(near(english.pixelColor(30, 320), QColor(250, 246, 224)));
 
     // A picture fills the 968 x 584 box keeping its proportions, centred.
     halvane::testing::TempDir dir;

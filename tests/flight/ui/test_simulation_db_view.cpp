@@ -24,6 +24,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/simulation_library_panel_access.h"
 
@@ -131,6 +132,24 @@ TEST_F(FlightPanel, EnglishStoreHeadersNameTheirKindOnce) {
     set_current_language("ja");
     EXPECT_EQ(glider, "Glider database: 5 stored (glider.db)");
     EXPECT_EQ(hpa, "Human-Powered Aircraft database: 3 stored (hpa.db)");
+}
+
+// The record page's buttons keep their captions whole in English at the
+// dock's opening width (four side by side were cut to "lo", "e the Selected
+// Re", ...).
+TEST_F(FlightPanel, RecordButtonsReadWholeInEnglishAtTheDocksWidth) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language(QStringLiteral("en"), false);
+    SimulationLibraryPanel panel;
+    panel.resize(CollapsibleDBDock::DEFAULT_W, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    const QList<QPushButton*> buttons = panel.tabs->widget(0)->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (const QPushButton* button : buttons) {
+        EXPECT_FALSE(contains_japanese(button->text().toStdString())) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
 }
 
 TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {

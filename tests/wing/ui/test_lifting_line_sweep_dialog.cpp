@@ -4,6 +4,7 @@
 // whose methods all fail, and closing during a run (the run goes on
 // detached and its thread is never destroyed while it runs).
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,6 +75,23 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_TRUE(A::progress(d)->isHidden());
     A::export_csv(d);  // no result: no dialog
     EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+// Each method's box shows the method's name whole: an ampersand in it
+// ("Falkner (ARC R&M 1910)") is shown, not taken as the box's mnemonic.
+TEST(LiftingLineSweepDialog, MethodBoxesShowTheNamesAsTheyAre) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    int with_ampersand = 0;
+    for (const auto& [key, label] : available_methods()) {
+        SCOPED_TRACE(key);
+        const QString text = A::box(d, key)->text();
+        EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty());
+        EXPECT_EQ(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromStdString(label));
+        if (label.find('&') != std::string::npos) ++with_ampersand;
+    }
+    EXPECT_GE(with_ampersand, 1);
 }
 
 TEST(LiftingLineSweepDialog, RunFillsTableAndPlotsAndExports) {
