@@ -33,6 +33,10 @@ constexpr const char* PRAGER_1937 = "prager1937";
 // own (NACA 0012's is half the step of 60 points).
 constexpr double FINER_CL_DIFFERENCE = 0.02;
 constexpr double FINER_CL_FLOOR = 0.1;
+// The most points the check solves (the dense solve grows as the cube: 2000
+// points take a second or two, 4000 over ten). Above half of it the check
+// takes half the points instead, 500 or more, which resolve a nose well.
+constexpr int CHECK_POINTS_MAX = 2000;
 // Whether `other` is within FINER_CL_DIFFERENCE of `value` (of
 // `floor` when the value is smaller); never for a NaN.
 bool within_check(double value, double other, double floor) {
@@ -287,16 +291,17 @@ void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::v
     }
 }
 
-// The 1937 sweep: the system of the contour (and of twice its points, the
-// check of the discretisation) is solved once and blended at every angle.
+// The 1937 sweep: the system of the contour (and of twice its points, or of
+// half when twice would pass CHECK_POINTS_MAX, the check of the
+// discretisation) is solved once and blended at every angle.
 void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std::vector<double>& alphas,
                 TheoryResult& result, std::vector<double>& spikes, std::vector<std::string>& log,
                 const ProgressFn& progress, const CancelFn& is_cancelled) {
-    const int finer_points = 2 * c.contour_points;
+    const int check_points = 2 * c.contour_points <= CHECK_POINTS_MAX ? 2 * c.contour_points : c.contour_points / 2;
     const ma::PragerMoriyaSystem full({ma::Contour{x, y}}, {.n_points = c.contour_points});
-    const ma::PragerMoriyaSystem finer({ma::Contour{x, y}}, {.n_points = finer_points});
+    const ma::PragerMoriyaSystem check({ma::Contour{x, y}}, {.n_points = check_points});
     const Eigen::MatrixX2d& points = full.contours().front().points;
-    const Eigen::MatrixX2d& finer_contour = finer.contours().front().points;
+    const Eigen::MatrixX2d& check_contour = check.contours().front().points;
     // Circulation in the sense of the points, turned lift-positive (clockwise
     // for a free stream from the left).
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
@@ -316,7 +321,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         return s.solve(alpha, 1.0).circulation_by_contour().front();
     };
     const auto agrees = [&](double alpha) {
-        const double g = circulation(full, alpha), gf = circulation(finer, alpha);
+        const double g = circulation(full, alpha), gf = circulation(check, alpha);
         return within_check(g, gf, 0.5 * FINER_CL_FLOOR * chord);
     };
     const bool sheets_resolved = agrees(0.0) && agrees(90.0);
@@ -332,7 +337,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         if (progress) progress(i, total, "α=" + format_g(alpha) + "° の渦面積分方程式を解いています…");
         const ma::PragerMoriyaResult sol = full.solve(alpha, 1.0);
         const PressureForce f = pressure_force(points, sol.cp, alpha, 0.25, xmin, chord);
-        const PressureForce ff = pressure_force(finer_contour, finer.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
+        const PressureForce ff = pressure_force(check_contour, check.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
         if (sheets_resolved && !within_check(f.cl, ff.cl, FINER_CL_FLOOR)) {
@@ -365,12 +370,13 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         result.points.push_back(std::move(point));
     }
     log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を両端の点の中点に置き、その両側の速さが等しい Kutta 条件 v₀ + v_{n−1} = 0 を各点の式と合わせて最小二乗で解く）");
+    const std::string other_count = check_points > c.contour_points ? " 2 倍の点数 (" : "半分の点数 (";
     if (!sheets_resolved)
-        log.push_back("離散化の確認: 翼弦方向と翼弦に直角な一様流の循環が 2 倍の点数 (" + std::to_string(finer_points) +
+        log.push_back("離散化の確認: 翼弦方向と翼弦に直角な一様流の循環が" + other_count + std::to_string(check_points) +
                       " 点) の解と 2% 以上異なるため、全迎角を未収束として扱います（輪廓離散点数を増やしてください）。");
     if (unresolved > 0)
-        log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が 2 倍の点数 (" +
-                      std::to_string(finer_points) +
+        log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が" + other_count +
+                      std::to_string(check_points) +
                       " 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
     if (inconsistent > 0)
         log.push_back(VORTICITY_CHECK_NOTE);
