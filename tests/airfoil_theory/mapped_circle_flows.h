@@ -34,6 +34,9 @@ struct MappedCircle {
         const cd d = b - mu;
         return MappedCircle{b, n, mu, std::abs(d), std::arg(d)};
     }
+    // The cambered Joukowski section of the exact-flow cases: 12 % thick,
+    // 2.85 % camber, a cusp at the trailing edge.
+    static MappedCircle cambered_joukowski() { return karman_trefftz(2.0, {-0.1018, 0.0628}); }
     // The ellipse of semi-axes R + b^2/R and R - b^2/R, trailing edge at the
     // rightmost point.
     static MappedCircle ellipse(double R, double b = 1.0) { return MappedCircle{b, 2.0, 0.0, R, 0.0}; }

@@ -363,7 +363,7 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
 // the passes and the grid grow, the lift settles on the exact one instead of
 // drifting away from it with the passes.
 TEST(MoriguchiAnalysis, LiftOfJoukowskiCoordinatesSettlesOnTheExactMap) {
-    const auto map = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    const auto map = halvane::testing::MappedCircle::cambered_joukowski();
     const Eigen::MatrixXd c = coordinates(map, 200);
     const double exact = map.cl(0.0);
     for (const int half_points : {45, 90, 180}) {
@@ -380,7 +380,7 @@ TEST(MoriguchiAnalysis, LiftOfJoukowskiCoordinatesSettlesOnTheExactMap) {
 // run held to the paper's four passes, which leave the lift 1.2 % low,
 // says plainly that it has not converged.
 TEST(MoriguchiAnalysis, PassesRunUntilTheCorrespondenceSettles) {
-    const auto map = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    const auto map = halvane::testing::MappedCircle::cambered_joukowski();
     const Eigen::MatrixXd c = coordinates(map, 200);
     const Json settings{{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}};
     const MoriguchiRun settled = run("Joukowski", c, settings);

@@ -605,7 +605,7 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
 // discretisation must hold the sheets of both free streams, not the angle's
 // blend alone.
 TEST(MoriyaAnalysisRun, VortexSheet1937WithholdsACuspAtEveryAngle) {
-    const auto cusp = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628});
+    const auto cusp = halvane::testing::MappedCircle::cambered_joukowski();
     Array x, y;
     cusp.contour(200, x, y);
     const TheoryResult r =

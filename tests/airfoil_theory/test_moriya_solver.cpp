@@ -79,7 +79,7 @@ TEST(MoriyaMapping1941, CamberedSectionsAgainstTheirExactMaps) {
         int points;
     };
     const Case cases[] = {
-        {"Joukowski 12 %, camber 2.85 %", halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}), 400},
+        {"Joukowski 12 %, camber 2.85 %", halvane::testing::MappedCircle::cambered_joukowski(), 400},
         {"Karman-Trefftz 20 %, 18 deg", halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}), 400},
         {"Karman-Trefftz 8 deg, camber", halvane::testing::MappedCircle::karman_trefftz(2.0 - 8.0 / 180.0, {-0.1, 0.08}), 4000},
     };
@@ -106,7 +106,7 @@ TEST(MoriyaMapping1941, CamberedSectionsAgainstTheirExactMaps) {
 // mapping of every count, and more modes keep the lift at the exact one.
 TEST(MoriyaMapping1941, MoreModesSettleOnTheExactLift) {
     const halvane::testing::MappedCircle maps[] = {
-        halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}),
+        halvane::testing::MappedCircle::cambered_joukowski(),
         halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}),
     };
     for (const auto& map : maps) {

@@ -121,7 +121,7 @@ struct Section {
 // angle, 20 % thickness and 2.6 % camber; 200 points each.
 const std::vector<Section>& sections() {
     static const std::vector<Section> s = {
-        Section("Joukowski 12 %, camber 2.85 %, 200 points", MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}), 200),
+        Section("Joukowski 12 %, camber 2.85 %, 200 points", MappedCircle::cambered_joukowski(), 200),
         Section("Kármán–Trefftz 20 %, 18° trailing edge, 200 points",
                 MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}), 200),
     };

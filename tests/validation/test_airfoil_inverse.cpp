@@ -31,17 +31,13 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double DEG = PI / 180.0;
 
-// The cambered Joukowski section of the exact-flow cases: 12 % thick, 2.85 %
-// camber.
-MappedCircle joukowski() { return MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}); }
-
 }  // namespace
 
 // Lighthill: the zero-lift speed of the Joukowski section on the engine's
 // default circle grid.
 TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
     namespace li = halvane::lighthill_inverse;
-    const MappedCircle m = joukowski();
+    const MappedCircle m = MappedCircle::cambered_joukowski();
     const int n = 2048;
     const li::Samples t = li::theta_grid(n);
     li::Samples q(n);

@@ -214,7 +214,7 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
         int points;
         double speed_tol, cl_tol;
     };
-    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}), 160, 0.01, 0.005},
+    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", MappedCircle::cambered_joukowski(), 160, 0.01, 0.005},
                            Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", MappedCircle::karman_trefftz(1.94, {-0.1, 0.04}),
                                80, 0.005, 0.003}}) {
         const MappedCircle& m = row.m;

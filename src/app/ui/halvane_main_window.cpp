@@ -555,8 +555,6 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
 
     _update_db_dock(new_mode);
     stack->setCurrentWidget(target);
-    // A page built since the last switch is ranked too.
-    size_by_current_page(stack);
     for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == new_mode);
 
     // Only the shown view's frame timer runs.

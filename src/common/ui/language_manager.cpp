@@ -73,59 +73,54 @@ QString english(const QString& text) {
     return QString::fromStdString(english_form(text.toStdString()));
 }
 
+// The English form of a text as an object shows it, from the bare form and
+// the original (LanguageManager::EnglishShown).
+using EnglishShown = QString (*)(QString english_text, const QString& original);
+
+// Most texts show the English form bare.
+QString as_is(QString english_text, const QString&) { return english_text; }
+
+// A spin box's prefix or suffix shows its English form with the blanks that
+// part the Japanese one from the number: the English form of " 枚" is
+// "blades", which would read "2blades".
+QString blanked_like(QString english_text, const QString& original) {
+    qsizetype lead = 0;
+    while (lead < original.size() && original[lead].isSpace()) ++lead;
+    qsizetype trail = 0;
+    while (trail < original.size() - lead && original[original.size() - 1 - trail].isSpace()) ++trail;
+    if (lead > 0 && !(english_text.size() > 0 && english_text.front().isSpace())) english_text.prepend(original.left(lead));
+    if (trail > 0 && !(english_text.size() > 0 && english_text.back().isSpace())) english_text.append(original.right(trail));
+    return english_text;
+}
+
 // Whether a kept Japanese text may be put back: only while the object still
-// shows the English form that was written from it. A text that the owner
-// set since then stays.
-bool still_translated(const QString& current, const QVariant& saved) {
-    return current == english(saved.toString());
+// shows the English form that was written from it (as `shown` dresses it).
+// A text that the owner set since then stays.
+bool still_translated(const QString& current, const QVariant& saved, EnglishShown shown) {
+    return current == shown(english(saved.toString()), saved.toString());
 }
 
 // One text kept beside its holder (an item's data role, a tab page's
 // property): in English mode a Japanese text is kept and replaced by its
-// English form; in Japanese mode a kept text is put back while the English
-// form written from it is still shown, and then forgotten.
+// English form, as `shown` dresses it; in Japanese mode a kept text is put
+// back while the English form written from it is still shown, and then
+// forgotten.
 //
 // A text marked as the user's is left as it is, unless it is one the
 // program stored itself (a seeded design's name or note, a default label);
 // one kept earlier still comes back.
 template <class SetText, class Keep>
 void swap_kept(const QString& text, const QVariant& saved, const SetText& set_text, const Keep& keep,
-               bool users = false) {
+               bool users = false, EnglishShown shown = as_is) {
     if (users && !saved.isValid() && !is_stored_default_text(text.toStdString())) return;
     if (is_english()) {
         if (has_japanese(text)) {
             keep(QVariant(text));
-            set_text(halvane::tr(text));
+            set_text(shown(halvane::tr(text), text));
         }
     } else if (saved.isValid()) {
-        if (still_translated(text, saved)) set_text(saved.toString());
+        if (still_translated(text, saved, shown)) set_text(saved.toString());
         keep(QVariant());
-    }
-}
-
-// A spin box's prefix or suffix in the other language, with the blanks that
-// part it from the number kept: the English form of " 枚" is "blades", which
-// would read "2blades". Kept and put back as swap_kept does.
-void swap_affix(QObject* spin, const char* key, const QString& current, const std::function<void(const QString&)>& set) {
-    const auto blanked_like = [](QString text, const QString& like) {
-        qsizetype lead = 0;
-        while (lead < like.size() && like[lead].isSpace()) ++lead;
-        qsizetype trail = 0;
-        while (trail < like.size() - lead && like[like.size() - 1 - trail].isSpace()) ++trail;
-        if (lead > 0 && !(text.size() > 0 && text.front().isSpace())) text.prepend(like.left(lead));
-        if (trail > 0 && !(text.size() > 0 && text.back().isSpace())) text.append(like.right(trail));
-        return text;
-    };
-    const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
-    const QVariant saved = spin->property(name.constData());
-    if (is_english()) {
-        if (has_japanese(current)) {
-            spin->setProperty(name.constData(), current);
-            set(blanked_like(halvane::tr(current), current));
-        }
-    } else if (saved.isValid()) {
-        if (current == blanked_like(english(saved.toString()), saved.toString())) set(saved.toString());
-        spin->setProperty(name.constData(), QVariant());
     }
 }
 
@@ -489,7 +484,7 @@ bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LanguageManager::swap(QObject* obj, const char* key, const std::function<QString()>& get,
-                           const std::function<void(const QString&)>& set, bool users) {
+                           const std::function<void(const QString&)>& set, bool users, EnglishShown shown) {
     QPointer<QObject> guard(obj);
     const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
     const QString current = get();
@@ -500,7 +495,7 @@ void LanguageManager::swap(QObject* obj, const char* key, const std::function<QS
         [&](const QVariant& kept) {
             if (guard) obj->setProperty(name.constData(), kept);
         },
-        users);
+        users, shown ? shown : as_is);
 }
 
 void LanguageManager::translate_text_children(QWidget* widget) {
@@ -580,10 +575,10 @@ template <typename Spin>
 void LanguageManager::translate_spin_texts(Spin* spin) {
     // The value itself is never touched.
     QPointer<Spin> s(spin);
-    swap_affix(spin, "prefix", spin->prefix(), [&](const QString& t) { if (s) s->setPrefix(t); });
-    if (!s) return;
-    swap_affix(spin, "suffix", spin->suffix(), [&](const QString& t) { if (s) s->setSuffix(t); });
-    if (!s) return;
+    swap(spin, "prefix", [&] { return s ? s->prefix() : QString(); },
+         [&](const QString& t) { if (s) s->setPrefix(t); }, false, blanked_like);
+    swap(spin, "suffix", [&] { return s ? s->suffix() : QString(); },
+         [&](const QString& t) { if (s) s->setSuffix(t); }, false, blanked_like);
     swap(spin, "specialvaluetext", [&] { return s ? s->specialValueText() : QString(); },
          [&](const QString& t) { if (s) s->setSpecialValueText(t); });
 }

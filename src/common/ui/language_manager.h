@@ -143,8 +143,12 @@ signals:
 private:
     // Installs Qt's Japanese translations, or removes them.
     void use_qt_translations(bool japanese);
+    // The English form of a text as an object shows it (with the blanks of
+    // the original, for instance), from the bare form and the original;
+    // null shows the bare form.
+    using EnglishShown = QString (*)(QString english_text, const QString& original);
     void swap(QObject* obj, const char* key, const std::function<QString()>& get,
-              const std::function<void(const QString&)>& set, bool users = false);
+              const std::function<void(const QString&)>& set, bool users = false, EnglishShown shown = nullptr);
     void translate_widget(QWidget* widget);
     void translate_text_children(QWidget* widget);
     void translate_widget_steps(QWidget* widget);
