@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include "common/number_text.h"
+#include "common/stored_defaults.h"
 #include "common/text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
@@ -49,6 +50,12 @@ QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
     }
     if (names.size() > shown) out += QStringLiteral(" ほか %1 件").arg(names.size() - shown);
     return out;
+}
+
+// A note as the note field shows it: one the program seeded in the current
+// language, the user's as typed.
+QString shown_note(const QString& stored) {
+    return is_stored_default_text(stored.toStdString()) ? halvane::tr(stored) : stored;
 }
 
 }  // namespace
@@ -198,6 +205,12 @@ LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget
     tabs->addTab(_build_detail_tab(), QStringLiteral("諸元"));
     layout->addWidget(tabs, 1);
     _drop_minimum_widths();
+    // A seeded note in the field follows the language until the user edits it.
+    LanguageManager::follow_language(this, [this] {
+        if (!_shown_row || note_edit->text() != _shown_note) return;
+        _shown_note = shown_note(_stored_note);
+        note_edit->setText(_shown_note);
+    });
 }
 
 QWidget* LibraryPanelBase::_build_library_tab() {
@@ -386,9 +399,14 @@ void LibraryPanelBase::_on_selection() {
     const auto row = db->get(*id);
     if (!row) return;
     _shown_row = id;
-    _shown_note = q(row->text("note"));
+    _stored_note = q(row->text("note"));
+    _shown_note = shown_note(_stored_note);
     note_edit->setText(_shown_note);
     _set_detail(detail_lines(*row).join(QLatin1Char('\n')));
+}
+
+QString LibraryPanelBase::_note_to_store() const {
+    return _shown_row && note_edit->text() == _shown_note ? _stored_note : trimmed(note_edit->text());
 }
 
 void LibraryPanelBase::load_selected() {
@@ -447,7 +465,7 @@ void LibraryPanelBase::save_as() {
                                  QStringLiteral("「%1」は既にあります。上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
-        const int64_t id = save_current(name, trimmed(note_edit->text()));
+        const int64_t id = save_current(name, _note_to_store());
         refresh(id);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
@@ -469,7 +487,7 @@ void LibraryPanelBase::overwrite_selected() {
                                  QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
-        refresh(save_current(name, trimmed(note_edit->text())));
+        refresh(save_current(name, _note_to_store()));
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;

@@ -247,11 +247,18 @@ private:
     void _drop_minimum_widths();
     void _fit_table_height();
 
+    // The note field's text to store: the stored note itself while the
+    // field still shows it (a note the program seeded stays in its own
+    // words, which follow the language), else what the user typed, trimmed.
+    QString _note_to_store() const;
+
     // The store listed by the last refresh, the row whose note was copied
-    // into the note field and that note: a text that differs from it was
-    // typed by the user and is not yet stored.
+    // into the note field, that note as stored and as shown (a note the
+    // program seeded is shown in the current language): a text that differs
+    // from the shown one was typed by the user and is not yet stored.
     const LibraryStore* _listed = nullptr;
     std::optional<int64_t> _shown_row;
+    QString _stored_note;
     QString _shown_note;
 };
 

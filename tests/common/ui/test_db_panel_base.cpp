@@ -225,6 +225,46 @@ TEST(LibraryPanel, TheUsersNamesAndNotesStayAsTypedInEitherLanguage) {
     EXPECT_EQ(panel.tabs->tabText(1), fixed_ja[2]);
 }
 
+// A note the program seeded shows in the language on screen, and is stored
+// again in its own words while the user leaves it as shown; an edited note
+// is the user's, as typed.
+TEST(LibraryPanel, ASeededNoteFollowsTheLanguageUntilTheUserEditsIt) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    MemoryStore store;
+    const std::string seed_note = "起動時の既定諸元。翼幅 13.4 m の 2 段上反角機。";
+    const int64_t seeded = store.add("標準グライダー (既定)", seed_note);
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.show();
+    panel.refresh(seeded);
+    EXPECT_EQ(panel.note_edit->text().toStdString(), seed_note);
+
+    manager->set_language("en", false);
+    const std::string english = english_form(seed_note);
+    ASSERT_NE(english, seed_note);
+    EXPECT_EQ(panel.note_edit->text().toStdString(), english);
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    EXPECT_EQ(store.get(seeded)->text("note"), seed_note);
+    EXPECT_EQ(panel.note_edit->text().toStdString(), english);
+    panel.scripted.texts = {QStringLiteral("Copy")};
+    panel.save_as();
+    ASSERT_EQ(store.entries.back().name, "Copy");
+    EXPECT_EQ(store.entries.back().note, seed_note);
+
+    // Edited, the note is the user's and no longer follows the language.
+    panel.refresh(seeded);
+    panel.note_edit->setText(QString::fromStdString(english + " Mine."));
+    manager->set_language("ja", false);
+    EXPECT_EQ(panel.note_edit->text().toStdString(), english + " Mine.");
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    EXPECT_EQ(store.get(seeded)->text("note"), english + " Mine.");
+    EXPECT_EQ(panel.note_edit->text().toStdString(), english + " Mine.");
+}
+
 TEST(LibraryPanel, AnEmptyStoreListsNothingAndOffersOnlySaving) {
     MemoryStore store;
     TestPanel panel(&store);
