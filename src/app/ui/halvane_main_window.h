@@ -271,6 +271,10 @@ private:
 
     void construct();
 
+    // The weight-shift button's caption, greyed with the button where the
+    // aircraft cannot shift its weight.
+    QLabel* _weight_shift_caption = nullptr;
+
     // ---- library docks built on first use (halvane_main_window.cpp)
     // A dock's factory, hidden-by-user flag and the modes that show it.
     struct DockSlot {

@@ -143,9 +143,10 @@ void HalvaneMainWindow::_build_flight_engine_status() {
                        "↓: パイロット後方移動・プルアップ（引き起こし）\n←→: 左右重心移動（6DOF系ではロールモーメントへ換算）"));
     connect(weight_shift_button, &QPushButton::clicked, this, [sim](bool on) { sim->set_weight_shift_mode(on); });
     weight_row->addWidget(weight_shift_button);
-    weight_row->addWidget(new QLabel(
+    _weight_shift_caption = new QLabel(
         QStringLiteral("グライダー: 重心移動操縦（flight dynamics of the hang glider 式18–25・水平尾翼OFF・垂直尾翼ON）"),
-        flight_engine_status));
+        flight_engine_status);
+    weight_row->addWidget(_weight_shift_caption);
     weight_row->addStretch(1);
 
     connect(sim, &flight::FlightSimWidget::flight_engine_changed, this, [this] { _refresh_ui_state(); });
@@ -174,6 +175,7 @@ void HalvaneMainWindow::_sync_flight_engine_status() {
     const bool weight_shift = flight && sim->can_weight_shift();
     const QSignalBlocker quiet(weight_shift_button);
     weight_shift_button->setEnabled(weight_shift);
+    _weight_shift_caption->setEnabled(weight_shift);
     weight_shift_button->setChecked(weight_shift && sim->model.weight_shift_enabled);
 }
 

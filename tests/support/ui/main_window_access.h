@@ -59,6 +59,7 @@ struct HalvaneMainWindowTestAccess : MainWindowTestAccess {
         return w._wing_method_windows;
     }
     static void request_mode(Window& w, AppMode mode) { w._request_mode(mode); }
+    static const QLabel* weight_shift_caption(const Window& w) { return w._weight_shift_caption; }
     static std::vector<PropellerGLWidget*> edited_models(Window& w) { return w._edited_models(); }
     static void set_db_dock_hidden_by_user(Window& w, bool hidden) { w._db_dock_hidden_by_user = hidden; }
     static void set_language(Window& w, const QString& language) { w._set_language(language); }
