@@ -2,8 +2,9 @@
 // is the speed of no known analytic section, and the surface speed and lift
 // it says its contour has are held against an independent source and vortex
 // panel solution of that contour (source_vortex_panels.h), on the method's
-// own points and on the points refined twice by four-point subdivision (the
-// rows of the reference's convergence state how far the refinement moves it).
+// own points and on a spline through them refined two or three times,
+// extrapolated (the rows of the reference's convergence state how far its
+// extrapolation moves under refinement).
 // Speeds are compared at the method's points, in units of the free stream,
 // away from the trailing edge (x/c < 0.9), where a panel solution of a
 // sharp edge is not resolved. The Eppler design is held on each segment at
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "airfoil_theory/sato_design.h"
 #include "airfoil_theory/satou_references.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "common/cubic_spline.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
@@ -52,6 +55,9 @@ constexpr double TE_EXCLUSION = 0.9;
 struct Loop {
     std::vector<double> x, y, q;
     bool open_edge = false;  // the first and last points are the ends of an open trailing edge
+    // A point where the method's speed is singular (it states none): not
+    // compared.
+    size_t singular = static_cast<size_t>(-1);
 };
 
 // The loop turned to start at its rearmost point.
@@ -62,85 +68,168 @@ Loop from_trailing_edge(Loop l) {
     return l;
 }
 
-// One pass of four-point subdivision along the open chain from the trailing
-// edge round to it again (the edge itself is a corner: the chain is not
-// wrapped across it).
-void refine(std::vector<double>& x, std::vector<double>& y, bool open_edge) {
+// The curve the reference is solved on: a cubic spline through the loop's
+// points in their chord length, from the point after the trailing edge to
+// the point before it, with parabolic ends; the intervals to the edge are
+// straight (a chord cannot cross the other surface of a cusp). Refinement
+// `passes` samples that one curve at 2^passes equal steps of its parameter
+// in every interval, so that the loop's point i is point i 2^passes of each
+// refinement and every refinement lies on the same contour. (Four-point
+// subdivision in the points' index dents a nose whose point spacing jumps:
+// on the mixed inverse's NACA 2412 it turns the refined contour the wrong
+// way by 0.5–0.7° at the points beside the nose, and the speed there moves
+// by 0.013, 0.012 and 0.008 V over three refinements instead of settling.)
+void refined(const Loop& l, int passes, std::vector<double>& x, std::vector<double>& y) {
     std::vector<cd> p;
-    for (size_t i = 0; i < x.size(); ++i) p.emplace_back(x[i], y[i]);
+    for (size_t i = 0; i < l.x.size(); ++i) p.emplace_back(l.x[i], l.y[i]);
     // A closed edge is the first point again; an open one ends at its last
     // point (the base is no part of the chain).
-    if (!open_edge && std::abs(p.back() - p.front()) > 1e-12) p.push_back(p.front());
+    if (!l.open_edge && std::abs(p.back() - p.front()) > 1e-12) p.push_back(p.front());
     const size_t n = p.size();
-    std::vector<cd> out;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        out.push_back(p[i]);
-        cd m;
-        // Next to the edge the midpoint of the chord, which cannot cross the
-        // other surface of a cusp.
-        if (i < 2 || i + 3 >= n) m = 0.5 * (p[i] + p[i + 1]);
-        else m = (-p[i - 1] + 9.0 * p[i] + 9.0 * p[i + 1] - p[i + 2]) / 16.0;
-        out.push_back(m);
+    // The spline of x and y over the points 1 .. n - 2 in their chord length.
+    Eigen::VectorXd t(static_cast<Eigen::Index>(n - 2));
+    Eigen::MatrixXd xy(t.size(), 2);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const auto k = static_cast<Eigen::Index>(i - 1);
+        t[k] = k == 0 ? 0.0 : t[k - 1] + std::abs(p[i] - p[i - 1]);
+        xy(k, 0) = p[i].real();
+        xy(k, 1) = p[i].imag();
     }
-    if (open_edge) out.push_back(p.back());
+    const halvane::NaturalCubicSpline spline(t, xy, halvane::SplineEnds::parabolic);
+    const int k = 1 << passes;
     x.clear();
     y.clear();
-    for (const cd& q : out) {
-        x.push_back(q.real());
-        y.push_back(q.imag());
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (int j = 0; j < k; ++j) {
+            const double b = static_cast<double>(j) / k;
+            cd q;
+            if (j == 0) q = p[i];
+            else if (i == 0 || i + 2 == n) q = (1.0 - b) * p[i] + b * p[i + 1];
+            else {
+                const auto knot = static_cast<Eigen::Index>(i - 1);
+                const Eigen::RowVectorXd v = spline(t[knot] + b * (t[knot + 1] - t[knot]));
+                q = {v[0], v[1]};
+            }
+            x.push_back(q.real());
+            y.push_back(q.imag());
+        }
+    if (l.open_edge) {
+        x.push_back(p.back().real());
+        y.push_back(p.back().imag());
     }
-}
-
-struct Analysis {
-    double speed_miss = 0.0;  // largest |q_ref - q_method| at the compared points
-    double change = 0.0;      // largest |q_ref - q_ref(4× points)| at the compared points
-    double cl = 0.0;          // reference
-    double cl_change = 0.0;   // |cl - cl(4× points)|
-    double cm = 0.0;          // reference, about c/4
-    std::vector<double> q;    // reference at the loop's points
-    std::vector<double> q_change;  // |q_ref - q_ref(4× points)| at the loop's points
-};
-
-// The reference on the loop refined `passes` times, at the loop's points.
-Analysis analyse_once(const Loop& l, double alpha_deg, int passes) {
-    std::vector<double> x = l.x, y = l.y;
-    for (int k = 0; k < passes; ++k) refine(x, y, l.open_edge);
-    const halvane::testing::SourceVortexFlow f = halvane::testing::source_vortex_panels(x, y, alpha_deg, l.open_edge);
-    const double total = f.arc.back() + 0.5 * std::hypot(x.back() - x.front(), y.back() - y.front());
-    std::vector<double> lx = l.x, ly = l.y;
-    lx.push_back(l.x.front());
-    ly.push_back(l.y.front());
-    const std::vector<double> s = halvane::testing::arc_lengths(lx, ly);
-    Analysis a;
-    a.cl = f.cl;
-    a.cm = f.cm_quarter;
-    for (size_t i = 0; i < l.x.size(); ++i) a.q.push_back(halvane::testing::speed_at_arc(f, s[i] / s.back() * total));
-    return a;
 }
 
 bool compared(const Loop& l, size_t i) {
+    if (i == l.singular) return false;
     const double x_min = *std::min_element(l.x.begin(), l.x.end());
     const double x_max = *std::max_element(l.x.begin(), l.x.end());
     return (l.x[i] - x_min) / (x_max - x_min) < TE_EXCLUSION;
 }
 
-// The reference of `passes` and passes + 1 refinements, extrapolated to
-// infinitely many panels (the panel solution's errors fall as the panel
-// length: 2 f(fine) - f(coarse)).
-Analysis analyse(const Loop& l, double alpha_deg, int passes = 1) {
-    const Analysis c = analyse_once(l, alpha_deg, passes), f = analyse_once(l, alpha_deg, passes + 1);
+// At most this many panels in a refinement (the time of a dense solve).
+constexpr int MAX_PANELS = 1700;
+
+// The panel solutions of one loop on its refinements, each built and
+// factorised once for every angle asked.
+class Reference {
+public:
+    explicit Reference(Loop l) : _loop(std::move(l)) {}
+    const Loop& loop() const { return _loop; }
+    // The same contour, its solutions shared, with other stated speeds.
+    Reference with_speeds(std::vector<double> q) const {
+        Reference r = *this;
+        r._loop.q = std::move(q);
+        return r;
+    }
+    bool affords(int passes) const { return (static_cast<int>(_loop.x.size()) << passes) <= MAX_PANELS; }
+    // The finest refinement solved so far, twice at least.
+    int finest() const { return std::max(2, static_cast<int>(_levels->size()) - 1); }
+    // The reference on the loop refined `passes` times at the loop's points
+    // (at the points themselves on the refined contour's own arc length).
+    struct Sample {
+        std::vector<double> q;
+        double cl, cm;
+    };
+    Sample at(int passes, double alpha_deg) const {
+        while (static_cast<int>(_levels->size()) <= passes) {
+            std::vector<double> x, y;
+            refined(_loop, static_cast<int>(_levels->size()), x, y);
+            std::vector<double> arc = halvane::testing::arc_lengths(x, y);
+            _levels->push_back({halvane::testing::SourceVortexPanels(std::move(x), std::move(y), _loop.open_edge), std::move(arc)});
+        }
+        const Level& level = (*_levels)[static_cast<size_t>(passes)];
+        const halvane::testing::SourceVortexFlow f = level.panels.flow(alpha_deg);
+        Sample s{{}, f.cl, f.cm_quarter};
+        for (size_t i = 0; i < _loop.x.size(); ++i)
+            s.q.push_back(halvane::testing::speed_at_arc(f, level.arc[i << static_cast<size_t>(passes)]));
+        return s;
+    }
+
+private:
+    struct Level {
+        halvane::testing::SourceVortexPanels panels;
+        std::vector<double> arc;  // of every point of the refined contour
+    };
+    Loop _loop;
+    std::shared_ptr<std::vector<Level>> _levels = std::make_shared<std::vector<Level>>();
+};
+
+struct Analysis {
+    int finest = 2;           // refinements of the finest solution
+    double speed_miss = 0.0;  // largest |q_ref - q_method| at the compared points
+    size_t speed_miss_at = 0; // the point of it
+    double change = 0.0;      // largest move of the extrapolated reference at the compared points
+    double change_x = 0.0;    // x/c of that point
+    double cl = 0.0;          // reference
+    double cl_change = 0.0;   // move of the extrapolated CL
+    double cm = 0.0;          // reference, about c/4
+    std::vector<double> q;    // reference at the loop's points
+    std::vector<double> q_change;  // move of the extrapolated reference at the loop's points
+};
+
+// The reference of `finest` - 1 and `finest` refinements extrapolated to
+// infinitely many panels, 2 f(fine) - f(coarse): the panel solution's
+// leading error falls as the panel length (on the exact sections below its
+// lift converges as h^0.7 to h^1.4, and the speeds of unevenly spaced points
+// as h even on a circle). Its own error is judged by how far it moves from
+// the same extrapolation one refinement coarser: the move is the error of
+// the coarser value for a remainder of first order and three times that of
+// the finer one for a remainder of second order, so that it bounds the
+// error of the value used.
+Analysis analyse(const Reference& r, double alpha_deg, int finest = 0) {
+    const Loop& l = r.loop();
+    if (finest <= 0) finest = r.finest();
+    const Reference::Sample s0 = r.at(finest - 2, alpha_deg), s1 = r.at(finest - 1, alpha_deg), s2 = r.at(finest, alpha_deg);
     Analysis a;
-    a.cl = 2.0 * f.cl - c.cl;
-    a.cl_change = std::fabs(f.cl - c.cl);
-    a.cm = 2.0 * f.cm - c.cm;
+    a.finest = finest;
+    a.cl = 2.0 * s2.cl - s1.cl;
+    a.cl_change = std::fabs(a.cl - (2.0 * s1.cl - s0.cl));
+    a.cm = 2.0 * s2.cm - s1.cm;
+    const double x_min = *std::min_element(l.x.begin(), l.x.end()), x_max = *std::max_element(l.x.begin(), l.x.end());
     for (size_t i = 0; i < l.x.size(); ++i) {
-        a.q.push_back(2.0 * f.q[i] - c.q[i]);
-        a.q_change.push_back(std::fabs(f.q[i] - c.q[i]));
+        a.q.push_back(2.0 * s2.q[i] - s1.q[i]);
+        a.q_change.push_back(std::fabs(a.q[i] - (2.0 * s1.q[i] - s0.q[i])));
         if (!compared(l, i)) continue;
-        a.change = std::max(a.change, std::fabs(f.q[i] - c.q[i]));
-        if (!l.q.empty()) a.speed_miss = std::max(a.speed_miss, std::fabs(a.q[i] - std::fabs(l.q[i])));
+        if (a.q_change[i] > a.change) {
+            a.change = a.q_change[i];
+            a.change_x = (l.x[i] - x_min) / (x_max - x_min);
+        }
+        if (!l.q.empty() && std::fabs(a.q[i] - std::fabs(l.q[i])) > a.speed_miss) {
+            a.speed_miss = std::fabs(a.q[i] - std::fabs(l.q[i]));
+            a.speed_miss_at = i;
+        }
     }
     return a;
+}
+
+// The refinements of an analysis in the rows' words.
+std::string times(int passes) { return std::to_string(1 << passes) + "×"; }
+std::string steps(int finest) {
+    return times(finest - 2) + "–" + times(finest - 1) + " to " + times(finest - 1) + "–" + times(finest);
+}
+std::string reference_source(int finest) {
+    return "source and vortex panels on the designed contour at " + times(finest - 1) + " and " + times(finest) +
+           " its points, extrapolated";
 }
 
 bool all_finite(const std::vector<double>& v) {
@@ -152,83 +241,184 @@ std::vector<double> vec(const Eigen::ArrayXd& a) { return {a.data(), a.data() + 
 // A bell on the circle or on the chord.
 double bell(double t, double centre, double width) { return std::exp(-std::pow((t - centre) / width, 2)); }
 
-const char* const REFERENCE = "source and vortex panels on the designed contour at 2× and 4× its points, extrapolated";
+
+// The reference refined twice, and once more while that leaves it moving
+// by more than `settled` and the panels are affordable.
+Analysis settled_analysis(const Reference& r, double alpha_deg, double settled) {
+    Analysis a = analyse(r, alpha_deg, 2);
+    while (a.change > settled && r.affords(a.finest + 1)) a = analyse(r, alpha_deg, a.finest + 1);
+    return a;
+}
+
+// The text of a reference that does not settle.
+std::string unsettled(double change, double x, int finest) {
+    return "the panels do not settle on this contour: the extrapolated speed moves by " + halvane::format_g(change, 3) +
+           " V from " + steps(finest) + " points (largest at x/c = " + halvane::format_fixed(x, 3) + ")";
+}
 
 // The rows of one design: the speed and lift it states against the
-// reference, and how far the last refinement moved the reference. That row
-// is the reference's own (a quarter of the speed bound at most, so that the
+// reference, and how far the reference moves under refinement. That row is
+// the reference's own (a quarter of the speed bound at most, so that the
 // bound is the design's); where the reference moves by the bound itself it
-// cannot judge the speed, and the design has no speed row.
+// cannot judge the speed, and the design has no speed row. `why` is the
+// measured cause of a reference that does not settle, when one is known.
 struct Stated {
     double speed_tolerance;
     double cl;  // NaN: the method states none
     double cl_tolerance;
     // The measured cause of a stated CL out of the bound, when one is known.
     std::function<std::string()> cl_cause = {};
+    std::string unsettled_cause = {};
+    // The measured cause of a stated speed out of the bound, when one is known.
+    std::function<std::string(const Analysis&)> speed_cause = {};
 };
-Analysis record_design(const hv::Case& c, const Loop& l, double alpha_deg, const Stated& st) {
-    const bool finite = all_finite(l.x) && all_finite(l.y) && all_finite(l.q);
+Analysis record_design(const hv::Case& c, const Reference& r, double alpha_deg, const Stated& st) {
+    const Loop& l = r.loop();
+    bool finite = all_finite(l.x) && all_finite(l.y);
+    for (size_t i = 0; i < l.q.size(); ++i) finite = finite && (i == l.singular || std::isfinite(l.q[i]));
     EXPECT_TRUE(finite) << c.name;
     if (!finite) return {};
-    const Analysis a = analyse(l, alpha_deg);
+    const double settled = 0.25 * st.speed_tolerance;
+    const Analysis a = settled_analysis(r, alpha_deg, settled);
     const hv::Case reference{c.family, "Panel reference of the inverse-design checks", c.method + "'s design: " + c.name};
-    const std::string moves = "the panels do not settle on this contour: they move by " + halvane::format_g(a.change, 3) +
-                              " V from 2× to 4× points" +
+    const std::string moves = unsettled(a.change, a.change_x, a.finest) + st.unsettled_cause +
                               (a.change > st.speed_tolerance ? ", so the design's surface speed is not judged" : "");
-    VALIDATE_AT_MOST(reference, "speed change from 2× to 4× points [V], x/c < 0.9", a.change,
-                     hv::ref(0.25 * st.speed_tolerance, "convergence under refinement: a quarter of the speed bound"),
-                     a.change > 0.25 * st.speed_tolerance ? moves : "");
+    VALIDATE_AT_MOST(reference, "extrapolated speed change from " + steps(a.finest) + " points [V], x/c < 0.9", a.change,
+                     hv::ref(settled, "convergence under refinement: a quarter of the speed bound"),
+                     a.change > settled ? moves : "");
+    const std::string source = reference_source(a.finest);
     if (a.change <= st.speed_tolerance)
-        VALIDATE_ABSOLUTE(c, "largest stated surface speed miss [V], x/c < 0.9", a.speed_miss, hv::ref(0.0, REFERENCE),
-                          st.speed_tolerance);
+        VALIDATE_ABSOLUTE(c, "largest stated surface speed miss [V], x/c < 0.9", a.speed_miss, hv::ref(0.0, source),
+                          st.speed_tolerance,
+                          a.speed_miss > st.speed_tolerance && st.speed_cause ? st.speed_cause(a) : "");
     if (!std::isfinite(st.cl)) return a;
     // An open edge has no exact flow to prove the reference's extrapolation
     // on: its lift is judged only where the refinement moves it by a quarter
     // of the bound at most.
     if (l.open_edge) {
-        const double settled = 0.25 * st.cl_tolerance * std::fabs(a.cl);
-        VALIDATE_AT_MOST(reference, "CL change from 2× to 4× points, open trailing edge", a.cl_change,
-                         hv::ref(settled, "convergence under refinement: a quarter of the CL bound"),
-                         a.cl_change > settled ? "the panels do not settle at the open edge: CL moves by " +
-                                                     halvane::format_g(a.cl_change, 3) + ", so the design's CL is not judged"
-                                               : "");
-        if (a.cl_change > settled) return a;
+        const double settled_cl = 0.25 * st.cl_tolerance * std::fabs(a.cl);
+        VALIDATE_AT_MOST(reference, "extrapolated CL change from " + steps(a.finest) + " points, open trailing edge",
+                         a.cl_change, hv::ref(settled_cl, "convergence under refinement: a quarter of the CL bound"),
+                         a.cl_change > settled_cl ? "the panels do not settle at the open edge: CL moves by " +
+                                                        halvane::format_g(a.cl_change, 3) + ", so the design's CL is not judged"
+                                                  : "");
+        if (a.cl_change > settled_cl) return a;
     }
     const double cl_miss = std::fabs(st.cl - a.cl) / std::fabs(a.cl);
-    VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, REFERENCE), st.cl_tolerance,
+    VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, source), st.cl_tolerance,
                       cl_miss > st.cl_tolerance && st.cl_cause ? st.cl_cause() : "");
     return a;
 }
 
 }  // namespace
 
-// The reference itself on the cambered Joukowski section of the exact-flow
-// cases (a cusped trailing edge, the hardest for panels) and on a
-// Kármán–Trefftz section of 10.8° trailing-edge angle at 4°, from 160 and 80
-// points of equal circle angle.
+namespace {
+
+// The circle angles of a mapped section's points at the stations
+// x = x_nose + (x_te - x_nose) (1 + cos β) / 2, β = kπ/m, on each surface
+// from the trailing edge round to it (the spacing of a catalogue section
+// resampled: dense at the nose in x, sparse there in arc length), by
+// bisection on each surface.
+std::vector<double> cosine_stations(const MappedCircle& map, int m) {
+    double nose = map.omega_te, x_nose = map.point(nose).real();
+    for (int k = 1; k < 20000; ++k) {
+        const double w = map.omega_te + 2.0 * PI * k / 20000.0;
+        if (map.point(w).real() < x_nose) {
+            nose = w;
+            x_nose = map.point(w).real();
+        }
+    }
+    const double x_te = map.point(map.omega_te).real();
+    std::vector<double> out{map.omega_te};
+    for (int side = 0; side < 2; ++side)
+        for (int k = 1; k <= m; ++k) {
+            const double beta = PI * (side == 0 ? k : m - k) / m;
+            if (side == 0 && k == m) {
+                out.push_back(nose);
+                continue;
+            }
+            if (side == 1 && k == m) break;  // the trailing edge again
+            const double x = x_nose + (x_te - x_nose) * 0.5 * (1.0 + std::cos(beta));
+            // On the first surface x falls from the edge to the nose, on the
+            // second it rises.
+            double lo = side == 0 ? map.omega_te : nose, hi = side == 0 ? nose : map.omega_te + 2.0 * PI;
+            for (int it = 0; it < 200; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                ((map.point(mid).real() > x) == (side == 0) ? lo : hi) = mid;
+            }
+            out.push_back(0.5 * (lo + hi));
+        }
+    return out;
+}
+
+}  // namespace
+
+// The reference itself, by the procedure of the designs below, on the
+// cambered Joukowski section of the exact-flow cases (a cusped trailing
+// edge, the hardest for panels) and on a Kármán–Trefftz section of 10.8°
+// trailing-edge angle at 4°: from 160 and 80 points of equal circle angle,
+// and from cosine stations of 60 intervals a surface (the uneven spacing of
+// a resampled catalogue section, sparse in arc length round the nose). The
+// extrapolated reference must settle to a quarter of the designs' speed
+// bound, its error must stay within its own change (the criterion the
+// design rows trust), and it must meet the exact speed and lift.
 TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
     const double alpha = 4.0;
+    constexpr double DESIGN_SPEED_TOLERANCE = 0.01;
     struct Row {
         const char* name;
         MappedCircle m;
-        int points;
+        int points;  // of equal circle angle; 0: cosine stations
         double speed_tol, cl_tol;
     };
-    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", MappedCircle::cambered_joukowski(), 160, 0.01, 0.005},
-                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", MappedCircle::karman_trefftz(1.94, {-0.1, 0.04}),
-                               80, 0.005, 0.003}}) {
+    const MappedCircle joukowski = MappedCircle::cambered_joukowski(), kt = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});
+    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", joukowski, 160, 0.01, 0.005},
+                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 80, 0.005, 0.003},
+                           Row{"Joukowski 12 %, camber 2.85 %", joukowski, 0, 0.01, 0.005},
+                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 0, 0.005, 0.003}}) {
         const MappedCircle& m = row.m;
+        std::vector<double> omega;
+        if (row.points == 0) omega = cosine_stations(m, 60);
+        else
+            for (int k = 0; k < row.points; ++k) omega.push_back(m.omega_te + 2.0 * PI * k / row.points);
         Loop l;
-        const int n = row.points;
-        for (int k = 0; k < n; ++k) {
-            const double w = m.omega_te + 2.0 * PI * k / n;
+        for (const double w : omega) {
             l.x.push_back(m.point(w).real());
             l.y.push_back(m.point(w).imag());
             l.q.push_back(m.speed(w, alpha * DEG));
         }
-        const Analysis a = analyse(l, alpha);
+        const Reference r(l);
+        const double settled = 0.25 * DESIGN_SPEED_TOLERANCE;
+        const Analysis a = settled_analysis(r, alpha, settled);
+        const std::string spacing = row.points == 0 ? std::to_string(omega.size()) + " points at cosine stations"
+                                                    : std::to_string(row.points) + " points of equal circle angle";
         const hv::Case c{"airfoil", "Panel reference of the inverse-design checks",
-                         std::string(row.name) + ", α = 4°, " + std::to_string(n) + " points refined twice, extrapolated"};
+                         std::string(row.name) + ", α = 4°, " + spacing + ", refined up to " + times(a.finest) +
+                             ", extrapolated"};
+        VALIDATE_AT_MOST(c, "extrapolated speed change from " + steps(a.finest) + " points [V], x/c < 0.9", a.change,
+                         hv::ref(settled, "convergence under refinement: a quarter of the designs' speed bound"),
+                         a.change > settled ? unsettled(a.change, a.change_x, a.finest) : "");
+        // How far the refined contour lies off the section: each refined
+        // point against the section between the circle angles of its ends.
+        std::vector<double> x, y;
+        refined(l, a.finest, x, y);
+        double off = 0.0;
+        for (size_t j = 0; j < x.size(); ++j) {
+            const size_t k = j >> static_cast<size_t>(a.finest);
+            const double w0 = omega[k], w1 = k + 1 < omega.size() ? omega[k + 1] : m.omega_te + 2.0 * PI;
+            double nearest = INFINITY;
+            for (int i = 0; i <= 100; ++i) nearest = std::min(nearest, std::abs(m.point(w0 + (w1 - w0) * i / 100.0) - cd(x[j], y[j])));
+            off = std::max(off, nearest);
+        }
+        off /= m.chord();
+        VALIDATE_AT_MOST(c, "largest surface speed error [V], x/c < 0.9, within the reference's own change", a.speed_miss,
+                         hv::ref(a.change, "the extrapolated speed change under refinement"),
+                         a.speed_miss > a.change
+                             ? "the refinement settles on the spline through the points, which lies up to " +
+                                   halvane::format_g(off, 2) +
+                                   " chord off the section between them; that difference of contour is no part of the "
+                                   "change under refinement"
+                             : "");
         VALIDATE_ABSOLUTE(c, "largest surface speed error [V], x/c < 0.9", a.speed_miss, hv::ref(0.0, "exact conformal map"),
                           row.speed_tol);
         VALIDATE_RELATIVE(c, "CL", a.cl, hv::ref(m.cl(alpha * DEG), "exact conformal map"), row.cl_tol);
@@ -237,10 +427,14 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
 
 // Lighthill: ln q0 of the demonstration section plus a bell over the upper
 // surface's forward half (a rooftop raised by 4 %), made closed by the
-// method (its modes 0 and 1 removed), on 1024 circle angles with one at the
-// trailing edge (θ = π). Its contour (every fourth point) analysed at 4°
+// method (its modes 0 and 1 removed), on 1024 circle angles from the
+// trailing edge (θ = 0). Its contour (every eighth point) analysed at 4°
 // from its zero-lift line against the speed of Eq. (5) for the closed
-// ln q0, its lift of Eq. (9) and its zero-lift moment of Eq. (48).
+// ln q0, its lift of Eq. (9) and its zero-lift moment of Eq. (48); and at
+// the zero-lift angle against q0. A finite ln q0 at the nose (θ = π) makes
+// dz/dθ = -2 sin θ e^{iχ} / q0 vanish there: the nose is a cusp, where
+// Eq. (5) is singular at incidence (the method states no speed there, and
+// the point is not compared).
 TEST(AirfoilInverseAnalysis, LighthillDesignAnalysed) {
     namespace li = halvane::lighthill_inverse;
     const int n = 1024;
@@ -250,21 +444,33 @@ TEST(AirfoilInverseAnalysis, LighthillDesignAnalysed) {
     const li::AerofoilResult r = li::design_from_logq0(lq, t, {.enforce_closure = true});
     ASSERT_FALSE(li::contour_problem(r.x_raw, r.y_raw).has_value());
     const double alpha = 4.0;
-    const li::Samples q = r.velocity(alpha * DEG);
+    const li::Samples q = r.velocity(alpha * DEG), q0 = r.velocity(0.0);
     Loop l;
+    std::vector<double> zero_lift;
     for (int k = 0; k < n; k += 8) {
         l.x.push_back(r.x_raw[k]);
         l.y.push_back(r.y_raw[k]);
-        l.q.push_back(std::isfinite(q[k]) ? q[k] : 0.0);  // NaN at the trailing edge only, not compared
+        l.q.push_back(q[k]);
+        zero_lift.push_back(q0[k]);
     }
-    l = from_trailing_edge(l);
+    ASSERT_EQ(std::max_element(l.x.begin(), l.x.end()) - l.x.begin(), 0);  // θ = 0 is the trailing edge
+    const size_t nose = l.x.size() / 2;                                     // θ = π
+    for (size_t k = 0; k < l.q.size(); ++k) EXPECT_EQ(std::isfinite(l.q[k]), k != nose) << k;
+    l.singular = nose;
+    // The cusp measured: the gap between the surfaces at the points beside
+    // the nose, and their distance behind it, in chords.
+    const double chord = r.chord, gap = std::fabs(l.y[nose - 1] - l.y[nose + 1]) / chord,
+                 behind = 0.5 * (l.x[nose - 1] + l.x[nose + 1] - 2.0 * l.x[nose]) / chord;
+    const std::string cusp = "; the nose is a cusp (the surfaces " + halvane::format_g(gap, 2) + " chord apart at " +
+                             halvane::format_g(behind, 2) + " chord behind it), where the speed at incidence is singular";
+    const Reference ref(l);
     const hv::Case c{"airfoil", "Lighthill inverse design", "demonstration ln q0 with a 4 % raised rooftop, closed, α = 4°"};
-    record_design(c, l, alpha, {0.01, r.cl(alpha * DEG), 0.005});
-    Loop zero = l;
-    zero.q.clear();
-    const Analysis a0 = analyse(zero, 0.0);
+    record_design(c, ref, alpha, {0.01, r.cl(alpha * DEG), 0.005, {}, cusp});
+    const hv::Case c0{"airfoil", "Lighthill inverse design",
+                      "demonstration ln q0 with a 4 % raised rooftop, closed, at the zero-lift angle"};
+    const Analysis a0 = record_design(c0, ref.with_speeds(zero_lift), 0.0, {0.01, NAN, 0.0});
     VALIDATE_ABSOLUTE(c, "CL at the zero-lift angle", a0.cl, hv::ref(0.0, "zero lift by the method's frame"), 0.003);
-    VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", r.cm0(), hv::ref(a0.cm, REFERENCE), 0.002);
+    VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", r.cm0(), hv::ref(a0.cm, reference_source(a0.finest)), 0.002);
 }
 
 // Sato: the speed at 4° of the cambered Joukowski section of the reference
@@ -295,15 +501,16 @@ TEST(AirfoilInverseAnalysis, SatoDesignAnalysed) {
         ASSERT_TRUE(r.convergence.has_value());
         Loop l{vec(r.x), vec(r.y), vec(r.q_contour)};
         for (std::vector<double>* v : {&l.x, &l.y, &l.q}) v->pop_back();  // the trailing edge repeated
-        l = from_trailing_edge(l);
-        record_design(c, l, r.design_alpha_geom_deg, {0.01, NAN, 0.0});
-        l.q.clear();
+        const Reference ref(from_trailing_edge(l));
+        record_design(c, ref, r.design_alpha_geom_deg, {0.01, NAN, 0.0});
         for (const sd::PolarEntry& p : r.polar) {
             if (std::fabs(p.alpha) > 1e-9 && std::fabs(p.alpha - 4.0) > 1e-9) continue;
+            const Analysis a = analyse(ref, p.alpha);
             VALIDATE_RELATIVE(c, "stated CL at " + halvane::format_g(p.alpha, 3) + "° from the chord line", p.CL,
-                              hv::ref(analyse(l, p.alpha).cl, REFERENCE), 0.005);
+                              hv::ref(a.cl, reference_source(a.finest)), 0.005);
         }
-        VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", r.Cm0, hv::ref(analyse(l, -r.alpha0_deg).cm, REFERENCE), 0.002);
+        const Analysis z = analyse(ref, -r.alpha0_deg);
+        VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", r.Cm0, hv::ref(z.cm, reference_source(z.finest)), 0.002);
     }
 }
 
@@ -344,12 +551,12 @@ void full_inverse_rows(const hv::Case& c, const halvane::inverse_design::MapSect
     t.x = l.x;
     t.y = l.y;
     // The reference of the same contour at the same angle against the target.
-    const Analysis a = record_design(c, l, alpha, {0.01, r.section.cl(alpha), 0.005});
+    const Analysis a = record_design(c, Reference(l), alpha, {0.01, r.section.cl(alpha), 0.005});
     if (a.q.empty()) return;  // not finite, failed above
     double target_miss = 0.0;
     for (size_t i = 0; i < a.q.size(); ++i)
         if (compared(t, i)) target_miss = std::max(target_miss, std::fabs(a.q[i] - std::fabs(t.q[i])));
-    const std::string src = std::string(REFERENCE) + "; bound 0.01 + the method's own 0.5 % (U_TOLERANCE)";
+    const std::string src = reference_source(a.finest) + "; bound 0.01 + the method's own 0.5 % (U_TOLERANCE)";
     const double bound = 0.01 + id::U_TOLERANCE * *std::max_element(t.q.begin(), t.q.end(),
                                                                      [](double p, double s) { return std::fabs(p) < std::fabs(s); });
     if (r.report.converged()) {
@@ -413,17 +620,31 @@ void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, doubl
             s0.x.pop_back();
             s0.y.pop_back();
         }
-        const double ref_cl = analyse(s0, alpha).cl;
+        const double ref_cl = analyse(Reference(s0), alpha).cl;
         return "the method's panel solution of the start contour misses the reference by " +
                halvane::format_g(100.0 * (start.cl() - ref_cl) / ref_cl, 2) + " % as well (" + std::to_string(a.x.size()) +
                " points)";
     };
     // The reference of the same contour at the same angle against the target.
-    const Analysis an = record_design(c, l, alpha, {0.01, r.flow.cl(), 0.005, start_miss});
+    // A stated speed out of the bound: where, and how far apart the method's
+    // nodes are there.
+    const auto node_miss = [&](const Analysis& a) {
+        const size_t i = a.speed_miss_at, n = l.x.size();
+        const double x_min = *std::min_element(l.x.begin(), l.x.end()), x_max = *std::max_element(l.x.begin(), l.x.end());
+        const double chord = x_max - x_min;
+        const double before = std::hypot(l.x[i] - l.x[(i + n - 1) % n], l.y[i] - l.y[(i + n - 1) % n]) / chord;
+        const double after = std::hypot(l.x[(i + 1) % n] - l.x[i], l.y[(i + 1) % n] - l.y[i]) / chord;
+        return "the method states the speed of its own panel solution on its " + std::to_string(n) +
+               " nodes; it misses the settled reference most at x/c = " + halvane::format_fixed((l.x[i] - x_min) / chord, 4) +
+               " (stated " + halvane::format_g(std::fabs(l.q[i]), 4) + ", reference " + halvane::format_g(a.q[i], 4) +
+               "), by the nose, where its nodes are " + halvane::format_g(before, 2) + " and " + halvane::format_g(after, 2) +
+               " chord apart";
+    };
+    const Analysis an = record_design(c, Reference(l), alpha, {0.01, r.flow.cl(), 0.005, start_miss, {}, node_miss});
     if (an.q.empty()) return;  // not finite, failed above
     double miss = 0.0;
     for (size_t i : matched) miss = std::max(miss, std::fabs(an.q[i] - t.q[i]));
-    const std::string src = std::string(REFERENCE) + "; bound 0.01 + the method's own 0.005 (SPEED_TOLERANCE)";
+    const std::string src = reference_source(an.finest) + "; bound 0.01 + the method's own 0.005 (SPEED_TOLERANCE)";
     if (r.report.converged())
         VALIDATE_ABSOLUTE(c, "largest target speed miss on the matched panels [V], converged", miss, hv::ref(0.0, src),
                           0.01 + qm::SPEED_TOLERANCE);
@@ -465,36 +686,47 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
     }
     ASSERT_TRUE(all_finite(l.x) && all_finite(l.y)) << name;
     const double divisions = s.nq - 1;
-    // A design of 240 divisions is analysed on its own points and refined
-    // once: the panel lengths of one of 60 refined once and twice.
-    const int passes = divisions > 200 ? 0 : 1;
-    const std::string refs = "source and vortex panels on the designed contour at " +
-                             std::string(passes == 0 ? "1× and 2×" : "2× and 4×") + " its points, extrapolated";
-    const std::string step = passes == 0 ? "1× to 2×" : "2× to 4×";
+    const Reference ref(l);
     const hv::Case c{"airfoil", "Eppler inverse design (conformal map)",
                      name + ", " + halvane::format_g(divisions, 3) + " divisions, " + halvane::format_fixed(s.thickness_percent, 1) +
                          " % thick"};
+    const double x_min = *std::min_element(l.x.begin(), l.x.end()), x_max = *std::max_element(l.x.begin(), l.x.end());
     for (Eigen::Index i = 0; i < s.nu.size(); ++i) {
         const double alpha = s.alpha_star[i];
         const std::string at = "segment " + std::to_string(i + 1) + ", α* = " + halvane::format_g(alpha, 3) + "°";
         const ep::VelocityDistribution vd = e.analyze({alpha});
         const double alpha_chord = alpha - s.alpha0_deg;
-        const Analysis a = analyse(l, alpha_chord, passes);
         const int surface = i < s.jst ? 0 : 1;
         const double clear = std::max(s.lambda[surface], s.lambda_star[surface]);
         const double from = i == 0 ? 0.0 : s.nu[i - 1], to = s.nu[i];
-        double q_min = INFINITY, q_max = -INFINITY, miss = 0.0, change = 0.0;
+        double q_min = INFINITY, q_max = -INFINITY, miss = 0.0, change = 0.0, change_x = 0.0;
         int points = 0;
-        for (int k = 0; k + 1 < s.nq; ++k) {
-            if (k < from + END_CLEARANCE || k > to - END_CLEARANCE || std::min<double>(k, divisions - k) < clear || !compared(l, k))
-                continue;
-            ++points;
-            q_min = std::min(q_min, a.q[k]);
-            q_max = std::max(q_max, a.q[k]);
-            miss = std::max(miss, std::fabs(a.q[k] - vd.values(k, 0)));
-            change = std::max(change, a.q_change[k]);
-        }
-        const std::string cl_src = refs + " (it moves by " + halvane::format_g(a.cl_change, 2) + " from " + step + " points)";
+        // The segment's rows on the reference refined `finest` times.
+        const auto on_segment = [&](int finest) {
+            const Analysis a = analyse(ref, alpha_chord, finest);
+            q_min = INFINITY;
+            q_max = -INFINITY;
+            miss = change = 0.0;
+            points = 0;
+            for (int k = 0; k + 1 < s.nq; ++k) {
+                if (k < from + END_CLEARANCE || k > to - END_CLEARANCE || std::min<double>(k, divisions - k) < clear ||
+                    !compared(l, static_cast<size_t>(k)))
+                    continue;
+                ++points;
+                q_min = std::min(q_min, a.q[k]);
+                q_max = std::max(q_max, a.q[k]);
+                miss = std::max(miss, std::fabs(a.q[k] - vd.values(k, 0)));
+                if (a.q_change[k] > change) {
+                    change = a.q_change[k];
+                    change_x = (l.x[k] - x_min) / (x_max - x_min);
+                }
+            }
+            return a;
+        };
+        Analysis a = on_segment(2);
+        while (change > 0.25 * SPEED_TOLERANCE && ref.affords(a.finest + 1)) a = on_segment(a.finest + 1);
+        const std::string refs = reference_source(a.finest);
+        const std::string cl_src = refs + " (it moves by " + halvane::format_g(a.cl_change, 2) + " from " + steps(a.finest) + " points)";
         // At 60 divisions the method's lift, integrated over its 61 points,
         // falls short by up to 0.7 %; at 240 it is within 0.1 %.
         const bool short_lift = divisions < 100 && std::fabs(vd.cl[0] - a.cl) > 0.005 * std::fabs(a.cl);
@@ -504,21 +736,27 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
                                           : "");
         if (points < 2) continue;  // the segment lies within the recovery region
         const hv::Case reference{c.family, "Panel reference of the inverse-design checks", c.method + "'s design: " + c.name};
-        const std::string moves = "the panels do not settle on this contour: they move by " + halvane::format_g(change, 3) +
-                                  " V from " + step + " points" +
+        const std::string moves = unsettled(change, change_x, a.finest) +
                                   (change > SPEED_TOLERANCE ? ", so the design's speed there is not judged" : "");
-        VALIDATE_AT_MOST(reference, "speed change from " + step + " points [V] on " + at, change,
+        VALIDATE_AT_MOST(reference, "extrapolated speed change from " + steps(a.finest) + " points [V] on " + at, change,
                          hv::ref(0.25 * SPEED_TOLERANCE, "convergence under refinement: a quarter of the speed bound"),
                          change > 0.25 * SPEED_TOLERANCE ? moves : "");
         if (change > SPEED_TOLERANCE) continue;
         const std::string on = " on " + at + " (" + std::to_string(points) + " points) [V]";
+        // At 60 divisions a short segment keeps few points clear of its ends.
         VALIDATE_ABSOLUTE(c, "reference speed range" + on, q_max - q_min,
-                          hv::ref(0.0, refs + "; constant by the design"), SPEED_TOLERANCE);
+                          hv::ref(0.0, refs + "; constant by the design"), SPEED_TOLERANCE,
+                          divisions < 100 && q_max - q_min > SPEED_TOLERANCE
+                              ? "the segment has " + std::to_string(points) + " points clear of its ends at " +
+                                    halvane::format_g(divisions, 3) +
+                                    " divisions; the same cards at 240 divisions hold the segment's speed constant within "
+                                    "the bound (their row)"
+                              : "");
         VALIDATE_ABSOLUTE(c, "largest stated surface speed miss" + on, miss, hv::ref(0.0, refs), SPEED_TOLERANCE);
     }
-    const Analysis z = analyse(l, -s.alpha0_deg, passes);
+    const Analysis z = analyse(ref, -s.alpha0_deg);
     VALIDATE_ABSOLUTE(c, "CL at the stated zero-lift angle", z.cl, hv::ref(0.0, "zero lift by the method's frame"), 0.003);
-    VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", s.cm0, hv::ref(z.cm, refs), 0.002);
+    VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", s.cm0, hv::ref(z.cm, reference_source(z.finest)), 0.002);
 }
 
 }  // namespace
@@ -563,7 +801,7 @@ TEST(AirfoilInverseAnalysis, FullInverseFromCatalogueFiles) {
             start = id::from_coordinates(p.col(0).array(), p.col(1).array(), id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, file,
                                          id::SHAPE_TOLERANCE, 200, 1e9);
         } catch (const halvane::Error& e) {
-            hv::record_withheld(c, "stated surface speed and CL", hv::ref(0.0, REFERENCE), e.what());
+            hv::record_withheld(c, "stated surface speed and CL", hv::ref(0.0, reference_source(2)), e.what());
             continue;
         }
         full_inverse_rows(c, *start, 2.0);
