@@ -93,6 +93,7 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({360, 790});
     layout->addWidget(splitter, 1);
 
@@ -206,7 +207,9 @@ QScrollArea* AutoSearchDialog::_settings_panel() {
     scroll->setWidget(panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(330);
+    // As wide as the fields and captions need, in either language: the
+    // results beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

@@ -13,6 +13,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "optimisation/nonlinear3dof.h"
 
 namespace halvane::optimisation::ui {
@@ -100,13 +101,17 @@ QRect GlidePlotBase::_draw_frame(QPainter& painter, int rows) const {
     font.setPointSize(10);
     painter.setFont(font);
     painter.setPen(AXIS);
-    painter.drawText(area.left() + area.width() / 2 - 40, 22, halvane::tr(title));
+    // Centred over the plot area, and inside the chart however long the
+    // translation is.
+    const QString shown = halvane::tr(title);
+    const int wide = painter.fontMetrics().horizontalAdvance(shown);
+    painter.drawText(std::clamp(area.left() + (area.width() - wide) / 2, 0, std::max(0, width() - wide)), 22, shown);
     return area;
 }
 
 void GlidePlotBase::_no_data(QPainter& painter, const QRect& area) {
     painter.setPen(QColor("#68788a"));
-    painter.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算するとグラフを表示します")));
+    paint_room_note(painter, area, halvane::tr(QStringLiteral("計算するとグラフを表示します")));
     painter.end();
 }
 

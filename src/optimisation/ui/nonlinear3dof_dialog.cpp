@@ -23,6 +23,7 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
@@ -134,6 +135,7 @@ Nonlinear3DOFDialog::Nonlinear3DOFDialog(const aircraft::AircraftSpec& airframe_
     splitter->addWidget(plots);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({340, 840});
     layout->addWidget(splitter, 1);
 
@@ -246,7 +248,9 @@ QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
     scroll->setWidget(panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(320);
+    // As wide as the fields and captions need, in either language: the
+    // plots beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

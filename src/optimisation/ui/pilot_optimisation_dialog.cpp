@@ -25,6 +25,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "common/ui/spin_boxes.h"
@@ -73,6 +74,7 @@ PilotOptimisationDialog::PilotOptimisationDialog(QWidget* parent, const std::str
     splitter->addWidget(_result_panel());
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({430, 640});
     layout->addWidget(splitter, 1);
 
@@ -198,8 +200,10 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(400);
     scroll->setWidget(content);
+    // As wide as the fields and captions need, in either language: the
+    // results beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

@@ -28,6 +28,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
@@ -113,7 +114,6 @@ void QuorvelDialog::reject() {
 QWidget* QuorvelDialog::_build_input_panel() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setFixedWidth(420);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -173,6 +173,9 @@ QWidget* QuorvelDialog::_build_input_panel() {
 
     _on_method_changed();
     scroll->setWidget(content);
+    // As wide as the fields and captions need, in either language: the
+    // plots beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

@@ -22,6 +22,8 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane {
 
@@ -37,7 +39,8 @@ const QString INFO_STYLE = QStringLiteral("color:#345; font-size: 11px;");
 RotorLMTDialog::RotorLMTDialog(std::unique_ptr<DesignTarget> target, QWidget* parent, DesignPrompts* prompts)
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("回転翼の局所運動量理論(LMT) — 性能解析"));
-    resize(1060, 720);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1060, 720);
     QHBoxLayout* bottom = dialog_frame(this, _build_input_panel(), _build_output_panel());
     status = new QLabel(QStringLiteral("計算する を押してください"));
     status->setStyleSheet(QStringLiteral("color:#345;"));
@@ -127,7 +130,6 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     form->addRow(from_model);
     form->addRow(example);
     form->addRow(info);
-    group->setMaximumWidth(340);
 
     connect(mode, &QComboBox::currentIndexChanged, this, [this] { _on_mode_changed(); });
     connect(use_foil, &QComboBox::currentIndexChanged, this, [this] { _update_foil_info(); });
@@ -141,7 +143,9 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(340 + scroll->verticalScrollBar()->sizeHint().width());
+    // As wide as the fields, captions and choices need, in either language:
+    // the plots beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 
@@ -151,6 +155,9 @@ QWidget* RotorLMTDialog::_build_output_panel() {
     auto* layout = new QVBoxLayout(page);
     plot_lift = new PlotWidget(QStringLiteral("半径位置 r/R"), QStringLiteral("揚力 dL/dr [N/m]"));
     plot_v = new PlotWidget(QStringLiteral("半径位置 r/R"), QStringLiteral("誘導速度 [m/s]"));
+    // Room for the axes' labels and the legend, which starts 130 px in: the
+    // conditions beside the plots take their own width.
+    for (PlotWidget* plot : {plot_lift, plot_v}) plot->setMinimumWidth(300);
     layout->addWidget(plot_lift, 1);
     layout->addWidget(plot_v, 1);
     tabs->addTab(page, QStringLiteral("揚力・誘導速度の分布"));

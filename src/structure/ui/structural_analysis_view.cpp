@@ -214,8 +214,10 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(315);
     scroll->setWidget(settings_widget);
+    // As wide as the fields and captions need, in either language: the
+    // results beside it take the rest.
+    keep_scrolled_width(scroll);
     splitter->addWidget(scroll);
 
     // Results pane.
@@ -252,6 +254,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     results_layout->addWidget(table, 2);
     splitter->addWidget(results);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({330, 900});
 
     progress = new QProgressBar;

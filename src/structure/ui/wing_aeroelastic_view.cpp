@@ -209,6 +209,9 @@ WingAeroelasticPanel::WingAeroelasticPanel(QWidget* parent) : QWidget(parent), p
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(_settings_scroll());
     splitter->addWidget(_results_widget());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({350, 980});
     layout->addWidget(splitter, 1);
 
@@ -285,7 +288,9 @@ QScrollArea* WingAeroelasticPanel::_settings_scroll() {
     auto* scroll = new QScrollArea;
     scroll->setWidget(widget);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(330);
+    // As wide as the fields and captions need, in either language: the
+    // results beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

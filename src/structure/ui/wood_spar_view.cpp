@@ -33,6 +33,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::structure {
 
@@ -209,6 +210,7 @@ WoodSparPanel::WoodSparPanel(QWidget* parent) : QWidget(parent), prompts(&Prompt
     splitter->addWidget(_results_widget());
     splitter->setSizes({340, 900});
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
 
     status = new QLabel(QStringLiteral("機体を取り込んで「桁を計算」を押してください。"));
@@ -324,7 +326,9 @@ QScrollArea* WoodSparPanel::_settings_widget() {
     scroll->setWidget(widget);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(330);
+    // As wide as the fields and captions need, in either language: the
+    // results beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

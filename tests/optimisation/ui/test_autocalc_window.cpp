@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "common/errors.h"
 #include "common/language.h"
@@ -27,7 +28,14 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/small_screen.h"
 #include "common/ui/window_utils.h"
+#include "aircraft/aircraft_spec.h"
+#include "common/data_location.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -816,6 +824,41 @@ TEST_F(AutoSearch, DamagedAndUnwritableDatabases) {
     EXPECT_TRUE(d->save_button->isEnabled());
     EXPECT_EQ(d->log->toPlainText(), log);
     EXPECT_TRUE(prompts.shown.back().startsWith("データベース保存|"));
+}
+
+// The settings panes of the search windows scroll only up and down: at the
+// least size the window allows, in either language, every field and caption
+// keeps its width (they were cut at the right with a sideways scroll bar
+// while the results beside them had room to spare), and the window still
+// takes the small screen.
+TEST(SearchWindowPanes, TheSettingsKeepTheirWidthAtTheLeastSize) {
+    halvane::testing::TempDir stores;
+    set_store_folder(stores.path());
+    const std::shared_ptr<void> stores_dropped(nullptr, [](void*) { set_store_folder({}); });
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    const std::pair<const char*, std::function<std::unique_ptr<QDialog>()>> windows[] = {
+        {"automatic search", [] { return std::make_unique<AutoSearchDialog>(); }},
+        {"pilot GA", [] { return std::make_unique<pilot_ga::PilotOptimisationDialog>(); }},
+        {"3-DOF glide",
+         [&] { return std::make_unique<Nonlinear3DOFDialog>(airframe, flight::glider_spec(), "glider", nullptr,
+                                                            stores / "autocalc.db"); }},
+    };
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const auto& [name, open] : windows) {
+            SCOPED_TRACE(std::string(name) + " / " + code);
+            const std::unique_ptr<QDialog> window = open();
+            window->show();
+            ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
+            EXPECT_TRUE(halvane::testing::opens_within_its_screen(window.get()));
+            window->resize(halvane::testing::least_size(window.get()));
+            halvane::testing::settle();
+            const QSize least = halvane::testing::least_size(window.get());
+            EXPECT_TRUE(halvane::testing::fits_small_screen(window.get())) << least.width() << "×" << least.height();
+            EXPECT_EQ(halvane::testing::panes_cut_at_the_side(window.get()).join("; ").toStdString(), "");
+        }
+    }
 }
 
 TEST(AutoSearchIdle, NoSearchRunning) {

@@ -1,7 +1,8 @@
 // The glide charts read back from their pixels: the empty state, the flight
 // path from 10 m starting at the plot area's top-left corner, the shared
 // pitch and speed scale that always covers -10 ... 10, and samples that are
-// not numbers.
+// not numbers, and the texts kept whole at the width the glide window gives
+// its charts.
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "optimisation/ui/glide_plots.h"
 #include "support/ui/glide_plots_access.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -130,6 +133,33 @@ TEST(GlidePlots, SamplesThatAreNotNumbersAreLeftOut) {
     // The scale ignores the infinite sample: 8 m/s stays where -10 ... 10 puts it.
     EXPECT_TRUE(colour_near(curves, GlidePlotBase::SPEED_COLOR,
                             QPoint(area.left() + area.width() / 4, static_cast<int>(area.bottom() - 18.0 / 20.0 * area.height()))));
+}
+
+// The charts share the glide window's width with its settings: at 300 px,
+// in either language, the titles, the empty-state message and the legend
+// are painted whole inside the chart (the English title ran past its right
+// edge, being placed for the short Japanese one).
+TEST(GlidePlots, TheTextsStayWholeInANarrowChart) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const bool computed : {false, true}) {
+            TrajectoryPlot trajectory;
+            PitchSpeedPlot pitch;
+            if (computed) {
+                trajectory.set_result(straight_glide());
+                pitch.set_result(straight_glide());
+            }
+            for (GlidePlotBase* plot : {static_cast<GlidePlotBase*>(&trajectory), static_cast<GlidePlotBase*>(&pitch)}) {
+                plot->resize(300, 400);
+                EXPECT_EQ(halvane::testing::painted_text_faults(halvane::testing::painted_texts(plot), plot->size())
+                              .join("; ")
+                              .toStdString(),
+                          "")
+                    << code << (computed ? " computed" : " empty");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "airfoil/catalogue_fixture.h"
@@ -24,9 +25,14 @@
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/quorvel_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
+#include "support/ui/small_screen.h"
 
 namespace halvane {
 namespace {
@@ -446,6 +452,52 @@ TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {
     EXPECT_FALSE(progress_open_at_report);
     EXPECT_EQ(message, "収束しませんでした");
     EXPECT_FALSE(runner.busy());
+}
+
+// The condition panes of the design windows scroll only up and down: at the
+// least size the window allows, in either language, every field, caption and
+// choice keeps its width (they were cut at the right, or squeezed by a pane
+// of fixed width, while the plots beside them had room to spare); the plots
+// keep room for their own texts (a result's legend included), and the window
+// still takes the small screen.
+TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
+    FakeDesignPrompts prompts;
+    struct Window {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<void(QDialog&)> calculate;  // one on the spot, or none
+    };
+    const Window windows[] = {
+        {"aerodynamic design",
+         [&] { return std::make_unique<QuorvelDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); },
+         {}},
+        {"rotor LMT",
+         [&] { return std::make_unique<RotorLMTDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); },
+         [](QDialog& d) { static_cast<RotorLMTDialog&>(d).calculate(); }},
+    };
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const Window& w : windows) {
+            SCOPED_TRACE(std::string(w.name) + " / " + code);
+            const std::unique_ptr<QDialog> window = w.open();
+            window->show();
+            ASSERT_TRUE(testing::window_exposed(window.get()));
+            EXPECT_TRUE(testing::opens_within_its_screen(window.get()));
+            if (w.calculate) w.calculate(*window);
+            window->resize(testing::least_size(window.get()));
+            testing::settle();
+            const QSize least = testing::least_size(window.get());
+            EXPECT_TRUE(testing::fits_small_screen(window.get())) << least.width() << "×" << least.height();
+            EXPECT_EQ(testing::panes_cut_at_the_side(window.get()).join("; ").toStdString(), "");
+            for (PlotWidget* plot : window->findChildren<PlotWidget*>()) {
+                if (!plot->isVisibleTo(window.get())) continue;
+                EXPECT_EQ(testing::painted_text_faults(testing::painted_texts(plot), plot->size()).join("; ").toStdString(),
+                          "")
+                    << plot->width() << "×" << plot->height();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "structure/ui/structure_plot.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/lifting_line_sweep_dialog_access.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
@@ -524,6 +526,49 @@ TEST(StructuralPage, TheAnalysisPageCarriesThePanel) {
 TEST(StructuralAnalysisDialog, OpensInsideItsScreen) {
     StructuralAnalysisDialog window(glider());
     EXPECT_TRUE(halvane::testing::opens_within_its_screen(&window)) << window.width() << "×" << window.height();
+}
+
+// The settings panes of the structural windows (the beam and the box-spar
+// tabs, the aeroelastic window) scroll only up and down: at the least size
+// the window allows, in either language, every field, spin box arrow and
+// button keeps its width (they were cut at the right with a sideways scroll
+// bar while the results beside them had room to spare), and the window
+// still takes the small screen.
+TEST(StructuralWindowPanes, TheSettingsKeepTheirWidthAtTheLeastSize) {
+    struct Opened {
+        std::unique_ptr<QDialog> window;
+        QTabWidget* pages;  // tabs each with its own settings, or none
+    };
+    const std::pair<const char*, std::function<Opened()>> windows[] = {
+        {"strength calculation",
+         [] {
+             auto d = std::make_unique<StructuralAnalysisDialog>(glider());
+             QTabWidget* pages = d->tabs;
+             return Opened{std::move(d), pages};
+         }},
+        {"aeroelastic", [] { return Opened{std::make_unique<WingAeroelasticDialog>(glider()), nullptr}; }},
+    };
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const auto& [name, open] : windows) {
+            const Opened opened = open();
+            QDialog* window = opened.window.get();
+            window->show();
+            ASSERT_TRUE(halvane::testing::window_exposed(window));
+            EXPECT_TRUE(halvane::testing::opens_within_its_screen(window)) << name << " / " << code;
+            for (int page = 0; page < (opened.pages ? opened.pages->count() : 1); ++page) {
+                SCOPED_TRACE(std::string(name) + " / " + code + " / page " + std::to_string(page));
+                if (opened.pages) opened.pages->setCurrentIndex(page);
+                halvane::testing::settle();
+                window->resize(halvane::testing::least_size(window));
+                halvane::testing::settle();
+                const QSize least = halvane::testing::least_size(window);
+                EXPECT_TRUE(halvane::testing::fits_small_screen(window)) << least.width() << "×" << least.height();
+                EXPECT_EQ(halvane::testing::panes_cut_at_the_side(window).join("; ").toStdString(), "");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The screen of a small laptop, 1280×720, that every window fits at the
 // least size it allows: a window larger than the screen is shown at the
-// screen's size by the window system. And whether a window opens inside its
-// screen.
+// screen's size by the window system. Whether a window opens inside its
+// screen, and whether its scrolled panes cut their fields at the side.
 #pragma once
 
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace halvane::testing {
 
@@ -32,6 +37,31 @@ inline bool opens_within_its_screen(const QWidget* window) {
     if (!screen) return true;
     const QSize room = screen->availableGeometry().size().expandedTo(least_size(window));
     return window->width() <= room.width() && window->height() <= room.height();
+}
+
+// How much of its widget's width a scroll area cuts at the side: the widget's
+// needed width past its width, or its width past the viewport (a horizontal
+// scroll bar). None for a pane that scrolls only up and down.
+inline int cut_at_the_side(const QScrollArea* area) {
+    const QWidget* inner = area->widget();
+    if (!inner) return 0;
+    return std::max({0, inner->minimumSizeHint().width() - inner->width(), inner->width() - area->viewport()->width(),
+                     area->horizontalScrollBar()->maximum()});
+}
+
+// The scroll areas shown in the window that cut their widgets at the side,
+// each with the width its widget needs and the width of its viewport.
+inline QStringList panes_cut_at_the_side(const QWidget* window) {
+    QStringList cut;
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        if (!area->isVisibleTo(window) || cut_at_the_side(area) == 0) continue;
+        cut << QStringLiteral("%1 in %2: needs %3, shows %4")
+                   .arg(QString::fromLatin1(area->widget()->metaObject()->className()),
+                        QString::fromLatin1(area->parentWidget()->metaObject()->className()))
+                   .arg(area->widget()->minimumSizeHint().width())
+                   .arg(area->viewport()->width());
+    }
+    return cut;
 }
 
 }  // namespace halvane::testing
