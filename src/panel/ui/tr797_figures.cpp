@@ -124,6 +124,9 @@ TR797FigureView::TR797FigureView(QWidget* parent) : QWidget(parent), files_(figu
     credit = new QLabel(QString::fromUtf8(CREDIT));
     credit->setAlignment(Qt::AlignRight);
     credit->setStyleSheet(QStringLiteral("color:#1565c0;"));
+    // The line wraps rather than widening the figure (and its window) to
+    // the whole line: the English one is longer than the figure's room.
+    credit->setWordWrap(true);
     layout->addWidget(credit);
 
     connect(prev_button, &QPushButton::clicked, this, [this] { previous_figure(); });

@@ -1,7 +1,9 @@
 #include "wing/ui/analysis_hosts.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,11 +28,22 @@ QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, boo
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
         if (QGroupBox* conditions = take_conditions_group(widget)) {
+            // A choice shows its whole text in either language; a wrapped
+            // note asks for no width of its own, so the group is as wide as
+            // its rows need and the wing table and its preview beside it
+            // take the rest of the row.
             conditions->setMaximumWidth(390);
-            keep_layout_room(conditions, QSize(280, 0));
-            row->addWidget(conditions, 0);
             if (WingCoefficientTable* table = attach_coefficient_table(conditions, editor, alpha))
                 panel.coefficient_table = table;
+            for (QComboBox* choice : conditions->findChildren<QComboBox*>()) keep_choices_whole(choice);
+            for (QLabel* note : conditions->findChildren<QLabel*>()) {
+                if (!note->wordWrap()) continue;
+                QSizePolicy policy = note->sizePolicy();
+                policy.setHorizontalPolicy(QSizePolicy::Ignored);
+                note->setSizePolicy(policy);
+            }
+            keep_layout_room(conditions, QSize(280, 0));
+            row->addWidget(conditions, 0);
         }
         row->addWidget(editor, 1);
         column->addLayout(row);

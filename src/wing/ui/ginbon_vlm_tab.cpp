@@ -131,7 +131,7 @@ public:
         wake_ = add_row(form, "後流長さ:", double_box(100.0, 10.0, 500.0, QStringLiteral(" c"), 0, 10.0));
         camber_ = new QCheckBox(QStringLiteral("翼型キャンバーを境界条件に入れる"));
         camber_->setChecked(true);
-        form.addRow(QString(), camber_);
+        form.addRow(camber_);  // across both columns: its caption is longer than a field
         chordwise_->setEnabled(false);
         chord_spacing_->setEnabled(false);
         QObject::connect(method_, &QComboBox::currentIndexChanged, method_, [this] { method_changed(); });

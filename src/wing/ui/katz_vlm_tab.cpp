@@ -153,12 +153,12 @@ public:
         chordwise = add_row(form, "コード方向パネル数 Nc:", integer_box(4, 1, 16));
         spanwise = add_row(form, "半翼スパン方向パネル数 Ns:", integer_box(12, 4, 60, 2));
         ground_ = add_row(form, "地面高さ(翼根1/4c):", double_box(0.0, 0.0, 50.0, QStringLiteral(" m"), 2, 0.25));
-        ground_->setSpecialValueText(QStringLiteral("自由飛行"));
+        set_special_text(ground_, QStringLiteral("自由飛行"));
         steps_ = add_row(form, "非定常ステップ数:", integer_box(30, 5, 120, 5));
         auto check = [&form](const char* text, bool on) {
             auto* box = new QCheckBox(QString::fromUtf8(text));
             box->setChecked(on);
-            form.addRow(QString(), box);
+            form.addRow(box);  // across both columns: the captions are longer than a field
             return box;
         };
         camber_ = check("翼型キャンバーを境界条件に入れる", true);

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/text_room.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -37,11 +38,17 @@ VLMMethodsPanel::VLMMethodsPanel(QWidget* parent, bool detailed_) : QWidget(pare
             connect(chordwise, qOverload<int>(&QSpinBox::valueChanged), editor, follow);
             connect(spanwise, qOverload<int>(&QSpinBox::valueChanged), editor, follow);
         }
-        tabs->addTab(scroll_page(content), QString::fromUtf8(title));
+        QScrollArea* area = scroll_page(content);
+        // The detailed window is never narrower than a page's top row: a
+        // narrower one cut the wing table's preview at its edge.
+        if (detailed) keep_scrolled_width(area);
+        tabs->addTab(area, QString::fromUtf8(title));
     }
     geometry = geometries.at("QVLM");
     layout->addWidget(tabs);
-    setMinimumWidth(1);
+    // The compact form shrinks with its dock; the detailed window keeps the
+    // width of its pages.
+    if (!detailed) setMinimumWidth(1);
     run_button = qvlm->run_button;
 }
 

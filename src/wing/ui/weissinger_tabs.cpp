@@ -165,7 +165,7 @@ public:
         panels_ = add_row(form, "馬蹄渦の数(全翼):", even_integer_box(62, 8, 200, 4));
         spacing_ = add_row(form, "翼幅方向の分割:", spacing_box());
         finite_slope_ = new QCheckBox(QStringLiteral("2次元揚力傾斜で循環を補正する"));
-        form.addRow(QString(), finite_slope_);
+        form.addRow(finite_slope_);  // across both columns: its caption is longer than a field
         return flight_.alpha;
     }
 
@@ -296,7 +296,7 @@ public:
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(-3.0, -15.0, 10.0, QStringLiteral(" °"), 2, 0.25));
         stations_ = add_row(form, "選点数 m:", odd_integer_box(41, 7, 121, 2));
         integration_ = add_row(form, "積分点数 M:", integer_box(0, 0, 201, 2));
-        integration_->setSpecialValueText(QStringLiteral("自動 (m+2)"));
+        set_special_text(integration_, QStringLiteral("自動 (m+2)"));
         sweep_ = add_row(form, "後退角の取り方:", new QComboBox());
         sweep_->addItem(QStringLiteral("段ごとの局所 c/4 後退角"), QStringLiteral("local"));
         sweep_->addItem(QStringLiteral("翼根〜翼端の等価 c/4 後退角"), QStringLiteral("equivalent"));

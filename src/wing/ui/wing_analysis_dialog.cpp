@@ -29,6 +29,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_figure.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
@@ -74,9 +75,15 @@ WingAnalysisDialog::WingAnalysisDialog(TargetPtr glwidget_, QWidget* parent, Pro
     connect(geometry, &WingAnalysisGeometryEditor::airframe_registered, this,
             [this](const QString& name) { _on_registered(name); });
     top->addWidget(geometry, 1);
-    top->addWidget(_build_figure_box(), 0);
     column->addLayout(top, 0);
-    column->addWidget(_build_output_panel(), 1);
+    // The figure of the method stands beside the results: in the top row
+    // it would leave the wing table and its preview too little room (the
+    // page then scrolled sideways on a 1366 px screen).
+    auto* results = new QHBoxLayout;
+    results->setSpacing(8);
+    results->addWidget(_build_output_panel(), 1);
+    results->addWidget(_build_figure_box(), 0);
+    column->addLayout(results, 1);
 
     picker = new AnalysisAircraftPicker(spec().has_propeller ? aircraft::KIND_HPA : aircraft::KIND_GLIDER);
     connect(picker, &AnalysisAircraftPicker::applied, this,
@@ -120,6 +127,7 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     method = new QComboBox;
     method->addItem(QStringLiteral("局所運動量理論 (NAL TR-657)"), QStringLiteral("lmt"));
     method->addItem(QStringLiteral("局所循環法 (楕円翼の重ね合わせ)"), QStringLiteral("lcm"));
+    keep_choices_whole(method);
     speed = double_spin(12.0, 1.0, 120.0, 2, QStringLiteral(" m/s"), 1.0);
     alpha = double_spin(4.0, -15.0, 20.0, 2, QStringLiteral(" °"), 0.5);
     density = double_spin(1.225, 0.5, 1.5, 3, QStringLiteral(" kg/m³"), 0.005);
@@ -134,7 +142,10 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     info = new QLabel;
     info->setWordWrap(true);
     info->setStyleSheet(QStringLiteral("color:#345; font-size: 11px;"));
-    form->addRow(QStringLiteral("計算法:"), method);
+    // The method's names are longer than a field: the choice takes a line
+    // of its own below its label.
+    form->addRow(new QLabel(QStringLiteral("計算法:")));
+    form->addRow(method);
     form->addRow(QStringLiteral("対気速度:"), speed);
     form->addRow(QStringLiteral("胴体の迎角:"), alpha);
     form->addRow(QStringLiteral("空気密度:"), density);

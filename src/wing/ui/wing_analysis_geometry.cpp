@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -200,6 +202,8 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     auto* side = new QVBoxLayout();
     auto* hint = new QLabel(QStringLiteral("列＝翼根・折れ点・翼端　／　値を編集後［機体へ反映］"), this);
     hint->setStyleSheet(QStringLiteral("color:#334e68;"));
+    // The line wraps rather than widening the side beyond the table.
+    hint->setWordWrap(true);
     side->addWidget(hint);
 
     table = new QTableWidget(STATION_ROW_COUNT, 3, this);
@@ -216,11 +220,29 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     table->setVerticalHeaderLabels(ROW_LABELS());
     table->setHorizontalHeaderLabels({QStringLiteral("翼根"), QStringLiteral("翼端"), QStringLiteral("単位")});
     table->setMinimumHeight(224);
+    // The table asks for the width of its columns and takes no more: the
+    // preview beside it gets the rest. Squeezed, it scrolls sideways.
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    // Its size hint keeps room for a vertical scroll bar it may not show;
+    // the widest it may be follows the columns and the bar it shows.
+    const auto fit_width = [this] {
+        const QScrollBar* bar = table->verticalScrollBar();
+        table->setMaximumWidth(table->verticalHeader()->width() + table->horizontalHeader()->length() +
+                               2 * table->frameWidth() + (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
+    };
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, fit_width);
+    connect(table->horizontalHeader(), &QHeaderView::sectionCountChanged, this, fit_width);
+    connect(table->verticalHeader(), &QHeaderView::geometriesChanged, this, fit_width);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit_width);
     table->setAlternatingRowColors(true);
     connect(table, &QTableWidget::cellChanged, this, &WingAnalysisGeometryEditor::_table_changed);
     side->addWidget(table);
 
-    auto* buttons = new QHBoxLayout();
+    // The buttons in three rows (the stations, applying, registering): in
+    // one row their captions would make the side wider than the table.
+    auto* buttons = new QGridLayout();
+    buttons->setContentsMargins(0, 0, 0, 0);
     add_button = new QPushButton(QStringLiteral("＋ 折れ点"), this);
     remove_button = new QPushButton(QStringLiteral("－ 折れ点"), this);
     apply_button = new QPushButton(QStringLiteral("多段翼・上反角を機体へ反映"), this);
@@ -228,17 +250,19 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     register_button->setToolTip(
         QStringLiteral("いま解析している機体を、新しい名前で機体データベースへ登録します。\n"
                        "表を編集した多段平面形・上反角も、そのまま新しい機体として残せます。"));
-    buttons->addWidget(add_button);
-    buttons->addWidget(remove_button);
-    buttons->addStretch(1);
-    buttons->addWidget(apply_button);
-    buttons->addWidget(register_button);
+    buttons->addWidget(add_button, 0, 0);
+    buttons->addWidget(remove_button, 0, 1);
+    buttons->setColumnStretch(2, 1);
+    buttons->addWidget(apply_button, 1, 0, 1, 3);
+    buttons->addWidget(register_button, 2, 0, 1, 3);
     connect(add_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::add_station);
     connect(remove_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::remove_station);
     connect(apply_button, &QPushButton::clicked, this, [this] { apply_to_airframe(); });
     connect(register_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::register_to_database);
     side->addLayout(buttons);
-    root->addLayout(side, 3);
+    // The side takes the width of its table (and buttons) and no more: the
+    // room left over goes to the preview.
+    root->addLayout(side, 0);
 
     if (preview_widget != nullptr) {
         preview = preview_widget;

@@ -149,7 +149,8 @@ public:
 
     // `preview`: a widget of the host shown instead of the built-in figure.
     // `title`: the group's title, or the default of the preview kind.
-    // `preview_stretch`: the layout stretch of the preview (the table has 3).
+    // `preview_stretch`: the layout stretch of the preview; the table side
+    // has none (it takes the width of its columns, the preview the rest).
     // The editor starts without a target and with an empty table.
     explicit WingAnalysisGeometryEditor(QWidget* parent = nullptr, Preview kind = Preview::Normalized,
                                         QWidget* preview = nullptr, const QString& title = {},

@@ -1,10 +1,13 @@
 #include "wing/ui/wing_geometry_previews.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +50,61 @@ QStringList fitted_lines(const QFontMetricsF& metrics, const QStringList& pieces
     return shown;
 }
 
-// Draws the lines one below the other, the first with its baseline at `at`.
-void draw_lines(QPainter& p, QPointF at, const QStringList& lines, double spacing) {
+// The line as it fits `room` pixels: whole, or cut with an ellipsis (then
+// `cut` is set).
+QString fitted_line(const QFontMetricsF& metrics, const QString& line, double room, bool& cut) {
+    if (metrics.horizontalAdvance(line) <= room) return line;
+    cut = true;
+    return metrics.elidedText(line, Qt::ElideRight, std::max(room, 0.0));
+}
+
+// Draws the lines one below the other, the first with its baseline at `at`,
+// each cut to `room` pixels where it is wider. The box the lines take.
+QRectF draw_lines(QPainter& p, QPointF at, const QStringList& lines, double room, bool& cut) {
+    const QFontMetricsF metrics(p.font());
+    const QPointF first = at;
+    double widest = 0.0;
     for (const QString& line : lines) {
-        p.drawText(at, line);
-        at.ry() += spacing;
+        const QString shown = fitted_line(metrics, line, room, cut);
+        widest = std::max(widest, metrics.horizontalAdvance(shown));
+        p.drawText(at, shown);
+        at.ry() += metrics.lineSpacing();
     }
+    return QRectF(first.x(), first.y() - metrics.ascent(), widest,
+                  metrics.lineSpacing() * (std::max<qsizetype>(lines.size(), 1) - 1) + metrics.height());
+}
+
+// The text broken into lines of at most `room` pixels, between words (or
+// letters, in Japanese or where one word is wider than the room).
+QStringList wrapped_lines(const QFont& font, const QString& text, double room) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(room, 1.0));
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Draws the lines centred between `left` and `left + room`, the first one's
+// top at `top`; the box they take.
+QRectF draw_centred_lines(QPainter& p, double left, double top, double room, const QStringList& lines) {
+    const QFontMetricsF metrics(p.font());
+    QRectF box;
+    double y = top;
+    for (const QString& line : lines) {
+        const double width = std::min(metrics.horizontalAdvance(line), room);
+        const QRectF at(left + (room - width) / 2.0, y, width, metrics.height());
+        p.drawText(QPointF(at.left(), y + metrics.ascent()), line);
+        box = box.isNull() ? at : box.united(at);
+        y += metrics.lineSpacing();
+    }
+    return box;
 }
 
 // Background and frame of both figures.
@@ -97,26 +149,30 @@ void WingLatticePreview::arrow(QPainter& painter, QPointF tip, QPointF direction
 void WingLatticePreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint_ground(p, *this);
+    _layout = {};
+    _cut_captions.clear();
     std::vector<StationRow> rows;
     std::copy_if(stations.begin(), stations.end(), std::back_inserter(rows),
                  [](const StationRow& r) { return r.enabled; });
     p.setPen(solid(TITLE));
-    const QString title = mode == Mode::Lattice ? QStringLiteral("渦格子(パネル)配置　平面図 (コード方向は強調)")
-                                                : QStringLiteral("揚力線のパネル(翼幅分割)配置　平面図 (コード方向は強調)");
-    // Two lines above the plan: a heading longer than the preview is wide
-    // wraps instead of running past both edges.
-    p.drawText(QRectF(4, 2, std::max(width() - 8, 1), 36), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-               halvane::tr(title));
+    const QString title = halvane::tr(mode == Mode::Lattice
+                                          ? QStringLiteral("渦格子(パネル)配置　平面図 (コード方向は強調)")
+                                          : QStringLiteral("揚力線のパネル(翼幅分割)配置　平面図 (コード方向は強調)"));
+    const double w = width(), h = height();
+    const QFontMetricsF metrics(p.font());
+    // The heading above the plan, on as many lines as it takes; the plan's
+    // vertical axis and its letter start below it.
+    _layout.title = draw_centred_lines(p, 4, 2, std::max(w - 8, 1.0), wrapped_lines(p.font(), title, w - 8));
     if (rows.size() < 2) {
         p.drawText(QRectF(rect()), Qt::AlignCenter, halvane::tr(NO_DATA));
         return;
     }
     _rows = enabled_sorted(rows);
-    const double w = width(), h = height();
-    const QRectF plan(46, 40, std::max(w - 74, 90.0), std::max(0.5 * h - 40, 90.0));
+    const double axis_room = metrics.ascent() + 8 + 2;  // the letter "y" above the arrow's tip
+    const double plan_top = std::max(40.0, _layout.title.bottom() + axis_room + 2);
+    const QRectF plan(46, plan_top, std::max(w - 74, 90.0), std::max(0.5 * h - plan_top, 90.0));
     // The legend lines below each view take a second line where the widget
     // is too narrow for one; the views make room for it.
-    const QFontMetricsF metrics(p.font());
     const double room = w - plan.left() - 6;
     const QStringList plan_legend = fitted_lines(metrics, _plan_legend(), room);
     const QStringList front_legend = fitted_lines(metrics, _front_summary(), room);
@@ -126,10 +182,29 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     const QRectF front(46, front_top, std::max(w - 74, 90.0), std::max(h - front_top - 24 - front_extra, 56.0));
     // The horseshoe's legs end above the plan's legend.
     _leg_bottom = plan.bottom() + PLAN_LEGEND_BASELINE - metrics.ascent() - 3;
+    _layout.plan = QRectF(4, plan.top() - axis_room, w - 8, plan.height() + axis_room);
     _draw_plan(p, plan, plan_legend);
     p.setPen(solid(TITLE));
-    p.drawText(QRectF(0, front.top() - 22, w, 18), Qt::AlignCenter, halvane::tr(QStringLiteral("正面図(上反角)")));
+    bool cut = false;
+    const QString front_title =
+        fitted_line(metrics, halvane::tr(QStringLiteral("正面図(上反角)")), std::max(w - 8, 1.0), cut);
+    if (cut) _cut_captions << halvane::tr(QStringLiteral("正面図(上反角)"));
+    _layout.front_title = draw_centred_lines(p, 4, front.top() - 20, std::max(w - 8, 1.0), {front_title});
+    _layout.front = front;
     _draw_front(p, front, front_legend);
+}
+
+bool WingLatticePreview::event(QEvent* event) {
+    // A caption cut to the room it has shows whole as the tool tip.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (!_cut_captions.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), _cut_captions.join('\n'), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStringList& legend) {
@@ -186,7 +261,10 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStr
     p.drawText(QPointF(mid.x() + 8, base.y() - 4), halvane::tr(QStringLiteral("(上反角)")));
 
     p.setPen(solid(LEGEND));
-    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), legend, QFontMetricsF(p.font()).lineSpacing());
+    bool cut = false;
+    _layout.front_legend = draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + 12), legend,
+                                      width() - rect.left() - 6, cut);
+    if (cut) _cut_captions << legend;
 }
 
 QStringList WingLatticePreview::_front_summary() const {
@@ -332,8 +410,10 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect, const QStri
     // Legend (counts and sweep note), below the plan and above the front
     // view's title.
     p.setPen(solid(LEGEND));
-    draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + PLAN_LEGEND_BASELINE), legend,
-               QFontMetricsF(p.font()).lineSpacing());
+    bool cut = false;
+    _layout.plan_legend = draw_lines(p, QPointF(rect.left() + 2, rect.bottom() + PLAN_LEGEND_BASELINE), legend,
+                                     width() - rect.left() - 6, cut);
+    if (cut) _cut_captions << legend;
 
     // Sweep dimension and arc.
     const double lead_root = shape(0.0).leading_edge;

@@ -13,6 +13,10 @@
 // (StationRow, the ON ones are drawn, sorted by semispan ratio), repainted on
 // change. Leading edges lie aft of the root's and are drawn downwards (aft).
 // Their painted texts are drawn as written in either interface language.
+// The lattice preview keeps its captions apart whatever its size: the
+// heading wraps onto the lines it needs and the plan starts below it; a
+// legend line wider than the figure is cut with an ellipsis and shown whole
+// as the tool tip.
 //
 // A host that shows a figure of its own beside the table receives the
 // stations too when its widget implements StationPreview.
@@ -20,6 +24,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -30,7 +35,6 @@
 #include "wing/wing_station_table.h"
 
 class QPainter;
-class QRectF;
 
 namespace halvane::wing {
 
@@ -81,8 +85,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The tool tip shows the captions that the last paint had to cut.
+    bool event(QEvent* event) override;
 
 private:
+    friend struct WingLatticePreviewTestAccess;
+
+    // Where the last paint put the heading, the plan (with its vertical
+    // axis and letter), the plan's legend, the front view's title, the front
+    // view and its summary, in widget coordinates; empty before a paint
+    // (and all but the heading without two stations).
+    struct Layout {
+        QRectF title, plan, plan_legend, front_title, front, front_legend;
+    };
+
     // Each view with the lines of its legend below it, translated and fitted.
     void _draw_plan(QPainter& painter, const QRectF& rect, const QStringList& legend);
     void _draw_front(QPainter& painter, const QRectF& rect, const QStringList& legend);
@@ -94,6 +110,8 @@ private:
     std::vector<StationRow> _rows;     // ON stations by eta, of the last full paint
     std::optional<double> _leg_bottom;  // lowest screen y of the horseshoe's legs
     QString _sweep_note;
+    Layout _layout;
+    QStringList _cut_captions;  // whole texts of the captions the last paint cut
 };
 
 class WingNormalizedPreview : public QWidget, public StationPreview {

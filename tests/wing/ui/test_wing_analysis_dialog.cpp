@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,13 +27,18 @@
 #include "aircraft/aircraft_kinds.h"
 #include "common/ui/plot_widget.h"
 #include "support/failing_saves.h"
+#include "support/ui/field_texts.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
+#include "support/ui/wing_geometry_previews_access.h"
 #include "support/ui/closing_asks.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_panel.h"
 #include "wing/ui/wing_analysis_dialog.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_geometry_previews.h"
 
 namespace halvane::wing {
 namespace {
@@ -108,6 +117,41 @@ TEST(WingAnalysisDialog, TitleDescriptionDefaultsAndScreenFit) {
     auto powered = std::make_shared<AirframeTarget>([] { auto a = Store::airframe("H"); a.has_propeller = true; return a; }());
     WingAnalysisDialog hpa(powered, nullptr, &f.prompts);
     EXPECT_EQ(hpa.picker->kind, aircraft::KIND_HPA);
+}
+
+// As the window opens on a 1366 × 768 screen, in either language, its page
+// fits without scrolling sideways (the figure of the method beside the wing
+// table took the room of the table's preview, which was cut at the window's
+// edge), the method's name shows whole, the table takes the width of its
+// columns and the preview the rest, with its captions apart.
+TEST(WingAnalysisDialog, FitsA1366ScreenWithItsTextsWhole) {
+    testing::InstalledLanguage language;
+    for (const char* shown : {"en", "ja"}) {
+        language.manager->set_language(shown, false);
+        Fixture f;
+        auto& d = f.dialog;
+        d.setGeometry(WingAnalysisDialog::fitted_rect(QRect(0, 0, 1366, 768), 1500, 940));
+        d.show();
+        QCoreApplication::processEvents();
+        auto* area = d.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << shown;
+        EXPECT_TRUE(testing::cut_choice_texts(d.method->parentWidget()).isEmpty())
+            << shown << ": " << testing::cut_choice_texts(d.method->parentWidget()).join("; ").toStdString();
+        EXPECT_TRUE(testing::cut_spin_texts(area->widget()).isEmpty()) << shown;
+        const QTableWidget& table = *d.geometry->table;
+        EXPECT_LE(table.width(), table.verticalHeader()->width() + table.horizontalHeader()->length() +
+                                     2 * table.frameWidth() + (table.verticalScrollBar()->isVisible() ? table.verticalScrollBar()->width() : 0))
+            << shown;
+        auto* preview = dynamic_cast<WingLatticePreview*>(d.geometry->preview);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->width(), preview->minimumWidth()) << shown;
+        EXPECT_LE(preview->mapTo(area->widget(), QPoint(preview->width(), 0)).x(), area->viewport()->width()) << shown;
+        preview->grab();
+        EXPECT_TRUE(WingLatticePreviewTestAccess::block_faults(*preview).isEmpty())
+            << shown << ": " << WingLatticePreviewTestAccess::block_faults(*preview).join("; ").toStdString();
+        EXPECT_TRUE(testing::fits_small_screen(&d)) << shown;
+    }
 }
 
 TEST(WingAnalysisDialog, CalculatesBothMethodsAndDrawsBothHalves) {

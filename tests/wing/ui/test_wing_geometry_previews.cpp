@@ -11,6 +11,7 @@
 #include "common/language.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/painted_texts.h"
+#include "support/ui/wing_geometry_previews_access.h"
 #include "wing/ui/wing_geometry_previews.h"
 
 namespace halvane::wing {
@@ -204,6 +205,38 @@ TEST(WingLatticePreview, TextsStayWholeAndApartInBothLanguages) {
                                                   << faults.join("; ").toStdString();
                 }
             }
+        }
+    }
+    set_current_language(LANG_JA);
+}
+
+TEST(WingLatticePreview, HeadingLegendsAndViewsKeepApartWithinTheFigure) {
+    // The heading took two lines in a box of fixed height while the plan's
+    // vertical axis and its letter "y" rose into its second line; where the
+    // figure is narrower than its least size (the windows squeeze it) the
+    // heading takes a third line and a legend line is cut with an ellipsis
+    // and shown whole as the tool tip.
+    const std::vector<StationRow> rows = {station(0, 1.35, 0, 3), station(0.6, 1.0, 0.2, 6),
+                                          station(1, 0.55, 0.434, 10)};
+    struct Case {
+        std::string_view language;
+        QSize size;
+        bool cut;  // a legend line cannot be whole
+    };
+    const Case cases[] = {{LANG_EN, {300, 300}, false}, {LANG_EN, {460, 329}, false}, {LANG_EN, {200, 320}, true},
+                          {LANG_JA, {300, 300}, false}, {LANG_JA, {200, 320}, true}};
+    for (const Case& c : cases) {
+        set_current_language(c.language);
+        for (auto mode : {WingLatticePreview::Mode::Strip, WingLatticePreview::Mode::Lattice}) {
+            WingLatticePreview preview(nullptr, mode);
+            preview.set_stations(rows, 6.7);
+            preview.setMinimumSize(1, 1);
+            render(preview, c.size.width(), c.size.height());
+            const std::string where = std::string(c.language) + " " + std::to_string(c.size.width()) + "×" +
+                                      std::to_string(c.size.height());
+            EXPECT_TRUE(WingLatticePreviewTestAccess::block_faults(preview).isEmpty())
+                << where << ": " << WingLatticePreviewTestAccess::block_faults(preview).join("; ").toStdString();
+            EXPECT_EQ(!WingLatticePreviewTestAccess::cut_captions(preview).isEmpty(), c.cut) << where;
         }
     }
     set_current_language(LANG_JA);

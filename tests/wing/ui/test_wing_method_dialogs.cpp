@@ -5,17 +5,28 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "support/ui/scripted_prompts.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/field_texts.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
+#include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
+#include "support/ui/wing_geometry_previews_access.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/lifting_line_view.h"
@@ -23,6 +34,7 @@
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_geometry_previews.h"
 #include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane::wing {
@@ -90,6 +102,50 @@ public:
     TargetPtr current;
     int window_captions = 0;
 };
+
+// The width the wing table's columns take, with its row labels, frame and
+// the vertical scroll bar where it shows one.
+int columns_width(const QTableWidget& table) {
+    const QScrollBar* bar = table.verticalScrollBar();
+    return table.verticalHeader()->width() + table.horizontalHeader()->length() + 2 * table.frameWidth() +
+           (bar->isVisible() ? bar->width() : 0);
+}
+
+// Whether the row [conditions | wing table and preview] of one tab fits its
+// window and shows its texts whole; one line per fault.
+QStringList top_row_faults(const QScrollArea& area, WingAnalysisGeometryEditor& editor) {
+    QStringList faults;
+    if (area.widget()->width() > area.viewport()->width())
+        faults << QStringLiteral("page %1 px wider than the window's %2 px")
+                      .arg(area.widget()->width())
+                      .arg(area.viewport()->width());
+    const QWidget* page = editor.parentWidget();
+    faults << testing::cut_spin_texts(page);
+    const int columns = columns_width(*editor.table);
+    for (const QGroupBox* box : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        if (box == &editor) continue;
+        faults << testing::cut_choice_texts(box);
+        // The conditions give the table no less than the room left over.
+        if (editor.table->width() < columns && box->width() > box->minimumWidth())
+            faults << QStringLiteral("conditions %1 px (least %2) beside a table of %3 px for %4")
+                          .arg(box->width())
+                          .arg(box->minimumWidth())
+                          .arg(editor.table->width())
+                          .arg(columns);
+    }
+    if (editor.table->width() > columns + 1)
+        faults << QStringLiteral("table %1 px for columns of %2 px").arg(editor.table->width()).arg(columns);
+    auto* preview = dynamic_cast<WingLatticePreview*>(editor.preview);
+    if (!preview) return faults << QStringLiteral("no strip or lattice preview");
+    faults << testing::painted_text_faults(testing::painted_texts(preview), preview->size());
+    faults << WingLatticePreviewTestAccess::block_faults(*preview);
+    return faults;
+}
+
+QTabWidget* tabs_of(WingMethodDialog& w) {
+    if (auto* lifting = dynamic_cast<LiftingLineMethodsPanel*>(w.analysis_panel)) return lifting->tabs;
+    return static_cast<VLMMethodsPanel*>(w.analysis_panel)->tabs;
+}
 
 }  // namespace
 
@@ -345,6 +401,39 @@ TEST(WingMethodDialog, AFailedHandOverIsShownAndThePreviousTargetComesBack) {
         EXPECT_EQ(w.scripted.shown[0], QStringLiteral("機体を解析に適用|適用できませんでした:\nInvalidValue: 読めない機体"));
     }
     analysis_host_factories() = {};
+}
+
+// As the window opens on a 1366 × 768 screen, in either language, every tab
+// shows its conditions whole beside the wing table and its preview: the
+// Schrenk tab's κ box showed "ic from Fig. 1", the row was wider than the
+// window (the preview cut at its edge), and the table stretched far past its
+// columns while the preview's heading ran into its plan.
+TEST(WingMethodDialog, EveryTabFitsTheWindowWithItsTextsWhole) {
+    testing::InstalledLanguage language;
+    struct Case {
+        const char* method;
+        const char* language;
+    };
+    for (const Case& c : {Case{METHOD_NONLINEAR, "en"}, Case{METHOD_NONLINEAR, "ja"}, Case{METHOD_VLM, "en"},
+                          Case{METHOD_VLM, "ja"}}) {
+        language.manager->set_language(c.language, false);
+        Window w(c.method, std::make_shared<AirframeTarget>(stored("A")));
+        w.setGeometry(WingMethodDialog::placement(c.method, QRect(0, 0, 1366, 768)));
+        w.show();
+        QCoreApplication::processEvents();
+        QTabWidget* tabs = tabs_of(w);
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            QCoreApplication::processEvents();
+            const QStringList faults =
+                top_row_faults(*qobject_cast<QScrollArea*>(tabs->widget(t)), *w.analysis_panel->pages()[t].first);
+            EXPECT_TRUE(faults.isEmpty()) << c.method << " " << c.language << ", " << tabs->tabText(t).toStdString()
+                                          << ": " << faults.join("; ").toStdString();
+        }
+        EXPECT_LE(w.width(), 1366) << c.method << " " << c.language;
+        EXPECT_TRUE(testing::fits_small_screen(&w)) << c.method << " " << c.language << ": least width "
+                                                    << testing::least_size(&w).width();
+    }
 }
 
 }  // namespace halvane::wing
