@@ -30,6 +30,8 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "airfoil/airfoil_source.h"
+#include "airfoil/database.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/window_registry.h"
@@ -78,8 +80,11 @@ protected:
     void SetUp() override {
         set_default_surface_format();
         testing::use_temp_tree_icon_dir();
-        // The library docks open their stores here.
+        // The library docks open their stores here, and the airfoil page its
+        // catalogue.
         set_store_folder(stores.path());
+        catalogue_before = airfoil_source::catalogue_file();
+        airfoil_source::set_catalogue_file(stores.path() / database::CATALOGUE_FILE_NAME);
         register_application_windows();
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
         manager = LanguageManager::install(qApp);
@@ -89,10 +94,12 @@ protected:
         manager->set_language("ja", false);
         delete manager;
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        airfoil_source::set_catalogue_file(catalogue_before);
         set_store_folder({});
     }
 
     testing::TempDir stores;
+    std::filesystem::path catalogue_before;
     LanguageManager* manager = nullptr;
 };
 
