@@ -2,12 +2,17 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+
+#include "common/language.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::panel_ui {
 
@@ -21,10 +26,15 @@ const QColor HIGHLIGHT(0xef, 0x6c, 0x00);
 const QColor VORTEX(0xc6, 0x28, 0x28);
 const QColor VELOCITY(0x2e, 0x7d, 0x32);
 const QColor FAINT(0x9a, 0xa8, 0xb6);
+// The least room between an English text and the right edge: English texts
+// run longer than the Japanese ones they replace.
+constexpr double TEXT_ROOM = 12.0;
 
 // World (y right, z up) to pixels: the root at (512, 330), 330 px per unit.
 struct Canvas {
     QPainter& p;
+    // Every text drawn, when set.
+    std::vector<Tr797FigureText>* drawn = nullptr;
     double ox = 512.0, oy = 330.0, scale = 330.0;
 
     QPointF px(double y, double z) const { return {ox + y * scale, oy - z * scale}; }
@@ -51,13 +61,28 @@ struct Canvas {
     void arrow_w(double y0, double z0, double y1, double z1, const QColor& c, double width = 3.0) {
         arrow(px(y0, z0), px(y1, z1), c, width);
     }
-    void text(QPointF at, const QString& s, const QColor& c, int size = 20, bool bold = false) {
+    // Fixed texts are written in Japanese and drawn in the language on show
+    // (formulas and symbols hold no Japanese and stay as they are).
+    void text(QPointF at, const QString& fixed, const QColor& c, int size = 20, bool bold = false) {
+        const QString s = halvane::tr(fixed);
         QFont f = p.font();
         f.setPixelSize(size);
         f.setBold(bold);
         p.setFont(f);
         p.setPen(c);
+        if (is_english()) {
+            const double right = p.device()->width() - TEXT_ROOM;
+            at.setX(std::min(at.x(), right - QFontMetricsF(f).horizontalAdvance(s)));
+        }
+        if (drawn) drawn->push_back({s, QFontMetricsF(f).tightBoundingRect(s).translated(at)});
         p.drawText(at, s);
+    }
+    // A text whose end lies at `end` (its width as drawn in the language on show).
+    void text_ending_at(QPointF end, const QString& fixed, const QColor& c, int size = 20) {
+        QFont f = p.font();
+        f.setPixelSize(size);
+        f.setBold(false);
+        text(end - QPointF(QFontMetricsF(f).horizontalAdvance(halvane::tr(fixed)), 0.0), fixed, c, size);
     }
     void text_w(double y, double z, const QString& s, const QColor& c, int size = 20) {
         text(px(y, z), s, c, size);
@@ -171,8 +196,8 @@ void frame_axes(Canvas& c, const Panel& j, double rotation) {
     c.text(o + ez * 215.0, QString::fromUtf8("z′"), INK, 24, true);
 }
 
-void paint(QPainter& p, int number) {
-    Canvas c{p};
+void paint(QPainter& p, int number, std::vector<Tr797FigureText>* drawn = nullptr) {
+    Canvas c{p, drawn};
     const Panel i = panel(4), j = panel(1);
     const QPointF plus = panel_end(j, 1.0), minus = panel_end(j, -1.0);
     switch (number) {
@@ -342,8 +367,15 @@ void paint(QPainter& p, int number) {
         c.vortex(plus.x(), plus.y(), true, VORTEX);
         c.vortex(panel_end(image, 1.0).x(), panel_end(image, 1.0).y(), false, VORTEX);
         c.text_w(plus.x() + 0.05, plus.y() + 0.05, QString::fromUtf8("+Γj"), VORTEX);
-        c.text_w(panel_end(image, 1.0).x() + 0.05, panel_end(image, 1.0).y() - 0.06, QString::fromUtf8("−Γj (鏡像)"),
-                 VORTEX);
+        const QPointF image_vortex = panel_end(image, 1.0);
+        const QString image_label = QString::fromUtf8("−Γj (鏡像)");
+        if (is_english()) {
+            // The longer English label would run along the image wing on the
+            // right: it goes below the wing, ending left of the vortex.
+            c.text_ending_at(c.px(image_vortex.x(), image_vortex.y()) + QPointF(-26, 26), image_label, VORTEX);
+        } else {
+            c.text_w(image_vortex.x() + 0.05, image_vortex.y() - 0.06, image_label, VORTEX);
+        }
         c.pen(INK, 1.5, Qt::DashLine);
         c.line(-0.3, 0.0, -0.3, 2 * ground);
         c.text_w(-0.55, 0.5 * ground + 0.04, "hE", INK, 24);
@@ -368,6 +400,16 @@ QImage paint_tr797_figure(int number) {
     paint(p, number);
     p.end();
     return image;
+}
+
+std::vector<Tr797FigureText> tr797_figure_texts(int number) {
+    std::vector<Tr797FigureText> drawn;
+    if (number < 1 || number > TR797_FIGURE_COUNT) return drawn;
+    QImage image(1024, 576, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paint(p, number, &drawn);
+    return drawn;
 }
 
 QByteArray tr797_figure_png(int number) {

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
-#include "panel/ui/tr797_figure_art.h"  // TR797_FIGURE_COUNT
+#include "panel/ui/tr797_figure_art.h"
 
 // The resource lives in a library that may be static: registered by hand
 // (outside any namespace, as the registration function is).
@@ -134,6 +136,9 @@ TR797FigureView::TR797FigureView(QWidget* parent) : QWidget(parent), files_(figu
     connect(zoom_out_button, &QPushButton::clicked, this, [this] { zoom_out(); });
     connect(zoom_in_button, &QPushButton::clicked, this, [this] { zoom_in(); });
     connect(fit_button, &QPushButton::clicked, this, [this] { zoom_fit(); });
+    // The figures carry their labels: a change of language shows the figure
+    // in the new one, at the zoom it had.
+    LanguageManager::follow_language(this, [this] { load(); });
     load();
 }
 
@@ -161,7 +166,11 @@ void TR797FigureView::load() {
         return;
     }
     pixmap_ = QPixmap();
-    if (static_cast<std::size_t>(index_) < data_->size()) {
+    if (is_english() && data_ == &tr797_figure_data() && index_ < TR797_FIGURE_COUNT) {
+        // The embedded figures are the Japanese drawings: another language
+        // is painted afresh, at the same size and look.
+        pixmap_ = QPixmap::fromImage(paint_tr797_figure(index_ + 1));
+    } else if (static_cast<std::size_t>(index_) < data_->size()) {
         const std::string& text = (*data_)[static_cast<std::size_t>(index_)];
         pixmap_.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(text)));
     }

@@ -5,7 +5,9 @@
 //
 // The figures are this program's own drawings (tr797_figure_art.h), stored
 // as PNG resources (tr797_figures.qrc) and kept as Base64 texts that the
-// browser decodes figure by figure.
+// browser decodes figure by figure. They are the Japanese drawings: in
+// English the browser paints the figure with English labels instead, and a
+// change of language replaces the figure shown.
 #pragma once
 
 #include <QPixmap>

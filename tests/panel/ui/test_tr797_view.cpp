@@ -1,7 +1,8 @@
 // The nonplanar optimum-loading panel driven by a test host: defaults and
 // targets, runs on the worker (summary, plots, overlay, CSV), stops at the
 // first row and late, failures, stale results, a panel closed mid-run; the
-// plot's pixels; the figure browser's navigation and zoom; the detail page.
+// plot's pixels; the figure browser's navigation and zoom, and its figures
+// and their labels in English; the detail page.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -18,6 +19,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/language.h"
@@ -29,6 +33,7 @@
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/tr797_figure_view_access.h"
 #include "wing/ui/analysis_window_helpers.h"
@@ -314,6 +319,75 @@ TEST(Tr797Figures, EmbeddedFiguresAreTheGeneratorsDrawings) {
         }
     }
     EXPECT_TRUE(paint_tr797_figure(13).isNull());
+}
+
+// The embedded figures are the Japanese drawings; in English the browser
+// shows each figure painted with English labels, at the zoom it had, and
+// Japanese brings the embedded one back. With HALVANE_TR797_ENGLISH_FIGURES
+// naming a folder the English figures are written there.
+TEST(Tr797Figures, EnglishFiguresArePaintedAndFollowTheLanguage) {
+    const auto pixels = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const auto embedded = [&](int k) {
+        QImage image;
+        image.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(tr797_figure_data()[k])), "PNG");
+        return pixels(image);
+    };
+    const QString out = qEnvironmentVariable("HALVANE_TR797_ENGLISH_FIGURES");
+    halvane::testing::InstalledLanguage language;
+    TR797FigureView view;
+    view.viewport->resize(600, 400);
+    for (int k = 0; k < 12; ++k) {
+        view.set_index(k);
+        if (k % 2) view.zoom_in();  // a manual factor, and fit mode
+        const std::optional<double> zoom = view.zoom();
+        const QSize scaled = view.image->pixmap().size();
+        ASSERT_TRUE(pixels(view.pixmap().toImage()) == embedded(k)) << k;
+        language.manager->set_language("en", false);
+        const QImage english = pixels(paint_tr797_figure(k + 1));
+        EXPECT_TRUE(pixels(view.pixmap().toImage()) == english) << k;
+        EXPECT_FALSE(english == embedded(k)) << k;
+        EXPECT_EXACT(view.zoom().value_or(0.0), zoom.value_or(0.0)) << k;  // 0: fit
+        EXPECT_EQ(view.image->pixmap().size(), scaled) << k;
+        if (!out.isEmpty()) {
+            const QString file = QStringLiteral("%1/tr797_figure_%2.png").arg(out).arg(k + 1, 2, 10, QLatin1Char('0'));
+            EXPECT_TRUE(view.pixmap().save(file));
+        }
+        language.manager->set_language("ja", false);
+        EXPECT_TRUE(pixels(view.pixmap().toImage()) == embedded(k)) << k;
+        view.zoom_fit();
+    }
+}
+
+// Every text a figure draws in English is English (formulas and symbols as
+// in Japanese), and each translated one lies inside the figure and clear of
+// the other texts: English runs longer than the Japanese it replaces.
+TEST(Tr797Figures, EnglishLabelsAreTranslatedAndFitTheFigure) {
+    for (int number = 1; number <= 12; ++number) {
+        const std::vector<Tr797FigureText> japanese = tr797_figure_texts(number);
+        set_current_language(LANG_EN);
+        const std::vector<Tr797FigureText> english = tr797_figure_texts(number);
+        set_current_language(LANG_JA);
+        ASSERT_EQ(english.size(), japanese.size()) << number;
+        const QRectF figure(0, 0, 1024, number == 5 ? 559 : 576);
+        int translated = 0;
+        for (std::size_t n = 0; n < english.size(); ++n) {
+            const Tr797FigureText& t = english[n];
+            const std::string name = std::to_string(number) + ": " + japanese[n].text.toStdString();
+            EXPECT_FALSE(contains_japanese(t.text.toStdString())) << name;
+            if (!contains_japanese(japanese[n].text.toStdString())) {
+                EXPECT_EQ(t.text, japanese[n].text) << name;
+                continue;
+            }
+            ++translated;
+            EXPECT_TRUE(figure.contains(t.box)) << name;
+            for (std::size_t m = 0; m < english.size(); ++m) {
+                if (m == n) continue;
+                EXPECT_FALSE(t.box.intersects(english[m].box)) << name << " over " << english[m].text.toStdString();
+            }
+        }
+        EXPECT_GE(translated, 1) << number;  // the title at least
+    }
+    EXPECT_TRUE(tr797_figure_texts(13).empty());
 }
 
 TEST(Tr797Figures, NavigationWrapsAndZoomFollowsTheFrame) {
