@@ -322,11 +322,18 @@ void paint(QPainter& p, int number, std::vector<Tr797FigureText>* drawn = nullpt
             c.arrow_w(i.y, i.z, i.y, i.z + v_minus.y(), HIGHLIGHT, 2.5);
         }
         if (number == 10) {
-            const QPointF v = v_plus + v_minus;
+            // The pair's velocities nearly cancel this far away: the sum is
+            // drawn in its direction at the length of V+, so that its parts
+            // and their letters stand apart.
+            const QPointF sum = v_plus + v_minus;
+            const QPointF v = sum * (std::hypot(v_plus.x(), v_plus.y()) / std::hypot(sum.x(), sum.y()));
             c.arrow_w(i.y, i.z, i.y + v.x(), i.z, HIGHLIGHT);
             c.arrow_w(i.y, i.z, i.y, i.z + v.y(), HIGHLIGHT);
             c.arrow_w(i.y, i.z, i.y + v.x(), i.z + v.y(), VELOCITY);
-            c.text_w(i.y + v.x() + 0.02, i.z + 0.03, QString::fromUtf8("Vy′"), HIGHLIGHT, 24);
+            // Each letter beyond its arrow's tip.
+            const QPointF y_tip = c.px(i.y + v.x(), i.z);
+            if (v.x() < 0.0) c.text_ending_at(y_tip + QPointF(-8, 8), QString::fromUtf8("Vy′"), HIGHLIGHT, 24);
+            else c.text_w(i.y + v.x() + 0.02, i.z + 0.03, QString::fromUtf8("Vy′"), HIGHLIGHT, 24);
             c.text_w(i.y + 0.03, i.z + v.y() - 0.03, QString::fromUtf8("Vz′"), HIGHLIGHT, 24);
         }
         break;

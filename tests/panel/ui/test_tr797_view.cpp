@@ -386,6 +386,12 @@ TEST(Tr797Figures, EnglishLabelsAreTranslatedAndFitTheFigure) {
             }
         }
         EXPECT_GE(translated, 1) << number;  // the title at least
+        // No two texts of a figure touch, in either language.
+        for (const auto* texts : {&japanese, &english})
+            for (std::size_t n = 0; n < texts->size(); ++n)
+                for (std::size_t m = n + 1; m < texts->size(); ++m)
+                    EXPECT_FALSE((*texts)[n].box.intersects((*texts)[m].box))
+                        << number << ": " << (*texts)[n].text.toStdString() << " over " << (*texts)[m].text.toStdString();
     }
     EXPECT_TRUE(tr797_figure_texts(13).empty());
 }
