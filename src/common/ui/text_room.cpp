@@ -1,5 +1,6 @@
 #include "common/ui/text_room.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -10,11 +11,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextOption>
 #include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
+
+#include "common/language.h"
 
 namespace halvane {
 
@@ -134,6 +138,22 @@ private:
 }  // namespace
 
 void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
+
+void keep_choices_whole(QComboBox* combo) {
+    const QFontMetrics metrics = combo->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        widest = std::max({widest, metrics.horizontalAdvance(text),
+                           metrics.horizontalAdvance(QString::fromStdString(english_form(text.toStdString())))});
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QSize content(widest + 4, metrics.height());
+    const int width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), width));
+}
 
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSize>
 
+class QComboBox;
 class QHeaderView;
 class QPainter;
 class QRectF;
@@ -29,6 +30,12 @@ void keep_layout_room(QWidget* window, QSize at_least = {});
 // vertical scroll bar), following the widget's layout: the pane scrolls up
 // and down but never cuts its captions at the side.
 void keep_scrolled_width(QScrollArea* area);
+
+// Keeps the choice at least as wide as its widest item in either language
+// (its items as they are now, Japanese, and their English forms): Qt's least
+// size of a combo box follows the texts it first had, so a translated choice
+// was cut where the layout gave it only that.
+void keep_choices_whole(QComboBox* combo);
 
 // Paints a figure's message of its empty state ("press Calculate") centred
 // in `room`, wrapped between words (or letters, in Japanese or where one word

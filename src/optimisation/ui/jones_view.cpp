@@ -172,6 +172,8 @@ void JonesPanel::_build_conditions() {
 
     version = new QComboBox;
     for (const auto& v : VERSIONS) version->addItem(QString::fromUtf8(v.label), QString::fromUtf8(v.key));
+    // Each version's whole name in either language.
+    keep_choices_whole(version);
     connect(version, &QComboBox::currentIndexChanged, this, [this] { _version_changed(); });
     lift = _double(95.0, 1.0, 5000.0, " kgf", 1, 1.0);
     wing_weight = _double(15.0, 0.1, 2000.0, " kgf", 2, 0.5);
@@ -187,7 +189,12 @@ void JonesPanel::_build_conditions() {
     semi_span = _double(6.7, 0.5, 60.0, " m", 3, 0.1);
     points = wing::integer_box(401, 41, 2001, 20);
 
-    form->addRow(QStringLiteral("計算法:"), version);
+    // The method's name on a row of its own under its caption: the longest
+    // name sets the column's width, not the name beside the widest caption.
+    auto* version_caption = new QLabel(QStringLiteral("計算法:"));
+    version_caption->setBuddy(version);
+    form->addRow(version_caption);
+    form->addRow(version);
     form->addRow(QStringLiteral("目標揚力 L:"), lift);
     form->addRow(QStringLiteral("翼構造重量 W:"), wing_weight);
     form->addRow(QStringLiteral("速度 V:"), speed);

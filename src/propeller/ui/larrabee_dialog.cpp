@@ -32,6 +32,8 @@
 #include "propeller/larrabee_xflr.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane {
 
@@ -72,7 +74,8 @@ QString default_polar_folder() {
 LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* parent, DesignPrompts* prompts)
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("Larrabee設計 — 誘導損失最小プロペラ"));
-    resize(1080, 720);
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1080, 720);
 
     QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
     btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);
@@ -94,8 +97,11 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
 LarrabeeDialog::~LarrabeeDialog() = default;
 
 QWidget* LarrabeeDialog::_build_input_panel() {
+    // As wide as its fields, captions and choices need in either language
+    // (never below 360 px): the plots beside it take the rest.
     auto* panel = new QWidget;
-    panel->setFixedWidth(360);
+    panel->setMinimumWidth(360);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -146,6 +152,7 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     cmb_foil_mode->addItems({QStringLiteral("Cd・迎え角を直接指定 (Larrabee_airfoil_ini)"),
                              QStringLiteral("XFLR5のポーラから補間 (Larrabee_airfoil)"),
                              QStringLiteral("翼型データベースの解析結果 (airfoil解析モード)")});
+    keep_choices_whole(cmb_foil_mode);
     connect(cmb_foil_mode, &QComboBox::currentIndexChanged, this, [this](int i) { _on_foil_mode_changed(i); });
     foil_stack = new QStackedWidget;
     layout->addWidget(cmb_foil_mode);
@@ -190,6 +197,7 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     cmb_db_mode = new QComboBox;
     cmb_db_mode->addItem(QStringLiteral("r/R ごとの割り当てを使う (プロペラ正面図の設定)"), QStringLiteral("radial"));
     cmb_db_mode->addItem(QStringLiteral("1 つの翼型をブレード全体に使う"), QStringLiteral("single"));
+    keep_choices_whole(cmb_db_mode);
     connect(cmb_db_mode, &QComboBox::currentIndexChanged, this, [this] { _update_db_foil_info(); });
     db_layout->addWidget(cmb_db_mode);
     auto* foil_row = new QHBoxLayout;

@@ -89,6 +89,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
                                         "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n"
                                         "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜・Cd0 の欄は使いません)\n"
                                         "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
+    for (QComboBox* choice : {mode, decay, use_model, use_foil}) keep_choices_whole(choice);
     foil_info = new QLabel;
     foil_info->setWordWrap(true);
     foil_info->setStyleSheet(INFO_STYLE);

@@ -1,8 +1,6 @@
 #include "wing/ui/analysis_window_helpers.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -20,7 +16,6 @@
 #include <algorithm>
 
 #include "common/csv.h"
-#include "common/language.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
@@ -89,22 +84,6 @@ QScrollArea* scroll_page(QWidget* page) {
     area->setWidget(page);
     area->setMinimumSize(1, 1);
     return area;
-}
-
-void keep_choices_whole(QComboBox* combo) {
-    const QFontMetrics metrics = combo->fontMetrics();
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i) {
-        const QString text = combo->itemText(i);
-        widest = std::max({widest, metrics.horizontalAdvance(text),
-                           metrics.horizontalAdvance(QString::fromStdString(english_form(text.toStdString())))});
-    }
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    const QSize content(widest + 4, metrics.height());
-    const int width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
-    combo->setMinimumWidth(std::max(combo->minimumWidth(), width));
 }
 
 QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_text, QLabel*& airframe,

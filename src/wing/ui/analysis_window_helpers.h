@@ -23,7 +23,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -82,12 +81,6 @@ QString target_changed_message(const AnalysisTarget* target);
 // A new frameless scroll area holding `page`, resizing it to its width,
 // scrolling vertically only, never asking for more than 1 x 1 pixels.
 QScrollArea* scroll_page(QWidget* page);
-
-// Keeps the choice at least as wide as its widest item in either language
-// (its items as they are now, Japanese, and their English forms): Qt's least
-// size of a combo box follows the texts it first had, so a translated choice
-// was cut where the layout gave it only that.
-void keep_choices_whole(QComboBox* combo);
 
 // The row under an analysis window's conditions, made into the given
 // pointers: the airframe line ("機体未選択" in bold until there is a target,

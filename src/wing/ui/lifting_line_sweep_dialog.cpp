@@ -122,6 +122,8 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // The settings keep their width: dragging the handle never hides them.
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({300, 940});
 
     _progress = new QProgressBar(this);
@@ -209,8 +211,11 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(290);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(panel);
+    // As wide as the fields and method names need, in either language: the
+    // plots beside it take the rest.
+    keep_scrolled_width(scroll);
     return scroll;
 }
 

@@ -1,6 +1,8 @@
 // The Jones panel's inputs: its state when built, the switch between the
-// solution versions and k modes, and the two semi-span buttons.
+// solution versions and k modes, the versions' names shown whole in either
+// language, and the two semi-span buttons.
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -22,6 +25,8 @@
 #include "support/test_support.h"
 #include "support/ui/jones_panel_access.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
+#include "support/ui/installed_language.h"
 #include <filesystem>
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_window_helpers.h"
@@ -323,6 +328,40 @@ TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
     EXPECT_EQ(page.panel->progress_label->text(), "解析する機体が「B」に変わりました。もう一度計算してください。");
     EXPECT_EQ(page.panel->result_label->text(), "計算結果: --");
     EXPECT_FALSE(page.panel->export_button->isEnabled());
+}
+
+// Each solution version's name is shown whole in either language (the
+// English names were cut, and the Japanese first one by a few pixels); no
+// English name is wider than the widest Japanese one, so the conditions
+// column is no wider in English for its choice and leaves the wing table and
+// its preview their room.
+TEST(JonesDetailPanel, TheVersionChoiceShowsEachNameWhole) {
+    {
+        JonesDetailPanel page;
+        const QFontMetrics metrics = page.panel->version->fontMetrics();
+        int japanese = 0;
+        for (const Version& v : VERSIONS) japanese = std::max(japanese, metrics.horizontalAdvance(QString::fromUtf8(v.label)));
+        for (const Version& v : VERSIONS) {
+            SCOPED_TRACE(v.key);
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(english_form(v.label))), japanese);
+        }
+    }
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        JonesDetailPanel page;
+        page.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&page));
+        page.resize(page.minimumSizeHint());
+        halvane::testing::settle();
+        for (int i = 0; i < page.panel->version->count(); ++i) {
+            page.panel->version->setCurrentIndex(i);
+            halvane::testing::settle();
+            SCOPED_TRACE(page.panel->version->currentText().toStdString());
+            EXPECT_EQ(halvane::testing::cut_choice_texts(page.panel->conditions_box).join("; ").toStdString(), "");
+        }
+    }
 }
 
 TEST(JonesDetailPanel, ARunOverTakenByAnotherAirframeIsNotShown) {

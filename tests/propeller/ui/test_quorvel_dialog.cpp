@@ -24,12 +24,14 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/quorvel_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/small_screen.h"
@@ -474,6 +476,9 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
         {"rotor LMT",
          [&] { return std::make_unique<RotorLMTDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); },
          [](QDialog& d) { static_cast<RotorLMTDialog&>(d).calculate(); }},
+        {"Larrabee design",
+         [&] { return std::make_unique<LarrabeeDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); },
+         {}},
     };
     testing::InstalledLanguage language;
     for (const char* code : {"ja", "en"}) {
@@ -490,6 +495,7 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
             const QSize least = testing::least_size(window.get());
             EXPECT_TRUE(testing::fits_small_screen(window.get())) << least.width() << "×" << least.height();
             EXPECT_EQ(testing::panes_cut_at_the_side(window.get()).join("; ").toStdString(), "");
+            EXPECT_EQ(testing::cut_choice_texts(window.get()).join("; ").toStdString(), "");
             for (PlotWidget* plot : window->findChildren<PlotWidget*>()) {
                 if (!plot->isVisibleTo(window.get())) continue;
                 EXPECT_EQ(testing::painted_text_faults(testing::painted_texts(plot), plot->size()).join("; ").toStdString(),

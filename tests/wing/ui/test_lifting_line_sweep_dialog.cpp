@@ -1,8 +1,9 @@
-// The comparison window: its initial state and settings, a refused start, a
-// real run filled into table, plots and summary, hiding a method, the CSV
-// export and its failure, a stopped run that keeps the earlier result, a run
-// whose methods all fail, and closing during a run (the run goes on
-// detached and its thread is never destroyed while it runs).
+// The comparison window: its initial state and settings, the settings pane's
+// width in either language, a refused start, a real run filled into table,
+// plots and summary, hiding a method, the CSV export and its failure, a
+// stopped run that keeps the earlier result, a run whose methods all fail,
+// and closing during a run (the run goes on detached and its thread is never
+// destroyed while it runs).
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/lifting_line_sweep_dialog_access.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/small_screen.h"
 #include "wing/span_loading_fixtures.h"
 
 namespace halvane::wing {
@@ -92,6 +95,31 @@ TEST(LiftingLineSweepDialog, MethodBoxesShowTheNamesAsTheyAre) {
         if (label.find('&') != std::string::npos) ++with_ampersand;
     }
     EXPECT_GE(with_ampersand, 1);
+}
+
+// The settings pane beside the plots keeps its fields and method names whole
+// in either language, as the window opens and at the least size it allows
+// (the splitter gave it a fixed share that cut them at the right), and the
+// window still takes the small screen.
+TEST(LiftingLineSweepDialog, TheSettingsPaneKeepsItsWidth) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+        d.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&d));
+        halvane::testing::settle();
+        EXPECT_TRUE(halvane::testing::opens_within_its_screen(&d));
+        EXPECT_EQ(halvane::testing::panes_cut_at_the_side(&d).join("; ").toStdString(), "");
+        d.resize(halvane::testing::least_size(&d));
+        halvane::testing::settle();
+        const QSize least = halvane::testing::least_size(&d);
+        EXPECT_TRUE(halvane::testing::fits_small_screen(&d)) << least.width() << "×" << least.height();
+        EXPECT_EQ(halvane::testing::panes_cut_at_the_side(&d).join("; ").toStdString(), "");
+    }
 }
 
 TEST(LiftingLineSweepDialog, RunFillsTableAndPlotsAndExports) {
