@@ -29,7 +29,6 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
-#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_figure.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
