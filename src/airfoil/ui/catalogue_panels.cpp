@@ -16,6 +16,7 @@
 
 #include "airfoil/solver_registry.h"
 #include "common/language.h"
+#include "common/ui/text_room.h"
 #include "airfoil_theory/theory_engines.h"
 
 namespace halvane::airfoil_database_main {
@@ -137,16 +138,7 @@ FilterPanel::FilterPanel() {
         // Narrow enough for the label beside it to show its text whole, wide
         // enough for "指定なし" in either language ("Not Specified" was cut
         // to "Specified", the opposite of what it says).
-        int field_width = 90;
-        const QString special = field->specialValueText();
-        for (const QString& shown : {special, QString::fromStdString(english_form(special.toStdString()))}) {
-            field->setSpecialValueText(shown);
-            // The size hint (QAbstractSpinBox's least size leaves the special
-            // text out), and the edit's own side margins, 2 px each.
-            field_width = std::max(field_width, field->sizeHint().width() + 4);
-        }
-        field->setSpecialValueText(special);
-        field->setMinimumWidth(field_width);
+        keep_special_text_whole(field, 90);
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
         ++row;

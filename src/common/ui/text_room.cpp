@@ -1,5 +1,6 @@
 #include "common/ui/text_room.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -138,6 +139,19 @@ private:
 }  // namespace
 
 void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
+
+void keep_special_text_whole(QAbstractSpinBox* box, int at_least) {
+    const QString special = box->specialValueText();
+    int width = std::max(at_least, box->minimumSizeHint().width());
+    for (const QString& shown : {special, QString::fromStdString(english_form(special.toStdString()))}) {
+        box->setSpecialValueText(shown);
+        // The size hint holds the special text; the edit has side margins
+        // of 2 px each.
+        width = std::max(width, box->sizeHint().width() + 4);
+    }
+    box->setSpecialValueText(special);
+    box->setMinimumWidth(width);
+}
 
 void keep_choices_whole(QComboBox* combo) {
     const QFontMetrics metrics = combo->fontMetrics();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSize>
 
+class QAbstractSpinBox;
 class QComboBox;
 class QHeaderView;
 class QPainter;
@@ -30,6 +31,11 @@ void keep_layout_room(QWidget* window, QSize at_least = {});
 // vertical scroll bar), following the widget's layout: the pane scrolls up
 // and down but never cuts its captions at the side.
 void keep_scrolled_width(QScrollArea* area);
+
+// Keeps the number box at least `at_least` wide and wide enough for its
+// special-value text in either language (the text it has now, Japanese, and
+// its English form): the least size Qt gives a spin box leaves that text out.
+void keep_special_text_whole(QAbstractSpinBox* box, int at_least = 0);
 
 // Keeps the choice at least as wide as its widest item in either language
 // (its items as they are now, Japanese, and their English forms): Qt's least

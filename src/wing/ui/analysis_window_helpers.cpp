@@ -13,8 +13,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include <algorithm>
-
 #include "common/csv.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/plot_widget.h"

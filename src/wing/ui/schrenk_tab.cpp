@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/ui/text_room.h"
 #include "wing/schrenk_lifting_line.h"
 #include "wing/span_loading.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -116,7 +117,8 @@ public:
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(0.0, -12.0, 12.0, QStringLiteral(" °"), 2, 0.25));
         slope2d_ = add_row(form, "2次元揚力傾斜 dc_a/dα∞:", double_box(6.283, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.05));
         kappa_ = add_row(form, "補正係数 κ:", double_box(-1.0, -1.0, 0.5, QString(), 3, 0.005));
-        set_special_text(kappa_, QStringLiteral("図1から自動"));
+        kappa_->setSpecialValueText(QStringLiteral("図1から自動"));
+        keep_special_text_whole(kappa_);
         samples_ = add_row(form, "分布表示点数:", odd_integer_box(361, 81, 1001, 40));
         return flight_.alpha;
     }

@@ -9,7 +9,6 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/eigen_values.h"
-#include "common/language.h"
 #include "common/number_text.h"
 #include "wing/main_wing_analysis.h"
 
@@ -24,17 +23,6 @@ QDoubleSpinBox* double_box(double value, double minimum, double maximum, const Q
     box->setValue(value);
     box->setSuffix(suffix);
     return box;
-}
-
-void set_special_text(QAbstractSpinBox* box, const QString& text) {
-    int width = box->minimumSizeHint().width();
-    for (const QString& shown : {QString::fromStdString(english_form(text.toStdString())), text}) {
-        box->setSpecialValueText(shown);
-        // The size hint holds the special text; the edit has side margins
-        // of 2 px each.
-        width = std::max(width, box->sizeHint().width() + 4);
-    }
-    box->setMinimumWidth(width);
 }
 
 namespace {

@@ -15,7 +15,6 @@
 #include "common/errors.h"
 #include "wing/ui/span_loading_tab.h"
 
-class QAbstractSpinBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -38,10 +37,6 @@ private:
 // so that the box holds the value rounded to its decimals.
 QDoubleSpinBox* double_box(double value, double minimum, double maximum, const QString& suffix, int decimals,
                            double step);
-// Sets the box's special-value text (Japanese, as every window text) and
-// keeps the box wide enough to show it whole in either language: the least
-// size Qt gives a spin box leaves that text out.
-void set_special_text(QAbstractSpinBox* box, const QString& text);
 // An integer box: range, step, value.
 QSpinBox* integer_box(int value, int minimum, int maximum, int step = 1);
 // An integer box for a count the method takes odd (odd range ends and

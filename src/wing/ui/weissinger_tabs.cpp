@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/text_room.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/weissinger_l_method.h"
@@ -296,7 +297,8 @@ public:
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(-3.0, -15.0, 10.0, QStringLiteral(" °"), 2, 0.25));
         stations_ = add_row(form, "選点数 m:", odd_integer_box(41, 7, 121, 2));
         integration_ = add_row(form, "積分点数 M:", integer_box(0, 0, 201, 2));
-        set_special_text(integration_, QStringLiteral("自動 (m+2)"));
+        integration_->setSpecialValueText(QStringLiteral("自動 (m+2)"));
+        keep_special_text_whole(integration_);
         sweep_ = add_row(form, "後退角の取り方:", new QComboBox());
         sweep_->addItem(QStringLiteral("段ごとの局所 c/4 後退角"), QStringLiteral("local"));
         sweep_->addItem(QStringLiteral("翼根〜翼端の等価 c/4 後退角"), QStringLiteral("equivalent"));
