@@ -238,7 +238,13 @@ TEST_F(PilotDialog, UnreadableStoredParametersAreSaidSo) {
     ASSERT_GE(rows.size(), 2u);
     const int64_t damaged = *rows[0].integer("id"), fine = *rows[1].integer("id");
     gliders.save_ziri6_genome(fine, std::vector<double>(21, 0.5));
-    store("glider.db").prepare("UPDATE aircraft SET ziri6_genome_json = ? WHERE id = ?").bind_all(std::string("[1, 2]"), damaged).run();
+    // The damaged row stays the newest, the one the dialog shows first, even
+    // when the clock passed a second since the rows were stored and the save
+    // above made `fine` newer.
+    store("glider.db")
+        .prepare("UPDATE aircraft SET ziri6_genome_json = ?, updated_at = '9999-12-31 23:59:59' WHERE id = ?")
+        .bind_all(std::string("[1, 2]"), damaged)
+        .run();
 
     auto d = dialog();
     ASSERT_EQ(d->aircraft_box->currentData().toLongLong(), damaged);
