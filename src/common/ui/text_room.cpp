@@ -1,6 +1,7 @@
 #include "common/ui/text_room.h"
 
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -136,7 +137,64 @@ private:
     QScrollArea* area_;
 };
 
+// Turns a row to a column while its room is narrower than its items side by
+// side. Inside a scroll area the room is what the area's view leaves: the
+// row's own width never falls below its least width while it lies side by
+// side, so the row gives up what the content overflows the view by. A
+// hidden row keeps its direction until it shows.
+class NarrowStack : public QObject {
+public:
+    explicit NarrowStack(QBoxLayout* row) : QObject(row), row_(row), owner_(row->parentWidget()) {
+        if (owner_) owner_->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    // How far the content of the scroll area that holds the owner overflows
+    // its view sideways; 0 outside one.
+    int overflow() {
+        for (QWidget* w = owner_; w; w = w->parentWidget()) {
+            QWidget* view = w->parentWidget();
+            auto* area = view ? qobject_cast<QScrollArea*>(view->parentWidget()) : nullptr;
+            if (!area || area->widget() != w) continue;
+            if (view_ != view) {
+                view_ = view;
+                view->installEventFilter(this);
+            }
+            return std::max(w->width() - view->width(), 0);
+        }
+        return 0;
+    }
+
+    void fit() {
+        if (!owner_ || !owner_->isVisible() || row_->geometry().width() <= 0) return;
+        const int room = row_->geometry().width() - overflow();
+        int wide = 0, shown = 0;
+        for (int i = 0; i < row_->count(); ++i) {
+            const QLayoutItem* item = row_->itemAt(i);
+            if (item->isEmpty()) continue;
+            wide += item->minimumSize().width();
+            ++shown;
+        }
+        const QMargins margins = row_->contentsMargins();
+        wide += std::max(shown - 1, 0) * std::max(row_->spacing(), 0) + margins.left() + margins.right();
+        const QBoxLayout::Direction wanted = room >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row_->direction() != wanted) row_->setDirection(wanted);
+    }
+
+    QBoxLayout* row_;
+    QPointer<QWidget> owner_;
+    QPointer<QWidget> view_;
+};
+
 }  // namespace
+
+void stack_when_narrow(QBoxLayout* row) { new NarrowStack(row); }
 
 void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
 

@@ -8,6 +8,7 @@
 #include <QSize>
 
 class QAbstractSpinBox;
+class QBoxLayout;
 class QComboBox;
 class QHeaderView;
 class QPainter;
@@ -31,6 +32,12 @@ void keep_layout_room(QWidget* window, QSize at_least = {});
 // vertical scroll bar), following the widget's layout: the pane scrolls up
 // and down but never cuts its captions at the side.
 void keep_scrolled_width(QScrollArea* area);
+
+// Lays the row's items side by side while the row has room for all of them
+// at their least widths, and one under another while it has not: in a narrow
+// pane (a dock) every field and caption stays whole, and the pane scrolls up
+// and down instead of squeezing them at the side.
+void stack_when_narrow(QBoxLayout* row);
 
 // Keeps the number box at least `at_least` wide and wide enough for its
 // special-value text in either language (the text it has now, Japanese, and

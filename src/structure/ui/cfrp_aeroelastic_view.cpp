@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,6 +89,17 @@ void CFRPWorker::run() {
 
 // ------------------------------------------------------------------- panel
 
+namespace {
+
+// A group's form: a field too wide beside its caption (in a dock) goes under it.
+QFormLayout* group_form(QGroupBox* group) {
+    auto* form = new QFormLayout(group);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return form;
+}
+
+}  // namespace
+
 CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<CFRPResults>("halvane::structure::CFRPResults");
     auto* layout = new QVBoxLayout(this);
@@ -96,11 +108,13 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
         "各層応力とTsai-Wu／Hashin破壊指数も計算します。"));
     description->setWordWrap(true);
     layout->addWidget(description);
-    auto* groups = new QHBoxLayout;
+    // Side by side in the window; one under another in a dock.
+    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight);
     groups->addWidget(analysis_group());
     groups->addWidget(material_group());
     groups->addWidget(geometry_group());
     layout->addLayout(groups);
+    stack_when_narrow(groups);
     connect(model, &QComboBox::currentIndexChanged, this, [this] { show_model_fields(); });
     show_model_fields();
 
@@ -141,7 +155,7 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     connect(run_button, &QPushButton::clicked, this, [this] { start_calculation(); });
     connect(stop_button, &QPushButton::clicked, this, [this] { stop_calculation(); });
     connect(csv_button, &QPushButton::clicked, this, [this] { export_results(); });
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     buttons->addWidget(run_button);
     buttons->addWidget(stop_button);
     buttons->addWidget(csv_button);
@@ -159,13 +173,14 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(ply_table_note, 1);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    stack_when_narrow(buttons);
 }
 
 CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_worker(worker_, this); }
 
 QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     auto* group = new QGroupBox(QStringLiteral("空力弾性条件"));
-    auto* form = new QFormLayout(group);
+    QFormLayout* form = group_form(group);
     aero_solver = new QComboBox;
     aero_solver->addItem(QStringLiteral("Vortex-Ring VLM"), QStringLiteral("vortex_ring"));
     aero_solver->addItem(QStringLiteral("VLM (Katz)"), QStringLiteral("katz"));
@@ -174,6 +189,7 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     model->addItem(QStringLiteral("CFRP BOX桁（閉断面翼箱）"), QStringLiteral("wingbox"));
     model->addItem(QStringLiteral("CFRP薄肉円筒桁"), QStringLiteral("tube"));
     model->addItem(QStringLiteral("BOX桁・円筒桁を比較"), QStringLiteral("both"));
+    for (QComboBox* choice : {aero_solver, model}) keep_choices_whole(choice);
     alpha = double_spin(4.0, -10.0, 20.0, 2, QStringLiteral(" °"));
     speed = double_spin(12.0, 1.0, 100.0, 2, QStringLiteral(" m/s"));
     rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
@@ -197,7 +213,7 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
 
 QGroupBox* CFRPAeroelasticPanel::material_group() {
     auto* group = new QGroupBox(QStringLiteral("CFRP一方向材料"));
-    auto* form = new QFormLayout(group);
+    QFormLayout* form = group_form(group);
     const QString gpa = QStringLiteral(" GPa"), mpa = QStringLiteral(" MPa");
     e1 = double_spin(135.0, 1.0, 400.0, 1, gpa);
     e2 = double_spin(10.0, 0.1, 100.0, 1, gpa);
@@ -224,7 +240,7 @@ QGroupBox* CFRPAeroelasticPanel::material_group() {
 
 QGroupBox* CFRPAeroelasticPanel::geometry_group() {
     auto* group = new QGroupBox(QStringLiteral("構造形状"));
-    auto* form = new QFormLayout(group);
+    QFormLayout* form = group_form(group);
     const QString c = QStringLiteral(" c"), mm = QStringLiteral(" mm");
     structure_span = int_spin(4, 2, 10);
     front_spar = double_spin(0.2, 0.05, 0.6, 2, c);
@@ -554,7 +570,7 @@ void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
 
 void register_aero_fem_dock_tabs() {
     dock_analysis_factories().aero_fem = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent);
+        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent, DockFit::Scrolled);
     };
 }
 

@@ -632,6 +632,14 @@ wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
     return target ? std::make_shared<DockTarget>(target) : nullptr;
 }
 
+QWidget* scrolled_in_dock(QWidget* panel, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(panel);
+    return scroll;
+}
+
 wing::TargetPtr aircraft_view_target(QWidget* view) {
     auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
     return aircraft_view ? wing::view_target(aircraft_view) : nullptr;

@@ -218,18 +218,27 @@ void run_on_aircraft_view(QWidget* view, QWidget* parent) {
     dialog.exec();
 }
 
+// How a panel sits in its tab of a dock: filling the tab however narrow
+// (the panel lets itself be squeezed to it), or never below its least size,
+// scrolling in a smaller dock.
+enum class DockFit { Filled, Scrolled };
+// `panel` in a frameless scroll area that keeps it at least at its least size.
+QWidget* scrolled_in_dock(QWidget* panel, QWidget* parent);
+
 // A panel that takes a wing::TargetPtr as one analysis tab of a dock.
 template <class Panel>
 class PanelDockTab final : public DockAnalysisTab {
 public:
-    explicit PanelDockTab(QWidget* parent) : panel_(new Panel(parent)) {}
-    QWidget* widget() const override { return panel_; }
+    explicit PanelDockTab(QWidget* parent, DockFit fit = DockFit::Filled)
+        : panel_(new Panel(parent)), shown_(fit == DockFit::Scrolled ? scrolled_in_dock(panel_, parent) : panel_.data()) {}
+    QWidget* widget() const override { return shown_; }
     void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
         if (panel_) panel_->set_target(dock_target(target));
     }
 
 private:
     QPointer<Panel> panel_;
+    QPointer<QWidget> shown_;
 };
 
 // Registers the "構造解析" page of the aerodynamic analysis page.
