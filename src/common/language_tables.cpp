@@ -73,7 +73,7 @@ constexpr TranslationEntry EXACT[] = {
     {"VLM＋CFRP連成計算", "VLM + CFRP Coupled Calculation"},
     {"CSV／VTK保存…", "Save CSV / VTK..."},
     {"強度計算と構造法の実際 — 主翼構造解析", "Strength Calculation and Structural Practice — Main Wing Structural Analysis"},
-    {"選択したLLT荷重で構造計算", "Structural Calculation with the Selected LLT Loads"},
+    {"選択したLLT荷重で構造計算", "Structural Calculation (Selected LLT)"},
     {"構造結果をCSV保存…", "Save Structural Results as CSV..."},
     {"胴体設計　機体表面整形法...", "Fuselage Design: Surface Fairing Method..."},
     {"胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します", "Draw the fuselage's three views and curve families, and fair the fuselage surface with Shimamoto's surface fairing method z/b = [1-(y/a)^m]^n"},

@@ -138,7 +138,7 @@ FilterPanel::FilterPanel() {
         // Narrow enough for the label beside it to show its text whole, wide
         // enough for "指定なし" in either language ("Not Specified" was cut
         // to "Specified", the opposite of what it says).
-        keep_special_text_whole(field, 90);
+        keep_number_text_whole(field, 90);
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
         ++row;

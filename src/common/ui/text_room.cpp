@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/language.h"
 
@@ -112,10 +113,10 @@ private:
     const QSize at_least_;
 };
 
-// Follows the minimum width of a scroll area's widget.
-class ScrolledWidth : public QObject {
+// Follows the minimum width (or height) of a scroll area's widget.
+class ScrolledRoom : public QObject {
 public:
-    explicit ScrolledWidth(QScrollArea* area) : QObject(area), area_(area) {
+    ScrolledRoom(QScrollArea* area, Qt::Orientation across) : QObject(area), area_(area), across_(across) {
         if (area->widget()) area->widget()->installEventFilter(this);
         fit();
     }
@@ -129,16 +130,22 @@ private:
     void fit() {
         const QWidget* inner = area_->widget();
         if (!inner) return;
-        const int width = inner->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() +
-                          2 * area_->frameWidth();
-        if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
+        const int frames = 2 * area_->frameWidth();
+        if (across_ == Qt::Horizontal) {
+            const int width = inner->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() + frames;
+            if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
+        } else {
+            const int height = inner->minimumSizeHint().height() + area_->horizontalScrollBar()->sizeHint().height() + frames;
+            if (area_->minimumHeight() != height) area_->setMinimumHeight(height);
+        }
     }
 
     QScrollArea* area_;
+    const Qt::Orientation across_;
 };
 
-// Turns a row to a column while its room is narrower than its items side by
-// side. Inside a scroll area the room is what the area's view leaves: the
+// Turns a row inside a scroll area to a column while its room is narrower
+// than its items side by side. The room is what the area's view leaves: the
 // row's own width never falls below its least width while it lies side by
 // side, so the row gives up what the content overflows the view by. A
 // hidden row keeps its direction until it shows.
@@ -156,8 +163,8 @@ public:
 
 private:
     // How far the content of the scroll area that holds the owner overflows
-    // its view sideways; 0 outside one.
-    int overflow() {
+    // its view sideways; nothing outside one.
+    std::optional<int> overflow() {
         for (QWidget* w = owner_; w; w = w->parentWidget()) {
             QWidget* view = w->parentWidget();
             auto* area = view ? qobject_cast<QScrollArea*>(view->parentWidget()) : nullptr;
@@ -168,12 +175,14 @@ private:
             }
             return std::max(w->width() - view->width(), 0);
         }
-        return 0;
+        return std::nullopt;
     }
 
     void fit() {
         if (!owner_ || !owner_->isVisible() || row_->geometry().width() <= 0) return;
-        const int room = row_->geometry().width() - overflow();
+        const std::optional<int> over = overflow();
+        if (!over) return;
+        const int room = row_->geometry().width() - *over;
         int wide = 0, shown = 0;
         for (int i = 0; i < row_->count(); ++i) {
             const QLayoutItem* item = row_->itemAt(i);
@@ -196,18 +205,25 @@ private:
 
 void stack_when_narrow(QBoxLayout* row) { new NarrowStack(row); }
 
-void keep_scrolled_width(QScrollArea* area) { new ScrolledWidth(area); }
+void keep_scrolled_width(QScrollArea* area) { new ScrolledRoom(area, Qt::Horizontal); }
 
-void keep_special_text_whole(QAbstractSpinBox* box, int at_least) {
+void keep_scrolled_height(QScrollArea* area) { new ScrolledRoom(area, Qt::Vertical); }
+
+void keep_number_text_whole(QAbstractSpinBox* box, int at_least) {
     const QString special = box->specialValueText();
+    const QString suffix = box->property("suffix").toString();
     int width = std::max(at_least, box->minimumSizeHint().width());
-    for (const QString& shown : {special, QString::fromStdString(english_form(special.toStdString()))}) {
-        box->setSpecialValueText(shown);
-        // The size hint holds the special text; the edit has side margins
-        // of 2 px each.
-        width = std::max(width, box->sizeHint().width() + 4);
+    for (const QString& shown_special : {special, QString::fromStdString(english_form(special.toStdString()))}) {
+        for (const QString& shown_suffix : {suffix, QString::fromStdString(english_form(suffix.toStdString()))}) {
+            box->setSpecialValueText(shown_special);
+            if (!suffix.isEmpty()) box->setProperty("suffix", shown_suffix);
+            // The size hint holds the special text and the suffix; the
+            // edit has side margins of 2 px each.
+            width = std::max(width, box->sizeHint().width() + 4);
+        }
     }
     box->setSpecialValueText(special);
+    if (!suffix.isEmpty()) box->setProperty("suffix", suffix);
     box->setMinimumWidth(width);
 }
 

@@ -32,17 +32,23 @@ void keep_layout_room(QWidget* window, QSize at_least = {});
 // vertical scroll bar), following the widget's layout: the pane scrolls up
 // and down but never cuts its captions at the side.
 void keep_scrolled_width(QScrollArea* area);
+// Keeps the scroll area at least as high as its widget's minimum (and its
+// horizontal scroll bar): the pane scrolls sideways but never cuts its
+// figures at the bottom.
+void keep_scrolled_height(QScrollArea* area);
 
-// Lays the row's items side by side while the row has room for all of them
-// at their least widths, and one under another while it has not: in a narrow
-// pane (a dock) every field and caption stays whole, and the pane scrolls up
-// and down instead of squeezing them at the side.
+// Inside a scroll area (a dock's page), lays the row's items side by side
+// while the row has room for all of them at their least widths, and one
+// under another while it has not: every field and caption stays whole, and
+// the page scrolls up and down instead of squeezing them at the side.
+// Outside one the row stays as it is: a window does not grow downwards.
 void stack_when_narrow(QBoxLayout* row);
 
 // Keeps the number box at least `at_least` wide and wide enough for its
-// special-value text in either language (the text it has now, Japanese, and
-// its English form): the least size Qt gives a spin box leaves that text out.
-void keep_special_text_whole(QAbstractSpinBox* box, int at_least = 0);
+// special-value text and its suffix in either language (the texts it has
+// now, Japanese, and their English forms): the least size Qt gives a spin
+// box leaves both out.
+void keep_number_text_whole(QAbstractSpinBox* box, int at_least = 0);
 
 // Keeps the choice at least as wide as its widest item in either language
 // (its items as they are now, Japanese, and their English forms): Qt's least

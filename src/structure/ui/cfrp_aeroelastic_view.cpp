@@ -89,17 +89,6 @@ void CFRPWorker::run() {
 
 // ------------------------------------------------------------------- panel
 
-namespace {
-
-// A group's form: a field too wide beside its caption (in a dock) goes under it.
-QFormLayout* group_form(QGroupBox* group) {
-    auto* form = new QFormLayout(group);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    return form;
-}
-
-}  // namespace
-
 CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<CFRPResults>("halvane::structure::CFRPResults");
     auto* layout = new QVBoxLayout(this);
@@ -180,7 +169,7 @@ CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_worker(worker_, this);
 
 QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     auto* group = new QGroupBox(QStringLiteral("空力弾性条件"));
-    QFormLayout* form = group_form(group);
+    auto* form = new QFormLayout(group);
     aero_solver = new QComboBox;
     aero_solver->addItem(QStringLiteral("Vortex-Ring VLM"), QStringLiteral("vortex_ring"));
     aero_solver->addItem(QStringLiteral("VLM (Katz)"), QStringLiteral("katz"));
@@ -213,7 +202,7 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
 
 QGroupBox* CFRPAeroelasticPanel::material_group() {
     auto* group = new QGroupBox(QStringLiteral("CFRP一方向材料"));
-    QFormLayout* form = group_form(group);
+    auto* form = new QFormLayout(group);
     const QString gpa = QStringLiteral(" GPa"), mpa = QStringLiteral(" MPa");
     e1 = double_spin(135.0, 1.0, 400.0, 1, gpa);
     e2 = double_spin(10.0, 0.1, 100.0, 1, gpa);
@@ -240,7 +229,7 @@ QGroupBox* CFRPAeroelasticPanel::material_group() {
 
 QGroupBox* CFRPAeroelasticPanel::geometry_group() {
     auto* group = new QGroupBox(QStringLiteral("構造形状"));
-    QFormLayout* form = group_form(group);
+    auto* form = new QFormLayout(group);
     const QString c = QStringLiteral(" c"), mm = QStringLiteral(" mm");
     structure_span = int_spin(4, 2, 10);
     front_spar = double_spin(0.2, 0.05, 0.6, 2, c);
@@ -570,7 +559,7 @@ void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
 
 void register_aero_fem_dock_tabs() {
     dock_analysis_factories().aero_fem = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent, DockFit::Scrolled);
+        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent);
     };
 }
 

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -268,7 +270,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     run_button = new QPushButton(QStringLiteral("選択したLLT荷重で構造計算"));
     run_button->setObjectName(QStringLiteral("primaryButton"));
     // Enter in a field starts the calculation.
@@ -285,6 +287,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     buttons->addWidget(csv_button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    stack_when_narrow(buttons);
 }
 
 void hand_over_worker(QThread* worker, QObject* owner) {
@@ -544,7 +547,7 @@ std::function<QWidget*()>& spar_panel_factory() {
     return factory;
 }
 
-StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent, Squeeze squeeze) : QWidget(parent) {
+StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent, Host host) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs = new QTabWidget;
@@ -559,10 +562,40 @@ StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent, Squeeze squeeze)
         qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
     }
     layout->addWidget(tabs);
-    if (squeeze == Squeeze::No) return;
-    // A narrow dock may squeeze the page far below its natural width.
-    setMinimumWidth(1);
-    for (QWidget* child : findChildren<QWidget*>()) child->setMinimumWidth(1);
+    if (host == Host::Window) return;
+    // A dock is narrow and high: each tab shows its settings whole above its
+    // results, in one column that scrolls up and down as one (a splitter
+    // would not give the settings the height their wrapped rows take). The
+    // results keep the width their figures need and scroll sideways in a
+    // narrower dock.
+    for (QSplitter* panes : findChildren<QSplitter*>()) {
+        QWidget* settings = panes->widget(0);
+        if (auto* scrolled = qobject_cast<QScrollArea*>(settings)) settings = scrolled->takeWidget();
+        auto* results = new QScrollArea;
+        results->setWidgetResizable(true);
+        results->setFrameShape(QFrame::NoFrame);
+        results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        results->setWidget(panes->widget(1));
+        keep_scrolled_height(results);
+        auto* column = new QWidget;
+        auto* column_layout = new QVBoxLayout(column);
+        column_layout->setContentsMargins(0, 0, 0, 0);
+        column_layout->addWidget(settings);
+        column_layout->addWidget(results, 1);
+        delete panes->parentWidget()->layout()->replaceWidget(panes, column);
+        delete panes;
+    }
+    // The tab on show alone sets the least width of the set: a tab not shown
+    // yet keeps the width of its layout before the changes above.
+    const auto only_shown_tab = [this] {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QSizePolicy policy = tabs->widget(i)->sizePolicy();
+            policy.setHorizontalPolicy(i == tabs->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            tabs->widget(i)->setSizePolicy(policy);
+        }
+    };
+    only_shown_tab();
+    connect(tabs, &QTabWidget::currentChanged, this, only_shown_tab);
 }
 
 void StructuralAnalysisTabs::set_target(const wing::TargetPtr& target) {
@@ -577,7 +610,7 @@ StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target
     // Inside the screen's usable area (a laptop of 1366×768 too), centred.
     fit_to_screen(this, 1380, 850);
     auto* layout = new QVBoxLayout(this);
-    group = new StructuralAnalysisTabs(this, StructuralAnalysisTabs::Squeeze::No);
+    group = new StructuralAnalysisTabs(this, StructuralAnalysisTabs::Host::Window);
     group->set_target(target);
     panel = group->beam;
     wood_panel = group->spar;
@@ -632,7 +665,12 @@ wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
     return target ? std::make_shared<DockTarget>(target) : nullptr;
 }
 
-QWidget* scrolled_in_dock(QWidget* panel, QWidget* parent) {
+QWidget* fitted_to_dock(QWidget* panel, QWidget* parent) {
+    // A field too wide beside its caption goes under it; a caption beside a
+    // number box may leave it no more than Qt's least size, which leaves the
+    // suffix out.
+    for (QFormLayout* form : panel->findChildren<QFormLayout*>()) form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (QAbstractSpinBox* box : panel->findChildren<QAbstractSpinBox*>()) keep_number_text_whole(box);
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

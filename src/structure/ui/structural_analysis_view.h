@@ -160,14 +160,14 @@ private:
 // failing one in its place: the tab set then holds the beam tab alone).
 std::function<QWidget*()>& spar_panel_factory();
 
-// The beam analysis and the wooden box-spar sizing side by side. For a
-// narrow dock every widget may be squeezed down to 1 px wide; in a window of
-// their own (`Squeeze::No`) the layouts keep each text its room.
+// The beam analysis and the wooden box-spar sizing side by side. In a dock
+// each tab's settings lie above its results; in a window of their own,
+// settings and results lie side by side.
 class StructuralAnalysisTabs : public QWidget {
     Q_OBJECT
 public:
-    enum class Squeeze { ToDock, No };
-    explicit StructuralAnalysisTabs(QWidget* parent = nullptr, Squeeze squeeze = Squeeze::ToDock);
+    enum class Host { Dock, Window };
+    explicit StructuralAnalysisTabs(QWidget* parent = nullptr, Host host = Host::Dock);
 
     void set_target(const wing::TargetPtr& target);
     StructureWorker* worker() const { return beam->worker(); }
@@ -218,19 +218,17 @@ void run_on_aircraft_view(QWidget* view, QWidget* parent) {
     dialog.exec();
 }
 
-// How a panel sits in its tab of a dock: filling the tab however narrow
-// (the panel lets itself be squeezed to it), or never below its least size,
-// scrolling in a smaller dock.
-enum class DockFit { Filled, Scrolled };
-// `panel` in a frameless scroll area that keeps it at least at its least size.
-QWidget* scrolled_in_dock(QWidget* panel, QWidget* parent);
+// `panel` made for a dock's tab: its forms put a field too wide beside its
+// caption under it, its number boxes keep their texts whole, and a
+// frameless scroll area holds it at least at its least size.
+QWidget* fitted_to_dock(QWidget* panel, QWidget* parent);
 
-// A panel that takes a wing::TargetPtr as one analysis tab of a dock.
+// A panel that takes a wing::TargetPtr as one analysis tab of a dock. The
+// panel never goes below its least size: it scrolls in a smaller dock.
 template <class Panel>
 class PanelDockTab final : public DockAnalysisTab {
 public:
-    explicit PanelDockTab(QWidget* parent, DockFit fit = DockFit::Filled)
-        : panel_(new Panel(parent)), shown_(fit == DockFit::Scrolled ? scrolled_in_dock(panel_, parent) : panel_.data()) {}
+    explicit PanelDockTab(QWidget* parent) : panel_(new Panel(parent)), shown_(fitted_to_dock(panel_, parent)) {}
     QWidget* widget() const override { return shown_; }
     void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
         if (panel_) panel_->set_target(dock_target(target));

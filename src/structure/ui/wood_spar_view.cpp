@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontMetricsF>
+#include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -230,10 +231,11 @@ WoodSparPanel::WoodSparPanel(QWidget* parent) : QWidget(parent), prompts(&Prompt
     connect(fetch_button, &QPushButton::clicked, this, [this] { fetch_from_aircraft(false); });
     connect(suggest_button, &QPushButton::clicked, this, [this] { suggest_flange_width(0.15); });
     connect(csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     for (auto* b : {run_button, fetch_button, suggest_button, csv_button}) buttons->addWidget(b);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    stack_when_narrow(buttons);
 }
 
 QDoubleSpinBox* WoodSparPanel::_spin(double value, double low, double high, int decimals, const QString& suffix,

@@ -155,7 +155,7 @@ public:
         spanwise = add_row(form, "半翼スパン方向パネル数 Ns:", integer_box(12, 4, 60, 2));
         ground_ = add_row(form, "地面高さ(翼根1/4c):", double_box(0.0, 0.0, 50.0, QStringLiteral(" m"), 2, 0.25));
         ground_->setSpecialValueText(QStringLiteral("自由飛行"));
-        keep_special_text_whole(ground_);
+        keep_number_text_whole(ground_);
         steps_ = add_row(form, "非定常ステップ数:", integer_box(30, 5, 120, 5));
         auto check = [&form](const char* text, bool on) {
             auto* box = new QCheckBox(QString::fromUtf8(text));

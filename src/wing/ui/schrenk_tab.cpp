@@ -118,7 +118,7 @@ public:
         slope2d_ = add_row(form, "2次元揚力傾斜 dc_a/dα∞:", double_box(6.283, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.05));
         kappa_ = add_row(form, "補正係数 κ:", double_box(-1.0, -1.0, 0.5, QString(), 3, 0.005));
         kappa_->setSpecialValueText(QStringLiteral("図1から自動"));
-        keep_special_text_whole(kappa_);
+        keep_number_text_whole(kappa_);
         samples_ = add_row(form, "分布表示点数:", odd_integer_box(361, 81, 1001, 40));
         return flight_.alpha;
     }

@@ -298,7 +298,7 @@ public:
         stations_ = add_row(form, "選点数 m:", odd_integer_box(41, 7, 121, 2));
         integration_ = add_row(form, "積分点数 M:", integer_box(0, 0, 201, 2));
         integration_->setSpecialValueText(QStringLiteral("自動 (m+2)"));
-        keep_special_text_whole(integration_);
+        keep_number_text_whole(integration_);
         sweep_ = add_row(form, "後退角の取り方:", new QComboBox());
         sweep_->addItem(QStringLiteral("段ごとの局所 c/4 後退角"), QStringLiteral("local"));
         sweep_->addItem(QStringLiteral("翼根〜翼端の等価 c/4 後退角"), QStringLiteral("equivalent"));

@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,11 +24,12 @@
 #include "common/ui/language_manager.h"
 #include "structure/cfrp_case_setup.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
-#include "structure/ui/structural_analysis_view.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "support/test_support.h"
+#include "structure/ui/dock_page.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
 
@@ -395,22 +395,19 @@ TEST(AeroFEMElasticDialog, FitsASmallScreenInBothLanguages) {
 // letters and lost their captions); as wide as the window, they lie side by
 // side again.
 TEST(CFRPAeroelasticPanel, InANarrowDockTheGroupsAndButtonsStack) {
-    LanguageManager* manager = LanguageManager::install(qApp);
-    for (const char* language : {"en", "ja"}) {
-        SCOPED_TRACE(language);
-        manager->set_language(language, false);
-        QWidget dock;
-        auto* layout = new QVBoxLayout(&dock);
-        PanelDockTab<CFRPAeroelasticPanel> tab(&dock, DockFit::Scrolled);
-        layout->addWidget(tab.widget());
-        auto* panel = dock.findChild<CFRPAeroelasticPanel*>();
-        auto* scroll = qobject_cast<QScrollArea*>(tab.widget());
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"en", "ja"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        testing::DockPage<CFRPAeroelasticPanel> page;
+        CFRPAeroelasticPanel* const panel = page.panel;
+        QScrollArea* const scroll = page.scroll;
         ASSERT_TRUE(panel && scroll);
         const QList<QGroupBox*> groups = panel->findChildren<QGroupBox*>();
         ASSERT_EQ(groups.size(), 3);
-        dock.resize(330, 600);
-        dock.show();
-        ASSERT_TRUE(testing::window_exposed(&dock));
+        page.dock.resize(330, 600);
+        page.dock.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&page.dock));
         testing::settle();
         EXPECT_EQ(testing::cut_spin_texts(panel).join("; ").toStdString(), "");
         EXPECT_EQ(testing::cut_choice_texts(panel).join("; ").toStdString(), "");
@@ -419,14 +416,12 @@ TEST(CFRPAeroelasticPanel, InANarrowDockTheGroupsAndButtonsStack) {
         EXPECT_LT(groups[1]->geometry().bottom(), groups[2]->y());
         EXPECT_LT(panel->run_button->geometry().bottom(), panel->stop_button->y());
 
-        dock.resize(1280, 700);
+        page.dock.resize(1280, 700);
         testing::settle();
         EXPECT_EQ(groups[0]->y(), groups[2]->y());
         EXPECT_LT(groups[0]->geometry().right(), groups[1]->x());
         EXPECT_EQ(panel->run_button->y(), panel->stop_button->y());
     }
-    manager->set_language("ja", false);
-    delete manager;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -29,7 +31,9 @@
 #include "structure/ui/structure_plot.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "structure/ui/dock_page.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/lifting_line_sweep_dialog_access.h"
 #include "support/ui/qt_message_capture.h"
@@ -447,14 +451,51 @@ TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(StructuralAnalysisTabs, BothTabsSqueezableAndTheBeamTabAlone) {
+// In a dock as narrow as the library's each tab lays its settings whole above
+// its results and its buttons one under another: every field and choice shows
+// its text whole, and the page is no wider than the dock, the results'
+// figures scrolling sideways on their own (the tabs were squeezed to the dock,
+// cutting the numbers and leaving the results a sliver beside the settings).
+TEST(StructuralAnalysisTabs, InADockTheSettingsLieAboveTheResults) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"en", "ja"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        halvane::testing::DockPage<StructuralAnalysisTabs> page;
+        StructuralAnalysisTabs* const tabs = page.panel;
+        QScrollArea* const scroll = page.scroll;
+        ASSERT_TRUE(tabs && tabs->spar && scroll);
+        page.dock.resize(340, 700);
+        page.dock.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&page.dock));
+        for (int shown_tab = 0; shown_tab < tabs->tabs->count(); ++shown_tab) {
+            SCOPED_TRACE(shown_tab);
+            tabs->tabs->setCurrentIndex(shown_tab);
+            halvane::testing::settle();
+            QWidget* shown = tabs->tabs->currentWidget();
+            EXPECT_EQ(halvane::testing::cut_spin_texts(shown).join("; ").toStdString(), "");
+            EXPECT_EQ(halvane::testing::cut_choice_texts(shown).join("; ").toStdString(), "");
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << tabs->width() << " in " << scroll->viewport()->width();
+            // The settings above the figures, each shown at its full height.
+            auto* figures = shown->findChild<QTabWidget*>();
+            ASSERT_TRUE(figures);
+            const int figures_top = figures->mapTo(shown, QPoint(0, 0)).y();
+            for (const QGroupBox* group : shown->findChildren<QGroupBox*>())
+                EXPECT_LT(group->mapTo(shown, QPoint(0, group->height())).y(), figures_top) << group->title().toStdString();
+            EXPECT_GE(figures->height(), figures->minimumSizeHint().height());
+            const QList<QPushButton*> buttons = shown->findChildren<QPushButton*>("primaryButton");
+            ASSERT_EQ(buttons.size(), 1);
+            EXPECT_LE(buttons[0]->sizeHint().width(), buttons[0]->width());
+        }
+    }
+}
+
+TEST(StructuralAnalysisTabs, BothTabsAndTheBeamTabAlone) {
     StructuralAnalysisTabs tabs;
     ASSERT_EQ(tabs.tabs->count(), 2);
     EXPECT_EQ(tabs.tabs->tabText(0), "梁解析 (LLT荷重)");
     EXPECT_EQ(tabs.tabs->tabText(1), "桁解析 (木製ボックス桁)");
     ASSERT_TRUE(tabs.spar);
-    for (QWidget* child : tabs.findChildren<QWidget*>()) EXPECT_LE(child->minimumWidth(), 1) << child->metaObject()->className();
-    EXPECT_LT(tabs.minimumSizeHint().width(), 100);
     EXPECT_EQ(tabs.status(), tabs.beam->status());
     aircraft::AircraftSpec a;
     a.label = "二枚目";
@@ -495,7 +536,7 @@ TEST(StructuralDockTab, TheDocksCarryTheTabSet) {
     register_structural_dock_tabs();
     QWidget parent;
     std::unique_ptr<DockAnalysisTab> tab = make_dock_analysis_tab(dock_analysis_factories().structural, &parent);
-    auto* tabs = qobject_cast<StructuralAnalysisTabs*>(tab->widget());
+    auto* tabs = tab->widget()->findChild<StructuralAnalysisTabs*>();
     ASSERT_TRUE(tabs);
     aircraft::AircraftSpec a;
     a.label = "記録機";
