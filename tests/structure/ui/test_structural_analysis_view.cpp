@@ -1,7 +1,7 @@
 // The structural analysis panel, its worker, the tab set and the dialog, run
 // on fake span-loading methods: signal order under a stop, the table and
 // summary of a run, results of an earlier target, the "1 G" trim, closing
-// while a run goes on, and the squeezable tab set.
+// while a run goes on, and the tab set in a dock.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
