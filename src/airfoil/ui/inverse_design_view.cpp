@@ -49,6 +49,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
 
 namespace halvane::inverse_design_view {
@@ -257,6 +258,7 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     method_combo_->addItem(QStringLiteral("佐藤コード（JP版）"), QString::fromLatin1(METHOD_SATO_JP));
     method_combo_->addItem(QStringLiteral("佐藤コード（ENG版）"), QString::fromLatin1(METHOD_SATO_ENG));
     method_combo_->addItem(QStringLiteral("Lighthillコード (R&M 2112)"), QString::fromLatin1(METHOD_LIGHTHILL));
+    keep_choices_whole(method_combo_);
     connect(method_combo_, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_method_changed);
     top->addWidget(method_combo_);
     top->addSpacing(16);

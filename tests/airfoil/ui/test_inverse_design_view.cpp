@@ -26,7 +26,10 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -200,6 +203,34 @@ TEST(InverseDesignWidget, StartStateAndAutomaticNames) {
     EXPECT_EQ(w.sato_joukowski->title(), "参考 Joukowski 翼（式6-1）");
     EXPECT_EQ(w.sato_iteration->title(), "逆設計の反復（§4 の手順 / 修正式 4-1）");
     EXPECT_TRUE(w.sato_note->text().startsWith("計算エンジン: "));
+}
+
+// Each method's name shows whole in its choice in either language, also
+// where the page is given less than its least width (Qt's least size of the
+// choice left its names out, and the line edits beside it took the rest).
+TEST(InverseDesignWidget, TheMethodChoiceShowsEachNameWhole) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"en", "ja"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        // The airfoil page gives the tab less than its least width on a
+        // small screen; a host without a layout does the same.
+        QWidget host;
+        Page p;
+        InverseDesignWidget& w = p.page;
+        w.setParent(&host);
+        w.setGeometry(0, 0, 420, 700);
+        host.resize(420, 700);
+        host.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&host));
+        QComboBox* methods = InverseDesignWidgetAccess::method_combo(w);
+        for (int i = 0; i < methods->count(); ++i) {
+            methods->setCurrentIndex(i);
+            halvane::testing::settle();
+            SCOPED_TRACE(methods->currentText().toStdString());
+            EXPECT_EQ(halvane::testing::cut_choice_texts(&w).join("; ").toStdString(), "");
+        }
+    }
 }
 
 TEST(InverseDesignWidget, ExportWritesTheLastDesign) {

@@ -17,6 +17,7 @@ struct InverseDesignWidgetAccess {
         w._show_design([&] { w.result = eppler::DesignSummary{}; }, std::move(points), QStringLiteral("done"));
     }
     static QString dat_text(const InverseDesignWidget& w) { return w._dat_text(); }
+    static QComboBox* method_combo(InverseDesignWidget& w) { return w.method_combo_; }
 };
 
 struct InverseDesignPlotTestAccess {
