@@ -1,11 +1,11 @@
 #include "structure/ui/cfrp_aeroelastic_view.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QBoxLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 #include "structure/ui/structural_analysis_view.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
-#include <QAbstractSpinBox>
-#include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -670,7 +670,7 @@ QWidget* fitted_to_dock(QWidget* panel, QWidget* parent) {
     // number box may leave it no more than Qt's least size, which leaves the
     // suffix out.
     for (QFormLayout* form : panel->findChildren<QFormLayout*>()) form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    for (QAbstractSpinBox* box : panel->findChildren<QAbstractSpinBox*>()) keep_number_text_whole(box);
+    for (QAbstractSpinBox* box : panel->findChildren<QAbstractSpinBox*>()) keep_number_text_whole(box, box->minimumWidth());
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
