@@ -145,10 +145,11 @@ private:
 };
 
 // Turns a row inside a scroll area to a column while its room is narrower
-// than its items side by side. The room is what the area's view leaves: the
-// row's own width never falls below its least width while it lies side by
-// side, so the row gives up what the content overflows the view by. A
-// hidden row keeps its direction until it shows.
+// than its items side by side at their preferred widths (a page squeezed to
+// its dock leaves its items no least width to go by). The room is what the
+// area's view leaves: the row's own width never falls below its least width
+// while it lies side by side, so the row gives up what the content overflows
+// the view by. A hidden row keeps its direction until it shows.
 class NarrowStack : public QObject {
 public:
     explicit NarrowStack(QBoxLayout* row) : QObject(row), row_(row), owner_(row->parentWidget()) {
@@ -187,7 +188,7 @@ private:
         for (int i = 0; i < row_->count(); ++i) {
             const QLayoutItem* item = row_->itemAt(i);
             if (item->isEmpty()) continue;
-            wide += item->minimumSize().width();
+            wide += item->sizeHint().width();
             ++shown;
         }
         const QMargins margins = row_->contentsMargins();

@@ -38,7 +38,7 @@ void keep_scrolled_width(QScrollArea* area);
 void keep_scrolled_height(QScrollArea* area);
 
 // Inside a scroll area (a dock's page), lays the row's items side by side
-// while the row has room for all of them at their least widths, and one
+// while the row has room for all of them at their preferred widths, and one
 // under another while it has not: every field and caption stays whole, and
 // the page scrolls up and down instead of squeezing them at the side.
 // Outside one the row stays as it is: a window does not grow downwards.

@@ -1,5 +1,6 @@
 #include "panel/ui/katz_panel_view.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -18,6 +19,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::panel_ui {
 
@@ -96,13 +98,15 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     layout->addWidget(description);
 
     auto* group = new QGroupBox(QStringLiteral("パネル法（Katz）解析条件"));
-    auto* group_row = new QHBoxLayout(group);
+    // The preview beside the conditions; under them in a dock.
+    auto* group_row = new QBoxLayout(QBoxLayout::LeftToRight, group);
     auto* form_host = new QWidget;
     auto* form = new QFormLayout(form_host);
     form->setContentsMargins(0, 0, 0, 0);
     preview = new KatzModelPreview;
     group_row->addWidget(form_host, 3);
     group_row->addWidget(preview, 4);
+    stack_when_narrow(group_row);
     form->addRow(QStringLiteral("迎角:"), alpha);
     form->addRow(QStringLiteral("横滑り角:"), sideslip);
     form->addRow(QStringLiteral("速度:"), speed);

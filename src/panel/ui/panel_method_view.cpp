@@ -1,5 +1,6 @@
 #include "panel/ui/panel_method_view.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -17,6 +18,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/text_room.h"
 #include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
@@ -99,7 +101,8 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent)
     description->setWordWrap(true);
     layout->addWidget(description);
     auto* group = new QGroupBox(QStringLiteral("パネル法解析条件"));
-    auto* group_row = new QHBoxLayout(group);
+    // The preview beside the conditions; under them in a dock.
+    auto* group_row = new QBoxLayout(QBoxLayout::LeftToRight, group);
     auto* form_host = new QWidget;
     auto* form = new QFormLayout(form_host);
     form->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +117,7 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent)
     form->addRow(QStringLiteral("表面速度:"), velocity_method);
     group_row->addWidget(form_host, 3);
     group_row->addWidget(preview, 4);
+    stack_when_narrow(group_row);
     layout->addWidget(group);
     layout->addLayout(parts_row());
     auto* run_row = new QHBoxLayout;

@@ -2,6 +2,7 @@
 // each tab with the host's progress and stop, the running worker with the
 // SUSCAP tab first, the overlay callback handed to both tabs; and the
 // container as the panel-methods group of the aerodynamic analysis page.
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/panel_tab_fixtures.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
 #include "wing/ui/aircraft_analysis_panel.h"
 
 namespace halvane::panel_ui {
@@ -92,6 +95,34 @@ TEST(PanelMethodsPanel, WorkerOfEitherTabAndOverlayFanOut) {
     ASSERT_TRUE(wait_idle(*panel.suscap));
     ASSERT_TRUE(wait_idle(*panel.katz));
     EXPECT_EQ(panel.worker(), nullptr);
+}
+
+// On a page as narrow as the dock's, each tab lays its preview under its
+// conditions: the number boxes show their values whole (beside the preview
+// they were squeezed to nothing); as wide as a window, the preview lies
+// beside them again.
+TEST(PanelMethodsPanel, OnANarrowPageThePreviewGoesUnderTheConditions) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new PanelMethodsPanel;
+    page.setWidget(panel);
+    page.resize(320, 700);
+    page.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&page));
+    const std::pair<QWidget*, QWidget*> tabs[] = {{panel->suscap, panel->suscap->preview}, {panel->katz, panel->katz->preview}};
+    for (const auto& [tab, preview] : tabs) {
+        panel->tabs->setCurrentWidget(tab);
+        page.resize(320, 700);
+        halvane::testing::settle();
+        const QWidget* field = tab->findChild<QDoubleSpinBox*>();
+        ASSERT_TRUE(preview && field);
+        EXPECT_GT(preview->mapTo(tab, QPoint(0, 0)).y(), field->mapTo(tab, QPoint(0, field->height())).y());
+        EXPECT_EQ(halvane::testing::cut_spin_texts(tab).join("; ").toStdString(), "");
+        page.resize(1200, 700);
+        halvane::testing::settle();
+        EXPECT_GT(preview->mapTo(tab, QPoint(0, 0)).x(), field->mapTo(tab, QPoint(field->width(), 0)).x());
+    }
 }
 
 TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
