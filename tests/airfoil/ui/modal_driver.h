@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "support/ui/modal_answers.h"
+
 namespace halvane::testing {
 
 class ModalDriver {
@@ -45,7 +47,7 @@ private:
                 files->reject();
             } else {
                 if (files->fileMode() == QFileDialog::Directory) files->setDirectory(file);
-                files->selectFile(file);
+                type_file_name(files, file);
                 static_cast<QDialog*>(files)->accept();
             }
         }

@@ -49,6 +49,7 @@
 #include "support/test_support.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/text_collector.h"
 #include "wing/analysis_overlay.h"
 
@@ -66,7 +67,7 @@ using testing::TextCollector;
 // the save fails; closes anything else.
 void answer_with_missing_folder(QWidget* shown) {
     if (auto* files = qobject_cast<QFileDialog*>(shown)) {
-        files->selectFile(QStringLiteral("/nonexistent-folder/file.stl"));
+        testing::type_file_name(files, QStringLiteral("/nonexistent-folder/file.stl"));
         static_cast<QDialog*>(files)->accept();
     } else if (auto* dialog = qobject_cast<QDialog*>(shown)) {
         dialog->reject();

@@ -88,6 +88,7 @@ TEST(FileDialogs, DialogsAreQtsOwnWithTheNameOnlyIcons) {
 }
 
 using testing::answering;
+using testing::type_file_name;
 
 // A name typed without a suffix in a save dialog takes the chosen file
 // type's one, exactly once, before the dialog checks for a file to replace;
@@ -125,7 +126,7 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
                     emit dialog->filterSelected(c.chosen_filter);
                 }
                 dialog->setDirectory(folder);
-                dialog->selectFile(c.typed);
+                type_file_name(dialog, c.typed);
                 static_cast<QDialog*>(dialog)->accept();  // as the Save button does
             },
             [&] { return ask_save_file_name(nullptr, "保存", QString(), c.filter); });
@@ -163,7 +164,7 @@ TEST(FileDialogs, SaveNamesTakeTheFileTypesSuffixOnce) {
                     return;
                 }
                 dialog->setDirectory(folder);
-                dialog->selectFile(c.typed);
+                type_file_name(dialog, c.typed);
                 // Queued: the question it asks runs a modal loop of its own.
                 QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
             },
@@ -226,7 +227,7 @@ TEST(FileDialogs, SavesNeverReplaceAStoreInUse) {
                 dialog->selectNameFilter(c.chosen_filter);
                 emit dialog->filterSelected(c.chosen_filter);
                 dialog->setDirectory(folder);
-                dialog->selectFile(c.typed);
+                type_file_name(dialog, c.typed);
                 QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
             },
             [&] { return Prompts::standard().ask_save_path(nullptr, "CSVを保存", "table.csv", filter); });
@@ -266,7 +267,7 @@ TEST(FileDialogs, StandardPromptsUseTheApplicationsDialogs) {
             name_only = dynamic_cast<const NameOnlyIconProvider*>(dialog->iconProvider()) != nullptr &&
                         dialog->testOption(QFileDialog::DontUseNativeDialog);
             dialog->setDirectory(folder);
-            dialog->selectFile(name);
+            type_file_name(dialog, name);
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
         };
     };

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -12,6 +13,19 @@
 #include <functional>
 
 namespace halvane::testing {
+
+// Types `name` into a file dialog's name box, as a user would. Qt's
+// selectFile() leaves the box alone while it has the keyboard focus, which a
+// shown dialog gives it once its window is active: answered that way, a
+// dialog the window system had focused first kept its old name, refused the
+// accept and waited for ever.
+inline void type_file_name(QFileDialog* dialog, const QString& name) {
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        edit->setText(name);
+    } else {
+        dialog->selectFile(name);
+    }
+}
 
 // Runs `answer` on each modal window that comes up while `run` is going (a
 // save dialog, then the question it may ask), and returns what `run` returns.
@@ -47,7 +61,7 @@ inline TypedSave type_into_save_dialog(const QString& folder, const QString& typ
                 question->button(QMessageBox::Yes)->click();
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 dialog->setDirectory(folder);
-                dialog->selectFile(typed);
+                type_file_name(dialog, typed);
                 // Queued: the question it may ask runs a modal loop of its own.
                 QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
             }
@@ -84,7 +98,7 @@ ReplaceQuestion answer_replace_question(const QString& folder, const QString& ty
                 return;
             }
             dialog->setDirectory(folder);
-            dialog->selectFile(typed);
+            type_file_name(dialog, typed);
             // Queued: the question it asks runs a modal loop of its own.
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
         },
