@@ -396,26 +396,31 @@ void paint(QPainter& p, int number, std::vector<Tr797FigureText>* drawn = nullpt
 
 }  // namespace
 
-QImage paint_tr797_figure(int number) {
-    if (number < 1 || number > TR797_FIGURE_COUNT) return {};
+namespace {
+
+// Figure `number` (1 … 12), noting every text drawn in `drawn` when set.
+QImage painted(int number, std::vector<Tr797FigureText>* drawn) {
     const bool transparent = number == 5;
     QImage image(1024, transparent ? 559 : 576, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.fill(transparent ? Qt::transparent : Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, number);
+    paint(p, number, drawn);
     p.end();
     return image;
 }
 
+}  // namespace
+
+QImage paint_tr797_figure(int number) {
+    if (number < 1 || number > TR797_FIGURE_COUNT) return {};
+    return painted(number, nullptr);
+}
+
 std::vector<Tr797FigureText> tr797_figure_texts(int number) {
     std::vector<Tr797FigureText> drawn;
-    if (number < 1 || number > TR797_FIGURE_COUNT) return drawn;
-    QImage image(1024, 576, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    paint(p, number, &drawn);
+    if (number >= 1 && number <= TR797_FIGURE_COUNT) painted(number, &drawn);
     return drawn;
 }
 

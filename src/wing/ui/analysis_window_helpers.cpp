@@ -17,6 +17,7 @@
 #include "common/ui/file_dialogs.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "wing/ui/analysis_target.h"
 
 namespace halvane::wing {
@@ -73,7 +74,7 @@ QString target_changed_message(const AnalysisTarget* target) {
     return halvane::tr(QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
 }
 
-QScrollArea* scroll_page(QWidget* page) {
+QScrollArea* scroll_page(QWidget* page, PageWidth width) {
     auto* area = new QScrollArea();
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -81,6 +82,7 @@ QScrollArea* scroll_page(QWidget* page) {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidget(page);
     area->setMinimumSize(1, 1);
+    if (width == PageWidth::Kept) keep_scrolled_width(area);
     return area;
 }
 

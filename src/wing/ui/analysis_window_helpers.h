@@ -78,9 +78,15 @@ void clear_analysis_results(AnalysisPanel& panel, const QString& message);
 // without a label (or target, or airframe) "解析する機体が変わりました。もう一度計算してください。".
 QString target_changed_message(const AnalysisTarget* target);
 
+// How wide a page's scroll area may be made.
+enum class PageWidth {
+    Shrinks,  // never asks for more than 1 x 1 pixels (a dock)
+    Kept,     // never narrower than the page's top row (a detailed window: a
+              // narrower one cut the wing table's preview at its edge)
+};
 // A new frameless scroll area holding `page`, resizing it to its width,
-// scrolling vertically only, never asking for more than 1 x 1 pixels.
-QScrollArea* scroll_page(QWidget* page);
+// scrolling vertically only.
+QScrollArea* scroll_page(QWidget* page, PageWidth width = PageWidth::Shrinks);
 
 // The row under an analysis window's conditions, made into the given
 // pointers: the airframe line ("機体未選択" in bold until there is a target,

@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ui/text_room.h"
 #include "wing/ui/lifting_line_view.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -39,11 +38,7 @@ LiftingLineMethodsPanel::LiftingLineMethodsPanel(QWidget* parent, bool detailed_
         QDoubleSpinBox* alpha = panel == wickenheiser ? wickenheiser->alpha : static_cast<SpanLoadingTab*>(panel)->alpha;
         QWidget* page = method_page(*panel, editor, detailed, alpha);
         method_pages.emplace_back(editor, panel);
-        QScrollArea* area = scroll_page(page);
-        // The detailed window is never narrower than a page's top row: a
-        // narrower one cut the wing table's preview at its edge.
-        if (detailed) keep_scrolled_width(area);
-        tabs->addTab(area, QString::fromUtf8(caption));
+        tabs->addTab(scroll_page(page, detailed ? PageWidth::Kept : PageWidth::Shrinks), QString::fromUtf8(caption));
     }
     layout->addWidget(tabs);
 }

@@ -7,7 +7,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ui/text_room.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -38,11 +37,7 @@ VLMMethodsPanel::VLMMethodsPanel(QWidget* parent, bool detailed_) : QWidget(pare
             connect(chordwise, qOverload<int>(&QSpinBox::valueChanged), editor, follow);
             connect(spanwise, qOverload<int>(&QSpinBox::valueChanged), editor, follow);
         }
-        QScrollArea* area = scroll_page(content);
-        // The detailed window is never narrower than a page's top row: a
-        // narrower one cut the wing table's preview at its edge.
-        if (detailed) keep_scrolled_width(area);
-        tabs->addTab(area, QString::fromUtf8(title));
+        tabs->addTab(scroll_page(content, detailed ? PageWidth::Kept : PageWidth::Shrinks), QString::fromUtf8(title));
     }
     geometry = geometries.at("QVLM");
     layout->addWidget(tabs);
