@@ -10,6 +10,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane {
 
@@ -50,7 +51,7 @@ void BeforeAfterPlot::paintEvent(QPaintEvent*) {
     p.drawRect(area);
     if (before.rows() == 0 && after.rows() == 0) {
         p.setPen(MESSAGE);
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("翼型を選んでください")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("翼型を選んでください")));
         return;
     }
 

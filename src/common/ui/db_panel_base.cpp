@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -118,8 +119,16 @@ void setup_record_table(QTableWidget* table, const QStringList& columns, QAbstra
 }
 
 void narrow_all(QWidget* widget) {
+    // The fields, and what holds them, keep their least width: where the dock
+    // is narrower than a field, the field's page scrolls instead of cutting it.
+    QSet<const QWidget*> holding;
+    for (QWidget* field : keep_fields_whole(widget))
+        for (QWidget* w = field; w && w != widget; w = w->parentWidget()) holding.insert(w);
     widget->setMinimumWidth(1);
-    for (QWidget* child : widget->findChildren<QWidget*>()) child->setMinimumWidth(1);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        if (!holding.contains(child)) child->setMinimumWidth(1);
+    for (QBoxLayout* row : widget->findChildren<QBoxLayout*>())
+        if (row->direction() == QBoxLayout::LeftToRight) stack_when_narrow(row);
 }
 
 // ------------------------------------------------------------ library panel

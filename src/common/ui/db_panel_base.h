@@ -90,7 +90,11 @@ void setup_record_table(QTableWidget* table, const QStringList& columns,
                         bool alternating = true);
 
 // Every widget inside `widget`, and the widget itself, may be made as narrow
-// as 1 px, so that a dock can be made as narrow as the user likes.
+// as 1 px, so that a dock can be made as narrow as the user likes; but its
+// number boxes and choices keep their whole text and the widgets that hold
+// them the room for it (keep_fields_whole: a page narrower than a field
+// scrolls sideways), and inside a scroll area a row too wide for its page
+// lays its items one under another (stack_when_narrow).
 void narrow_all(QWidget* widget);
 
 // A panel that a CollapsibleDBDock carries: it offers the dock's pin (a

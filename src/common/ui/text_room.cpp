@@ -1,10 +1,12 @@
 #include "common/ui/text_room.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLayout>
@@ -204,7 +206,34 @@ private:
 
 }  // namespace
 
-void stack_when_narrow(QBoxLayout* row) { new NarrowStack(row); }
+void stack_when_narrow(QBoxLayout* row) {
+    // Asked twice (by its panel and by the dock that holds it), one watch.
+    if (row->property("stacks_when_narrow").toBool()) return;
+    row->setProperty("stacks_when_narrow", true);
+    new NarrowStack(row);
+}
+
+QList<QWidget*> keep_fields_whole(QWidget* page) {
+    for (QFormLayout* form : page->findChildren<QFormLayout*>()) form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    // A selector in a table's cell is as wide as its column.
+    const auto in_table = [page](const QWidget* field) {
+        for (const QWidget* w = field->parentWidget(); w && w != page; w = w->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(w)) return true;
+        return false;
+    };
+    QList<QWidget*> fields;
+    for (QAbstractSpinBox* box : page->findChildren<QAbstractSpinBox*>()) {
+        if (in_table(box)) continue;
+        keep_number_text_whole(box, box->minimumWidth());
+        fields << box;
+    }
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        if (in_table(combo)) continue;
+        keep_choices_whole(combo);
+        fields << combo;
+    }
+    return fields;
+}
 
 void keep_scrolled_width(QScrollArea* area) { new ScrolledRoom(area, Qt::Horizontal); }
 

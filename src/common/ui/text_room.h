@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 #include <QSize>
 
 class QAbstractSpinBox;
@@ -43,6 +44,11 @@ void keep_scrolled_height(QScrollArea* area);
 // the page scrolls up and down instead of squeezing them at the side.
 // Outside one the row stays as it is: a window does not grow downwards.
 void stack_when_narrow(QBoxLayout* row);
+
+// On a dock's page: a field too wide beside its caption goes under it, and
+// every number box and choice outside a table keeps its whole text in either
+// language (keep_number_text_whole, keep_choices_whole). Returns those fields.
+QList<QWidget*> keep_fields_whole(QWidget* page);
 
 // Keeps the number box at least `at_least` wide and wide enough for its
 // special-value text and its suffix in either language (the texts it has

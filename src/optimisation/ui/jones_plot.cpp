@@ -12,6 +12,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::jones {
 
@@ -118,7 +119,7 @@ void JonesPlot::paintEvent(QPaintEvent*) {
 
     const QString text = message();
     if (!text.isEmpty()) {
-        p.drawText(plot, Qt::AlignCenter, halvane::tr(text));
+        paint_room_note(p, plot, halvane::tr(text));
         return;
     }
     const auto [x, curves] = *this->curves();

@@ -29,6 +29,7 @@
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
@@ -233,7 +234,7 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
         titles_only.area = r;
         draw_axes(painter, titles_only, x_title, y_title, look);
         painter.setPen(QPen(QColor(QStringLiteral("#68788a")), 1));
-        painter.drawText(r, Qt::AlignCenter, halvane::tr(QStringLiteral("最適化を実行するとグラフを表示します")));
+        paint_room_note(painter, r, halvane::tr(QStringLiteral("最適化を実行するとグラフを表示します")));
         return;
     }
     const std::vector<double>& x = result->x;

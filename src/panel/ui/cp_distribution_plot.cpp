@@ -10,6 +10,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::panel_ui {
 
@@ -100,7 +101,7 @@ void CpDistributionPlot::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(QRectF(0, 5, W, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("表面圧力分布  Cp ― 流れ方向位置")));
     if (!output_) {
-        painter.drawText(plot, Qt::AlignCenter, halvane::tr(QString::fromUtf8(WAITING)));
+        paint_room_note(painter, plot, halvane::tr(QString::fromUtf8(WAITING)));
         return;
     }
     const suscap::PanelSet& surface = output_->model.surface;

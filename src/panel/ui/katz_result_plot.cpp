@@ -11,6 +11,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::panel_ui {
 
@@ -49,7 +50,7 @@ void KatzResultPlot::frame(QPainter& painter, const QRectF& box, const QString& 
 void KatzResultPlot::draw_pressure(QPainter& painter, const QRectF& box) const {
     frame(painter, box, QStringLiteral("表面圧力 Cp ― 流れ方向"));
     if (!result_) {
-        painter.drawText(box, Qt::AlignCenter, halvane::tr(QStringLiteral("計算するとCp分布を表示します")));
+        paint_room_note(painter, box, halvane::tr(QStringLiteral("計算するとCp分布を表示します")));
         return;
     }
     const Eigen::VectorXd x = result_->collocation.rows() ? Eigen::VectorXd(result_->collocation.col(0)) : Eigen::VectorXd();
@@ -61,7 +62,7 @@ void KatzResultPlot::draw_pressure(QPainter& painter, const QRectF& box) const {
 void KatzResultPlot::draw_circulation(QPainter& painter, const QRectF& box) const {
     frame(painter, box, QStringLiteral("後縁の循環 −Γ ― 翼幅方向"));
     if (!result_ || result_->circulation.size() == 0) {
-        painter.drawText(box, Qt::AlignCenter, halvane::tr(QStringLiteral("計算すると循環分布を表示します")));
+        paint_room_note(painter, box, halvane::tr(QStringLiteral("計算すると循環分布を表示します")));
         return;
     }
     const Eigen::VectorXd& y = result_->strip_y;

@@ -11,6 +11,7 @@
 
 #include "common/numeric.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::panel_ui {
 
@@ -216,7 +217,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     painter.setPen(TITLE_COLOR);
     painter.drawText(QRectF(0, 4, w, 18), Qt::AlignCenter, halvane::tr(QString::fromUtf8(TITLE)));
     if (!has_model()) {
-        painter.drawText(rect(), Qt::AlignCenter, halvane::tr(note_));
+        paint_room_note(painter, rect(), halvane::tr(note_));
         return;
     }
     if (!picture_) picture_ = picture_of(surface_quads(), [this](double x_limit) { return wake_quads(x_limit); });

@@ -23,6 +23,7 @@
 #include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
 #include "panel/ui/panel_model_preview.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
@@ -86,8 +87,7 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
     include_canopy = new QCheckBox(QStringLiteral("キャノピー"));
     include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
-    airframe_label = new QLabel(QStringLiteral("機体未選択"));
-    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    airframe_label = wing::airframe_line_label();
     run_button = new QPushButton;
     cancel_button = new QPushButton(QStringLiteral("停止"));
     cancel_button->setEnabled(false);

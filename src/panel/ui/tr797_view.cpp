@@ -106,7 +106,7 @@ void TR797Plot::paintEvent(QPaintEvent*) {
     p.setPen(QColor(QStringLiteral("#25384d")));
     p.drawText(QRect(0, 4, w, 20), Qt::AlignCenter, halvane::tr(title));
     if (!result_) {
-        p.drawText(plot, Qt::AlignCenter, halvane::tr(QStringLiteral("計算実行後に表示します")));
+        paint_room_note(p, plot, halvane::tr(QStringLiteral("計算実行後に表示します")));
         return;
     }
 

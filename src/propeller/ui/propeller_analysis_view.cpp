@@ -19,6 +19,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -85,7 +86,7 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
     p.drawRect(area);
     if (x.size() < 2 || y.size() != x.size()) {
         p.setPen(QColor(120, 130, 145));
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算後に分布を表示します")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("計算後に分布を表示します")));
         return;
     }
     const auto r = ranges(x, y);

@@ -1,6 +1,5 @@
 #include "structure/ui/structural_analysis_view.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -666,11 +665,7 @@ wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
 }
 
 QWidget* fitted_to_dock(QWidget* panel, QWidget* parent) {
-    // A field too wide beside its caption goes under it; a caption beside a
-    // number box may leave it no more than Qt's least size, which leaves the
-    // suffix out.
-    for (QFormLayout* form : panel->findChildren<QFormLayout*>()) form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    for (QAbstractSpinBox* box : panel->findChildren<QAbstractSpinBox*>()) keep_number_text_whole(box, box->minimumWidth());
+    keep_fields_whole(panel);
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -106,7 +106,7 @@ void LinePlot::paintEvent(QPaintEvent*) {
 
     if (series.empty()) {
         p.setPen(QPen(FRAME, 1));
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算するとここに出ます")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("計算するとここに出ます")));
         return;
     }
 

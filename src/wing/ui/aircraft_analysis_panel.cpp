@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/span_loading_tab.h"
@@ -66,8 +67,7 @@ AircraftAnalysisPanel::AircraftAnalysisPanel(QWidget* parent, bool include_struc
             for (const MethodPage& p : group->pages()) all_pages.push_back(p);
     follow_applied_geometry(all_pages, this);
 
-    setMinimumWidth(1);
-    for (QWidget* child : findChildren<QWidget*>()) child->setMinimumWidth(1);
+    narrow_all(this);
 }
 
 std::vector<std::pair<MethodGroup*, QString>> AircraftAnalysisPanel::groups() const {

@@ -6,7 +6,8 @@
 //   "局所循環法"               local circulation            (factory local_circulation)
 //   "非平面翼最適設計"          TR-797 nonplanar optimum     (factory nonplanar)
 //   "構造解析"                 structural analysis, only when built with it (factory structural)
-// each in a vertically scrolling area. A group whose factory is not set in
+// each in a scrolling area; the page may be as narrow as its dock, its
+// fields whole (narrow_all). A group whose factory is not set in
 // analysis_host_factories() (analysis_hosts.h) is a disabled tab saying so;
 // it takes no target, makes no progress call and publishes nothing.
 //

@@ -78,7 +78,8 @@ QScrollArea* scroll_page(QWidget* page, PageWidth width) {
     auto* area = new QScrollArea();
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A dock's page scrolls sideways only where it is narrower than a field.
+    area->setHorizontalScrollBarPolicy(width == PageWidth::Kept ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidget(page);
     area->setMinimumSize(1, 1);
@@ -86,11 +87,17 @@ QScrollArea* scroll_page(QWidget* page, PageWidth width) {
     return area;
 }
 
+QLabel* airframe_line_label(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("機体未選択"), parent);
+    label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    label->setWordWrap(true);
+    return label;
+}
+
 QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_text, QLabel*& airframe,
                               QPushButton*& run, QPushButton*& cancel, QPushButton*& export_button) {
     auto* row = new QHBoxLayout;
-    airframe = new QLabel(QStringLiteral("機体未選択"));
-    airframe->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    airframe = airframe_line_label();
     run = new QPushButton(run_text);
     cancel = new QPushButton(QStringLiteral("停止"));
     cancel->setEnabled(false);

@@ -80,13 +80,18 @@ QString target_changed_message(const AnalysisTarget* target);
 
 // How wide a page's scroll area may be made.
 enum class PageWidth {
-    Shrinks,  // never asks for more than 1 x 1 pixels (a dock)
+    Shrinks,  // never asks for more than 1 x 1 pixels (a dock); scrolls
+              // sideways where the page is wider than its view
     Kept,     // never narrower than the page's top row (a detailed window: a
               // narrower one cut the wing table's preview at its edge)
 };
 // A new frameless scroll area holding `page`, resizing it to its width,
-// scrolling vertically only.
+// scrolling vertically (and, shrinking, sideways where it must).
 QScrollArea* scroll_page(QWidget* page, PageWidth width = PageWidth::Shrinks);
+
+// The airframe line of an analysis page: "機体未選択" in bold until there is
+// a target, wrapping between words where the page is narrower than the line.
+QLabel* airframe_line_label(QWidget* parent = nullptr);
 
 // The row under an analysis window's conditions, made into the given
 // pointers: the airframe line ("機体未選択" in bold until there is a target,

@@ -29,6 +29,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_tab.h"
@@ -103,7 +104,7 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
     p.setPen(QColor(QStringLiteral("#25384d")));
     p.drawText(QRectF(0, 4, width(), 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼幅方向分布  ― 循環 Γ   ― 単位幅揚力")));
     if (!loads_) {
-        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("解析実行後に分布を表示します")));
+        paint_room_note(p, area, halvane::tr(QStringLiteral("解析実行後に分布を表示します")));
         return;
     }
     // Each curve is drawn to its own largest magnitude (points()), so the
@@ -181,8 +182,7 @@ LiftingLinePanel::LiftingLinePanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(conditions);
 
     auto* buttons = new QHBoxLayout();
-    airframe_label = new QLabel(QStringLiteral("機体未選択"), this);
-    airframe_label->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d3a63;"));
+    airframe_label = airframe_line_label(this);
     buttons->addWidget(airframe_label, 1);
     run_button = new QPushButton(IDLE_LINEAR, this);
     connect(run_button, &QPushButton::clicked, this, &LiftingLinePanel::run_analysis);

@@ -15,6 +15,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/text_room.h"
 
 namespace halvane::wing {
 
@@ -164,7 +165,7 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     // vertical axis and its letter start below it.
     _layout.title = draw_centred_lines(p, 4, 2, std::max(w - 8, 1.0), wrapped_lines(p.font(), title, w - 8));
     if (rows.size() < 2) {
-        p.drawText(QRectF(rect()), Qt::AlignCenter, halvane::tr(NO_DATA));
+        paint_room_note(p, QRectF(rect()), halvane::tr(NO_DATA));
         return;
     }
     _rows = enabled_sorted(rows);

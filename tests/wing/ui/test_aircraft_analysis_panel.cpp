@@ -1,14 +1,22 @@
 // The aerodynamic analysis page with recording stand-ins for the groups that
 // other folders bring: tabs, page-wide progress, clearing, overlay fan-out,
-// targets by kind, and the progress dialog's numbers.
+// targets by kind, the progress dialog's numbers, and the page in a narrow dock.
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "aircraft/aircraft_spec.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/field_texts.h"
+#include "support/ui/installed_language.h"
 #include "wing/ui/aircraft_analysis_panel.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/lifting_line_view.h"
@@ -214,6 +222,72 @@ TEST(AircraftAnalysisPanel, AppliedGeometryReachesEveryPage) {
     for (SpanLoadingTab* tab : {tani, ginbon}) {
         EXPECT_FALSE(tab->result_text->toPlainText().contains(QStringLiteral("0.5123")));
         EXPECT_FALSE(tab->export_button->isEnabled());
+    }
+}
+
+// The library dock gives the page about 300 px. Each method page keeps its
+// number boxes and choices whole in either language and scrolls sideways only
+// where a choice is wider than the dock; its wing table's preview and its run
+// buttons go under the table and the airframe line, and beside them again where
+// the page is wide.
+TEST(AircraftAnalysisPanel, InANarrowDockEveryFieldIsWhole) {
+    halvane::testing::InstalledLanguage language;
+    const TargetPtr target = std::make_shared<AirframeTarget>(aircraft::glider_airframe());
+    for (const char* code : {"en", "ja"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        QWidget dock;
+        auto* layout = new QVBoxLayout(&dock);
+        auto* page = new AircraftAnalysisPanel;
+        layout->addWidget(page);
+        page->set_target(target, QStringLiteral("glider"));
+        dock.resize(340, 700);
+        dock.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&dock));
+        QTabWidget* const groups[] = {page->lifting_line->tabs, page->vlm_methods->tabs};
+        for (int g = 0; g < 2; ++g) {
+            page->tabs->setCurrentIndex(g);
+            QTabWidget* methods = groups[g];
+            for (int i = 0; i < methods->count(); ++i) {
+                SCOPED_TRACE(methods->tabText(i).toStdString());
+                methods->setCurrentIndex(i);
+                halvane::testing::settle();
+                auto* area = qobject_cast<QScrollArea*>(methods->widget(i));
+                ASSERT_TRUE(area);
+                EXPECT_EQ(halvane::testing::cut_spin_texts(area).join("; ").toStdString(), "");
+                EXPECT_EQ(halvane::testing::cut_choice_texts(area).join("; ").toStdString(), "");
+                // The widest field outside the wing table.
+                int widest = 0;
+                for (const QWidget* field : area->findChildren<QWidget*>()) {
+                    if (!qobject_cast<const QAbstractSpinBox*>(field) && !qobject_cast<const QComboBox*>(field)) continue;
+                    bool in_table = false;
+                    for (const QWidget* w = field->parentWidget(); w && w != area; w = w->parentWidget())
+                        in_table = in_table || qobject_cast<const QAbstractItemView*>(w);
+                    if (!in_table) widest = std::max(widest, field->minimumWidth());
+                }
+                if (widest < area->viewport()->width() / 2) {
+                    EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+                        << area->widget()->width() << " in " << area->viewport()->width();
+                }
+            }
+            methods->setCurrentIndex(0);
+        }
+        // Schrenk's and the textbook lattice's pages.
+        const std::pair<WingAnalysisGeometryEditor*, SpanLoadingTab*> first_pages[] = {
+            {page->lifting_line->method_pages[0].first, page->lifting_line->schrenk},
+            {page->vlm_methods->method_pages[0].first, page->vlm_methods->ginbon}};
+        for (int g = 0; g < 2; ++g) {
+            const auto& [editor, tab] = first_pages[g];
+            page->tabs->setCurrentIndex(g);
+            dock.resize(340, 700);
+            halvane::testing::settle();
+            EXPECT_GT(editor->preview->y(), editor->table->geometry().bottom());
+            EXPECT_GT(tab->run_button->y(), tab->airframe_label->geometry().bottom());
+            dock.resize(1280, 700);
+            halvane::testing::settle();
+            EXPECT_GT(editor->preview->x(), editor->table->geometry().right());
+            EXPECT_EQ(tab->run_button->y(), tab->export_button->y());
+        }
     }
 }
 

@@ -130,7 +130,7 @@ TEST(AnalysisWindowHelpers, ScrollPageNeverWidensOrHeightensTheWindow) {
     EXPECT_EQ(area->widget(), page);
     EXPECT_TRUE(area->widgetResizable());
     EXPECT_EQ(area->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(area->minimumSize(), QSize(1, 1));
 }

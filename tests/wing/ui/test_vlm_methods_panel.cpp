@@ -269,7 +269,7 @@ TEST(VLMMethodsPanel, CompactFormHoldsThreeScrollingTabs) {
     for (int i = 0; i < 3; ++i) {
         auto* scroll = qobject_cast<QScrollArea*>(panel.tabs->widget(i));
         ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
     ASSERT_EQ(panel.method_pages.size(), 3u);
     EXPECT_EQ(panel.method_pages[0].second, panel.ginbon);
