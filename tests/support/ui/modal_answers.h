@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -32,7 +33,8 @@ inline void type_file_name(QFileDialog* dialog, const QString& name) {
 template <class Run>
 auto answering(const std::function<void(QWidget*)>& answer, Run run) {
     QTimer poll;
-    QWidget* last = nullptr;
+    // Guarded: a dialog made after the last one has gone may take its address.
+    QPointer<QWidget> last;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != last && modal->isVisible()) {
