@@ -245,7 +245,7 @@ constexpr const char* CONFIG = R"HTML(
 </table>
 <p>Save under a name with <b>Save Current Aircraft as New</b> in the aircraft database panel (<b>Save Current Propeller as New</b> in the propeller panel); select a row and use <b>&uarr; Load Row into the Aircraft</b> to load it. Saving under an existing name asks before overwriting; built-in rows cannot be deleted. <b>Export All Data... (*.b2c)</b> writes all analyses, airfoils, aircraft, propellers and flights into one file; importing it adds only what is missing.</p>
 <h2>Fly the modeled aircraft in the simulator</h2>
-<p>Switch to a simulator mode (<kbd>Ctrl</kbd>+<kbd>5</kbd> or <kbd>Ctrl</kbd>+<kbd>6</kbd>) and press <kbd>Ctrl</kbd>+<kbd>L</kbd> to load the aircraft being modeled. An aircraft stored in a database is chosen in the <b>Glider Airframes</b> tab (<b>Human-Powered Airframes</b> in the human-powered simulator) of the flight record database panel and loaded with <b>Load the Selected Aircraft into the Model</b>.</p>
+<p>Switch to a simulator mode (<kbd>Ctrl</kbd>+<kbd>5</kbd> or <kbd>Ctrl</kbd>+<kbd>6</kbd>) and press <kbd>Ctrl</kbd>+<kbd>L</kbd> to load the aircraft being modeled. An aircraft stored in a database is chosen in the <b>Glider Airframes</b> tab (<b>Human-Powered Airframes</b> in the human-powered simulator) of the flight record database panel and loaded with <b>Load Selected Aircraft into Model</b>.</p>
 )HTML";
 
 constexpr const char* AUTO = R"HTML(

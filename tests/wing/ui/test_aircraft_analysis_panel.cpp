@@ -226,7 +226,7 @@ TEST(AircraftAnalysisPanel, AppliedGeometryReachesEveryPage) {
 }
 
 // The library dock gives the page about 300 px. Each method page keeps its
-// number boxes and choices whole in either language and scrolls sideways only
+// number boxes, choices and button captions whole in either language and scrolls sideways only
 // where a choice is wider than the dock; its wing table's preview and its run
 // buttons go under the table and the airframe line, and beside them again where
 // the page is wide.
@@ -256,6 +256,11 @@ TEST(AircraftAnalysisPanel, InANarrowDockEveryFieldIsWhole) {
                 ASSERT_TRUE(area);
                 EXPECT_EQ(halvane::testing::cut_spin_texts(area).join("; ").toStdString(), "");
                 EXPECT_EQ(halvane::testing::cut_choice_texts(area).join("; ").toStdString(), "");
+                for (const QPushButton* button : area->findChildren<QPushButton*>()) {
+                    if (button->isVisible()) {
+                        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+                    }
+                }
                 // The widest field outside the wing table.
                 int widest = 0;
                 for (const QWidget* field : area->findChildren<QWidget*>()) {
