@@ -219,8 +219,9 @@ void run_on_aircraft_view(QWidget* view, QWidget* parent) {
 }
 
 // `panel` made for a dock's tab: its forms put a field too wide beside its
-// caption under it, its number boxes keep their texts whole, and a
-// frameless scroll area holds it at least at its least size.
+// caption under it, its number boxes and choices keep their texts whole
+// (keep_fields_whole), and a frameless scroll area holds it at least at its
+// least size.
 QWidget* fitted_to_dock(QWidget* panel, QWidget* parent);
 
 // A panel that takes a wing::TargetPtr as one analysis tab of a dock. The
