@@ -17,6 +17,12 @@ namespace {
 // run from change what is drawn and where: they are dropped before any other
 // static set-up of the program runs, so that a test may still choose its own
 // (the high-DPI view test sets QT_SCALE_FACTOR).
+//
+// So is its locale. The application object takes it for Qt's number boxes
+// (a box shows 3,0 ° under de_DE and reads a typed 12.5 as 125) and for the C
+// library (std::stod stops at the point): every program runs in the C locale
+// with UTF-8 text, as a program without Qt starts. A test of a decimal-comma
+// locale sets one itself (DecimalCommaLocale, QLocale::setDefault).
 struct DesktopSettingsDropped {
     DesktopSettingsDropped() {
         for (const char* var :
@@ -25,6 +31,7 @@ struct DesktopSettingsDropped {
               "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"}) {
             unsetenv(var);
         }
+        setenv("LC_ALL", "C.UTF-8", 1);
     }
 };
 __attribute__((init_priority(101))) const DesktopSettingsDropped desktop_settings_dropped;

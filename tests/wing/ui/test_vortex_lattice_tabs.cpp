@@ -10,10 +10,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/language.h"
+#include "common/number_text.h"
+#include "common/text.h"
 #include "support/test_support.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
@@ -140,6 +144,52 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     EXPECT_NE(summary(tab).find("(地面効果込み)"), std::string::npos);
     EXPECT_NE(summary(tab).find("\n非定常 10 ステップ  移動 "), std::string::npos);
     EXPECT_TRUE(tab.plots.at("history")->data);
+}
+
+// A user whose desktop writes a decimal comma: the number boxes show and read
+// the comma, as the desktop's other programs do, while the summary and the CSV
+// file keep the point, so that an exported table reads the same everywhere.
+TEST(KatzVlmTab, UnderADecimalCommaLocaleBoxesUseItAndResultsKeepThePoint) {
+    halvane::testing::DecimalCommaLocale c_library;
+    if (!c_library.active()) GTEST_SKIP() << "this machine has no decimal-comma locale";
+    struct DefaultLocale {
+        QLocale previous;
+        ~DefaultLocale() { QLocale::setDefault(previous); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TempDir dir;
+    HostedTab tab;
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    auto* alpha = field<QDoubleSpinBox>(tab, "迎角 α:");
+    ASSERT_TRUE(alpha);
+    alpha->setValue(3.0);
+    EXPECT_TRUE(alpha->text().startsWith(QStringLiteral("3,0"))) << alpha->text().toStdString();
+    alpha->selectAll();
+    QTest::keyClicks(alpha, QStringLiteral("4,5"));
+    QTest::keyClick(alpha, Qt::Key_Return);
+    EXPECT_EXACT(alpha->value(), 4.5);
+
+    ASSERT_EQ(run_to_end(tab).completed, 1);
+    const auto record = tab.last_result()->record_as<katz::KatzVLMResult>();
+    ASSERT_TRUE(record && record->y.size() > 0);
+    const std::string text = summary(tab);
+    const size_t at = text.find("\nCL ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const auto cl = parse_double(split_whitespace(text.substr(at + 4, 40)).at(0));
+    ASSERT_TRUE(cl) << text;
+    EXPECT_NEAR(*cl, record->cl, 1e-5) << text;
+
+    tab.answer = QString::fromStdString((dir / "katz.csv").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "katz.csv");
+    const size_t header = csv.find("\r\n\r\n2y/b,y [m],");
+    ASSERT_NE(header, std::string::npos) << csv;
+    const size_t row = csv.find("\r\n", header + 4) + 2;
+    const std::vector<std::string> cells = split(csv.substr(row, csv.find("\r\n", row) - row), ",");
+    ASSERT_GE(cells.size(), 2u) << csv;
+    const auto y = parse_double(cells[1]);
+    ASSERT_TRUE(y) << cells[1];
+    EXPECT_NEAR(*y, record->y[0], 1e-4) << csv.substr(header, 200);
 }
 
 // The sudden start of the main wing is stated as a share of the steady lift
