@@ -19,7 +19,7 @@ namespace {
 // (the high-DPI view test sets QT_SCALE_FACTOR).
 //
 // So is its locale. The application object takes it for Qt's number boxes
-// (a box shows 3,0 ° under de_DE and reads a typed 12.5 as 125) and for the C
+// (under de_DE a box shows 3,0 ° and reads a typed 12.5 as 12) and for the C
 // library (std::stod stops at the point): every program runs in the C locale
 // with UTF-8 text, as a program without Qt starts. A test of a decimal-comma
 // locale sets one itself (DecimalCommaLocale, QLocale::setDefault).
