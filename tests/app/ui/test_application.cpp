@@ -4,12 +4,12 @@
 //
 // This program has its own main(): the backstop lives in the application
 // object, so the application must be a HalvaneApplication (the shared Qt test
-// main makes a plain QApplication).
+// main makes a plain QApplication); it is set up as every test program is
+// (run_qt_tests).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "support/ui/qt_message_capture.h"
+#include "support/ui/qt_test_run.h"
 
 namespace halvane {
 namespace {
@@ -118,9 +119,7 @@ TEST(ErrorBox, OneNonModalCriticalBoxInTheCurrentLanguage) {
 }  // namespace halvane
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    ::testing::InitGoogleTest(&argc, argv);
-    halvane::HalvaneApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return halvane::testing::run_qt_tests(argc, argv, [](int& count, char** values) -> std::unique_ptr<QApplication> {
+        return std::make_unique<halvane::HalvaneApplication>(count, values);
+    });
 }
