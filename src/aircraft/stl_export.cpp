@@ -25,8 +25,16 @@ void put_f32(std::string& out, double value) {
     put_u32(out, std::bit_cast<std::uint32_t>(value == 0.0 ? 0.0f : static_cast<float>(value)));
 }
 
-// A point as the file stores it: each coordinate in single precision.
-Eigen::Vector3d as_stored(const Eigen::Vector3d& p) { return p.cast<float>().cast<double>(); }
+// A coordinate as the file stores it, in single precision. The float is held
+// in a volatile: GCC 12 turns two neighbouring double -> float -> double
+// conversions into one vector operation and then drops it (at -O3, and at -O2
+// for separate casts), so the Release build judged every facet unrounded.
+double as_stored(double value) {
+    const volatile float stored = static_cast<float>(value);
+    return stored;
+}
+
+Eigen::Vector3d as_stored(const Eigen::Vector3d& p) { return {as_stored(p.x()), as_stored(p.y()), as_stored(p.z())}; }
 
 }  // namespace
 
