@@ -10,6 +10,19 @@
 #   DISPLAY, the locale and the working folder of the caller change nothing.
 
 set(HALVANE_WARNINGS -Wall -Wextra)
+# GCC 12 at -O3 (the Release build of ./run.sh, and of the benchmarks) warns
+# inside the standard library and Eigen: std::string concatenation and copies
+# (-Wrestrict, -Warray-bounds, -Wstringop-overflow, -Wstringop-overread), a
+# moved std::optional of Eigen members (-Wmaybe-uninitialized) and vector
+# storage (-Wfree-nonheap-object), all false alarms of that compiler. None of
+# them points at our code; the test build, which gates every change, compiles
+# at -O2 (its tests at -O1) and keeps all six.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  foreach(flag -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+               -Wno-maybe-uninitialized -Wno-free-nonheap-object)
+    list(APPEND HALVANE_WARNINGS $<$<CONFIG:Release>:${flag}>)
+  endforeach()
+endif()
 if(HALVANE_SHARED_LIBS)
   set(HALVANE_LIBRARY_TYPE SHARED)
 else()
