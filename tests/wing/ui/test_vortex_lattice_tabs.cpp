@@ -46,9 +46,11 @@ using halvane::testing::TempDir;
 
 class HostedTab : public SpanLoadingTab {
 public:
-    explicit HostedTab(std::string_view key = "katz") : SpanLoadingTab(span_loading_method(key)) {
+    explicit HostedTab(std::string_view key = "katz")
+        : SpanLoadingTab(span_loading_method(key)), failure_text(span_loading_method(key)->texts().failure_title + ":\n") {
         overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
     }
+    const std::string failure_text;  // how the result text of a failed run begins
     QString answer;
     int warnings = 0;
     std::vector<OverlayPtr> overlays;
@@ -58,17 +60,21 @@ protected:
     void warn(const QString&, const QString&) override { ++warnings; }
 };
 
-// Runs the tab's job to its end, counting the worker's final signals.
+std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
+
+// Runs the tab's job to its end and tells how it ended as the tab took it:
+// the worker ends in exactly one of its two signals, which the tab shows as a
+// new result or as its failure text. (Counters on the worker's signals,
+// connected once the run has started, missed a fast run's signal.)
 struct Finals {
     int completed = 0, failed = 0;
 };
 Finals run_to_end(HostedTab& tab, bool stop = false) {
     Finals finals;
+    const OutcomePtr before = tab.last_result();
     tab.run_analysis();
     SpanLoadingWorker* worker = tab.worker();
     if (!worker) return finals;
-    QObject::connect(worker, &SpanLoadingWorker::completed, [&finals] { ++finals.completed; });
-    QObject::connect(worker, &SpanLoadingWorker::failed, [&finals] { ++finals.failed; });
     if (stop) tab.cancel_analysis();
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -76,6 +82,9 @@ Finals run_to_end(HostedTab& tab, bool stop = false) {
     if (!worker->isFinished()) loop.exec();
     for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    if (tab.running()) return finals;
+    if (tab.last_result() && tab.last_result() != before) ++finals.completed;
+    if (summary(tab).rfind(tab.failure_text, 0) == 0) ++finals.failed;
     return finals;
 }
 
@@ -89,8 +98,6 @@ Box* field(SpanLoadingTab& tab, const char* label) {
     }
     return nullptr;
 }
-
-std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
 
 TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     TempDir dir;
