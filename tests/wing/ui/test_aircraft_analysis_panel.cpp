@@ -226,10 +226,10 @@ TEST(AircraftAnalysisPanel, AppliedGeometryReachesEveryPage) {
 }
 
 // The library dock gives the page about 300 px. Each method page keeps its
-// number boxes, choices and button captions whole in either language and scrolls sideways only
-// where a choice is wider than the dock; its wing table's preview and its run
-// buttons go under the table and the airframe line, and beside them again where
-// the page is wide.
+// number boxes, choices and button captions whole in either language and
+// scrolls sideways only where a choice is wider than the dock; its wing
+// table's preview and its run buttons go under the table and the airframe
+// line, and beside them again where the page is wide.
 TEST(AircraftAnalysisPanel, InANarrowDockEveryFieldIsWhole) {
     halvane::testing::InstalledLanguage language;
     const TargetPtr target = std::make_shared<AirframeTarget>(aircraft::glider_airframe());

@@ -46,11 +46,9 @@ using halvane::testing::TempDir;
 
 class HostedTab : public SpanLoadingTab {
 public:
-    explicit HostedTab(std::string_view key = "katz")
-        : SpanLoadingTab(span_loading_method(key)), failure_text(span_loading_method(key)->texts().failure_title + ":\n") {
+    explicit HostedTab(std::string_view key = "katz") : SpanLoadingTab(span_loading_method(key)) {
         overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
     }
-    const std::string failure_text;  // how the result text of a failed run begins
     QString answer;
     int warnings = 0;
     std::vector<OverlayPtr> overlays;
@@ -84,7 +82,7 @@ Finals run_to_end(HostedTab& tab, bool stop = false) {
     QCoreApplication::processEvents();
     if (tab.running()) return finals;
     if (tab.last_result() && tab.last_result() != before) ++finals.completed;
-    if (summary(tab).rfind(tab.failure_text, 0) == 0) ++finals.failed;
+    if (summary(tab).rfind(tab.method().texts().failure_title + ":\n", 0) == 0) ++finals.failed;
     return finals;
 }
 
