@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include "airfoil/xfoil_display.h"
-#include "common/atomic_file.h"
 #include "common/child_process.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
@@ -135,13 +134,6 @@ bool nonfinite_drag(std::string_view line) {
 // SIGKILL to the process group `group` (the child's own); no effect for 0.
 void kill_group(long group) {
     if (group > 0) ::kill(-static_cast<pid_t>(group), SIGKILL);
-}
-
-std::string upper_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
 }
 
 }  // namespace
@@ -607,14 +599,6 @@ std::string XfoilSession::repanel(const PanelSettings& s) {
     return answer;
 }
 
-std::string XfoilSession::apply_buffer(const std::string& method) {
-    to_top();
-    nodes_.reset();
-    const std::string line = upper_ascii(method) == "PANE" ? "PANE" : "PCOP";
-    airfoil_steps_.push_back({line});
-    return cmd(line);
-}
-
 void XfoilSession::restart() {
     end_child();
     start();
@@ -624,16 +608,6 @@ void XfoilSession::restart() {
     }
     to_top();
     nodes_.reset();
-}
-
-void XfoilSession::save_airfoil(const std::string& dest, const std::string& kind) {
-    const std::string file = fresh("out.dat");
-    to_top();
-    cmd(upper_ascii(kind) + " out.dat");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw XfoilError("XFOIL が翼型を書き出せませんでした");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    save_file(dest, bytes);
 }
 
 bool XfoilSession::viscous() const { return starts_with(prompt_label_, ".OPERv"); }

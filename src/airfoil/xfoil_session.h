@@ -160,12 +160,10 @@ public:
     std::string load_naca(const std::string& digits);
     std::string load_file(const std::string& dat_path);
     std::string repanel(const PanelSettings& settings = {});
-    std::string apply_buffer(const std::string& method = "PANE");
     // Ends the child and starts a new one that holds the same airfoil: the
     // loads and panellings made through this session so far are sent again
     // (geometry edits typed through cmd() are not). Flow and polar are not.
     void restart();
-    void save_airfoil(const std::string& dest, const std::string& kind = "SAVE");
     // In OPER: viscous mode (".OPERv...") and polar accumulation ("...a").
     bool viscous() const;
     bool accumulating() const;

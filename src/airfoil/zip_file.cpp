@@ -207,10 +207,6 @@ void ZipWriter::add_source(const std::string& name, zip_source_t* source) {
     set_deflate(index);
 }
 
-void ZipWriter::add_file(const std::string& name, const std::filesystem::path& file) {
-    add_source(name, zip_source_file(zip_, file.c_str(), 0, 0));
-}
-
 void ZipWriter::add_bytes(const std::string& name, std::string bytes) {
     const std::string& kept = buffers_.emplace_back(std::move(bytes));
     add_source(name, zip_source_buffer(zip_, kept.data(), kept.size(), 0));

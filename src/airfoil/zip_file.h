@@ -24,8 +24,6 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Adds a member whose bytes are read from `file` when the ZIP is closed.
-    void add_file(const std::string& name, const std::filesystem::path& file);
     // Adds a member holding `bytes`.
     void add_bytes(const std::string& name, std::string bytes);
     // Adds a member whose bytes are made while the ZIP is closed, so that a

@@ -124,6 +124,14 @@ TEST(CoordinateReader, OutlinesSplitByTextLinesAndLednicerFiles) {
         EXPECT_LT((f.points / c.scale - c.foil).cwiseAbs().maxCoeff(), 1e-6) << c.what;
         EXPECT_TRUE(has_line(f, "21. 21.")) << c.what;
     }
+    // A count line that miscounts its surfaces, inside the box of an outline
+    // in millimetres (so it is no stray point either), is still no point.
+    std::string miscounted = lednicer(FOIL, "\n", 100.0);
+    miscounted.replace(0, miscounted.find('\n'), "25. 25.");
+    const auto m = read_coordinates("L\n" + miscounted, "m.dat");
+    ASSERT_EQ(m.points.rows(), FOIL.rows());
+    EXPECT_LT((m.points / 100.0 - FOIL).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_TRUE(has_line(m, "25. 25."));
 }
 
 namespace {

@@ -505,6 +505,30 @@ TEST_F(ArchiveImport, AKilledImportLeavesEachStoreBeforeOrAfter) {
     }
 }
 
+// The automatic calculations commit in their own store before the catalogue
+// does: when the catalogue's commit then fails (here another program reads
+// the catalogue, so the write stays busy), the runs just committed go again
+// and every store is as it was.
+TEST_F(ArchiveImport, ACatalogueCommitThatFailsTakesBackTheCommittedCalculations) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.open_all();
+    const std::string before = target.dump();
+    std::optional<sqlite::Connection> reader;
+    auto hold_a_read = [&](long long, long long, const std::string& text) {
+        if (reader || !text.starts_with("自動計算 ")) return;
+        reader.emplace(target.db());
+        reader->exec("BEGIN; SELECT count(*) FROM airfoils;");
+    };
+    EXPECT_THROW(import_archive(target.db(), archive, target.stores, hold_a_read), sqlite::DatabaseError);
+    ASSERT_TRUE(reader.has_value()) << "the calculations were merged";
+    reader->exec("ROLLBACK");
+    reader.reset();
+    EXPECT_EQ(target.dump(), before);
+    EXPECT_EQ(target.load(archive).counts.of("autocalc_added"), 2) << "a later import adds them";
+}
+
 // One transaction over several files is atomic only without a write-ahead
 // log: a catalogue or attached store in that mode is refused before any write.
 TEST_F(ArchiveImport, AStoreKeepingAWriteAheadLogIsRefused) {

@@ -13,6 +13,7 @@
 #include "airfoil/archive_reading.h"
 #include "airfoil/analysis_archive.h"
 #include "airfoil/zip_file.h"
+#include "common/number_text.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -96,6 +97,11 @@ TEST_F(ArchiveReading, VersionRulesOfTheSections) {
         {"newer program", manifest(R"("format_version": 2, "app_version": "0.06")"), {}, {}, true},
         {"same program, other spelling", manifest(R"("format_version": 2, "app_version": "0.5")"), {}, {}, false},
         {"later patch", manifest(R"("format_version": 2, "app_version": "0.05.1")"), {}, {}, true},
+        {"a whole version written as a fraction", manifest(R"("format_version": 2.0, "sections": ["aircraft"])"),
+         {"aircraft"}, {}, false},
+        {"control characters of a name are shown escaped",
+         manifest(R"("format_version": 2, "sections": ["a\u0007b\u001f", "\u007f"])"), {},
+         {{"a\\x07b\\x1f", "この版には無い種類"}, {"\\x7f", "この版には無い種類"}}, false},
     };
     for (const Case& c : cases) {
         const Path path = make_zip(dir / "a.b2c", {{MANIFEST, c.manifest}});
@@ -120,6 +126,13 @@ TEST_F(ArchiveReading, VersionRulesOfTheSections) {
                                                                            {"folder/", "この版には無い入れ物"},
                                                                            {"notes.txt", "この版には無い入れ物"}}));
     EXPECT_EQ(describe_archive(path, true).readable, std::vector<std::string>{"autocalc"});
+    // A hundred foreign members are named; the rest are counted.
+    Members crowd = {{MANIFEST, manifest(R"("format_version": 2)")}};
+    for (int k = 0; k < 103; ++k) crowd.emplace_back(cformat("x%03d", k), "");
+    const Inspection crowded = describe_archive(make_zip(dir / "crowd.b2c", crowd));
+    ASSERT_EQ(crowded.skipped.size(), 101u);
+    EXPECT_EQ(crowded.skipped[99].first, "x099");
+    EXPECT_EQ(crowded.skipped[100], (std::pair<std::string, std::string>{"ほか 3 件", "この版には無い入れ物"}));
     const data_archive::ArchiveDescription d =
         description_of(describe_archive(make_zip(dir / "c.b2c", {{MANIFEST, manifest(R"("counts": {"runs": 7}, "include_cp": false, "created_at": "2024-01-01 00:00:00")")}})));
     EXPECT_EQ(d.counts.of("runs"), 7);
@@ -310,6 +323,12 @@ TEST_F(ArchiveReading, HostileArchivesAreRefused) {
         {"array manifest", [&] { return make_zip(dir / "arr.b2c", {{MANIFEST, "[1]"}}); }, "データ書庫として読めません: "},
         {"bad format_version", [&] { return make_zip(dir / "fv.b2c", {{MANIFEST, manifest(R"("format_version": "abc")")}}); },
          "データ書庫として読めません: "},
+        {"format_version past any integer",
+         [&] { return make_zip(dir / "fv2.b2c", {{MANIFEST, manifest(R"("format_version": 1e300)")}}); },
+         "データ書庫として読めません: format_version が整数ではありません"},
+        {"section_versions not an object",
+         [&] { return make_zip(dir / "sv.b2c", {{MANIFEST, manifest(R"("format_version": 2, "section_versions": [3])")}}); },
+         "データ書庫として読めません: section_versions"},
         {"other format", [&] { return make_zip(dir / "other.b2c", {{MANIFEST, R"({"format": "x"})"}}); },
          "Brisane のデータ書庫ではありません。"},
         {"encrypted member",

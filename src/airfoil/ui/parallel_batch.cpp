@@ -364,12 +364,10 @@ void ProcessBatchWorker::run() {
         pool_ = pool;
     } catch (...) {
         if (pool) pool->shutdown(false, true);
-        const std::string reason = "プロセスプールを作れませんでした: " + error_message(std::current_exception());
-        if (runner.stopped) {
-            emit caseError(qtext(reason));
-        } else {
+        // A stop asked meanwhile is no failure of the batch: no case failed.
+        if (!runner.stopped) {
             // Not one case can run: each is a failure, and the progress ends.
-            _fail_all({}, reason);
+            _fail_all({}, "プロセスプールを作れませんでした: " + error_message(std::current_exception()));
         }
         emit workerDone();
         return;
@@ -417,13 +415,9 @@ void ProcessBatchWorker::run() {
         }
     } catch (...) {
         // The batch must still finish: the cases sent and those not yet taken
-        // are failures of a broken pool, unless the batch was stopped.
-        const std::string reason = error_message(std::current_exception());
-        if (runner.stopped) {
-            emit caseError(qtext(reason));
-        } else {
-            _fail_all(pending, reason);
-        }
+        // are failures of a broken pool, unless the batch was stopped (the
+        // stop closes the pool, which then refuses the wait).
+        if (!runner.stopped) _fail_all(pending, error_message(std::current_exception()));
     }
     take_pool();
     const bool stop = runner.stopped;

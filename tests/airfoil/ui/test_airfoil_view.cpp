@@ -290,6 +290,33 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     EXPECT_EQ(prompts.shown.size(), before_exit);  // no box holds the quit
 }
 
+// The bar's stop button ends a running batch: the summary says it stopped,
+// its saved count is what the catalogue holds, and the page can start again.
+TEST_F(AirfoilPage, TheStopButtonEndsTheBatchAndTheSummarySaysWhatWasStored) {
+    for (int i = 0; i < 30; ++i) add("NACA 00" + std::to_string(10 + i), 10 + i % 10);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
+    start_on_one_worker(*page);
+    ASSERT_TRUE(page->batch_running());
+    ASSERT_TRUE(page->batch_stop->isEnabled());
+    page->batch_stop->click();
+    EXPECT_FALSE(page->batch_stop->isEnabled()) << "one stop at a time";
+    ASSERT_TRUE(pump_until([&] { return !page->batch_running(); }));
+    ASSERT_EQ(finished.count(), 1);
+    const auto summary = finished.at(0).at(0).value<BatchSummary>();
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_LT(summary.done, summary.total);
+    EXPECT_EQ(summary.errors, 0) << "a case cut short by the stop is no error";
+    size_t stored = 0;
+    for (const auto& a : database::all_airfoils(db)) stored += database::list_analysis_runs(db, a.id).size();
+    EXPECT_EQ(stored, static_cast<size_t>(summary.saved));
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("バッチ解析|翼型全解析バッチを停止しました  ")))
+        << prompts.shown.back().toStdString();
+    EXPECT_FALSE(page->batch_bar->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+}
+
 // A close that stopped the batch and was then cancelled: the released
 // runner ends quietly, and a batch started before or after its finish keeps
 // its own runner and shows its own summary.

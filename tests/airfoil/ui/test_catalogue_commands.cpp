@@ -496,6 +496,56 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     data_archive::set_operations(previous);
 }
 
+// An export or import that fails on its worker thread is reported as the
+// failure it was, never as a saved or read archive.
+TEST_F(CatalogueCommands, AFailedArchiveExportOrImportIsReportedAsAFailure) {
+    struct Case {
+        std::function<void()> raise;
+        QString shown;  // after the title
+    };
+    const Case cases[] = {
+        {[] { throw data_archive::ArchiveError("データ書庫として読めません: 途切れています"); },
+         QStringLiteral("データ書庫として読めません: 途切れています")},
+        {[] { throw sqlite::DatabaseError("database or disk is full", 13); },
+         QStringLiteral("DatabaseError: database or disk is full")},
+        {[] { throw std::runtime_error("bad_alloc"); },
+         QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: bad_alloc")},
+    };
+    FakeArchive idle;
+    const auto previous = data_archive::set_operations(idle.operations());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        FakeArchive fake;
+        fake.counts = {{"runs", 1}};
+        data_archive::Operations ops = fake.operations();
+        ops.export_archive = [&](const data_archive::ExportRequest&, const data_archive::Progress&,
+                                 const data_archive::IsCancelled&) -> data_archive::ExportResult {
+            c.raise();
+            return {};
+        };
+        ops.import_archive = [&](const std::filesystem::path&, const std::filesystem::path&, const data_archive::Progress&,
+                                 const data_archive::IsCancelled&) -> data_archive::ImportResult {
+            c.raise();
+            return {};
+        };
+        data_archive::set_operations(ops);
+        prompts.shown.clear();
+        prompts.dialogs.push_back(accept);
+        prompts.paths = {QStringLiteral("/home/u/backup.b2c")};
+        Access::export_archive(*w);
+        ASSERT_EQ(prompts.shown.size(), 2) << "the save path, then the failure";
+        EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|") + c.shown);
+
+        prompts.shown.clear();
+        prompts.paths = {QStringLiteral("/x/a.b2c")};
+        prompts.answers.push_back(QMessageBox::Yes);
+        Access::import_archive(*w);
+        ASSERT_EQ(prompts.shown.size(), 3) << "the path, the question, then the failure";
+        EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括読み込み|") + c.shown);
+    }
+    data_archive::set_operations(previous);
+}
+
 TEST_F(CatalogueCommands, EnglishArchiveImportKeepsTheArchiveAndTheNamesAsTyped) {
     FakeArchive fake;
     const QString path = QStringLiteral("/tmp/翼データ/機体.b2c");

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -272,6 +273,60 @@ TEST_F(ParallelBatch, TheoryCasesWithoutAPoolAreEachAFailure) {
     ASSERT_EQ(runner.errors.size(), 3u);
     EXPECT_TRUE(runner.errors.front().contains(QStringLiteral("no worker program")));
     EXPECT_TRUE(fake.stored.empty());
+}
+
+// A stop of a theory batch counts no error, wherever it finds the worker:
+// before its pool is made, or with cases sent to the pool, which the stop
+// closes so that the wait for them is refused.
+TEST_F(ParallelBatch, AStopOfATheoryBatchCountsNoError) {
+    struct ClosingPool : InlinePool {
+        using InlinePool::InlinePool;
+        Ticket submit(const std::string& job, const Json& input, std::chrono::milliseconds timeout) override {
+            const Ticket t = InlinePool::submit(job, input, timeout);
+            sent = true;
+            halvane::testing::hold_until([this] { return closed.load(); });
+            return t;
+        }
+        std::vector<Outcome> wait_any(const std::vector<Ticket>& tickets, std::chrono::milliseconds timeout) override {
+            if (closed) throw PoolClosed("the pool is shut down");
+            return InlinePool::wait_any(tickets, timeout);
+        }
+        void shutdown(bool wait, bool kill) override {
+            closed = true;
+            InlinePool::shutdown(wait, kill);
+        }
+        std::atomic<bool> sent{false}, closed{false};
+    };
+    for (const bool pool_made : {false, true}) {
+        SCOPED_TRACE(pool_made ? "cases sent" : "no pool yet");
+        std::atomic<bool> asked{false}, stop_done{false};
+        std::atomic<ClosingPool*> made{nullptr};
+        BatchCatalogue app = fake.facade();
+        app.make_pool = [&](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
+            asked = true;
+            if (!pool_made) halvane::testing::hold_until([&] { return stop_done.load(); });
+            auto pool = std::make_unique<ClosingPool>(n, fake.in_flight_max);
+            made = pool.get();  // the pool is owned by the worker from here
+            return pool;
+        };
+        ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+        std::vector<BatchSummary> summaries;
+        QObject::connect(&runner, &ParallelBatchRunner::finished, [&](const BatchSummary& s) { summaries.push_back(s); });
+        runner.start();
+        if (pool_made) {
+            ASSERT_TRUE(halvane::testing::wait_until([&] { return made.load() != nullptr && made.load()->sent.load(); }));
+        } else {
+            ASSERT_TRUE(halvane::testing::wait_until([&] { return asked.load(); }));
+        }
+        runner.stop();
+        stop_done = true;
+        ASSERT_TRUE(pump_until([&] { return !summaries.empty(); }));
+        runner.wait();
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_TRUE(summaries[0].stopped);
+        EXPECT_EQ(summaries[0].errors, 0);
+        EXPECT_TRUE(runner.errors.empty()) << runner.errors.front().toStdString();
+    }
 }
 
 TEST(XfoilCaseTimeout, ScalesWithTheNumberOfAngles) {
