@@ -31,7 +31,11 @@ Table table_from_json(const Json& value) {
     const auto rows = field(value, "rows").get<Eigen::Index>();
     const auto cols = field(value, "cols").get<Eigen::Index>();
     const Json& data = field(value, "data");
-    if (rows < 0 || cols < 0 || !data.is_array() || data.size() != static_cast<size_t>(rows * cols)) {
+    // The product is formed only once it is known to fit: sizes of a damaged
+    // record whose product wraps round would pass the count check.
+    if (rows < 0 || cols < 0 || !data.is_array() ||
+        (cols > 0 && rows > static_cast<Eigen::Index>(data.size()) / cols) ||
+        data.size() != static_cast<size_t>(rows * cols)) {
         throw InvalidValue("表の大きさが記録と合いません");
     }
     Table t(rows, cols);
@@ -65,12 +69,11 @@ Eigen::MatrixX2d coordinates_from_json(const Json& value) {
 }
 
 
-// The theory of a payload's key; any key but the first four is Mizuno's.
+// The theory of a payload's key: each theory of the engine table runs its
+// own engine (the application's stored-run test looks for the case under the
+// same key); a key the table does not know is Mizuno's.
 std::string engine_key(const std::string& solver) {
-    for (const char* key : {"theodorsen", "eppler", "imai", "moriguchi"}) {
-        if (solver == key) return key;
-    }
-    return "mizuno_bem";
+    return theory_engines::find(solver) != nullptr ? solver : "mizuno_bem";
 }
 
 }  // namespace
@@ -199,10 +202,6 @@ void init_worker(const std::vector<std::string>& paths) {
     }
     g_ready = true;
 }
-
-bool ready() { return g_ready; }
-
-const std::vector<std::string>& search_path() { return g_search_path; }
 
 Json run_case(const Json& payload) {
     if (!g_ready) init_worker(field(payload, "paths").get<std::vector<std::string>>());

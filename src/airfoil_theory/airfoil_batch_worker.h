@@ -23,7 +23,7 @@ inline constexpr const char* CASE_JOB = "airfoil_batch_case";
 // One case as the application sends it.
 struct CasePayload {
     std::vector<std::string> paths;  // folders of the analysis engines (the program folder, twice)
-    std::string solver;              // "theodorsen", "eppler", "imai", "moriguchi" or "mizuno_bem"
+    std::string solver;              // a key of the engine table (theory_engines.h)
     std::string name;
     Eigen::MatrixX2d coordinates;
     Json settings;
@@ -57,11 +57,9 @@ TheoryResult result_from_json(const Json& value);
 // missing from the engines' search path at its front, then marks the process
 // ready.
 void init_worker(const std::vector<std::string>& paths);
-bool ready();
-const std::vector<std::string>& search_path();
 
-// One case: the payload's theory ("theodorsen", "eppler", "imai",
-// "moriguchi"; any other key the Mizuno boundary-element method) run on the
+// One case: the payload's theory (a key of the engine table, theory_engines.h;
+// any other key the Mizuno boundary-element method) run on the
 // payload's coordinates and settings, without progress or cancel. Returns
 // the result record, or for an engine that fails the error record
 // {"error": "<label>: <message>", "label": "<label>"}. Only a payload

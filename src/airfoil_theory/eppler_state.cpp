@@ -55,9 +55,4 @@ void State::set_coords(std::span<const double> x, std::span<const double> y) {
     ITP = 0;
 }
 
-void State::set_coords(const Eigen::VectorXd& x, const Eigen::VectorXd& y) {
-    set_coords(std::span<const double>(x.data(), static_cast<size_t>(x.size())),
-               std::span<const double>(y.data(), static_cast<size_t>(y.size())));
-}
-
 }  // namespace halvane::eppler

@@ -239,7 +239,6 @@ struct State {
     // leading edge, lower surface, trailing edge). Fails with InvalidValue for
     // unequal lengths or more than NMAX - 4 points, before anything changes.
     void set_coords(std::span<const double> x, std::span<const double> y);
-    void set_coords(const Eigen::VectorXd& x, const Eigen::VectorXd& y);
 
 private:
     // Values single routines keep from one call to the next, reached by

@@ -112,7 +112,6 @@ public:
     MapFields fields() const;
     Samples u() const;      // ln s, floored at D1*D2 = 1e-300
     Samples s() const;      // exp(u)
-    Samples theta() const;  // phi - eps
 
     double beta_map() const;  // zero-lift angle of the map frame, radians
     double beta() const;      // beta_map - rot (user frame; -alpha_0L)

@@ -89,8 +89,6 @@ Samples MapSection::u() const { return detail::design_variable(phi_, psi0(), fie
 
 Samples MapSection::s() const { return u().exp(); }
 
-Samples MapSection::theta() const { return phi_ - fields().eps; }
-
 double MapSection::beta_map() const {
     const MapFields f = fields();
     return interp_at_theta_pi(phi_, phi_ - f.eps, f.eps);

@@ -131,8 +131,6 @@ struct Document {
 
 // "appendix2_3.tex" in the program's folder.
 std::filesystem::path TEX_PATH();
-// "appendix2_3_data.json" beside it.
-std::filesystem::path JSON_PATH();
 
 // Reads the four Verbatim blocks, checks their count and numbering and
 // strips the line numbers. FileNotFound for a missing file, InvalidValue for

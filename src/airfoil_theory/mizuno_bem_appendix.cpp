@@ -152,7 +152,6 @@ const Listing& Document::operator[](const std::string& number) const {
 }
 
 std::filesystem::path TEX_PATH() { return executable_folder() / "appendix2_3.tex"; }
-std::filesystem::path JSON_PATH() { return executable_folder() / "appendix2_3_data.json"; }
 
 std::pair<std::vector<std::string>, std::vector<long long>> split_numbered(const std::string& block) {
     std::vector<std::string> body;

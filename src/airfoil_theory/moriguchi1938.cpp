@@ -221,11 +221,6 @@ Airfoil::Airfoil(std::string name, double max_camber, double camber_pos, double 
       thickness_(thickness),
       closed_te_(closed_te) {}
 
-bool Airfoil::operator==(const Airfoil& o) const {
-    return name_ == o.name_ && max_camber_ == o.max_camber_ && camber_pos_ == o.camber_pos_ &&
-           thickness_ == o.thickness_ && closed_te_ == o.closed_te_;
-}
-
 double Airfoil::camber(double xh) const {
     xh = std::min(std::max(xh, 0.0), 1.0);
     const double m = max_camber_, p = camber_pos_;
@@ -268,10 +263,6 @@ ContourPoint Airfoil::contour(double t, double k0) const {
 
 Joukowski::Joukowski(std::string name, double a, double eps, double kappa)
     : name_(std::move(name)), a_(a), eps_(eps), kappa_(kappa) {}
-
-bool Joukowski::operator==(const Joukowski& o) const {
-    return name_ == o.name_ && a_ == o.a_ && eps_ == o.eps_ && kappa_ == o.kappa_;
-}
 
 std::complex<double> Joukowski::center() const { return {-a_ * eps_, a_ * kappa_}; }
 

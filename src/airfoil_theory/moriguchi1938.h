@@ -122,8 +122,6 @@ public:
     // (k0 cos t, ordinate of the unit-chord section at xh = (1 + cos t)/2).
     ContourPoint contour(double t, double k0 = 0.5) const override;
 
-    bool operator==(const Airfoil& other) const;
-
 private:
     std::string name_;
     double max_camber_;
@@ -158,8 +156,6 @@ public:
     Circle exact() const;
     // The section point at circle angle t + theta_TE (k0 is not used).
     ContourPoint contour(double t, double k0 = 0.5) const override;
-
-    bool operator==(const Joukowski& other) const;
 
 private:
     std::string name_;

@@ -270,7 +270,6 @@ std::pair<Array, Array> mapping_coordinates(const Array& theta, double A_minus1,
 
 double MoriyaResult::k() const { return std::hypot(A_minus1, B_minus1); }
 double MoriyaResult::kappa() const { return std::atan2(B_minus1, A_minus1); }
-double MoriyaResult::alpha_zero_lift_rad() const { return kappa(); }
 double MoriyaResult::alpha_zero_lift_deg() const { return kappa() * 180.0 / kPi; }
 
 namespace {

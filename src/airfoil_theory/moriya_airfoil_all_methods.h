@@ -137,7 +137,6 @@ struct MoriyaResult : MappingCoefficients {
     // |C_-1| and its argument; the zero-lift angle is kappa.
     double k() const;
     double kappa() const;
-    double alpha_zero_lift_rad() const;
     double alpha_zero_lift_deg() const;
 
     double circulation(double alpha_deg, double V0 = 1.0) const;
@@ -354,7 +353,6 @@ struct PragerMoriyaResult {
     std::vector<std::pair<int, int>> contour_slices;  // [begin, end) per contour
 
     std::vector<Array> velocities_by_contour() const;
-    std::vector<Array> cp_by_contour() const;
     // Gamma_c = sum v ds, in the sense of increasing point index.
     std::vector<double> circulation_by_contour() const;
 };
@@ -385,7 +383,6 @@ public:
 
     PragerMoriyaResult solve(double alpha_deg, double V = 1.0) const;
     const std::vector<ContourDiscretization>& contours() const;
-    double condition_number() const;
 
 private:
     struct Impl;

@@ -118,12 +118,6 @@ std::vector<Array> PragerMoriyaResult::velocities_by_contour() const {
     return out;
 }
 
-std::vector<Array> PragerMoriyaResult::cp_by_contour() const {
-    std::vector<Array> out;
-    for (const auto& [b, e] : contour_slices) out.push_back(cp.segment(b, e - b));
-    return out;
-}
-
 std::vector<double> PragerMoriyaResult::circulation_by_contour() const {
     std::vector<double> out;
     for (size_t c = 0; c < contour_slices.size(); ++c) {
@@ -248,7 +242,6 @@ PragerMoriyaSystem::PragerMoriyaSystem(PragerMoriyaSystem&&) noexcept = default;
 PragerMoriyaSystem& PragerMoriyaSystem::operator=(PragerMoriyaSystem&&) noexcept = default;
 
 const std::vector<ContourDiscretization>& PragerMoriyaSystem::contours() const { return _impl->contours; }
-double PragerMoriyaSystem::condition_number() const { return _impl->condition; }
 
 PragerMoriyaResult PragerMoriyaSystem::solve(double alpha_deg, double V) const {
     const Impl& s = *_impl;

@@ -263,8 +263,6 @@ void QspecDesignState::drag_contour(const Contour& base, Eigen::Index i, double 
     coords_ = inverse_design::nudge_coordinates(base.x, base.y, static_cast<double>(i), dx, dy, w);
 }
 
-void QspecDesignState::set_coords(Contour coords) { coords_ = std::move(coords); }
-
 QspecDesignState::Speeds QspecDesignState::speeds_for(const Contour& coords, const FlowPtr& flow_in,
                                                       const SectionPtr& section,
                                                       const std::string& method) const {
@@ -304,10 +302,6 @@ void QspecDesignState::commit_speeds(Speeds s, bool reset) {
     usable_ = std::move(s.usable);
     if (reset || qspec_.size() != q_now_.size()) qspec_ = q_now_;
     if (s.origin_speed) origin_speed_ = std::move(*s.origin_speed);
-}
-
-void QspecDesignState::update_speed(bool reset) {
-    commit_speeds(speeds_for(coords_, flow_, section_, method_), reset);
 }
 
 bool QspecDesignState::map_attempt_due(bool force) const { return !map_failed_ || force; }

@@ -189,11 +189,7 @@ public:
     // Editing by the mouse, from the copy taken at the press.
     void drag_target(const Samples& base, Eigen::Index index, double q, int slider);
     void drag_contour(const Contour& base, Eigen::Index index, double dx, double dy, int slider);
-    void set_coords(Contour coords);
 
-    // Flow update: speeds for the current method and angle; `reset` (or a
-    // target of another length) makes the target the current speed.
-    void update_speed(bool reset = true);
     // Whether a rebuild now would attempt the map.
     bool map_attempt_due(bool force) const;
     // Commits a rebuild of the current contour. Returns true when the full

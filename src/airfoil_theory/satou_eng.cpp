@@ -41,12 +41,6 @@ std::complex<double> JoukowskiAerofoil::z_theta(double theta) const {
     return lift * (Z + c_ * c_ / Z) - 2.0 * c_ * lift;
 }
 
-Eigen::ArrayXcd JoukowskiAerofoil::z_theta(const Array& theta) const {
-    Eigen::ArrayXcd z(theta.size());
-    for (Eigen::Index j = 0; j < theta.size(); ++j) z[j] = z_theta(theta[j]);
-    return z;
-}
-
 double JoukowskiAerofoil::ideal_alpha(double theta_star) { return (theta_star - std::numbers::pi) / 2.0; }
 
 }  // namespace halvane::satou_eng

@@ -47,7 +47,6 @@ public:
     Array g_theta(const Array& theta) const;
     // Exact contour (6-2), (6-3) with the trailing edge at z = 0.
     std::complex<double> z_theta(double theta) const;
-    Eigen::ArrayXcd z_theta(const Array& theta) const;
     // (6-4): alpha_i = (theta* - pi)/2, theta* the peak of g in [0, 2 pi).
     static double ideal_alpha(double theta_star);
 

@@ -38,12 +38,6 @@ std::complex<double> JoukowskiAerofoilJP::z_theta(double theta) const {
     return z + (1.0 - 2.0 * c_ * std::cos(beta_));
 }
 
-Eigen::ArrayXcd JoukowskiAerofoilJP::z_theta(const Array& theta) const {
-    Eigen::ArrayXcd z(theta.size());
-    for (Eigen::Index j = 0; j < theta.size(); ++j) z[j] = z_theta(theta[j]);
-    return z;
-}
-
 double JoukowskiAerofoilJP::ideal_alpha(double theta_star) { return (theta_star - std::numbers::pi) / 2.0; }
 
 double JoukowskiAerofoilJP::design_CL(double alpha_i) { return 2.0 * std::numbers::pi * alpha_i; }

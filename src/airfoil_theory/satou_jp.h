@@ -48,7 +48,6 @@ public:
     Array g_theta(const Array& theta) const;
     // moved along the real axis so that z(0) = 1.
     std::complex<double> z_theta(double theta) const;
-    Eigen::ArrayXcd z_theta(const Array& theta) const;
     // (7-1): (theta* - pi)/2.
     static double ideal_alpha(double theta_star);
     // (7-2): 2 pi alpha_i.

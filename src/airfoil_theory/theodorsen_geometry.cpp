@@ -65,12 +65,6 @@ Samples solve_cyclic_tridiagonal(const Samples& lower, const Samples& diag, cons
 
 double reduce_angle(double angle) { return floor_mod(angle, kTwoPi); }
 
-ComplexSamples zeta_from_zprime(const ComplexSamples& zprime, double a) {
-    ComplexSamples out(zprime.size());
-    for (Eigen::Index k = 0; k < zprime.size(); ++k) out[k] = zeta_from_zprime(zprime[k], a);
-    return out;
-}
-
 cd zeta_from_zprime(cd zprime, double a) { return zprime + a * a / zprime; }
 
 ComplexSamples zprime_from_zeta(const ComplexSamples& zeta, double a, const std::string& branch) {

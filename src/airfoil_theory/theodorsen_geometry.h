@@ -18,8 +18,7 @@
 
 namespace halvane::theodorsen {
 
-// zeta = z' + a^2/z', element by element.
-ComplexSamples zeta_from_zprime(const ComplexSamples& zprime, double a);
+// zeta = z' + a^2/z'.
 std::complex<double> zeta_from_zprime(std::complex<double> zprime, double a);
 
 // The preimage z' of zeta under eq. (5). branch "outer" takes the root with

@@ -363,6 +363,9 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
     EXPECT_THROW(ea::run("N", m, with("reynolds", "many")), InvalidValue);
     EXPECT_EXACT(ea::run("N", m, with("reynolds", "2e5")).config.reynolds, 2e5);
     EXPECT_EQ(ea::run("N", m, with("n_panel", 40.7)).config.n_panel, 40);
+    // A count that no integer holds is refused, not wrapped into one.
+    EXPECT_INVALID(ea::run("N", m, with("n_panel", 1e12)), "設定 n_panel が範囲外です");
+    EXPECT_INVALID(ea::run("N", m, with("n_panel", "nan")), "設定 n_panel が範囲外です");
     EXPECT_INVALID(ea::run("N", m.topRows(4), one), "翼型座標が不足しています");
 
     // Compressibility raises the inviscid lift (by between the

@@ -149,5 +149,16 @@ TEST(LighthillDesign, Refusals) {
     s = start_settings();
     s["harmonics"].push_back(Json::array({2, 0.001}));
     EXPECT_THROW(run_design(s), InvalidValue);
+    // A coefficient that is no number is named; number text is read.
+    s = start_settings();
+    s["harmonics"].push_back(Json::array({5, "much", 0.0}));
+    EXPECT_EQ(message(s), "Fourier係数が数値ではありません: \"much\"");
+    s = start_settings();
+    s["harmonics"].push_back(Json::array({5, Json::object(), 0.0}));
+    EXPECT_EQ(message(s), "Fourier係数が数値ではありません: {}");
+    // A sweep of more angles than a table can hold is refused before it runs.
+    s = start_settings();
+    s["alpha_step"] = 1e-9;
+    EXPECT_EQ(message(s), "C_L–α 表の点数が多すぎます（迎角の範囲と刻みを見直してください）");
     EXPECT_TRUE(available());
 }

@@ -645,6 +645,27 @@ TEST(MoriyaAnalysisRun, CancelStopsTheMappingBetweenPasses) {
     EXPECT_EQ(stop.seen, 10);
 }
 
+// Cancel once the mapping is done stops its sweep before the next angle: the
+// angles reached are kept, in order, and the run says it was cut short.
+TEST(MoriyaAnalysisRun, CancelStopsTheSweepOfAMappingBeforeTheNextAngle) {
+    for (const char* method : {"mapping1941", "fourier1938"}) {
+        SCOPED_TRACE(method);
+        int angles = 0;
+        const auto progress = [&](int, int, const std::string& text) {
+            if (text.find("守屋理論を計算中") != std::string::npos) ++angles;
+        };
+        const TheoryResult r =
+            moriya_analysis::run("NACA 2412", naca("2412"),
+                                 {{"method", method}, {"alpha_start", -4.0}, {"alpha_end", 8.0}, {"alpha_step", 2.0}},
+                                 progress, [&] { return angles >= 2; })
+                .result;
+        EXPECT_TRUE(r.aborted);
+        ASSERT_EQ(r.points.size(), 2u);
+        EXPECT_NEAR(r.points[0].request, -4.0, 1e-12);
+        EXPECT_NEAR(r.points[1].request, -2.0, 1e-12);
+    }
+}
+
 TEST(MoriyaAnalysisRun, MaskedPressureIsStoredAndReadBack) {
     halvane::testing::TempDir dir;
     const auto db = dir / "airfoils.sqlite3";

@@ -179,6 +179,44 @@ TEST(SatoDesignIteration, RecoversAJoukowskiSectionFromItsSpeed) {
     EXPECT_EQ(cut.notes[1], cut.convergence->message());
 }
 
+// The same target given as its pressure C_p = 1 - q^2, and a design angle
+// split between the surfaces whose two halves are the one angle, design the
+// same exact section as the speed at that angle.
+TEST(SatoDesignIteration, PressureTargetAndAnEvenlySplitAngleRecoverTheSameSection) {
+    const double c = 0.9, alpha = radians(4.0);
+    const auto speed = [&](double deg) {
+        return deg == 0.0 ? 2.0 * std::cos(alpha) * c / 2.0 : ref::exact_speed(c, 0.0, alpha, radians(deg));
+    };
+    SatoDesignSettings s;
+    s.source = "velocity";
+    s.alpha_deg = 4.0;
+    s.max_iter = 2000;
+    SatoDesignSettings pressure = s;
+    pressure.input_is_cp = true;
+    pressure.q_text = pairs_text(every(-180.0, 180.0, 3.0), [&](double deg) {
+        const double q = speed(deg);
+        return 1.0 - q * q;
+    });
+    SatoDesignSettings split = s;
+    split.q_text = pairs_text(every(-180.0, 180.0, 3.0), speed);
+    split.alpha_lower_deg = 4.0;
+    const std::complex<double> lead = ref::contour_point(c, 0.0, kPi);
+    for (const SatoDesignSettings* settings : {&pressure, &split}) {
+        const SatoDesignResult r = run_design(*settings);
+        SCOPED_TRACE(settings == &split ? "split angle" : "pressure");
+        ASSERT_EQ(r.x.size(), 121);
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+            const std::complex<double> z = (ref::contour_point(c, 0.0, r.theta_contour[i]) - lead) / (0.0 - lead);
+            worst = std::max(worst, std::abs(z - std::complex<double>(r.x[i], r.y[i])));
+        }
+        EXPECT_LT(worst, 5e-5);
+        ASSERT_TRUE(r.convergence.has_value());
+        EXPECT_TRUE(r.convergence->converged());
+        EXPECT_EQ(r.design_alpha_lower_deg.has_value(), settings == &split);
+    }
+}
+
 // ------------------------------------------------------- designed contour
 
 TEST(SatoDesignContour, SeligOrderAndThickness) {

@@ -1,11 +1,13 @@
 // The catalogue's table of built-in theories: stored names, availability,
 // the stand-in of an engine not built in, and the stored-run test values
-// that must equal what each engine records for the same settings.
+// that must equal what each engine records for the same settings; and the
+// worker-process side of a batch that runs them (case payloads and records).
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/airfoil_batch_worker.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
@@ -182,5 +184,120 @@ TEST(TheoryEngines, AnAngleThatIsNoFiniteNumberIsRefused) {
                 EXPECT_THROW(theory->run_airfoil("NACA 2412", coords, settings), InvalidValue);
             }
         }
+    }
+}
+
+// A setting may come as number text, as a stored settings map holds it; the
+// stored-run test reads it as the number, and refuses what is no number.
+TEST(TheoryEngines, TheStoredRunTestReadsNumberTextAndRefusesOtherValues) {
+    const Json numbers = {{"alpha_start", -2.0}, {"alpha_end", 6.0}, {"alpha_step", 0.5}, {"n_elements", 30}};
+    const Json texts = {{"alpha_start", "-2"}, {"alpha_end", "6.0"}, {"alpha_step", "0.5"}, {"n_elements", "30"}};
+    const RunSettings a = stored_run_settings("mizuno_bem", numbers);
+    const RunSettings b = stored_run_settings("mizuno_bem", texts);
+    EXPECT_NEAR(b.start, -2.0, 1e-15);
+    EXPECT_NEAR(b.end, 6.0, 1e-15);
+    EXPECT_NEAR(b.step, 0.5, 1e-15);
+    EXPECT_EQ(b.n_panel, a.n_panel);
+    EXPECT_EQ(b.n_panel, 30);
+    for (const Json& bad : {Json(true), Json("two"), Json(""), Json::array({1.0}), Json()}) {
+        SCOPED_TRACE(bad.dump());
+        Json s = numbers;
+        s["alpha_end"] = bad;
+        EXPECT_THROW(stored_run_settings("mizuno_bem", s), InvalidValue);
+    }
+}
+
+namespace {
+
+Json batch_payload(const std::string& solver, const Eigen::MatrixX2d& coordinates, const std::string& label) {
+    airfoil_batch_worker::CasePayload p{{}, solver, "NACA 0012", coordinates,
+                                        Json{{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0},
+                                             {"n_elements", 40}},
+                                        7, label};
+    return airfoil_batch_worker::payload_json(p);
+}
+
+Eigen::MatrixX2d naca0012(int n) {
+    const theodorsen::Contour naca = theodorsen::naca4("0012", n);
+    Eigen::MatrixX2d coords(naca.x.size(), 2);
+    coords.col(0) = naca.x.matrix();
+    coords.col(1) = naca.y.matrix();
+    return coords;
+}
+
+}  // namespace
+
+// A case whose engine fails comes back as the error record with the case's
+// label, never as a result record that the application would store.
+TEST(AirfoilBatchWorker, AFailingCaseReturnsTheErrorRecord) {
+    for (const char* solver : {"theodorsen", "mizuno_bem"}) {
+        SCOPED_TRACE(solver);
+        const Json out = airfoil_batch_worker::run_case(batch_payload(solver, Eigen::MatrixX2d(2, 2), "case 3"));
+        ASSERT_TRUE(out.contains("error")) << out.dump();
+        EXPECT_FALSE(out.contains("result"));
+        EXPECT_EQ(out.at("label"), "case 3");
+        const std::string error = out.at("error").get<std::string>();
+        EXPECT_EQ(error.rfind("case 3: ", 0), 0u) << error;
+        EXPECT_GT(error.size(), std::string("case 3: ").size());
+        EXPECT_THROW(airfoil_batch_worker::record_from_json(out), InvalidValue);
+    }
+}
+
+// Every theory of the table runs its own engine in the worker and files its
+// result under that engine's name and stored-run test, so that a batch of it
+// finds the case it has done; only a key the table does not know falls back
+// to the boundary-element method.
+TEST(AirfoilBatchWorker, EachTheoryRunsItsOwnEngine) {
+    const Eigen::MatrixX2d coords = naca0012(81);
+    for (const EngineEntry& e : entries()) {
+        SCOPED_TRACE(e.key);
+        const Json payload = batch_payload(e.key, coords, e.key);
+        const Json record = airfoil_batch_worker::run_case(payload);
+        ASSERT_FALSE(record.contains("error")) << record.dump();
+        const auto back = airfoil_batch_worker::record_from_json(record);
+        EXPECT_EQ(back.solver_name, e.solver_name);
+        EXPECT_EQ(back.cfg.settings_key, stored_run_settings(e.key, payload.at("settings")).settings_key);
+    }
+    const auto other = airfoil_batch_worker::record_from_json(
+        airfoil_batch_worker::run_case(batch_payload("bem", coords, "other")));
+    EXPECT_EQ(other.solver_name, "Mizuno-BEM");
+}
+
+// A result record read back in the application: a sound one gives back the
+// run; one whose table sizes disagree with its data, or whose numbers are
+// not numbers, is refused as InvalidValue (it names no allocation to try).
+TEST(AirfoilBatchWorker, AResultRecordIsCheckedBeforeUse) {
+    const Json record = airfoil_batch_worker::run_case(batch_payload("mizuno_bem", naca0012(61), "n0012"));
+    ASSERT_FALSE(record.contains("error")) << record.dump();
+    const auto back = airfoil_batch_worker::record_from_json(record);
+    EXPECT_EQ(back.airfoil_id, 7);
+    EXPECT_EQ(back.label, "n0012");
+    EXPECT_EQ(back.solver_name, "Mizuno-BEM");
+    ASSERT_EQ(back.result.points.size(), 2u);
+    EXPECT_TRUE(back.cfg.settings_key.has_value());
+
+    Json with_cp = record;
+    Json& point = with_cp["result"]["points"][0];
+    point["cp"] = Json{{"rows", 2}, {"cols", 3}, {"data", Json::array({0.0, 0.1, -0.5, 1.0, 0.0, 0.2})}};
+    const auto table = airfoil_batch_worker::record_from_json(with_cp).result.points[0].cp;
+    ASSERT_TRUE(table.has_value());
+    ASSERT_EQ(table->rows(), 2);
+    EXPECT_NEAR((*table)(1, 2), 0.2, 1e-15);
+    EXPECT_NEAR((*table)(0, 2), -0.5, 1e-15);
+
+    const int64_t wrap = int64_t{1} << 32;  // wrap * wrap is 2^64: zero once it wraps round
+    const std::vector<Json> damaged = {
+        Json{{"rows", 2}, {"cols", 3}, {"data", Json::array({0.0, 0.1, -0.5, 1.0, 0.0})}},
+        Json{{"rows", -2}, {"cols", -3}, {"data", Json::array({0.0, 0.1, -0.5, 1.0, 0.0, 0.2})}},
+        Json{{"rows", wrap}, {"cols", wrap}, {"data", Json::array()}},
+        Json{{"rows", 1}, {"cols", 2}, {"data", Json::array({0.0, "x"})}},
+        Json{{"rows", 1}, {"cols", 2}, {"data", "0 1"}},
+        Json{{"rows", 1}, {"data", Json::array({0.0})}},
+    };
+    for (const Json& cp : damaged) {
+        SCOPED_TRACE(cp.dump());
+        Json bad = record;
+        bad["result"]["points"][0]["cp"] = cp;
+        EXPECT_THROW(airfoil_batch_worker::record_from_json(bad), InvalidValue);
     }
 }

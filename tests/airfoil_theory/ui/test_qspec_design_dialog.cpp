@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
@@ -47,6 +51,30 @@ Engines unmappable() {
     };
     return e;
 }
+
+// Engines whose map fit fails until `armed` and from then on runs until it is
+// asked to stop (at most a minute): `running` once it has started, `stopped`
+// once it has seen the request.
+struct StoppableMap {
+    std::shared_ptr<std::atomic<bool>> armed = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+
+    Engines engines() const {
+        Engines e = Engines::standard();
+        e.fit_map = [armed = armed, running = running, stopped = stopped](
+                        const Samples&, const Samples&, const std::string&, const CancelTest& cancel) -> MapSection {
+            if (!armed->load()) throw inverse_design::InverseDesignError("写像が作れません");
+            running->store(true);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!cancel() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            if (!cancel()) throw inverse_design::InverseDesignError("止められませんでした");
+            stopped->store(true);
+            throw CalculationCancelled();
+        };
+        return e;
+    }
+};
 
 QPushButton* button(QWidget& w, const QString& text) {
     for (auto* b : w.findChildren<QPushButton*>())
@@ -121,6 +149,16 @@ TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
     EXPECT_FALSE(d.busy());
     EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|速度分布が書き換えられていません。\n上の曲線をつまんで動かしてください。");
     EXPECT_TRUE(d.state().history().empty());
+
+    // The Fourier filter belongs to the full method: with the mixed one it
+    // says so and leaves the target as it is.
+    const Samples target = d.state().qspec();
+    button(d, "高次を落とす (FILT)")->click();
+    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|高次を落とすのは完全逆解法（Theodorsen写像）のときだけです。\n"
+                                    "混合逆解法では「なめらかに」を使ってください。");
+    ASSERT_EQ(d.state().qspec().size(), target.size());
+    EXPECT_TRUE((d.state().qspec() == target).all());
+    EXPECT_TRUE(d.state().history().empty());
 }
 
 TEST(QspecDesignDialog, AMethodChangeThatFailsLeavesTheChoiceShowingTheMethodInUse) {
@@ -140,6 +178,35 @@ TEST(QspecDesignDialog, AMethodChangeThatFailsLeavesTheChoiceShowingTheMethodInU
     EXPECT_TRUE(prompts.shown.back().startsWith("Qspec逆設計|Error: パネル法が解けません"));
     EXPECT_EQ(d.state().method(), "theodorsen");
     EXPECT_EQ(d.method_combo->currentData().toString().toStdString(), d.state().method());
+}
+
+// Closing the window, or destroying it, while a job runs stops the job and
+// waits for it: nothing is left running against a window that is gone, and
+// the stop is no failure to show.
+TEST(QspecDesignDialog, ClosingWhileAJobRunsStopsTheJobAndWaitsForIt) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        ScriptedPrompts prompts;
+        const StoppableMap map;
+        const Engines engines = map.engines();
+        auto d = std::make_unique<QspecDesignDialog>("thin", prepare_opening(naca4412(), "thin", engines), QString(),
+                                                     nullptr, &prompts, engines);
+        ASSERT_FALSE(d->retry_button->isHidden());
+        map.armed->store(true);
+        d->retry_button->click();
+        ASSERT_TRUE(d->busy());
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return map.running->load(); }));
+        if (destroy) {
+            d.reset();
+        } else {
+            d->reject();
+            EXPECT_FALSE(d->busy());
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+            EXPECT_TRUE(d->exec_button->isEnabled());
+        }
+        EXPECT_TRUE(map.stopped->load());
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    }
 }
 
 TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
