@@ -22,9 +22,6 @@ using State = std::array<double, 4>;
 
 double drag_coefficient(double cl, double cd0, double k) { return cd0 + k * cl * cl; }
 double lift(double cl, double v, double rho, double s) { return 0.5 * rho * s * v * v * cl; }
-double drag(double cl, double v, double rho, double s, double cd0, double k) {
-    return 0.5 * rho * s * v * v * drag_coefficient(cl, cd0, k);
-}
 
 double cl0_thermal(double v0, double gamma0) {
     if (v0 == 0.0) throw InvalidValue("division by zero");

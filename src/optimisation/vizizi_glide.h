@@ -58,7 +58,6 @@ inline constexpr double CL_MIN = 0.05;
 // (B.4)/(B.12): C_D = C_D0 + K C_L².
 double drag_coefficient(double cl, double cd0 = CD0_PAPER, double k = K_PAPER);
 double lift(double cl, double v, double rho = RHO, double s = WING_AREA);
-double drag(double cl, double v, double rho = RHO, double s = WING_AREA, double cd0 = CD0_PAPER, double k = K_PAPER);
 // (B.16).
 double cl0_thermal(double v0 = V0_TTT, double gamma0 = GAMMA0_TTT);
 // The appendix-B figures recomputed beside the thesis's values.

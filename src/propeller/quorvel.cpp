@@ -153,7 +153,6 @@ void QuorvelCondition::validate() const {
 }
 
 VectorXd QuorvelResult::phi_deg() const { return degrees_of(phi); }
-VectorXd QuorvelResult::theta_deg() const { return degrees_of(theta); }
 
 // ---------------------------------------------------------------- set-up
 

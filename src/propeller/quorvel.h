@@ -155,7 +155,6 @@ struct QuorvelResult {
     ConvergenceRecord convergence;
 
     VectorXd phi_deg() const;
-    VectorXd theta_deg() const;
 };
 
 // The sections interpolated linearly over their positions at n stations

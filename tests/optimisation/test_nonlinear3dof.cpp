@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -367,6 +368,12 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
     bad.launch_height_m = INFINITY;
     Nonlinear3DOFModel m = g.model(0.8, 0.04);
     EXPECT_THROW(simulate(m, bad), InvalidValue);
+    // A time limit that is no number would set no bound on the steps.
+    for (double limit : {std::nan(""), double{INFINITY}, -double{INFINITY}}) {
+        GlideSettings s;
+        s.max_time_s = limit;
+        EXPECT_THROW(simulate(m, s), InvalidValue) << limit;
+    }
     // The strips' Reynolds numbers need a viscosity that is a positive number.
     for (double nu : {std::nan(""), 0.0, -1.5e-05, double{INFINITY}}) {
         GlideSettings s;
@@ -425,6 +432,48 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     EXPECT_LT(error[2], error[1]);
     EXPECT_LT(error[2], error[0] / 1.5);
     EXPECT_LT(error[2], 0.05);
+}
+
+// The half-step glide that checks a distance fails: the distance stays, is
+// marked unverified with the failure, and never passes as checked; a stop
+// during that glide ends the whole run as stopped.
+TEST(GlideRun, AHalfStepCheckThatFailsLeavesTheDistanceUnverified) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
+    params.vel0 = flight::testing::trim_speed(params, 0.85);
+    params.theta_deg0 = -3.0;
+    const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
+    GlideSettings s;
+    s.dt = 0.08;
+    s.strips = 20;
+    int polls = 0;
+    s.is_cancelled = [&] {
+        ++polls;
+        return false;
+    };
+    const Nonlinear3DOFResult full = simulate(params, airframe, cases, s);
+    ASSERT_TRUE(full.touchdown);
+    const int full_polls = polls;
+
+    // The first poll past those of the full-step glide is one of the half-step glide.
+    polls = 0;
+    s.is_cancelled = [&] {
+        if (++polls > full_polls) throw std::runtime_error("half-step glide broke");
+        return false;
+    };
+    const Nonlinear3DOFResult r = simulate_checked(params, airframe, cases, s);
+    EXPECT_NEAR(r.distance_m, full.distance_m, 1e-12 * full.distance_m);
+    EXPECT_FALSE(r.step_converged);
+    ASSERT_TRUE(r.half_step_distance_m.has_value());
+    EXPECT_TRUE(std::isnan(*r.half_step_distance_m));
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.back(),
+              "⚠ 時間刻みを半分の 0.04 s にした検算が失敗しました。時間刻み 0.08 s の飛行距離は確かめられていません: "
+              "half-step glide broke");
+
+    polls = 0;
+    s.is_cancelled = [&] { return ++polls > full_polls; };
+    EXPECT_THROW(simulate_checked(params, airframe, cases, s), Cancelled);
 }
 
 // A short glide at the windows' coarse steps: the point-mass glider at trim

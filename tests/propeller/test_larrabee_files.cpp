@@ -380,10 +380,17 @@ TEST(LarrabeeCad, ReadsCoordinateFilesAsOneLoop) {
     EXPECT_EQ(error_message<LarrabeeError>([&] { read_airfoil_dat(dir / "two.dat"); }),
               "翼型データを読み込めませんでした: " + (dir / "two.dat").string());
     EXPECT_THROW(read_airfoil_dat(dir / "missing.dat"), FileNotFound);
+    // Coordinates that make no airfoil: the file is named with the reason.
+    write_file(dir / "tall.dat", "TALL\n1.0 0.0\n0.5 3.0\n0.0 0.0\n0.5 -3.0\n1.0 0.0\n");
+    const std::string tall = error_message<LarrabeeError>([&] { read_airfoil_dat(dir / "tall.dat"); });
+    EXPECT_EQ(tall.rfind("翼型データを読み込めませんでした: " + (dir / "tall.dat").string() + "\n", 0), 0u) << tall;
+    EXPECT_NE(tall.find("輪郭の高さが翼弦長の 2 倍を超えています"), std::string::npos) << tall;
 
     // A failed read leaves the output untouched.
     write_file(dir / "out.csv", "old");
     EXPECT_THROW(write_cad_csv(design(DesignCondition{}), dir / "two.dat", dir / "out.csv"), LarrabeeError);
+    EXPECT_EQ(read_file(dir / "out.csv"), "old");
+    EXPECT_THROW(write_cad_csv(design(DesignCondition{}), dir / "tall.dat", dir / "out.csv"), LarrabeeError);
     EXPECT_EQ(read_file(dir / "out.csv"), "old");
 }
 

@@ -223,6 +223,31 @@ TEST_F(PropellerStore, TheBladeCountIsReadAsAWholeNumber) {
     EXPECT_THROW(PropellerDB::to_spec(*store.get(id)), InvalidValue);
 }
 
+// The other whole-number fields (the airfoil and its scaling flag) holding
+// text or a number beyond an int: refused by name when checked, otherwise
+// read as their defaults and reported, never wrapped into some other value.
+TEST_F(PropellerStore, AWholeNumberFieldThatIsNoneIsReadAsItsDefault) {
+    const PropellerSpec defaults = geometry::default_propeller_spec();
+    const struct {
+        const char* field;
+        sqlite::Value value;
+    } cases[] = {{"airfoil_id", std::string("seven")},
+                 {"airfoil_id", int64_t{1} << 33},
+                 {"airfoil_scale", std::string("yes")},
+                 {"airfoil_scale", -(int64_t{1} << 40)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Row row;
+        row.set(c.field, c.value);
+        EXPECT_NE(error_message<InvalidValue>([&] { PropellerDB::checked_spec(row); }).find(c.field), std::string::npos);
+        std::vector<std::string> problems;
+        EXPECT_EQ(snapshot_text(PropellerDB::to_spec(row, problems)), snapshot_text(defaults));
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems.front().find(c.field), std::string::npos);
+        EXPECT_EQ(snapshot_text(PropellerDB::to_spec(row)), snapshot_text(defaults));
+    }
+}
+
 TEST_F(PropellerStore, TheStandardRowCannotBeDeleted) {
     PropellerDB store(db);
     const int64_t standard = *store.find(STANDARD_PROP_NAME)->integer("id");

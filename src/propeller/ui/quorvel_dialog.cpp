@@ -465,6 +465,8 @@ void QuorvelDialog::_load_defaults() {
     in_nu->setValue(c.nu * 1e6);
     in_ndiv->setValue(c.n_div);
     in_w1->setValue(c.w1);
+    // The limit the window opens with (the fast one), like every other value here.
+    cmb_error->setCurrentIndex(0);
     in_factor->setValue(c.factor);
     set_sections({SectionAirfoil{.position = 0.0}, SectionAirfoil{.position = 1.0}});
     _show_status(QStringLiteral("空力設計の既定値を読み込みました"));

@@ -426,6 +426,32 @@ TEST_F(AutoSearch, ClosingHandsOverAndTheBackgroundSearchStoresTen) {
     EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
+// The stop button ends a running search: it is said to have stopped, and no
+// ranking (neither its own nor the one of the search before) can be stored.
+TEST_F(AutoSearch, StoppingASearchKeepsNoRankingAndStoresNothing) {
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    ASSERT_TRUE(d->save_button->isEnabled());
+
+    fake.hold_search = true;
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
+    ASSERT_TRUE(d->cancel_button->isEnabled());
+    d->cancel_button->click();
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    EXPECT_TRUE(d->status->text().contains("探索を停止しました")) << d->status->text().toStdString();
+    EXPECT_FALSE(d->status->text().startsWith("探索完了"));
+    EXPECT_TRUE(d->log->toPlainText().endsWith("探索を停止しました")) << d->log->toPlainText().toStdString();
+    EXPECT_EQ(d->ranking->rowCount(), 0);
+    EXPECT_FALSE(d->save_button->isEnabled());
+    EXPECT_FALSE(d->cancel_button->isEnabled());
+    EXPECT_TRUE(d->run_button->isEnabled());
+    Access::save(*d);
+    EXPECT_FALSE(Access::saving(*d));
+    EXPECT_EQ(fake.saves, 0);
+}
+
 TEST_F(AutoSearch, ClosingJustAfterTheSearchEndedStillStoresItsRanking) {
     FakeMain main;
     main.show();

@@ -403,6 +403,27 @@ TEST_F(PilotDialog, AStopAskedInTheWindowFollowsTheRunToTheStatusBar) {
     EXPECT_FALSE(bar->isVisible());
 }
 
+// The status bar's own stop button ends a run handed to it: the run says it
+// stopped and leaves no result to offer or save.
+TEST_F(PilotDialog, TheStatusBarsStopEndsABackgroundRunWithNoResult) {
+    auto d = dialog();
+    small(*d, 500, 40);
+    d->start_button->click();
+    ASSERT_NE(d->worker(), nullptr);
+    d->reject();
+    d.reset();
+    StatusIndicator* bar = indicator(false);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->stop_button->isEnabled());
+    bar->stop_button->click();
+    EXPECT_FALSE(bar->stop_button->isEnabled());
+    EXPECT_EQ(bar->label->text(), QStringLiteral("GA最適化 — 停止処理中…"));
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("GA最適化: 停止しました"));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(last_result());
+}
+
 TEST_F(PilotDialog, AFinishedRunWithItsCompletionQueuedIsReattachedShownAndSaved) {
     auto first = dialog();
     small(*first, 2);

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "propeller/geometry.h"
@@ -83,6 +85,16 @@ public:
     QString ask_folder(QWidget*, const QString& title, const QString& folder) override {
         asked << title + "|" + folder;
         return next();
+    }
+    // Airfoil choices as "<title>|<current id>", answered from `picks`
+    // (cancelled when it is empty).
+    std::deque<int64_t> picks;
+    std::optional<int64_t> pick_airfoil(QWidget*, const QString& title, int64_t current_id) override {
+        asked << title + "|" + QString::number(current_id);
+        if (picks.empty()) return std::nullopt;
+        const int64_t id = picks.front();
+        picks.pop_front();
+        return id;
     }
 
 private:

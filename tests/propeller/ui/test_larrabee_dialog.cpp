@@ -603,6 +603,22 @@ TEST(LarrabeeDialog, SavesWriteFilesAndFailuresWarn) {
     d.btn_save_cad->click();
     EXPECT_EQ(f.prompts.asked.size(), 1);
     EXPECT_TRUE(d.isEnabled());
+
+    // The design and the CAD sections written where asked, and said so.
+    const auto csv = dir / "design.csv";
+    f.prompts.paths.push_back(QString::fromStdString(csv.string()));
+    d.btn_save_csv->click();
+    ASSERT_TRUE(std::filesystem::exists(csv));
+    EXPECT_GT(std::filesystem::file_size(csv), 0u);
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("設計分布を保存しました: ") + QString::fromStdString(csv.string()));
+    write_text(dir / "diamond.dat", "DIAMOND\n1.0 0.0\n0.5 0.05\n0.0 0.0\n0.5 -0.05\n1.0 0.0\n");
+    f.prompts.paths.push_back(QString::fromStdString((dir / "diamond.dat").string()));
+    f.prompts.paths.push_back(QString::fromStdString((dir / "cad.csv").string()));
+    d.btn_save_cad->click();
+    ASSERT_TRUE(std::filesystem::exists(dir / "cad.csv"));
+    EXPECT_EQ(f.target->last_status(),
+              QStringLiteral("CAD用の断面座標を保存しました: ") + QString::fromStdString((dir / "cad.csv").string()));
+    EXPECT_EQ(f.prompts.shown.size(), 2);
 }
 
 }  // namespace

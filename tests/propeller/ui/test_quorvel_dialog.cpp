@@ -120,6 +120,52 @@ TEST(QuorvelDialog, OpensWithDefaultsAndSwitchesMethods) {
     EXPECT_DOUBLE_EQ(d.in_w1->value(), 0.5);
 }
 
+// "From the 3D model" takes the blade count and the radii (the model's
+// millimetres as metres) and a rotation of at least 1 rpm; "defaults" brings
+// back every condition the dialog opened with and the two plain sections.
+TEST(QuorvelDialog, TheLoadButtonsTakeTheModelsSizesAndTheOpeningValues) {
+    Fixture f([](FakeDesignTarget& t) {
+        t.the_spec.n_blades = 3;
+        t.the_spec.diameter_mm = 1500.0;
+        t.the_spec.hub_radius_mm = 60.0;
+        t.the_rpm = 0.0;
+    });
+    QuorvelDialog& d = *f.dialog;
+    const quorvel::QuorvelCondition opened = d.condition();
+    click(d, QStringLiteral("現在の3Dモデルから"));
+    quorvel::QuorvelCondition c = d.condition();
+    EXPECT_EQ(c.n_blades, 3);
+    EXPECT_NEAR(c.radius, 0.75, 1e-12);
+    EXPECT_NEAR(c.radius_in, 0.06, 1e-12);
+    EXPECT_NEAR(c.rpm, 1.0, 1e-12);
+    EXPECT_NEAR(c.uinf, opened.uinf, 1e-12);
+
+    d.in_uinf->setValue(20.0);
+    d.in_power->setValue(900.0);
+    d.in_w1->setValue(0.5);
+    d.in_factor->setValue(0.2);
+    d.in_nu->setValue(20.0);
+    d.cmb_error->setCurrentIndex(2);
+    click(d, QStringLiteral("断面を追加"));
+    ASSERT_EQ(d.table->rowCount(), 3);
+    click(d, QStringLiteral("既定値に戻す"));
+    c = d.condition();
+    EXPECT_EQ(c.n_blades, opened.n_blades);
+    EXPECT_EQ(c.n_div, opened.n_div);
+    const struct {
+        const char* name;
+        double got, want;
+    } values[] = {{"uinf", c.uinf, opened.uinf},       {"rpm", c.rpm, opened.rpm},
+                  {"radius", c.radius, opened.radius}, {"radius_in", c.radius_in, opened.radius_in},
+                  {"power", c.power, opened.power},    {"thrust", c.thrust, opened.thrust},
+                  {"rho", c.rho, opened.rho},          {"nu", c.nu, opened.nu},
+                  {"w1", c.w1, opened.w1},             {"factor", c.factor, opened.factor},
+                  {"error", c.error, opened.error}};
+    for (const auto& v : values) EXPECT_NEAR(v.got, v.want, 1e-12 * std::max(1.0, std::fabs(v.want))) << v.name;
+    EXPECT_EQ(d.table->rowCount(), 2);
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("空力設計の既定値を読み込みました"));
+}
+
 TEST(QuorvelDialog, SectionTableRowsAndParsing) {
     Fixture f;
     QuorvelDialog& d = *f.dialog;
@@ -154,6 +200,23 @@ TEST(QuorvelDialog, SectionTableRowsAndParsing) {
     d.table->item(2, 3)->setSelected(true);
     click(d, QStringLiteral("削除"));
     EXPECT_EQ(d.table->rowCount(), 3);
+}
+
+// A section's airfoil button asks with the row's airfoil; a choice is kept
+// for that row alone and a cancelled one changes nothing.
+TEST(QuorvelDialog, TheFoilButtonChoosesTheRowsAirfoil) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    auto* first = qobject_cast<QPushButton*>(d.table->cellWidget(0, FOIL_COLUMN));
+    ASSERT_NE(first, nullptr);
+    f.prompts.picks.push_back(42);
+    first->click();
+    EXPECT_EQ(d.row_foil(0), 42);
+    EXPECT_EQ(d.row_foil(1), 0);
+    EXPECT_NE(first->text(), QStringLiteral("(指定なし)"));
+    first->click();  // cancelled
+    EXPECT_EQ(d.row_foil(0), 42);
+    EXPECT_EQ(f.prompts.asked, (QStringList{QStringLiteral("断面の翼型を選ぶ|0"), QStringLiteral("断面の翼型を選ぶ|42")}));
 }
 
 TEST(QuorvelDialog, SectionsFromTheModelsStations) {
@@ -264,6 +327,20 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
     d.btn_save_csv->click();
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+// The thrust-specified Larrabee design is drawn for the thrust typed in the
+// window (the power box is not its input).
+TEST(QuorvelDialog, TheThrustSpecifiedDesignMeetsTheTypedThrust) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(2);
+    d.in_thrust->setValue(32.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(d.result()->method, "Larrabee(推力指定)");
+    EXPECT_NEAR(d.result()->thrust, 32.0, 32.0 * 1e-9);
+    EXPECT_TRUE(d.btn_apply->isEnabled());
 }
 
 // The off-design analysis of a blade flown twice as fast as its design speed,
