@@ -114,20 +114,6 @@ Lines::Lines(Index n_lines, Index n_nodes)
     if (n_lines < 0 || n_nodes < 0) throw InvalidValue("後流の形状が負の大きさです");
 }
 
-Lines Lines::from_filaments(const std::vector<Points>& filaments) {
-    const Index L = static_cast<Index>(filaments.size());
-    const Index K = filaments.empty() ? 0 : filaments.front().rows();
-    Lines out(L, K);
-    for (Index i = 0; i < L; ++i) {
-        const Points& f = filaments[static_cast<size_t>(i)];
-        if (f.rows() != K) throw InvalidValue("後流の各フィラメントの節点数が一致しません");
-        for (Index j = 0; j < K; ++j) {
-            for (int c = 0; c < 3; ++c) out(i, j, c) = f(j, c);
-        }
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------- PanelSet
 
 PanelSet::PanelSet(Points nodes, Quads quads, std::optional<IndexArray> patch, std::vector<std::string> patch_names)

@@ -86,9 +86,6 @@ class Lines {
 public:
     Lines() = default;
     Lines(Index n_lines, Index n_nodes);
-    // From one (n_nodes × 3) point array per filament; all must have the same
-    // number of rows.
-    static Lines from_filaments(const std::vector<Points>& filaments);
 
     Index n_lines() const { return n_lines_; }
     Index n_nodes() const { return n_nodes_; }

@@ -220,18 +220,6 @@ std::pair<VectorXd, VectorXd> SeriesResult::scaled(double cl, const Wing& wing, 
     return {ca_t, ca};
 }
 
-VectorXd SeriesResult::induced_angle(const std::optional<std::vector<int>>& orders) const {
-    if (coefficients.empty()) throw InvalidValue("Stufe ausserhalb des Bereichs");
-    std::vector<std::pair<int, double>> terms(coefficients.back().begin(), coefficients.back().end());
-    std::stable_sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    VectorXd acc = VectorXd::Ones(grid.phi().size());
-    for (const auto& [n, c] : terms) {
-        if (orders && std::find(orders->begin(), orders->end(), n) == orders->end()) continue;
-        acc += n * c * sin_ratio(n, grid.phi());
-    }
-    return acc / 8.0;
-}
-
 Json SeriesResult::to_dict(const std::optional<VectorXd>& y) const {
     Json out = Json::object();
     out["kind"] = kind;
@@ -303,29 +291,13 @@ std::pair<std::vector<VectorXd>, std::vector<Coefficients>> odd_series(const Win
     return {arrays, history};
 }
 
-namespace {
-
-SeriesResult elliptic_series(const Wing& wing, int stages, const std::vector<int>& orders,
-                             const std::vector<int>& m_values, const std::string& kind) {
+SeriesResult normal_distribution(const Wing& wing, int stages, const std::vector<int>& orders,
+                                 const std::vector<int>& m_values) {
     const double am = alpha_m_over_a1(wing, m_values).first;
     const VectorXd delta = (am - (wing.xi_grid().array() + 0.125)).matrix();
     auto [arrays, maps] = odd_series(wing, delta, stages, orders);
-    if (kind == "normal") {
-        for (VectorXd& a : arrays) a += wing.grid().sin();
-    }
-    return SeriesResult{wing.grid(), std::move(arrays), std::move(maps), am, delta, std::nullopt, kind};
-}
-
-}  // namespace
-
-SeriesResult normal_distribution(const Wing& wing, int stages, const std::vector<int>& orders,
-                                 const std::vector<int>& m_values) {
-    return elliptic_series(wing, stages, orders, m_values, "normal");
-}
-
-SeriesResult elliptic_null_distribution(const Wing& wing, int stages, const std::vector<int>& orders,
-                                        const std::vector<int>& m_values) {
-    return elliptic_series(wing, stages, orders, m_values, "elliptic_null");
+    for (VectorXd& a : arrays) a += wing.grid().sin();
+    return SeriesResult{wing.grid(), std::move(arrays), std::move(maps), am, delta, std::nullopt, "normal"};
 }
 
 SeriesResult null_distribution(const Wing& wing, const VectorXd& twist_y, const VectorXd& twist, int stages,

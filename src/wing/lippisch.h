@@ -118,15 +118,15 @@ double mean_phi(const VectorXd& x);
 // ---------------------------------------------------------------- results
 
 // A symmetric distribution: kind "normal" (c_a t/a_1 = sin phi + the elliptic
-// null part), "elliptic_null" (that part alone) or "null" (c_a t_D of a
-// twist, absolute). Coefficient maps hold the null part's a_n (per a_1 for the
-// first two kinds); a map reports the orders above its stage's own order
-// corrected by the phi-mean of the ratio of the denominators.
+// null part) or "null" (c_a t_D of a twist, absolute). Coefficient maps hold
+// the null part's a_n (per a_1 for kind "normal"); a map reports the orders
+// above its stage's own order corrected by the phi-mean of the ratio of the
+// denominators.
 struct SeriesResult {
     Grid grid;
     std::vector<VectorXd> stages;  // stage 1 first, grid order
     std::vector<Coefficients> coefficients;
-    std::optional<double> alpha_m_over_a1;  // kinds "normal" and "elliptic_null"
+    std::optional<double> alpha_m_over_a1;  // kind "normal"
     std::optional<VectorXd> delta;          // the twist handed to the series
     std::optional<double> epsilon;          // kind "null", radians
     std::string kind = "normal";
@@ -141,9 +141,6 @@ struct SeriesResult {
     // stage `stage`; c_a is NaN where the chord is 1e-12 or less.
     std::pair<VectorXd, VectorXd> scaled(double cl, const Wing& wing, std::optional<int> stage = std::nullopt,
                                          std::optional<double> area = std::nullopt) const;
-    // alpha_i/a_1 = (1 + sum n c_n sin(n phi)/sin(phi)) / 8 from the last
-    // map (eq. 5), orders ascending, only those in `orders` when given.
-    VectorXd induced_angle(const std::optional<std::vector<int>>& orders = std::nullopt) const;
     // {kind, alpha_m_over_a1, epsilon, coefficients (orders as text),
     // y, stages at y}; y the grid's own stations when absent.
     Json to_dict(const std::optional<VectorXd>& y = std::nullopt) const;
@@ -190,9 +187,6 @@ std::pair<std::vector<VectorXd>, std::vector<Coefficients>> odd_series(const Win
 
 SeriesResult normal_distribution(const Wing& wing, int stages = 4, const std::vector<int>& orders = SYMMETRIC_ORDERS,
                                  const std::vector<int>& m_values = SYMMETRIC_M_VALUES);
-SeriesResult elliptic_null_distribution(const Wing& wing, int stages = 4,
-                                        const std::vector<int>& orders = SYMMETRIC_ORDERS,
-                                        const std::vector<int>& m_values = SYMMETRIC_M_VALUES);
 // The twist (radians, any reference level) at stations twist_y, listed root
 // to tip or tip to root: a table with no negative station is mirrored onto
 // the left half. epsilon makes the

@@ -206,12 +206,6 @@ double Planform::Sw() const {
     return 2.0 * s;
 }
 
-double Planform::cbar() const {
-    const double span = b();
-    if (span == 0.0) throw InvalidValue("planform span must not be zero");
-    return Sw() / span;
-}
-
 double Planform::AR() const {
     const double area = Sw();
     if (area == 0.0) throw InvalidValue("planform area must not be zero");

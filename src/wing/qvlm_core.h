@@ -122,7 +122,6 @@ struct Planform {
 
     double b() const;  // full span; fails without sections
     double Sw() const;
-    double cbar() const;
     double AR() const;
     // (c_MAC, x_LE of the MAC), trapezoidal rule over 201 points per section.
     std::pair<double, double> mac() const;

@@ -76,7 +76,6 @@ Vector3d row(const MatrixX3d& m, Eigen::Index i) { return m.row(i).transpose(); 
 }  // namespace
 
 double WingShape::chord(double eta) const { return interpolate(*this, chords_m, eta); }
-double WingShape::leading_edge(double eta) const { return interpolate(*this, le_m, eta); }
 double WingShape::twist(double eta) const { return interpolate(*this, twist_deg, eta); }
 VectorXd WingShape::chord(const VectorXd& eta) const { return interpolate(*this, chords_m, eta); }
 VectorXd WingShape::leading_edge(const VectorXd& eta) const { return interpolate(*this, le_m, eta); }

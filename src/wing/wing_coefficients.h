@@ -62,7 +62,6 @@ struct WingShape {
     std::vector<double> twist_deg;     // per station, positive leading edge up
 
     double chord(double eta) const;
-    double leading_edge(double eta) const;
     double twist(double eta) const;
     // Rise above the root in half spans, positive up.
     double height(double eta) const;

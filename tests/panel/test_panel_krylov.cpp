@@ -109,6 +109,16 @@ TEST(Gmres, CyclesEndingOnTheirAimOrOnABreakdownAreNoStall) {
     EXPECT_EQ(s.record.iterations(), 2);
     EXPECT_LT((s.x - want).cwiseAbs().maxCoeff(), 1e-12);
 
+    // The same start with a limit of one iteration: the true residual passes
+    // but the preconditioned one is still 100 times over, and no iteration is
+    // left to settle it. Not converged, with the reason, rather than the
+    // first cycle's x passed off as a solution.
+    const Solution cut = gmres(dense(A), &M, b, SolverControl{1, tol}, 1, &x0);
+    EXPECT_LE(cut.residual, tol);
+    EXPECT_EQ(cut.record.iterations(), 1);
+    EXPECT_EQ(cut.record.state(), ConvergenceState::not_converged);
+    EXPECT_EQ(cut.record.reason(), "反復の残差は許容値に達しましたが、解の残差が許容値を超えています");
+
     // Lucky breakdowns: the space ends on the answer, mid-cycle (restart 5)
     // or on a cycle's last column (restart 2 for two eigenvalues, 1 for the
     // identity).

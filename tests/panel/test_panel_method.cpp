@@ -130,6 +130,46 @@ TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
     }
 }
 
+// A strip whose upper or lower trailing panel is buried sheds no wake: the
+// trailing edge breaks into one wake per run of open strips, each on its own
+// nodes and panels, and an edge buried throughout sheds none.
+TEST(Adapter, BuriedTrailingStripsBreakTheWake) {
+    TrailingEdge edge;
+    edge.nodes.resize(7, 3);
+    for (Eigen::Index k = 0; k < 7; ++k) edge.nodes.row(k) << 1.0, static_cast<double>(k), 0.1 * static_cast<double>(k);
+    edge.upper.resize(6);
+    edge.lower.resize(6);
+    edge.upper << -1, 10, 11, 12, 13, 14;
+    edge.lower << -1, 20, 21, -1, 23, 24;
+    const std::vector<Wake> wakes = make_wakes(edge, 30.0, 8, "w");
+    ASSERT_EQ(wakes.size(), 2u);
+    struct Expected {
+        std::vector<Eigen::Index> upper, lower;
+        double first_y;
+    };
+    const Expected expected[] = {{{10, 11}, {20, 21}, 1.0}, {{13, 14}, {23, 24}, 4.0}};
+    for (std::size_t k = 0; k < wakes.size(); ++k) {
+        const Wake& w = wakes[k];
+        const Expected& e = expected[k];
+        ASSERT_EQ(w.n_strips(), static_cast<Eigen::Index>(e.upper.size())) << k;
+        ASSERT_EQ(w.n_lines(), w.n_strips() + 1) << k;
+        EXPECT_EQ(w.name, "w");
+        for (Eigen::Index s = 0; s < w.n_strips(); ++s) {
+            EXPECT_EQ(w.upper[s], e.upper[static_cast<size_t>(s)]) << k << ' ' << s;
+            EXPECT_EQ(w.lower[s], e.lower[static_cast<size_t>(s)]) << k << ' ' << s;
+        }
+        for (Eigen::Index i = 0; i < w.n_lines(); ++i) {
+            const double y = e.first_y + static_cast<double>(i);
+            EXPECT_NEAR(w.lines(i, 0, 0), 1.0, 1e-12);
+            EXPECT_NEAR(w.lines(i, 0, 1), y, 1e-12);
+            EXPECT_NEAR(w.lines(i, 0, 2), 0.1 * y, 1e-12);
+            EXPECT_NEAR(w.lines(i, 8, 0) - w.lines(i, 0, 0), 30.0, 1e-12);
+        }
+    }
+    edge.lower.setConstant(-1);
+    EXPECT_TRUE(make_wakes(edge, 30.0, 8, "w").empty());
+}
+
 // Both panel methods take their moments about the main wing's root quarter
 // chord where the wing stands: 0.55 fuselage radii over the fuselage spine at
 // the wing's station, raised by the wing's own offset. A wing lifted with

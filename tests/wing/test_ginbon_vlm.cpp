@@ -8,6 +8,8 @@
 #include <numbers>
 #include <string>
 
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "propeller/geometry.h"
@@ -97,6 +99,38 @@ TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
     EXPECT_TRUE(m.y.isApprox(v({-3, -1, 0, 1, 3})));
     EXPECT_TRUE(m.chord.isApprox(v({0.5, 0.8, 1, 0.8, 0.5})));
     EXPECT_TRUE(m.camber_p.isApprox(VectorXd::Constant(5, 0.4)));
+}
+
+// The mean line of a catalogue airfoil against the four-digit camber line it
+// was drawn from: largest camber m at p. A symmetric section has none (and
+// stays flat when the airframe rescales its camber); an airframe that
+// rescales a cambered section takes its own camber; an airfoil the catalogue
+// lacks falls back to the built-in section.
+TEST(GinbonSections, CamberOfACatalogueAirfoil) {
+    halvane::testing::ScopedCatalogue cat;
+    struct Case {
+        int m, p, t;
+    };
+    for (const Case c : {Case{4, 4, 12}, Case{2, 3, 15}, Case{6, 5, 9}}) {
+        const std::string name = "NACA " + std::to_string(c.m) + std::to_string(c.p) + std::to_string(c.t);
+        const int id = static_cast<int>(cat.add_airfoil(name, halvane::testing::naca4(c.m, c.p, c.t)));
+        const auto [m, p] = camber_from_airfoil(id, aircraft::AircraftSpec{});
+        EXPECT_NEAR(m, c.m / 100.0, 1.5e-3) << c.m << c.p << c.t;
+        EXPECT_NEAR(p, c.p / 10.0, 0.03) << c.m << c.p << c.t;
+    }
+    const int naca4412 = static_cast<int>(cat.add_airfoil("NACA 4412 b", halvane::testing::naca4(4, 4, 12)));
+    const int naca0012 = static_cast<int>(cat.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12)));
+    aircraft::AircraftSpec scaled;
+    scaled.airfoil_scale = true;
+    scaled.camber = 0.025;
+    EXPECT_LT(camber_from_airfoil(naca0012, aircraft::AircraftSpec{}).first, 1e-9);
+    EXPECT_LT(camber_from_airfoil(naca0012, scaled).first, 1e-9);
+    const auto [m_scaled, p_scaled] = camber_from_airfoil(naca4412, scaled);
+    EXPECT_NEAR(m_scaled, 0.025, 1e-12);
+    EXPECT_NEAR(p_scaled, 0.4, 0.03);
+    const auto [m_missing, p_missing] = camber_from_airfoil(naca4412 + 100, scaled);
+    EXPECT_NEAR(m_missing, 0.025, 1e-12);
+    EXPECT_NEAR(p_missing, 0.5, 1e-12);
 }
 
 TEST(GinbonSections, DefaultAirframeAndWindAxes) {

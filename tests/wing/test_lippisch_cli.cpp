@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <numbers>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,67 @@ TEST(LippischCli, JsonOutputAndTextTables) {
     const auto a = nlohmann::json::parse(run({"null", "--twist", deg, "--deg", "--json"}).out);
     const auto b = nlohmann::json::parse(run({"null", "--twist", rad, "--json"}).out);
     EXPECT_NEAR(a["epsilon"].get<double>(), b["epsilon"].get<double>(), 1e-6);
+
+    // The text of either command prints the numbers of its JSON: eps in
+    // radians and degrees, a_2 and the roll angles of the aileron.
+    const std::string null_text = run({"null", "--twist", deg, "--deg"}).out;
+    const double eps = a["epsilon"].get<double>();
+    ASSERT_EQ(null_text.rfind("# Nullverteilung   eps = ", 0), 0u) << null_text;
+    EXPECT_NEAR(std::stod(null_text.substr(null_text.find("eps = ") + 6)), eps, 1e-6);
+    EXPECT_NEAR(std::stod(null_text.substr(null_text.find(" rad = ") + 7)), eps * 180.0 / std::numbers::pi, 1e-4);
+    const auto aileron_json = nlohmann::json::parse(run({"aileron", "--beta", "5", "--json"}).out);
+    const std::string aileron_text = run({"aileron", "--beta", "5"}).out;
+    ASSERT_EQ(aileron_text.rfind("# Rollnullverteilung Querruder   beta = 5", 0), 0u) << aileron_text;
+    for (const auto& [label, key] : {std::pair{"# a_2 = ", "a2"}, std::pair{"alpha_qm/y = ", "alpha_qm_over_y"},
+                                      std::pair{"(alpha_qm/y)/a_2 = ", "roll_angle_over_a2"}}) {
+        const std::size_t at = aileron_text.find(label);
+        ASSERT_NE(at, std::string::npos) << label;
+        ASSERT_TRUE(aileron_json.contains(key)) << key;
+        EXPECT_NEAR(std::stod(aileron_text.substr(at + std::string(label).size())), aileron_json[key].get<double>(), 1e-4)
+            << label;
+    }
+}
+
+// A wing given by a constant xi is elliptic, t = sin phi/(2 pi eta xi): its
+// normal distribution is the ellipse itself, c_a t/a_1 = sin phi at every
+// stage, with c_a = c_a_ges across the span, F = 1/(4 eta xi), Lambda = 4/F
+// and alpha_m/a_1 = xi + 1/8 (eq. 12 with the xi constant). The text the
+// command prints carries those numbers.
+TEST(LippischCli, NormalTextOfAnEllipticWingGivenByItsXi) {
+    TempDir dir;
+    const double xi = 0.5, eta = 0.89, cl = 0.8;
+    const std::string table = write(dir, "xi.csv", "0 0.5\n0.4 0.5\n1 0.5\n");
+    const CliRun r = run({"normal", "--xi", table, "--cl", "0.8", "--stations", "0 0.5 0.8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    auto number_after = [](const std::string& text, const std::string& label) {
+        const std::size_t at = text.find(label);
+        EXPECT_NE(at, std::string::npos) << label << " in " << text;
+        return at == std::string::npos ? NAN : std::stod(text.substr(at + label.size()));
+    };
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("# Normalverteilung   F = ", 0), 0u) << line;
+    EXPECT_NEAR(number_after(line, "F = "), 1.0 / (4.0 * eta * xi), 2e-4);
+    EXPECT_NEAR(number_after(line, "Lambda = "), 16.0 * eta * xi, 2e-3);
+    std::getline(lines, line);
+    EXPECT_NEAR(number_after(line, "alpha_m/a_1 = "), xi + 0.125, 2e-4);
+    std::getline(lines, line);  // the coefficients
+    std::getline(lines, line);
+    EXPECT_NE(line.find("ca*t/a1 (4)"), std::string::npos) << line;
+    EXPECT_NE(line.find("ca*t (cl=0.8)"), std::string::npos) << line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        for (double x; fields >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 7u) << line;  // y, four stages, ca*t, ca
+        const double ellipse = std::sqrt(1.0 - v[0] * v[0]);
+        for (int k = 1; k <= 4; ++k) EXPECT_NEAR(v[static_cast<size_t>(k)], ellipse, 1e-3) << line;
+        EXPECT_NEAR(v[6], cl, 1e-3) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
 }
 
 TEST(LippischCli, DemoPrintsFortyEightLines) {

@@ -41,9 +41,6 @@ public:
     // Gives each tab in turn the target; false when `progress` stopped
     // before the last tab (the later tabs keep their previous target).
     bool set_target(const PanelTargetPtr& target, const TargetProgress& progress = {});
-    bool set_target(AircraftGLWidget* view, const TargetProgress& progress = {}) {
-        return set_target(view_target(view), progress);
-    }
 
     // ---- as a method group of an analysis host
     QWidget* group_widget() override { return this; }

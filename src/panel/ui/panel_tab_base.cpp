@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,7 +17,6 @@
 #include <filesystem>
 
 #include "aircraft/aircraft_geometry.h"
-#include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
@@ -27,15 +25,6 @@
 #include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
-
-PanelTargetPtr view_target(AircraftGLWidget* view) {
-    if (!view) return nullptr;
-    auto t = std::make_shared<PanelTarget>();
-    QPointer<AircraftGLWidget> v(view);
-    t->airframe = [v]() -> const aircraft::AircraftSpec* { return v ? &v->airframe : nullptr; };
-    t->parts = [v]() -> const PartMeshMap* { return v ? &v->parts : nullptr; };
-    return t;
-}
 
 PanelTargetPtr panel_target(wing::TargetPtr target) {
     if (!target) return nullptr;

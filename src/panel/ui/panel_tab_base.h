@@ -45,10 +45,6 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-namespace halvane {
-class AircraftGLWidget;
-}
-
 namespace halvane::panel_ui {
 
 class PanelModelPreview;
@@ -65,9 +61,6 @@ struct PanelTarget {
 };
 using PanelTargetPtr = std::shared_ptr<const PanelTarget>;
 
-// The target of an aircraft modelling view: its airframe and the part mesh
-// map it shows (null for none).
-PanelTargetPtr view_target(AircraftGLWidget* view);
 // The target of an analysis host: its airframe and its part meshes; for a
 // target without part meshes, those built from its airframe as the
 // modelling view builds them, built again only when the airframe has
@@ -108,7 +101,6 @@ public:
     // Binds the tab to a target (null: none): the airframe line, the canopy
     // switch, the run button and the preview.
     void set_target(PanelTargetPtr target);
-    void set_target(AircraftGLWidget* view) { set_target(view_target(view)); }
     // Starts a run on the target (nothing without one or while one runs).
     void run_analysis();
     // Asks the running worker to stop.

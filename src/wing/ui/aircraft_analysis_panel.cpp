@@ -181,11 +181,4 @@ void AircraftAnalysisPanel::set_overlay_callback(const OverlayCallback& callback
     for (MethodPanel* panel : analysis_panels()) panel->set_overlay_callback(callback);
 }
 
-QThread* AircraftAnalysisPanel::running_worker() const {
-    for (const auto& [group, name] : groups())
-        if (group)
-            if (QThread* w = group->running_worker()) return w;
-    return nullptr;
-}
-
 }  // namespace halvane::wing

@@ -57,8 +57,6 @@ public:
     // panels (never the structural group). A fresh list each call.
     std::vector<MethodPanel*> analysis_panels() const;
     void set_overlay_callback(const OverlayCallback& callback);
-    // The running thread of any group; null when none runs.
-    QThread* running_worker() const;
     // How many progress calls set_target makes.
     int method_count() const;
 

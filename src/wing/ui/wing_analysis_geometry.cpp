@@ -391,18 +391,11 @@ std::vector<StationRow> WingAnalysisGeometryEditor::station_rows() const {
 }
 
 int WingAnalysisGeometryEditor::airfoil_id(int column) const {
+    // Every station column holds its airfoil picker (refresh, add_station).
     if (auto* combo = qobject_cast<LazyAirfoilCombo*>(table->cellWidget(ROW_AIRFOIL, column))) {
         return combo->current_id();
     }
-    if (auto* combo = qobject_cast<QComboBox*>(table->cellWidget(ROW_AIRFOIL, column))) {
-        const QVariant data = combo->currentData(Qt::UserRole);
-        return data.isValid() ? std::max(data.toInt(), 0) : 0;
-    }
-    const QTableWidgetItem* item = table->item(ROW_AIRFOIL, column);
-    if (item == nullptr) return 0;
-    const std::optional<double> value = parse_cell_number(item->text().toStdString());
-    if (!value) return 0;
-    return static_cast<int>(std::clamp(std::trunc(*value), 0.0, static_cast<double>(INT_MAX)));
+    return 0;
 }
 
 std::optional<double> WingAnalysisGeometryEditor::_half_span() const {

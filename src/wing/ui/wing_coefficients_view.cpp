@@ -117,11 +117,4 @@ WingCoefficientTable* attach_coefficient_table(QWidget* conditions, WingAnalysis
     return table;
 }
 
-WingCoefficientTable* attach_coefficient_table(QWidget* conditions, WingAnalysisGeometryEditor* geometry,
-                                               SpanLoadingTab& tab) {
-    WingCoefficientTable* table = attach_coefficient_table(conditions, geometry, tab.alpha);
-    if (table) tab.coefficient_table = table;
-    return table;
-}
-
 }  // namespace halvane::wing

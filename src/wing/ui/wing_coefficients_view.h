@@ -38,8 +38,6 @@ inline constexpr const char* COEFFICIENT_TABLE_NOTE =
     "翼根の 1/4 翼弦点まわりです。横滑り角は v = cos α·sin β として入ります。係数の基準面積は上反角に沿った展開面積、"
     "「翼面積」の行は投影面積です。";
 
-class SpanLoadingTab;
-
 class WingCoefficientTable : public QTableWidget {
     Q_OBJECT
 
@@ -74,9 +72,5 @@ private:
 // `conditions` is null or has no layout.
 WingCoefficientTable* attach_coefficient_table(QWidget* conditions, WingAnalysisGeometryEditor* geometry,
                                                QDoubleSpinBox* alpha);
-// The same for a method tab: its angle box, and the table stored as the tab's
-// coefficient_table.
-WingCoefficientTable* attach_coefficient_table(QWidget* conditions, WingAnalysisGeometryEditor* geometry,
-                                               SpanLoadingTab& tab);
 
 }  // namespace halvane::wing

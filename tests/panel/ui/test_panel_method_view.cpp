@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "aircraft/aircraft_geometry.h"
+#include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "panel/suscap_shapes.h"
@@ -44,6 +45,31 @@ using tab_fixtures::lines_of;
 using tab_fixtures::View;
 using tab_fixtures::wait_idle;
 using tab_fixtures::wait_preview;
+
+// A target whose part meshes cannot be built (an airframe the modeller
+// cannot loft): the preview and a run both say so, no run starts, and the
+// tab takes a good target afterwards.
+TEST(PanelMethodTab, ATargetWhosePartsCannotBeBuiltIsReported) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    auto broken = std::make_shared<PanelTarget>();
+    broken->airframe = [&airframe] { return &airframe; };
+    broken->parts = []() -> const PartMeshMap* { throw InvalidValue("ロフトできません"); };
+    PanelMethodPanel tab;
+    tab.set_target(broken);
+    ASSERT_TRUE(wait_preview(tab));
+    EXPECT_EQ(tab.preview->note(), QStringLiteral("表示モデルを作れません: ロフトできません"));
+    tab.run_analysis();
+    EXPECT_EQ(tab.worker(), nullptr);
+    EXPECT_EQ(tab.result_text->toPlainText(), QStringLiteral("パネル法解析エラー:\nロフトできません"));
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_FALSE(tab.export_button->isEnabled());
+
+    View view;
+    tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
+    EXPECT_NE(tab.preview->note(), QStringLiteral("表示モデルを作れません: ロフトできません"));
+    tab.set_target(PanelTargetPtr{});
+}
 
 // The target line names the kind of airframe once: not again when its name is
 // the kind itself (the default glider is called "グライダー").

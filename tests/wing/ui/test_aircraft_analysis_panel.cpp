@@ -184,6 +184,36 @@ TEST(AircraftAnalysisPanel, PageWideProgressClearingAndOverlays) {
     EXPECT_EQ(page.qvlm->target(), target);
 }
 
+// A second hand-over asked for from the events that the first lets through
+// (its progress dialog) waits until the first is done: every panel gets the
+// first target and then the second, and keeps the second.
+TEST(AircraftAnalysisPanel, AHandOverAskedForDuringOneFollowsIt) {
+    ScopedFactories fakes;
+    AircraftAnalysisPanel page(nullptr, true);
+    const TargetPtr first = glider();
+    const TargetPtr second = glider();
+    int nested = 0;
+    QMetaObject::invokeMethod(
+        &page,
+        [&] {
+            ++nested;
+            page.apply_target(second, "glider");
+        },
+        Qt::QueuedConnection);
+    page.apply_target(first, "glider");
+    ASSERT_EQ(nested, 1);  // delivered while the first hand-over ran
+    for (FakeGroup* group : {fakes.panel, fakes.local, fakes.nonplanar, fakes.structural}) {
+        for (FakePanel* panel : group->panels) EXPECT_EQ(panel->targets, (std::vector<TargetPtr>{first, second}));
+    }
+    EXPECT_EQ(page.qvlm->target(), second);
+    EXPECT_EQ(page.lifting_line->schrenk->target(), second);
+
+    // The page takes hand-overs again afterwards.
+    page.apply_target(first, "glider");
+    EXPECT_EQ(page.qvlm->target(), first);
+    EXPECT_EQ(fakes.structural->panels[0]->targets.back(), first);
+}
+
 // One page's wing table writes its edits into the airframe that every page
 // analyses: the other tables show the airframe as it now is (a later apply
 // there must not write the former wing back), and no result of the former

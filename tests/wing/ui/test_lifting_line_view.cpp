@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -312,6 +313,37 @@ TEST(LiftingLinePanel, NonlinearRunOnStoredPolarsAndBadInput) {
     EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("停止 / エラー"));
     EXPECT_TRUE(tab.nonlinear_button->isEnabled());
     EXPECT_EQ(overlays.size(), 1u);
+}
+
+// A tab closed while its run goes on: the run is asked to stop, reports
+// nothing to the closed tab, and its thread is deleted once it has ended.
+TEST(LiftingLinePanel, ClosingWhileARunGoesOnStopsAndFreesTheRun) {
+    StoredPolars polars;
+    int published = 0;
+    for (const bool nonlinear : {false, true}) {
+        auto tab = std::make_unique<LiftingLinePanel>();
+        tab->overlay_callback = [&](const OverlayPtr&) { ++published; };
+        tab->set_target(target_of(rectangle(static_cast<int>(polars.id))));
+        tab->terms->setValue(51);
+        if (nonlinear) {
+            tab->run_nonlinear_analysis();
+        } else {
+            tab->run_analysis();
+        }
+        QPointer<QThread> worker = tab->worker();
+        ASSERT_TRUE(worker) << nonlinear;
+        tab.reset();
+        ASSERT_TRUE(worker);  // deleted only from the event loop
+        EXPECT_TRUE(worker->isInterruptionRequested() || worker->isFinished());
+        EXPECT_EQ(worker->parent(), nullptr);
+        QEventLoop loop;
+        QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(worker) << nonlinear;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published, 0);
 }
 
 TEST(LiftingLineMethodsPanel, PagesRoutingAndProgress) {

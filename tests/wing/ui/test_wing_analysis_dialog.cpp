@@ -210,6 +210,27 @@ TEST(WingAnalysisDialog, SwitchingTargetClearsResultsButTableEditsKeepThem) {
 
 // Closing with table edits not yet written into the airframe asks first: No
 // keeps the window and the edit; once applied, or untouched, it closes unasked.
+// An airframe registered from the dialog's wing table is offered in its
+// picker at once, the selection kept on the airframe it was on.
+TEST(WingAnalysisDialog, AnAirframeRegisteredFromItsTableJoinsThePicker) {
+    Fixture f;
+    WingAnalysisDialog& d = f.dialog;
+    ASSERT_EQ(d.picker->table->rowCount(), 1);
+    d.picker->table->selectRow(0);
+    aircraft::set_stored_aircraft_source([](const std::string& kind) {
+        std::vector<aircraft::StoredAircraft> rows;
+        if (kind == aircraft::KIND_GLIDER) {
+            rows.push_back({2, "新", "", "2024-07-15 10:00:00", Store::airframe("新")});
+            rows.push_back({1, "DB", "", "2024-07-14 09:30:12", Store::airframe("DB")});
+        }
+        return rows;
+    });
+    emit d.geometry->airframe_registered(QStringLiteral("新"));
+    ASSERT_EQ(d.picker->table->rowCount(), 2);
+    EXPECT_EQ(d.picker->table->item(0, 0)->text(), QStringLiteral("新"));
+    EXPECT_EQ(d.picker->selected_id(), std::optional<int64_t>(1));
+}
+
 TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
     const QString question = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
     {
