@@ -95,11 +95,6 @@ Vec3 FlightModel::wind_vector() const {
     return wind.allFinite() ? wind : Vec3::Zero();
 }
 
-bool FlightModel::rigid_body_engine() const {
-    return engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF || engine_kind == ENGINE_NONLINEAR_6DOF ||
-           engine_kind == ENGINE_ZIRI6DOF || engine_kind == ENGINE_GAME6DOF;
-}
-
 // ------------------------------------------------------------------ update
 
 void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {

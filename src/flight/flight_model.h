@@ -277,7 +277,6 @@ public:
     static constexpr std::size_t TRACK_MAX = 4000;
 
 private:
-    bool rigid_body_engine() const;
     // Empties the five engine slots.
     void _drop_engines();
 

@@ -201,11 +201,6 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> rk4_step(const ZephrimParams& params
 
 ZephrimState::ZephrimState(const ZephrimParams& p) : params(p) { reset(); }
 
-void ZephrimState::reset(const ZephrimParams& p) {
-    params = p;
-    reset();
-}
-
 void ZephrimState::reset() {
     position = {0.0, 0.0, params.theta_deg0 * D2R};
     velocity = {params.vel0, 0.0, 0.0};

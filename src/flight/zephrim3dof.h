@@ -151,9 +151,8 @@ class ZephrimState {
 public:
     explicit ZephrimState(const ZephrimParams& params);
 
-    // Restores the start of a flight from the record held (or a new one).
+    // Restores the start of a flight from the record held.
     void reset();
-    void reset(const ZephrimParams& params);
 
     // Advances by dt in n = max(1, ceil(dt / 0.02)) equal sub-steps with the
     // given thrust (N); returns (dx, dz) of the call, dz positive down.

@@ -336,8 +336,6 @@ ShellStaticSolver::ShellStaticSolver(const ShellMesh& mesh, const std::vector<in
 }
 
 ShellStaticSolver::~ShellStaticSolver() = default;
-ShellStaticSolver::ShellStaticSolver(ShellStaticSolver&&) noexcept = default;
-ShellStaticSolver& ShellStaticSolver::operator=(ShellStaticSolver&&) noexcept = default;
 
 StaticSolution ShellStaticSolver::solve(const VectorXd& F) const {
     if (F.size() != K_.rows())

@@ -146,8 +146,6 @@ class ShellStaticSolver {
 public:
     ShellStaticSolver(const ShellMesh& mesh, const std::vector<int>& fixed_nodes);
     ~ShellStaticSolver();
-    ShellStaticSolver(ShellStaticSolver&&) noexcept;
-    ShellStaticSolver& operator=(ShellStaticSolver&&) noexcept;
 
     StaticSolution solve(const VectorXd& F) const;
     const SparseMatrix& stiffness() const { return K_; }

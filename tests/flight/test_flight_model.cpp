@@ -674,6 +674,25 @@ TEST(FlightEngines, ManualTail) {
     EXPECT_NEAR(m.zephrim->tail_angle_deg, 5.0, 1e-12);
     EXPECT_NEAR(m.adjust_zephrim_tail(-1.0), 4.0, 1e-12);
     EXPECT_NEAR(m.zephrim->tail_angle_deg, 4.0, 1e-12);
+
+    // The rigid-body engines hold the tail within the same stop before the
+    // launch, when the model keeps the setting, as their engine does in flight.
+    for (const char* engine : {"zephrim6dof", "nonlinear6dof", "game6dof"}) {
+        FlightModel g(SceneConfig(), glider_spec());
+        g.set_nonlinear_cases(synthetic_cases());
+        g.set_engine(engine);
+        const double stop = g.adjust_zephrim_tail(100.0);
+        EXPECT_GT(stop, 0.0) << engine;
+        EXPECT_LT(stop, 90.0) << engine;
+        EXPECT_NEAR(g.adjust_zephrim_tail(-200.0), -stop, 1e-12) << engine;
+        g.adjust_zephrim_tail(2.0 * stop);
+        EXPECT_NEAR(g.tail_angle_deg, stop, 1e-12) << engine;
+        g.launch();
+        run_while(g, FlightModel::TAKEOFF);
+        g.update(kTick, water());
+        EXPECT_NEAR(g.adjust_zephrim_tail(100.0), stop, 1e-12) << engine;
+        EXPECT_NEAR(g.adjust_zephrim_tail(-200.0), -stop, 1e-12) << engine;
+    }
 }
 
 // Every engine flies a second after the take-off run from every platform

@@ -24,7 +24,8 @@ TEST(FlightRecordSnapshots, DamagedOrForeignTextsKeepTheDefaults) {
     for (const std::optional<std::string>& text :
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("{}"),
           std::optional<std::string>("{not json"), std::optional<std::string>("[1, 2]"),
-          std::optional<std::string>(R"({"no_such_field": 3, "span_m": "wide"})")}) {
+          std::optional<std::string>(R"({"no_such_field": 3, "span_m": "wide"})"),
+          std::optional<std::string>(R"({"span_m": null, "label": [1], "flight_mass_kg": {"kg": 9}})")}) {
         const std::string what = text.value_or("(none)");
         EXPECT_EQ(aircraft_db::snapshot(restore_airframe(text, glider)), aircraft_db::snapshot(glider)) << what;
         EXPECT_EQ(geometry::propeller_snapshot(restore_propeller(text, propeller)),

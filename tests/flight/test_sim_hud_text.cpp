@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "flight/scene_terrain.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_hud_text.h"
+#include "flight/ziri6dof.h"
 
 namespace halvane::flight {
 namespace {
@@ -144,6 +146,38 @@ TEST_F(SimHudTextTest, WeightShiftTailLineNamesTheFixedTail) {
     const aircraft::AircraftSpec hang_glider = aircraft::hang_glider_airframe();
     expect_both_languages(lines_of(flight_stat_text(model, hang_glider, "glider"))[7], "水平尾翼 OFF / 垂直尾翼・方向舵 ON",
                           "Horizontal Tail OFF / Vertical Tail / Rudder ON");
+}
+
+// The element engine shows its own elevator and rudder, which are not the
+// model's tail setting; under weight shift its fixed tail and the rudder.
+TEST_F(SimHudTextTest, TheElementEngineShowsItsControlSurfaces) {
+    model.engine_kind = FlightModel::ENGINE_ZIRI6DOF;
+    model.ziri6dof = std::make_unique<ZIRI6DOFState>(ziri_default_params());
+    model.ziri6dof->state[12] = -3.26;
+    model.ziri6dof->state[13] = 4.04;
+    model.tail_angle_deg = 7.0;
+    const auto control_line = [&](const aircraft::AircraftSpec& frame) {
+        for (const std::string& line : lines_of(flight_stat_text(model, frame, "glider")))
+            if (line.starts_with("昇降舵") || line.starts_with("水平尾翼")) return line;
+        return std::string("(no control line)");
+    };
+    const auto in_english = [](const std::string& text) {
+        set_current_language(LANG_EN);
+        const std::string translated = tr(text);
+        set_current_language(LANG_JA);
+        return translated;
+    };
+    const std::string flown = control_line(airframe);
+    EXPECT_EQ(flown, "昇降舵   -3.3 °  方向舵   +4.0 °");
+    EXPECT_FALSE(contains_japanese(in_english(flown))) << in_english(flown);
+    model.weight_shift_enabled = true;
+    for (const auto& [frame, expected] :
+         {std::pair{airframe, "水平尾翼 固定 / 垂直尾翼・方向舵   +4.0 °"},
+          std::pair{aircraft::hang_glider_airframe(), "水平尾翼 OFF / 垂直尾翼・方向舵   +4.0 °"}}) {
+        const std::string line = control_line(frame);
+        EXPECT_EQ(line, expected);
+        EXPECT_FALSE(contains_japanese(in_english(line))) << in_english(line);
+    }
 }
 
 TEST_F(SimHudTextTest, WalkingTexts) {

@@ -348,6 +348,29 @@ TEST_F(FlightStore, TheSourceNamesAreThoseOfIdenticalStoredRows) {
     EXPECT_NE(logged.find(PROPELLER_LOOKUP_FAILED), std::string::npos) << logged;
 }
 
+// A propeller's blade rows name the airfoils they fly: a row on a catalogue
+// airfoil of its own lists it, a row without one lists the propeller's.
+TEST_F(FlightStore, APropellersBladeRowsListTheirAirfoils) {
+    geometry::PropellerSpec propeller;
+    propeller.airfoil_id = 31;
+    propeller.airfoil_name = "";
+    propeller.set_blade_table(geometry::BladeTable{{0.2, 20.0, 30.0, 0}, {0.6, 18.0, 20.0, 12}, {1.0, 10.0, 10.0, 0}});
+    ASSERT_EQ(propeller.blade_table().size(), 3u);
+    SimulationDB store(KIND_HPA);
+    const int64_t id = store.save_flight("hpa", flight_outcome(40.0), aircraft::human_powered_airframe(), propeller,
+                                         lake_scene::SceneConfig{});
+    const Row row = *store.get(id);
+    EXPECT_EQ(row.text("propeller_airfoils"), "翼型ID 31, 翼型ID 12");
+    const Json stored = Json::parse(row.text("airfoils_json"));
+    std::vector<std::pair<std::string, int>> propeller_rows;
+    for (const Json& item : stored) {
+        const std::string role = item.at("role").get<std::string>();
+        if (role.starts_with("プロペラ")) propeller_rows.emplace_back(role, item.at("id").get<int>());
+    }
+    EXPECT_EQ(propeller_rows, (std::vector<std::pair<std::string, int>>{
+                                  {"プロペラ", 31}, {"プロペラ 第1定義点", 31}, {"プロペラ 第2定義点", 12}, {"プロペラ 第3定義点", 31}}));
+}
+
 TEST_F(FlightStore, ANonFiniteValueIsStoredAsZeroAndLogged) {
     SimulationDB store;
     auto samples = flight_track(10);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/dense_solver.h"
@@ -390,6 +391,33 @@ TEST(CompositeShellMesh, UnrestrainedModelNamesAFreeNode) {
     } catch (const halvane::InvalidValue& e) {
         EXPECT_NE(std::string(e.what()).find("node 8"), std::string::npos) << e.what();
     }
+}
+
+// Node numbers outside the mesh and a load of the wrong length are refused
+// by name instead of reading past the node table.
+TEST(CompositeShellMesh, NumbersOutsideTheMeshAreRefused) {
+    const ShellMesh m = make_half_wing_skin(1.0, 1.0, 1.0, 1, 1, qi());
+    const auto message_of = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const halvane::InvalidValue& e) {
+            return std::string(e.what());
+        }
+        return std::string("no refusal");
+    };
+    for (const int bad : {-1, int(m.node_count())}) {
+        std::vector<ShellElement> elements = m.elements;
+        elements[0].nodes[5] = bad;
+        const ShellMesh broken(m.nodes, elements, m.laminates);
+        EXPECT_EQ(message_of([&] { broken.assemble(); }),
+                  "Element node index " + std::to_string(bad) + " is outside the mesh.");
+        EXPECT_EQ(message_of([&] { ShellStaticSolver(m, {0, bad}); }),
+                  "Fixed node " + std::to_string(bad) + " is outside the mesh.");
+    }
+    const ShellStaticSolver solver(m, root_nodes(m));
+    EXPECT_EQ(message_of([&] { solver.solve(VectorXd::Zero(m.ndof - 6)); }),
+              "Load vector has " + std::to_string(m.ndof - 6) + " entries, the model " + std::to_string(m.ndof) + ".");
+    EXPECT_NO_THROW(solver.solve(VectorXd::Zero(m.ndof)));
 }
 
 TEST(CompositeShellFailure, IndicesAtStrengths) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -78,6 +79,19 @@ TEST(WingAeroelasticInputs, ValidationAndPolars) {
     expect_array(table.coefficients(arr({5, -5, 15}), arr({1, 1, 1})).cl, {0.5, 0, 1}, 1e-12);
     EXPECT_THROW(TabulatedPolar({0, 0}, {0, 1}, {0, 0}, {0, 0}), halvane::InvalidValue);
     EXPECT_THROW(TabulatedPolar({0}, {0}, {0}, {0}), halvane::InvalidValue);
+    // A row with no number in any column is refused, not interpolated.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (int column = 0; column < 4; ++column)
+        for (const double bad : {nan, inf}) {
+            std::array<std::vector<double>, 4> rows = {{{0, 10}, {0, 1}, {0.01, 0.02}, {0, 0}}};
+            rows[column][1] = bad;
+            try {
+                TabulatedPolar(rows[0], rows[1], rows[2], rows[3]);
+                ADD_FAILURE() << column;
+            } catch (const halvane::InvalidValue& e) {
+                EXPECT_STREQ(e.what(), "A tabulated polar must hold finite numbers.") << column;
+            }
+        }
 }
 
 TEST(WingAeroelasticGeometry, MirrorAndDeflectedLine) {
@@ -428,6 +442,18 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
     EXPECT_EXACT(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
     airframe.span_m = 0.0;
     EXPECT_DOUBLE_EQ(build_wing_definition(airframe, settings).y_half[20], 1e-06);
+    // A stiffness typed as zero, negative or not a number is refused.
+    for (const char* key : {"ei_root", "ei_tip", "gj_root", "gj_tip"})
+        for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+            AeroelasticSettings typed = settings;
+            typed.insert_or_assign(key, bad);
+            try {
+                build_wing_definition(airframe, typed);
+                ADD_FAILURE() << key << " " << bad;
+            } catch (const halvane::InvalidValue& e) {
+                EXPECT_STREQ(e.what(), "Bending and torsional stiffness must be positive.") << key << " " << bad;
+            }
+        }
     settings.erase("h_spar");
     EXPECT_THROW(run_aeroelastic(airframe, settings), halvane::InvalidValue);
 }

@@ -111,8 +111,6 @@ const aircraft::AircraftSpec* ViewAnalysisTarget::airframe() const { return view
 
 AircraftGLWidget* ViewAnalysisTarget::view() const { return view_; }
 
-const PartMeshMap& ViewAnalysisTarget::parts() { return view_ ? view_->parts : empty_; }
-
 DockAnalysisFactories& dock_analysis_factories() {
     static DockAnalysisFactories factories;
     return factories;

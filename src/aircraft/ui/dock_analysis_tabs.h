@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "aircraft/aircraft_spec.h"
-#include "geometry3d/part_mesh.h"
 #include "wing/analysis_overlay.h"
 
 class QTabWidget;
@@ -25,14 +24,14 @@ class Prompts;
 
 class AircraftGLWidget;
 
-// What an analysis tab analyses: an airframe and, for the panel methods, its
-// surface parts. The pages share a target, so it is held by shared pointer.
+// What an analysis tab analyses: an airframe (the panel methods build its
+// surface parts themselves). The pages share a target, so it is held by
+// shared pointer.
 class AnalysisTarget {
 public:
     virtual ~AnalysisTarget() = default;
     // Null when there is no airframe (any more).
     virtual const aircraft::AircraftSpec* airframe() const = 0;
-    virtual const PartMeshMap& parts() = 0;
 };
 using AnalysisTargetPtr = std::shared_ptr<AnalysisTarget>;
 
@@ -41,12 +40,10 @@ class ViewAnalysisTarget : public AnalysisTarget {
 public:
     explicit ViewAnalysisTarget(AircraftGLWidget* view);
     const aircraft::AircraftSpec* airframe() const override;
-    const PartMeshMap& parts() override;
     AircraftGLWidget* view() const;
 
 private:
     QPointer<AircraftGLWidget> view_;
-    PartMeshMap empty_;
 };
 
 // (done, total, name of the part being re-targeted); answers whether to go on.

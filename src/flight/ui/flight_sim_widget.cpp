@@ -385,10 +385,4 @@ void FlightSimWidget::open_settings() {
     notify(_with_launch_remarks(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
 }
 
-void FlightSimWidget::toggle_wireframe() {
-    wireframe = !wireframe;
-    notify(QStringLiteral("表示モード: ") + (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
-    update();
-}
-
 }  // namespace halvane::flight

@@ -243,7 +243,6 @@ public:
     void clear_result();
     // The simulator settings dialog; applied when accepted.
     void open_settings();
-    void toggle_wireframe();
 
     // ---- heads-up display
     SimHud& hud() { return *_hud; }

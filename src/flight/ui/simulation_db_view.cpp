@@ -18,7 +18,6 @@
 #include <cmath>
 #include <functional>
 
-#include "aircraft/aircraft_geometry.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
@@ -77,11 +76,6 @@ QString pretty_json(const std::optional<std::string>& text) {
     const Json value = try_parse_json(*text);
     if (value.is_discarded()) return q(*text);
     return q(dump_json(value, {.ensure_ascii = false, .indent = 2}));
-}
-
-const PartMeshMap& SimAnalysisTarget::parts() {
-    if (!parts_) parts_ = aircraft::build_aircraft(*airframe_);
-    return *parts_;
 }
 
 // ---------------------------------------------------------------- sort item

@@ -45,16 +45,14 @@ namespace halvane {
 QString pretty_json(const std::optional<std::string>& text);
 
 // The airframe being flown, as the analysis tabs see it: the simulator's own
-// airframe object, and its surface parts built from it when first asked.
+// airframe object.
 class SimAnalysisTarget : public AnalysisTarget {
 public:
     explicit SimAnalysisTarget(const aircraft::AircraftSpec* airframe) : airframe_(airframe) {}
     const aircraft::AircraftSpec* airframe() const override { return airframe_; }
-    const PartMeshMap& parts() override;
 
 private:
     const aircraft::AircraftSpec* airframe_;
-    std::optional<PartMeshMap> parts_;
 };
 
 // A table cell that sorts by its own key: numbers as numbers, texts by code

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include "common/data_location.h"
+#include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "flight/simulation_db.h"
@@ -478,7 +479,7 @@ TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
     EXPECT_EQ(aero->targets, 2);
     EXPECT_EQ(structural->last, aero->last);
-    EXPECT_FALSE(aero->last->parts().empty());
+    EXPECT_EQ(aero->last->airframe(), &flown);
 
     // A kind switch makes a new target; setting the view again hands it anew.
     panel.set_kind("hpa");
@@ -617,6 +618,17 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(gliders.delete_button->isEnabled());  // the newest glider row is built in
     EXPECT_TRUE(gliders.apply_button->isEnabled());
+    // Asked all the same, the store keeps its built-in row and says why.
+    const int rows = gliders.table->rowCount();
+    const QString built_in = gliders.table->item(0, 0)->text();
+    prompts.answers = {QMessageBox::Yes};
+    gliders.delete_selected();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(LanguageManager::compose(prompts.shown.back()),
+              "削除できません|「" + built_in + "」は組み込みの既定機体なので削除できません。");
+    EXPECT_EQ(gliders.table->rowCount(), rows);
+    EXPECT_EQ(gliders.selected_id(), first);
+    prompts.answers.clear();
     EXPECT_TRUE(gliders.detail->toPlainText().contains("主翼型: 内蔵翼型"));
 
     // Loading passes the row through the panel to the host, under a dialog
@@ -666,4 +678,21 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     panel.propeller_apply_callback = [&](const geometry::PropellerSpec&, const QString& name) { received.push_back(name); };
     propellers.apply_selected();
     EXPECT_EQ(received, std::vector<QString>{"flat"});
+
+    // A host that cannot take the row: the picker says so, not "loaded".
+    propellers.prompts = &prompts;
+    panel.propeller_apply_callback = [](const geometry::PropellerSpec&, const QString&) {
+        throw InvalidValue("プロペラを受け取れません");
+    };
+    propellers.apply_selected();
+    EXPECT_EQ(prompts.shown.back(), "読み込みに失敗しました|プロペラを受け取れません");
+    panel.set_kind("glider");
+    gliders.table->selectRow(0);
+    panel.aircraft_apply_callback = [](const QString&, const aircraft::AircraftSpec&,
+                                       const std::optional<geometry::PropellerSpec>&, const QString&,
+                                       const std::function<void(double, const QString&)>&) {
+        throw InvalidValue("機体を受け取れません");
+    };
+    gliders.apply_selected();
+    EXPECT_EQ(prompts.shown.back(), "読み込みに失敗しました|機体を受け取れません");
 }

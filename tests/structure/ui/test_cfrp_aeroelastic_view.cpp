@@ -299,6 +299,30 @@ TEST(CFRPAeroelasticPanel, AResultOfAnEarlierTargetIsDropped) {
     EXPECT_FALSE(p.csv_button->isEnabled());
 }
 
+// The stop button ends the run quietly: the status line says it stopped, no
+// warning box, no results.
+TEST(CFRPAeroelasticPanel, TheStopButtonEndsTheRunWithoutAWarning) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target());
+    coarse(p);
+    p.model->setCurrentIndex(2);
+    p.start_calculation();
+    ASSERT_TRUE(p.worker());
+    p.stop_button->click();
+    EXPECT_TRUE(p.worker()->isInterruptionRequested());
+    EXPECT_EQ(p.status->text(), QStringLiteral("停止を要求しました。現在の連成反復の完了後に停止します…"));
+    finish(p);
+    EXPECT_EQ(p.status->text(), QStringLiteral("Cancelled: 空力弾性解析を停止しました"));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_FALSE(p.results());
+    EXPECT_EQ(p.summary->rowCount(), 0);
+    EXPECT_FALSE(p.csv_button->isEnabled());
+    EXPECT_TRUE(p.run_button->isEnabled());
+    EXPECT_FALSE(p.stop_button->isEnabled());
+}
+
 TEST(AeroFEMElasticDialog, SwitchesAndClosesAreRefusedWhileRunning) {
     aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
     AeroFEMElasticDialog d(target("模型機"));

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "structure/ui/structure_plot.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
@@ -343,6 +346,88 @@ TEST(StructuralAnalysisPanel, ResultsOfAnEarlierTargetAreNotShown) {
     EXPECT_FALSE(panel.csv_button->isEnabled());
 }
 
+// The CSV button writes the cases shown; a file that cannot be written is a
+// warning, not a "saved" line; a cancelled choice does nothing.
+TEST(StructuralAnalysisPanel, CsvSaveWritesTheCasesAndReportsAFailure) {
+    const std::vector<wing::MethodEntry> table = {fake("schrenk"), fake("prandtl")};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.set_all(false);
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "prandtl");
+    run_to_end(panel);
+    ASSERT_EQ(panel.cases().size(), 2u);
+    ASSERT_TRUE(panel.csv_button->isEnabled());
+
+    const halvane::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "structure.csv";
+    prompts.paths.push_back(QString::fromStdString(file.string()));
+    panel.csv_button->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    int rows = 0, schrenk = 0;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        ++rows;
+        if (line.starts_with("schrenk method,")) ++schrenk;
+    }
+    const auto stations = [](const StructuralCase& c) { return static_cast<int>(c.result.y.size()); };
+    EXPECT_EQ(rows, stations(panel.cases()[0]) + stations(panel.cases()[1]));
+    EXPECT_EQ(schrenk, stations(panel.cases()[0]));
+    EXPECT_TRUE(panel.status()->text().startsWith("構造解析結果を保存しました: ")) << panel.status()->text().toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1);  // the file question alone
+
+    // A folder that is not there.
+    const QString status = panel.status()->text();
+    prompts.paths.push_back(QString::fromStdString((dir.path() / "missing" / "structure.csv").string()));
+    panel.csv_button->click();
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_TRUE(prompts.shown.back().startsWith("構造解析|")) << prompts.shown.back().toStdString();
+    EXPECT_EQ(panel.status()->text(), status);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+
+    // No file chosen.
+    panel.csv_button->click();
+    EXPECT_EQ(prompts.shown.size(), 4);
+    EXPECT_EQ(panel.status()->text(), status);
+}
+
+// The stop button ends a run without results and says so on the status line.
+TEST(StructuralAnalysisPanel, TheStopButtonEndsARunWithoutResults) {
+    std::promise<void> release, entered;
+    std::shared_future<void> go = release.get_future().share();
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
+        entered.set_value();
+        go.wait();
+    })};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.start_calculation();
+    ASSERT_TRUE(panel.worker());
+    running.wait();
+    ASSERT_TRUE(panel.stop_button->isEnabled());
+    panel.stop_button->click();
+    EXPECT_TRUE(panel.worker()->isInterruptionRequested());
+    EXPECT_EQ(panel.status()->text(), "停止を要求しました…");
+    release.set_value();
+    panel.worker()->wait();
+    deliver_events();
+    EXPECT_FALSE(panel.worker());
+    EXPECT_TRUE(panel.cases().empty());
+    EXPECT_EQ(panel.table->rowCount(), 0);
+    EXPECT_FALSE(panel.csv_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.stop_button->isEnabled());
+    EXPECT_EQ(panel.status()->text(), "Cancelled: 構造計算を停止しました");
+}
+
 TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
     std::promise<void> release, entered;
     std::shared_future<void> go = release.get_future().share();
@@ -406,6 +491,24 @@ TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
         EXPECT_NEAR(slope_seen, expected, 1e-3) << ticked;
     }
     panel.set_method_table(&table);
+
+    // A 1 G lift past CLmax at an angle beyond the field's range: the field
+    // takes its end and the status line says both, beside the true angle.
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "prandtl");
+    aircraft::AircraftSpec heavy = a;
+    heavy.flight_mass_kg = 20.0 * a.flight_mass_kg;
+    panel.set_target(std::make_shared<wing::AirframeTarget>(heavy));
+    panel.trim_button->click();
+    const double heavy_cl = 20.0 * required;
+    const double heavy_trim = (heavy_cl - 0.3) / 0.1;
+    ASSERT_GT(heavy_cl, heavy.flight_cl_max);
+    ASSERT_GT(heavy_trim, panel.alpha->maximum());
+    EXPECT_DOUBLE_EQ(panel.alpha->value(), panel.alpha->maximum());
+    const QString said = panel.status()->text();
+    EXPECT_TRUE(said.startsWith("1 G につり合う迎角 " + QString::number(heavy_trim, 'f', 2) + "° を入れました")) << said.toStdString();
+    EXPECT_TRUE(said.contains(" — CLmax 1.45 を超えています。速度を上げてください。")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(" — 迎角の入力範囲に収まらないので " + QString::number(panel.alpha->maximum(), 'f', 2) + "° にしました。"))
+        << said.toStdString();
 
     // A failure leaves the angle and the status as they were.
     a.flight_mass_kg = 0.0;
@@ -525,11 +628,9 @@ class StoredTarget final : public AnalysisTarget {
 public:
     explicit StoredTarget(aircraft::AircraftSpec a) : airframe_(std::move(a)) {}
     const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
-    const PartMeshMap& parts() override { return parts_; }
 
 private:
     aircraft::AircraftSpec airframe_;
-    PartMeshMap parts_;
 };
 
 TEST(StructuralDockTab, TheDocksCarryTheTabSet) {

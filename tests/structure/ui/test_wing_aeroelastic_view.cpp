@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -234,6 +235,25 @@ TEST(WingAeroelasticPanel, StopEndsThroughTheFailurePathAndDialogWaits) {
     EXPECT_FALSE(w.result);
     dialog.accept();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A panel that goes while its run goes on stops the run and waits for its
+// thread before the thread object goes with it (a running QThread destroyed
+// ends the program).
+TEST(WingAeroelasticPanel, APanelDestroyedMidRunStopsAndWaitsForItsWorker) {
+    auto p = std::make_unique<Panel>();
+    auto& w = p->panel;
+    w.set_target(glider());
+    w.spin("tolerance")->setValue(1e-9);
+    w.spin("damping")->setValue(0.001);
+    w.iterations->setValue(5000);
+    w.stations->setValue(101);
+    w.calculate();
+    ASSERT_TRUE(w.running());
+    QPointer<QThread> worker = w.worker;
+    ASSERT_TRUE(worker);
+    p.reset();
+    EXPECT_FALSE(worker);
 }
 
 TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
