@@ -179,12 +179,6 @@ SectionSource default_source() {
 
 }  // namespace
 
-SectionLoop station_section(const AircraftSpec& spec, int airfoil_id, double chord, int n_pts, double thickness,
-                            double camber) {
-    return source_section(default_source(), spec.wing_airfoil_id, spec.airfoil_scale, airfoil_id, chord, n_pts,
-                          thickness, camber);
-}
-
 SectionFunction wing_section_at(const AircraftSpec& spec) { return wing_section_at(spec, default_source()); }
 
 SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source) {

@@ -53,11 +53,6 @@ double dihedral_at(const AircraftSpec& spec, double s);
 AirfoilRef wing_airfoil(const AircraftSpec& spec);
 AirfoilRef tail_airfoil(const AircraftSpec& spec);
 
-// Section of a planform panel whose airfoil id is airfoil_id (0: the wing's
-// airfoil), through section_for with the airframe's scale flag.
-SectionLoop station_section(const AircraftSpec& spec, int airfoil_id, double chord, int n_pts, double thickness,
-                            double camber);
-
 // The wing's section provider: one airfoil per planform panel, blended
 // linearly over airfoil_blend_m just outboard of every break where the airfoil
 // changes. It takes the stations, the half span, the blend width and the

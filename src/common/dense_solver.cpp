@@ -484,7 +484,11 @@ LeastSquares least_squares(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, d
     res.x = Eigen::MatrixXd::Zero(n, nrhs);
     res.singular_values.resize(k);
     if (k == 0 || nrhs == 0) {
-        if (k > 0) res.singular_values = svd(a, false).s;
+        if (k == 0) return res;
+        // No right-hand side for dgelsd: the rank by its own rule, singular
+        // values at or below cutoff·s_max being zero.
+        res.singular_values = svd(a, false).s;
+        res.rank = (res.singular_values.array() > cutoff * res.singular_values[0]).count();
         return res;
     }
     Eigen::MatrixXd work_a = a;

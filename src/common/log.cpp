@@ -30,8 +30,6 @@ void log_message(LogLevel level, std::string_view source, std::string_view text)
     if (handler) handler(level, source, text);
 }
 
-bool log_enabled() { return g_enabled; }
-
 std::string log_line(std::string_view source, std::string_view text) {
     std::string line = "[";
     line += source;

@@ -23,10 +23,6 @@ LogHandler set_log_handler(LogHandler handler);
 // Hands the message to the handler, if any.
 void log_message(LogLevel level, std::string_view source, std::string_view text);
 
-// True while a handler is set: a caller may skip composing a long text that
-// nobody would read.
-bool log_enabled();
-
 // A message as one line of text: "[<source>] <text>".
 std::string log_line(std::string_view source, std::string_view text);
 

@@ -75,7 +75,9 @@ std::optional<int64_t> Row::integer(std::string_view name) const {
     if (v == nullptr) return std::nullopt;
     if (auto i = std::get_if<int64_t>(v)) return *i;
     if (auto d = std::get_if<double>(v)) {
-        if (!std::isfinite(*d) || std::fabs(*d) >= 9.2e18) return std::nullopt;
+        // A whole number kept as a real is that number; 2.5 in a whole-number
+        // column is damage, not 2.
+        if (!std::isfinite(*d) || std::fabs(*d) >= 9.2e18 || std::trunc(*d) != *d) return std::nullopt;
         return static_cast<int64_t>(trunc_to_int(*d));
     }
     if (auto t = std::get_if<std::string>(v)) {
@@ -277,11 +279,6 @@ void Connection::exec(std::string_view sql) {
 }
 
 Statement Connection::prepare(std::string_view sql) { return Statement(db_, sql); }
-
-std::string Connection::filename() const {
-    const char* name = db_ != nullptr ? sqlite3_db_filename(db_, "main") : nullptr;
-    return name != nullptr ? name : "";
-}
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 

@@ -72,8 +72,8 @@ public:
     const Value* find(std::string_view name) const;
     // True when the column is missing or NULL.
     bool is_null(std::string_view name) const;
-    // The value as an integer (a double is truncated toward zero, text must
-    // spell a whole number); nothing for NULL, a missing column or other text.
+    // The value as an integer (a double must be a whole number, text must
+    // spell one); nothing for NULL, a missing column, a fraction or other text.
     std::optional<int64_t> integer(std::string_view name) const;
     // The value as a double (text must spell a number); nothing for NULL, a
     // missing column or other text.
@@ -190,9 +190,6 @@ public:
     // parameters (schema scripts and pragmas).
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
-
-    // The file of the main database; empty for a database in memory.
-    std::string filename() const;
 
     int64_t last_insert_rowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.

@@ -36,8 +36,6 @@ Eigen::Vector3d analysis_to_modeling_axial(const Eigen::Vector3d& v) { return -a
 Eigen::Vector3d modeling_to_analysis_axial(const Eigen::Vector3d& v) { return -modeling_to_analysis_vector(v); }
 
 Eigen::Vector3d analysis_to_modeling_point(std::span<const double> p) { return analysis_to_modeling_point(three_values(p)); }
-Eigen::Vector3d modeling_to_analysis_point(std::span<const double> p) { return modeling_to_analysis_point(three_values(p)); }
-Eigen::Vector3d analysis_to_modeling_vector(std::span<const double> v) { return analysis_to_modeling_vector(three_values(v)); }
 Eigen::Vector3d modeling_to_analysis_vector(std::span<const double> v) { return modeling_to_analysis_vector(three_values(v)); }
 Eigen::Vector3d analysis_to_modeling_axial(std::span<const double> v) { return analysis_to_modeling_axial(three_values(v)); }
 Eigen::Vector3d modeling_to_analysis_axial(std::span<const double> v) { return modeling_to_analysis_axial(three_values(v)); }

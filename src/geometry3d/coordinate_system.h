@@ -56,8 +56,6 @@ Eigen::Vector3d modeling_to_analysis_axial(const Eigen::Vector3d& v);
 // The same for values given as a sequence; anything but exactly three values
 // throws InvalidValue.
 Eigen::Vector3d analysis_to_modeling_point(std::span<const double> p);
-Eigen::Vector3d modeling_to_analysis_point(std::span<const double> p);
-Eigen::Vector3d analysis_to_modeling_vector(std::span<const double> v);
 Eigen::Vector3d modeling_to_analysis_vector(std::span<const double> v);
 Eigen::Vector3d analysis_to_modeling_axial(std::span<const double> v);
 Eigen::Vector3d modeling_to_analysis_axial(std::span<const double> v);

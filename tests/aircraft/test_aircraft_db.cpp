@@ -802,3 +802,63 @@ TEST_F(AircraftStore, ExtremeValuesWithinRangeComeBack) {
         EXPECT_TRUE(back == spec);
     }
 }
+
+// The nose propeller of an imported row is checked member by member: a design
+// kept as text in the propeller store's form is taken, while a design text,
+// number or name that cannot be used refuses the row with the member's name,
+// and the rows beside it are still taken.
+TEST_F(AircraftStore, AnImportedPropellerIsTakenOnlyWhenEveryMemberFits) {
+    geometry::BladeDesign design;
+    design.r_m = Eigen::Vector3d(0.02, 0.07, 0.12);
+    design.chord_m = Eigen::Vector3d(0.018, 0.023, 0.009);
+    design.beta_rad = Eigen::Vector3d(0.8, 0.4, 0.25);
+    design.name = "text form";
+    Json good = Json::object();
+    good["n_blades"] = 3;
+    good["design"] = *propeller_db::design_to_json(design);
+    const struct {
+        const char* name;
+        Json prop;
+        const char* member;  // named in the refusal; nullptr: taken
+    } rows[] = {{"good", good, nullptr},
+                {"bad design", Json{{"design", "{\"r_m\": [1, 2"}}, "design"},
+                {"bad diameter", Json{{"diameter_mm", -5.0}}, "diameter_mm"},
+                {"bad name", Json{{"airfoil_name", 7}}, "airfoil_name"}};
+
+    const Path source = dir / "propellers.db";
+    exec(source, "CREATE TABLE aircraft (name TEXT, note TEXT, prop_json TEXT)");
+    {
+        sqlite::Connection conn(source);
+        for (const auto& row : rows) {
+            conn.prepare("INSERT INTO aircraft VALUES (?, '', ?)")
+                .bind_all(row.name, dump_json(row.prop, JsonStyle::compact()))
+                .run();
+        }
+    }
+    AircraftDB store(KIND_HPA);
+    const ImportReport report = store.import_from(source);
+    EXPECT_EQ(report.saved, 1);
+    ASSERT_EQ(report.problems.size(), 3u);
+    for (size_t i = 1; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::string& problem = report.problems[i - 1];
+        EXPECT_NE(problem.find(rows[i].name), std::string::npos) << problem;
+        EXPECT_NE(problem.find(rows[i].member), std::string::npos) << problem;
+        EXPECT_FALSE(store.find(rows[i].name).has_value());
+    }
+    const auto taken = AircraftDB::to_prop_spec(*store.find("good"));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->n_blades, 3);
+    ASSERT_TRUE(taken->design.has_value());
+    EXPECT_EQ(taken->design->name, "text form");
+    EXPECT_NEAR(taken->design->chord_m[1], 0.023, 1e-15);
+
+    // Read leniently, the same unusable members keep their defaults.
+    for (size_t i = 1; i < std::size(rows); ++i) {
+        Row row;
+        row.set("prop_json", dump_json(rows[i].prop, JsonStyle::compact()));
+        const auto lenient = AircraftDB::to_prop_spec(row);
+        ASSERT_TRUE(lenient.has_value());
+        EXPECT_TRUE(prop_to_dict(*lenient) == prop_to_dict(geometry::default_propeller_spec())) << rows[i].name;
+    }
+}

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
 #include "common/language.h"
 
 using namespace halvane;
@@ -272,6 +274,20 @@ TEST(SpineCurve, StoredPointsContinueTheirEndSegments) {
     // One malformed control point discards the stored curve.
     spec.fuselage_spine_json = "[[0.0, 0.0, 0.0], [0.5, 0.0], [1.0, 0.0, 0.2]]";
     EXPECT_EQ(spec.fuselage_spine_stations().size(), 9u);
+}
+
+// A control point that is not a finite number is refused as a whole and the
+// curve already stored stays as it was.
+TEST(SpineCurve, APointThatIsNoFiniteNumberIsRefusedAndTheCurveKept) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    AircraftSpec spec;
+    spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.2}});
+    const std::string stored = spec.fuselage_spine_json;
+    for (const SpinePoint bad : {SpinePoint{nan, 0.0, 0.1}, SpinePoint{0.5, inf, 0.1}, SpinePoint{0.5, 0.0, -inf}}) {
+        EXPECT_THROW(spec.set_fuselage_spine_stations({{0.0, 0.0, 0.0}, bad, {1.0, 0.0, 0.3}}), InvalidValue);
+        EXPECT_EQ(spec.fuselage_spine_json, stored);
+    }
 }
 
 TEST(StoredTables, LengthsBeyondAKilometreAreNotRead) {

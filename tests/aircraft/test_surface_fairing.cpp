@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "aircraft/aircraft_geometry.h"
@@ -209,6 +210,11 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     EXPECT_EXACT(fits[0].first, 0.1);
     EXPECT_EXACT(fits[1].first, 0.9);
     EXPECT_NE(log.take().find("[fairing] the section at x = 0.5 is left out"), std::string::npos);
+    // A section whose station is not a number has no place on the fuselage.
+    const auto placed = fit_from_sections({{std::numeric_limits<double>::quiet_NaN(), closed}, {0.9, closed}});
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EXACT(placed[0].first, 0.9);
+    EXPECT_NE(log.take().find("not a number is left out"), std::string::npos);
 }
 
 // Slope of an interpolant at x from both sides.

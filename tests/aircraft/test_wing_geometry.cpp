@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "aircraft/aircraft_geometry.h"
+#include "common/errors.h"
 #include "support/mesh_checks.h"
 
 using namespace halvane;
@@ -224,6 +226,30 @@ TEST(WingLoft, StationsAndTwist) {
     EXPECT_NEAR(vertex(up, 2 * 8).y(), 0.2 + 1.5, 1e-15);
     EXPECT_NEAR(vertex(up, 2 * 8).x(), 0.1, 1e-15);
     EXPECT_EQ(up.quads[0], (Quad{0, 1, 9, 8}));
+}
+
+// A loft that cannot be made is refused rather than drawn torn: sections
+// whose point counts differ from station to station, and a resolution below
+// three chordwise points or two spanwise sections.
+TEST(WingLoft, ALoftThatCannotBeMadeIsRefused) {
+    LoftOptions varying;
+    varying.n_span = 3;
+    varying.section_at = [](double s, double chord, int n_pts, double thickness, double camber) {
+        return geometry::airfoil_section(chord, s < 0.5 ? n_pts : n_pts + 2, thickness, camber);
+    };
+    EXPECT_THROW(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), varying), InvalidValue);
+
+    const AircraftSpec spec;
+    for (const auto& [n_chord, n_span] : {std::pair{2, 18}, std::pair{16, 1}, std::pair{0, 0}}) {
+        LoftResolution coarse;
+        coarse.n_chord = n_chord;
+        coarse.n_span = n_span;
+        EXPECT_THROW(build_wing(spec, 1.0, coarse), InvalidValue) << n_chord << " x " << n_span;
+    }
+    LoftResolution least;
+    least.n_chord = 3;
+    least.n_span = 2;
+    EXPECT_GT(build_wing(spec, 1.0, least).vertices.rows(), 0);
 }
 
 TEST(WingLoft, UntwistedUpperSurfaceCoversHalfTheWingArea) {

@@ -42,6 +42,30 @@ TEST(Frames, RoundTripInPiecesAndInOneStream) {
     EXPECT_EQ(reader.pending(), 0u);
 }
 
+// Pieces that end inside a frame leave part of it behind a frame already
+// handed out; the reader drops what it handed out and keeps that part whole.
+TEST(Frames, PiecesThatEndInsideAFrameKeepItWhole) {
+    std::vector<std::string> payloads;
+    std::string stream;
+    for (int k = 0; k < 60; ++k) {
+        payloads.push_back(std::string(static_cast<size_t>(k * 7 % 23), static_cast<char>('a' + k % 26)) +
+                           std::to_string(k));
+        stream += encode_frame(payloads.back());
+    }
+    for (size_t piece : {2u, 3u, 5u, 9u, 17u, 31u, 64u}) {
+        SCOPED_TRACE(piece);
+        FrameReader reader;
+        std::vector<std::string> got;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            reader.feed(std::string_view(stream).substr(at, piece));
+            if (auto payload = reader.next()) got.push_back(*payload);  // at most one per piece
+        }
+        while (auto payload = reader.next()) got.push_back(*payload);
+        EXPECT_EQ(got, payloads);
+        EXPECT_EQ(reader.pending(), 0u);
+    }
+}
+
 TEST(Frames, OversizedLengthIsABrokenStream) {
     FrameReader reader;
     reader.feed(std::string("\xff\xff\xff\xff", 4));

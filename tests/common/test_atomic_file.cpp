@@ -235,4 +235,20 @@ TEST_F(AtomicFileFolder, AFolderInPlaceOfTheFileOrNoFolder) {
               "保存先のフォルダがありません: " + (dir / "missing").string());
 }
 
+// A folder that takes the target's name while the file is being written
+// fails the rename: the save reports it, the temporary file goes and the
+// folder keeps what it holds.
+TEST_F(AtomicFileFolder, AFolderMadeInPlaceOfTheFileDuringTheSaveFailsIt) {
+    const fs::path target = dir / "a.csv";
+    AtomicFile file(target);
+    file.write(pattern(1000));
+    fs::create_directory(target);
+    support::write_file(target / "inside.txt", "kept");
+    EXPECT_EQ(support::error_message<Error>([&] { file.commit(); }),
+              "ファイルを保存できませんでした: " + target.string() + " (同じ名前のフォルダがあります)");
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.csv"});
+    EXPECT_EQ(support::read_file(target / "inside.txt"), "kept");
+}
+
 }  // namespace

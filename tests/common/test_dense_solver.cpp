@@ -216,6 +216,12 @@ TEST(LeastSquares, FitsRankAndCutOff) {
     EXPECT_NEAR(least_squares(s, b, 1e-6).x(1, 0), 0.0, 1e-12);
     EXPECT_EQ(least_squares(s, b, 1e-10).rank, 2);
     EXPECT_NEAR(least_squares(s, b, 1e-10).x(1, 0), 1e8, 1e-4);
+    // With no right-hand side at all the rank follows the same cut-off.
+    const MatrixXd none(3, 0);
+    EXPECT_EQ(least_squares(s, none, 1e-6).rank, 1);
+    EXPECT_EQ(least_squares(s, none, 1e-10).rank, 2);
+    EXPECT_EQ(least_squares(MatrixXd::Zero(3, 2), none, 1e-10).rank, 0);
+    EXPECT_EQ(least_squares(s, none, 1e-10).x.rows(), 2);
 
     // Underdetermined: the minimum-norm solution of x0 + x1 = 2.
     MatrixXd under(1, 2);

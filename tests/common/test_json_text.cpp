@@ -29,6 +29,23 @@ TEST(JsonText, WritesTheStoredForm) {
     EXPECT_EQ(dump_json(Json("😀")), R"("\ud83d\ude00")");
 }
 
+// Every control character (a note pasted with CR LF line ends, a form feed)
+// is written as an escape in both styles and reads back byte for byte.
+TEST(JsonText, EveryControlCharacterIsEscapedAndReadsBack) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    controls += "\x7F";
+    for (const JsonStyle& style : {JsonStyle{}, JsonStyle::compact()}) {
+        const std::string text = dump_json(Json(controls), style);
+        for (unsigned char c : text) EXPECT_GE(c, 0x20) << text;
+        EXPECT_NE(text.find(R"(\r)"), std::string::npos) << text;
+        EXPECT_NE(text.find(R"(\b\t\n\u000b\f\r)"), std::string::npos) << text;
+        const Json back = try_parse_json(text);
+        ASSERT_TRUE(back.is_string()) << text;
+        EXPECT_EQ(back.get<std::string>(), controls);
+    }
+}
+
 TEST(JsonText, NonFiniteNumbersRoundTrip) {
     const double inf = std::numeric_limits<double>::infinity();
     Json v = Json::array({std::nan(""), inf, -inf, "NaN", 1e-05});

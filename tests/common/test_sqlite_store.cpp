@@ -276,11 +276,16 @@ TEST_F(StoreSchema, NotADatabaseFailsWithSqlitesErrorAndIsNotChanged) {
 
 TEST(StoreRows, ValuesAreReadByNameWithTheirKinds) {
     Connection conn(":memory:");
-    Row row = all_rows(conn, "SELECT 3 AS i, 2.75 AS d, '12' AS t, 'x' AS w, NULL AS n, -2.9 AS neg")[0];
-    EXPECT_EQ(row.size(), 6u);
+    Row row = all_rows(conn, "SELECT 3 AS i, 2.75 AS d, '12' AS t, 'x' AS w, NULL AS n, -2.9 AS neg, 4.0 AS whole, "
+                             "-7.0 AS negwhole")[0];
+    EXPECT_EQ(row.size(), 8u);
     EXPECT_EQ(*row.integer("i"), 3);
-    EXPECT_EQ(*row.integer("d"), 2);
-    EXPECT_EQ(*row.integer("neg"), -2);
+    // A whole number kept as a real reads as that number; a fraction in a
+    // whole-number column is not silently cut to another count.
+    EXPECT_EQ(*row.integer("whole"), 4);
+    EXPECT_EQ(*row.integer("negwhole"), -7);
+    EXPECT_FALSE(row.integer("d").has_value());
+    EXPECT_FALSE(row.integer("neg").has_value());
     EXPECT_EQ(*row.integer("t"), 12);
     EXPECT_FALSE(row.integer("w").has_value());
     EXPECT_EXACT(*row.real("t"), 12.0);

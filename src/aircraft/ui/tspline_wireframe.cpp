@@ -57,13 +57,6 @@ std::vector<float> iso_strips(const tspline::BezierElement& element) {
 
 }  // namespace
 
-QSurfaceFormat compatible_gl_format() {
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    return format;
-}
-
 // ------------------------------------------------------------------ widget
 
 IgaWireframeWidget::IgaWireframeWidget(Surface surface_, QWidget* parent)

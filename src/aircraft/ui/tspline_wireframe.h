@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QOpenGLWidget>
 #include <QPointF>
-#include <QSurfaceFormat>
 
 #include <array>
 #include <memory>
@@ -24,9 +23,6 @@ class QOpenGLFunctions_2_1;
 class QVBoxLayout;
 
 namespace halvane {
-
-// OpenGL 2.1, compatibility profile, every other setting at Qt's default.
-QSurfaceFormat compatible_gl_format();
 
 class IgaWireframeWidget : public QOpenGLWidget {
     Q_OBJECT

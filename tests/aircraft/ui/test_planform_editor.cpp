@@ -132,6 +132,54 @@ TEST_F(PlanformEditorTest, NoOpWriteBackKeepsTheAirframeAndOneEditChangesOneFiel
     EXPECT_EXACT(view->airframe.dihedral_break, 0.553);
 }
 
+// Each box writes its own member of the airframe and nothing else; the two
+// tail span boxes (one per drawing) show the same value whichever was
+// edited, and a stage's distance from the root sets its fraction of the
+// half span.
+TEST_F(PlanformEditorTest, EveryBoxWritesItsOwnMemberOnly) {
+    auto view = make(AircraftKind::Hpa);
+    view->airframe.planform_json = "[[0.0, 0.9, 0], [0.4, 0.7, 0], [1.0, 0.45, 0]]";
+    PlanformEditor* editor = open(*view);
+    using Spec = aircraft::AircraftSpec;
+    const struct {
+        const char* name;
+        QDoubleSpinBox* box;
+        double value;
+        std::function<void(Spec&)> expect;
+    } cases[] = {
+        {"fuse", editor->fuse_box, 7.4, [](Spec& s) { s.fuselage_len_m = 7.4; }},
+        {"tail span", editor->tail_span_box, 3.3, [](Spec& s) { s.tail_span_m = 3.3; }},
+        {"tail span (front)", editor->tail_span_box2, 2.7, [](Spec& s) { s.tail_span_m = 2.7; }},
+        {"tail chord", editor->tail_chord_box, 0.65, [](Spec& s) { s.tail_chord_m = 0.65; }},
+        {"sweep", editor->sweep_box, 3.5, [](Spec& s) { s.sweep_deg = 3.5; }},
+        {"dihedral", editor->dihedral_box, 4.5, [](Spec& s) { s.dihedral_deg = 4.5; }},
+        {"outer dihedral", editor->dihedral_out_box, 9.0, [](Spec& s) { s.dihedral_outer_deg = 9.0; }},
+        {"break", editor->break_box, 45.0, [](Spec& s) { s.dihedral_break = 0.45; }},
+        {"fin", editor->fin_box, 1.35, [](Spec& s) { s.fin_height_m = 1.35; }},
+        {"blend", editor->blend_box, 0.4, [](Spec& s) { s.airfoil_blend_m = 0.4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spec expected = view->airframe;
+        c.expect(expected);
+        ASSERT_FALSE(expected == view->airframe) << "the value must differ from the one shown";
+        c.box->setValue(c.value);
+        // The break is kept as a fraction: a percentage over 100 may differ
+        // from the decimal in its last bit.
+        EXPECT_NEAR(view->airframe.dihedral_break, expected.dihedral_break, 1e-15);
+        expected.dihedral_break = view->airframe.dihedral_break;
+        EXPECT_EQ(view->airframe, expected);
+        EXPECT_NEAR(editor->tail_span_box->value(), editor->tail_span_box2->value(), 1e-12);
+    }
+
+    const double half = view->airframe.span_m * 0.5;
+    editor->section_rows[1].dist->setValue(0.25 * half);
+    const auto stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_NEAR(stations[1].s, 0.25, 0.01 / half);
+    EXPECT_NEAR(stations[1].chord_m, 0.7, 1e-12);
+}
+
 TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
     auto view = make();
     view->airframe = aircraft::hang_glider_airframe();

@@ -49,6 +49,7 @@ public:
     std::vector<Entry> entries;
     std::vector<std::string> protected_names{"builtin"};
     bool refuse_deletes = false;
+    std::string fail_delete;  // a write the file refuses (locked, full)
     bool vacuum_offered = true;
     std::string fail_export;
     std::map<std::string, std::vector<Entry>> files;  // other store files by path
@@ -100,6 +101,7 @@ public:
         return row && std::count(protected_names.begin(), protected_names.end(), row->text("name")) > 0;
     }
     bool delete_row(int64_t id) override {
+        if (!fail_delete.empty()) throw Error(fail_delete);
         if (refuse_deletes || is_protected(id)) return false;
         std::erase_if(entries, [id](const Entry& e) { return e.id == id; });
         return true;
@@ -159,12 +161,14 @@ public:
     QObject* current_target() const override { return target; }
     void apply_row(const sqlite::Row& row) override { loaded << QString::fromStdString(row.text("name")); }
     int64_t save_current(const QString& name, const QString& note) override {
+        if (!fail_save.empty()) throw Error(fail_save);
         return static_cast<MemoryStore*>(db)->add(name.toStdString(), note.toStdString(), "2031-01-01 00:00:00");
     }
 
     ScriptedPrompts scripted;
     QObject* target = nullptr;
     QStringList loaded, messages;
+    std::string fail_save;
 };
 
 QString cell(const TestPanel& p, int r, int c) { return p.table->item(r, c)->text(); }
@@ -558,6 +562,47 @@ TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
     EXPECT_TRUE(store.entries.empty());
     EXPECT_EQ(panel.messages.back(), "「builtin」を削除しました");
     EXPECT_EQ(panel.table->rowCount(), 0);
+}
+
+// A save, an overwrite or a delete that the store refuses is shown as a
+// failure with the store's reason, never as done: the rows stay as they were
+// and the note typed for the row stays in its box.
+TEST(LibraryPanel, AWriteTheStoreRefusesIsReportedAndChangesNothing) {
+    MemoryStore store;
+    const int64_t id = store.add("kept", "old note", "2024-01-01 00:00:00");
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(id);
+    panel.note_edit->setText("typed");
+    panel.fail_save = "database is locked";
+    store.fail_delete = "disk I/O error";
+
+    const struct {
+        const char* action;
+        std::function<void()> run;
+        std::deque<std::optional<QString>> texts;
+        const char* title;
+        const char* reason;
+    } cases[] = {
+        {"save as", [&] { panel.save_as(); }, {QStringLiteral("new")}, "保存に失敗しました", "database is locked"},
+        {"overwrite", [&] { panel.overwrite_selected(); }, {}, "保存に失敗しました", "database is locked"},
+        {"delete", [&] { panel.delete_selected(); }, {}, "削除に失敗しました", "disk I/O error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        panel.scripted.shown.clear();
+        panel.scripted.texts = c.texts;
+        panel.scripted.answers = {QMessageBox::Yes};
+        c.run();
+        ASSERT_FALSE(panel.scripted.shown.isEmpty());
+        EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), QString::fromUtf8(c.title) + "|" + c.reason);
+        EXPECT_TRUE(panel.messages.isEmpty()) << panel.messages.join(" / ").toStdString();
+        ASSERT_EQ(store.entries.size(), 1u);
+        EXPECT_EQ(store.entries[0].note, "old note");
+        EXPECT_EQ(panel.table->rowCount(), 1);
+        EXPECT_EQ(panel.note_edit->text(), "typed");
+    }
 }
 
 TEST(LibraryPanel, ImportAsksAboutTakenNamesAndReportsUnusableRows) {
