@@ -17,6 +17,10 @@ FlightViewHandle make_flight_view_handle(QWidget* parent) {
     };
     handle.status_text = [sim] { return sim->status_text(); };
     handle.wireframe = [sim] { return sim->wireframe; };
+    handle.set_wireframe = [sim](bool on) {
+        sim->wireframe = on;
+        sim->update();
+    };
     handle.camera_mode = [sim] { return QString::fromStdString(sim->camera().mode()); };
     handle.hud_flag = [sim](const QString& flag) {
         const bool* value = sim->hud_flag(flag.toStdString());

@@ -95,6 +95,8 @@ struct FlightViewHandle {
     // is drawn as wire surfaces.
     std::function<QString()> status_text;
     std::function<bool()> wireframe;
+    // Draws the scene as wire surfaces (true) or solid (false).
+    std::function<void(bool)> set_wireframe;
     // The camera in use ("pilot", "launch", ...) and a HUD flag by name.
     std::function<QString()> camera_mode;
     std::function<bool(const QString& flag)> hud_flag;

@@ -87,6 +87,8 @@ struct Record {
     // The flight view's camera and the HUD flags that are off.
     QString camera = QStringLiteral("launch");
     std::set<QString> hud_off;
+    // Whether the flight view draws its scene as wire surfaces.
+    bool scene_wireframe = false;
     // The fake aircraft views that show their panel mesh.
     std::set<QString> panel_display;
     // The airfoil catalogue: whether its file exists, the airfoil selected
@@ -174,7 +176,8 @@ inline MainWindowRegistry full_registry(Record& record) {
         handle.status_text = [] { return QStringLiteral("湖畔水泳場"); };
         handle.camera_mode = [&record] { return record.camera; };
         handle.hud_flag = [&record](const QString& flag) { return !record.hud_off.count(flag); };
-        handle.wireframe = [] { return false; };
+        handle.wireframe = [&record] { return record.scene_wireframe; };
+        handle.set_wireframe = [&record](bool on) { record.scene_wireframe = on; };
         handle.clear_result = [&record] { record.steps.push_back(QStringLiteral("clear_result")); };
         handle.set_walk_mode = [&record](bool on) {
             record.steps.push_back(QStringLiteral("walk ") + (on ? QStringLiteral("on") : QStringLiteral("off")));

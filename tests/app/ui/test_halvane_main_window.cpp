@@ -245,6 +245,26 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     EXPECT_THROW(window.set_mode(AppMode::Airfoil), std::out_of_range);
 }
 
+// A simulator view that cannot be made refuses the switch with a message and
+// takes out every mode that would show it; the window stays as it was.
+TEST_F(MainWindowTest, AFlightViewThatCannotBeMadeLeavesTheSimulatorModesOut) {
+    MainWindowRegistry registry = full_registry(record);
+    registry.flight_view = [](QWidget*) { return FlightViewHandle{}; };
+    Window window(registry);
+    ASSERT_TRUE(WindowAccess::mode_widgets(window)->contains(AppMode::Glider));
+    EXPECT_NE(testing::error_message<Error>([&] { window.set_mode(AppMode::Glider); }).find("フライトシミュレータを使えません"),
+              std::string::npos);
+    EXPECT_EQ(window.mode, AppMode::Propeller);
+    EXPECT_EQ(window.stack->currentWidget(), window.glwidget);
+    for (AppMode m : {AppMode::Glider, AppMode::Hpa, AppMode::Walk}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(m));
+        EXPECT_FALSE(WindowAccess::mode_actions(window).at(m)->isEnabled());
+        EXPECT_FALSE(WindowAccess::mode_actions(window).at(m)->isChecked());
+    }
+    EXPECT_TRUE(WindowAccess::mode_actions(window).at(AppMode::Propeller)->isChecked());
+}
+
 TEST(MainWindowGeometry, FitsTheAvailableArea) {
     EXPECT_EQ(main_window_geometry(QRect(0, 0, 1920, 1080), 1280, 860), QRect(319, 109, 1280, 860));
     EXPECT_EQ(main_window_geometry(QRect(0, 0, 1000, 700), 1280, 860).size(), QSize(940, 640));
@@ -439,6 +459,22 @@ TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
     EXPECT_EQ(window->glider_model->spec.n_blades, 5);
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
     window->act_solid->trigger();
+    EXPECT_FALSE(window->glider_model->wireframe);
+    EXPECT_TRUE(window->glwidget->wireframe);
+
+    // The flight and walking scene follows the solid and wire-surface
+    // entries, and its marks show what it draws; the model views keep theirs.
+    for (AppMode mode : {AppMode::Glider, AppMode::Walk}) {
+        window->set_mode(mode);
+        window->act_wireframe->trigger();
+        EXPECT_TRUE(record.scene_wireframe);
+        EXPECT_TRUE(window->act_wireframe->isChecked());
+        EXPECT_EQ(window->status_text(), "表示モード: ワイヤーサーフェス");
+        window->act_solid->trigger();
+        EXPECT_FALSE(record.scene_wireframe);
+        EXPECT_TRUE(window->act_solid->isChecked());
+        EXPECT_EQ(window->status_text(), "表示モード: ソリッド");
+    }
     EXPECT_FALSE(window->glider_model->wireframe);
     EXPECT_TRUE(window->glwidget->wireframe);
 
@@ -961,6 +997,26 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
         EXPECT_EQ(window->questions.size(), 5u);  // 1 + 2 + 2: no batch question any more
     }
     active_searches().clear();
+    active_optimization_runs().clear();
+}
+
+// Answered No, the question about a running optimisation keeps the window
+// open and leaves the run going.
+TEST_F(MainWindowTest, CloseRefusedForARunningOptimisationLeavesItRunning) {
+    auto window = full();
+    FakeWorker optimisation;
+    optimisation.start();
+    active_optimization_runs().add(&optimisation);
+    QCloseEvent event;
+    window->yes_no_answers = {QMessageBox::No};
+    QApplication::sendEvent(window.get(), &event);
+    EXPECT_FALSE(event.isAccepted());
+    ASSERT_FALSE(window->questions.empty());
+    EXPECT_EQ(window->questions.back().text, "GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?");
+    EXPECT_TRUE(optimisation.isRunning());
+    EXPECT_FALSE(optimisation.isInterruptionRequested());
+    optimisation.requestInterruption();
+    optimisation.wait();
     active_optimization_runs().clear();
 }
 
