@@ -20,6 +20,12 @@ struct EdrawCase {
     double WC, WS, WL;
 };
 
+// The case by its inputs, so that its test name is the same in every build
+// (the default printer shows the struct's bytes, its padding among them).
+void PrintTo(const EdrawCase& c, std::ostream* out) {
+    *out << "DK " << c.DK << " DM " << c.DM << " FL " << c.FL << " AG " << c.AG << " MA " << c.MA;
+}
+
 class EdrawValues : public ::testing::TestWithParam<EdrawCase> {};
 
 TEST_P(EdrawValues, MatchTheWorkedIntegrals) {

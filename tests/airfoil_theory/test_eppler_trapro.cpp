@@ -166,6 +166,9 @@ struct RecoveryCase {
     double K, mu;
 };
 
+// The case by its inputs, for a readable test name.
+void PrintTo(const RecoveryCase& c, std::ostream* out) { *out << "ifr " << c.ifr << " p3 " << c.p3 << " p4 " << c.p4; }
+
 class RecoveryModes : public Recovery, public ::testing::WithParamInterface<RecoveryCase> {};
 
 TEST_P(RecoveryModes, KAndMu) {
@@ -435,6 +438,10 @@ struct ModeCase {
     std::vector<double> alfa_change;  // slots 1..6
     double drak1, drak2;
 };
+
+// The case by its mode, so that its test name is the same in every build (the
+// default printer shows the bytes of the vector's heap pointer).
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << "mode " << c.mode; }
 
 class KHModes : public KHIteration, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -71,6 +71,10 @@ struct ReadCase {
     std::vector<BladeRow> expected;
 };
 
+// The case by its name: the default printer shows the struct's bytes, heap
+// pointers among them, which would make the test's name change between runs.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class BladeTableReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(BladeTableReading, ReadsAsExpected) {

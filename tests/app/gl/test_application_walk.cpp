@@ -252,6 +252,10 @@ public:
             }
             if (!action->isEnabled() || left_alone(action)) continue;
             trigger(action, here);
+            // The display entries are an exclusive group: the view goes back
+            // to solid at once, as a user finds it (a wire-surface lake scene
+            // draws slowly on a software renderer, under every later window).
+            if (action == window_.act_wireframe && window_.act_solid->isEnabled()) window_.act_solid->trigger();
         }
     }
 
