@@ -380,8 +380,6 @@ private:
     // Shows the whole-aircraft panel mesh of the aircraft view on screen;
     // refused while the side-view section editor is open.
     void _set_panel_display_mode();
-    // The solid and wire-surface entries in the flight and walking modes.
-    bool _set_scene_wireframe(bool on);
     // Whether the aircraft view's side-view section editor is open.
     static bool _side_view_editing(const PropellerGLWidget& view);
     void _build_panel_export_action();

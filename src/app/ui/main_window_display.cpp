@@ -82,17 +82,10 @@ void HalvaneMainWindow::_refresh_flight_marks() {
 }
 
 // The flight and walking scene is drawn solid or as wire surfaces by the
-// same two entries as the model views; true when the mode shows it.
-bool HalvaneMainWindow::_set_scene_wireframe(bool on) {
-    if (!mode_in(mode, SCENE_MODES) || !sim_widget.set_wireframe) return false;
-    sim_widget.set_wireframe(on);
-    _show_status_message(on ? QStringLiteral("表示モード: ワイヤーサーフェス") : QStringLiteral("表示モード: ソリッド"));
-    _refresh_ui_state();
-    return true;
-}
-
+// same two entries as the model views (it is no model view: the base shows
+// the message and refreshes the marks from it).
 void HalvaneMainWindow::_set_solid_mode() {
-    if (_set_scene_wireframe(false)) return;
+    if (mode_in(mode, SCENE_MODES) && sim_widget.set_wireframe) sim_widget.set_wireframe(false);
     PropellerGLWidget* view = _aircraft_model_view(mode);
     if (view && registry_.aircraft_view_operations.set_panel_display) {
         registry_.aircraft_view_operations.set_panel_display(*view, false);
@@ -101,7 +94,7 @@ void HalvaneMainWindow::_set_solid_mode() {
 }
 
 void HalvaneMainWindow::_set_wireframe_mode() {
-    if (_set_scene_wireframe(true)) return;
+    if (mode_in(mode, SCENE_MODES) && sim_widget.set_wireframe) sim_widget.set_wireframe(true);
     PropellerGLWidget* view = _aircraft_model_view(mode);
     if (view && registry_.aircraft_view_operations.set_panel_display) {
         registry_.aircraft_view_operations.set_panel_display(*view, false);

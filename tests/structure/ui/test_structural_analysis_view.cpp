@@ -70,6 +70,18 @@ wing::MethodEntry fake(const std::string& key, std::function<void()> before = {}
     return entry;
 }
 
+// A method table whose one method, once a run reaches it, says so
+// (`running`) and holds the run until `release` is set.
+struct HeldMethod {
+    std::promise<void> release, entered;
+    std::shared_future<void> go = release.get_future().share();
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go = go, this] {
+        entered.set_value();
+        go.wait();
+    })};
+};
+
 void deliver_events() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -397,26 +409,20 @@ TEST(StructuralAnalysisPanel, CsvSaveWritesTheCasesAndReportsAFailure) {
 
 // The stop button ends a run without results and says so on the status line.
 TEST(StructuralAnalysisPanel, TheStopButtonEndsARunWithoutResults) {
-    std::promise<void> release, entered;
-    std::shared_future<void> go = release.get_future().share();
-    std::future<void> running = entered.get_future();
-    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
-        entered.set_value();
-        go.wait();
-    })};
+    HeldMethod held;
     StructuralAnalysisPanel panel;
     ScriptedPrompts prompts;
     panel.set_prompts(&prompts);
-    panel.set_method_table(&table);
+    panel.set_method_table(&held.table);
     panel.set_target(glider());
     panel.start_calculation();
     ASSERT_TRUE(panel.worker());
-    running.wait();
+    held.running.wait();
     ASSERT_TRUE(panel.stop_button->isEnabled());
     panel.stop_button->click();
     EXPECT_TRUE(panel.worker()->isInterruptionRequested());
     EXPECT_EQ(panel.status()->text(), "停止を要求しました…");
-    release.set_value();
+    held.release.set_value();
     panel.worker()->wait();
     deliver_events();
     EXPECT_FALSE(panel.worker());
@@ -429,27 +435,21 @@ TEST(StructuralAnalysisPanel, TheStopButtonEndsARunWithoutResults) {
 }
 
 TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
-    std::promise<void> release, entered;
-    std::shared_future<void> go = release.get_future().share();
-    std::future<void> running = entered.get_future();
-    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
-        entered.set_value();
-        go.wait();
-    })};
+    HeldMethod held;
     auto panel = std::make_unique<StructuralAnalysisPanel>();
-    panel->set_method_table(&table);
+    panel->set_method_table(&held.table);
     panel->set_target(glider());
     panel->start_calculation();
     QPointer<StructureWorker> worker = panel->worker();
     ASSERT_TRUE(worker);
-    running.wait();
+    held.running.wait();
     panel.reset();
     ASSERT_TRUE(worker);  // not destroyed while running
     EXPECT_TRUE(worker->isInterruptionRequested());
     bool guarded = false;
     for (WorkerCollection* collection : shutdown_registries()) guarded = guarded || collection->contains(worker);
     EXPECT_TRUE(guarded);
-    release.set_value();
+    held.release.set_value();
     worker->wait();
     deliver_events();
     EXPECT_FALSE(worker);  // deleted once it ended
@@ -525,28 +525,22 @@ TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
 
 TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
     // The only method waits for the test: a stop during it is seen after the sweep.
-    std::promise<void> release, entered;
-    std::shared_future<void> go = release.get_future().share();
-    std::future<void> running = entered.get_future();
-    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
-        entered.set_value();
-        go.wait();
-    })};
+    HeldMethod held;
     StructuralAnalysisDialog dialog(glider());
     EXPECT_EQ(dialog.windowTitle(), "強度計算と構造法の実際 — 主翼構造解析");
     ScriptedPrompts prompts;
     dialog.panel->set_prompts(&prompts);
-    dialog.panel->set_method_table(&table);
+    dialog.panel->set_method_table(&held.table);
     dialog.show();
     dialog.panel->start_calculation();
     ASSERT_TRUE(dialog.panel->worker());
-    running.wait();
+    held.running.wait();
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.panel->status()->text(), "解析を停止中です。停止完了後に閉じてください。");
     EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(dialog.isVisible());
-    release.set_value();
+    held.release.set_value();
     dialog.panel->worker()->wait();
     deliver_events();
     EXPECT_EQ(prompts.shown, QStringList{"構造解析|Cancelled: 構造計算を停止しました"});
