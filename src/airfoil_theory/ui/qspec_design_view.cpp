@@ -455,6 +455,10 @@ void QspecDesignDialog::_build_ui() {
     auto* busy_row = new QHBoxLayout;
     busy_label = new QLabel;
     cancel_button = new QPushButton(QStringLiteral("中止"));
+    // The only button left enabled while a job runs takes the focus then; as
+    // an auto-default button it would also take the dialog's default and keep
+    // it hidden once the job ends, so that Enter pressed nothing.
+    cancel_button->setAutoDefault(false);
     busy_row->addWidget(busy_label, 1);
     busy_row->addWidget(cancel_button);
     side->addLayout(busy_row);
