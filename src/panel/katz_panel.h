@@ -257,7 +257,8 @@ struct KatzSolveOptions {
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
 // the trailing-edge columns, its solution, surface pressures, forces and the
 // circulation loads. A true cancel test stops with Cancelled
-// "パネル法(Katz)を停止しました".
+// "パネル法(Katz)を停止しました"; the assembly's threads ask it at the same
+// time, so it must be safe to call so.
 // Stored: the matrix is checked against the memory limit before it is made
 // (ModelTooLarge past it), solved by the LU below `krylov_min_panels` and by
 // GMRES (panel_krylov.h) from there, with the LU when GMRES does not

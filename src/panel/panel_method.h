@@ -226,7 +226,8 @@ struct PanelAnalysisResult {
 
 // Builds the model of copies of the inputs and solves it with wake
 // relaxation 0.45 and slope limit 0.5. `cancel` is asked during the assembly
-// and between passes (Cancelled "パネル法解析を停止しました").
+// (from its threads at the same time) and between passes (Cancelled
+// "パネル法解析を停止しました").
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings = {}, const std::function<bool()>& cancel = {},
                             const suscap::SuscapOptions& options = {});

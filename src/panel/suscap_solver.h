@@ -171,7 +171,9 @@ struct SuscapOptions {
     std::optional<std::uint64_t> memory_limit_bytes;
     // Asked before every block of the influence assembly, before every solve
     // and between wake passes; when it returns true the run stops with
-    // Cancelled "パネル法解析を停止しました".
+    // Cancelled "パネル法解析を停止しました". The assembly's threads ask it
+    // at the same time: it must be safe to call so (an atomic flag, a
+    // thread's interruption request).
     std::function<bool()> cancel;
     // Told the fraction done (0 to 1) and a short text at the same points.
     std::function<void(double, const std::string&)> progress;

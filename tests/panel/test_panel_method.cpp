@@ -4,6 +4,7 @@
 // reference values, and the analysis of the default glider.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -605,7 +606,8 @@ TEST(Analyze, BadInputGivesAClearMessage) {
     tiny.memory_limit_bytes = 1024;
     EXPECT_THROW(analyze(g.parts, g.spec, wing_only_settings(4.0), {}, tiny), suscap::ModelTooLarge);
 
-    int asked = 0;
+    // Asked from the assembly's threads at once.
+    std::atomic<int> asked{0};
     const std::string stop = error_message([&] {
         analyze(g.parts, g.spec, wing_only_settings(4.0), [&] { return ++asked > 2; });
     });

@@ -480,17 +480,25 @@ void OptimizationDialog::start() {
     auto* worker = new OptimizationWorker(p);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &OptimizationWorker::run);
-    connect(worker, &OptimizationWorker::finished, this, &OptimizationDialog::_finished);
-    connect(worker, &OptimizationWorker::failed, this, &OptimizationDialog::_failed);
-    connect(worker, &OptimizationWorker::progress, this, &OptimizationDialog::_progress);
+    const unsigned run = ++_run;
+    connect(worker, &OptimizationWorker::finished, this, [this, run](ResultPtr result) {
+        if (run == _run) _finished(std::move(result));
+    });
+    connect(worker, &OptimizationWorker::failed, this, [this, run](const QString& message) {
+        if (run == _run) _failed(message);
+    });
+    connect(worker, &OptimizationWorker::progress, this, [this, run](int iteration, int limit) {
+        if (run == _run) _progress(iteration, limit);
+    });
     // Ends the thread's loop from the thread itself, also while the interface thread waits for it.
     connect(worker, &OptimizationWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &OptimizationWorker::failed, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, &OptimizationDialog::_thread_done);
+    connect(thread, &QThread::finished, this, [this, run] {
+        if (run == _run) _thread_done();
+    });
     _thread = thread;
-    _worker = worker;
     glide_optimisation_runs().add(thread);
     thread->start();
 }
@@ -499,7 +507,7 @@ void OptimizationDialog::stop() {
     if (!running()) return;
     result_label->setText(QStringLiteral("停止処理中…（現在の") + method->currentText() +
                           QStringLiteral("反復の終了を待っています）"));
-    if (_worker) _worker->stop();
+    // The worker hears the request through its thread.
     _thread->requestInterruption();
 }
 
@@ -534,7 +542,6 @@ void OptimizationDialog::_failed(const QString& message) {
 
 void OptimizationDialog::_thread_done() {
     _thread = nullptr;
-    _worker = nullptr;
     run_button->setEnabled(true);
     stop_button->setEnabled(false);
     method->setEnabled(true);
@@ -552,14 +559,9 @@ void OptimizationDialog::_send_path(const QString& kind) {
 void OptimizationDialog::_release_run() {
     // The run is asked to stop and left to end on its own; its late result is dropped.
     if (!running()) return;
-    if (_worker) {
-        _worker->stop();
-        disconnect(_worker, nullptr, this, nullptr);
-    }
-    disconnect(_thread, nullptr, this, nullptr);
+    ++_run;
     _thread->requestInterruption();
     _thread = nullptr;
-    _worker = nullptr;
 }
 
 void OptimizationDialog::closeEvent(QCloseEvent* event) {

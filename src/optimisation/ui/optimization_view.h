@@ -167,7 +167,11 @@ private:
     QFormLayout* form_ = nullptr;
 
     QPointer<QThread> _thread;
-    QPointer<OptimizationWorker> _worker;
+    // The number of the run this dialog hears. A run let go (by a close)
+    // may still have signals queued here: they carry an older number and are
+    // dropped. The worker itself is not kept: it is deleted in its own thread
+    // as the run ends, before that end is heard here.
+    unsigned _run = 0;
     QString _running_kind = QStringLiteral("glider");
     bool _send_available = true;
     std::map<QString, ResultPtr> _latest;

@@ -421,6 +421,32 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
     EXPECT_TRUE(thread.isNull());
 }
 
+// A run can end, and its worker be deleted in its own thread, before the
+// dialog hears of it; a close then still lets it go without touching the
+// worker, and the result that arrives afterwards is dropped.
+TEST(OptimizationDialog, ClosingWhenTheRunHasEndedUnheardDropsItsResult) {
+    qRegisterMetaType<ResultPtr>();
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
+    d.target->setCurrentIndex(1);
+    d.span->setValue(20.0);
+    d.chord->setValue(1.0);
+    d.nodes->setValue(20);
+    d.iterations->setValue(10);
+    d.start();
+    const QPointer<QThread> thread = glide_optimisation_runs().first_running();
+    ASSERT_TRUE(thread);
+    thread->wait();
+    d.close();
+    EXPECT_FALSE(d.running());
+    for (int i = 0; i < 20 && thread; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(thread.isNull());
+    EXPECT_TRUE(d.latest().empty());
+    EXPECT_TRUE(d.run_button->isEnabled());
+}
+
 TEST(OptimizationPlot, HintGridAndPath) {
     OptimizationPlot plot;
     plot.resize(620, 360);
