@@ -2,7 +2,8 @@
 // and at 1920 x 1080 from the launch and chase cameras (a frame of the 16 ms
 // loop; on software OpenGL a full-HD frame is to stay within 33 ms, two
 // frames of the loop: the time is recorded beside that budget, not
-// required), the full-HD launch frame with one pass left out at a time
+// required), the full-HD launch frame drawn as a wire surface beside the
+// solid one, the full-HD launch frame with one pass left out at a time
 // (where the frame's time goes), and one step of the water (the wave
 // update) with and without the frame that draws it. The drawing benchmarks need an X display: run
 // this program under tools/with-xvfb.sh.
@@ -111,6 +112,20 @@ BENCHMARK(BM_PaintDefaultScene_FullHD_Launch)->Unit(benchmark::kMillisecond);
 
 void BM_PaintDefaultScene_FullHD_Chase(benchmark::State& state) { frames(state, "chase", 1920, 1080, 33.0); }
 BENCHMARK(BM_PaintDefaultScene_FullHD_Chase)->Unit(benchmark::kMillisecond);
+
+// The same frame drawn as a wire surface (the View menu's entry): every
+// edge of the scene as a line, no face culled.
+void BM_PaintDefaultScene_FullHD_Wireframe(benchmark::State& state) {
+    BenchView* view = shown_view(1920, 1080);
+    if (!view) {
+        halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
+        return;
+    }
+    view->wireframe = true;
+    frames(state, "launch", 1920, 1080, 33.0);
+    view->wireframe = false;
+}
+BENCHMARK(BM_PaintDefaultScene_FullHD_Wireframe)->Unit(benchmark::kMillisecond);
 
 // Where a full-HD launch frame goes: the frame with one pass left out
 // (argument: its index in the list; "none" leaves nothing out), so that the
