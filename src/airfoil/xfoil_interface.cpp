@@ -331,7 +331,7 @@ CpRows read_cp_rows(const std::string& path) {
         if (line.find("Alfa") != std::string::npos) continue;
         auto nums = scan_numbers(line);
         if (nums.size() == 3) rows.three.push_back(std::move(nums));
-        if (nums.size() == 2) rows.two.push_back(std::move(nums));
+        else if (nums.size() == 2) rows.two.push_back(std::move(nums));
     }
     return rows;
 }
