@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QApplication>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -24,6 +26,7 @@
 #include "common/ui/language_manager.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
 #include "support/ui/window_titles.h"
@@ -159,6 +162,48 @@ TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
     ASSERT_EQ(d.state().qspec().size(), target.size());
     EXPECT_TRUE((d.state().qspec() == target).all());
     EXPECT_TRUE(d.state().history().empty());
+}
+
+// The full method's Fourier filter asks how many orders to keep (40 offered)
+// and keeps those; a cancelled question leaves the target as it was.
+TEST(QspecDesignDialog, TheFullMethodsFilterKeepsTheOrdersAskedFor) {
+    ScriptedPrompts prompts;
+    QspecDesignDialog d("4412", prepare_opening(naca4412(), "4412"), {}, nullptr, &prompts);
+    d.method_combo->setCurrentIndex(1);
+    ASSERT_EQ(d.state().method(), "theodorsen");
+    ASSERT_TRUE(d.state().filter_available());
+    const Samples target = d.state().qspec();
+    const auto filter_answering = [&](const std::function<void(QInputDialog*)>& answer) {
+        halvane::testing::answering(
+            [&](QWidget* modal) {
+                auto* input = qobject_cast<QInputDialog*>(modal);
+                ASSERT_NE(input, nullptr);
+                answer(input);
+            },
+            [&] {
+                button(d, "高次を落とす (FILT)")->click();
+                return 0;
+            });
+    };
+    int offered = 0;
+    filter_answering([&](QInputDialog* input) {
+        offered = input->intValue();
+        input->reject();
+    });
+    EXPECT_EQ(offered, 40);
+    EXPECT_TRUE(d.state().history().empty());
+    ASSERT_EQ(d.state().qspec().size(), target.size());
+    EXPECT_TRUE((d.state().qspec() == target).all());
+
+    filter_answering([](QInputDialog* input) {
+        input->setIntValue(8);
+        input->accept();
+    });
+    EXPECT_EQ(d.state().history().size(), 1u);
+    const Samples kept = inverse_design::filter_speed(target, 8);
+    ASSERT_EQ(d.state().qspec().size(), kept.size());
+    EXPECT_LT((d.state().qspec() - kept).abs().maxCoeff(), 1e-12);
+    EXPECT_GT((d.state().qspec() - target).abs().maxCoeff(), 1e-6);
 }
 
 TEST(QspecDesignDialog, AMethodChangeThatFailsLeavesTheChoiceShowingTheMethodInUse) {
