@@ -64,6 +64,17 @@ Outcome run_here(OptimizationWorker& worker) {
     return o;
 }
 
+// A short SCGRA2 run of the human-powered aircraft: span 20 m, chord 1 m, ten
+// cycles over 20 intervals (the boundary-value problem's RK4 steps are stable
+// from 20 intervals on this airframe).
+void set_short_hpa_run(OptimizationDialog& d) {
+    d.target->setCurrentIndex(1);
+    d.span->setValue(20.0);
+    d.chord->setValue(1.0);
+    d.nodes->setValue(20);
+    d.iterations->setValue(10);
+}
+
 // Waits until the dialog's run has ended and its thread has been deleted.
 void finish_run(OptimizationDialog& d) {
     QThread* t = glide_optimisation_runs().first_running();
@@ -308,12 +319,7 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
     d.prompts = &prompts;
     QSignalSpy sent(&d, &OptimizationDialog::path_ready);
-    d.target->setCurrentIndex(1);
-    d.span->setValue(20.0);
-    d.chord->setValue(1.0);
-    // The boundary-value problem's RK4 steps are stable from 20 intervals on this airframe.
-    d.nodes->setValue(20);
-    d.iterations->setValue(10);
+    set_short_hpa_run(d);
     d.start();
     EXPECT_TRUE(d.running());
     EXPECT_FALSE(d.run_button->isEnabled());
@@ -427,11 +433,7 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
 TEST(OptimizationDialog, ClosingWhenTheRunHasEndedUnheardDropsItsResult) {
     qRegisterMetaType<ResultPtr>();
     OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
-    d.target->setCurrentIndex(1);
-    d.span->setValue(20.0);
-    d.chord->setValue(1.0);
-    d.nodes->setValue(20);
-    d.iterations->setValue(10);
+    set_short_hpa_run(d);
     d.start();
     const QPointer<QThread> thread = glide_optimisation_runs().first_running();
     ASSERT_TRUE(thread);
