@@ -64,6 +64,15 @@ Outcome run_here(OptimizationWorker& worker) {
     return o;
 }
 
+// Serves the events until a run's ended thread has deleted itself.
+void expect_thread_deleted(const QPointer<QThread>& thread) {
+    for (int i = 0; i < 20 && thread; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(thread.isNull());
+}
+
 // A short SCGRA2 run of the human-powered aircraft: span 20 m, chord 1 m, ten
 // cycles over 20 intervals (the boundary-value problem's RK4 steps are stable
 // from 20 intervals on this airframe).
@@ -420,11 +429,7 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
     }
     // The stopped run ends later on its own, and its thread deletes itself.
     if (thread) thread->wait();
-    for (int i = 0; i < 20 && thread; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_TRUE(thread.isNull());
+    expect_thread_deleted(thread);
 }
 
 // A run can end, and its worker be deleted in its own thread, before the
@@ -440,11 +445,7 @@ TEST(OptimizationDialog, ClosingWhenTheRunHasEndedUnheardDropsItsResult) {
     thread->wait();
     d.close();
     EXPECT_FALSE(d.running());
-    for (int i = 0; i < 20 && thread; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_TRUE(thread.isNull());
+    expect_thread_deleted(thread);
     EXPECT_TRUE(d.latest().empty());
     EXPECT_TRUE(d.run_button->isEnabled());
 }
