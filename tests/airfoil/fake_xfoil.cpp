@@ -7,7 +7,18 @@
 //   FAKE_XFOIL_STOP_AFTER   after this many received lines, stop as
 //   FAKE_XFOIL_STOP_MODE    "exit" (ends at once), "hang" (stops answering)
 //                           or "crash" (dies on a floating-point trap signal)
+//
+// Successive children (a driver that starts a new one after a stall) can
+// replay a transcript each:
+//   FAKE_XFOIL_LAUNCHES     a file that counts the launches (made by the
+//                           first); launch n from 2 on takes the three
+//                           variables above with the suffix "_<n>"
+//                           (FAKE_XFOIL_TRANSCRIPT_2, ...) when
+//                           FAKE_XFOIL_TRANSCRIPT_<n> is set, the plain ones
+//                           otherwise.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,10 +62,37 @@ std::string to_bytes(const std::string& utf8) {
     std::_Exit(1);
 }
 
+// The number of this launch (from 1): the count in FAKE_XFOIL_LAUNCHES, one
+// up; 1 without that file.
+long launch_number() {
+    const char* counter = std::getenv("FAKE_XFOIL_LAUNCHES");
+    if (counter == nullptr) return 1;
+    const int fd = ::open(counter, O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) std::_Exit(4);
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    const long launch = (n > 0 ? std::atol(text) : 0) + 1;
+    const std::string next = std::to_string(launch);
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, next.data(), next.size(), 0) != static_cast<ssize_t>(next.size())) {
+        std::_Exit(4);
+    }
+    ::close(fd);  // and its lock
+    return launch;
+}
+
+// The variable `name` with the launch's suffix ("" for the plain one).
+const char* setting(const std::string& name, const std::string& suffix) {
+    return std::getenv((name + suffix).c_str());
+}
+
 }  // namespace
 
 int main() {
-    const char* path = std::getenv("FAKE_XFOIL_TRANSCRIPT");
+    const long launch = launch_number();
+    const std::string own = "_" + std::to_string(launch);
+    const std::string suffix = launch > 1 && setting("FAKE_XFOIL_TRANSCRIPT", own) != nullptr ? own : "";
+    const char* path = setting("FAKE_XFOIL_TRANSCRIPT", suffix);
     if (path == nullptr) {
         say("FAKE XFOIL: no transcript\n");
         return 2;
@@ -67,9 +105,9 @@ int main() {
         say("FAKE XFOIL: unreadable transcript\n");
         return 2;
     }
-    const char* stop_after_env = std::getenv("FAKE_XFOIL_STOP_AFTER");
+    const char* stop_after_env = setting("FAKE_XFOIL_STOP_AFTER", suffix);
     const long stop_after = stop_after_env != nullptr ? std::atol(stop_after_env) : -1;
-    const char* mode_env = std::getenv("FAKE_XFOIL_STOP_MODE");
+    const char* mode_env = setting("FAKE_XFOIL_STOP_MODE", suffix);
     const std::string mode = mode_env != nullptr ? mode_env : "exit";
 
     long received = 0;

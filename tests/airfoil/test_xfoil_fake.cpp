@@ -46,15 +46,38 @@ protected:
     void SetUp() override {
         ::unsetenv("FAKE_XFOIL_STOP_AFTER");
         ::unsetenv("FAKE_XFOIL_STOP_MODE");
+        forget_second_launch();
         input_ = (dir_ / "naca0012.dat").string();
         write_airfoil_dat(input_, "NACA 0012", halvane::testing::naca4(0, 0, 12));
     }
-    void TearDown() override { ::unsetenv("FAKE_XFOIL_TRANSCRIPT"); }
+    void TearDown() override {
+        ::unsetenv("FAKE_XFOIL_TRANSCRIPT");
+        forget_second_launch();
+    }
     void use(const std::string& name) { ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript(name).c_str(), 1); }
     void stop_at(const std::string& name, const std::string& line, const char* mode) {
         use(name);
         ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(input_number(transcript(name), line)).c_str(), 1);
         ::setenv("FAKE_XFOIL_STOP_MODE", mode, 1);
+    }
+    // The second child started from here on replays `name`, stopping as
+    // `mode` at `line` when a mode is given; launches are counted afresh.
+    void second_launch(const std::string& name, const std::string& line = "", const char* mode = nullptr) {
+        const auto counter = dir_ / "launches";
+        std::filesystem::remove(counter);
+        ::setenv("FAKE_XFOIL_LAUNCHES", counter.c_str(), 1);
+        ::setenv("FAKE_XFOIL_TRANSCRIPT_2", transcript(name).c_str(), 1);
+        ::unsetenv("FAKE_XFOIL_STOP_AFTER_2");
+        ::unsetenv("FAKE_XFOIL_STOP_MODE_2");
+        if (mode == nullptr) return;
+        ::setenv("FAKE_XFOIL_STOP_AFTER_2", std::to_string(input_number(transcript(name), line)).c_str(), 1);
+        ::setenv("FAKE_XFOIL_STOP_MODE_2", mode, 1);
+    }
+    static void forget_second_launch() {
+        for (const char* name : {"FAKE_XFOIL_LAUNCHES", "FAKE_XFOIL_TRANSCRIPT_2", "FAKE_XFOIL_STOP_AFTER_2",
+                                 "FAKE_XFOIL_STOP_MODE_2"}) {
+            ::unsetenv(name);
+        }
     }
     // A transcript written by the test itself.
     void use_steps(const Json& steps) {
@@ -348,6 +371,95 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
     EXPECT_FALSE(r.points[1].converged);
     EXPECT_FALSE(s.alive());
     EXPECT_TRUE(running_children().empty());
+}
+
+// The first child stalls on alpha 2, the second point it solves, and is
+// ended at the time-out; the second child replays the real XFOIL's
+// conversation after such a stall (resumed_naca0012: the airfoil, panels and
+// flow given again, alpha -2 solved and dumped), or stalls or dies on alpha
+// -2 itself, which ends the sweep: no point converged since the first stall.
+TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
+    struct Case {
+        const char* name;
+        const char* second_stop;  // how the second child stops on alpha -2; nullptr: it does not
+        const char* failure;      // the start of the sweep's failure text
+    };
+    const Case cases[] = {
+        {"resumed", nullptr, ""},
+        {"a second stall", "hang", "XFOIL が 1 秒以内に応答しませんでした"},
+        {"the new child dies", "crash", "XFOIL プロセスが予期せず終了しました。\n"},
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resumed = c.second_stop == nullptr;
+        stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
+        second_launch("resumed_naca0012", "ALFA -2.00000", c.second_stop);
+        {
+            XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+            s.start();
+            s.load_file(input_);
+            s.repanel({.npan = 100});
+            s.set_read_timeout(std::chrono::seconds(1));
+            const RunResult r = run_sweep(s, captured_sweep(input_));
+            if (resumed) {
+                EXPECT_EQ(r.failure, "");
+            } else {
+                EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
+            }
+            EXPECT_FALSE(r.aborted);
+            // The new child was given the airfoil, its panels and the flow again.
+            EXPECT_EQ(count(s.log(), "LOAD input.dat\n"), 2u);
+            EXPECT_EQ(count(s.log(), "N 100\n"), 2u);
+            EXPECT_EQ(count(s.log(), "VISC 1000000.0\n"), 2u);
+
+            // In sweep order, though solved as 0, 2 (first child), -2 (second).
+            ASSERT_EQ(r.points.size(), 3u);
+            EXPECT_EXACT(r.points[0].request, -2.0);
+            EXPECT_EXACT(r.points[1].request, 0.0);
+            EXPECT_EXACT(r.points[2].request, 2.0);
+            const OperPoint& solved_first = r.points[1];
+            ASSERT_TRUE(solved_first.converged);
+            EXPECT_NEAR(solved_first.alpha(), 0.0, 1e-9);
+            EXPECT_NEAR(*solved_first.values.at("CL"), 0.0, 1e-3);
+            EXPECT_TRUE(solved_first.cp && solved_first.bl);
+            // The stalled point takes no row and no dumps.
+            const OperPoint& stalled = r.points[2];
+            EXPECT_FALSE(stalled.converged);
+            EXPECT_TRUE(stalled.values.empty());
+            EXPECT_FALSE(stalled.cp || stalled.bl);
+            // The point after the stall, solved by the second child: its row
+            // comes from that child's own polar file.
+            const OperPoint& after = r.points[0];
+            EXPECT_EQ(r.polar.rows(), resumed ? 2 : 1);
+            EXPECT_EQ(after.converged, resumed);
+            if (resumed) {
+                EXPECT_NEAR(after.alpha(), -2.0, 1e-9);
+                EXPECT_LT(*after.values.at("CL"), -0.2);
+                ASSERT_TRUE(after.cp && after.bl);
+                EXPECT_EQ(after.cp->rows(), 100);
+                EXPECT_TRUE(after.cp->allFinite());  // y from the panel nodes, read again from the new child
+                EXPECT_EQ(after.bl->cols(), 8);
+            } else {
+                EXPECT_TRUE(after.values.empty());
+                EXPECT_FALSE(after.cp || after.bl);
+            }
+            // The stalled child is gone; the session keeps the new one only
+            // while it answers.
+            EXPECT_EQ(s.alive(), resumed);
+            if (resumed) {
+                EXPECT_EQ(running_children(), std::vector<long>{s.child_pid()});
+            } else {
+                EXPECT_TRUE(running_children().empty());
+            }
+        }
+        EXPECT_TRUE(running_children().empty());
+        EXPECT_TRUE(tmp_is_empty());
+    }
 }
 
 // XFOIL printing nothing for longer than the quiet time-out, or a drag that

@@ -1,12 +1,18 @@
 // Records transcripts of the real XFOIL for fake_xfoil: every line the driver
 // sends, every text XFOIL prints up to a prompt, and every working file that
-// appears or changes while XFOIL answers. Run by hand when the driver's
-// conversation changes:  xfoil_capture <output folder>
+// appears or changes while XFOIL answers; each child of the session (a new
+// one after restart()) gets a transcript of its own. Run by hand when the
+// driver's conversation changes:  xfoil_capture <output folder>
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
@@ -22,27 +28,53 @@ namespace {
 class Recorder {
 public:
     void attach(const XfoilSession* session) { session_ = session; }
+    // The child is stopped (SIGSTOP to its group) as this line is sent, before
+    // it can read it: XFOIL stuck on that line, as on a diverging point.
+    void stall_on(std::string line) { stall_line_ = std::move(line); }
 
     void operator()(const std::string& chunk) {
+        const long pid = session_ != nullptr ? session_->child_pid() : 0;
+        if (pid != 0 && pid != pid_) {
+            if (pid_ != 0) launches_.emplace_back(Json::array());
+            pid_ = pid;
+        }
+        Json& steps = launches_.back();
         if (!chunk.empty() && chunk.back() == '\n' && !awaiting_output_) {
             std::string line = chunk.substr(0, chunk.size() - 1);
-            steps_.push_back(Json{{"in", line}});
+            forget_removed_files();
+            steps.push_back(Json{{"in", line}});
             awaiting_output_ = true;
+            if (stall_line_ && line == *stall_line_ && pid != 0) {
+                ::kill(-static_cast<pid_t>(pid), SIGSTOP);
+                stall_line_.reset();
+            }
             return;
         }
         snapshot_files();
-        steps_.push_back(Json{{"out", chunk}});
+        steps.push_back(Json{{"out", chunk}});
         awaiting_output_ = false;
     }
 
-    void save(const std::filesystem::path& file, const std::string& description) const {
+    size_t launches() const { return launches_.size(); }
+
+    // The transcript of the session's child number `launch` (from 0).
+    void save(const std::filesystem::path& file, const std::string& description, size_t launch = 0) const {
         Json doc = Json::object();
         doc["description"] = description;
-        doc["steps"] = steps_;
+        doc["steps"] = launches_.at(launch);
         std::ofstream(file) << doc.dump(1) << "\n";
     }
 
 private:
+    // A file that the driver removed before its command (fresh()) is written
+    // anew by XFOIL, even with the same text as before.
+    void forget_removed_files() {
+        if (session_ == nullptr) return;
+        std::erase_if(files_, [this](const auto& entry) {
+            return !std::filesystem::exists(std::filesystem::path(session_->workdir()) / entry.first);
+        });
+    }
+
     void snapshot_files() {
         if (session_ == nullptr) return;
         for (const auto& entry : std::filesystem::directory_iterator(session_->workdir())) {
@@ -55,14 +87,16 @@ private:
             auto it = files_.find(name);
             if (it != files_.end() && it->second == content) continue;
             files_[name] = content;
-            steps_.push_back(Json{{"file", name}, {"text", content}});
+            launches_.back().push_back(Json{{"file", name}, {"text", content}});
         }
     }
 
     const XfoilSession* session_ = nullptr;
-    Json steps_ = Json::array();
+    std::vector<Json> launches_ = {Json::array()};
+    long pid_ = 0;
     std::map<std::string, std::string> files_;
     bool awaiting_output_ = false;
+    std::optional<std::string> stall_line_;
 };
 
 template <class Body>
@@ -150,6 +184,34 @@ int main(int argc, char** argv) {
                 s.load_naca("2412");
                 s.read_status();
             });
+    // The sweep of sweep_naca0012.json with its child stuck on alpha 2: the
+    // quiet time-out ends it, and run_sweep goes on with a new child, whose
+    // conversation (the airfoil and settings sent again, alpha -2 solved and
+    // dumped) is the transcript.
+    {
+        Recorder recorder;
+        XfoilSession session(*exe, std::nullopt, [&recorder](const std::string& t) { recorder(t); });
+        recorder.attach(&session);
+        recorder.stall_on("ALFA 2.00000");
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = sweep.n_panel});
+        const RunResult r = run_sweep(session, sweep);
+        session.dispose();
+        if (recorder.launches() != 2 || !r.failure.empty() || r.points.size() != 3 || !r.points[0].converged ||
+            !r.points[1].converged || r.points[2].converged) {
+            std::cerr << "the stalled sweep did not go on with one new child: " << recorder.launches()
+                      << " children, failure '" << r.failure << "'\n";
+            return 1;
+        }
+        const auto out = dir / "resumed_naca0012.json";
+        recorder.save(out,
+                      "the sweep of sweep_naca0012.json after its child stalled on alpha 2 (stopped before reading "
+                      "the line) and was ended: the second child, given the airfoil, panels and flow again, "
+                      "solves alpha -2 with Cp and BL dumps",
+                      1);
+        std::cout << "wrote " << out << "\n";
+    }
     std::filesystem::remove(input);
     return 0;
 }

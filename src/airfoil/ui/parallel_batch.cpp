@@ -306,7 +306,7 @@ void ThreadBatchWorker::_run_case(const BatchCase& c) {
     }
     const auto coords = runner.coordinates(c.airfoil_id);
     timed_out_ = false;
-    const auto timeout = xfoil_case_timeout(c.settings);
+    const auto timeout = runner.xfoil_case_timeout_of(c);
     std::optional<AnalysisOutcome> outcome;
     {
         GiveUpTimer timer(timeout, [this] { give_up(); });

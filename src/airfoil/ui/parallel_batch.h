@@ -174,6 +174,13 @@ public:
     // Waits up to `ms` for each worker thread in turn.
     void wait(int ms = 10000);
     bool running() const;
+    // Before start(): every XFOIL case is given up after `timeout` instead
+    // of xfoil_case_timeout() of its settings.
+    void set_xfoil_case_timeout(std::chrono::milliseconds timeout) { _xfoil_case_timeout = timeout; }
+    // The give-up time of an XFOIL case.
+    std::chrono::milliseconds xfoil_case_timeout_of(const BatchCase& c) const {
+        return _xfoil_case_timeout.value_or(xfoil_case_timeout(c.settings));
+    }
 
     // Worker threads.
     std::optional<BatchCase> next_case();
@@ -215,6 +222,7 @@ private:
     std::map<int64_t, std::shared_ptr<const Eigen::MatrixX2d>> _coord_cache;
     std::vector<BatchCase> _cases;
     size_t _index = 0;
+    std::optional<std::chrono::milliseconds> _xfoil_case_timeout;
     std::vector<QPointer<BatchWorkerThread>> _workers;
     int _alive = 0;
     bool _finished = false;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+#include "airfoil/airfoil_test_support.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
@@ -231,6 +232,90 @@ TEST_F(ParallelBatch, StopEndsTheProgramThatAWrapperScriptStarted) {
     runner.wait();
     EXPECT_TRUE(summaries[0].stopped);
     EXPECT_TRUE(halvane::testing::wait_until_ended(program, halvane::testing::EVENTUAL));
+}
+
+// An XFOIL case past its give-up time: its stuck child is ended, the case is
+// reported as given up (an error, never a stored result) and filed with the
+// points solved before it and the reason, and the batch goes on with the
+// next case. fake_xfoil replays the real program: the first child stops
+// answering at alpha 2, the second runs the whole sweep.
+TEST_F(ParallelBatch, AnXfoilCasePastItsGiveUpTimeIsEndedAndTheBatchGoesOn) {
+    struct ScopedEnv {
+        ScopedEnv(const char* name, const std::string& value) : name(name) { ::setenv(name, value.c_str(), 1); }
+        ~ScopedEnv() { ::unsetenv(name); }
+        ScopedEnv(const ScopedEnv&) = delete;
+        ScopedEnv& operator=(const ScopedEnv&) = delete;
+        const char* name;
+    };
+    const halvane::testing::TempDir dir;
+    const std::string sweep = std::string(TRANSCRIPTS) + "/sweep_naca0012.json";
+    const ScopedEnv env[] = {
+        {"FAKE_XFOIL_TRANSCRIPT", sweep},
+        {"FAKE_XFOIL_STOP_AFTER", std::to_string(halvane::testing::input_number(sweep, "ALFA 2.00000"))},
+        {"FAKE_XFOIL_STOP_MODE", "hang"},
+        {"FAKE_XFOIL_LAUNCHES", (dir / "launches").string()},
+        {"FAKE_XFOIL_TRANSCRIPT_2", sweep},
+    };
+    const auto before = halvane::testing::child_processes();
+    fake.airfoils = {{1, "stuck", "stuck.dat", 161}, {2, "next", "next.dat", 161}};
+    // The session's own time-outs are far off: the batch's give-up ends the case.
+    xfoil::SessionOptions options;
+    options.private_display = false;
+    options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
+    BatchCatalogue catalogue = fake.facade();
+    catalogue.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12); };
+    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+    std::mutex filed_mutex;
+    std::vector<std::pair<int64_t, AnalysisOutcome>> filed;
+    catalogue.save_analysis = [&](const Path&, int64_t id, const AnalysisOutcome& outcome) {
+        std::lock_guard lock(filed_mutex);
+        filed.emplace_back(id, outcome);
+    };
+    Json settings = halvane::testing::captured_settings();
+    settings.erase("reynolds");
+    settings["reynolds_values"] = Json::array({1e6});
+    ParallelBatchRunner runner(catalogue, "db", "xfoil", settings, std::string(FAKE_XFOIL), 1);
+    runner.set_xfoil_case_timeout(std::chrono::seconds(2));
+    QSignalSpy progress(&runner, &ParallelBatchRunner::progress);
+    const auto summaries = run_to_end(runner);
+
+    const std::string stuck = user_part("stuck") + " / Re=1e+06", next = user_part("next") + " / Re=1e+06";
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 2);
+    EXPECT_EQ(summaries[0].done, 2);
+    EXPECT_EQ(summaries[0].saved, 1);
+    EXPECT_EQ(summaries[0].errors, 1);
+    EXPECT_EQ(summaries[0].skipped, 0);
+    EXPECT_FALSE(summaries[0].stopped);
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_EQ(runner.errors[0].toStdString(), stuck + ": 2 秒で収束しないため打ち切りました");
+    std::vector<std::string> messages;
+    for (const auto& call : progress) messages.push_back(call.at(2).toString().toStdString());
+    EXPECT_EQ(messages, (std::vector<std::string>{"1 並列でバッチ解析を開始しました", "打ち切り: " + stuck,
+                                                  "完了: " + next}));
+
+    // Filed in turn: the given-up case as failed with its reason and the
+    // angle solved before the give-up, then the next case complete.
+    std::lock_guard lock(filed_mutex);
+    ASSERT_EQ(filed.size(), 2u);
+    EXPECT_EQ(filed[0].first, 1);
+    const auto* given_up = std::get_if<xfoil::RunResult>(&filed[0].second.result);
+    ASSERT_NE(given_up, nullptr);
+    EXPECT_FALSE(given_up->aborted);
+    EXPECT_EQ(filed[0].second.failure(), "2 秒で収束しないため打ち切りました");
+    EXPECT_EQ(filed[0].second.converged_count(), 1);
+    ASSERT_EQ(given_up->points.size(), 2u);  // alpha 0, then alpha 2 cut short
+    EXPECT_NEAR(given_up->points[0].request, 0.0, 1e-12);
+    EXPECT_TRUE(given_up->points[0].converged);
+    EXPECT_NEAR(given_up->points[1].request, 2.0, 1e-12);
+    EXPECT_FALSE(given_up->points[1].converged);
+    EXPECT_EQ(filed[1].first, 2);
+    EXPECT_EQ(filed[1].second.failure(), "");
+    EXPECT_EQ(filed[1].second.converged_count(), 3);
+    // The stuck child was ended, not left to the session's own time-outs.
+    for (const auto& child : halvane::testing::children_since(before)) {
+        EXPECT_EQ(child.state, 'Z') << halvane::testing::describe({child});
+    }
 }
 
 TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
