@@ -371,24 +371,52 @@ void AutoSearchDialog::_start() {
     search->start();
 }
 
+// A signal queued before the window let its search go (a disconnect does not
+// take it back) is dropped: only the search shown is heard.
 void AutoSearchDialog::_connect_handlers(AutoSearchWorker* w) {
     connections_ = {
-        connect(w, &AutoSearchWorker::advanced, this, &AutoSearchDialog::_advanced),
-        connect(w, &AutoSearchWorker::generation, this, &AutoSearchDialog::_generation),
-        connect(w, &AutoSearchWorker::library_ready, this, &AutoSearchDialog::_library_ready),
-        connect(w, &AutoSearchWorker::completed, this, &AutoSearchDialog::_completed),
-        connect(w, &AutoSearchWorker::failed, this, &AutoSearchDialog::_failed),
-        connect(w, &QThread::finished, this, &AutoSearchDialog::_finished),
+        connect(w, &AutoSearchWorker::advanced, this,
+                [this, w](int done, int total, const QString& message) {
+                    if (worker == w) _advanced(done, total, message);
+                }),
+        connect(w, &AutoSearchWorker::generation, this,
+                [this, w](GenerationPtr record) {
+                    if (worker == w) _generation(std::move(record));
+                }),
+        connect(w, &AutoSearchWorker::library_ready, this,
+                [this, w](LibraryPtr lib) {
+                    if (worker == w) _library_ready(std::move(lib));
+                }),
+        connect(w, &AutoSearchWorker::completed, this,
+                [this, w](RankingPtr records, LibraryPtr lib) {
+                    if (worker == w) _completed(std::move(records), std::move(lib));
+                }),
+        connect(w, &AutoSearchWorker::failed, this,
+                [this, w](const QString& message) {
+                    if (worker == w) _failed(message);
+                }),
+        connect(w, &QThread::finished, this,
+                [this, w] {
+                    if (worker == w) _finished();
+                }),
     };
 }
 
 void AutoSearchDialog::_attach(AutoSearchWorker* w) {
+    // Connected first, then asked: a search whose run ended before the
+    // connection sends nothing more here, and is left to its clean-up (which
+    // stores its ranking) as if it had ended before the question.
+    _connect_handlers(w);
+    if (w->ended()) {
+        for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+        connections_.clear();
+        return;
+    }
     w->detached = false;
     worker = w;
     // The ranking shown stays with the settings it was searched with; the
     // attached search's settings go with its own ranking when it completes.
     if (auto* host = dynamic_cast<SearchStatusHost*>(autocalc_main_window())) host->detach_autocalc_search();
-    _connect_handlers(w);
     run_button->setEnabled(false);
     check_button->setEnabled(false);
     cancel_button->setEnabled(true);

@@ -542,6 +542,37 @@ TEST_F(AutoSearch, ASearchThatEndsWhileTheReconnectQuestionIsOpenIsNotReconnecte
     EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
 }
 
+// The search may end between the question's check that it runs and the
+// connection: its run has returned (its ranking sent to no one yet connected)
+// while its clean-up has not yet been served. The window stays idle and the
+// clean-up stores the ranking, as if the search had ended a moment earlier.
+TEST_F(AutoSearch, ASearchEndingAsTheWindowConnectsIsLeftToItsCleanUp) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = true;
+    QPointer<AutoSearchWorker> w;
+    {
+        auto first = open();
+        Access::start(*first);
+        ASSERT_TRUE(pump_until([&] { return first->status->text() == "hold"; }));
+        w = Access::worker(*first);
+        first->reject();
+    }
+    fake.release = true;
+    ASSERT_TRUE(w->wait(30000));  // ended, nothing of its end served yet
+
+    auto second = open();
+    Access::attach(*second, w);
+    EXPECT_FALSE(Access::worker(*second));
+    EXPECT_TRUE(second->run_button->isEnabled());
+    EXPECT_FALSE(second->cancel_button->isEnabled());
+    EXPECT_TRUE(w->detached);
+    EXPECT_EQ(main.detaches, 0);  // the status bar keeps the search
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+    EXPECT_EQ(second->ranking->rowCount(), 0);
+}
+
 TEST_F(AutoSearch, ARankingIsStoredWithTheSettingsOfItsOwnSearch) {
     FakeMain main;
     main.show();

@@ -23,6 +23,7 @@ public:
     static QString note(const AutoSearchDialog& d) { return d.reynolds_note->text(); }
     static void check_candidates(AutoSearchDialog& d) { d._check_candidates(); }
     static void start(AutoSearchDialog& d) { d._start(); }
+    static void attach(AutoSearchDialog& d, AutoSearchWorker* w) { d._attach(w); }
     static void save(AutoSearchDialog& d) { d._save(); }
     static bool saving(const AutoSearchDialog& d) { return d.saving_; }
     static AutoSearchWorker* worker(const AutoSearchDialog& d) { return d.worker; }
