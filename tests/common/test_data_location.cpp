@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 using namespace halvane;
+using halvane::testing::ScopedEnv;
 using halvane::testing::TempDir;
 using halvane::testing::write_file;
 
@@ -102,40 +103,9 @@ TEST(DataLocation, StoreFilesGoToTheChosenFolder) {
     // The default: beside this program, whose folder the build can write.
     EXPECT_EQ(store_folder(), executable_folder());
 
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string previous = old != nullptr ? old : "";
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    const ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
     EXPECT_EQ(user_data_folder(), dir / "BrisaneCalvet");
-    if (old != nullptr) ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
 }
-
-namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) previous_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) ::setenv(name_, previous_.c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string previous_;
-};
-
-}  // namespace
 
 TEST(DataLocation, PerUserFolderNeverFallsIntoTheWorkingFolder) {
     // A relative XDG_DATA_HOME is ignored; HOME decides then.
@@ -148,7 +118,7 @@ TEST(DataLocation, PerUserFolderNeverFallsIntoTheWorkingFolder) {
         {"/srv/pilot", true}, {"", false}, {"relative/home", false}, {".", false}, {nullptr, false},
     };
     for (const Case& c : cases) {
-        const ScopedEnv home("HOME", c.home);
+        const ScopedEnv home("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
         const std::filesystem::path folder = user_data_folder();
         const std::string shown = c.home != nullptr ? c.home : "(unset)";
         EXPECT_TRUE(folder.is_absolute()) << shown << " -> " << folder;

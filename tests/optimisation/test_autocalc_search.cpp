@@ -27,6 +27,7 @@
 namespace halvane::autocalc {
 namespace {
 
+using halvane::testing::ScopedEnv;
 using testing::example_genome;
 using testing::library_of;
 
@@ -425,20 +426,6 @@ TEST(AutocalcEvaluation, JobFormsRoundTrip) {
 }
 
 // ------------------------------------------------------------ candidates and library
-
-// Restores an environment variable when it goes.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 class AutocalcCatalogue : public ::testing::Test {
 protected:

@@ -30,27 +30,32 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets an environment variable (clears it, without a value) while it lives,
+// then gives it back the value it had, or clears it again.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
 // Points TMPDIR at `folder` (created) while it lives, so that a test sees
 // what is made and left in the temporary folder.
 class ScopedTmpdir {
 public:
-    explicit ScopedTmpdir(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-        std::filesystem::create_directories(folder);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (previous_.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", previous_.c_str(), 1);
-        }
-    }
-    ScopedTmpdir(const ScopedTmpdir&) = delete;
-    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+    explicit ScopedTmpdir(const std::filesystem::path& folder) : env_("TMPDIR", made(folder)) {}
 
 private:
-    std::string previous_;
+    static std::string made(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        return folder.string();
+    }
+    ScopedEnv env_;
 };
 
 // The folder of real airfoil coordinate files (airfoils/ in the shared data

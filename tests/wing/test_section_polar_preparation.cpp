@@ -21,6 +21,7 @@ using namespace halvane;
 using namespace halvane::wing;
 using halvane::testing::linear_polar;
 using halvane::testing::ScopedCatalogue;
+using halvane::testing::ScopedEnv;
 
 namespace {
 
@@ -34,30 +35,6 @@ Json read_transcript(const std::string& name) {
     text << in.rdbuf();
     return parse_json(text.str());
 }
-
-// Restores an environment variable when it goes.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 SectionCase naca0012_case(int64_t id, int panel = 1) {
     SectionCase c;

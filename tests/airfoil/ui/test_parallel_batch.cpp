@@ -240,13 +240,7 @@ TEST_F(ParallelBatch, StopEndsTheProgramThatAWrapperScriptStarted) {
 // next case. fake_xfoil replays the real program: the first child stops
 // answering at alpha 2, the second runs the whole sweep.
 TEST_F(ParallelBatch, AnXfoilCasePastItsGiveUpTimeIsEndedAndTheBatchGoesOn) {
-    struct ScopedEnv {
-        ScopedEnv(const char* name, const std::string& value) : name(name) { ::setenv(name, value.c_str(), 1); }
-        ~ScopedEnv() { ::unsetenv(name); }
-        ScopedEnv(const ScopedEnv&) = delete;
-        ScopedEnv& operator=(const ScopedEnv&) = delete;
-        const char* name;
-    };
+    using halvane::testing::ScopedEnv;
     const halvane::testing::TempDir dir;
     const std::string sweep = std::string(TRANSCRIPTS) + "/sweep_naca0012.json";
     const ScopedEnv env[] = {
