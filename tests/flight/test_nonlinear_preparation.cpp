@@ -3,10 +3,22 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+#include <list>
+#include <optional>
+
+#include "airfoil/airfoil_test_support.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/json_text.h"
+#include "common/number_text.h"
 #include "flight/nonlinear_preparation.h"
+#include "support/test_support.h"
 
 namespace halvane::flight {
 namespace {
+
+using halvane::testing::ScopedEnv;
 
 // A wing panel without an airfoil: the preparation ends in `failed` with
 // the section cases' message, and never completes.
@@ -48,6 +60,148 @@ TEST(NonlinearPreparation, CopiesTheAirframeAndStopsOnDestruction) {
     thread->start();
     thread.reset();  // no abort for a running QThread
     SUCCEED();
+}
+
+
+// The lift of the stand-in's polar, 0.1 per degree, so that every angle's
+// row is told apart.
+double stand_in_lift(double alpha) { return 0.1 * alpha; }
+
+// A transcript for XFOIL's stand-in (tests/airfoil/fake_xfoil) of the
+// preparation's sweep of NACA 0012 over the thread's angles at `reynolds` and
+// `mach`: the session's set-up as XFOIL answered it in the captured
+// preparation (transcripts/prepare_naca0012.json), then every angle in the
+// order the sweep solves them (from 0° up, then from a fresh boundary layer
+// down), each answered as converged and added to the polar file with the lift
+// of stand_in_lift.
+Json sweep_transcript(double reynolds, double mach) {
+    using Thread = Nonlinear6DOFPreparationThread;
+    const Json captured =
+        parse_json(halvane::testing::read_file(std::string(TRANSCRIPTS) + "/prepare_naca0012.json")).at("steps");
+    Json steps = Json::array();
+    size_t k = 0;
+    std::string polar_header, converged, init;
+    for (; !(captured[k].contains("in") && captured[k].at("in") == "ALFA 0.00000"); ++k) {
+        Json step = captured[k];
+        const std::string line = step.contains("in") ? step.at("in").get<std::string>() : "";
+        if (line.starts_with("VISC ")) step["in"] = "VISC " + format_fixed(reynolds, 1);
+        if (line.starts_with("MACH ")) step["in"] = "MACH " + format_fixed(mach, 5);
+        if (step.contains("file") && step.at("file") == "polar0001.txt") polar_header = step.at("text").get<std::string>();
+        steps.push_back(step);
+    }
+    for (; k < captured.size(); ++k) {
+        if (captured[k].contains("in") && captured[k].at("in") == "ALFA 0.00000") converged = captured[k + 2].at("out");
+        if (captured[k].contains("in") && captured[k].at("in") == "INIT") init = captured[k + 1].at("out");
+    }
+    std::vector<double> order;
+    for (double a = 0.0; a <= Thread::ALPHA_END + 1e-9; a += Thread::ALPHA_STEP) order.push_back(a);
+    const size_t up = order.size();
+    for (double a = -Thread::ALPHA_STEP; a >= Thread::ALPHA_START - 1e-9; a -= Thread::ALPHA_STEP) order.push_back(a);
+    std::string polar = polar_header;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == up) {
+            steps.push_back(Json{{"in", "INIT"}});
+            steps.push_back(Json{{"out", init}});
+        }
+        const double a = order[i], cl = stand_in_lift(a);
+        // XFOIL's columns: alpha, CL, CD, CDp, CM, the transition points.
+        const std::pair<double, int> columns[] = {{a, 3},   {cl, 4},  {0.006 + 0.01 * cl * cl, 5}, {0.001, 5}, {0.0, 4},
+                                                  {0.5, 4}, {0.5, 4}, {20.0, 4},                   {140.0, 4}};
+        for (const auto& [value, decimals] : columns) {
+            const std::string text = format_fixed(value, decimals);
+            polar += std::string(static_cast<size_t>(std::max(0, decimals + 5 - static_cast<int>(text.size()))), ' ') + text;
+        }
+        polar += '\n';
+        steps.push_back(Json{{"in", "ALFA " + format_fixed(a, 5)}});
+        steps.push_back(Json{{"file", "polar0001.txt"}, {"text", polar}});
+        steps.push_back(Json{{"out", converged}});
+    }
+    steps.push_back(captured[captured.size() - 2]);  // PACC, closing the polar
+    steps.push_back(captured.back());
+    return Json{{"steps", steps}};
+}
+
+// The preparation against XFOIL's stand-in: a sweep answered to its end
+// completes with XFOIL's polar; an XFOIL that ends before the sweep does
+// (exits, or dies on a floating-point trap as XFOIL does) fails the
+// preparation with the child's end named, and no polar reaches a flight,
+// however many angles it solved first: a polar cut short would fly its last
+// angle's lift at every angle past it.
+TEST(NonlinearPreparation, PreparesWithXfoilOrReportsAFailingXfoil) {
+    if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
+    const halvane::testing::PrivateDisplayStop display;
+    struct Case {
+        const char* name;
+        const char* stop_at;  // null: the stand-in answers to the end
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"the whole sweep", nullptr, nullptr},
+        {"exits while loading the airfoil", "LOAD input.dat", "exit"},
+        {"crashes on the second angle", "ALFA 1.00000", "crash"},
+        // Four angles, a polar's least, solved before the child ends.
+        {"crashes after four angles", "ALFA 4.00000", "crash"},
+        {"exits after four angles", "ALFA 4.00000", "exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvane::testing::ScopedCatalogue catalogue;  // no stored run to reuse
+        database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+        aircraft::AircraftSpec airframe;
+        airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+        airframe.wing_airfoil_id =
+            static_cast<int>(catalogue.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12)));
+        const double speed = 15.0, viscosity = 1.5e-05;  // Re = 1e6
+        const std::vector<wing::SectionCase> sections = wing::section_cases(airframe, speed, viscosity);
+        ASSERT_EQ(sections.size(), 1u);
+        const std::filesystem::path script = catalogue.dir / "script.json";
+        halvane::testing::write_file(
+            script, dump_json(sweep_transcript(sections[0].reynolds, speed / wing::SPEED_OF_SOUND_MPS)));
+        std::list<ScopedEnv> env;
+        env.emplace_back("FAKE_XFOIL_TRANSCRIPT", script.string());
+        if (c.stop_at) {
+            const long line = halvane::testing::input_number(script.string(), c.stop_at);
+            ASSERT_GT(line, 0);
+            env.emplace_back("FAKE_XFOIL_STOP_AFTER", std::to_string(line));
+            env.emplace_back("FAKE_XFOIL_STOP_MODE", std::string(c.mode));
+        }
+
+        Nonlinear6DOFPreparationThread thread(airframe, speed, viscosity);
+        QMutex mutex;
+        QStringList failures;
+        std::vector<SectionCaseList> completions;
+        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::failed, &thread,
+                         [&](const QString& message) {
+                             QMutexLocker lock(&mutex);
+                             failures << message;
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::completed, &thread,
+                         [&](const SectionCaseList& prepared) {
+                             QMutexLocker lock(&mutex);
+                             completions.push_back(prepared);
+                         },
+                         Qt::DirectConnection);
+        thread.start();
+        ASSERT_TRUE(thread.wait(60000));
+        if (!c.stop_at) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+            ASSERT_EQ(completions.size(), 1u);
+            ASSERT_EQ(completions[0].size(), 1u);
+            ASSERT_TRUE(completions[0][0].polar);
+            const wing::XfoilPolar& polar = *completions[0][0].polar;
+            ASSERT_EQ(polar.alpha_deg.size(), 33);  // -12..20 by 1
+            EXPECT_NEAR(polar.alpha_deg[0], Nonlinear6DOFPreparationThread::ALPHA_START, 1e-9);
+            for (const double alpha : {-12.0, -3.0, 0.0, 7.0, 20.0})
+                EXPECT_NEAR(polar.coefficients(alpha).first, stand_in_lift(alpha), 1e-6) << alpha;
+            EXPECT_EQ(halvane::testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs WHERE status = 'completed'"), 1);
+            continue;
+        }
+        EXPECT_TRUE(completions.empty());
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures[0].contains("XFOIL プロセスが予期せず終了しました")) << failures[0].toStdString();
+        EXPECT_EQ(halvane::testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs WHERE status <> 'failed'"), 0);
+    }
 }
 
 }  // namespace

@@ -149,8 +149,14 @@ TEST_F(Preparation, HungXfoilEndsAtTheTimeOutAndNothingIsStored) {
 }
 
 TEST_F(Preparation, TooFewConvergedPointsAreStoredAsAFailedRun) {
-    // The transcript with alpha 4 failing to converge, also on its retry.
+    // The transcript with alpha 4 failing to converge, also on its retry and
+    // on the try from a fresh boundary layer (XFOIL's answer to INIT as
+    // captured before alpha -2).
     Json steps = read_transcript("prepare_naca0012").at("steps");
+    Json init_answer;
+    for (size_t i = 0; i + 1 < steps.size(); ++i)
+        if (steps[i].contains("in") && steps[i].at("in") == "INIT") init_answer = steps[i + 1];
+    ASSERT_TRUE(init_answer.contains("out"));
     for (size_t i = 0; i < steps.size(); ++i) {
         if (!(steps[i].contains("in") && steps[i].at("in") == "ALFA 4.00000")) continue;
         ASSERT_TRUE(steps[i + 1].contains("file"));
@@ -160,8 +166,9 @@ TEST_F(Preparation, TooFewConvergedPointsAreStoredAsAFailedRun) {
         ASSERT_NE(out.find(added), std::string::npos);
         out.replace(out.find(added), added.size(), "VISCAL:  Convergence failed");
         steps[i + 1]["out"] = out;
-        steps.insert(steps.begin() + static_cast<long>(i) + 2, Json{{"in", "!"}});
-        steps.insert(steps.begin() + static_cast<long>(i) + 3, Json{{"out", out}});
+        const Json retries = Json::array({Json{{"in", "!"}}, Json{{"out", out}}, Json{{"in", "INIT"}}, init_answer,
+                                          Json{{"in", "ALFA 4.00000"}}, Json{{"out", out}}});
+        steps.insert(steps.begin() + static_cast<long>(i) + 2, retries.begin(), retries.end());
         break;
     }
     use_steps(steps);

@@ -14,10 +14,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_test_support.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/json_text.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "optimisation/ui/jones_plot.h"
@@ -37,6 +43,8 @@
 
 namespace halvane::jones {
 namespace {
+
+using halvane::testing::ScopedEnv;
 
 TEST(JonesPanel, StartsIdleWithTheFirstVersionAndEmptyResults) {
     JonesPanel panel;
@@ -539,6 +547,109 @@ TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
         ASSERT_EQ(failed.count(), 1) << c.version;
         const QString text = failed.at(0).at(0).toString();
         EXPECT_TRUE(c.stop ? text == c.message : text.endsWith(QString(": ") + c.message)) << text.toStdString();
+    }
+}
+
+
+// The panel's XFOIL run against XFOIL's stand-in (tests/airfoil/fake_xfoil),
+// which replays its captured preparation of NACA 0012 (alpha -2..4 by 2): the
+// captured flow lines are those this airframe's run sends (its Reynolds and
+// Mach numbers), `more` angles follow the captured ones, and the stand-in
+// stops as `mode` on receiving `stop_at`. A stand-in that stops never
+// answers: it exits, or dies on a floating-point trap as XFOIL does.
+TEST(JonesPanel, TheXfoilRunGivesItsPolarsOrReportsAFailingXfoil) {
+    if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
+    const testing::PrivateDisplayStop display;
+    struct Case {
+        const char* name;
+        double alpha_start;
+        std::vector<std::string> more;
+        const char* stop_at;  // null: the stand-in answers to the end
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"the whole sweep", -2.0, {}, nullptr, nullptr},
+        {"exits while loading the airfoil", -2.0, {}, "LOAD input.dat", "exit"},
+        {"crashes on the second angle", -2.0, {}, "ALFA 2.00000", "crash"},
+        // Four angles (a polar's least) solved before the child ends.
+        {"crashes after four angles", -4.0, {"ALFA -4.00000"}, "ALFA -4.00000", "crash"},
+        {"exits after four angles", -4.0, {"ALFA -4.00000"}, "ALFA -4.00000", "exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScopedCatalogue catalogue;  // no stored run to reuse
+        database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+        aircraft::AircraftSpec airframe;
+        airframe.label = "R";
+        airframe.span_m = 10.0;
+        airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+        airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+        testing::ScriptedPrompts prompts;
+        JonesPanel panel(nullptr, &prompts);
+        panel.set_target(std::make_shared<wing::AirframeTarget>(airframe));
+        panel.speed->setValue(10.0);
+        panel.rho->setValue(1.0);
+        panel.mu->setValue(1e-05);  // Re = 10 m/s · 1 m / (1e-5 m²/s) = 1e6, as captured
+        panel.xfoil_alpha_start->setValue(c.alpha_start);
+        panel.xfoil_alpha_end->setValue(4.0);
+        panel.xfoil_alpha_step->setValue(2.0);
+
+        const std::vector<wing::SectionCase> sections = wing::section_cases(airframe, 10.0, 1e-05);
+        ASSERT_EQ(sections.size(), 1u);
+        Json steps = parse_json(testing::read_file(std::string(TRANSCRIPTS) + "/prepare_naca0012.json")).at("steps");
+        for (Json& step : steps) {
+            const std::string line = step.contains("in") ? step.at("in").get<std::string>() : "";
+            if (line.starts_with("VISC ")) step["in"] = "VISC " + format_fixed(sections[0].reynolds, 1);
+            if (line.starts_with("MACH ")) step["in"] = "MACH " + format_fixed(10.0 / wing::SPEED_OF_SOUND_MPS, 5);
+        }
+        // The further angles come before the closing PACC, the last line.
+        ASSERT_EQ(steps[steps.size() - 2].at("in"), "PACC");
+        for (const std::string& more : c.more) steps.insert(steps.end() - 2, Json{{"in", more}});
+        const std::filesystem::path script = catalogue.dir / "script.json";
+        testing::write_file(script, dump_json(Json{{"steps", steps}}));
+        std::list<ScopedEnv> env;
+        env.emplace_back("FAKE_XFOIL_TRANSCRIPT", script.string());
+        if (c.stop_at) {
+            const long line = testing::input_number(script.string(), c.stop_at);
+            ASSERT_GT(line, 0);
+            env.emplace_back("FAKE_XFOIL_STOP_AFTER", std::to_string(line));
+            env.emplace_back("FAKE_XFOIL_STOP_MODE", std::string(c.mode));
+        }
+
+        panel.xfoil_button->click();
+        ASSERT_NE(panel.xfoil_worker, nullptr);
+        EXPECT_FALSE(panel.xfoil_button->isEnabled());
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
+        testing::settle();
+        EXPECT_TRUE(panel.xfoil_button->isEnabled());
+        if (!c.stop_at) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+            ASSERT_TRUE(panel.polar_family);
+            ASSERT_EQ(panel.polar_family->tables.size(), 1u);
+            const PolarTable& polar = panel.polar_family->tables[0];
+            EXPECT_NEAR(polar.reynolds, 1e6, 1e-3);
+            ASSERT_EQ(polar.alpha_deg.size(), 4);
+            EXPECT_NEAR(polar.alpha_deg[2], 2.0, 1e-9);
+            EXPECT_NEAR(polar.cl[2], 0.2142, 1e-6);  // the captured polar's row
+            EXPECT_NEAR(polar.cd[2], 0.0058, 1e-6);
+            EXPECT_EQ(panel.polar_label->text(), "XFOIL 解析のポーラ 1 本  Re = 1,000,000\n翼型: NACA 0012(1.000 m)");
+            EXPECT_EQ(panel.xfoil_status->text(), "完了: 1 区間 / ポーラ 1 本。「コードを自動設計する」へ進めます。");
+            EXPECT_EQ(panel.xfoil_progress->format(), "完了 100 %");
+            continue;
+        }
+        // No polar is installed, none of the run is kept for reuse, and the
+        // warning names the child's end.
+        EXPECT_FALSE(panel.polar_family);
+        EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
+        EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");
+        EXPECT_FALSE(panel.xfoil_status->text().startsWith("完了"));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        const QString warning = prompts.shown[0];
+        EXPECT_TRUE(warning.startsWith("XFOIL解析エラー|XfoilError: ") &&
+                    warning.contains("XFOIL プロセスが予期せず終了しました"))
+            << warning.toStdString();
+        EXPECT_EQ(panel.xfoil_status->text(), warning.mid(warning.indexOf('|') + 1));
+        EXPECT_EQ(testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs WHERE status <> 'failed'"), 0);
     }
 }
 
