@@ -1,15 +1,19 @@
 // The automatic search's settings and Reynolds rules (against the steady-glide
 // closed form), the candidate query and polar library on a small catalogue
-// with stored runs, the design genome and its airframe, and the evaluation.
+// with stored runs and with XFOIL's stand-in past the search's time-out, the
+// design genome and its airframe, and the evaluation.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "airfoil/airfoil_test_support.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "autocalc_fixtures.h"
@@ -545,6 +549,94 @@ TEST_F(AutocalcCatalogue, EmptyStoppedAndWithoutXfoil) {
     // The search refuses the empty library.
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { GeneticSearch search(spec, none); }),
               "使える翼型が1つもありません(XFOILが全て失敗しました)");
+}
+
+// A candidate whose XFOIL run outlasts the search's time-out is ended and left
+// out with the time-out as its reason, and the candidate after it still gets
+// its polar. XFOIL's stand-in (tests/airfoil/fake_xfoil) replays the captured
+// preparation of NACA 0012 (Re 1e6, Mach 0, alpha -2..4 by 2), which is the
+// run these settings send: the first child stops answering on receiving
+// `hang_at`, the second answers to the end. The time-out (1 s) is far below
+// the session's own stall limit, so only the search's time-out can end it.
+TEST_F(AutocalcCatalogue, ACandidatePastItsXfoilTimeOutIsSkippedAndTheNextOneStays) {
+    if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
+    const halvane::testing::PrivateDisplayStop display;
+    database::set_setting(cat.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+    const std::string transcript = std::string(TRANSCRIPTS) + "/prepare_naca0012.json";
+    spec.reynolds_list = {1e6};
+    spec.alpha_start = -2.0;
+    spec.alpha_end = 4.0;
+    spec.alpha_step = 2.0;
+    spec.viscosity = 1e-12;  // a chord of 1 m at Re 1e6 then flies at Mach 0, as captured
+    spec.xfoil_timeout_s = 1.0;
+    struct Case {
+        const char* name;
+        const char* hang_at;
+    };
+    const Case cases[] = {
+        {"stuck loading the airfoil", "LOAD input.dat"},
+        {"stuck on the first angle", "ALFA 0.00000"},
+        {"stuck after two angles", "ALFA 4.00000"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++index;
+        const std::string stuck_name = "stuck " + std::to_string(index), next_name = "next " + std::to_string(index);
+        const int64_t stuck = cat.add_airfoil(stuck_name, halvane::testing::naca4(0, 0, 12));
+        const int64_t next = cat.add_airfoil(next_name, halvane::testing::naca4(0, 0, 12));
+        const long line = halvane::testing::input_number(transcript, c.hang_at);
+        ASSERT_GT(line, 0);
+        const std::filesystem::path launches = cat.dir / ("launches" + std::to_string(index));
+        std::list<ScopedEnv> env;
+        env.emplace_back("FAKE_XFOIL_TRANSCRIPT", transcript);
+        env.emplace_back("FAKE_XFOIL_STOP_AFTER", std::to_string(line));
+        env.emplace_back("FAKE_XFOIL_STOP_MODE", "hang");
+        env.emplace_back("FAKE_XFOIL_LAUNCHES", launches.string());
+        env.emplace_back("FAKE_XFOIL_TRANSCRIPT_2", transcript);
+        std::vector<std::pair<int, std::string>> calls;
+        const auto progress = [&](int done, int total, const std::string& message) {
+            EXPECT_EQ(total, 2);
+            calls.emplace_back(done, message);
+        };
+        const auto before = halvane::testing::child_processes();
+
+        const PolarLibrary library =
+            build_polar_library(spec, {row(stuck, stuck_name), row(next, next_name)}, progress);
+
+        ASSERT_EQ(library.skipped.size(), 1u);
+        EXPECT_EQ(library.skipped[0].first, stuck_name);
+        EXPECT_EQ(library.skipped[0].second, "Timeout: " + stuck_name + " Re=1,000,000: XFOILを1秒で打ち切りました");
+        EXPECT_EQ(library.airfoil_ids(), (std::vector<int64_t>{next}));
+        EXPECT_EQ(library.names.count(stuck), 0u);
+        EXPECT_EQ(library.thickness.count(stuck), 0u);
+        EXPECT_EQ(library.names.at(next), next_name);
+        const optimisation::MultiRePolar& polar = library.polars.at(next);
+        ASSERT_EQ(polar.reynolds.size(), 1);
+        ASSERT_EQ(polar.alpha_deg.size(), optimisation::MultiRePolar::GRID_POINTS);
+        EXPECT_NEAR(polar.alpha_deg[40], 2.0, 1e-9);
+        EXPECT_NEAR(polar.cl(0, 40), 0.2142, 1e-6);  // the captured polar's row
+        EXPECT_NEAR(polar.cd(0, 40), 0.0058, 1e-6);
+        EXPECT_EQ(calls, (std::vector<std::pair<int, std::string>>{
+                             {0, "XFOIL: " + stuck_name + "  Re=1,000,000"},
+                             {1, "XFOIL: " + next_name + "  Re=1,000,000"},
+                             {2, "XFOIL事前解析 完了: 使用 1 翼型 / 除外 1 翼型"}}));
+        // Nothing of the ended run is kept for a later search to reuse; the
+        // next candidate's run is.
+        EXPECT_EQ(halvane::testing::query_int(
+                      cat.path, "SELECT COUNT(*) FROM analysis_runs WHERE airfoil_id=" + std::to_string(stuck)),
+                  0);
+        EXPECT_EQ(halvane::testing::query_int(cat.path, "SELECT COUNT(*) FROM analysis_runs WHERE status <> 'failed' "
+                                                        "AND airfoil_id=" + std::to_string(next)),
+                  1);
+        // One child each: the stuck one was ended, not started again, and
+        // none is left running.
+        EXPECT_EQ(halvane::testing::read_file(launches), "2");
+        for (const auto& child : halvane::testing::children_since(before)) {
+            if (child.command.find("fake_xfoil") == std::string::npos) continue;  // the private display
+            EXPECT_EQ(child.state, 'Z') << halvane::testing::describe({child});
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "airfoil/catalogue_fixture.h"
+#include "common/json_text.h"
 #include "common/language.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wood_spar_view.h"
@@ -233,6 +234,89 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     EXPECT_EQ(p.prompts.shown.back(), QString("木製ボックス桁|InvalidValue: コードは正の値にしてください"));
     EXPECT_EQ(w.summary->text(), before);
     EXPECT_TRUE(w.csv_button->isEnabled());
+}
+
+// Sizings whose strengthening rounds run out with a panel still over its
+// allowable between the stations (a planform whose chord falls and rises from
+// station to station, at large positive and negative load factors; the
+// excess grows from round to round): the panel names the unconverged state
+// in its own words, and no number of such a spar reaches the results,
+// whether the panel held no result before or the converged one of other
+// inputs.
+TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
+    struct Form {
+        double mass, area, span, cl_max, wing_mass, n1, n2, cruise, dive, safety, cm_ac, axis, angle, thickness, margin,
+            flange_root, flange_tip, flange_margin, flange_min, box_root, box_tip, zero_lift;
+        std::vector<double> chords_m;  // at the stations, evenly along the half span
+    };
+    const Form forms[] = {
+        {309.2, 16.41, 22.18, 0.84, 4.7, 7.92, -2.88, 25.4, 71.6, 3.03, -0.338, 0.136, 16.1, 0.226, 36.3, 192.0, 38.8, 1.02,
+         4.4, 273.5, 117.2, -4.1, {1.6062, 1.7935, 1.356, 1.3981, 1.6801, 1.2068, 1.4538}},
+        {285.9, 17.96, 22.89, 0.84, 4.7, 8.14, -2.74, 25.4, 71.6, 3.03, -0.338, 0.136, 16.1, 0.226, 36.3, 192.0, 38.8, 1.02,
+         4.4, 273.5, 117.2, -4.1, {1.5695, 1.7223, 1.3015, 1.4051, 1.6888, 1.2057, 1.4365}},
+    };
+    const QString unconverged = "木製ボックス桁|収束しませんでした (反復 51 回、残差 ";
+    const QString reason = " — ステーション間で許容応力を超えるパネルが残っています";
+    for (const bool earlier_result : {false, true}) {
+        for (const Form& f : forms) {
+            SCOPED_TRACE(std::string(earlier_result ? "after a converged run, " : "first run, ") + std::to_string(f.mass) + " kg");
+            Panel p;
+            auto& w = p.panel;
+            if (earlier_result) w.calculate();  // the default form converges
+            ASSERT_EQ(w.result.has_value(), earlier_result);
+            const QString summary = w.summary->text();
+            const int rows = w.table->rowCount();
+            const size_t flange_lines = w.plot_flange->series.size();
+
+            aircraft::AircraftSpec spec;
+            spec.flight_alpha0_deg = f.zero_lift;
+            Json planform = Json::array();
+            const auto n = static_cast<int>(f.chords_m.size());
+            for (int i = 0; i < n; ++i) planform.push_back(Json::array({static_cast<double>(i) / (n - 1), f.chords_m[i], 0}));
+            spec.planform_json = dump_json(planform);
+            w.set_target(target(spec));
+            w.stations->setValue(n);
+            w.mass->setValue(f.mass);
+            w.area->setValue(f.area);
+            w.span->setValue(f.span);
+            w.cl_max->setValue(f.cl_max);
+            w.wing_mass->setValue(f.wing_mass);
+            w.n1->setValue(f.n1);
+            w.n2->setValue(f.n2);
+            w.speed_cruise->setValue(f.cruise);
+            w.speed_dive->setValue(f.dive);
+            w.safety->setValue(f.safety);
+            w.cm_ac->setValue(f.cm_ac);
+            w.axis_position->setValue(f.axis);
+            w.axis_angle->setValue(f.angle);
+            w.thickness->setValue(f.thickness);
+            w.height_margin->setValue(f.margin);
+            w.flange_root->setValue(f.flange_root);
+            w.flange_tip->setValue(f.flange_tip);
+            w.flange_margin->setValue(f.flange_margin);
+            w.flange_min->setValue(f.flange_min);
+            w.box_root->setValue(f.box_root);
+            w.box_tip->setValue(f.box_tip);
+            // The form as the run reads it does not converge.
+            ASSERT_FALSE(solve_spar(w.settings()).convergence.converged());
+
+            p.prompts.shown.clear();
+            w.run_button->click();
+            ASSERT_EQ(p.prompts.shown.size(), 1);
+            EXPECT_TRUE(p.prompts.shown[0].startsWith(unconverged) && p.prompts.shown[0].endsWith(reason))
+                << p.prompts.shown[0].toStdString();
+            // Nothing of the unconverged spar is kept or shown.
+            EXPECT_EQ(w.result.has_value(), earlier_result);
+            if (w.result) {
+                EXPECT_TRUE(w.result->convergence.converged());
+            }
+            EXPECT_EQ(w.csv_button->isEnabled(), earlier_result);
+            EXPECT_EQ(w.table->rowCount(), rows);
+            EXPECT_EQ(w.plot_flange->series.size(), flange_lines);
+            EXPECT_EQ(w.summary->text(), summary);
+            EXPECT_FALSE(w.status->text().startsWith("計算しました")) << w.status->text().toStdString();
+        }
+    }
 }
 
 TEST(WoodSparPanel, SuggestsFlangeWidthsFromTheTrialSizing) {
