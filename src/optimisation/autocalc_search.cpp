@@ -159,6 +159,7 @@ PolarLibrary build_polar_library(const SearchSpec& spec, const std::vector<Candi
         check_stop();
         std::vector<wing::XfoilPolar> collected;
         std::optional<std::string> reason;
+        const int candidate_start = done;
         for (const double re : reynolds) {
             check_stop();
             if (progress) progress(done, total, "XFOIL: " + candidate.name + "  Re=" + group_thousands(re, 0));
@@ -186,8 +187,10 @@ PolarLibrary build_polar_library(const SearchSpec& spec, const std::vector<Candi
             ++done;
         }
         if (reason) {
+            // Its cases not run count as done: the next candidate starts
+            // where its own share begins.
             library.skipped.emplace_back(candidate.name, *reason);
-            done = std::min(done + count, total);
+            done = candidate_start + count;
             continue;
         }
         try {

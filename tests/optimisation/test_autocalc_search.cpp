@@ -498,7 +498,9 @@ TEST_F(AutocalcCatalogue, LibraryFromStoredRunsWithSkippedCandidates) {
     const PolarLibrary library = build_polar_library(spec, {row(c, "C"), row(b, "B"), row(a, "A")}, progress);
     std::vector<int> done;
     for (const auto& call : calls) done.push_back(call.first);
-    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 9, 9}));
+    // B's case not run counts as done once B is left out: A's cases are
+    // 6, 7 and 8 of 9, and the bar fills only at the end.
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9}));
     EXPECT_EQ(calls.front().second, "XFOIL: C  Re=200,000");
     EXPECT_EQ(calls.back().second, "XFOIL事前解析 完了: 使用 2 翼型 / 除外 1 翼型");
     EXPECT_EQ(library.airfoil_ids(), (std::vector<int64_t>{a, c}));
