@@ -311,14 +311,21 @@ void ThreadBatchWorker::_run_case(const BatchCase& c) {
     {
         GiveUpTimer timer(timeout, [this] { give_up(); });
         const CancelFn cancelled = [this] { return runner.stopped.load() || timed_out_.load(); };
-        outcome = runner.app.run_xfoil(runner.exe.value_or(""), c.name, *coords, c.settings, cancelled, active_);
+        try {
+            outcome = runner.app.run_xfoil(runner.exe.value_or(""), c.name, *coords, c.settings, cancelled, active_);
+        } catch (...) {
+            // A give-up that struck while XFOIL was starting ends the start
+            // with its own error: the case is given up all the same.
+            if (!timed_out_) throw;
+        }
     }
     if (timed_out_) {
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
         const std::string reason = std::to_string(seconds) + " 秒で収束しないため打ち切りました";
         emit caseError(qtext(c.label + ": " + reason));
         // The points solved before the give-up are stored with the reason.
-        if (auto* run = std::get_if<xfoil::RunResult>(&outcome->result); run != nullptr && !runner.stopped) {
+        if (auto* run = outcome ? std::get_if<xfoil::RunResult>(&outcome->result) : nullptr;
+            run != nullptr && !runner.stopped) {
             run->aborted = false;
             run->failure = reason;
             runner.app.save_analysis(runner.db_path, c.airfoil_id, *outcome);

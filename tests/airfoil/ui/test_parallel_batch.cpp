@@ -312,6 +312,42 @@ TEST_F(ParallelBatch, AnXfoilCasePastItsGiveUpTimeIsEndedAndTheBatchGoesOn) {
     }
 }
 
+// A give-up that strikes while XFOIL is still starting (it prints nothing,
+// as a program stuck on its display would) is reported as the give-up, not
+// as the interruption that ends the start, and nothing is filed as a result.
+TEST_F(ParallelBatch, AnXfoilCaseGivenUpWhileXfoilStartsIsReportedAsGivenUp) {
+    const halvane::testing::TempDir dir;
+    const auto script = dir / "silent.json";
+    halvane::testing::write_file(script, R"({"steps": [{"in": "never sent"}]})");
+    const halvane::testing::ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    const auto before = halvane::testing::child_processes();
+    fake.airfoils = {{1, "silent", "silent.dat", 161}};
+    xfoil::SessionOptions options;
+    options.private_display = false;
+    options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
+    BatchCatalogue catalogue = fake.facade();
+    catalogue.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12); };
+    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+    std::atomic<int> filed{0};
+    catalogue.save_analysis = [&](const Path&, int64_t, const AnalysisOutcome&) { ++filed; };
+    Json settings = halvane::testing::captured_settings();
+    settings.erase("reynolds");
+    settings["reynolds_values"] = Json::array({1e6});
+    ParallelBatchRunner runner(catalogue, "db", "xfoil", settings, std::string(FAKE_XFOIL), 1);
+    runner.set_xfoil_case_timeout(std::chrono::seconds(1));
+    const auto summaries = run_to_end(runner);
+
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].saved, 0);
+    EXPECT_EQ(summaries[0].errors, 1);
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_EQ(runner.errors[0].toStdString(), user_part("silent") + " / Re=1e+06: 1 秒で収束しないため打ち切りました");
+    EXPECT_EQ(filed, 0);
+    for (const auto& child : halvane::testing::children_since(before)) {
+        EXPECT_EQ(child.state, 'Z') << halvane::testing::describe({child});
+    }
+}
+
 TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
     fake.airfoils.push_back({4, "broken", "broken.dat", 60});
     ParallelBatchRunner runner(fake.facade(), "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
