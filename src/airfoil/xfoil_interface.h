@@ -111,9 +111,10 @@ struct RunResult {
     PolarInfo info;
     std::string log;
     bool aborted = false;
-    // The error that ended the sweep before its last value (a time-out, a
-    // stall, the child's death); empty when the sweep ran to its end or was
-    // stopped on request. The points solved before it are kept.
+    // The error that ended the sweep before its last value (the child's
+    // death, a new child that failed to start); empty when the sweep ran to
+    // its end (stalled points and legs ended by stalls are unconverged) or
+    // was stopped on request. The points solved before it are kept.
     std::string failure;
 
     RunResult() = default;

@@ -219,11 +219,13 @@ private:
 // converge is retried `retries` times from where it stopped and once more
 // from a fresh boundary layer (unless it started from one), and the point
 // after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls or
-// times out is left unconverged and the sweep goes on with a new child
-// (restart()); a second stall before any point converges again, or any other
-// XfoilError (the child's death), ends the sweep with the points solved so
-// far and its text in `failure`, or, when the cancel test is true by then,
-// marks the result aborted.
+// times out is left unconverged and the next point gets a new child
+// (restart()); a second stall on a leg before any point of it converges
+// again ends that leg (past the stall XFOIL diverges at every further
+// value), its values not tried left out, and the sweep goes on with the
+// other leg. Any other XfoilError (the child's death) ends the sweep with the
+// points solved so far and its text in `failure`, or, when the cancel test is
+// true by then, marks the result aborted.
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
                     const CancelFn& is_cancelled = {});
 

@@ -103,14 +103,30 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     try {
         bool fresh = true;          // the next point has no earlier solution to start from
         bool restart_next = false;  // the next point should not start from the last solution
-        int stalls = 0;             // since the last converged point
+        bool child_ended = false;   // a stall ended the child: the next point needs a new one
+        bool leg_ended = false;     // the rest of this leg is not solved
+        int stalls = 0;             // in a row on this leg, since its last converged point
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
             const size_t i = order[k];
             const double v = values[i];
             // The second leg of the sweep starts again from the value nearest
             // zero, not from the far end of the first leg.
-            if (k > 0 && i + 1 == order.front()) restart_next = true;
+            if (k > 0 && i + 1 == order.front()) {
+                restart_next = true;
+                leg_ended = false;
+                stalls = 0;
+            }
+            if (leg_ended) continue;
+            if (child_ended) {
+                session.restart();
+                session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
+                                   cfg.iter_limit, cfg.flow_type, cfg.vaccel);
+                polar_names.push_back(session.temp_name("polar", "txt"));
+                session.polar_begin(polar_names.back());
+                fresh = true;
+                child_ended = false;
+            }
             if (cfg.viscous && restart_next && !fresh) session.restart_boundary_layer();
             const bool from_fresh = fresh || restart_next;
             fresh = restart_next = false;
@@ -129,15 +145,12 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                     added = session.solve_point(cfg.mode, v, 0).first;
                 }
             } catch (const XfoilTimeout&) {
-                // The child was ended on this point: the next one gets a new
-                // child, unless this is the second stall in a row.
-                if (cancelled() || ++stalls >= 2) throw;
-                session.restart();
-                session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
-                                   cfg.iter_limit, cfg.flow_type, cfg.vaccel);
-                polar_names.push_back(session.temp_name("polar", "txt"));
-                session.polar_begin(polar_names.back());
-                fresh = true;
+                // The child was ended on this point; the next point gets a
+                // new one. A second stall running ends this leg: past the
+                // stall XFOIL diverges at every further value, as by hand.
+                if (cancelled()) throw;
+                child_ended = true;
+                leg_ended = ++stalls >= 2;
                 continue;
             }
             if (added) stalls = 0;

@@ -110,9 +110,9 @@ inline constexpr int MIN_POLAR_POINTS = 4;
 // before keep their polars and nothing of the failing case is stored, except
 // a run with too few converged points, which is stored as failed (never
 // reused) before InvalidValue "<name> Re=<Re>: XFOIL収束点が不足しています".
-// A sweep that XFOIL ended before its last angle (its child's death, two
-// stalls running) fails with XfoilError "<name> Re=<Re with separators>:
-// <the driver's reason>", whatever it solved before.
+// A sweep that XFOIL ended before its last angle (its child's death) fails
+// with XfoilError "<name> Re=<Re with separators>: <the driver's reason>",
+// whatever it solved before.
 // Errors: FileNotFound "XFOIL 6.99が見つかりません"; Cancelled
 // "XFOIL非線形解析を停止しました"; InvalidValue "翼型座標を読み込めません: <name>";
 // TimeoutError "<name> Re=<Re with separators>: XFOILを<s>秒で打ち切りました"

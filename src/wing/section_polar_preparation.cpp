@@ -234,11 +234,10 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
             }
             if (is_cancelled && is_cancelled()) throw Cancelled(stop_message());
             const auto& [cfg, result] = run;
-            // A sweep that XFOIL did not finish (its child died, or stalled
-            // twice running) is no polar of the angles asked for, however
-            // many of them it solved first: the points held outside them
-            // would stand in for the rest. It fails with the driver's reason
-            // and nothing of it is stored.
+            // A sweep that XFOIL did not finish (its child died) is no polar
+            // of the angles asked for, however many of them it solved first:
+            // the points held outside them would stand in for the rest. It
+            // fails with the driver's reason and nothing of it is stored.
             if (!result.failure.empty())
                 throw xfoil::XfoilError(c.airfoil_name + " Re=" + grouped(c.reynolds) + ": " + result.failure);
             if (usable_points(result) < MIN_POLAR_POINTS) {

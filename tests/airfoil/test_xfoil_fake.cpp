@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -46,13 +47,13 @@ protected:
     void SetUp() override {
         ::unsetenv("FAKE_XFOIL_STOP_AFTER");
         ::unsetenv("FAKE_XFOIL_STOP_MODE");
-        forget_second_launch();
+        forget_later_launches();
         input_ = (dir_ / "naca0012.dat").string();
         write_airfoil_dat(input_, "NACA 0012", halvane::testing::naca4(0, 0, 12));
     }
     void TearDown() override {
         ::unsetenv("FAKE_XFOIL_TRANSCRIPT");
-        forget_second_launch();
+        forget_later_launches();
     }
     void use(const std::string& name) { ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript(name).c_str(), 1); }
     void stop_at(const std::string& name, const std::string& line, const char* mode) {
@@ -60,23 +61,27 @@ protected:
         ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(input_number(transcript(name), line)).c_str(), 1);
         ::setenv("FAKE_XFOIL_STOP_MODE", mode, 1);
     }
-    // The second child started from here on replays `name`, stopping as
-    // `mode` at `line` when a mode is given; launches are counted afresh.
-    void second_launch(const std::string& name, const std::string& line = "", const char* mode = nullptr) {
+    // Children started from here on are counted from 1; the n-th (from 2 on)
+    // replays the transcript at `path`, stopping as `mode` at `line` when a
+    // mode is given.
+    void count_launches() {
         const auto counter = dir_ / "launches";
         std::filesystem::remove(counter);
         ::setenv("FAKE_XFOIL_LAUNCHES", counter.c_str(), 1);
-        ::setenv("FAKE_XFOIL_TRANSCRIPT_2", transcript(name).c_str(), 1);
-        ::unsetenv("FAKE_XFOIL_STOP_AFTER_2");
-        ::unsetenv("FAKE_XFOIL_STOP_MODE_2");
-        if (mode == nullptr) return;
-        ::setenv("FAKE_XFOIL_STOP_AFTER_2", std::to_string(input_number(transcript(name), line)).c_str(), 1);
-        ::setenv("FAKE_XFOIL_STOP_MODE_2", mode, 1);
     }
-    static void forget_second_launch() {
-        for (const char* name : {"FAKE_XFOIL_LAUNCHES", "FAKE_XFOIL_TRANSCRIPT_2", "FAKE_XFOIL_STOP_AFTER_2",
-                                 "FAKE_XFOIL_STOP_MODE_2"}) {
-            ::unsetenv(name);
+    static void later_launch(int n, const std::string& path, const std::string& line = "", const char* mode = nullptr) {
+        const std::string suffix = "_" + std::to_string(n);
+        ::setenv(("FAKE_XFOIL_TRANSCRIPT" + suffix).c_str(), path.c_str(), 1);
+        ::unsetenv(("FAKE_XFOIL_STOP_AFTER" + suffix).c_str());
+        ::unsetenv(("FAKE_XFOIL_STOP_MODE" + suffix).c_str());
+        if (mode == nullptr) return;
+        ::setenv(("FAKE_XFOIL_STOP_AFTER" + suffix).c_str(), std::to_string(input_number(path, line)).c_str(), 1);
+        ::setenv(("FAKE_XFOIL_STOP_MODE" + suffix).c_str(), mode, 1);
+    }
+    static void forget_later_launches() {
+        ::unsetenv("FAKE_XFOIL_LAUNCHES");
+        for (const char* name : {"FAKE_XFOIL_TRANSCRIPT", "FAKE_XFOIL_STOP_AFTER", "FAKE_XFOIL_STOP_MODE"}) {
+            for (const char* suffix : {"_2", "_3"}) ::unsetenv((std::string(name) + suffix).c_str());
         }
     }
     // A transcript written by the test itself.
@@ -373,21 +378,57 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
     EXPECT_TRUE(running_children().empty());
 }
 
-// The first child stalls on alpha 2, the second point it solves, and is
-// ended at the time-out; the second child replays the real XFOIL's
-// conversation after such a stall (resumed_naca0012: the airfoil, panels and
-// flow given again, alpha -2 solved and dumped), or stalls or dies on alpha
-// -2 itself, which ends the sweep: no point converged since the first stall.
+// A child that stalls is ended at the time-out and the next point gets a new
+// one, which replays the real XFOIL's conversation after such a stall
+// (resumed_naca0012: the airfoil, panels and flow given again, alpha -2
+// solved and dumped). A second stall running ends its leg only; the death
+// of a child ends the sweep. The sweep solves 0, 2, then -2 from a fresh
+// boundary layer.
 TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
+    const std::string resumed = transcript("resumed_naca0012");
+    // The resumed conversation with the lines sent changed as given (in the
+    // files XFOIL writes too): another angle asked, or the working files
+    // numbered as this sweep's session numbers them.
+    const auto retold = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& changes) {
+        Json steps = parse_json(halvane::testing::read_file(resumed)).at("steps");
+        for (Json& step : steps) {
+            for (const char* key : {"in", "file"}) {
+                if (!step.contains(key)) continue;
+                std::string text = step.at(key).get<std::string>();
+                for (const auto& [from, to] : changes) {
+                    if (const size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+                }
+                step[key] = text;
+            }
+        }
+        const std::string path = (dir_ / (name + ".json")).string();
+        std::ofstream(path) << dump_json(Json{{"steps", steps}});
+        return path;
+    };
+    // After a first child stuck on alpha 0 (no file written): a second stuck
+    // on alpha 2, and a third that solves alpha -2.
+    const std::string asked_two = retold("asked_two", {{"ALFA -2.00000", "ALFA 2.00000"}, {"polar0004", "polar0002"}});
+    const std::string third =
+        retold("third", {{"polar0004", "polar0003"}, {"cp0005", "cp0004"}, {"bl0006", "bl0005"}});
+    struct Launch {
+        std::string path, line;
+        const char* mode;  // nullptr: it answers to the end
+    };
     struct Case {
         const char* name;
-        const char* second_stop;  // how the second child stops on alpha -2; nullptr: it does not
-        const char* failure;      // the start of the sweep's failure text
+        const char* first_stall;       // the line the first child stops answering on
+        std::vector<Launch> launches;  // the children after it
+        const char* failure;           // the start of the sweep's failure text
+        std::array<bool, 3> converged;  // alpha -2, 0, 2
+        bool alive;
     };
     const Case cases[] = {
-        {"resumed", nullptr, ""},
-        {"a second stall", "hang", "XFOIL が 1 秒以内に応答しませんでした"},
-        {"the new child dies", "crash", "XFOIL プロセスが予期せず終了しました。\n"},
+        {"resumed", "ALFA 2.00000", {{resumed, "", nullptr}}, "", {true, true, false}, true},
+        {"a stall on each leg", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "hang"}}, "", {false, true, false}, false},
+        {"two stalls end their leg", "ALFA 0.00000", {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "",
+         {true, false, false}, true},
+        {"the new child dies", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "crash"}},
+         "XFOIL プロセスが予期せず終了しました。\n", {false, true, false}, false},
     };
     const auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -396,9 +437,11 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool resumed = c.second_stop == nullptr;
-        stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
-        second_launch("resumed_naca0012", "ALFA -2.00000", c.second_stop);
+        stop_at("sweep_naca0012", c.first_stall, "hang");
+        forget_later_launches();
+        count_launches();
+        for (size_t k = 0; k < c.launches.size(); ++k)
+            later_launch(static_cast<int>(k) + 2, c.launches[k].path, c.launches[k].line, c.launches[k].mode);
         {
             XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
             s.start();
@@ -406,52 +449,47 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
             s.repanel({.npan = 100});
             s.set_read_timeout(std::chrono::seconds(1));
             const RunResult r = run_sweep(s, captured_sweep(input_));
-            if (resumed) {
-                EXPECT_EQ(r.failure, "");
-            } else {
-                EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
-            }
+            EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
+            EXPECT_EQ(r.failure.empty(), std::string(c.failure).empty()) << r.failure;
             EXPECT_FALSE(r.aborted);
-            // The new child was given the airfoil, its panels and the flow again.
-            EXPECT_EQ(count(s.log(), "LOAD input.dat\n"), 2u);
-            EXPECT_EQ(count(s.log(), "N 100\n"), 2u);
-            EXPECT_EQ(count(s.log(), "VISC 1000000.0\n"), 2u);
+            // Each new child was given the airfoil, its panels and the flow again.
+            const size_t children = 1 + c.launches.size();
+            EXPECT_EQ(count(s.log(), "LOAD input.dat\n"), children);
+            EXPECT_EQ(count(s.log(), "N 100\n"), children);
+            EXPECT_EQ(count(s.log(), "VISC 1000000.0\n"), children);
 
-            // In sweep order, though solved as 0, 2 (first child), -2 (second).
+            // In sweep order, each converged point with its own row and dumps,
+            // a stalled one with none.
             ASSERT_EQ(r.points.size(), 3u);
-            EXPECT_EXACT(r.points[0].request, -2.0);
-            EXPECT_EXACT(r.points[1].request, 0.0);
-            EXPECT_EXACT(r.points[2].request, 2.0);
-            const OperPoint& solved_first = r.points[1];
-            ASSERT_TRUE(solved_first.converged);
-            EXPECT_NEAR(solved_first.alpha(), 0.0, 1e-9);
-            EXPECT_NEAR(*solved_first.values.at("CL"), 0.0, 1e-3);
-            EXPECT_TRUE(solved_first.cp && solved_first.bl);
-            // The stalled point takes no row and no dumps.
-            const OperPoint& stalled = r.points[2];
-            EXPECT_FALSE(stalled.converged);
-            EXPECT_TRUE(stalled.values.empty());
-            EXPECT_FALSE(stalled.cp || stalled.bl);
-            // The point after the stall, solved by the second child: its row
-            // comes from that child's own polar file.
-            const OperPoint& after = r.points[0];
-            EXPECT_EQ(r.polar.rows(), resumed ? 2 : 1);
-            EXPECT_EQ(after.converged, resumed);
-            if (resumed) {
-                EXPECT_NEAR(after.alpha(), -2.0, 1e-9);
-                EXPECT_LT(*after.values.at("CL"), -0.2);
-                ASSERT_TRUE(after.cp && after.bl);
-                EXPECT_EQ(after.cp->rows(), 100);
-                EXPECT_TRUE(after.cp->allFinite());  // y from the panel nodes, read again from the new child
-                EXPECT_EQ(after.bl->cols(), 8);
-            } else {
-                EXPECT_TRUE(after.values.empty());
-                EXPECT_FALSE(after.cp || after.bl);
+            const double requests[] = {-2.0, 0.0, 2.0};
+            int rows = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const OperPoint& p = r.points[k];
+                EXPECT_EXACT(p.request, requests[k]);
+                EXPECT_EQ(p.converged, c.converged[k]) << requests[k];
+                if (!p.converged) {
+                    EXPECT_TRUE(p.values.empty());
+                    EXPECT_FALSE(p.cp || p.bl);
+                    continue;
+                }
+                ++rows;
+                EXPECT_NEAR(p.alpha(), requests[k], 1e-9);
+                ASSERT_TRUE(p.cp && p.bl);
+                EXPECT_EQ(p.cp->rows(), 100);
+                EXPECT_TRUE(p.cp->allFinite());  // y from the panel nodes, read again from a new child
+                EXPECT_EQ(p.bl->cols(), 8);
             }
-            // The stalled child is gone; the session keeps the new one only
-            // while it answers.
-            EXPECT_EQ(s.alive(), resumed);
-            if (resumed) {
+            EXPECT_EQ(r.polar.rows(), rows);
+            if (c.converged[0]) {
+                EXPECT_LT(*r.points[0].values.at("CL"), -0.2);  // solved by a new child
+            }
+            if (c.converged[1]) {
+                EXPECT_NEAR(*r.points[1].values.at("CL"), 0.0, 1e-3);
+            }
+            // The stalled children are gone; the session keeps the last one
+            // only while it answers.
+            EXPECT_EQ(s.alive(), c.alive);
+            if (c.alive) {
                 EXPECT_EQ(running_children(), std::vector<long>{s.child_pid()});
             } else {
                 EXPECT_TRUE(running_children().empty());
