@@ -42,7 +42,8 @@ long long manifest_count(const Json& value);
 
 // Parses one JSON text of an archive: NaN and the infinities are accepted,
 // nesting deeper than JSON_DEPTH_CAP and integers beyond 64 bits are
-// refused, and so is a leading byte-order mark. Throws InvalidValue.
+// refused, and so is a leading byte-order mark: InvalidValue for these,
+// nlohmann::json::parse_error for text that is no JSON.
 Json parse_archive_json(std::string_view text);
 
 // The manifest judged section by section: the manifest's own keys plus
