@@ -277,7 +277,8 @@ void worker_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_XfoilBatchAgainstHand)->Apply(worker_counts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The stalling airfoil's two cases on one worker: each ends within seconds,
-// not at the read time-out, and the one that stalls is stored as failed.
+// not at the read time-out, and the one that stalls is stored with the
+// angles it stalled on unconverged (or as failed, when none converged).
 void BM_StallingXfoilCase(benchmark::State& state) {
     if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
@@ -291,13 +292,15 @@ void BM_StallingXfoilCase(benchmark::State& state) {
     for (auto _ : state) {
         const TimedBatch run = timed_batch(state, base, *exe, 1);
         seconds += run.seconds;
-        int failed = 0;
+        int short_of_angles = 0;
         for (const auto& row : database::all_airfoils(run.db)) {
             for (const auto& stored : database::list_analysis_runs(run.db, row.id)) {
-                failed += stored.status == database::STATUS_FAILED ? 1 : 0;
+                short_of_angles +=
+                    stored.status == database::STATUS_FAILED || stored.converged_count < stored.requested_count ? 1 : 0;
             }
         }
-        if (run.summary.done != 2 || failed == 0) state.SkipWithError("the stalling case was not stored as failed");
+        if (run.summary.done != 2 || short_of_angles == 0)
+            state.SkipWithError("the stalling case was stored with every angle converged");
     }
     state.counters["per_case"] = seconds / static_cast<double>(state.iterations()) / 2.0;
 }
