@@ -20,6 +20,37 @@ namespace {
 
 using halvane::testing::ScopedEnv;
 
+// What a preparation thread said, heard on its own thread: its failures and
+// the sections of each completion.
+struct Heard {
+    QStringList failures;
+    std::vector<SectionCaseList> completions;
+};
+
+Heard run_to_end(Nonlinear6DOFPreparationThread& thread) {
+    Heard heard;
+    QMutex mutex;
+    const QMetaObject::Connection connections[] = {
+        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::failed, &thread,
+                         [&](const QString& message) {
+                             QMutexLocker lock(&mutex);
+                             heard.failures << message;
+                         },
+                         Qt::DirectConnection),
+        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::completed, &thread,
+                         [&](const SectionCaseList& prepared) {
+                             QMutexLocker lock(&mutex);
+                             heard.completions.push_back(prepared);
+                         },
+                         Qt::DirectConnection),
+    };
+    thread.start();
+    EXPECT_TRUE(thread.wait(60000));
+    for (const QMetaObject::Connection& c : connections) QObject::disconnect(c);
+    QMutexLocker lock(&mutex);
+    return heard;
+}
+
 // A wing panel without an airfoil: the preparation ends in `failed` with
 // the section cases' message, and never completes.
 TEST(NonlinearPreparation, PanelWithoutAirfoilFails) {
@@ -27,27 +58,11 @@ TEST(NonlinearPreparation, PanelWithoutAirfoilFails) {
     airframe.wing_airfoil_id = 0;
     Nonlinear6DOFPreparationThread thread(airframe, 12.0);
     EXPECT_EXACT(thread.viscosity, 1.5e-05);
-    QMutex mutex;
-    QStringList failures;
-    int completions = 0;
-    QObject::connect(&thread, &Nonlinear6DOFPreparationThread::failed, &thread,
-                     [&](const QString& message) {
-                         QMutexLocker lock(&mutex);
-                         failures << message;
-                     },
-                     Qt::DirectConnection);
-    QObject::connect(&thread, &Nonlinear6DOFPreparationThread::completed, &thread,
-                     [&](const SectionCaseList&) {
-                         QMutexLocker lock(&mutex);
-                         ++completions;
-                     },
-                     Qt::DirectConnection);
-    thread.start();
-    ASSERT_TRUE(thread.wait(60000));
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_EQ(failures[0].toStdString(),
+    const Heard heard = run_to_end(thread);
+    ASSERT_EQ(heard.failures.size(), 1);
+    EXPECT_EQ(heard.failures[0].toStdString(),
               "主翼の第1区間に翼型が選択されていません。\n平面図またはモデリングツリーで翼型DBの翼型を選択してください。");
-    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(heard.completions.empty());
 }
 
 // The thread keeps its own copy of the airframe, and its object may be
@@ -167,23 +182,7 @@ TEST(NonlinearPreparation, PreparesWithXfoilOrReportsAFailingXfoil) {
         }
 
         Nonlinear6DOFPreparationThread thread(airframe, speed, viscosity);
-        QMutex mutex;
-        QStringList failures;
-        std::vector<SectionCaseList> completions;
-        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::failed, &thread,
-                         [&](const QString& message) {
-                             QMutexLocker lock(&mutex);
-                             failures << message;
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(&thread, &Nonlinear6DOFPreparationThread::completed, &thread,
-                         [&](const SectionCaseList& prepared) {
-                             QMutexLocker lock(&mutex);
-                             completions.push_back(prepared);
-                         },
-                         Qt::DirectConnection);
-        thread.start();
-        ASSERT_TRUE(thread.wait(60000));
+        const auto [failures, completions] = run_to_end(thread);
         if (!c.stop_at) {
             EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
             ASSERT_EQ(completions.size(), 1u);

@@ -100,6 +100,25 @@ std::vector<BatchSummary> run_to_end(ParallelBatchRunner& runner) {
 class ParallelBatch : public ::testing::Test {
 protected:
     void SetUp() override { fake.airfoils = {{2, "A", "a.dat", 60}, {1, "b", "b.dat", 60}, {3, "C", "c.dat", 60}}; }
+    // The catalogue whose XFOIL cases run the program given to the runner
+    // (XFOIL's stand-in) on NACA 0012, with the session's own time-outs far
+    // off: only the batch's give-up ends a stuck case.
+    BatchCatalogue stand_in_catalogue() {
+        xfoil::SessionOptions options;
+        options.private_display = false;
+        options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
+        BatchCatalogue catalogue = fake.facade();
+        catalogue.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12); };
+        catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+        return catalogue;
+    }
+    // The captured transcripts' settings, at their one Reynolds number.
+    static Json captured_case_settings() {
+        Json settings = halvane::testing::captured_settings();
+        settings.erase("reynolds");
+        settings["reynolds_values"] = Json::array({1e6});
+        return settings;
+    }
     FakeCatalogue fake;
 };
 
@@ -252,23 +271,14 @@ TEST_F(ParallelBatch, AnXfoilCasePastItsGiveUpTimeIsEndedAndTheBatchGoesOn) {
     };
     const auto before = halvane::testing::child_processes();
     fake.airfoils = {{1, "stuck", "stuck.dat", 161}, {2, "next", "next.dat", 161}};
-    // The session's own time-outs are far off: the batch's give-up ends the case.
-    xfoil::SessionOptions options;
-    options.private_display = false;
-    options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
-    BatchCatalogue catalogue = fake.facade();
-    catalogue.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12); };
-    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+    BatchCatalogue catalogue = stand_in_catalogue();
     std::mutex filed_mutex;
     std::vector<std::pair<int64_t, AnalysisOutcome>> filed;
     catalogue.save_analysis = [&](const Path&, int64_t id, const AnalysisOutcome& outcome) {
         std::lock_guard lock(filed_mutex);
         filed.emplace_back(id, outcome);
     };
-    Json settings = halvane::testing::captured_settings();
-    settings.erase("reynolds");
-    settings["reynolds_values"] = Json::array({1e6});
-    ParallelBatchRunner runner(catalogue, "db", "xfoil", settings, std::string(FAKE_XFOIL), 1);
+    ParallelBatchRunner runner(catalogue, "db", "xfoil", captured_case_settings(), std::string(FAKE_XFOIL), 1);
     runner.set_xfoil_case_timeout(std::chrono::seconds(2));
     QSignalSpy progress(&runner, &ParallelBatchRunner::progress);
     const auto summaries = run_to_end(runner);
@@ -322,18 +332,10 @@ TEST_F(ParallelBatch, AnXfoilCaseGivenUpWhileXfoilStartsIsReportedAsGivenUp) {
     const halvane::testing::ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
     const auto before = halvane::testing::child_processes();
     fake.airfoils = {{1, "silent", "silent.dat", 161}};
-    xfoil::SessionOptions options;
-    options.private_display = false;
-    options.read_timeout = options.quiet_timeout = std::chrono::minutes(5);
-    BatchCatalogue catalogue = fake.facade();
-    catalogue.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12); };
-    catalogue.run_xfoil = BatchCatalogue::standard_with(options).run_xfoil;
+    BatchCatalogue catalogue = stand_in_catalogue();
     std::atomic<int> filed{0};
     catalogue.save_analysis = [&](const Path&, int64_t, const AnalysisOutcome&) { ++filed; };
-    Json settings = halvane::testing::captured_settings();
-    settings.erase("reynolds");
-    settings["reynolds_values"] = Json::array({1e6});
-    ParallelBatchRunner runner(catalogue, "db", "xfoil", settings, std::string(FAKE_XFOIL), 1);
+    ParallelBatchRunner runner(catalogue, "db", "xfoil", captured_case_settings(), std::string(FAKE_XFOIL), 1);
     runner.set_xfoil_case_timeout(std::chrono::seconds(1));
     const auto summaries = run_to_end(runner);
 
