@@ -411,6 +411,59 @@ TEST(ZipReaderCaps, AnOversizedDirectoryIsRefusedFromItsEndRecord) {
     EXPECT_THROW(scaled.read_all("zeros", size_t{8} << 20), Error);
 }
 
+// A member the archive holds encrypted, or compressed by a method libzip
+// cannot inflate, is refused by name when it is opened; the other members
+// stay readable.
+TEST(ZipReaderCaps, EncryptedAndUnknownCompressedMembersAreRefusedByName) {
+    halvane::testing::TempDir dir;
+    // Stored members; the second's method then set to 6 (imploded) in its
+    // local header and its directory entry.
+    const Path unknown = dir / "unknown.zip";
+    {
+        int error = 0;
+        zip_t* z = zip_open(unknown.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        for (const char* name : {"plain.json", "odd.json"}) {
+            zip_source_t* source = zip_source_buffer(z, "{}", 2, 0);
+            const zip_int64_t index = zip_file_add(z, name, source, ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(index, 0);
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+        std::string bytes = read_file(unknown);
+        const auto patch = [&](const std::string& signature, size_t method_at) {
+            for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+                if (bytes.compare(at + (signature[2] == '\x01' ? 46 : 30), 8, "odd.json") == 0) bytes[at + method_at] = 6;
+            }
+        };
+        patch(std::string("PK\x03\x04", 4), 8);
+        patch(std::string("PK\x01\x02", 4), 10);
+        write_file(unknown, bytes);
+    }
+    zip_file::ZipReader odd(unknown);
+    EXPECT_EQ(odd.read_all("plain.json", 100), "{}");
+    EXPECT_EQ(error_message<Error>([&] { odd.read_all("odd.json", 100); }), "odd.json は対応していない方式で圧縮されています");
+
+    if (!zip_encryption_method_supported(ZIP_EM_TRAD_PKWARE, 1)) GTEST_SKIP() << "libzip cannot encrypt here";
+    const Path locked = dir / "locked.zip";
+    {
+        int error = 0;
+        zip_t* z = zip_open(locked.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        for (const char* name : {"plain.json", "secret.json"}) {
+            const zip_int64_t index = zip_file_add(z, name, zip_source_buffer(z, "{}", 2, 0), ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(index, 0);
+            if (std::string(name) == "secret.json") {
+                ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE, "pw"), 0);
+            }
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    zip_file::ZipReader archive(locked);
+    EXPECT_EQ(archive.read_all("plain.json", 100), "{}");
+    EXPECT_EQ(error_message<Error>([&] { archive.read_all("secret.json", 100); }), "secret.json は暗号化されています");
+}
+
 TEST(ZipReaderCaps, InflatedBytesAreCountedWhileRead) {
     halvane::testing::TempDir dir;
     const Path path = make_zip(dir / "bomb.zip", {{"zeros", std::string(4 << 20, '\0')}});
