@@ -62,13 +62,29 @@ const int BATCH_FILES = bench::smoke_or(4, 40), LARGE_BATCH_FILES = bench::smoke
 // The data file on which XFOIL makes no progress (its drag goes infinite).
 constexpr const char* STALLING = "BE5045FVNC2t.dat";
 
+// A new folder under the temporary folder, removed with everything in it
+// when the program ends.
+std::filesystem::path folder_until_exit(const std::string& prefix) {
+    struct Made {
+        std::vector<std::filesystem::path> folders;
+        ~Made() {
+            for (const auto& folder : folders) {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        }
+    };
+    static Made made;
+    return made.folders.emplace_back(make_temp_folder(prefix));
+}
+
 // A catalogue of the first `count` files of the data folder (without the
 // stalling file when `converging`, with only it when `stalling`), made once.
 std::filesystem::path catalogue_of(int count, bool converging = false, bool stalling = false) {
     static std::map<std::tuple<int, bool, bool>, std::filesystem::path> made;
     const auto key = std::make_tuple(count, converging, stalling);
     if (auto it = made.find(key); it != made.end()) return it->second;
-    const std::filesystem::path folder = make_temp_folder("halvane-bench-batch-");
+    const std::filesystem::path folder = folder_until_exit("halvane-bench-batch-");
     const auto files = folder / "files";
     std::filesystem::create_directories(files);
     std::vector<std::filesystem::path> all;
@@ -133,7 +149,7 @@ std::vector<HandCase> hand_cases(const std::filesystem::path& db) {
     if (auto it = made.find(db); it != made.end()) return it->second;
     const Json s = xfoil_settings();
     std::vector<HandCase> out;
-    const std::filesystem::path root = make_temp_folder("halvane-bench-hand-");
+    const std::filesystem::path root = folder_until_exit("halvane-bench-hand-");
     for (const auto& row : database::all_airfoils(db)) {
         const auto coords = database::get_airfoil(db, row.id).second;
         for (double re : s.at("reynolds_values")) {
@@ -191,7 +207,7 @@ std::filesystem::path converging_catalogue(int workers) {
     by_hand(cases, workers, [&](size_t i, const xfoil::PolarFile& polar) {
         converged[i] = halvane::testing::polar_angles(polar).size() == angles ? 1 : 0;
     });
-    const std::filesystem::path folder = make_temp_folder("halvane-bench-batch-");
+    const std::filesystem::path folder = folder_until_exit("halvane-bench-batch-");
     const auto files = folder / "files";
     std::filesystem::create_directories(files);
     const auto rows = database::all_airfoils(base);
