@@ -373,32 +373,21 @@ void AutoSearchDialog::_start() {
 
 // A signal queued before the window let its search go (a disconnect does not
 // take it back) is dropped: only the search shown is heard.
+template <class... Args>
+auto AutoSearchDialog::_heard_from(AutoSearchWorker* w, void (AutoSearchDialog::*slot)(Args...)) {
+    return [this, w, slot](Args... args) {
+        if (worker == w) (this->*slot)(std::forward<Args>(args)...);
+    };
+}
+
 void AutoSearchDialog::_connect_handlers(AutoSearchWorker* w) {
     connections_ = {
-        connect(w, &AutoSearchWorker::advanced, this,
-                [this, w](int done, int total, const QString& message) {
-                    if (worker == w) _advanced(done, total, message);
-                }),
-        connect(w, &AutoSearchWorker::generation, this,
-                [this, w](GenerationPtr record) {
-                    if (worker == w) _generation(std::move(record));
-                }),
-        connect(w, &AutoSearchWorker::library_ready, this,
-                [this, w](LibraryPtr lib) {
-                    if (worker == w) _library_ready(std::move(lib));
-                }),
-        connect(w, &AutoSearchWorker::completed, this,
-                [this, w](RankingPtr records, LibraryPtr lib) {
-                    if (worker == w) _completed(std::move(records), std::move(lib));
-                }),
-        connect(w, &AutoSearchWorker::failed, this,
-                [this, w](const QString& message) {
-                    if (worker == w) _failed(message);
-                }),
-        connect(w, &QThread::finished, this,
-                [this, w] {
-                    if (worker == w) _finished();
-                }),
+        connect(w, &AutoSearchWorker::advanced, this, _heard_from(w, &AutoSearchDialog::_advanced)),
+        connect(w, &AutoSearchWorker::generation, this, _heard_from(w, &AutoSearchDialog::_generation)),
+        connect(w, &AutoSearchWorker::library_ready, this, _heard_from(w, &AutoSearchDialog::_library_ready)),
+        connect(w, &AutoSearchWorker::completed, this, _heard_from(w, &AutoSearchDialog::_completed)),
+        connect(w, &AutoSearchWorker::failed, this, _heard_from(w, &AutoSearchDialog::_failed)),
+        connect(w, &QThread::finished, this, _heard_from(w, &AutoSearchDialog::_finished)),
     };
 }
 

@@ -90,6 +90,10 @@ private:
     static BatchJobPage* _airfoil_batch_view();
     bool _resolve_batch_conflict();
     void _cancel();
+    // A handler of `worker`'s signal that calls `slot` only while the window
+    // shows that search.
+    template <class... Args>
+    auto _heard_from(AutoSearchWorker* worker, void (AutoSearchDialog::*slot)(Args...));
     void _connect_handlers(AutoSearchWorker* worker);
     void _advanced(int done, int total, const QString& message);
     void _library_ready(LibraryPtr library);
