@@ -789,16 +789,10 @@ SparResult solve_spar(const SparInputs& in) {
     }
     r.web_thickness_min = web_flow / tau_allow;
 
-    // Glue joints between the flanges and the web. Each flange is a corner
-    // of the cell: the whole flow of the spar web, qF + qT of its worst case,
-    // passes through the glue line on its side, so the thinner flange has
-    // the weaker joint. Between the stations the flanges thin linearly while
-    // the flows need not (the torsion flow grows where the box narrows
-    // faster than the torque falls), so both lines are checked inside every
-    // panel too.
-    r.glue_shear = web_flow / lower;
-    r.glue_required_mm = web_flow / material.shear;
-    const auto glue_ratio = [&](Eigen::Index i, double f, const ArrayXd& flange) {
+    // The spar web's largest |qF + qT| over the cases at the fraction f of
+    // panel i, the flanges, the height and the box running linearly and the
+    // shear and the torque spread as the chord and as the chord squared.
+    const auto panel_web_flow = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
         const double H = along(height), gap = H - 0.5 * (along(upper) + along(lower));
@@ -809,7 +803,21 @@ SparResult solve_spar(const SparInputs& in) {
             const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
             flow = std::max(flow, sf * std::fabs(shear / gap + torque * 1000.0 / (2.0 * area)));
         }
-        return flow / (along(flange) * material.shear);
+        return flow;
+    };
+
+    // Glue joints between the flanges and the web. Each flange is a corner
+    // of the cell: the whole flow of the spar web, qF + qT of its worst case,
+    // passes through the glue line on its side, so the thinner flange has
+    // the weaker joint. Between the stations the flanges thin linearly while
+    // the flows need not (the torsion flow grows where the box narrows
+    // faster than the torque falls), so both lines are checked inside every
+    // panel too.
+    r.glue_shear = web_flow / lower;
+    r.glue_required_mm = web_flow / material.shear;
+    const auto glue_ratio = [&](Eigen::Index i, double f, const ArrayXd& flange) {
+        const double thickness = flange[i] + f * (flange[i + 1] - flange[i]);
+        return panel_web_flow(i, f) / (thickness * material.shear);
     };
     const auto glue_short = [&](const ArrayXd& flange) {
         if ((flange < r.glue_required_mm - 1e-9).any()) return true;
@@ -821,7 +829,19 @@ SparResult solve_spar(const SparInputs& in) {
     for (const auto& [flange, warning] : {std::pair{&lower, W2}, std::pair{&upper, W6}})
         if (glue_short(*flange))
             r.warnings.insert(std::find(r.warnings.begin(), r.warnings.end(), std::string(W5)), warning);
-    if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W3);
+    // The spar web is one plywood thickness t1 along the span, and its flow
+    // can go on rising past a station into the panel beyond it (where the
+    // flanges thin faster than the height falls, or the box narrows faster
+    // than the torque falls): a web that holds at every station is checked
+    // inside every panel too.
+    const auto web_short = [&] {
+        if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) return true;
+        const double carried = in.web_thickness_mm * tau_allow;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            if (interval_peak([&](double f) { return panel_web_flow(i, f) / carried; }) > 1.0 + 1e-9) return true;
+        return false;
+    };
+    if (web_short()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
 
     // 21. Second moment of area of the flange pair.

@@ -165,6 +165,9 @@ struct SparResult {
     // upper flange's glue line carries the same flow; a flange thinner than
     // that depth, at a station or between the stations, is warned of.
     ArrayXd glue_shear, glue_required_mm;
+    // The least box width and web thicknesses at the stations. The spar web
+    // t1 is warned of where it is short at a station or, its flow rising
+    // past a station into a panel, anywhere between the stations.
     ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
     // Key of the case whose ultimate shear flows need the thickest spar web,
     // and of the case whose ultimate torque needs the widest box.

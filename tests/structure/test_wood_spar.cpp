@@ -842,6 +842,90 @@ TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
     }
 }
 
+TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
+    // The spar web of thickness t1 carries qF + qT = V/h + T/(2A), every case
+    // at the ultimate factor, h the gap of the flange centroids and A the box
+    // wall's mid-line area, all running linearly between the stations. On the
+    // linear taper V(y) = V(0)·∫_y^L c ds / ∫_0^L c ds and
+    // T(y) = T(0)·∫_y^L c² ds / ∫_0^L c² ds. Its shear stress is held against
+    // the plywood's allowable at 64 points of every panel, and the web is
+    // warned of exactly where it is over somewhere. On three stations of a
+    // thin section whose flanges thin to their least thickness at the middle
+    // station, a box widened for a nose-up torque sends the web's flow on
+    // rising past the middle station: a web that holds at every station is
+    // over inside the outer panel.
+    const char* const thin_spar_web = "桁ウェブの板厚が足りない断面があります。";
+    const auto peaking = [](SparInputs& s, double t1) {
+        s.stations = {{0.0, 1270.0}, {2050.0, 1100.0}, {4100.0, 930.0}};
+        s.mass_kg = 180.0;
+        s.area_m2 = 24.5;
+        s.cl_max = 1.5;
+        s.wing_mass_kg = 37.0;
+        s.n1 = 3.0;
+        s.n2 = -2.5;
+        s.speed_cruise = 13.0;
+        s.speed_dive = 18.5;
+        s.safety_factor = 2.2;
+        s.cm_ac = 0.05;
+        s.axis_position = 0.485;
+        s.axis_angle_deg = -8.5;
+        s.thickness_ratio = 0.095;
+        s.spar_height_margin_mm = 19.0;
+        s.flange_width_root_mm = 18.5;
+        s.flange_width_tip_mm = 29.0;
+        s.flange_min_mm = 5.6;
+        s.box_web_thickness_mm = 2.4;
+        s.box_width_root_mm = 190.0;
+        s.box_width_tip_mm = 10.0;
+        s.web_shear_allowable = 0.7;
+        s.web_thickness_mm = t1;
+    };
+    struct Variant {
+        const char* name;
+        bool over_between_only;
+        std::function<void(SparInputs&)> change;
+    };
+    const Variant variants[] = {
+        {"defaults", false, [](SparInputs& s) { s.stations = tapered(); }},
+        {"flow peaking inside the outer panel", true, [&](SparInputs& s) { peaking(s, 2.13); }},
+        {"the same with a thicker web", false, [&](SparInputs& s) { peaking(s, 2.17); }},
+    };
+    for (const Variant& v : variants) {
+        SparInputs in;
+        v.change(in);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << v.name;
+        const Eigen::Index n = r.station_mm.size();
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
+        const auto chord = [&](double y) { return c0 + (cL - c0) * y / L; };
+        const auto load = [&](double y) { return (chord(y) + cL) * (L - y) / 2.0; };
+        const auto squares = [&](double y) { return (std::pow(chord(y), 3) - std::pow(cL, 3)) / (3.0 * (c0 - cL) / L); };
+        double at_stations = 0.0, between = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm), H = at(r.height_mm);
+                const double gap = H - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
+                const double area = mid_line(in, H, at(r.box_width_mm)).area();
+                double flow = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
+                                                    in.safety_factor * loads.torque[0] * squares(y) / squares(0.0) *
+                                                        1000.0 / (2.0 * area)));
+                double& worst = q == 0 ? at_stations : between;
+                worst = std::max(worst, flow / (in.web_thickness_mm * in.web_shear_allowable));
+            }
+        const double web = std::max(at_stations, between);
+        EXPECT_GT(std::fabs(web - 1.0), 0.002) << v.name << " " << web;
+        if (v.over_between_only) {
+            EXPECT_TRUE(at_stations < 1.0 && between > 1.0) << v.name << " " << at_stations << " " << between;
+        }
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), web > 1.0 ? 1 : 0)
+            << v.name << ": spar web at " << web;
+    }
+}
+
 TEST(WoodSparSolve, TheGlueWarningComesBeforeTheWidenedFlangeWarning) {
     // Flanges too narrow for the fibre stress are widened (W5), and a flange
     // wood weak in shear leaves the glue line short (W2): the glue line is
