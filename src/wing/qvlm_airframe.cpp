@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "airfoil/airfoil_source.h"
+#include "common/errors.h"
 #include "common/numeric.h"
 
 namespace halvane::wing::qvlm {
@@ -30,6 +31,9 @@ Planform planform_from_airframe(const aircraft::AircraftSpec& airframe, double t
     for (std::size_t i = 0; i < sections; ++i) {
         const auto& inner = stations[i];
         const auto& outer = stations[i + 1];
+        // Two stations at one ratio (two columns of the wing table) leave a
+        // section of no width; the other lattices refuse them in these words.
+        if (!(outer.s > inner.s)) throw InvalidValue("平面形の折れ点は翼幅方向に増加している必要があります");
         Section sec;
         sec.y0 = half * inner.s;
         sec.y1 = half * outer.s;

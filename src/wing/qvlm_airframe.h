@@ -21,7 +21,9 @@ namespace halvane::wing::qvlm {
 // One section per pair of neighbouring stations, y outboard from the root in
 // metres, x aft from the root leading edge, named after the airframe's label.
 // total_strips (truncated toward zero, at least 1) strips cover the semispan
-// by one cosine law, however many stations describe it.
+// by one cosine law, however many stations describe it. Two stations at one
+// semispan ratio are refused (InvalidValue "平面形の折れ点は翼幅方向に増加して
+// いる必要があります", as the Katz lattice words it).
 Planform planform_from_airframe(const aircraft::AircraftSpec& airframe, double total_strips);
 
 // The camber line of one airfoil on a grid of 241 chordwise fractions.

@@ -99,6 +99,8 @@ StationRow read_station(const StationCells& cells) {
     r.dihedral = number(ROW_DIHEDRAL);
     if (!aircraft::dihedral_in_range(r.dihedral)) throw InvalidValue("「" + cells.name + "」: " + aircraft::DIHEDRAL_RANGE_MESSAGE);
     r.twist = number(ROW_TWIST);
+    // The tip's twist is the airframe's twist_deg, which no store keeps beyond its range.
+    if (auto problem = aircraft::field_problem("twist_deg", r.twist)) throw InvalidValue("「" + cells.name + "」: " + *problem);
     r.airfoil = std::max(cells.airfoil, 0);
     return r;
 }

@@ -83,8 +83,10 @@ struct StationCells {
 
 // The station of a column. A number cell without an item reads as 0. Throws
 // InvalidValue naming the station and the row when a number cell holds text
-// that is not a number (the empty text included), and "「<station>」: " +
-// aircraft::DIHEDRAL_RANGE_MESSAGE for a dihedral of ±90° or more.
+// that is not a number (the empty text included), "「<station>」: " +
+// aircraft::DIHEDRAL_RANGE_MESSAGE for a dihedral of ±90° or more, and
+// "「<station>」: " + aircraft::field_problem("twist_deg", twist) for a twist
+// outside ±90°.
 StationRow read_station(const StationCells& cells);
 
 // The station name of column `column` of `count` station columns in messages.

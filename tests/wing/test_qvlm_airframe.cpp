@@ -10,6 +10,7 @@
 
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
+#include "support/test_support.h"
 #include "wing/qvlm_airframe.h"
 
 using namespace halvane;
@@ -97,6 +98,19 @@ TEST(QvlmPlanformFromAirframe, SectionsCarryTheStationsAndTheQuarterChordSweep) 
     for (const Section& s : pf.sections) {
         EXPECT_NEAR(s.xle0, s.y0, 1e-12);
         EXPECT_NEAR(s.xle1, s.y1, 1e-12);
+    }
+}
+
+TEST(QvlmPlanformFromAirframe, StationsAtOneRatioAreRefusedAsTheOtherLatticesRefuseThem) {
+    // Two columns of the wing table at one semispan ratio give a section of
+    // no width, which the lattice refused in words of its own code.
+    for (const auto& etas : {std::vector<double>{0.0, 0.5, 0.5, 1.0}, {0.0, 0.0, 1.0}, {0.0, 1.0, 1.0}}) {
+        std::vector<PlanformStation> stations;
+        for (double e : etas) stations.push_back({e, 1.0, 0});
+        const AircraftSpec a = wing_of(stations);
+        EXPECT_EQ(halvane::testing::error_message([&] { planform_from_airframe(a, 24); }),
+                  "平面形の折れ点は翼幅方向に増加している必要があります")
+            << etas.size() << " stations";
     }
 }
 

@@ -80,6 +80,27 @@ TEST(WingStationCells, StationReadsClampedExactAndNamesTheBadCell) {
     EXPECT_NEAR(read_station(cells).dihedral, 89.9, 1e-12);
 }
 
+TEST(WingStationCells, TwistOutsideTheAirframesRangeIsRefusedByStation) {
+    // The tip's twist becomes the airframe's twist_deg, which the stores
+    // refuse beyond ±90°; the table refuses it where it is typed, before an
+    // analysis runs on it (a tip at 1e300° gave C_L 4e298 and an infinite
+    // induced drag as results).
+    StationCells cells;
+    cells.name = station_name(1, 2);
+    cells.texts = {std::string("ON"), "1", "0.55", "0.2", "4", "0"};
+    for (const char* steep : {"90.5", "-91", "720", "1e300"}) {
+        cells.texts[ROW_TWIST] = steep;
+        const double twist = *parse_cell_number(steep);
+        EXPECT_EQ(halvane::testing::error_message([&] { read_station(cells); }),
+                  "「翼端」: " + *aircraft::field_problem("twist_deg", twist))
+            << steep;
+    }
+    for (const char* usable : {"90", "-90", "-2.5"}) {
+        cells.texts[ROW_TWIST] = usable;
+        EXPECT_NEAR(read_station(cells).twist, *parse_cell_number(usable), 1e-12) << usable;
+    }
+}
+
 TEST(WingStationCells, StationNamesAndHeaders) {
     EXPECT_EQ(station_header(0, 4), "翼根");
     EXPECT_EQ(station_header(1, 4), "1");
