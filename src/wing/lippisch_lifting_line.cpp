@@ -7,12 +7,15 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/numeric.h"
 #include "wing/lippisch.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
 LippischResult analyze_lippisch(const aircraft::AircraftSpec& airframe, const LippischSettings& settings) {
     namespace lp = lippisch;
     constexpr double PI = std::numbers::pi;
+    flight_condition(airframe, settings.speed_mps, settings.rho);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.lift_slope_per_rad});
     const double span = std::max(airframe.span_m, 1e-6);
     const double s = 0.5 * span;
     const double area = std::max(airframe.wing_area(), 1e-9);

@@ -19,8 +19,8 @@ namespace halvane::wing {
 
 struct LippischSettings {
     double alpha_deg = 3.0;  // of the root's reference plane, from its zero-lift direction
-    double speed_mps = 12.0;                                  // at least 1e-6
-    double rho = 1.225;                                       // at least 1e-9
+    double speed_mps = 12.0;                                  // positive
+    double rho = 1.225;                                       // positive
     double lift_slope_per_rad = 2.0 * std::numbers::pi * 0.89;  // 2 pi eta, eta at least 0.05
     int stages = 4;          // clamped to 1 .. 8
     int grid_points = 720;   // grid intervals, clamped to 120 .. 2400
@@ -53,6 +53,10 @@ struct LippischResult {
     double aspect_ratio = 0.0;   // b^2 / S of the airframe
 };
 
+// Throws InvalidValue with SPAN_AREA_SPEED_MESSAGE or DENSITY_VISCOSITY_MESSAGE
+// for a span, area, speed or density that is not positive and finite, and
+// with ANGLES_NOT_FINITE for an angle, lift slope or twist that is not finite
+// (span_loading.h), as the other span-loading methods do.
 LippischResult analyze_lippisch(const aircraft::AircraftSpec& airframe, const LippischSettings& settings = {});
 
 }  // namespace halvane::wing

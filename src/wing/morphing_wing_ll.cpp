@@ -9,6 +9,8 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "wing/main_wing_analysis.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -308,7 +310,17 @@ WingLoads wing_coefficients(const LiftingLineSolution& solution, double U_inf, d
 
 WingLoads analyze_wing(const WingGeometry& geom, double alpha0_deg, double U_inf, double rho, int m, int M,
                        int n_stations) {
-    return wing_coefficients(solve_circulation(geom, alpha0_deg, m, M), U_inf, rho, n_stations);
+    if (!(geom.y0 > 0.0 && std::isfinite(geom.y0) && U_inf > 0.0 && std::isfinite(U_inf)))
+        throw InvalidValue(SPAN_AREA_SPEED_MESSAGE);
+    if (!(rho > 0.0 && std::isfinite(rho))) throw InvalidValue(DENSITY_VISCOSITY_MESSAGE);
+    if (!std::isfinite(alpha0_deg)) throw InvalidValue(ANGLES_NOT_FINITE);
+    WingLoads loads = wing_coefficients(solve_circulation(geom, alpha0_deg, m, M), U_inf, rho, n_stations);
+    // A geometry that is not a number (a chord or twist of NaN) comes out as such loads.
+    const bool finite = std::isfinite(loads.CL) && std::isfinite(loads.CD) && std::isfinite(loads.lift) &&
+                        std::isfinite(loads.drag) && loads.circulation.allFinite() && loads.lift_per_length.allFinite() &&
+                        loads.cl_local.allFinite() && loads.cd_local.allFinite();
+    if (!finite) throw InvalidValue(NOT_FINITE_RESULT);
+    return loads;
 }
 
 }  // namespace halvane::wing

@@ -163,6 +163,11 @@ struct WingLoads {
 // incidence, both turned into freestream axes by the induced angle.
 WingLoads wing_coefficients(const LiftingLineSolution& solution, double U_inf, double rho = 1.225,
                             int n_stations = 300);
+// The solution and its loads in one: InvalidValue SPAN_AREA_SPEED_MESSAGE for a
+// semi-span or speed that is not positive and finite, DENSITY_VISCOSITY_MESSAGE
+// for such a density, ANGLES_NOT_FINITE for an angle that is not finite
+// (span_loading.h), and NOT_FINITE_RESULT (main_wing_analysis.h) for loads that
+// are not finite.
 WingLoads analyze_wing(const WingGeometry& geom, double alpha0_deg, double U_inf, double rho = 1.225, int m = 101,
                        int M = 101, int n_stations = 300);
 

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "support/test_support.h"
+#include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
 #include "wing/mutterperl_lifting_line.h"
@@ -150,6 +151,20 @@ TEST(LiftingLines, NonPositiveSpanSpeedOrDensityIsRefusedWithAClearMessage) {
     both.speed_mps = 0.0;
     both.rho = 0.0;
     EXPECT_EQ(error_message([&] { analyze_prandtl(wing, both); }), SPAN_AREA_SPEED_MESSAGE);
+    // Lippisch's method once raised such values to a floor (1e-6 m/s,
+    // 1e-9 kg/m^3), reporting a lift of almost nothing, and ran a NaN
+    // through to its results.
+    for (const double speed : {0.0, -12.0, std::numeric_limits<double>::quiet_NaN()}) {
+        LippischSettings s;
+        s.speed_mps = speed;
+        EXPECT_EQ(error_message([&] { analyze_lippisch(wing, s); }), SPAN_AREA_SPEED_MESSAGE) << speed;
+    }
+    EXPECT_EQ(error_message([&] { analyze_lippisch(no_span); }), SPAN_AREA_SPEED_MESSAGE);
+    for (const double rho : {0.0, -1.225, std::numeric_limits<double>::quiet_NaN()}) {
+        LippischSettings s;
+        s.rho = rho;
+        EXPECT_EQ(error_message([&] { analyze_lippisch(wing, s); }), DENSITY_VISCOSITY_MESSAGE) << rho;
+    }
 }
 
 TEST(LiftingLines, AnAngleOrSlopeThatIsNotFiniteIsRefused) {
@@ -177,6 +192,9 @@ TEST(LiftingLines, AnAngleOrSlopeThatIsNotFiniteIsRefused) {
         {"Schrenk kappa", [&] { SchrenkSettings s; s.kappa = nan; analyze_schrenk(wing, s); }},
         {"Schrenk twist station", [&] { SchrenkSettings s; s.twist_stations = {{0.5, nan}}; analyze_schrenk(wing, s); }},
         {"Mutterperl alpha", [&] { MutterperlSettings s; s.alpha_deg = inf; analyze_mutterperl(wing, s); }},
+        {"Lippisch alpha", [&] { LippischSettings s; s.alpha_deg = nan; analyze_lippisch(wing, s); }},
+        {"Lippisch slope", [&] { LippischSettings s; s.lift_slope_per_rad = inf; analyze_lippisch(wing, s); }},
+        {"Lippisch twist", [&] { analyze_lippisch(twisted); }},
     };
     for (const Case& c : cases) EXPECT_EQ(error_message(c.run), ANGLES_NOT_FINITE) << c.name;
 }

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "common/errors.h"
+#include "support/test_support.h"
+#include "wing/main_wing_analysis.h"
 #include "wing/morphing_wing_ll.h"
+#include "wing/span_loading.h"
 
 using namespace halvane;
 using namespace halvane::wing;
@@ -260,4 +267,32 @@ TEST(WingLoads, ZeroLiftAndProfileDrag) {
     EXPECT_TRUE(std::isnan(L.x_cp));
     EXPECT_TRUE((L.cd_local == 0.011).all());
     EXPECT_NEAR(L.CD, 0.011, 1e-15);
+}
+
+TEST(WingLoads, ConditionsThatGiveNoLoadsAreRefused) {
+    // The lifting-line window hands its angle, speed and density over as
+    // typed; each of these once came back as loads of NaN, or of no lift at
+    // all at no speed, in place of a refusal.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    WingGeometry no_chord = rectangular(8.0);
+    no_chord.chord = [nan](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), nan)); };
+    WingGeometry no_span = rectangular(8.0);
+    no_span.y0 = nan;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"alpha NaN", [&] { analyze_wing(rectangular(8.0), nan, 10.0); }, ANGLES_NOT_FINITE},
+        {"alpha inf", [&] { analyze_wing(rectangular(8.0), -inf, 10.0); }, ANGLES_NOT_FINITE},
+        {"speed 0", [&] { analyze_wing(rectangular(8.0), 4.0, 0.0); }, SPAN_AREA_SPEED_MESSAGE},
+        {"speed below 0", [&] { analyze_wing(rectangular(8.0), 4.0, -10.0); }, SPAN_AREA_SPEED_MESSAGE},
+        {"speed NaN", [&] { analyze_wing(rectangular(8.0), 4.0, nan); }, SPAN_AREA_SPEED_MESSAGE},
+        {"semi-span NaN", [&] { analyze_wing(no_span, 4.0, 10.0); }, SPAN_AREA_SPEED_MESSAGE},
+        {"density 0", [&] { analyze_wing(rectangular(8.0), 4.0, 10.0, 0.0); }, DENSITY_VISCOSITY_MESSAGE},
+        {"density NaN", [&] { analyze_wing(rectangular(8.0), 4.0, 10.0, nan); }, DENSITY_VISCOSITY_MESSAGE},
+        {"chord NaN", [&] { analyze_wing(no_chord, 4.0, 10.0); }, NOT_FINITE_RESULT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(halvane::testing::error_message(c.run), c.message) << c.name;
 }
