@@ -247,10 +247,11 @@ EpplerConfig config_from_settings(const std::string& name, const Json& settings)
     }
     if (!(cfg.mach >= 0.0 && cfg.mach < 1.0))
         throw InvalidValue("Mach数は0以上1未満で指定してください");
-    if (!std::isfinite(cfg.start) || !std::isfinite(cfg.end) || !std::isfinite(cfg.step) ||
-        cfg.sweep_values().empty()) {
+    if (!std::isfinite(cfg.start) || !std::isfinite(cfg.end) || !std::isfinite(cfg.step)) {
         throw InvalidValue("迎角範囲が空です");
     }
+    theory_adapter::check_sweep_count(cfg.start, cfg.end, cfg.step, 1e-09);
+    if (cfg.sweep_values().empty()) throw InvalidValue("迎角範囲が空です");
     return cfg;
 }
 

@@ -30,6 +30,7 @@ ImaiConfig config_from_settings(const std::string& name, const Json& settings) {
     c.start = ta::finite_real_setting(settings, "alpha_start", -4.0);
     c.end = ta::finite_real_setting(settings, "alpha_end", 14.0);
     c.step = ta::finite_real_setting(settings, "alpha_step", 1.0);
+    ta::check_sweep_count(c.start, c.end, c.step, 1e-09);
     c.n_panel = ta::int_setting(settings, "resolution", 512, 128, 4096);
     c.iter_limit = ta::int_setting(settings, "max_iter", 120, 5, INT_MAX);
     c.airfoil_label = name;

@@ -88,6 +88,7 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     cfg.start = ta::required_real_setting(settings, "alpha_start");
     cfg.end = ta::required_real_setting(settings, "alpha_end");
     cfg.step = ta::required_real_setting(settings, "alpha_step");
+    ta::check_sweep_count(cfg.start, cfg.end, cfg.step);
     cfg.n_panel = n;
     cfg.iter_limit = 1;
     cfg.airfoil_label = name;

@@ -109,6 +109,7 @@ MoriguchiConfig config_from_settings(const std::string& name, const Json& settin
     c.start = finite_real_setting(settings, "alpha_start", -4.0);
     c.end = finite_real_setting(settings, "alpha_end", 14.0);
     c.step = finite_real_setting(settings, "alpha_step", 1.0);
+    theory_adapter::check_sweep_count(c.start, c.end, c.step, 1e-09);
     c.iter_limit = int_setting(settings, "iterations", DEFAULT_PASSES, 1, MAX_PASSES);
     c.use_quadrature = bool_setting(settings, "use_quadrature", true);
     // Raised to 0.05 first (a value that is not a number stays there), then

@@ -191,6 +191,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     config.start = number_setting(settings, "alpha_start");
     config.end = number_setting(settings, "alpha_end");
     config.step = number_setting(settings, "alpha_step");
+    theory_adapter::check_sweep_count(config.start, config.end, config.step);
     // A grid of a few points drops the camber from the map yet converges.
     config.n_panel = count_setting(settings, "resolution", 512, MIN_RESOLUTION, MAX_RESOLUTION,
                                    "写像格子は 64 以上 16384 以下にしてください");

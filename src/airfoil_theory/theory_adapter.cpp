@@ -85,6 +85,15 @@ bool bool_setting(const Json& settings, const char* key, bool fallback) {
     return json_truthy(settings.at(key));
 }
 
+void check_sweep_count(double start, double end, double step, double same_rel_tol) {
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step) || step == 0.0) return;
+    const double span = std::fabs(end - start);
+    if (span <= same_rel_tol * std::max(std::fabs(start), std::fabs(end))) return;
+    // sweep_angles takes int(span / |step| + 1e-08) steps after the start.
+    if (!(span / std::fabs(step) + 1e-08 < MAX_SWEEP_ANGLES))
+        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_SWEEP_ANGLES));
+}
+
 LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index i) {
     const Eigen::Index n = loop.rows();
     const Eigen::Vector2d p0 = loop.row((i + n - 1) % n).transpose(), p1 = loop.row(i).transpose(),

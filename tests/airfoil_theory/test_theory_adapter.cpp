@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
@@ -51,6 +52,25 @@ Eigen::MatrixX2d flared_base(double base) {
 }
 
 }  // namespace
+
+TEST(TheoryAdapter, SweepCountBoundLetsTheDialogsLargestSweepThrough) {
+    // -90° to 90° by 0.05° is the most the catalogue dialogs give: 3601 angles.
+    EXPECT_EQ(halvane::sweep_angles(-90.0, 90.0, 0.05).size(), static_cast<std::size_t>(ta::MAX_SWEEP_ANGLES));
+    struct Case {
+        double start, end, step;
+        bool refused;
+    };
+    const Case cases[] = {
+        {-90.0, 90.0, 0.05, false}, {90.0, -90.0, -0.05, false}, {5.0, 5.0, 1e-300, false}, {0.0, 4.0, 0.0, false},
+        {-90.0, 90.0, 0.0499, true}, {-90.0, 90.0, 1e-300, true}, {-1e12, 1e12, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            halvane::testing::error_message<halvane::InvalidValue>([&] { ta::check_sweep_count(c.start, c.end, c.step, 1e-09); });
+        EXPECT_EQ(message, c.refused ? "迎角の数が多すぎます（1回の解析は 3601 点まで）。" : "(accepted)")
+            << c.start << " .. " << c.end << " by " << c.step;
+    }
+}
 
 TEST(TheoryAdapter, LeadingEdgeOfASampledNose) {
     // Two points astride the nose of a symmetric section: the nose on the

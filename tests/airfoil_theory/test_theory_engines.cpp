@@ -187,6 +187,29 @@ TEST(TheoryEngines, AnAngleThatIsNoFiniteNumberIsRefused) {
     }
 }
 
+// A sweep of more angles than one run takes (-90° to 90° by the dialogs'
+// smallest step of 0.05°) is refused by every built-in theory, before any
+// angle is computed: such a list asked for terabytes (allocation abort), a
+// count that overflowed (std::overflow_error), or ran on just past the bound.
+TEST(TheoryEngines, ASweepOfMoreAnglesThanOneRunTakesIsRefused) {
+    const theodorsen::Contour naca = theodorsen::naca4("2412", 81);
+    Eigen::MatrixX2d coords(naca.x.size(), 2);
+    coords.col(0) = naca.x.matrix();
+    coords.col(1) = naca.y.matrix();
+    struct Sweep {
+        double start, end, step;
+    };
+    for (const EngineEntry& e : entries()) {
+        if (e.make == nullptr) continue;
+        const auto theory = engine(e.key);
+        for (const Sweep& s : {Sweep{-90.0, 90.0, 0.0499}, Sweep{-90.0, 90.0, 1e-300}, Sweep{-1e12, 1e12, 1.0}}) {
+            SCOPED_TRACE(std::string(e.key) + " step " + std::to_string(s.step) + " from " + std::to_string(s.start));
+            const Json settings = {{"alpha_start", s.start}, {"alpha_end", s.end}, {"alpha_step", s.step}, {"want_cp", false}};
+            EXPECT_THROW(theory->run_airfoil("NACA 2412", coords, settings), InvalidValue);
+        }
+    }
+}
+
 // A setting may come as number text, as a stored settings map holds it; the
 // stored-run test reads it as the number, and refuses what is no number.
 TEST(TheoryEngines, TheStoredRunTestReadsNumberTextAndRefusesOtherValues) {
