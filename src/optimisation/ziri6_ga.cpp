@@ -231,6 +231,16 @@ FlightCondition FlightCondition::from_airframe(const aircraft::AircraftSpec& air
 }
 
 FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome, const FlyOptions& options) {
+    // A step or time limit that is no number makes the step count undefined;
+    // the others fly a path of NaN or one that never meets the water.
+    const std::pair<const char*, double> values[] = {
+        {"time_max_s", condition.time_max_s},         {"dt", condition.dt},
+        {"water_level_m", condition.water_level_m},   {"launch_height_m", condition.launch_height_m},
+        {"wind_mps", condition.wind_mps},             {"stall_margin_deg", condition.stall_margin_deg},
+        {"reference_time_s", condition.reference_time_s}};
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value)) throw InvalidValue(std::string("飛行条件の ") + name + " は有限の値でなければなりません");
+    }
     ZIRI6Pilot pilot(genome, condition.params.elevator_max_deg, condition.params.rudder_max_deg,
                      condition.reference_time_s);
     flight::ZIRI6DOFParams params = condition.params;
@@ -324,6 +334,12 @@ GAConfig::GAConfig(const GAConfigFields& fields) : GAConfigFields(fields) {
         throw InvalidValue("エリート数は 1 以上・個体数未満にしてください");
     }
     if (crossover != "two_point" && crossover != "uniform") throw InvalidValue("交叉は two_point か uniform です");
+    if (generations < 0) throw InvalidValue("世代数は 0 以上にしてください");
+    // A rate that is not a number compares false with every draw: no child
+    // would ever mutate, silently.
+    const auto rate = [](double r) { return r >= 0.0 && r <= 1.0; };
+    if (!rate(individual_mutation_rate)) throw InvalidValue("個体突然変異率は 0 以上 1 以下にしてください");
+    if (!rate(gene_mutation_rate)) throw InvalidValue("遺伝子突然変異率は 0 以上 1 以下にしてください");
 }
 
 SteadyStateGA::SteadyStateGA(Objective objective_, GenomeAdapter adapter_, std::vector<double> lower_,

@@ -148,7 +148,8 @@ struct FlyOptions {
     std::function<bool()> should_stop{};   // asked every 50 steps
 };
 
-// Flies one full genome. Throws InvalidValue for a genome of the wrong length.
+// Flies one full genome. Throws InvalidValue for a condition with a value
+// that is not finite (naming it) or a genome of the wrong length.
 FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome, const FlyOptions& options = {});
 
 // The distance of one flight, 0.0 when the flight fails. The one scoring
@@ -172,7 +173,8 @@ struct GAConfigFields {
 
 struct GAConfig : private GAConfigFields {
     // Throws InvalidValue for fewer than two individuals, an elite outside
-    // 1..population-1 or an unknown crossover.
+    // 1..population-1, an unknown crossover, a negative number of
+    // generations or a mutation rate outside 0..1 (checked in that order).
     explicit GAConfig(const GAConfigFields& fields = {});
     const GAConfigFields& fields() const { return *this; }
     using GAConfigFields::crossover;

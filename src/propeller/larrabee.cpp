@@ -202,6 +202,9 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
             throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
         }
+        // An angle of attack that is no number gave blade angles of NaN
+        // beside finite thrust and power.
+        if (!cd.allFinite() || !alpha_deg.allFinite()) fail("翼型モデルの抗力係数・迎角に数でないものがあります。");
         result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
         result->iterations = k;
         if (!model.needs_iteration()) {

@@ -10,6 +10,7 @@
 #include "common/numeric.h"
 #include "propeller/actuator_disc.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/propeller_fields.h"
 
 namespace halvane::moriya {
 
@@ -340,6 +341,7 @@ MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, 
     if (!(finite(velocity) && velocity >= 0.0) || !(finite(rpm) && rpm > 0.0) || !(finite(rho) && rho > 0.0)) {
         throw InvalidValue(INVALID_CONDITION);
     }
+    if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
     const int n = std::max(4, std::min(stations, 24));
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
     const double xr = std::min(std::max(geometry::blade_root_radius_m(spec) / radius, 0.03), 0.85);
@@ -371,6 +373,12 @@ MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, 
 
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
                           double lift_slope_factor, double zero_lift_deg, double cd0, int stations) {
+    // A section that is no number gives thrust and power of NaN or infinity
+    // however well the helices settle; a negative drag, a blade that takes
+    // less power than its lift needs.
+    if (!(std::isfinite(lift_slope_factor) && lift_slope_factor > 0.0)) throw InvalidValue(INVALID_LIFT_SLOPE);
+    if (!std::isfinite(zero_lift_deg)) throw InvalidValue(INVALID_ZERO_LIFT);
+    if (!(std::isfinite(cd0) && cd0 >= 0.0)) throw InvalidValue(INVALID_DRAG);
     section_model::SectionPolar polar;
     polar.lift_slope = 2.0 * PI * std::max(lift_slope_factor, 1e-6);
     polar.zero_lift = zero_lift_deg * PI / 180.0;

@@ -90,11 +90,19 @@ inline constexpr const char* INVALID_CONDITION =
 // clamped to 4 ... 24 terms at the blade points, the section of every
 // station from `section`. InvalidValue INVALID_CONDITION for a speed that is
 // not a finite number of 0 or more, or a rotational speed or density that is
-// not a finite number above 0.
+// not a finite number above 0; InvalidValue with the message of
+// geometry::propeller_problem for a propeller field out of its range.
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
                           const section_model::SectionAt& section, int stations = 10);
+// Why the one-section analyze_spec refuses its section.
+inline constexpr const char* INVALID_LIFT_SLOPE = "守屋解: 揚力傾斜の係数は0より大きい有限の値にしてください";
+inline constexpr const char* INVALID_ZERO_LIFT = "守屋解: 零揚力角は有限の値にしてください";
+inline constexpr const char* INVALID_DRAG = "守屋解: 抗力係数 Cd0 は0以上の有限の値にしてください";
 // The same with one section everywhere: lift slope 2π lift_slope_factor,
-// zero-lift angle, drag cd0 and no lift limit.
+// zero-lift angle, drag cd0 and no lift limit. InvalidValue
+// INVALID_LIFT_SLOPE, INVALID_ZERO_LIFT or INVALID_DRAG for a lift-slope
+// factor that is not a finite number above 0, a zero-lift angle that is not
+// finite or a drag that is not a finite number of 0 or more.
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity = 15.0, double rpm = 7000.0,
                           double rho = 1.225, double lift_slope_factor = 1.0, double zero_lift_deg = 0.0,
                           double cd0 = 0.02, int stations = 10);

@@ -10,6 +10,7 @@
 #include "common/numeric.h"
 #include "common/number_text.h"
 #include "propeller/larrabee.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/section_model.h"
 
 namespace halvane::propeller_analysis {
@@ -208,6 +209,9 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
 
 QuickResult calculate_method(const std::string& key, const PropellerSpec& spec, const Conditions& settings,
                              const Progress& progress) {
+    // A field that no store would keep (a diameter, chord or pitch that is no
+    // number) would come back as thrust and power of NaN.
+    if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
     const DesignCondition condition = design_condition(spec, settings);
     if (key == "local_circulation") return local_circulation(spec, condition);
     const QuickMethod* method = method_of(key);

@@ -148,8 +148,9 @@ DesignCondition design_condition(const PropellerSpec& spec, const Conditions& se
 QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& condition);
 
 // Runs the method of `key` (the design condition is built first, whatever the
-// key). InvalidValue for a key that is no method or a method whose engine is
-// not there; an engine's own errors pass through.
+// key). InvalidValue for a propeller with a field that
+// geometry::propeller_problem refuses (its message), a key that is no method
+// or a method whose engine is not there; an engine's own errors pass through.
 QuickResult calculate_method(const std::string& key, const PropellerSpec& spec, const Conditions& settings,
                              const Progress& progress = {});
 

@@ -78,6 +78,10 @@ std::vector<SectionAirfoil> checked_sections(std::vector<SectionAirfoil> section
         if (!(s.dcl_dalpha > 0.0)) fail("翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。");
         if (!(s.re_ref > 0.0)) fail("翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。");
         if (s.min_cl > s.max_cl) fail("翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。");
+        // A negative drag term would let the blade take less power than its
+        // lift needs: efficiencies past 100 %.
+        if (!(s.min_cd >= 0.0)) fail("翼型断面の最小抗力係数 Cd min は0以上の値にしてください。");
+        if (!(s.dcd_dcl2 >= 0.0)) fail("翼型断面の抗力の係数 d²Cd/dCl² は0以上の値にしてください。");
     }
     return sections;
 }

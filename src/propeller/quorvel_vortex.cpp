@@ -380,6 +380,7 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     if (!(rho_a > 0.0 && std::isfinite(rho_a))) fail("空気密度は0より大きい値にしてください。");
     if (!(nu_a > 0.0 && std::isfinite(nu_a))) fail("動粘性係数は0より大きい値にしてください。");
     if (!(relax > 0.0 && relax <= 1.0)) fail("循環の緩和係数 relax は0より大きく1以下の値にしてください。");
+    if (!std::isfinite(d_theta_deg)) fail("解析条件の取付角の変化 dθ は有限の値にしてください。");
     if (design.theta.size() != n || design.chord.size() != n) {
         fail("設計結果の分割数が解析するプロペラの分割数と一致しません。");
     }
@@ -511,6 +512,10 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     // the static state, the through-flow turned back at the root) is past
     // the range of the lifting line, however well it settled.
     const double thrust = T * cond_.n_blades, power = P * cond_.n_blades;
+    if (!std::isfinite(thrust) || !std::isfinite(power)) {
+        record.mark_not_converged("推力・パワーが有限の値になりません");
+        fail("性能解析の循環分布が収束しませんでした。\n" + record.message());
+    }
     if (propeller::below_actuator_disc(T_lift * cond_.n_blades, P_lift * cond_.n_blades, V, rho_a,
                                        PI * cond_.radius * cond_.radius)) {
         record.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);

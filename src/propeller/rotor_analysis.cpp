@@ -20,6 +20,15 @@ constexpr double RAD = PI / 180.0;
 
 std::string f(double v, int decimals) { return format_real(v, decimals); }
 
+// Why figures that are no number do not stand.
+constexpr const char* NOT_FINITE = "推力・トルクが有限の数値になりませんでした";
+
+bool figures_finite(const RotorOutcome& o) {
+    return std::isfinite(o.thrust) && std::isfinite(o.torque) && std::isfinite(o.ct) && std::isfinite(o.cp) &&
+           std::isfinite(o.profile_torque) && o.x.allFinite() && o.lift.allFinite() && o.v_self.allFinite() &&
+           o.v_prior.allFinite();
+}
+
 }  // namespace
 
 namespace {
@@ -128,11 +137,9 @@ namespace {
 // passage met, λ = λc + the blade's mean of wake and self-induced velocity
 // over ΩR (inflow_ratio), must stay below 1 in size.
 std::string forward_verdict(const RotorOutcome& o, double mu, double climb_inflow, double inflow_ratio) {
-    const bool finite = std::isfinite(o.thrust) && std::isfinite(o.torque) && std::isfinite(o.ct) &&
-                        std::isfinite(o.cp) && std::isfinite(o.profile_torque) && o.x.allFinite() &&
-                        o.lift.allFinite() && o.v_self.allFinite() && o.v_prior.allFinite() && std::isfinite(mu) &&
-                        std::isfinite(climb_inflow) && std::isfinite(inflow_ratio);
-    if (!finite) return "推力・トルクが有限の数値になりませんでした";
+    const bool finite =
+        figures_finite(o) && std::isfinite(mu) && std::isfinite(climb_inflow) && std::isfinite(inflow_ratio);
+    if (!finite) return NOT_FINITE;
     const double sign = o.ct < 0.0 ? -1.0 : 1.0;
     const double limit = 2.0 * std::hypot(mu, climb_inflow + sign);
     if (std::abs(o.ct) >= limit) {
@@ -162,9 +169,15 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     out.profile_torque = r.profile_torque;
     out.ct = r.thrust_coefficient;
     out.cp = r.power_coefficient;
-    if (!r.converged) out.unsettled = r.convergence.message();
-    out.lines.push_back(r.converged ? "収束      : した (" + std::to_string(r.iterations) + " 回)"
-                                    : "収束      : しなかった — " + out.unsettled);
+    if (!r.converged) {
+        out.unsettled = r.convergence.message();
+    } else if (!figures_finite(out)) {
+        // A settled wake beside a torque of NaN or infinity (a section drag
+        // that is no number): no figures to stand.
+        out.unsettled = NOT_FINITE;
+    }
+    out.lines.push_back(out.unsettled.empty() ? "収束      : した (" + std::to_string(r.iterations) + " 回)"
+                                              : "収束      : しなかった — " + out.unsettled);
     out.lines.push_back("誘導速度変化率 C = " + f(decay, 2));
     out.lines.push_back("3枚換算の等価変化率 = " + f(rotor_lmt::equivalent_decay_rate(decay, g.blades), 4));
     out.lines.push_back("ブレード通過時間 = " + f(rotor_lmt::blade_passage_time(g.blades, g.omega), 5) + " s");

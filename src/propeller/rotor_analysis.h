@@ -58,8 +58,9 @@ struct RotorOutcome {
     double profile_torque = 0.0;     // N m, within torque
     std::vector<std::string> lines;  // the mode's own report lines
     // Why the figures do not stand: the hover march's convergence record's
-    // message where it did not settle, or why the forward-flight passage is
-    // outside its range; empty where they stand.
+    // message where it did not settle (or, where it settled, that the
+    // figures are not finite), or why the forward-flight passage is outside
+    // its range; empty where they stand.
     std::string unsettled;
 };
 

@@ -49,10 +49,13 @@ RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInpu
       density(density),
       profile_drag(std::move(profile_drag)),
       lift_limit(std::move(lift_limit)) {
-    if (!(radius > 0.0) || blades < 1 || !(omega > 0.0))
+    // An infinite radius, speed or density comes back as thrust and torque of
+    // NaN or infinity: positive means a positive finite number here.
+    const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+    if (!positive(radius) || blades < 1 || !positive(omega))
         throw InvalidValue("radius, blades and omega must be positive");
     if (!(root_cutout >= 0.0 && root_cutout < 1.0)) throw InvalidValue("root_cutout must be in [0,1)");
-    if (divisions < 2 || !(density > 0.0)) throw InvalidValue("divisions >= 2 and positive density required");
+    if (divisions < 2 || !positive(density)) throw InvalidValue("divisions >= 2 and positive density required");
 }
 
 Json HoverResult::as_dict() const {

@@ -42,7 +42,8 @@ private:
 
 struct RotorGeometry {
     // InvalidValue "radius, blades and omega must be positive", "root_cutout
-    // must be in [0,1)" or "divisions >= 2 and positive density required".
+    // must be in [0,1)" or "divisions >= 2 and positive density required"
+    // (positive: a positive finite number).
     RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
                   RadialInput lift_curve_slope = 5.73, double root_cutout = 0.0, int divisions = 20,
                   double density = 1.225, RadialInput profile_drag = 0.01,

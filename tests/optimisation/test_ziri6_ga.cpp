@@ -261,6 +261,22 @@ TEST(FlightOfOneGenome, ConditionFactoryAndScoring) {
 
     EXPECT_EXACT(evaluate_genome(plain, zeros(20)), 0.0);
     EXPECT_THROW(fly_genome(plain, zeros(20)), InvalidValue);
+    // A condition that is no number: the step count of a NaN step was
+    // undefined, and a NaN water level flew the whole time limit.
+    const double nan = std::nan(""), inf = INFINITY;
+    const struct {
+        FlightConditionOverrides overrides;
+        const char* name;
+    } refused[] = {
+        {{.time_max_s = inf}, "time_max_s"},      {{.dt = nan}, "dt"},
+        {{.water_level_m = nan}, "water_level_m"}, {{.launch_height_m = -inf}, "launch_height_m"},
+        {{.wind_mps = nan}, "wind_mps"},           {{.stall_margin_deg = inf}, "stall_margin_deg"},
+        {{.reference_time_s = nan}, "reference_time_s"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(message_of([&] { fly_genome(glider_condition(c.overrides), zeros()); }),
+                  std::string("飛行条件の ") + c.name + " は有限の値でなければなりません");
+    }
     EXPECT_EXACT(evaluate_genome(plain, zeros()), fly_genome(plain, zeros()).distance_m);
     EXPECT_GT(evaluate_genome(plain, zeros()), 10.0);
 }

@@ -75,6 +75,13 @@ TEST(SteadyStateGA, RejectsBadSettingsWithTheirMessages) {
         {[] { GAConfig({.population_size = 10, .elite_count = 0}); }, "エリート数は 1 以上・個体数未満にしてください"},
         {[] { GAConfig({.population_size = 10, .elite_count = 10}); }, "エリート数は 1 以上・個体数未満にしてください"},
         {[] { GAConfig({.crossover = "one_point"}); }, "交叉は two_point か uniform です"},
+        {[] { GAConfig({.generations = -1}); }, "世代数は 0 以上にしてください"},
+        // A rate that is not a number never mutated anything, silently.
+        {[] { GAConfig({.individual_mutation_rate = std::nan("")}); }, "個体突然変異率は 0 以上 1 以下にしてください"},
+        {[] { GAConfig({.individual_mutation_rate = -0.1}); }, "個体突然変異率は 0 以上 1 以下にしてください"},
+        {[] { GAConfig({.gene_mutation_rate = 1.5}); }, "遺伝子突然変異率は 0 以上 1 以下にしてください"},
+        {[] { GAConfig({.gene_mutation_rate = INFINITY}); }, "遺伝子突然変異率は 0 以上 1 以下にしてください"},
+        {[] { GAConfig({.individual_mutation_rate = 1.0, .gene_mutation_rate = 0.0}); }, "(no error)"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, {0, 0}, hi); }, "範囲の長さが遺伝子数と合いません"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, 1, 1, 1}); }, "範囲の長さが遺伝子数と合いません"},
         {[&] { SteadyStateGA(pointwise(sphere_error), adapter, lo, {1, -1, 1}); }, "下限が上限を超えています"},

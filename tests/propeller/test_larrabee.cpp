@@ -242,6 +242,16 @@ TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
     const ConstantAirfoil draggy(5.0, 4.0);
     EXPECT_NE(error_message<LarrabeeError>([&] { design(DesignCondition{}, &draggy); }).find("抗力が大きすぎ"),
               std::string::npos);
+
+    // Coefficients that are no number: the angle of attack gave blade angles
+    // of NaN beside finite thrust and power.
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (const ConstantAirfoil& broken : {ConstantAirfoil(0.01, nan), ConstantAirfoil(0.01, -inf),
+                                          ConstantAirfoil(nan, 4.0), ConstantAirfoil(inf, 4.0)}) {
+        EXPECT_EQ(error_message<LarrabeeError>([&] { design(DesignCondition{}, &broken); }),
+                  "翼型モデルの抗力係数・迎角に数でないものがあります。")
+            << broken.cd << " " << broken.alpha_deg;
+    }
 }
 
 TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {

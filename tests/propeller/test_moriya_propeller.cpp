@@ -321,6 +321,33 @@ TEST(MoriyaSpec, RefusesAConditionOutOfRange) {
     EXPECT_TRUE(curve[2]);
 }
 
+// A section or blade that is no number is refused, never answered with
+// thrust and power of NaN or infinity under a converged record.
+TEST(MoriyaSpec, RefusesASectionOrBladeThatIsNoNumber) {
+    const geometry::PropellerSpec spec;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Section {
+        double slope_factor, zero_lift_deg, cd0;
+        const char* message;
+    };
+    for (const Section& c : {Section{nan, 0.0, 0.02, INVALID_LIFT_SLOPE}, Section{0.0, 0.0, 0.02, INVALID_LIFT_SLOPE},
+                             Section{-1.0, 0.0, 0.02, INVALID_LIFT_SLOPE}, Section{1.0, inf, 0.02, INVALID_ZERO_LIFT},
+                             Section{1.0, 0.0, nan, INVALID_DRAG}, Section{1.0, 0.0, inf, INVALID_DRAG},
+                             Section{1.0, 0.0, -0.01, INVALID_DRAG}}) {
+        EXPECT_EQ(error_message<InvalidValue>(
+                      [&] { analyze_spec(spec, 15.0, 7000.0, 1.225, c.slope_factor, c.zero_lift_deg, c.cd0); }),
+                  c.message)
+            << c.slope_factor << " " << c.zero_lift_deg << " " << c.cd0;
+    }
+    for (double geometry::PropellerSpec::* field :
+         {&geometry::PropellerSpec::max_chord_mm, &geometry::PropellerSpec::tip_chord_mm}) {
+        geometry::PropellerSpec blade = spec;
+        blade.*field = inf;
+        const std::string message = error_message<InvalidValue>([&] { analyze_spec(blade); });
+        EXPECT_EQ(message.rfind("プロペラ諸元の ", 0), 0u) << message;
+    }
+}
+
 TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     register_quick_engine();
     ASSERT_TRUE(propeller_analysis::method_available("moriya"));

@@ -209,6 +209,33 @@ TEST(QuickPropellerAnalysis, TheLocalCirculationPassRefusesConditionsOutsideItsR
     }
 }
 
+TEST(QuickPropellerAnalysis, EveryMethodRefusesABladeThatIsNoNumber) {
+    // Each of these came back from the local circulation pass as thrust and
+    // power of NaN, or as NaN chords and circulations beside finite figures.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double PropellerSpec::* field;
+        double value;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&PropellerSpec::diameter_mm, nan, "diameter_mm"},      {&PropellerSpec::diameter_mm, inf, "diameter_mm"},
+        {&PropellerSpec::hub_radius_mm, nan, "hub_radius_mm"},  {&PropellerSpec::root_chord_mm, inf, "root_chord_mm"},
+        {&PropellerSpec::max_chord_mm, nan, "max_chord_mm"},    {&PropellerSpec::tip_chord_mm, -inf, "tip_chord_mm"},
+    };
+    for (const Case& c : cases) {
+        PropellerSpec spec = geometry::default_propeller_spec();
+        spec.*c.field = c.value;
+        for (const char* key : {"local_circulation", "larrabee"}) {
+            const std::string message =
+                halvane::testing::error_message<InvalidValue>([&] { calculate_method(key, spec, {}); });
+            EXPECT_EQ(message.rfind(std::string("プロペラ諸元の ") + c.name + " の値 ", 0), 0u)
+                << key << " " << c.name << " = " << c.value << ": " << message;
+        }
+    }
+}
+
 TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
     const PropellerSpec spec = geometry::default_propeller_spec();
     EXPECT_TRUE(method_available("local_circulation"));

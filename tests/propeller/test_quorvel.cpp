@@ -94,6 +94,9 @@ TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
         {[](SectionAirfoil& s) { s.min_cl = 2.5; },
          "翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。"},
         {[](SectionAirfoil& s) { s.min_cd = std::nan(""); }, "翼型断面の値に数でないものがあります。"},
+        // Negative drag: the blade would take less power than its lift needs.
+        {[](SectionAirfoil& s) { s.min_cd = -0.001; }, "翼型断面の最小抗力係数 Cd min は0以上の値にしてください。"},
+        {[](SectionAirfoil& s) { s.dcd_dcl2 = -0.01; }, "翼型断面の抗力の係数 d²Cd/dCl² は0以上の値にしてください。"},
     };
     for (const Case& k : cases) {
         SectionAirfoil bad = at(1.0);

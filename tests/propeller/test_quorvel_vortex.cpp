@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -322,6 +323,16 @@ TEST(QuorvelAnalysis, NoNumberThatIsNotOneReachesAResult) {
     const std::string message = error_message<QuorvelError>([&] { p.analyze(broken); });
     EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n発散しました (反復 1 回、残差 nan", 0), 0u) << message;
 
+    // A typed Reynolds-number exponent whose drag overflows after the
+    // circulation has settled: refused, not infinite loads shown as converged.
+    SectionAirfoil root, tip;
+    root.re_exp = 1e12;
+    tip.position = 1.0;
+    const QuorvelProp overflowing{small(10), std::vector{root, tip}};
+    const std::string overflow = error_message<QuorvelError>([&] { overflowing.analyze(overflowing.design_larrabee()); });
+    EXPECT_EQ(overflow.rfind("性能解析の循環分布が収束しませんでした。\n", 0), 0u) << overflow;
+    EXPECT_NE(overflow.find(" — 推力・パワーが有限の値になりません"), std::string::npos) << overflow;
+
     // A heavy human-powered propeller (1800 W at 7.5 m/s and 140 rpm), whose
     // broad blade made a fixed relaxation diverge: converged, finite loads.
     QuorvelCondition heavy;
@@ -489,6 +500,10 @@ TEST(QuorvelAnalysis, RefusalsProgressAndCancellation) {
               "空気密度は0より大きい値にしてください。");
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, -1.0); }),
               "動粘性係数は0より大きい値にしてください。");
+    for (double d_theta : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, d_theta); }),
+                  "解析条件の取付角の変化 dθ は有限の値にしてください。");
+    }
     for (double relax : {0.0, 1.5}) {
         EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, {}, relax); }),
                   "循環の緩和係数 relax は0より大きく1以下の値にしてください。");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -33,6 +34,14 @@ TEST(RotorGeometry, RefusesInOrder) {
     EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 1); }),
               "divisions >= 2 and positive density required");
     EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 4, 0.0); }),
+              "divisions >= 2 and positive density required");
+    // Infinite values came back as thrust and torque of NaN or infinity.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(error_message<InvalidValue>([&] { RotorGeometry(inf, 2, 10.0, 0.1, 0.1); }),
+              "radius, blades and omega must be positive");
+    EXPECT_EQ(error_message<InvalidValue>([&] { RotorGeometry(1.0, 2, inf, 0.1, 0.1); }),
+              "radius, blades and omega must be positive");
+    EXPECT_EQ(error_message<InvalidValue>([&] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 4, inf); }),
               "divisions >= 2 and positive density required");
 }
 

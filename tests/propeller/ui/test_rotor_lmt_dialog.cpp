@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -336,6 +337,17 @@ TEST(RotorAnalysis, AForwardPassageThatIsNotFiniteSaysSo) {
     const rotor_analysis::RotorOutcome o = rotor_analysis::forward(lmt, 90.0, 20.0, 3.0, 0.0);
     EXPECT_EQ(o.unsettled, "推力・トルクが有限の数値になりませんでした");
     EXPECT_EQ(rotor_analysis::status_text(o, 40.0), o.unsettled);
+}
+
+// A hover whose wake settles beside a torque of NaN or infinity (a section
+// drag that is no number) showed "Q = nan N·m" as its figures.
+TEST(RotorAnalysis, AHoverThatIsNotFiniteSaysSo) {
+    for (double drag : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        const rotor_lmt::RotorLMT lmt(rotor_lmt::RotorGeometry(5.0, 4, 40.0, 0.3, 0.17, 5.73, 0.2, 20, 1.225, drag));
+        const rotor_analysis::RotorOutcome o = rotor_analysis::hover(lmt, 0.5);
+        EXPECT_EQ(o.unsettled, "推力・トルクが有限の数値になりませんでした") << drag;
+        EXPECT_EQ(rotor_analysis::status_text(o, 40.0), o.unsettled) << drag;
+    }
 }
 
 // With the airfoil data in use the lift slope and drag boxes are not read:
