@@ -101,8 +101,15 @@ AircraftTreeWidget::AircraftTreeWidget(AircraftGLWidget* view, QWidget* parent) 
 void AircraftTreeWidget::_on_item_changed(QTreeWidgetItem* item, int) {
     const QVariantList record = record_of(item);
     if (kind_of(record) != QLatin1String("overlay_layer") || record.size() < 2 || !glwidget) return;
+    // A new text (the language manager's pass over the rebuilt rows) is an
+    // item change too: only a box that differs from its layer switches it. A
+    // switch of the span or lattice display rebuilds the tree, whose new rows
+    // would be translated and switched again, without end.
+    const std::string key = record.at(1).toString().toStdString();
+    const bool on = item->checkState(0) == Qt::Checked;
+    if (glwidget->overlay_on(key) == on) return;
     try {
-        glwidget->set_overlay_visible(record.at(1).toString().toStdString(), item->checkState(0) == Qt::Checked);
+        glwidget->set_overlay_visible(key, on);
     } catch (const std::exception& e) {
         if (glwidget->status_callback) glwidget->status_callback(QString::fromUtf8(e.what()));
     }

@@ -302,6 +302,50 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
     }
 }
 
+// In English the language manager translates the rows of a rebuilt tree on
+// screen, after the rebuild. Its new texts are item changes that switch no
+// layer: a switch of the span or lattice display rebuilds the tree, whose
+// rows would be translated again, without end.
+TEST_F(AircraftTreeTest, TranslatedOverlayRowsSwitchNoLayer) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    manager->set_language("en", false);
+    auto view = make(aircraft::AircraftKind::Glider);
+    // The tree on screen on its own (a view cannot be shown offscreen),
+    // where the manager follows its rows; given back to the view at the end.
+    AircraftTreeWidget* tree = tree_of(*view);
+    tree->setParent(nullptr);
+    struct GiveBack {
+        AircraftTreeWidget* tree;
+        QWidget* view;
+        ~GiveBack() {
+            tree->hide();
+            tree->setParent(view);
+        }
+    } give_back{tree, view.get()};
+    tree->show();
+    auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
+    o->method = "vlm";
+    testing::give_zero_lattice_panels(*o, 2);
+    view->set_analysis_overlay(o);
+    tree->rebuild();
+    view->layer_switches.clear();
+    for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+    QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
+    const QString span_rows = QString::fromStdString(english_form("翼幅方向分布を表示"));
+    EXPECT_NE(span_rows, QStringLiteral("翼幅方向分布を表示"));
+    EXPECT_NE(find_row(group, span_rows), nullptr);
+    EXPECT_TRUE(view->layer_switches.empty()) << view->layer_switches.size() << " switches";
+    // A box the user ticks still switches its layer.
+    QTreeWidgetItem* lattice = find_row(group, QString::fromStdString(english_form("格子ごとの値を表示")));
+    ASSERT_NE(lattice, nullptr);
+    view->layer_switches.clear();
+    lattice->setCheckState(0, lattice->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    ASSERT_FALSE(view->layer_switches.empty());
+    EXPECT_EQ(view->layer_switches.front().first, "mode_panel");
+    manager->set_language("ja", false);
+}
+
 // A panel-method result: surface pressures and relaxed wake lines, no
 // spanwise distribution and no single wake length. Its rows are exactly the
 // layers the view draws for it, and each box switches what it names.
