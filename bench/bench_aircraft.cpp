@@ -1,8 +1,13 @@
 // Building the airframe of the human-powered preset: the whole part mesh map
 // (wings, fuselage, canopy, tails and the nose propeller), the seam lines the
 // shaded view draws, the pilot figure placed from the cached mesh, and the
-// surface panels of every part.
+// surface panels of every part, and the span-loading stations of a fine
+// result placed on its wing.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_stl.h"
@@ -41,6 +46,48 @@ void BM_HumanPoweredSeamLines(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(aircraft_solid_seam_lines(spec, &parts));
 }
 BENCHMARK(BM_HumanPoweredSeamLines)->Unit(benchmark::kMillisecond);
+
+// The span-loading stations a fine lifting-line result draws on the wing
+// (2,401, Lippisch's finest grid) over a fuselage of 60 sections, the most
+// the fairing dialog makes: placed with the stored tables read once, against
+// stations placed one query each (the tables read at every station), which a
+// frame once waited for. Compare their stations per second; the second places
+// a tenth of the stations, each taking as long as the whole set.
+AircraftSpec detailed_fuselage_airframe() {
+    AircraftSpec spec = human_powered_airframe();
+    std::vector<FuselageSection> rows;
+    for (int i = 0; i < 60; ++i) {
+        Eigen::MatrixX2d ring(33, 2);
+        for (int k = 0; k < 33; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / 33.0;
+            ring.row(k) << 0.3 * std::cos(a), 0.4 * std::sin(a);
+        }
+        rows.push_back({i / 59.0, ring});
+    }
+    spec.set_fuselage_stations(rows);
+    return spec;
+}
+
+void BM_SpanLoadingStationsTablesReadOnce(benchmark::State& state) {
+    const AircraftSpec spec = detailed_fuselage_airframe();
+    const auto n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const WingStations wing(spec);
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(wing.point(i / (n - 1.0)));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SpanLoadingStationsTablesReadOnce)->Arg(2401)->Unit(benchmark::kMillisecond);
+
+void BM_SpanLoadingStationsOneQueryEach(benchmark::State& state) {
+    const AircraftSpec spec = detailed_fuselage_airframe();
+    const auto n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(wing_station_point(spec, i / (n - 1.0)));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SpanLoadingStationsOneQueryEach)->Arg(241)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceRecumbentPilot(benchmark::State& state) {
     const AircraftSpec spec = human_powered_airframe();

@@ -949,16 +949,23 @@ struct StationPlacement {
     double chord;
 };
 
-StationPlacement place_station(const AircraftSpec& spec, double s) {
+// The wing's root and planform are read from the stored tables: the callers
+// that place many stations read them once.
+StationPlacement place_station(const AircraftSpec& spec, double s, const Vector3d& origin,
+                               const std::vector<PlanformSection>& sections) {
     StationPlacement p;
     p.s = std::clamp(s, 0.0, 1.0);
     const double h = std::max(spec.span_m * 0.5, 1e-9);
     p.d = h * p.s;
-    p.origin = wing_origin(spec);
+    p.origin = origin;
     p.sweep = p.d * std::tan(radians(spec.sweep_deg));
     p.rise = dihedral_rise(p.d, h, spec.dihedral_deg, spec.dihedral_outer_deg, spec.dihedral_break);
-    p.chord = spec.chord_at(p.s);
+    p.chord = chord_at(sections, p.s);
     return p;
+}
+
+StationPlacement place_station(const AircraftSpec& spec, double s) {
+    return place_station(spec, s, wing_origin(spec), spec.planform_sections());
 }
 
 }  // namespace
@@ -992,12 +999,19 @@ Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& s
     return ring;
 }
 
-StationPoint wing_station_point(const AircraftSpec& spec, double s, double side, double chord_fraction) {
-    const StationPlacement p = place_station(spec, s);
+WingStations::WingStations(const AircraftSpec& spec)
+    : _spec(spec), _origin(wing_origin(spec)), _sections(spec.planform_sections()) {}
+
+StationPoint WingStations::point(double s, double side, double chord_fraction) const {
+    const StationPlacement p = place_station(_spec, s, _origin, _sections);
     const Vector3d point(p.origin.x() + side * p.d, p.origin.y() + p.rise,
                          p.origin.z() + p.sweep + (chord_fraction - 0.25) * p.chord);
-    const double g = radians(dihedral_at(spec, p.s));
+    const double g = radians(dihedral_at(_spec, p.s));
     return {point, Vector3d(-side * std::sin(g), std::cos(g), 0.0)};
+}
+
+StationPoint wing_station_point(const AircraftSpec& spec, double s, double side, double chord_fraction) {
+    return WingStations(spec).point(s, side, chord_fraction);
 }
 
 }  // namespace halvane::aircraft

@@ -331,4 +331,18 @@ struct StationPoint {
 // of the local dihedral panel.
 StationPoint wing_station_point(const AircraftSpec& spec, double s, double side = 1.0, double chord_fraction = 0.25);
 
+// The same points for many stations of one airframe: the stored tables that
+// place them (the fuselage under the wing's root, the planform) are read once,
+// where each wing_station_point reads them afresh. Holds a reference to spec.
+class WingStations {
+public:
+    explicit WingStations(const AircraftSpec& spec);
+    StationPoint point(double s, double side = 1.0, double chord_fraction = 0.25) const;
+
+private:
+    const AircraftSpec& _spec;
+    Vector3d _origin;
+    std::vector<PlanformSection> _sections;
+};
+
 }  // namespace halvane::aircraft

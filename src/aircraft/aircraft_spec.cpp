@@ -154,9 +154,10 @@ void AircraftSpec::set_planform_sections(const std::vector<PlanformStation>& sec
     planform_json = planform_json_text(stations);
 }
 
-double AircraftSpec::chord_at(double s) const {
+double AircraftSpec::chord_at(double s) const { return aircraft::chord_at(planform_sections(), s); }
+
+double chord_at(const std::vector<PlanformSection>& pairs, double s) {
     s = std::clamp(s, 0.0, 1.0);
-    auto pairs = planform_sections();
     size_t n = pairs.size();
     for (size_t i = 1; i < n; ++i) {
         const auto& [s0, c0] = pairs[i - 1];

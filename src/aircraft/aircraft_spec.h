@@ -227,6 +227,11 @@ struct AircraftSpec {
     std::vector<std::string> info_lines() const;
 };
 
+// Chord at semispan ratio s (clamped to [0, 1]) of the break points `sections`
+// (sorted by ratio, at least one), linear between them: AircraftSpec::chord_at
+// on a planform read once.
+double chord_at(const std::vector<PlanformSection>& sections, double s);
+
 // The planform table text in its stored form, as set_planform_sections writes it.
 std::string planform_json_text(const std::vector<PlanformStation>& stations);
 

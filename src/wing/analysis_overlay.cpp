@@ -92,10 +92,11 @@ OverlayStations AnalysisOverlay::stations(const aircraft::AircraftSpec& spec) co
     const Eigen::Index n = eta.size();
     out.points.resize(n, 3);
     out.normals.resize(n, 3);
+    const aircraft::WingStations wing(spec);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double e = eta[i];
         const double side = e >= 0.0 ? 1.0 : -1.0;
-        const aircraft::StationPoint station = aircraft::wing_station_point(spec, std::abs(e), side, fraction);
+        const aircraft::StationPoint station = wing.point(std::abs(e), side, fraction);
         out.points.row(i) = station.point.transpose();
         out.normals.row(i) = station.normal.transpose();
     }
