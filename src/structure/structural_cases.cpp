@@ -23,10 +23,45 @@ namespace {
 
 constexpr double G = 9.80665;  // m/s²
 
-// Piecewise-linear lift at x, zero outside the method's points.
-double lift_at(double x, const VectorXd& y, const VectorXd& lift) {
-    if (std::isnan(x) || x < y[0] || x > y[y.size() - 1]) return 0.0;
-    return interp(x, y, lift);
+// A method's lift over the whole span as a piecewise-linear line through
+// its points (sorted by y, within ±half). Where its outermost points lie
+// short of the tips, the line runs on from them linearly to zero at the
+// tips: a method that stops short of the tip has not found the lift there to
+// be nothing, and dropping it would unload the outer elements.
+struct LiftLine {
+    std::vector<double> y, lift;
+};
+
+LiftLine lift_line(const VectorXd& ys, const VectorXd& lift, double half) {
+    LiftLine out;
+    out.y.reserve(static_cast<size_t>(ys.size()) + 2);
+    out.lift.reserve(out.y.capacity());
+    if (ys[0] > -half) out.y.push_back(-half), out.lift.push_back(0.0);
+    for (Eigen::Index i = 0; i < ys.size(); ++i) out.y.push_back(ys[i]), out.lift.push_back(lift[i]);
+    if (ys[ys.size() - 1] < half) out.y.push_back(half), out.lift.push_back(0.0);
+    return out;
+}
+
+// The exact integrals over [a, b] of the line's lift l and of l·(x − m) for
+// the element's centre m = (a + b)/2: its force and its first moment about
+// its centre, toward +y.
+std::pair<double, double> element_lift(const LiftLine& line, double a, double b) {
+    const double m = 0.5 * (a + b);
+    double force = 0.0, first = 0.0;
+    const size_t count = line.y.size();
+    size_t i = static_cast<size_t>(std::upper_bound(line.y.begin(), line.y.end(), a) - line.y.begin());
+    i = i > 0 ? i - 1 : 0;
+    for (; i + 1 < count && line.y[i] < b; ++i) {
+        const double p = line.y[i], q = line.y[i + 1];
+        const double u = std::max(a, p), v = std::min(b, q);
+        if (!(v > u) || !(q > p)) continue;
+        const double slope = (line.lift[i + 1] - line.lift[i]) / (q - p);
+        const double lu = line.lift[i] + slope * (u - p), lv = line.lift[i] + slope * (v - p);
+        const double du = u - m, dv = v - m, w = v - u;
+        force += 0.5 * w * (lu + lv);
+        first += w / 6.0 * (lu * (2.0 * du + dv) + lv * (du + 2.0 * dv));
+    }
+    return {force, first};
 }
 
 }  // namespace
@@ -125,10 +160,20 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
 StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& label, const VectorXd& y,
                                     const VectorXd& lift_per_length) const {
     const auto [ys, lift] = symmetric_distribution(label, y, lift_per_length, half_);
+    const LiftLine line = lift_line(ys, lift, half_);
     const Eigen::Index elements = mid_.size();
-    VectorXd normal(elements), moment(elements);
+    const VectorXd& station_y = structure_.y;
+    VectorXd normal(elements), offset(elements), moment(elements);
     for (Eigen::Index k = 0; k < elements; ++k) {
-        normal[k] = lift_at(mid_[k], ys, lift) * width_[k] * normal_scale_[k] * load_factor_;
+        // Each element carries the integral of the lift over it, at the
+        // lift's own centroid: the force's moment about the element's centre
+        // (outboard positive: toward −y on the left half). Along the element
+        // the offset is 1/cos of the dihedral longer than along y, and the
+        // normal force larger by as much.
+        const auto [force, first] = element_lift(line, station_y[k], station_y[k + 1]);
+        const double outboard = k >= structure_.root() ? first : -first;
+        normal[k] = force * normal_scale_[k] * load_factor_;
+        offset[k] = outboard * normal_scale_[k] * normal_scale_[k] * load_factor_;
         // Lift at the quarter chord about the elastic axis, plus the section's
         // own moment (which does not scale with the load factor).
         const double c = chord_mid_[k];
@@ -137,7 +182,7 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     StructuralCase out;
     out.key = key;
     out.label = label;
-    const DistributedLoads loads(normal, std::nullopt, moment, weight_);
+    const DistributedLoads loads(normal, std::nullopt, moment, weight_, offset);
     out.result = solve_structure(structure_, loads);
     double largest = 0.0;
     // A stress that is no number comes only from loads or a section that are
@@ -157,7 +202,6 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     // to station (as the beam's stiffness is laid out), the spar depth as
     // the chord does.
     const BendingAlongBeam along(structure_, loads);
-    const VectorXd& station_y = structure_.y;
     for (Eigen::Index k = 0; k < elements; ++k) {
         const bool right = k >= structure_.root();
         const Eigen::Index inner = right ? k : k + 1, outer = right ? k + 1 : k;

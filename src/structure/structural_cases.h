@@ -81,7 +81,11 @@ public:
     const WingStructure& structure() const { return structure_; }
     // The case of one method's span loading (y in m, vertical lift per
     // metre of span in N/m; on a wing with dihedral each element carries it
-    // as the vertical part of a force normal to the element).
+    // as the vertical part of a force normal to the element). The lift runs
+    // linearly between the method's points and, where its outermost points
+    // lie short of the tips, on from them linearly to zero at the tips; each
+    // element carries the exact integral of that lift over it, at the lift's
+    // centroid, spread linearly along the element.
     StructuralCase solve(const std::string& key, const std::string& label, const Eigen::VectorXd& y,
                          const Eigen::VectorXd& lift_per_length) const;
 

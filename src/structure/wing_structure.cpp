@@ -85,7 +85,9 @@ void sum_half(const WingStructure& beam, const SegmentData& d, int direction, St
         const double f = n * d.cos_g[j] - d.loads.W[j];
         const double h = n * d.sin_g[j];
         shear += f;
-        moment_y += f * std::fabs(d.yc[j] - ys);
+        // A normal force off its segment's centre adds its offset moment to
+        // every station inboard, whatever the lever.
+        moment_y += f * std::fabs(d.yc[j] - ys) + d.loads.C[j];
         moment_z += h * std::fabs(d.zc[j] - zs);
         twist_y += d.loads.P[j] * d.axis_y[j] + d.loads.T[j] * (d.zc[j] - zs);
         twist_z += d.loads.P[j] * d.axis_z[j] - d.loads.T[j] * (d.yc[j] - ys);
@@ -185,6 +187,7 @@ NormalisedLoads normalised_loads(const DistributedLoads& loads, Eigen::Index cou
     out.T = values_or_zero(loads.tangential_force);
     out.P = values_or_zero(loads.pitching_moment);
     out.W = values_or_zero(loads.panel_weight);
+    out.C = values_or_zero(loads.normal_force_offset_moment);
     return out;
 }
 
@@ -244,6 +247,7 @@ BendingAlongBeam::BendingAlongBeam(const WingStructure& structure, const Distrib
     zc_ = d.zc;
     vertical_ = d.loads.N.cwiseProduct(d.cos_g) - d.loads.W;
     horizontal_ = d.loads.N.cwiseProduct(d.sin_g);
+    offset_moment_ = d.loads.C;
 }
 
 double BendingAlongBeam::at(Eigen::Index j, double t) const {
@@ -255,12 +259,14 @@ double BendingAlongBeam::at(Eigen::Index j, double t) const {
     double moment = 0.0;
     const Eigen::Index first = right ? j + 1 : 0, last = right ? yc_.size() : j;
     for (Eigen::Index g = first; g < last; ++g)
-        moment += vertical_[g] * std::fabs(yc_[g] - py) + horizontal_[g] * std::fabs(zc_[g] - pz);
+        moment += vertical_[g] * std::fabs(yc_[g] - py) + horizontal_[g] * std::fabs(zc_[g] - pz) + offset_moment_[g];
     // The share 1 − t of the segment's own load outboard of the point, at
-    // the middle of that share.
+    // the middle of that share; the linear part of its normal load, of
+    // moment C about the centre, gives C·(3σ² − 2σ³) of it.
     const double share = 1.0 - t;
-    moment += 0.5 * share * share *
-              (vertical_[j] * std::fabs(y_[outer] - y_[inner]) + horizontal_[j] * std::fabs(z_[outer] - z_[inner]));
+    const double own =
+        vertical_[j] * std::fabs(y_[outer] - y_[inner]) + horizontal_[j] * std::fabs(z_[outer] - z_[inner]);
+    moment += 0.5 * share * share * own + offset_moment_[j] * share * share * (3.0 - 2.0 * share);
     return moment;
 }
 

@@ -62,13 +62,25 @@ struct DistributedLoads {
     DistributedLoads(VectorXd normal) : normal_force(std::move(normal)) {}
     DistributedLoads(VectorXd normal, const std::optional<VectorXd>& tangential,
                      const std::optional<VectorXd>& pitching = std::nullopt,
-                     const std::optional<VectorXd>& weight = std::nullopt)
-        : normal_force(std::move(normal)), tangential_force(tangential), pitching_moment(pitching), panel_weight(weight) {}
+                     const std::optional<VectorXd>& weight = std::nullopt,
+                     const std::optional<VectorXd>& normal_offset = std::nullopt)
+        : normal_force(std::move(normal)),
+          tangential_force(tangential),
+          pitching_moment(pitching),
+          panel_weight(weight),
+          normal_force_offset_moment(normal_offset) {}
 
     VectorXd normal_force;                     // N, normal to the segment, positive upward
     std::optional<VectorXd> tangential_force;  // N, chordwise
     std::optional<VectorXd> pitching_moment;   // N·m about the beam axis, nose-up positive
     std::optional<VectorXd> panel_weight;      // N, positive downward
+    // N·m: the normal force's first moment about the segment's centre along
+    // the segment, positive when the force's line of action lies outboard of
+    // the centre (toward the tip of its half) under an upward force, i.e.
+    // normal force × outboard offset. Absent, each normal force acts at its
+    // segment's centre; given, the segment's normal load is taken as running
+    // linearly along the segment with that resultant and that moment.
+    std::optional<VectorXd> normal_force_offset_moment;
 };
 
 // The solution of one load case.
@@ -104,10 +116,11 @@ struct InternalLoads {
     double root_torque_right = 0.0;
 };
 
-// The four load arrays of `count` values, absent ones as zeros. Fails with
-// "法線荷重は梁区間ごとに1個必要です" or "荷重配列の長さが梁区間数と一致しません".
+// The load arrays of `count` values, absent ones as zeros (C the normal
+// force's offset moment). Fails with "法線荷重は梁区間ごとに1個必要です" or
+// "荷重配列の長さが梁区間数と一致しません".
 struct NormalisedLoads {
-    VectorXd N, T, P, W;
+    VectorXd N, T, P, W, C;
 };
 NormalisedLoads normalised_loads(const DistributedLoads& loads, Eigen::Index count);
 
@@ -129,9 +142,10 @@ StructureResult solve_structure(const WingStructure& structure, const Distribute
 // The bending moment anywhere along the beam, not only at its stations: each
 // segment's loads spread evenly along it (their resultants at its centre, as
 // the station sums take them), so that inside a segment the moment runs as
-// the outboard loads' levers and a quadratic share of its own load. At the
-// stations it is the moment of calculate_internal_loads, each half's own at
-// the root.
+// the outboard loads' levers and a quadratic share of its own load; a normal
+// force's offset moment tilts its spread linearly along the segment, adding
+// C·(3σ² − 2σ³) for the share σ outboard of the point. At the stations it is
+// the moment of calculate_internal_loads, each half's own at the root.
 class BendingAlongBeam {
 public:
     BendingAlongBeam(const WingStructure& structure, const DistributedLoads& loads);
@@ -142,6 +156,7 @@ public:
 private:
     VectorXd y_, z_, yc_, zc_;
     VectorXd vertical_, horizontal_;  // per segment: N·cos γ − W and N·|sin γ|
+    VectorXd offset_moment_;          // per segment: the normal force's offset moment C
     Eigen::Index root_ = 0;
 };
 

@@ -3,10 +3,13 @@
 // and safety factor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/language.h"
@@ -107,7 +110,8 @@ TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
     const double n = settings.load_factor, half_lift = std::numbers::pi * l0 * s / 4.0;
     const double weight_moment = settings.wing_mass * 9.80665 * n / 2.0 * s / 2.0;
     const double expected = n * half_lift * 4.0 * s / (3.0 * std::numbers::pi) - weight_moment;
-    // Lumping a square-root tip onto 200 elements per half costs about 1e-4.
+    // Each element carries the exact integral of the 4001 points' polyline,
+    // which lies under the square-root tip by about 5e-6.
     EXPECT_NEAR(c.result.root_bending_moment_right, expected, 3e-4 * expected);
     EXPECT_NEAR(c.result.root_bending_moment_left, expected, 3e-4 * expected);
     EXPECT_NEAR(c.result.root_shear_right, n * half_lift - settings.wing_mass * 9.80665 * n / 2.0, 1e-4 * n * half_lift);
@@ -155,6 +159,14 @@ TEST(LoadCases, DihedralWingCarriesTheWholeLift) {
                               (settings.ei_root / (settings.young_gpa * 1e9));
         EXPECT_NEAR(c.max_stress_pa, stress, 1e-9 * stress) << dihedral;
         EXPECT_LE(c.safety_factor, settings.allowable_mpa * 1e6 / stress * (1.0 + 1e-9)) << dihedral;
+        // A lift falling linearly to the tip, l·(1 − y/s), at its centroid
+        // s/3: l·s/2 at the root and the moment l·s²/(6cos²Γ), whatever the
+        // elements.
+        const StructuralCase t = setup.solve("k", "K", vec({0.0, s}), vec({l, 0.0}));
+        const double triangle = l * s * s / (6.0 * cos_g * cos_g);
+        for (double m : {t.result.root_bending_moment_left, t.result.root_bending_moment_right})
+            EXPECT_NEAR(m, triangle, 1e-9 * triangle) << dihedral;
+        EXPECT_NEAR(t.result.root_shear_right, 0.5 * l * s, 1e-9 * l * s) << dihedral;
     }
 }
 
@@ -197,6 +209,121 @@ TEST(LoadCases, TheLargestStressBetweenStations) {
         ASSERT_GT(largest, stress(row.peak_y - 0.5 * step) * 1.002);
         EXPECT_NEAR(c.max_stress_pa, largest, 1e-9 * largest) << row.peak_y;
         EXPECT_NEAR(c.safety_factor, settings.allowable_mpa * 1e6 / largest, 1e-9 * c.safety_factor) << row.peak_y;
+    }
+}
+
+namespace {
+
+// The bending stress |M|·h/I at y of the right half wing, by statics of the
+// lift line through the points (y, l) of the right half (the first point's
+// lift held in to the root, run linearly to zero at the tip from a last point
+// short of it) times the load factor, less the wing's weight spread evenly:
+// each piece's moment integrated by Simpson's rule, exact for it.
+double statics_stress(const aircraft::AircraftSpec& a, const StructuralSettings& s, std::vector<double> y,
+                      std::vector<double> l, double at) {
+    const double half = 0.5 * a.span_m;
+    if (y.front() > 0.0) y.insert(y.begin(), 0.0), l.insert(l.begin(), l.front());
+    if (y.back() < half) y.push_back(half), l.push_back(0.0);
+    const double weight = s.wing_mass * 9.80665 * s.load_factor / a.span_m;
+    double moment = -0.5 * weight * (half - at) * (half - at);
+    for (size_t i = 0; i + 1 < y.size(); ++i) {
+        const double u = std::max(y[i], at), v = y[i + 1];
+        if (!(v > u)) continue;
+        const auto f = [&](double x) { return (l[i] + (l[i + 1] - l[i]) * (x - y[i]) / (y[i + 1] - y[i])) * (x - at); };
+        moment += s.load_factor * (v - u) / 6.0 * (f(u) + 4.0 * f(0.5 * (u + v)) + f(v));
+    }
+    const double e = at / half;
+    const double h = 0.5 * s.spar_depth_ratio * a.thickness * a.chord_at(e);
+    const double inertia = s.ei_root * std::pow(s.ei_tip / s.ei_root, e) / (s.young_gpa * 1e9);
+    return std::fabs(moment) * h / inertia;
+}
+
+}  // namespace
+
+// Each element carries the method's own lift: its integral over the element
+// at its centroid, and past a last point short of the tip a lift running on
+// to zero there. A lift taken at the element's middle and dropped to nothing
+// beyond the last point left a Wickenheiser loading on a wing of taper 0.3
+// 2 % under its own root stress at 51 stations, and put the lift of coarse
+// elements at the wrong lever, under-reporting a loading that bends the wing
+// down by its weight. The root stress and the largest one must be those of
+// the statics of that lift, exactly where the elements resolve it (points at
+// the stations, piecewise linear between).
+TEST(LoadCases, EachElementCarriesTheMethodsOwnLift) {
+    struct Row {
+        const char* what;
+        const char* method;  // a lifting-line method run on the wing, or "" for the points below
+        double taper, twist_deg, alpha_deg, load_factor, wing_mass;
+        int stations;
+        std::vector<double> y, lift;  // right half points of a given loading
+        double tolerance;
+    };
+    // Points every 0.45 m from 0.15 m to the tip of a 6 m half wing, not at
+    // the stations, a lift falling toward the tip.
+    std::vector<double> off_y, off_lift;
+    for (int k = 0; k <= 13; ++k) {
+        off_y.push_back(0.15 + 0.45 * k);
+        off_lift.push_back(30.0 * (1.0 - 0.7 * off_y.back() / 6.0));
+    }
+    // Points at the 11 stations of the half wing, a lift rising toward the
+    // tip, and one falling.
+    std::vector<double> on_y, rising, falling;
+    for (int k = 0; k <= 10; ++k) {
+        on_y.push_back(0.6 * k);
+        rising.push_back(10.0 + 30.0 * k * k / 100.0);
+        falling.push_back(40.0 - 30.0 * k * k / 100.0);
+    }
+    const std::vector<Row> rows = {
+        {"Wickenheiser, taper 0.3, its last point short of the tip", "wickenheiser", 0.3, 0.0, 4.0, 2.0, 20.0, 51, {},
+         {}, 2e-3},
+        {"Weissinger, washout 4°, its last point short of the tip", "weissinger", 1.0, -4.0, 4.0, 2.0, 20.0, 51, {},
+         {}, 2e-3},
+        {"points off the stations, the weight bending it down", "", 0.5, 0.0, 0.0, 2.5, 60.0, 11, off_y, off_lift,
+         2e-3},
+        {"points at the stations, lift rising toward the tip", "", 0.5, 0.0, 0.0, 1.5, 0.0, 11, on_y, rising, 1e-9},
+        {"points at the stations, the weight bending it down", "", 1.0, 0.0, 0.0, 2.0, 70.0, 11, on_y, falling, 1e-9},
+    };
+    for (const Row& row : rows) {
+        aircraft::AircraftSpec a = flat(tapered_wing(12.0, 1.2, 1.2 * row.taper));
+        a.twist_deg = row.twist_deg;
+        StructuralSettings settings;
+        settings.stations_half = row.stations;
+        settings.alpha_deg = row.alpha_deg;
+        settings.load_factor = row.load_factor;
+        settings.wing_mass = row.wing_mass;
+        settings.cm0 = 0.0;
+        std::vector<double> y = row.y, lift = row.lift;
+        VectorXd method_y = Eigen::Map<const VectorXd>(y.data(), static_cast<Eigen::Index>(y.size()));
+        VectorXd method_lift = Eigen::Map<const VectorXd>(lift.data(), static_cast<Eigen::Index>(lift.size()));
+        if (*row.method) {
+            wing::SweepSettings run = sweep_settings(settings);
+            run.keys = std::vector<std::string>{row.method};
+            const std::vector<wing::MethodResult> succeeded = wing::run_sweep(a, run).succeeded();
+            ASSERT_EQ(succeeded.size(), 1u) << row.what;
+            method_y = succeeded.front().y;
+            method_lift = succeeded.front().lift_per_length;
+            y.clear(), lift.clear();
+            std::vector<std::pair<double, double>> points;
+            for (Eigen::Index i = 0; i < method_y.size(); ++i)
+                if (method_y[i] >= 0.0) points.emplace_back(method_y[i], method_lift[i]);
+            std::sort(points.begin(), points.end());
+            for (const auto& [py, pl] : points) y.push_back(py), lift.push_back(pl);
+            // The case is one of a last point short of the tip.
+            ASSERT_LT(y.back(), 6.0 - 0.01) << row.what;
+        }
+        const StructuralCase c = LoadCaseSetup(a, settings).solve("k", "K", method_y, method_lift);
+        const double root = statics_stress(a, settings, y, lift, 0.0);
+        double largest = 0.0;
+        for (int k = 0; k <= 3000; ++k)
+            largest = std::max(largest, statics_stress(a, settings, y, lift, 6.0 * k / 3000));
+        const double h = 0.5 * settings.spar_depth_ratio * a.thickness * 1.2;
+        const double inertia = settings.ei_root / (settings.young_gpa * 1e9);
+        const double root_reported = std::fabs(c.result.root_bending_moment_right) * h / inertia;
+        EXPECT_NEAR(root_reported, root, row.tolerance * root) << row.what;
+        // The scan of the statics sees the peak only to its spacing; the
+        // beam's own search must not come out below it.
+        EXPECT_NEAR(c.max_stress_pa, largest, std::max(row.tolerance, 1e-6) * largest) << row.what;
+        EXPECT_GE(c.max_stress_pa, largest * (1.0 - 1e-9)) << row.what;
     }
 }
 
@@ -268,9 +395,11 @@ TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
     const double q = 0.5 * settings.rho * settings.speed * settings.speed;
     EXPECT_NEAR(c.result.root_torque_right, q * 1.0 * 5.0 * settings.cm0, 1e-9);
     EXPECT_NEAR(c.result.root_torque_left, q * 1.0 * 5.0 * settings.cm0, 1e-9);
-    // Elements beyond the method's points carry no lift.
+    // Beyond the method's outermost points the lift runs linearly to zero
+    // at the tip: 10 N/m out to 2 m, then down to nothing at 5 m.
     const StructuralCase inner = setup.solve("k", "K", vec({0, 2.0}), vec({10, 10}));
-    EXPECT_NEAR(inner.result.root_shear_right, 10.0 * 2.0, 1e-12);
+    EXPECT_NEAR(inner.result.root_shear_right, 10.0 * 2.0 + 0.5 * 10.0 * 3.0, 1e-12);
+    EXPECT_NEAR(inner.result.root_bending_moment_right, 10.0 * 2.0 * 2.0 / 2.0 + 0.5 * 10.0 * 3.0 * 3.0, 1e-12);
 }
 
 TEST(LoadCases, LargerKeepsTheLeftOnEqualMagnitudes) {

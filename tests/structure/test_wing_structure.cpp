@@ -335,4 +335,29 @@ TEST(SolveStructure, RefusesLoadsOfTheWrongLength) {
               "荷重配列の長さが梁区間数と一致しません");
     EXPECT_EQ(message_of([&] { solve_structure(beam, {vec({1, 1}), vec({1, 1}), vec({1, 1}), vec({1, 1, 1})}); }),
               "荷重配列の長さが梁区間数と一致しません");
+    const DistributedLoads short_offset(vec({1, 1}), std::nullopt, std::nullopt, std::nullopt, vec({1}));
+    EXPECT_EQ(message_of([&] { solve_structure(beam, short_offset); }), "荷重配列の長さが梁区間数と一致しません");
+}
+
+// A normal load rising linearly along each outer segment of unit length,
+// q(s) = 6s: the force 3 N at s = 2/3, its offset moment 3 · 1/6 = 0.5 N·m.
+// Inside the segment the moment is ∫ q(s)(s − t) ds from t to 1 = 2 − 3t + t³,
+// at the root 3 · 5/3 = 5 N·m, on both halves.
+TEST(SolveStructure, AnOffsetNormalForceActsAtItsCentroid) {
+    const WingStructure beam = uniform_beam(2.0, 3, 1e4, 1e4);
+    const DistributedLoads loads(vec({3, 0, 0, 3}), std::nullopt, std::nullopt, std::nullopt, vec({0.5, 0, 0, 0.5}));
+    const StructureResult r = solve_structure(beam, loads);
+    EXPECT_NEAR(r.root_bending_moment_right, 5.0, 1e-12);
+    EXPECT_NEAR(r.root_bending_moment_left, 5.0, 1e-12);
+    EXPECT_NEAR(r.bending_moment[3], 2.0, 1e-12);
+    EXPECT_NEAR(r.bending_moment[1], 2.0, 1e-12);
+    EXPECT_NEAR(r.root_shear_right, 3.0, 1e-12);
+    const BendingAlongBeam along(beam, loads);
+    for (const double t : {0.0, 0.25, 0.5, 0.9}) {
+        const double expected = 2.0 - 3.0 * t + t * t * t;
+        EXPECT_NEAR(along.at(3, t), expected, 1e-12) << t;
+        EXPECT_NEAR(along.at(0, t), expected, 1e-12) << t;
+        // The inner segments carry the outer load's whole moment at its lever.
+        EXPECT_NEAR(along.at(2, t), 5.0 - 3.0 * t, 1e-12) << t;
+    }
 }

@@ -115,9 +115,10 @@ TEST(StructureLoadCases, EllipticLoadingAtALoadFactorWithWeightRelief) {
         const hv::Case c{"structure", "load cases",
                          "elliptic lift, n = 2.5, weight relief, rectangular wing, " + std::to_string(stations) +
                              " stations per half"};
-        // The square-root tip lumped onto the elements costs about 1e-3 at 51
-        // stations and 1e-4 at 201.
-        const double tol = stations == 51 ? 2e-3 : 3e-4;
+        // Each element carries the exact integral of the lift's polyline over
+        // it, at its centroid: what is left is the polyline of the lift's
+        // points under the square-root tip, about 5e-6 at either count.
+        const double tol = 2e-5;
         VALIDATE_RELATIVE(c, "root shear [N]", r.result.root_shear_right, hv::ref(shear, "n(πl₀s/4 − mg/2)"), tol);
         VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right,
                           hv::ref(moment, "n(l₀s²/3 − mgs/4)"), tol);
