@@ -1,8 +1,8 @@
 // Building the airframe of the human-powered preset: the whole part mesh map
 // (wings, fuselage, canopy, tails and the nose propeller), the seam lines the
 // shaded view draws, the pilot figure placed from the cached mesh, and the
-// surface panels of every part, and the span-loading stations of a fine
-// result placed on its wing.
+// surface panels of every part, the span-loading stations of a fine result
+// placed on its wing, and the parts and seam lines of a 60-section fuselage.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,6 +88,22 @@ void BM_SpanLoadingStationsOneQueryEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SpanLoadingStationsOneQueryEach)->Arg(241)->Unit(benchmark::kMillisecond);
+
+// What the modelling view rebuilds after every edit of the 60-section faired
+// airframe: the part mesh map (its stored tables read once for all parts, not
+// at every fuselage ring), then the seam lines of those parts.
+void BM_BuildDetailedFuselageParts(benchmark::State& state) {
+    const AircraftSpec spec = detailed_fuselage_airframe();
+    for (auto _ : state) benchmark::DoNotOptimize(build_aircraft(spec));
+}
+BENCHMARK(BM_BuildDetailedFuselageParts)->Unit(benchmark::kMillisecond);
+
+void BM_DetailedFuselageSeamLines(benchmark::State& state) {
+    const AircraftSpec spec = detailed_fuselage_airframe();
+    const PartMeshMap parts = build_aircraft(spec);
+    for (auto _ : state) benchmark::DoNotOptimize(aircraft_solid_seam_lines(spec, &parts));
+}
+BENCHMARK(BM_DetailedFuselageSeamLines)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceRecumbentPilot(benchmark::State& state) {
     const AircraftSpec spec = human_powered_airframe();

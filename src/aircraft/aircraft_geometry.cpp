@@ -181,8 +181,10 @@ SectionSource default_source() {
 
 SectionFunction wing_section_at(const AircraftSpec& spec) { return wing_section_at(spec, default_source()); }
 
-SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source) {
-    std::vector<PlanformStation> stations = spec.planform_stations();
+namespace {
+
+SectionFunction wing_section_at(const AircraftSpec& spec, std::vector<PlanformStation> stations,
+                                SectionSource source) {
     const double half = std::max(0.5 * spec.span_m, 1e-6);
     const double blend = std::max(spec.airfoil_blend_m, 0.0);
     const int wing_id = spec.wing_airfoil_id;
@@ -207,11 +209,10 @@ SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source) 
     };
 }
 
-std::vector<double> blend_edges(const AircraftSpec& spec) {
+std::vector<double> blend_edges(const AircraftSpec& spec, const std::vector<PlanformStation>& stations) {
     const double blend = std::max(spec.airfoil_blend_m, 0.0);
     if (!(blend > 0.0)) return {};
     const double half = std::max(0.5 * spec.span_m, 1e-6);
-    auto stations = spec.planform_stations();
     std::vector<double> edges;
     for (size_t i = 1; i + 1 < stations.size(); ++i) {
         // A panel of no width (a repeated break point, where the chord
@@ -221,6 +222,18 @@ std::vector<double> blend_edges(const AircraftSpec& spec) {
         edges.push_back(stations[i].s + std::min(blend / half, std::max(stations[i + 1].s - stations[i].s, 1e-9)));
     }
     return edges;
+}
+
+}  // namespace
+
+SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source) {
+    return wing_section_at(spec, spec.planform_stations(), std::move(source));
+}
+
+std::vector<double> blend_edges(const AircraftSpec& spec) {
+    const double blend = std::max(spec.airfoil_blend_m, 0.0);
+    if (!(blend > 0.0)) return {};
+    return blend_edges(spec, spec.planform_stations());
 }
 
 // --------------------------------------------------------- wing loft
@@ -353,12 +366,26 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
     return mesh;
 }
 
-Vector3d wing_origin(const AircraftSpec& spec) {
-    auto [lateral, vertical] = spec.spine_offset_at(fuselage_t(spec, spec.wing_z_m));
+namespace {
+
+// The root quarter-chord point on the spine curve read once.
+Vector3d wing_origin(const AircraftSpec& spec, const std::vector<SpinePoint>& spine) {
+    auto [lateral, vertical] = spine_offset_at(spine, fuselage_t(spec, spec.wing_z_m));
     return {lateral, vertical + 0.55 * spec.fuselage_radius_m + spec.wing_y_offset_m, spec.wing_z_m};
 }
 
-namespace {
+// A repeated break point steps the chord: its last row gives the chord
+// outboard of it, where chord_at gives the inboard one.
+std::vector<std::pair<double, double>> chord_steps(const std::vector<PlanformSection>& sections) {
+    std::vector<std::pair<double, double>> steps;
+    for (size_t i = 1; i + 1 < sections.size(); ++i) {
+        if (sections[i].s == sections[i - 1].s && sections[i + 1].s != sections[i].s &&
+            sections[i].chord_m != chord_at(sections, sections[i].s)) {
+            steps.emplace_back(sections[i].s, sections[i].chord_m);
+        }
+    }
+    return steps;
+}
 
 void apply_resolution(LoftOptions& options, const std::optional<LoftResolution>& resolution) {
     if (!resolution) return;
@@ -374,34 +401,31 @@ void apply_resolution(LoftOptions& options, const std::optional<LoftResolution>&
 
 }  // namespace
 
+Vector3d wing_origin(const AircraftSpec& spec) { return wing_origin(spec, spec.fuselage_spine_stations()); }
+
 std::vector<std::pair<double, double>> chord_steps(const AircraftSpec& spec) {
-    // A repeated break point steps the chord: its last row gives the chord
-    // outboard of it, where chord_at gives the inboard one.
-    const auto sections = spec.planform_sections();
-    std::vector<std::pair<double, double>> steps;
-    for (size_t i = 1; i + 1 < sections.size(); ++i) {
-        if (sections[i].s == sections[i - 1].s && sections[i + 1].s != sections[i].s &&
-            sections[i].chord_m != spec.chord_at(sections[i].s)) {
-            steps.emplace_back(sections[i].s, sections[i].chord_m);
-        }
-    }
-    return steps;
+    return chord_steps(spec.planform_sections());
 }
 
-Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
+Mesh build_wing(const AircraftSpec& spec, const AirframeTables& tables, double side,
+                const std::optional<LoftResolution>& resolution) {
     LoftOptions options;
     options.side = side;
     options.n_span = 18;
     apply_resolution(options, resolution);
     options.dihedral_outer_deg = spec.dihedral_outer_deg;
     options.dihedral_break = spec.dihedral_break;
-    options.section_at = wing_section_at(spec);
-    options.chord_at = [&spec](double s) { return spec.chord_at(s); };
-    for (const auto& section : spec.planform_sections()) options.chord_breaks.push_back(section.s);
-    options.chord_steps = chord_steps(spec);
-    options.blend_edges = blend_edges(spec);
+    options.section_at = wing_section_at(spec, tables.planform, default_source());
+    options.chord_at = [&tables](double s) { return tables.chord_at(s); };
+    for (const auto& section : tables.sections) options.chord_breaks.push_back(section.s);
+    options.chord_steps = chord_steps(tables.sections);
+    options.blend_edges = blend_edges(spec, tables.planform);
     return loft_surface(0.5 * spec.span_m, spec.root_chord_m, spec.tip_chord_m, spec.dihedral_deg, spec.sweep_deg,
-                        spec.twist_deg, spec.thickness, spec.camber, wing_origin(spec), options);
+                        spec.twist_deg, spec.thickness, spec.camber, wing_origin(spec, tables.spine), options);
+}
+
+Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
+    return build_wing(spec, AirframeTables(spec), side, resolution);
 }
 
 // ---------------------------------------------- fuselage outlines
@@ -566,19 +590,19 @@ void orient_outward(Mesh& mesh) {
 
 // ------------------------------------------- fuselage, boom, canopy
 
-Mesh build_fuselage(const AircraftSpec& spec) {
+Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables) {
     const double L = spec.fuselage_len_m;
     const double nose = spec.nose_z();
     std::vector<double> zs;
     std::vector<Eigen::MatrixX2d> rings;
     auto add_ring = [&](double t, Eigen::MatrixX2d ring) {
-        auto [dx, dy] = spec.spine_offset_at(t);
+        auto [dx, dy] = tables.spine_offset_at(t);
         ring.col(0).array() += dx;
         ring.col(1).array() += dy;
         rings.push_back(std::move(ring));
         zs.push_back(nose + t * L);
     };
-    auto sections = spec.fuselage_stations();
+    const std::vector<FuselageSection>& sections = tables.fuselage;
     if (!sections.empty()) {
         // Outlines come as the user drew them, either way round and from any
         // first point: each ring is turned to follow the one before it, or
@@ -609,6 +633,8 @@ Mesh build_fuselage(const AircraftSpec& spec) {
     orient_outward(mesh);
     return mesh;
 }
+
+Mesh build_fuselage(const AircraftSpec& spec) { return build_fuselage(spec, AirframeTables(spec)); }
 
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n) {
     auto rows = spec.fuselage_stations();
@@ -654,7 +680,9 @@ Mesh build_tail_boom(const AircraftSpec& spec, int n_seg) {
     return mesh;
 }
 
-Mesh build_canopy(const AircraftSpec& spec) {
+namespace {
+
+Mesh build_canopy(const AircraftSpec& spec, const std::vector<SpinePoint>& spine) {
     const double L = spec.fuselage_len_m;
     const double R = spec.fuselage_radius_m;
     const double z_start = spec.nose_z() + 0.13 * L;
@@ -665,11 +693,15 @@ Mesh build_canopy(const AircraftSpec& spec) {
         zs.push_back(z_start + (z_end - z_start) * u);
         radii.push_back(0.72 * R * std::pow(std::sin(kPi * std::clamp(u, 0.02, 0.98)), 0.7));
     }
-    auto [dx, dy] = spec.spine_offset_at(fuselage_t(spec, (z_start + z_end) / 2.0));
+    auto [dx, dy] = spine_offset_at(spine, fuselage_t(spec, (z_start + z_end) / 2.0));
     Mesh mesh = revolution_z(zs, radii, 16, 0.85, Eigen::Vector2d(dx, dy + 0.52 * R));
     orient_outward(mesh);
     return mesh;
 }
+
+}  // namespace
+
+Mesh build_canopy(const AircraftSpec& spec) { return build_canopy(spec, spec.fuselage_spine_stations()); }
 
 // -------------------------------------------------------------- tails
 
@@ -677,9 +709,9 @@ namespace {
 
 // Root quarter-chord point of a tail surface whose root lies k root chords
 // ahead of the fuselage tail end, 0.1 m above the spine.
-Vector3d tail_origin(const AircraftSpec& spec, double k, double root_chord) {
+Vector3d tail_origin(const AircraftSpec& spec, const std::vector<SpinePoint>& spine, double k, double root_chord) {
     const double z_r = spec.tail_z() - k * root_chord;
-    auto [lateral, vertical] = spec.spine_offset_at(fuselage_t(spec, z_r));
+    auto [lateral, vertical] = spine_offset_at(spine, fuselage_t(spec, z_r));
     return {lateral, vertical + 0.1, z_r};
 }
 
@@ -692,20 +724,19 @@ LoftOptions tail_loft_options(const AircraftSpec& spec) {
     return options;
 }
 
-}  // namespace
-
-TailPlanform h_tail_planform(const AircraftSpec& spec) {
+TailPlanform h_tail_planform(const AircraftSpec& spec, const std::vector<SpinePoint>& spine) {
     const double c = spec.tail_chord_m;
-    return {spec.tail_span_m, c, 0.72 * c, 6.0, 2.0, tail_origin(spec, 0.6, c)};
+    return {spec.tail_span_m, c, 0.72 * c, 6.0, 2.0, tail_origin(spec, spine, 0.6, c)};
 }
 
-TailPlanform fin_planform(const AircraftSpec& spec) {
+TailPlanform fin_planform(const AircraftSpec& spec, const std::vector<SpinePoint>& spine) {
     const double c = spec.fin_chord_m;
-    return {spec.fin_height_m, c, 0.55 * c, 22.0, 0.0, tail_origin(spec, 0.7, c)};
+    return {spec.fin_height_m, c, 0.55 * c, 22.0, 0.0, tail_origin(spec, spine, 0.7, c)};
 }
 
-Mesh build_h_tail(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
-    const TailPlanform tail = h_tail_planform(spec);
+Mesh build_h_tail(const AircraftSpec& spec, const std::vector<SpinePoint>& spine, double side,
+                  const std::optional<LoftResolution>& resolution) {
+    const TailPlanform tail = h_tail_planform(spec, spine);
     LoftOptions options = tail_loft_options(spec);
     options.side = side;
     apply_resolution(options, resolution);
@@ -713,8 +744,9 @@ Mesh build_h_tail(const AircraftSpec& spec, double side, const std::optional<Lof
                         0.09, 0.0, tail.root_quarter_chord, options);
 }
 
-Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& resolution) {
-    const TailPlanform fin = fin_planform(spec);
+Mesh build_fin(const AircraftSpec& spec, const std::vector<SpinePoint>& spine,
+               const std::optional<LoftResolution>& resolution) {
+    const TailPlanform fin = fin_planform(spec, spine);
     LoftOptions options = tail_loft_options(spec);
     apply_resolution(options, resolution);
     options.vertical = true;
@@ -725,6 +757,20 @@ Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& re
     // Standing the loft on end mirrors it: turn the faces back outward.
     reverse_faces(mesh);
     return mesh;
+}
+
+}  // namespace
+
+TailPlanform h_tail_planform(const AircraftSpec& spec) { return h_tail_planform(spec, spec.fuselage_spine_stations()); }
+
+TailPlanform fin_planform(const AircraftSpec& spec) { return fin_planform(spec, spec.fuselage_spine_stations()); }
+
+Mesh build_h_tail(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
+    return build_h_tail(spec, spec.fuselage_spine_stations(), side, resolution);
+}
+
+Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& resolution) {
+    return build_fin(spec, spec.fuselage_spine_stations(), resolution);
 }
 
 // ------------------------------------- nose propeller, primitives
@@ -912,14 +958,16 @@ PartMeshMap build_aircraft(const AircraftSpec& spec, const geometry::PropellerSp
     if (spec.is_hang_glider()) return build_hang_glider(spec);
     PartMeshMap parts;
     auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) { add_part(parts, name, std::move(mesh), color); };
-    add("wing_right", build_wing(spec, 1.0), WING_COLOR);
-    add("wing_left", build_wing(spec, -1.0), WING_COLOR);
-    add("fuselage", build_fuselage(spec), FUSELAGE_COLOR);
+    // The stored tables are read once for all the parts.
+    const AirframeTables tables(spec);
+    add("wing_right", build_wing(spec, tables, 1.0), WING_COLOR);
+    add("wing_left", build_wing(spec, tables, -1.0), WING_COLOR);
+    add("fuselage", build_fuselage(spec, tables), FUSELAGE_COLOR);
     if (spec.boom_start_ratio > 0.0) add("tail_boom", build_tail_boom(spec), BOOM_COLOR);
-    if (spec.has_canopy) add("canopy", build_canopy(spec), CANOPY_COLOR);
-    add("tail_right", build_h_tail(spec, 1.0), TAIL_COLOR);
-    add("tail_left", build_h_tail(spec, -1.0), TAIL_COLOR);
-    add("fin", build_fin(spec), FIN_COLOR);
+    if (spec.has_canopy) add("canopy", build_canopy(spec, tables.spine), CANOPY_COLOR);
+    add("tail_right", build_h_tail(spec, tables.spine, 1.0, std::nullopt), TAIL_COLOR);
+    add("tail_left", build_h_tail(spec, tables.spine, -1.0, std::nullopt), TAIL_COLOR);
+    add("fin", build_fin(spec, tables.spine, std::nullopt), FIN_COLOR);
     if (spec.has_propeller) {
         for (auto& [name, part] : propeller_parts(prop_spec, spec.prop_diameter_m, spec.nose_z() - 0.05)) {
             parts.insert_or_assign(name, std::move(part));
@@ -964,17 +1012,20 @@ StationPlacement place_station(const AircraftSpec& spec, double s, const Vector3
     return p;
 }
 
-StationPlacement place_station(const AircraftSpec& spec, double s) {
-    return place_station(spec, s, wing_origin(spec), spec.planform_sections());
-}
-
 }  // namespace
 
 Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, double s, double side,
                                                            int n_chord, double surface_offset) {
+    return wing_section_ring(spec, AirframeTables(spec), s, side, n_chord, surface_offset);
+}
+
+Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, const AirframeTables& tables,
+                                                           double s, double side, int n_chord,
+                                                           double surface_offset) {
     side = side >= 0.0 ? 1.0 : -1.0;
-    const StationPlacement p = place_station(spec, s);
-    SectionLoop outline = wing_section_at(spec)(p.s, p.chord, n_chord, spec.thickness, spec.camber);
+    const StationPlacement p = place_station(spec, s, wing_origin(spec, tables.spine), tables.sections);
+    SectionLoop outline =
+        wing_section_at(spec, tables.planform, default_source())(p.s, p.chord, n_chord, spec.thickness, spec.camber);
     const double offset = std::max(surface_offset, 0.0);
     if (offset > 0.0 && outline.rows() > 0) {
         const Eigen::RowVector2d centre = outline.colwise().mean();
@@ -1000,10 +1051,10 @@ Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& s
 }
 
 WingStations::WingStations(const AircraftSpec& spec)
-    : _spec(spec), _origin(wing_origin(spec)), _sections(spec.planform_sections()) {}
+    : _spec(spec), _tables(spec), _origin(wing_origin(spec, _tables.spine)) {}
 
 StationPoint WingStations::point(double s, double side, double chord_fraction) const {
-    const StationPlacement p = place_station(_spec, s, _origin, _sections);
+    const StationPlacement p = place_station(_spec, s, _origin, _tables.sections);
     const Vector3d point(p.origin.x() + side * p.d, p.origin.y() + p.rise,
                          p.origin.z() + p.sweep + (chord_fraction - 0.25) * p.chord);
     const double g = radians(dihedral_at(_spec, p.s));

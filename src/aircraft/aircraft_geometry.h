@@ -126,6 +126,9 @@ std::vector<std::pair<double, double>> chord_steps(const AircraftSpec& spec);
 // One wing half: side 1.0 right, -1.0 left (the mirror image).
 Mesh build_wing(const AircraftSpec& spec, double side = 1.0,
                 const std::optional<LoftResolution>& resolution = std::nullopt);
+// The same wing half on the airframe's tables read once.
+Mesh build_wing(const AircraftSpec& spec, const AirframeTables& tables, double side = 1.0,
+                const std::optional<LoftResolution>& resolution = std::nullopt);
 
 // ---------------------------------------------- fuselage outlines
 
@@ -179,6 +182,8 @@ void orient_outward(Mesh& mesh);
 // it and starts where it matches that one best, whatever the sense and the
 // first point of its outline, so that the skin between them never twists.
 Mesh build_fuselage(const AircraftSpec& spec);
+// The same body on the airframe's tables read once.
+Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables);
 // Makes sure the airframe has a section table: an existing one is returned
 // unchanged; otherwise default outlines are stored at FUSELAGE_T (or n equal
 // steps) up to the pod end and read back.
@@ -322,6 +327,10 @@ std::vector<Triangle> part_triangles(const Mesh& part);
 // + 1 rows, the last repeating the first; lifted surface_offset off the skin.
 Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, double s, double side = 1.0,
                                                            int n_chord = 24, double surface_offset = 0.0);
+// The same outline on the airframe's tables read once.
+Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, const AirframeTables& tables,
+                                                           double s, double side = 1.0, int n_chord = 24,
+                                                           double surface_offset = 0.0);
 
 struct StationPoint {
     Vector3d point;
@@ -341,8 +350,8 @@ public:
 
 private:
     const AircraftSpec& _spec;
+    AirframeTables _tables;
     Vector3d _origin;
-    std::vector<PlanformSection> _sections;
 };
 
 }  // namespace halvane::aircraft

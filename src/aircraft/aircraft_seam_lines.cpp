@@ -3,6 +3,7 @@
 // lifted a little off the second part and kept once.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "aircraft/aircraft_geometry.h"
@@ -145,6 +146,18 @@ std::vector<Segment> mesh_intersection_segments(const Mesh& first, const Mesh& s
         second_min.col(j) = t[0].cwiseMin(t[1]).cwiseMin(t[2]);
         second_max.col(j) = t[0].cwiseMax(t[1]).cwiseMax(t[2]);
     }
+    // The box around all of them: a triangle of the first part outside it
+    // meets none of their boxes (most of a wing lies clear of the fuselage).
+    // A coordinate that is no number is passed over, as the boxes' own tests
+    // pass it over.
+    Vector3d all_min = Vector3d::Constant(std::numeric_limits<double>::infinity());
+    Vector3d all_max = -all_min;
+    for (Eigen::Index j = 0; j < m; ++j) {
+        for (int a = 0; a < 3; ++a) {
+            if (second_min(a, j) < all_min(a)) all_min(a) = second_min(a, j);
+            if (second_max(a, j) > all_max(a)) all_max(a) = second_max(a, j);
+        }
+    }
     const Vector3d center =
         outward_center ? *outward_center : Vector3d(second.vertices.colwise().mean().transpose());
 
@@ -154,6 +167,7 @@ std::vector<Segment> mesh_intersection_segments(const Mesh& first, const Mesh& s
     for (const Triangle& triangle : first_mesh) {
         const Vector3d lower = triangle[0].cwiseMin(triangle[1]).cwiseMin(triangle[2]).array() - tolerance;
         const Vector3d upper = triangle[0].cwiseMax(triangle[1]).cwiseMax(triangle[2]).array() + tolerance;
+        if ((all_max.array() < lower.array()).any() || (all_min.array() > upper.array()).any()) continue;
         for (Eigen::Index j = 0; j < m; ++j) {
             candidate(j) = (second_max.col(j).array() >= lower.array()).all() &&
                            (second_min.col(j).array() <= upper.array()).all();
@@ -183,6 +197,8 @@ std::vector<Segment> wing_fuselage_intersection(const AircraftSpec& spec, const 
 
 std::vector<SeamLine> aircraft_solid_seam_lines(const AircraftSpec& spec, const PartMeshMap* parts) {
     if (spec.is_hang_glider()) return {};
+    // The stored tables are read once for the parts built here and the break rings.
+    const AirframeTables tables(spec);
     Mesh built_right, built_left, built_fuselage;
     const Mesh* right = nullptr;
     const Mesh* left = nullptr;
@@ -192,9 +208,9 @@ std::vector<SeamLine> aircraft_solid_seam_lines(const AircraftSpec& spec, const 
         return it == parts->end() ? nullptr : &it->second;
     };
     if (parts == nullptr) {
-        built_right = build_wing(spec, 1.0);
-        built_left = build_wing(spec, -1.0);
-        built_fuselage = build_fuselage(spec);
+        built_right = build_wing(spec, tables, 1.0);
+        built_left = build_wing(spec, tables, -1.0);
+        built_fuselage = build_fuselage(spec, tables);
         right = &built_right;
         left = &built_left;
         fuselage = &built_fuselage;
@@ -224,9 +240,9 @@ std::vector<SeamLine> aircraft_solid_seam_lines(const AircraftSpec& spec, const 
     const double break_s = spec.dihedral_break;
     if (break_s > 0.0 && break_s < 1.0 && std::fabs(outer - spec.dihedral_deg) > 1e-06) {
         for (double side : {1.0, -1.0}) {
-            const double chord = std::max(spec.chord_at(break_s), 0.02);
+            const double chord = std::max(tables.chord_at(break_s), 0.02);
             lines.push_back({"dihedral_break",
-                             wing_section_ring(spec, break_s, side, 24, std::max(chord * 0.0015, 0.0002))});
+                             wing_section_ring(spec, tables, break_s, side, 24, std::max(chord * 0.0015, 0.0002))});
         }
     }
     return lines;

@@ -243,33 +243,31 @@ void AircraftSpec::set_fuselage_stations(const std::vector<FuselageSection>& row
     fuselage_json = dump_json(out);
 }
 
-std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
-    if (auto rows = stored_array(fuselage_spine_json)) {
-        std::vector<SpinePoint> points;
-        bool readable = true;
-        for (const auto& row : *rows) {
-            if (!row.is_array() || row.size() < 3) {
-                readable = false;
-                break;
-            }
-            auto t = item_finite(row[0]);
-            auto lateral = item_length(row[1]);
-            auto vertical = item_length(row[2]);
-            if (!t || !lateral || !vertical) {
-                readable = false;
-                break;
-            }
-            points.push_back({std::clamp(*t, 0.0, 1.0), *lateral, *vertical});
-        }
-        if (readable && points.size() >= 2) {
-            std::stable_sort(points.begin(), points.end(),
-                             [](const SpinePoint& a, const SpinePoint& b) { return a.t < b.t; });
-            return points;
-        }
+namespace {
+
+// The spine curve stored in `text`: nothing when it cannot be read or has
+// fewer than two points.
+std::optional<std::vector<SpinePoint>> stored_spine(const std::string& text) {
+    auto rows = stored_array(text);
+    if (!rows) return std::nullopt;
+    std::vector<SpinePoint> points;
+    for (const auto& row : *rows) {
+        if (!row.is_array() || row.size() < 3) return std::nullopt;
+        auto t = item_finite(row[0]);
+        auto lateral = item_length(row[1]);
+        auto vertical = item_length(row[2]);
+        if (!t || !lateral || !vertical) return std::nullopt;
+        points.push_back({std::clamp(*t, 0.0, 1.0), *lateral, *vertical});
     }
-    // The default curve: a gentle arch over the section stations.
+    if (points.size() < 2) return std::nullopt;
+    std::stable_sort(points.begin(), points.end(), [](const SpinePoint& a, const SpinePoint& b) { return a.t < b.t; });
+    return points;
+}
+
+// The default curve: a gentle arch over the section stations (those of the
+// default body without sections).
+std::vector<SpinePoint> default_spine(const std::vector<FuselageSection>& sections, double fuselage_radius_m) {
     std::vector<double> stations;
-    auto sections = fuselage_stations();
     if (!sections.empty()) {
         for (const auto& section : sections) stations.push_back(section.t);
     } else {
@@ -279,6 +277,13 @@ std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
     std::vector<SpinePoint> curve;
     for (double t : stations) curve.push_back({t, 0.0, r * (0.24 * std::sin(kPi * t) - 0.04 * t)});
     return curve;
+}
+
+}  // namespace
+
+std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
+    if (auto points = stored_spine(fuselage_spine_json)) return std::move(*points);
+    return default_spine(fuselage_stations(), fuselage_radius_m);
 }
 
 void AircraftSpec::set_fuselage_spine_stations(const std::vector<SpinePoint>& rows) {
@@ -323,6 +328,14 @@ std::pair<double, double> spine_offset_at(const std::vector<SpinePoint>& points,
 
 std::pair<double, double> AircraftSpec::spine_offset_at(double t) const {
     return aircraft::spine_offset_at(fuselage_spine_stations(), t);
+}
+
+AirframeTables::AirframeTables(const AircraftSpec& spec)
+    : planform(spec.planform_stations()), fuselage(spec.fuselage_stations()) {
+    sections.reserve(planform.size());
+    for (const auto& st : planform) sections.push_back({st.s, st.chord_m});
+    auto stored = stored_spine(spec.fuselage_spine_json);
+    spine = stored ? std::move(*stored) : default_spine(fuselage, spec.fuselage_radius_m);
 }
 
 // ------------------------------------------------------------- summary

@@ -232,6 +232,24 @@ struct AircraftSpec {
 // on a planform read once.
 double chord_at(const std::vector<PlanformSection>& sections, double s);
 
+// An airframe's stored tables read once, for a pass that queries them many
+// times (building the meshes), where each accessor of AircraftSpec reads its
+// text afresh: what the accessors return when it is made, and the queries on
+// them that give the accessors' numbers. Holds no reference to the airframe.
+struct AirframeTables {
+    explicit AirframeTables(const AircraftSpec& spec);
+
+    std::vector<PlanformStation> planform;  // planform_stations()
+    std::vector<PlanformSection> sections;  // planform_sections()
+    std::vector<FuselageSection> fuselage;  // fuselage_stations()
+    std::vector<SpinePoint> spine;          // fuselage_spine_stations()
+
+    // AircraftSpec::chord_at.
+    double chord_at(double s) const { return aircraft::chord_at(sections, s); }
+    // AircraftSpec::spine_offset_at.
+    std::pair<double, double> spine_offset_at(double t) const { return aircraft::spine_offset_at(spine, t); }
+};
+
 // The planform table text in its stored form, as set_planform_sections writes it.
 std::string planform_json_text(const std::vector<PlanformStation>& stations);
 
