@@ -543,8 +543,15 @@ bool WingAnalysisGeometryEditor::apply_to_airframe() {
         prompts->warn(this, TABLE_TITLE, qs(e.what()));
         return false;
     }
-    if (!apply_station_rows(*airframe, rows)) {
-        prompts->warn(this, TABLE_TITLE, QStringLiteral("ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+    // A table the airframe cannot hold (a chord past 1 km) is refused with
+    // the airframe left as it was, in the table's own warning.
+    try {
+        if (!apply_station_rows(*airframe, rows)) {
+            prompts->warn(this, TABLE_TITLE, QStringLiteral("ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+            return false;
+        }
+    } catch (const InvalidValue& e) {
+        prompts->warn(this, TABLE_TITLE, qs(e.what()));
         return false;
     }
     view->rebuild_model();

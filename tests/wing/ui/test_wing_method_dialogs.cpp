@@ -194,6 +194,21 @@ TEST(WingMethodDialog, AppliedWingReachesEveryTabAndIsNoChangeOfTarget) {
     EXPECT_EQ(panel->qvlm->result_text->toPlainText(), QStringLiteral("CL 0.4321"));
 }
 
+// A table whose chord the airframe cannot hold (past 1 km) is refused in the
+// table's own warning, the airframe left as it was; it reached the
+// application's error box before.
+TEST(WingMethodDialog, ATableTheAirframeCannotHoldIsRefusedInItsWarning) {
+    const TargetPtr target = std::make_shared<AirframeTarget>(stored("A"));
+    Window w(METHOD_VLM, target);
+    WingAnalysisGeometryEditor* katz = static_cast<VLMMethodsPanel*>(w.analysis_panel)->geometries.at("VLM(Katz)");
+    katz->prompts = &w.scripted;
+    const aircraft::AircraftSpec before = *target->airframe();
+    katz->table->item(ROW_CHORD, katz->table->columnCount() - 2)->setText(QStringLiteral("2000"));
+    EXPECT_FALSE(katz->apply_to_airframe());
+    EXPECT_EQ(w.scripted.shown, QStringList{QStringLiteral("多段翼入力|平面形の翼弦長は 1 km 以内でなければなりません")});
+    EXPECT_EQ(*target->airframe(), before);
+}
+
 // Closing with a wing table edited but not applied asks first, whichever tab
 // holds the edit: No keeps the window and the edit, Yes closes.
 TEST(WingMethodDialog, ClosingWithAnUnappliedTableEditAsksFirst) {
