@@ -414,8 +414,7 @@ std::string invalid_mapping_note(double value, double limit) {
 std::vector<double> MoriyaConfig::sweep_values() const {
     if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step))
         throw InvalidValue("迎角の範囲と刻みは有限の数値にしてください。");
-    if (step != 0.0 && std::fabs(end - start) / std::fabs(step) + 1e-08 >= MAX_ANGLES)
-        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_ANGLES));
+    theory_adapter::check_sweep_count(start, end, step, 0.0, MAX_ANGLES);
     return sweep_angles(start, end, step, 1e-09);
 }
 

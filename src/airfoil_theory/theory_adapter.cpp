@@ -85,13 +85,13 @@ bool bool_setting(const Json& settings, const char* key, bool fallback) {
     return json_truthy(settings.at(key));
 }
 
-void check_sweep_count(double start, double end, double step, double same_rel_tol) {
+void check_sweep_count(double start, double end, double step, double same_rel_tol, int max_angles) {
     if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step) || step == 0.0) return;
     const double span = std::fabs(end - start);
     if (span <= same_rel_tol * std::max(std::fabs(start), std::fabs(end))) return;
     // sweep_angles takes int(span / |step| + 1e-08) steps after the start.
-    if (!(span / std::fabs(step) + 1e-08 < MAX_SWEEP_ANGLES))
-        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_SWEEP_ANGLES));
+    if (!(span / std::fabs(step) + 1e-08 < max_angles))
+        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", max_angles));
 }
 
 LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index i) {

@@ -34,12 +34,13 @@ bool bool_setting(const Json& settings, const char* key, bool fallback);
 // The most angles one run of a theory takes: -90° to 90° by the catalogue
 // dialogs' smallest step, 0.05°.
 inline constexpr int MAX_SWEEP_ANGLES = 3601;
-// InvalidValue "迎角の数が多すぎます（1回の解析は 3601 点まで）。" when the sweep
-// of finite start, end and step (sweep_angles, theory_result.h, with
-// same_rel_tol) holds more than MAX_SWEEP_ANGLES angles, before a run does any
+// InvalidValue "迎角の数が多すぎます（1回の解析は <max_angles> 点まで）。" when the
+// sweep of finite start, end and step (sweep_angles, theory_result.h, with
+// same_rel_tol) holds more than max_angles angles, before a run does any
 // work: a far smaller step asked for the list in terabytes or overflowed its
 // count. Angles that are not finite are left to the callers' own refusals.
-void check_sweep_count(double start, double end, double step, double same_rel_tol = 0.0);
+void check_sweep_count(double start, double end, double step, double same_rel_tol = 0.0,
+                       int max_angles = MAX_SWEEP_ANGLES);
 
 // The refusal when too few rows with finite x and y remain: at least
 // `min_rows`, else InvalidValue(message).
