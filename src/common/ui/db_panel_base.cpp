@@ -138,6 +138,8 @@ QHBoxLayout* DockPanel::build_header_row(const QString& pin_hint, const QString&
     head->setSpacing(4);
     header = new QLabel(this);
     header->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d3a63;"));
+    // The store's name and count wrap in a narrow dock instead of being cut.
+    header->setWordWrap(true);
     head->addWidget(header, 1);
     pin_button = new QToolButton(this);
     pin_button->setCheckable(true);

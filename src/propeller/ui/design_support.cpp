@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QFileDialog>
 #include <QLocale>
@@ -144,11 +146,52 @@ QLabel* summary_label(const QString& text) {
     return label;
 }
 
+namespace {
+
+// The summary's notes can run to a paragraph each (the tip-loss and loading
+// warnings): the summary scrolls in its own pane, as high as its wrapped
+// lines while the window has room and down to a few lines when it has not,
+// instead of pushing the window past a small screen.
+class SummaryPane : public QScrollArea {
+public:
+    explicit SummaryPane(QLabel* summary) {
+        setWidget(summary);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+    QSize sizeHint() const override {
+        const int width = viewport()->width() > 1 ? viewport()->width() : widget()->sizeHint().width();
+        return {QScrollArea::sizeHint().width(), widget()->heightForWidth(width) + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override {
+        const int few_lines = 5 * fontMetrics().lineSpacing();
+        return {QScrollArea::minimumSizeHint().width(), std::min(sizeHint().height(), few_lines)};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A new text or width changes the height the lines want (the area
+        // filters its widget's events from setWidget on).
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+};
+
+}  // namespace
+
 QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* text) {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(summary);
+    layout->addWidget(new SummaryPane(summary));
     text->setReadOnly(true);
     text->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(text, QStringLiteral("結果テキスト"));

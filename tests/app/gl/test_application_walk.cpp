@@ -455,7 +455,20 @@ private:
     QStringList pending_press_;
 };
 
-class ApplicationWalk : public ::testing::TestWithParam<const char*> {
+// One walk: a language and the modes it shows. The modes are walked in
+// three groups, each a test of its own, so that no one test runs for long.
+struct WalkPart {
+    const char* language;
+    const char* name;
+    std::vector<AppMode> modes;
+};
+
+void PrintTo(const WalkPart& part, std::ostream* out) { *out << part.language << "/" << part.name; }
+
+// Each mode's menus hold at least this many entries the walk triggers.
+constexpr int MIN_ENTRIES_PER_MODE = 20;
+
+class ApplicationWalk : public ::testing::TestWithParam<WalkPart> {
 protected:
     void SetUp() override {
         testing::use_temp_tree_icon_dir();
@@ -463,7 +476,7 @@ protected:
         wire_application();
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
         manager_ = LanguageManager::install(qApp);
-        manager_->set_language(QString::fromLatin1(GetParam()), false);
+        manager_->set_language(QString::fromLatin1(GetParam().language), false);
         previous_ = HalvaneApplication::set_error_reporter([this](const QString& message) { escaped << message; });
     }
     void TearDown() override {
@@ -482,7 +495,7 @@ private:
 };
 
 TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
-    const bool english = QString::fromLatin1(GetParam()) == QLatin1String("en");
+    const bool english = QString::fromLatin1(GetParam().language) == QLatin1String("en");
     HalvaneMainWindow window;
     window.show();
     ASSERT_TRUE(halvane::testing::window_exposed(&window));
@@ -495,7 +508,9 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     ASSERT_EQ(modes->size(), 7u);
     // The airfoil page is built on the mode's first visit.
     airfoil_database_main::MainWindow* catalogue = nullptr;
-    for (AppMode mode : modes->keys()) {
+    for (AppMode mode : GetParam().modes) {
+        ASSERT_TRUE(modes->contains(mode));
+        const int triggered_before = walk.triggered;
         window.set_mode(mode);
         if (mode == AppMode::Airfoil) {
             catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
@@ -513,6 +528,7 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
         walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
         if (window.mode != mode) window.set_mode(mode);
         if (mode == AppMode::Airfoil) walk.walk_menu_bar(*catalogue, where + " / catalogue");
+        EXPECT_GE(walk.triggered - triggered_before, MIN_ENTRIES_PER_MODE) << where.toStdString();
     }
 
     int unavailable = 0;
@@ -544,7 +560,6 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     std::cout << "layout checked in " << walk.layout.windows << " windows, " << walk.layout.texts << " texts\n";
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts that do not fit or overlap:\n"
                                    << misfits.join('\n').toStdString();
-    EXPECT_GT(walk.triggered, 200);
 }
 
 // What the Japanese walk calls English left or a placeholder unfilled, and
@@ -587,9 +602,35 @@ TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, ApplicationWalk, ::testing::Values("ja", "en"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "en" ? "English" : "Japanese";
+// Every mode once in each language; the groups take about the same time.
+std::vector<WalkPart> walk_parts() {
+    const std::vector<std::pair<const char*, std::vector<AppMode>>> groups = {
+        {"AirfoilPropellerWalk", {AppMode::Airfoil, AppMode::Propeller, AppMode::Walk}},
+        {"Glider", {AppMode::GliderModel, AppMode::Glider}},
+        {"Hpa", {AppMode::HpaModel, AppMode::Hpa}},
+    };
+    std::vector<WalkPart> parts;
+    for (const char* language : {"ja", "en"}) {
+        for (const auto& [name, modes] : groups) parts.push_back({language, name, modes});
+    }
+    return parts;
+}
+
+TEST(WalkParts, EveryModeIsWalkedOnceInEachLanguage) {
+    for (const char* language : {"ja", "en"}) {
+        std::vector<AppMode> walked;
+        for (const WalkPart& part : walk_parts()) {
+            if (std::string(part.language) == language) walked.insert(walked.end(), part.modes.begin(), part.modes.end());
+        }
+        std::sort(walked.begin(), walked.end());
+        EXPECT_TRUE(std::equal(walked.begin(), walked.end(), ALL_MODES.begin(), ALL_MODES.end())) << language;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ApplicationWalk, ::testing::ValuesIn(walk_parts()),
+                         [](const ::testing::TestParamInfo<WalkPart>& info) {
+                             return std::string(std::string(info.param.language) == "en" ? "English" : "Japanese") +
+                                    "_" + info.param.name;
                          });
 
 }  // namespace
