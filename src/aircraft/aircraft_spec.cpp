@@ -703,9 +703,8 @@ constexpr FieldRange FIELD_RANGES[] = {
 }  // namespace
 
 std::optional<std::string> field_problem(std::string_view name, double value) {
-    const std::string head = "機体諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
     const auto problem = field_range_problem(FIELD_RANGES, name, value);
-    if (problem) return head + *problem + "）";
+    if (problem) return value_refusal("機体諸元の " + std::string(name), value, *problem);
     // The ranges hold their high end itself; a dihedral of a right angle
     // raises the tip tan(90°) ≈ 1.6e16 half spans. The stores refuse such a
     // wing with the same words.

@@ -1,10 +1,13 @@
 #include "airfoil/xfoil_analysis.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "airfoil/xfoil_display.h"
 #include "common/data_location.h"
+#include "common/field_range.h"
 #include "common/number_text.h"
 
 namespace halvane::xfoil {
@@ -44,6 +47,38 @@ void check_point_count(const Eigen::MatrixX2d& coordinates) {
         throw XfoilError("XFOIL で解析するには 10 点以上の座標が必要です (" + std::to_string(coordinates.rows()) +
                          " 点)");
     }
+}
+
+constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
+// The most angles one sweep takes: -90° to 90° by the dialog's smallest
+// step, 0.05°, as the theories take.
+constexpr int MAX_SWEEP_POINTS = 3601;
+
+// Refuses, naming the dialog's field, a setting that is no number or that
+// XFOIL cannot take, before any of it is typed into the program.
+void check_config(const RunConfig& cfg) {
+    struct Rule {
+        const char* label;
+        double value;
+        FieldRange range;
+    };
+    const Rule rules[] = {
+        {"Reynolds数", cfg.reynolds, {"", 0.0, HUGE_VALUE, true}},
+        {"Mach数", cfg.mach, {"", 0.0, 0.99, false}},
+        {"Ncrit", cfg.ncrit, {"", 0.0, HUGE_VALUE, true}},
+        {"上面強制遷移 x/c", cfg.xtr_top, {"", 0.0, 1.0, false}},
+        {"下面強制遷移 x/c", cfg.xtr_bot, {"", 0.0, 1.0, false}},
+        {"開始迎角 [deg]", cfg.start, {"", -90.0, 90.0, false}},
+        {"終了迎角 [deg]", cfg.end, {"", -90.0, 90.0, false}},
+        {"迎角刻み [deg]", cfg.step, {"", -180.0, 180.0, false}},
+        {"パネル数", static_cast<double>(cfg.n_panel), {"", 10.0, 10000.0, false}},
+        {"最大反復回数", static_cast<double>(cfg.iter_limit), {"", 1.0, 1e6, false}},
+        {"再試行回数", static_cast<double>(cfg.retries), {"", 0.0, 1000.0, false}},
+    };
+    for (const Rule& rule : rules) check_in_range(std::string("XFOIL解析の ") + rule.label, rule.value, rule.range);
+    // sweep_values takes int(span / |step| + 1e-6) steps after the start.
+    if (cfg.step != 0.0 && !(std::fabs(cfg.end - cfg.start) / std::fabs(cfg.step) + 1e-6 < MAX_SWEEP_POINTS))
+        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_SWEEP_POINTS));
 }
 
 }  // namespace
@@ -96,6 +131,7 @@ RunConfig config_from_settings(const Json& settings, const std::string& name, co
     cfg.repanel = true;
     cfg.viscous = true;
     cfg.mode = "alpha";
+    check_config(cfg);
     return cfg;
 }
 

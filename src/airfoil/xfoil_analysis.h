@@ -39,6 +39,11 @@ std::optional<std::string> find_solver(const std::optional<std::string>& hint = 
 // "alpha_end", "alpha_step" required, "want_cp" and "want_bl" required unless
 // `optional_dumps` (then false when missing); a viscous alpha sweep of the
 // coordinate file `dat_path`, repanelled, labelled with the airfoil name.
+// Refuses (InvalidValue, naming the dialog's field) a Reynolds number or
+// Ncrit at or below 0, a Mach number outside 0…0.99, transition points
+// outside 0…1, angles beyond ±90° (a step beyond ±180°), a sweep of more than
+// 3601 angles, fewer than 10 or more than 10000 panels, an iteration limit
+// below 1 and a negative retry count, and any of them that is no number.
 RunConfig config_from_settings(const Json& settings, const std::string& name, const std::string& dat_path,
                                bool optional_dumps = false);
 

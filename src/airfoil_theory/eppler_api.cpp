@@ -8,6 +8,7 @@
 #include "airfoil_theory/eppler_bl.h"
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
+#include "airfoil_theory/eppler_trapro.h"
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -451,6 +452,29 @@ DesignSummary Eppler::design(const std::vector<std::pair<double, double>>& nu_al
                                         target_kh,
                                         tol};
     for (int k = 1; k <= 13; ++k) st.PURES(k) = rund(values[static_cast<size_t>(k - 1)], 1000.0);
+    // The recovery regions (lambda*, lambda) are counted in divisions of the
+    // circle from the trailing edge along the surface, and the recovery
+    // function has values only over less than half the circle: at half its
+    // terms divide by zero, beyond it their angles wrap round and describe a
+    // region the surface does not have. lambda* also divides the
+    // trailing-edge term, so it must be above 0; a lambda of 0 or less gives
+    // the surface no recovery. A division count the cards refuse is left to
+    // the design's own check.
+    if (const std::optional<int> divisions = trapro_stages::circle_divisions(st.ANI(st.JAB))) {
+        const double half = 0.5 * *divisions;
+        for (const bool on_upper : {true, false}) {
+            const double lambda_star = st.PURES(on_upper ? 1 : 6);
+            const double lambda = st.PURES(on_upper ? 2 : 7);
+            if (!(lambda_star > 0.0 && lambda_star < half)) {
+                throw InvalidValue(on_upper ? "上面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください"
+                                            : "下面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください");
+            }
+            if (!(lambda < half)) {
+                throw InvalidValue(on_upper ? "上面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)"
+                                            : "下面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)");
+            }
+        }
+    }
     st.MSPLI = 0;
     st.ITP = 0;
     st.IZZ = izz;

@@ -41,18 +41,20 @@ constexpr double kExpLimit = 709.78;
 // ---------------------------------------------------------------------------
 // Entry and division of the circle
 
+std::optional<int> circle_divisions(double last_end) {
+    if (!(std::isfinite(last_end) && last_end > 0.0 && last_end < 4.0 * NMAX)) return std::nullopt;
+    const long long IB = trunc_to_int(0.25 * last_end + 0.1);
+    if (IB < kMinQuarter || IB > kMaxQuarter) return std::nullopt;
+    return static_cast<int>(4 * IB);
+}
+
 void check_cards(const State& st) {
     if (st.JAB < 1 || st.JAB > st.ANI.last()) {
         throw InverseDesignError("TRA1 の区間数 JAB=" + std::to_string(st.JAB) + " は 1 から " +
                                  std::to_string(st.ANI.last()) + " の範囲で指定してください");
     }
     const double ABZT = st.ANI(st.JAB);
-    bool valid = std::isfinite(ABZT) && ABZT > 0.0 && ABZT < 4.0 * NMAX;
-    if (valid) {
-        const long long IB = trunc_to_int(0.25 * ABZT + 0.1);
-        valid = IB >= kMinQuarter && IB <= kMaxQuarter;
-    }
-    if (!valid) {
+    if (!circle_divisions(ABZT)) {
         throw InverseDesignError("円の分割数 (最後の区間の端 nu=" + cformat("%g", ABZT) +
                                  ") は 3.6 以上 259.6 未満にしてください");
     }

@@ -33,6 +33,7 @@
 //                       THKP thickness per cent
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "airfoil_theory/eppler_inverse.h"
@@ -49,6 +50,11 @@ inline constexpr int kMaxRecoverySteps = 200;  // Newton steps for K and mu from
 // count IB of 1..64 (NKR = 4..256, NQ = NKR + 1 <= NMAX).
 inline constexpr int kMinQuarter = 1;
 inline constexpr int kMaxQuarter = (NMAX - 1) / 4;
+
+// The division count NKR of the circle that the last segment end ABZT asks
+// for (four times the quarter count IB = int(ABZT / 4 + 0.1)); nothing for an
+// end outside what the arrays hold.
+std::optional<int> circle_divisions(double last_end);
 
 // The values one call shares between its stages. Arrays are one-based; a
 // two-slot array holds the upper surface in slot 1 and the lower in slot 2.

@@ -7,6 +7,7 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/language.h"
@@ -19,6 +20,21 @@ namespace {
 
 void check_cancel(const CancelTest& cancel) {
     if (cancel && cancel()) throw CalculationCancelled();
+}
+
+// A designed outline that is no airfoil: a point that is no number, or a
+// loop that crosses itself. A sharp trailing edge's point repeated at the
+// end closes the loop and is left out.
+void refuse_no_airfoil(const Contour& c) {
+    if (!c.x.allFinite() || !c.y.allFinite()) throw Error("設計された輪郭に数でない値があります");
+    Eigen::Index n = std::min(c.x.size(), c.y.size());
+    if (n > 1 && c.x[n - 1] == c.x[0] && c.y[n - 1] == c.y[0]) --n;
+    Eigen::MatrixX2d loop(n, 2);
+    loop.col(0) = c.x.head(n).matrix();
+    loop.col(1) = c.y.head(n).matrix();
+    if (theory_adapter::crosses_itself(loop, true)) {
+        throw Error("設計された輪郭が自己交差します。目標の速度分布を見直してください");
+    }
 }
 
 std::string first_line(const std::string& text) {
@@ -115,6 +131,9 @@ RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTe
         const Contour dat = solved.section.dat_coordinates();
         const Eigen::Index n = dat.x.size() - 1;
         out.coords = qspec_panel::resample(dat.x.head(n), dat.y.head(n), RESAMPLE_POINTS);
+        // A target the map cannot meet can leave a section whose outline
+        // loops over itself.
+        refuse_no_airfoil(out.coords);
         out.flow = std::make_shared<const PanelFlow>(
             engines.panel_solve(out.coords.x, out.coords.y, in.alpha));
         out.section = std::make_shared<const MapSection>(std::move(solved.section));

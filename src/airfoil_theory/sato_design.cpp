@@ -6,6 +6,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "airfoil_theory/theory_adapter.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/log.h"
@@ -136,6 +137,52 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     return record;
 }
 
+// A contour that is no aerofoil: a point that is no number, or surfaces that
+// cross into a loop (a target speed the iteration came nowhere near). The
+// contour holds 2N + 1 points at unit chord, its last the trailing edge
+// again. Sampling alone lets the polygon cross where the curve does not:
+// near a cusped trailing edge and, on coarse grids, at the nose, where the
+// surfaces integrated on their own meet with a gap. Those crossings cut off
+// loops of a few thousandths of the squared chord at most (N = 8), so a
+// crossing counts only when both loops it makes hold at least 1 % of it.
+void refuse_no_aerofoil(const SeligContour& contour) {
+    if (!contour.X.allFinite() || !contour.Y.allFinite()) {
+        throw InvalidValue("設計された輪郭に数でない値があります");
+    }
+    constexpr double kLoopArea = 0.01;
+    const Eigen::Index points = std::min(contour.X.size(), contour.Y.size()) - 1;
+    if (points < 4) return;
+    const Array& X = contour.X;
+    const Array& Y = contour.Y;
+    // The area of the loop from the crossing (px, py) over the points
+    // from .. to (cyclic) back to the crossing.
+    const auto loop_area = [&](double px, double py, Eigen::Index from, Eigen::Index to) {
+        double twice = 0.0, ax = px, ay = py;
+        for (Eigen::Index k = from;; k = (k + 1) % points) {
+            twice += ax * Y[k] - X[k] * ay;
+            ax = X[k];
+            ay = Y[k];
+            if (k == to) break;
+        }
+        twice += ax * py - px * ay;
+        return 0.5 * std::abs(twice);
+    };
+    Eigen::MatrixX2d loop(points, 2);
+    loop.col(0) = X.head(points).matrix();
+    loop.col(1) = Y.head(points).matrix();
+    theory_adapter::for_each_crossing(loop, true, [&](Eigen::Index i, Eigen::Index j) {
+        const Eigen::Index i1 = (i + 1) % points, j1 = (j + 1) % points;
+        const double dx1 = X[i1] - X[i], dy1 = Y[i1] - Y[i];
+        const double dx2 = X[j1] - X[j], dy2 = Y[j1] - Y[j];
+        const double t = ((X[j] - X[i]) * dy2 - (Y[j] - Y[i]) * dx2) / (dx1 * dy2 - dy1 * dx2);
+        const double px = X[i] + t * dx1, py = Y[i] + t * dy1;
+        if (std::min(loop_area(px, py, i1, j), loop_area(px, py, j1, i)) >= kLoopArea) {
+            throw InvalidValue("設計された輪郭が自己交差するため翼型になりません。目標の分布や設定を見直してください。");
+        }
+        return true;
+    });
+}
+
 // Everything of a run that needs the engine's own class.
 template <class Aero, class Joukowski>
 SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress, const char* version) {
@@ -233,6 +280,7 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
 
     report(1, "翼型座標を積分しています…");
     const SeligContour contour = selig_contour(sol, aero.theta_half(), trailing_edge(version));
+    refuse_no_aerofoil(contour);
     Eigen::Index peak = argmax(sol.g.matrix());
     double p = theta[peak];
     if (p < 0.0) p += 2.0 * kPi;

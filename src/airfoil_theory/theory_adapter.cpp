@@ -198,9 +198,19 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
 }
 
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
+    bool crosses = false;
+    for_each_crossing(rows, closed, [&](Eigen::Index, Eigen::Index) {
+        crosses = true;
+        return false;
+    });
+    return crosses;
+}
+
+void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,
+                       const std::function<bool(Eigen::Index, Eigen::Index)>& each) {
     const Eigen::Index n = rows.rows();
     const Eigen::Index segments = closed ? n : n - 1;
-    if (n < 4) return false;
+    if (n < 4) return;
     const auto point = [&](Eigen::Index k) -> Eigen::RowVector2d { return rows.row(k % n); };
     const auto side = [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b, const Eigen::RowVector2d& c) {
         const double s = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
@@ -211,10 +221,9 @@ bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
         for (Eigen::Index j = i + 2; j < segments; ++j) {
             if (closed && i == 0 && j == segments - 1) continue;  // they meet at row 0
             const Eigen::RowVector2d c = point(j), d = point(j + 1);
-            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0 && !each(i, j)) return;
         }
     }
-    return false;
 }
 
 namespace {

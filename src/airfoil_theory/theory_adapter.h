@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,10 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // one point inside both); with `closed` the segment from the last row back to
 // the first counts too. Neighbouring segments are not compared.
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
+// Calls `each` with the first rows (i, j), i < j, of every two segments that
+// cross as crosses_itself counts them, until it returns false.
+void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,
+                       const std::function<bool(Eigen::Index, Eigen::Index)>& each);
 // The log line that says a gap was closed.
 std::string trailing_edge_note(double gap);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/errors.h"
 #include "common/number_text.h"
 
 namespace halvane {
@@ -19,6 +20,28 @@ std::optional<std::string> field_range_problem(std::span<const FieldRange> range
     if (!(r.high < std::numeric_limits<double>::max()))
         return format_repr(r.low) + (r.low_open ? " より大きくしてください" : " 以上にしてください");
     return format_repr(r.low) + (r.low_open ? " より大きく " : " 以上 ") + format_repr(r.high) + " 以下にしてください";
+}
+
+namespace {
+
+std::string refusal(std::string_view subject, const std::string& value, std::string_view why) {
+    return std::string(subject) + " の値 " + value + " は使えません（" + std::string(why) + "）";
+}
+
+}  // namespace
+
+std::string value_refusal(std::string_view subject, double value, std::string_view why) {
+    return refusal(subject, format_repr(value), why);
+}
+
+std::string value_refusal(std::string_view subject, int value, std::string_view why) {
+    return refusal(subject, std::to_string(value), why);
+}
+
+void check_in_range(std::string_view subject, double value, const FieldRange& range) {
+    const FieldRange ranges[] = {range};
+    if (const auto problem = field_range_problem(ranges, range.name, value))
+        throw InvalidValue(value_refusal(subject, value, *problem));
 }
 
 }  // namespace halvane

@@ -23,4 +23,14 @@ struct FieldRange {
 // not in `ranges` takes any number within a million either way.
 std::optional<std::string> field_range_problem(std::span<const FieldRange> ranges, std::string_view name, double value);
 
+// "<subject> の値 <value> は使えません（<why>）": the words of every refusal
+// of a typed or stored number, `subject` naming its owner and field.
+std::string value_refusal(std::string_view subject, double value, std::string_view why);
+// The same of a whole number.
+std::string value_refusal(std::string_view subject, int value, std::string_view why);
+
+// Throws InvalidValue(value_refusal(subject, value, why)) for a value
+// outside `range`, `why` as field_range_problem gives it.
+void check_in_range(std::string_view subject, double value, const FieldRange& range);
+
 }  // namespace halvane

@@ -14,6 +14,7 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/field_range.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "panel/panel_krylov.h"
@@ -369,6 +370,9 @@ void check_indices(const KatzModel& m) {
 
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
                       bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
+    // Counts below 1 stand for 1; one that is no number, or past any count a
+    // wake could hold, is refused before it becomes a whole number.
+    check_in_range("パネル法(Katz)の 後流ステーション数", wake_station_count, {"", -1e6, 1e6, false});
     namespace pm = panel_method;
     pm::check_tail_sizes(parts, airframe, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});
     const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
@@ -1198,6 +1202,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
 
 KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& s,
                      const KatzProgress& progress, const KatzCancel& is_cancelled) {
+    panel_method::check_flight_condition("パネル法(Katz)", s.alpha_deg, s.sideslip_deg, s.speed, s.rho);
     const PartMeshMap copy = s.loft ? panel_method::panel_loft(parts, airframe, *s.loft) : parts;
     KatzModel model = build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
                                   s.wake_station_count);

@@ -153,7 +153,8 @@ struct KatzModel {
 };
 
 // Builds the model of the selected parts with `wake_station_count` wake
-// panels (at least 1) per trailing-edge strip. Fails, naming it, for a
+// panels (at least 1) per trailing-edge strip; a count that is no number or
+// beyond a million either way is refused. Fails, naming it, for a
 // missing wing or tail part, for a tail or fin of no size
 // (panel_method::check_tail_sizes) and when no face is usable.
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
@@ -299,7 +300,9 @@ struct KatzAnalysis {
     KatzPanelResult result;
 };
 
-// Builds the model of a copy of the parts and solves it.
+// Refuses the flight condition (panel_method::check_flight_condition,
+// "パネル法(Katz)") first, then builds the model of a copy of the parts and
+// solves it.
 KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& settings = {},
                      const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {});
 

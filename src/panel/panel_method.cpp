@@ -6,10 +6,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
+#include "common/field_range.h"
+#include "common/number_text.h"
 #include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
 
@@ -712,9 +715,30 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     return BuiltModel{std::move(model), std::move(excluded), analysed.buried};
 }
 
+void check_flight_condition(const std::string& method, double alpha_deg, double sideslip_deg, double speed,
+                            double rho, std::optional<double> mach) {
+    constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
+    struct Rule {
+        const char* label;  // the tab's caption
+        double value;
+        FieldRange range;
+    };
+    std::vector<Rule> rules = {
+        {"迎角", alpha_deg, {"", -90.0, 90.0, false}},
+        {"横滑り角", sideslip_deg, {"", -90.0, 90.0, false}},
+        {"速度", speed, {"", 0.0, HUGE_VALUE, true}},
+        {"空気密度", rho, {"", 0.0, HUGE_VALUE, true}},
+    };
+    // At and past 1 the Prandtl–Glauert transformation refuses the number itself.
+    if (mach) rules.push_back({"Mach数", *mach, {"", 0.0, HUGE_VALUE, false}});
+    for (const Rule& rule : rules) check_in_range(method + "の " + rule.label, rule.value, rule.range);
+}
+
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings, const std::function<bool()>& cancel,
                             const suscap::SuscapOptions& options) {
+    check_flight_condition("パネル法", settings.alpha_deg, settings.sideslip_deg, settings.speed, settings.rho,
+                           settings.mach);
     // Private copies: nothing the solver does to its model reaches the caller.
     const PartMeshMap parts_copy = settings.loft ? panel_loft(parts, airframe, *settings.loft) : parts;
     const aircraft::AircraftSpec airframe_copy = airframe;

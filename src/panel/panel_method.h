@@ -224,7 +224,15 @@ struct PanelAnalysisResult {
     double sideslip_deg = 0.0;
 };
 
-// Builds the model of copies of the inputs and solves it with wake
+// Refuses (InvalidValue "<method>の <caption> の値 … は使えません（…）") a
+// flight condition that is no number or out of range: an angle of attack or
+// of sideslip beyond ±90°, a speed or density at or below 0, a Mach number
+// below 0 (when given).
+void check_flight_condition(const std::string& method, double alpha_deg, double sideslip_deg, double speed,
+                            double rho, std::optional<double> mach = std::nullopt);
+
+// Refuses the flight condition (check_flight_condition, "パネル法") first,
+// then builds the model of copies of the inputs and solves it with wake
 // relaxation 0.45 and slope limit 0.5. `cancel` is asked during the assembly
 // (from its threads at the same time) and between passes (Cancelled
 // "パネル法解析を停止しました").

@@ -179,12 +179,12 @@ constexpr FieldRange FIELD_RANGES[] = {
 }  // namespace
 
 std::optional<std::string> propeller_field_problem(std::string_view name, double value) {
-    const std::string head = "プロペラ諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
+    const std::string subject = "プロペラ諸元の " + std::string(name);
     const auto problem = field_range_problem(FIELD_RANGES, name, value);
     if (!problem) return std::nullopt;
     if (std::isfinite(value) && name == "n_blades")
-        return head + "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください）";
-    return head + *problem + "）";
+        return value_refusal(subject, value, "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください");
+    return value_refusal(subject, value, *problem);
 }
 
 std::optional<std::string> propeller_problem(const PropellerSpec& spec) {

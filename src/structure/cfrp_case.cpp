@@ -200,6 +200,7 @@ double CFRPCaseResult::tip_twist_deg() const {
 
 CFRPCaseResult calculate_cfrp_case(const std::string& model_type, const aircraft::AircraftSpec& airframe,
                                    const CFRPSettings& s, const CouplingMonitor& monitor) {
+    check_cfrp_settings(model_type, s);
     const OrthotropicLamina material = cfrp_material(s);
     const VLMGeometry planform = cfrp_vlm_geometry(airframe, s);
     auto [mesh, fixed] = cfrp_structure(model_type, airframe, planform, material, s);

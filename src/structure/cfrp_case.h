@@ -120,7 +120,8 @@ std::string aero_label(const std::string& solver);
 std::string model_label(const std::string& model_type);
 
 // "wingbox" builds the wing box, any other type the tube spar. Throws the
-// errors of the set-up, the lattices, the shell solution and the coupling;
+// refusals of check_cfrp_settings first, then the errors of the set-up, the
+// lattices, the shell solution and the coupling;
 // Cancelled when the monitor asks for it between passes.
 CFRPCaseResult calculate_cfrp_case(const std::string& model_type, const aircraft::AircraftSpec& airframe,
                                    const CFRPSettings& settings, const CouplingMonitor& monitor = {});

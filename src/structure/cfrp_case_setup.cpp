@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <string>
 
 #include "common/errors.h"
+#include "common/field_range.h"
+#include "common/number_text.h"
 #include "structure/angles.h"
 #include "structure/composite_laminate.h"
 #include "structure/wing_box.h"
@@ -16,7 +21,88 @@ const std::vector<double> kSequenceA{0, 45, -45, 90, 90, -45, 45, 0};
 const std::vector<double> kSequenceB{0, -45, 45, 90, 90, 45, -45, 0};
 const std::vector<double> kSequenceC{45, -45, 0, 0, 0, 0, -45, 45};
 
+constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
+
+struct SettingRule {
+    const char* label;  // the panel's caption
+    double CFRPSettings::*field;
+    FieldRange range;
+};
+
+const SettingRule SETTING_RULES[] = {
+    {"迎角", &CFRPSettings::alpha_deg, {"", -90.0, 90.0, false}},
+    {"速度", &CFRPSettings::speed, {"", 0.0, HUGE_VALUE, true}},
+    {"空気密度", &CFRPSettings::rho, {"", 0.0, HUGE_VALUE, true}},
+    {"収束許容値", &CFRPSettings::tolerance, {"", 0.0, HUGE_VALUE, false}},
+    {"E1", &CFRPSettings::e1_gpa, {"", 0.0, HUGE_VALUE, true}},
+    {"E2", &CFRPSettings::e2_gpa, {"", 0.0, HUGE_VALUE, true}},
+    {"G12", &CFRPSettings::g12_gpa, {"", 0.0, HUGE_VALUE, true}},
+    {"ν12", &CFRPSettings::nu12, {"", -1e6, 1e6, false}},
+    {"Xt", &CFRPSettings::xt_mpa, {"", 0.0, HUGE_VALUE, true}},
+    {"Xc", &CFRPSettings::xc_mpa, {"", 0.0, HUGE_VALUE, true}},
+    {"Yt", &CFRPSettings::yt_mpa, {"", 0.0, HUGE_VALUE, true}},
+    {"Yc", &CFRPSettings::yc_mpa, {"", 0.0, HUGE_VALUE, true}},
+    {"S12", &CFRPSettings::s12_mpa, {"", 0.0, HUGE_VALUE, true}},
+    {"1層の厚さ", &CFRPSettings::ply_mm, {"", 0.0, HUGE_VALUE, true}},
+};
+const SettingRule BOX_RULES[] = {
+    {"前桁位置", &CFRPSettings::front_spar, {"", 0.0, 1.0, true}},
+    {"後桁位置", &CFRPSettings::rear_spar, {"", 0.0, 1.0, true}},
+};
+const SettingRule TUBE_RULES[] = {
+    {"円筒桁位置", &CFRPSettings::tube_xc, {"", 0.0, 1.0, false}},
+};
+
+struct CountRule {
+    const char* label;
+    int CFRPSettings::*field;
+    int low, high;
+};
+
+// Ten times what the panel offers at most: beyond, one pass would hold a
+// lattice or a shell the machine cannot solve in any reasonable time.
+const CountRule COUNT_RULES[] = {
+    {"VLM コード分割", &CFRPSettings::nx, 1, 80},
+    {"VLM 半翼分割", &CFRPSettings::ny_half, 1, 160},
+    {"最大反復数", &CFRPSettings::max_iterations, 1, 500},
+    {"半翼シェル分割", &CFRPSettings::structure_span, 1, 100},
+    {"荷重補間近傍点", &CFRPSettings::neighbors, 1, 400},
+};
+const CountRule TUBE_COUNT_RULES[] = {
+    {"円周分割", &CFRPSettings::tube_circ, 2, 200},
+};
+
+void check_rules(const CFRPSettings& s, std::span<const SettingRule> rules) {
+    for (const SettingRule& rule : rules) {
+        check_in_range(std::string("CFRP空力弾性解析の ") + rule.label, s.*rule.field, rule.range);
+    }
+}
+
+void check_counts(const CFRPSettings& s, std::span<const CountRule> rules) {
+    for (const CountRule& rule : rules) {
+        const int value = s.*rule.field;
+        if (value < rule.low || value > rule.high)
+            throw InvalidValue(value_refusal(std::string("CFRP空力弾性解析の ") + rule.label, value,
+                                             std::to_string(rule.low) + " 以上 " + std::to_string(rule.high) +
+                                                 " 以下にしてください"));
+    }
+}
+
 }  // namespace
+
+void check_cfrp_settings(const std::string& model_type, const CFRPSettings& s) {
+    check_rules(s, SETTING_RULES);
+    check_counts(s, COUNT_RULES);
+    // "both" runs the box and then the tube.
+    if (model_type == "wingbox" || model_type == "both") {
+        check_rules(s, BOX_RULES);
+        if (!(s.front_spar < s.rear_spar)) throw InvalidValue("後桁は前桁より後ろに設定してください");
+    }
+    if (model_type != "wingbox") {
+        check_rules(s, TUBE_RULES);
+        check_counts(s, TUBE_COUNT_RULES);
+    }
+}
 
 OrthotropicLamina cfrp_material(const CFRPSettings& s) {
     OrthotropicLamina m;

@@ -9,6 +9,7 @@
 #include "common/dense_solver.h"
 #include "common/eigen_values.h"
 #include "common/errors.h"
+#include "common/field_range.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "structure/wing_structure.h"
@@ -567,7 +568,57 @@ double setting_of(const AeroelasticSettings& settings, const std::string& key) {
     return it->second;
 }
 
+constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
+
+// The values each typed setting may take, with the panel's caption. The
+// stiffnesses have their own check in build_wing_definition; a ground height
+// at or below the wing is refused as the wing reaching the ground.
+struct SettingRule {
+    const char* key;
+    const char* label;
+    FieldRange range;
+};
+
+const SettingRule SETTING_RULES[] = {
+    {"speed", "速度", {"", 0.0, HUGE_VALUE, true}},
+    {"rho", "空気密度", {"", 0.0, HUGE_VALUE, true}},
+    {"nu", "動粘性係数", {"", 0.0, HUGE_VALUE, true}},
+    {"alpha", "迎角", {"", -90.0, 90.0, false}},
+    {"beta", "横滑り角", {"", -90.0, 90.0, false}},
+    {"roll_rate", "ロール角速度", {"", -1e6, 1e6, false}},
+    {"yaw_rate", "ヨー角速度", {"", -1e6, 1e6, false}},
+    {"ground_height", "地面高さ", {"", -HUGE_VALUE, HUGE_VALUE, false}},
+    {"stations_half", "半翼ステーション数", {"", 2.0, 10000.0, false}},
+    {"wing_mass", "主翼質量", {"", 0.0, HUGE_VALUE, false}},
+    {"h_ac", "空力中心", {"", 0.0, 1.0, false}},
+    {"h_spar", "弾性軸", {"", 0.0, 1.0, false}},
+    {"cl_alpha", "Clα", {"", 0.0, HUGE_VALUE, true}},
+    {"alpha_l0", "零揚力角", {"", -90.0, 90.0, false}},
+    {"cd0", "CD0", {"", 0.0, HUGE_VALUE, false}},
+    {"polar_k", "抗力係数 k", {"", 0.0, HUGE_VALUE, false}},
+    {"cm_ac", "Cm(ac)", {"", -1e6, 1e6, false}},
+    {"cl_min", "Cl最小", {"", -1e6, 1e6, false}},
+    {"cl_max", "Cl最大", {"", -1e6, 1e6, false}},
+    {"damping", "緩和係数", {"", 0.0, 1.0, true}},
+    {"tolerance", "収束許容値", {"", 0.0, HUGE_VALUE, false}},
+    {"iterations", "最大反復数", {"", 1.0, 1e7, false}},
+    {"alpha_min", "迎角下限", {"", -90.0, 90.0, false}},
+    {"alpha_max", "迎角上限", {"", -90.0, 90.0, false}},
+    {"re_min", "Re下限", {"", 0.0, HUGE_VALUE, true}},
+    {"re_max", "Re上限", {"", 0.0, HUGE_VALUE, true}},
+};
+
 }  // namespace
+
+void check_aeroelastic_settings(const AeroelasticSettings& settings) {
+    for (const SettingRule& rule : SETTING_RULES) {
+        check_in_range(std::string("空力弾性解析の ") + rule.label, setting_of(settings, rule.key), rule.range);
+    }
+    const auto get = [&](const char* key) { return setting_of(settings, key); };
+    if (get("re_max") <= get("re_min")) throw InvalidValue("Re上限はRe下限より大きくしてください");
+    if (get("cl_max") <= get("cl_min")) throw InvalidValue("Cl最大はCl最小より大きくしてください");
+    if (get("alpha_max") <= get("alpha_min")) throw InvalidValue("迎角上限は迎角下限より大きくしてください");
+}
 
 WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings) {
     const auto get = [&](const char* key) { return setting_of(settings, key); };
@@ -596,6 +647,7 @@ WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, con
 WingResult run_aeroelastic(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings,
                            std::function<bool()> cancel) {
     const auto get = [&](const char* key) { return setting_of(settings, key); };
+    check_aeroelastic_settings(settings);
     const WingDefinition wing = build_wing_definition(airframe, settings);
     FlightState flight{get("speed")};
     flight.rho = get("rho");

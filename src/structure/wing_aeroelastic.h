@@ -195,6 +195,15 @@ using AeroelasticSettings = OrderedMap<std::string, double>;
 // a missing key.
 WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings);
 
+// Refuses (InvalidValue, naming the field by the panel's caption) a setting
+// that is no number or outside what the run can take: a speed, density,
+// viscosity, lift slope or Reynolds bound at or below 0, a wing mass or drag
+// term below 0, chord fractions outside 0…1, angles beyond ±90°, a relaxation
+// outside (0, 1], a negative tolerance, and upper bounds not above the lower.
+// Throws InvalidValue for a missing key.
+void check_aeroelastic_settings(const AeroelasticSettings& settings);
+
+// Refuses the settings (check_aeroelastic_settings) and solves the wing.
 WingResult run_aeroelastic(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings,
                            std::function<bool()> cancel = {});
 

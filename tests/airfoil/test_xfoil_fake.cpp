@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
+#include "common/language.h"
 #include "common/text.h"
 #include "airfoil_test_support.h"
 #include "naca_coordinates.h"
@@ -702,4 +704,36 @@ TEST_F(FakeXfoil, FindSolverOrder) {
     EXPECT_EQ(find_solver((dir_ / "missing").string()), env.string());
     EXPECT_EQ(find_solver(dir_.path().string()), env.string());  // a folder never counts
     ::unsetenv("XFOIL_PATH");
+}
+
+// Stored or typed settings XFOIL cannot take are refused by the dialog's
+// field before any of them is typed into the program.
+TEST(XfoilSettings, ValuesXfoilCannotTakeAreRefusedByName) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* key;
+        Json value;
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"reynolds", 1e6, nullptr},
+        {"alpha_step", 0.0, nullptr},
+        {"reynolds", 0.0, "XFOIL解析の Reynolds数 の値 0.0 は使えません（0.0 より大きくしてください）"},
+        {"mach", 1.0, "XFOIL解析の Mach数 の値 1.0 は使えません（0.0 以上 0.99 以下にしてください）"},
+        {"ncrit", nan, "XFOIL解析の Ncrit の値 nan は使えません（有限の数値にしてください）"},
+        {"xtr_top", 1.5, "XFOIL解析の 上面強制遷移 x/c の値 1.5 は使えません（0.0 以上 1.0 以下にしてください）"},
+        {"alpha_end", 120.0, "XFOIL解析の 終了迎角 [deg] の値 120.0 は使えません（-90.0 以上 90.0 以下にしてください）"},
+        {"n_panel", 5, "XFOIL解析の パネル数 の値 5.0 は使えません（10.0 以上 10000.0 以下にしてください）"},
+        {"iter_limit", 0, "XFOIL解析の 最大反復回数 の値 0.0 は使えません（1.0 以上 1000000.0 以下にしてください）"},
+        {"retries", -1, "XFOIL解析の 再試行回数 の値 -1.0 は使えません（0.0 以上 1000.0 以下にしてください）"},
+        {"alpha_step", 1e-6, "迎角の数が多すぎます（1回の解析は 3601 点まで）。"},
+    };
+    for (const Case& c : cases) {
+        Json settings = captured_settings();
+        settings[c.key] = c.value;
+        const std::string got =
+            halvane::testing::error_message<InvalidValue>([&] { config_from_settings(settings, "n", "n.dat"); });
+        EXPECT_EQ(got, c.message ? c.message : "(accepted)") << c.key;
+        EXPECT_FALSE(contains_japanese(english_form(got))) << english_form(got);
+    }
 }

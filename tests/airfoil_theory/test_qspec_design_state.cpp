@@ -206,6 +206,32 @@ TEST(QspecDesignState, MixedAndFullRunsReachTowardsTheTarget) {
     }
 }
 
+// A target the full inverse cannot meet on NACA 4412 at 2 degrees (the
+// upper speed at 0.45 chords reversed): the section it ends with loops over
+// itself and is refused, the state left as it was.
+TEST(QspecDesignState, FullRunRefusesAnOutlineThatCrossesItself) {
+    for (const double factor : {-1.0, -0.5}) {
+        SCOPED_TRACE(factor);
+        QspecDesignState s = opened();
+        s.set_method(METHOD_THEODORSEN);
+        Eigen::Index best = -1;
+        for (Eigen::Index i = 0; i < s.q_x().size(); ++i)
+            if (s.upper_mask()[i] && (best < 0 || std::abs(s.q_x()[i] - 0.45) < std::abs(s.q_x()[best] - 0.45)))
+                best = i;
+        const Samples base = s.qspec();
+        s.drag_target(base, best, factor * base[best], 20);
+        const Contour before = s.coords();
+        try {
+            s.execute();
+            FAIL() << "expected a refusal";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "設計された輪郭が自己交差します。目標の速度分布を見直してください");
+        }
+        EXPECT_TRUE((s.coords().y == before.y).all());
+        EXPECT_FALSE(s.report());
+    }
+}
+
 TEST(QspecDesignState, RefusesUnchangedAndUntrustedTargets) {
     QspecDesignState s = opened();
     EXPECT_FALSE(s.execute());

@@ -382,6 +382,7 @@ TEST(SatoDesignRun, SettingsLimits) {
 
 TEST(SatoDesignRun, BadInputIsRefused) {
     const std::string ones = pairs_text(every(0.0, 360.0, 30.0), [](double) { return 1.0; });
+    const std::string kCrosses = "設計された輪郭が自己交差するため翼型になりません。目標の分布や設定を見直してください。";
     struct Case {
         const char* name;
         std::function<void(SatoDesignSettings&)> set;
@@ -430,6 +431,17 @@ TEST(SatoDesignRun, BadInputIsRefused) {
          }, "有限の数値ではありません: alpha_lower_deg"},
         {"unknown version", [](SatoDesignSettings& s) { s.version = "fr"; }, ""},
         {"invalid Joukowski", [](SatoDesignSettings& s) { s.c = 1.2; }, ""},
+        // Targets the iteration comes nowhere near: the contour of the g it
+        // ends with crosses itself and is no aerofoil.
+        {"speeds out of reach", [](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = "0 0\n45 5\n90 5\n135 5\n180 5\n225 0.1\n270 0.1\n315 0.1\n";
+         }, kCrosses},
+        {"speeds out of reach, eng", [](SatoDesignSettings& s) {
+             s.version = "eng";
+             s.source = "velocity";
+             s.q_text = "0 0\n45 5\n90 5\n135 5\n180 5\n225 0.1\n270 0.1\n315 0.1\n";
+         }, kCrosses},
         {"two-level rooftop", [](SatoDesignSettings& s) {
              s.source = "velocity";
              s.q_text = pairs_text(every(0.0, 360.0, 15.0), [](double a) { return a < 180.0 ? 1.4 : 0.6; });

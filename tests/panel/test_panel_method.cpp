@@ -11,6 +11,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_method.h"
 #include "support/test_support.h"
@@ -301,6 +302,50 @@ struct Glider {
 
 // The strips of a lofted part (quads per strip = its ring).
 long strips_of(const PartMesh& part, long ring) { return static_cast<long>(part.quads.size()) / ring; }
+
+// A flight condition that is no number or out of range is refused by
+// naming the method and the field before any model is built; a wake count
+// that is no number before it becomes a whole number.
+TEST(Analyze, AFlightConditionOutOfRangeIsRefusedByName) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const double nan = std::nan("");
+    struct Case {
+        double alpha, sideslip, speed, rho, mach;
+        const char* field;  // in the message after the method's name
+    };
+    const Case cases[] = {
+        {nan, 0.0, 12.0, 1.225, 0.035, "迎角 の値 nan は使えません（有限の数値にしてください）"},
+        {4.0, -91.0, 12.0, 1.225, 0.035, "横滑り角 の値 -91.0 は使えません（-90.0 以上 90.0 以下にしてください）"},
+        {4.0, 0.0, 0.0, 1.225, 0.035, "速度 の値 0.0 は使えません（0.0 より大きくしてください）"},
+        {4.0, 0.0, 12.0, -1.0, 0.035, "空気密度 の値 -1.0 は使えません（0.0 より大きくしてください）"},
+    };
+    for (const Case& c : cases) {
+        PanelAnalysisSettings s;
+        s.alpha_deg = c.alpha;
+        s.sideslip_deg = c.sideslip;
+        s.speed = c.speed;
+        s.rho = c.rho;
+        s.mach = c.mach;
+        EXPECT_EQ(error_message([&] { analyze(parts, spec, s); }), std::string("パネル法の ") + c.field);
+        katz::KatzSettings k;
+        k.alpha_deg = c.alpha;
+        k.sideslip_deg = c.sideslip;
+        k.speed = c.speed;
+        k.rho = c.rho;
+        const std::string katz_message = error_message([&] { katz::analyze(parts, spec, k); });
+        EXPECT_EQ(katz_message, std::string("パネル法(Katz)の ") + c.field);
+        EXPECT_FALSE(contains_japanese(english_form(katz_message))) << english_form(katz_message);
+    }
+    PanelAnalysisSettings s;
+    s.mach = -0.1;
+    EXPECT_EQ(error_message([&] { analyze(parts, spec, s); }),
+              "パネル法の Mach数 の値 -0.1 は使えません（0.0 以上にしてください）");
+    EXPECT_EQ(error_message([&] { katz::build_model(parts, spec, true, true, false, false, nan); }),
+              "パネル法(Katz)の 後流ステーション数 の値 nan は使えません（有限の数値にしてください）");
+    EXPECT_EQ(error_message([&] { katz::build_model(parts, spec, true, true, false, false, 1e12); }),
+              "パネル法(Katz)の 後流ステーション数 の値 1000000000000.0 は使えません（-1000000.0 以上 1000000.0 以下にしてください）");
+}
 
 TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     const Glider g;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_setup.h"
 #include "support/test_support.h"
@@ -88,5 +90,49 @@ TEST(CfrpCaseSetup, ATubeNoWiderThanItsWallIsRefused) {
                 << c.root_mm << " " << c.tip_mm << " " << c.ply_mm;
         else
             EXPECT_NO_THROW(build()) << c.tip_mm;
+    }
+}
+
+TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
+    using halvane::testing::error_message;
+    const double nan = std::nan("");
+    struct Case {
+        const char* model;
+        std::function<void(CFRPSettings&)> set;
+        std::string message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"wingbox", [](CFRPSettings&) {}, ""},
+        {"both", [](CFRPSettings&) {}, ""},
+        {"wingbox", [nan](CFRPSettings& s) { s.speed = nan; },
+         "CFRP空力弾性解析の 速度 の値 nan は使えません（有限の数値にしてください）"},
+        {"wingbox", [](CFRPSettings& s) { s.rho = 0.0; },
+         "CFRP空力弾性解析の 空気密度 の値 0.0 は使えません（0.0 より大きくしてください）"},
+        {"tube", [](CFRPSettings& s) { s.alpha_deg = 91.0; },
+         "CFRP空力弾性解析の 迎角 の値 91.0 は使えません（-90.0 以上 90.0 以下にしてください）"},
+        {"tube", [](CFRPSettings& s) { s.e2_gpa = -1.0; },
+         "CFRP空力弾性解析の E2 の値 -1.0 は使えません（0.0 より大きくしてください）"},
+        {"wingbox", [](CFRPSettings& s) { s.ny_half = 0; },
+         "CFRP空力弾性解析の VLM 半翼分割 の値 0 は使えません（1 以上 160 以下にしてください）"},
+        {"wingbox", [](CFRPSettings& s) { s.nx = 100000; },
+         "CFRP空力弾性解析の VLM コード分割 の値 100000 は使えません（1 以上 80 以下にしてください）"},
+        // The box's spars, which the tube does not read, and the tube's own
+        // fields, which the box does not.
+        {"wingbox", [](CFRPSettings& s) { s.rear_spar = 1.5; },
+         "CFRP空力弾性解析の 後桁位置 の値 1.5 は使えません（0.0 より大きく 1.0 以下にしてください）"},
+        {"both", [](CFRPSettings& s) { s.front_spar = 0.8; }, "後桁は前桁より後ろに設定してください"},
+        {"tube", [](CFRPSettings& s) { s.front_spar = 0.8; }, ""},
+        {"wingbox", [](CFRPSettings& s) { s.tube_circ = 1; }, ""},
+        {"both", [](CFRPSettings& s) { s.tube_circ = 1; },
+         "CFRP空力弾性解析の 円周分割 の値 1 は使えません（2 以上 200 以下にしてください）"},
+        {"tube", [nan](CFRPSettings& s) { s.tube_xc = nan; },
+         "CFRP空力弾性解析の 円筒桁位置 の値 nan は使えません（有限の数値にしてください）"},
+    };
+    for (const Case& c : cases) {
+        CFRPSettings s;
+        c.set(s);
+        const std::string got = error_message<halvane::InvalidValue>([&] { check_cfrp_settings(c.model, s); });
+        EXPECT_EQ(got, c.message.empty() ? "(accepted)" : c.message) << c.model;
+        EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(got))) << halvane::english_form(got);
     }
 }

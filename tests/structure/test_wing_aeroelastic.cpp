@@ -7,7 +7,9 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "structure/wing_aeroelastic.h"
+#include "support/test_support.h"
 
 using namespace halvane::structure;
 using Eigen::ArrayXd;
@@ -456,4 +458,47 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
         }
     settings.erase("h_spar");
     EXPECT_THROW(run_aeroelastic(airframe, settings), halvane::InvalidValue);
+}
+
+TEST(WingAeroelasticAdapter, TypedSettingsOutsideWhatARunTakesAreRefusedByName) {
+    AeroelasticSettings defaults;
+    const std::pair<const char*, double> values[] = {
+        {"speed", 7.6},       {"rho", 1.225},      {"nu", 1.5e-5},       {"alpha", 3.0},       {"beta", 0.0},
+        {"roll_rate", 0.0},   {"yaw_rate", 0.0},   {"ground_height", 1e6}, {"stations_half", 31}, {"ei_root", 2e6},
+        {"ei_tip", 150000},   {"gj_root", 500000}, {"gj_tip", 50000},    {"wing_mass", 19.0},  {"h_ac", 0.25},
+        {"h_spar", 0.3},      {"cl_alpha", 0.105}, {"alpha_l0", -3.0},   {"cd0", 0.01},        {"polar_k", 0.01},
+        {"cm_ac", -0.05},     {"cl_min", -1.45},   {"cl_max", 1.45},     {"damping", 0.1},     {"tolerance", 1e-5},
+        {"iterations", 500},  {"alpha_min", -10},  {"alpha_max", 20},    {"re_min", 1e5},      {"re_max", 1e6}};
+    for (const auto& [key, value] : values) defaults.insert_or_assign(key, value);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* key;
+        double value;
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"speed", 7.6, nullptr},
+        {"speed", 0.0, "空力弾性解析の 速度 の値 0.0 は使えません（0.0 より大きくしてください）"},
+        {"rho", inf, "空力弾性解析の 空気密度 の値 inf は使えません（有限の数値にしてください）"},
+        {"alpha", -95.0, "空力弾性解析の 迎角 の値 -95.0 は使えません（-90.0 以上 90.0 以下にしてください）"},
+        {"h_ac", 1.2, "空力弾性解析の 空力中心 の値 1.2 は使えません（0.0 以上 1.0 以下にしてください）"},
+        {"damping", 0.0, "空力弾性解析の 緩和係数 の値 0.0 は使えません（0.0 より大きく 1.0 以下にしてください）"},
+        {"stations_half", 1.0, "空力弾性解析の 半翼ステーション数 の値 1.0 は使えません（2.0 以上 10000.0 以下にしてください）"},
+        {"iterations", 0.0, "空力弾性解析の 最大反復数 の値 0.0 は使えません（1.0 以上 10000000.0 以下にしてください）"},
+        {"re_max", 1e5, "Re上限はRe下限より大きくしてください"},
+        {"cl_max", -1.45, "Cl最大はCl最小より大きくしてください"},
+        {"alpha_max", -10.0, "迎角上限は迎角下限より大きくしてください"},
+    };
+    for (const Case& c : cases) {
+        AeroelasticSettings typed = defaults;
+        typed.insert_or_assign(c.key, c.value);
+        const std::string got =
+            halvane::testing::error_message<halvane::InvalidValue>([&] { check_aeroelastic_settings(typed); });
+        EXPECT_EQ(got, c.message ? c.message : "(accepted)") << c.key << " " << c.value;
+        EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(got))) << halvane::english_form(got);
+    }
+    // The run refuses them before it builds the wing.
+    AeroelasticSettings typed = defaults;
+    typed.insert_or_assign("speed", -1.0);
+    EXPECT_THROW(run_aeroelastic(halvane::aircraft::AircraftSpec{}, typed), halvane::InvalidValue);
 }

@@ -37,6 +37,7 @@
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/sato_design.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/atomic_file.h"
 #include "common/eigen_values.h"
 #include "common/error_message.h"
@@ -371,6 +372,27 @@ bool ends_increase(const std::vector<double>& ends) {
         previous = nu;
     }
     return true;
+}
+
+// Why a designed contour is no airfoil, or nothing: a point that is no
+// number, a loop that crosses itself, or a thickness of the chord or more.
+// The contour's last point is the trailing edge again; it closes the loop.
+const char* contour_fault(const eppler::DesignSummary& design) {
+    const Eigen::Index n = std::min(design.x.size(), design.y.size());
+    if (n < 4) return "設計された輪郭の点が足りません";
+    Eigen::MatrixX2d loop(n - 1, 2);
+    loop.col(0) = design.x.head(n - 1);
+    loop.col(1) = design.y.head(n - 1);
+    if (!loop.allFinite() || !std::isfinite(design.x[n - 1]) || !std::isfinite(design.y[n - 1])) {
+        return "設計された輪郭に数でない値があります";
+    }
+    if (theory_adapter::crosses_itself(loop, true)) {
+        return "設計された輪郭が自己交差します (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    }
+    if (!(design.thickness_percent < 100.0)) {
+        return "設計された翼型の翼厚が翼弦長以上です (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    }
+    return nullptr;
 }
 
 double cell_number(const QString& text) {
@@ -815,6 +837,9 @@ void InverseDesignWidget::calculate_eppler() {
         if (!ends_increase(to_vector(design->nu))) {
             throw InvalidValue("設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)");
         }
+        // Cards the closure admits may still give a contour that is no
+        // airfoil; it is not shown.
+        if (const char* fault = contour_fault(*design)) throw eppler::InverseDesignError(fault);
         // The closure warning of the design (its slope sums in per cent of
         // the chord) is written whatever the report level: a contour that
         // needed a large closure does not carry the speeds asked for.

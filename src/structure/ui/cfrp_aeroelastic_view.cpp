@@ -291,9 +291,6 @@ void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
 
 CFRPSettings CFRPAeroelasticPanel::settings() const {
     if (!target_ || !target_->airframe()) throw InvalidValue("解析対象の機体がありません");
-    // The tube spar alone does not read the box spar's positions.
-    if (model->currentData().toString() != QStringLiteral("tube") && front_spar->value() >= rear_spar->value())
-        throw InvalidValue("後桁は前桁より後ろに設定してください");
     CFRPSettings s;
     s.aero_solver = aero_solver->currentData().toString().toStdString();
     s.model_type = model->currentData().toString().toStdString();
@@ -323,6 +320,7 @@ CFRPSettings CFRPAeroelasticPanel::settings() const {
     s.tube_xc = tube_xc->value();
     s.tube_circ = tube_circ->value();
     s.neighbors = neighbors->value();
+    check_cfrp_settings(s.model_type, s);
     return s;
 }
 

@@ -77,7 +77,7 @@ public:
     const wing::TargetPtr& target() const { return target_; }
 
     // The inputs as one run's settings. Throws InvalidValue
-    // "解析対象の機体がありません" or "後桁は前桁より後ろに設定してください".
+    // "解析対象の機体がありません" or the refusals of check_cfrp_settings.
     CFRPSettings settings() const;
 
     void start_calculation();

@@ -354,11 +354,7 @@ AeroelasticSettings WingAeroelasticPanel::settings() const {
             out.insert_or_assign(key, qobject_cast<QDoubleSpinBox*>(field)->value());
     }
     if (out.at("h_spar") <= out.at("h_ac")) throw InvalidValue("弾性軸は空力中心より後方に設定してください");
-    if (out.at("re_max") <= out.at("re_min")) throw InvalidValue("Re上限はRe下限より大きくしてください");
-    // Both pairs of boxes meet at 0: bounds with nothing between them hold
-    // the lift or the effective angle at one value.
-    if (out.at("cl_max") <= out.at("cl_min")) throw InvalidValue("Cl最大はCl最小より大きくしてください");
-    if (out.at("alpha_max") <= out.at("alpha_min")) throw InvalidValue("迎角上限は迎角下限より大きくしてください");
+    check_aeroelastic_settings(out);
     return out;
 }
 

@@ -361,11 +361,50 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
     }
     EXPECT_TRUE(w.save_db->isEnabled());
 
-    // A recovery region longer than the upper surface (about 31 divisions)
-    // leaves slope sums of far more than the chord: the design's closure
-    // warning reaches the summary, which the regular design above lacks.
+    // The recovery regions run from the trailing edge along one surface: on
+    // the 60 divisions of the table each stays below 30, and lambda* above 0.
+    // Values the closure admits but whose contour is no airfoil (crossing
+    // surfaces, a section thicker than its chord) are refused after the
+    // design. Each case is refused with the design left in place.
+    const QString star_upper = "逆設計エラー|InvalidValue: 上面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
+    const QString star_lower = "逆設計エラー|InvalidValue: 下面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
+    const QString region_upper = "逆設計エラー|InvalidValue: 上面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
+    const QString region_lower = "逆設計エラー|InvalidValue: 下面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
+    const QString crosses = "逆設計エラー|InverseDesignError: 設計された輪郭が自己交差します (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    const QString too_thick = "逆設計エラー|InverseDesignError: 設計された翼型の翼厚が翼弦長以上です (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    struct RecoveryCase {
+        bool upper;
+        int row;  // lambda*, lambda, K, mu
+        double value;
+        QString message;
+    };
+    for (const RecoveryCase& c : {RecoveryCase{true, 0, 0.0, star_upper}, RecoveryCase{false, 0, 0.0, star_lower},
+                                  RecoveryCase{true, 0, -1.0, star_upper}, RecoveryCase{false, 0, 30.0, star_lower},
+                                  RecoveryCase{true, 0, 100.0, star_upper}, RecoveryCase{true, 1, 60.0, region_upper},
+                                  RecoveryCase{false, 1, 30.0, region_lower}, RecoveryCase{false, 1, 100.0, region_lower},
+                                  RecoveryCase{true, 2, 59.0, crosses}, RecoveryCase{false, 2, 30.0, crosses},
+                                  RecoveryCase{true, 3, -100.0, crosses}, RecoveryCase{false, 3, 100.0, crosses}}) {
+        QDoubleSpinBox* box = (c.upper ? w.upper_controls : w.lower_controls).second[static_cast<size_t>(c.row)];
+        const double old = box->value();
+        box->setValue(c.value);
+        w.calculate_button->click();
+        w.wait_for_run();
+        EXPECT_EQ(p.prompts.shown.back(), c.message) << c.upper << " " << c.row << " " << c.value;
+        EXPECT_TRUE(w.coordinates.isApprox(designed));
+        box->setValue(old);
+    }
+    w.segments->item(4, 1)->setText("55");
+    w.calculate_button->click();
+    w.wait_for_run();
+    EXPECT_EQ(p.prompts.shown.back(), too_thick);
+    EXPECT_TRUE(w.coordinates.isApprox(designed));
+    w.segments->item(4, 1)->setText("-4");
+
+    // A steep upper recovery (K = 10) needs a closure of a fraction of a per
+    // cent of the chord: the design's closure warning reaches the summary,
+    // which the regular design above lacks.
     EXPECT_FALSE(w.summary->text().contains("WARNING"));
-    w.upper_controls.second[1]->setValue(60.0);
+    w.upper_controls.second[2]->setValue(10.0);
     w.calculate_button->click();
     w.wait_for_run();
     const QString text = w.summary->text();
