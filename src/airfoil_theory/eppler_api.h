@@ -136,7 +136,8 @@ public:
     double thickness() const;
 
     // TRA1 + TRA2 cards: the inverse design. upper / lower: lambda*, lambda,
-    // ifr, p3, p4.
+    // ifr, p3, p4. Refuses (InvalidValue, naming the surface) a lambda* at or
+    // below 0, or either lambda at or beyond half the circle's divisions.
     DesignSummary design(const std::vector<std::pair<double, double>>& nu_alpha,
                          const std::vector<double>& upper, const std::vector<double>& lower,
                          int itmod = 0, double target_kh = 0.0, double tol = 0.0, int izz = 1,
