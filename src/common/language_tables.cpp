@@ -4333,6 +4333,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"翼型の極曲線: ", "Section polar: "},
     {"注意: ", "Note: "},
     {"注意", "Note"},
+    {"前縁の位置から求めた1/4翼弦線の後退角: ", "The quarter-chord sweep from the leading edges: "},
     {"計算しました。設計ケース ", "Calculated. Design case "},
     {"、翼根終極曲げ ", ", ultimate root bending "},
     {" N·m）、桁重量 片翼 ", " N·m), spar mass per wing half "},

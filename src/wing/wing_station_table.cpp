@@ -148,6 +148,11 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
 
     double sweep = quarter_chord_sweep_deg(first, last, table_half_span(airframe));
     if (std::abs(sweep - airframe.sweep_deg) <= SAME_SWEEP_DEG) sweep = airframe.sweep_deg;
+    // A leading edge some 570 half spans behind the root sweeps the
+    // quarter-chord line past what an airframe holds (the wing would lie
+    // along the flight path).
+    if (auto problem = aircraft::field_problem("sweep_deg", sweep))
+        throw InvalidValue("前縁の位置から求めた1/4翼弦線の後退角: " + *problem);
 
     double dihedral_break = 1.0;
     if (on.size() == 2) {

@@ -245,10 +245,26 @@ TEST(WingStationApply, SweepIsTheQuarterChordAngle) {
     EXPECT_NEAR(spec.sweep_deg, std::atan2(0.35, 5.0) / DEG, 1e-12);
     // Read back, the table shows the set-back it was given.
     EXPECT_NEAR(airframe_station_rows(&spec)[1].leading_edge, 0.5, 1e-12);
-    // No span: half span 1e-6 m.
+    // Leading edges that sweep the quarter-chord line past the airframe's
+    // ±89.9° (tan 89.9° = 573 half spans) are refused, the airframe left as
+    // it was; just inside it they apply.
+    const aircraft::AircraftSpec applied = spec;
+    for (const double setback : {580.0 * 5.0, -580.0 * 5.0}) {
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] {
+                      apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, setback, 0)});
+                  }).rfind("前縁の位置から求めた1/4翼弦線の後退角: 機体諸元の sweep_deg の値 ", 0),
+                  0u)
+            << setback;
+        EXPECT_EQ(spec, applied);
+    }
+    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 570.0 * 5.0, 0)}));
+    EXPECT_NEAR(spec.sweep_deg, std::atan(570.0) / DEG, 1e-9);
+    // No span: half span 1e-6 m, where any set-back is past the range and a
+    // straight quarter-chord line applies.
     spec.span_m = 0.0;
-    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 0.5, 0)}));
-    EXPECT_NEAR(spec.sweep_deg, std::atan2(0.5, 1e-6) / DEG, 1e-12);
+    EXPECT_THROW(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 0.5, 0)}), InvalidValue);
+    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 0.0, 0)}));
+    EXPECT_EXACT(spec.sweep_deg, 0.0);
 }
 
 TEST(WingStationApply, OnStationsOnlyAndTheirOrder) {
