@@ -3,6 +3,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,8 +46,10 @@ std::vector<PlotPage> qvlm_pages() {
 }
 
 // Right-aligned in `width` with `decimals` fixed decimals; NaN as "nan".
+// A ratio of nothing to nothing (the efficiency at no lift and no drag)
+// shows a dash in its field, as the other methods' summaries do.
 std::string field(int width, int decimals, double value) {
-    if (std::isnan(value)) return cformat("%*s", width, "nan");
+    if (std::isnan(value)) return std::string(static_cast<size_t>(std::max(width - 1, 0)), ' ') + "—";
     return cformat("%*.*f", width, decimals, value);
 }
 

@@ -242,14 +242,15 @@ TEST(QvlmTab, ARunThatEndsAfterTheAirframeChangedIsStale) {
     EXPECT_FALSE(tab.export_button->isEnabled());
 }
 
-TEST(QvlmTab, SummaryPrintsNanForUndefinedRatios) {
+TEST(QvlmTab, SummaryPrintsADashForUndefinedRatios) {
     qvlm::Wing3DResult r = qvlm::solve_wing(qvlm::rectangular_wing(6.0, 8), 4, 0.0);
     r.speed = 12.0;
     r.rho = 1.225;
     r.unknown_count = 35;
     const std::string text = qvlm_summary(r);
-    EXPECT_NE(text.find("近方/遠方*      nan"), std::string::npos) << text;
-    EXPECT_NE(text.find("span効率 e        nan"), std::string::npos) << text;
+    EXPECT_NE(text.find("近方/遠方*        —"), std::string::npos) << text;
+    EXPECT_NE(text.find("span効率 e          —"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_NE(text.find("空力中心 "), std::string::npos);
 }
 
