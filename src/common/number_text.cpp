@@ -177,9 +177,15 @@ std::string format_real(double value, int decimals, char conversion, bool sign) 
     return text;
 }
 
+std::string format_real_shown(double value, int decimals) {
+    return std::isnan(value) ? std::string(NO_NUMBER_TEXT) : format_real(value, decimals);
+}
+
 std::string format_real_field(double value, int width, int decimals) {
-    std::string text = format_real(value, decimals);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    std::string text = format_real_shown(value, decimals);
+    // The dash is one character of three bytes.
+    const int shown = std::isnan(value) ? 1 : static_cast<int>(text.size());
+    if (shown < width) text.insert(0, static_cast<size_t>(width - shown), ' ');
     return text;
 }
 

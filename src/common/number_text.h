@@ -27,9 +27,17 @@ std::string format_fixed(double value, int decimals);
 // layout keeps a zero's sign, use cformat. NaN "nan", "inf", "-inf" ("+inf").
 std::string format_real(double value, int decimals, char conversion = 'f', bool sign = false);
 
-// format_real in fixed form right-aligned in a field of `width` characters, for
+// What a window shows for a value that is no number (a ratio of nothing to
+// nothing): a dash.
+inline constexpr const char* NO_NUMBER_TEXT = "—";
+
+// format_real in fixed form for a window: NO_NUMBER_TEXT for NaN.
+std::string format_real_shown(double value, int decimals);
+
+// format_real_shown right-aligned in a field of `width` characters, for
 // the aligned columns of a summary shown to the user: printf "%*.*f" with a
-// zero that shows no minus ("%8.5f" of -0.0 is "-0.00000", here " 0.00000").
+// zero that shows no minus ("%8.5f" of -0.0 is "-0.00000", here " 0.00000")
+// and a NaN a dash at the field's right end.
 std::string format_real_field(double value, int width, int decimals);
 
 // Whole number with "," between groups of three digits ("1,234", "-1,234,567").

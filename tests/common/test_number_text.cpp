@@ -140,7 +140,7 @@ TEST(FixedAndG, AFieldIsPaddedOnTheLeftAndItsZeroHasNoMinusSign) {
     };
     const Case cases[] = {
         {-0.0, 8, 5, " 0.00000"},     {-0.000004, 8, 5, " 0.00000"}, {-0.5, 8, 5, "-0.50000"},
-        {12.5, 10, 2, "     12.50"},  {-1234.5678, 6, 2, "-1234.57"}, {std::nan(""), 5, 2, "  nan"},
+        {12.5, 10, 2, "     12.50"},  {-1234.5678, 6, 2, "-1234.57"}, {std::nan(""), 5, 2, "    —"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(cformat("%.17g in %d, %d decimals", c.value, c.width, c.decimals));

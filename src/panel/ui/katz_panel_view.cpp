@@ -27,10 +27,10 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Fixed point in the C locale; NaN as "nan".
-std::string fixed(double v, int decimals) { return format_real(v, decimals, 'f'); }
+// Fixed point in the C locale; NaN as a dash.
+std::string fixed(double v, int decimals) { return format_real_shown(v, decimals); }
 // The same, right-aligned in 11 characters.
-std::string f11(double v, int decimals) { return cformat("%11s", fixed(v, decimals).c_str()); }
+std::string f11(double v, int decimals) { return format_real_field(v, 11, decimals); }
 
 // Smallest and largest value; NaN for none or when one is NaN.
 std::pair<double, double> extremes(const std::vector<double>& values) {

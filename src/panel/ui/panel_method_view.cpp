@@ -27,13 +27,10 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Fixed point in the C locale; NaN as "nan".
-std::string fixed(double v, int decimals) { return format_real(v, decimals, 'f'); }
+// Fixed point in the C locale; NaN as a dash.
+std::string fixed(double v, int decimals) { return format_real_shown(v, decimals); }
 // The same, right-aligned in 11 characters.
-std::string fmt11(int decimals, double v) {
-    const std::string s = fixed(v, decimals);
-    return s.size() < 11 ? std::string(11 - s.size(), ' ') + s : s;
-}
+std::string fmt11(int decimals, double v) { return format_real_field(v, 11, decimals); }
 
 long wake_panel_count(const suscap::Model& model) {
     long n = 0;
@@ -243,7 +240,7 @@ void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult&
         const double cl = -f.cf[0] * std::sin(a) + f.cf[2] * std::cos(a);
         const std::string cells[7] = {names[k],         group_thousands(count), fixed(f.cf[0], 6),
                                       fixed(f.cf[2], 6), fixed(cl, 6),   fixed(f.cm[1], 6),
-                                      count ? fixed(cp_min, 4) : std::string("nan")};
+                                      count ? fixed(cp_min, 4) : std::string(NO_NUMBER_TEXT)};
         for (int c = 0; c < 7; ++c) patch_table->setItem(static_cast<int>(k), c, new QTableWidgetItem(q(cells[c])));
     }
 }

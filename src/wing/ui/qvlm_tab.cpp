@@ -46,12 +46,7 @@ std::vector<PlotPage> qvlm_pages() {
 }
 
 // Right-aligned in `width` with `decimals` fixed decimals; NaN as "nan".
-// A ratio of nothing to nothing (the efficiency at no lift and no drag)
-// shows a dash in its field, as the other methods' summaries do.
-std::string field(int width, int decimals, double value) {
-    if (std::isnan(value)) return std::string(static_cast<size_t>(std::max(width - 1, 0)), ' ') + "—";
-    return cformat("%*.*f", width, decimals, value);
-}
+std::string field(int width, int decimals, double value) { return format_real_field(value, width, decimals); }
 
 std::vector<std::vector<std::string>> strip_table(const qvlm::Wing3DResult& r) {
     const double b = r.planform.b();

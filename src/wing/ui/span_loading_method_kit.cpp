@@ -128,8 +128,7 @@ bool planar_wing(const aircraft::AircraftSpec& airframe) {
 }
 
 std::string span_efficiency_text(double e, bool planar) {
-    if (std::isnan(e)) return "—";
-    std::string text = format_real(e, 4);
+    std::string text = format_real_shown(e, 4);
     if (!planar && e > SPAN_EFFICIENCY_LIMIT) text += DIHEDRAL_EFFICIENCY_NOTE;
     return text;
 }
