@@ -461,14 +461,17 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
 }
 
 TEST(WingAeroelasticAdapter, TypedSettingsOutsideWhatARunTakesAreRefusedByName) {
+    // The panel's defaults, by its groups.
     AeroelasticSettings defaults;
     const std::pair<const char*, double> values[] = {
-        {"speed", 7.6},       {"rho", 1.225},      {"nu", 1.5e-5},       {"alpha", 3.0},       {"beta", 0.0},
-        {"roll_rate", 0.0},   {"yaw_rate", 0.0},   {"ground_height", 1e6}, {"stations_half", 31}, {"ei_root", 2e6},
-        {"ei_tip", 150000},   {"gj_root", 500000}, {"gj_tip", 50000},    {"wing_mass", 19.0},  {"h_ac", 0.25},
-        {"h_spar", 0.3},      {"cl_alpha", 0.105}, {"alpha_l0", -3.0},   {"cd0", 0.01},        {"polar_k", 0.01},
-        {"cm_ac", -0.05},     {"cl_min", -1.45},   {"cl_max", 1.45},     {"damping", 0.1},     {"tolerance", 1e-5},
-        {"iterations", 500},  {"alpha_min", -10},  {"alpha_max", 20},    {"re_min", 1e5},      {"re_max", 1e6}};
+        {"speed", 12.0}, {"rho", 1.225}, {"nu", 1.5e-5}, {"alpha", 3.0}, {"beta", 0.0}, {"roll_rate", 0.0},
+        {"yaw_rate", 0.0}, {"ground_height", 1e6},
+        {"stations_half", 31}, {"ei_root", 2e6}, {"ei_tip", 1.5e5}, {"gj_root", 5e5}, {"gj_tip", 5e4},
+        {"wing_mass", 20.0}, {"h_ac", 0.25}, {"h_spar", 0.3},
+        {"cl_alpha", 0.105}, {"alpha_l0", -3.0}, {"cd0", 0.01}, {"polar_k", 0.01}, {"cm_ac", -0.05},
+        {"cl_min", -1.4}, {"cl_max", 1.4},
+        {"damping", 0.1}, {"tolerance", 1e-5}, {"iterations", 500}, {"alpha_min", -10.0}, {"alpha_max", 20.0},
+        {"re_min", 1e5}, {"re_max", 1e6}};
     for (const auto& [key, value] : values) defaults.insert_or_assign(key, value);
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -486,7 +489,7 @@ TEST(WingAeroelasticAdapter, TypedSettingsOutsideWhatARunTakesAreRefusedByName) 
         {"stations_half", 1.0, "空力弾性解析の 半翼ステーション数 の値 1.0 は使えません（2.0 以上 10000.0 以下にしてください）"},
         {"iterations", 0.0, "空力弾性解析の 最大反復数 の値 0.0 は使えません（1.0 以上 10000000.0 以下にしてください）"},
         {"re_max", 1e5, "Re上限はRe下限より大きくしてください"},
-        {"cl_max", -1.45, "Cl最大はCl最小より大きくしてください"},
+        {"cl_max", -1.4, "Cl最大はCl最小より大きくしてください"},
         {"alpha_max", -10.0, "迎角上限は迎角下限より大きくしてください"},
     };
     for (const Case& c : cases) {
