@@ -48,6 +48,9 @@ struct TheoryResult {
 // start when step is 0 or |end - start| <= same_rel_tol*max(|start|, |end|)
 // (with the default 0: start equal to end).
 std::vector<double> sweep_angles(double start, double end, double step, double same_rel_tol = 0.0);
+// The most angles one sweep takes, a theory's or XFOIL's: -90° to 90° by the
+// catalogue dialogs' smallest step, 0.05°.
+inline constexpr int MAX_SWEEP_ANGLES = 3601;
 
 // Settings of a theory run; the first ten fields carry the names of the
 // external program's run settings and are what the store files.

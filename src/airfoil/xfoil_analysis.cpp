@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 
+#include "airfoil/theory_result.h"
 #include "airfoil/xfoil_display.h"
 #include "common/data_location.h"
 #include "common/field_range.h"
@@ -49,11 +49,6 @@ void check_point_count(const Eigen::MatrixX2d& coordinates) {
     }
 }
 
-constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
-// The most angles one sweep takes: -90° to 90° by the dialog's smallest
-// step, 0.05°, as the theories take.
-constexpr int MAX_SWEEP_POINTS = 3601;
-
 // Refuses, naming the dialog's field, a setting that is no number or that
 // XFOIL cannot take, before any of it is typed into the program.
 void check_config(const RunConfig& cfg) {
@@ -63,9 +58,9 @@ void check_config(const RunConfig& cfg) {
         FieldRange range;
     };
     const Rule rules[] = {
-        {"Reynolds数", cfg.reynolds, {"", 0.0, HUGE_VALUE, true}},
+        {"Reynolds数", cfg.reynolds, {"", 0.0, NO_HIGH_END, true}},
         {"Mach数", cfg.mach, {"", 0.0, 0.99, false}},
-        {"Ncrit", cfg.ncrit, {"", 0.0, HUGE_VALUE, true}},
+        {"Ncrit", cfg.ncrit, {"", 0.0, NO_HIGH_END, true}},
         {"上面強制遷移 x/c", cfg.xtr_top, {"", 0.0, 1.0, false}},
         {"下面強制遷移 x/c", cfg.xtr_bot, {"", 0.0, 1.0, false}},
         {"開始迎角 [deg]", cfg.start, {"", -90.0, 90.0, false}},
@@ -77,8 +72,8 @@ void check_config(const RunConfig& cfg) {
     };
     for (const Rule& rule : rules) check_in_range(std::string("XFOIL解析の ") + rule.label, rule.value, rule.range);
     // sweep_values takes int(span / |step| + 1e-6) steps after the start.
-    if (cfg.step != 0.0 && !(std::fabs(cfg.end - cfg.start) / std::fabs(cfg.step) + 1e-6 < MAX_SWEEP_POINTS))
-        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_SWEEP_POINTS));
+    if (cfg.step != 0.0 && !(std::fabs(cfg.end - cfg.start) / std::fabs(cfg.step) + 1e-6 < MAX_SWEEP_ANGLES))
+        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_SWEEP_ANGLES));
 }
 
 }  // namespace

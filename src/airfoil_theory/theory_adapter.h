@@ -32,9 +32,9 @@ double required_real_setting(const Json& settings, const char* key);
 double finite_real_setting(const Json& settings, const char* key, double fallback);
 // A truth value: zero, empty text and empty containers count as false.
 bool bool_setting(const Json& settings, const char* key, bool fallback);
-// The most angles one run of a theory takes: -90° to 90° by the catalogue
-// dialogs' smallest step, 0.05°.
-inline constexpr int MAX_SWEEP_ANGLES = 3601;
+
+// The sweep cap of theory_result.h, by the name the theories know it.
+using halvane::MAX_SWEEP_ANGLES;
 // InvalidValue "迎角の数が多すぎます（1回の解析は <max_angles> 点まで）。" when the
 // sweep of finite start, end and step (sweep_angles, theory_result.h, with
 // same_rel_tol) holds more than max_angles angles, before a run does any

@@ -17,7 +17,7 @@ std::optional<std::string> field_range_problem(std::span<const FieldRange> range
     const bool above_low = r.low_open ? value > r.low : value >= r.low;
     if (above_low && value <= r.high) return std::nullopt;
     // A field without an upper end (the largest double) names its lower one alone.
-    if (!(r.high < std::numeric_limits<double>::max()))
+    if (!(r.high < NO_HIGH_END))
         return format_repr(r.low) + (r.low_open ? " より大きくしてください" : " 以上にしてください");
     return format_repr(r.low) + (r.low_open ? " より大きく " : " 以上 ") + format_repr(r.high) + " 以下にしてください";
 }

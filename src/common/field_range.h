@@ -2,12 +2,16 @@
 // the stores, imports and setters share.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace halvane {
+
+// The high end of a range that has none: the largest double.
+inline constexpr double NO_HIGH_END = std::numeric_limits<double>::max();
 
 // Low to high, the low end itself allowed or not.
 struct FieldRange {

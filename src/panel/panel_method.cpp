@@ -717,7 +717,6 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
 
 void check_flight_condition(const std::string& method, double alpha_deg, double sideslip_deg, double speed,
                             double rho, std::optional<double> mach) {
-    constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
     struct Rule {
         const char* label;  // the tab's caption
         double value;
@@ -726,11 +725,11 @@ void check_flight_condition(const std::string& method, double alpha_deg, double 
     std::vector<Rule> rules = {
         {"迎角", alpha_deg, {"", -90.0, 90.0, false}},
         {"横滑り角", sideslip_deg, {"", -90.0, 90.0, false}},
-        {"速度", speed, {"", 0.0, HUGE_VALUE, true}},
-        {"空気密度", rho, {"", 0.0, HUGE_VALUE, true}},
+        {"速度", speed, {"", 0.0, NO_HIGH_END, true}},
+        {"空気密度", rho, {"", 0.0, NO_HIGH_END, true}},
     };
     // At and past 1 the Prandtl–Glauert transformation refuses the number itself.
-    if (mach) rules.push_back({"Mach数", *mach, {"", 0.0, HUGE_VALUE, false}});
+    if (mach) rules.push_back({"Mach数", *mach, {"", 0.0, NO_HIGH_END, false}});
     for (const Rule& rule : rules) check_in_range(method + "の " + rule.label, rule.value, rule.range);
 }
 

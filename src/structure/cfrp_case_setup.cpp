@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <string>
 
@@ -21,8 +20,6 @@ const std::vector<double> kSequenceA{0, 45, -45, 90, 90, -45, 45, 0};
 const std::vector<double> kSequenceB{0, -45, 45, 90, 90, 45, -45, 0};
 const std::vector<double> kSequenceC{45, -45, 0, 0, 0, 0, -45, 45};
 
-constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
-
 struct SettingRule {
     const char* label;  // the panel's caption
     double CFRPSettings::*field;
@@ -31,19 +28,19 @@ struct SettingRule {
 
 const SettingRule SETTING_RULES[] = {
     {"迎角", &CFRPSettings::alpha_deg, {"", -90.0, 90.0, false}},
-    {"速度", &CFRPSettings::speed, {"", 0.0, HUGE_VALUE, true}},
-    {"空気密度", &CFRPSettings::rho, {"", 0.0, HUGE_VALUE, true}},
-    {"収束許容値", &CFRPSettings::tolerance, {"", 0.0, HUGE_VALUE, false}},
-    {"E1", &CFRPSettings::e1_gpa, {"", 0.0, HUGE_VALUE, true}},
-    {"E2", &CFRPSettings::e2_gpa, {"", 0.0, HUGE_VALUE, true}},
-    {"G12", &CFRPSettings::g12_gpa, {"", 0.0, HUGE_VALUE, true}},
+    {"速度", &CFRPSettings::speed, {"", 0.0, NO_HIGH_END, true}},
+    {"空気密度", &CFRPSettings::rho, {"", 0.0, NO_HIGH_END, true}},
+    {"収束許容値", &CFRPSettings::tolerance, {"", 0.0, NO_HIGH_END, false}},
+    {"E1", &CFRPSettings::e1_gpa, {"", 0.0, NO_HIGH_END, true}},
+    {"E2", &CFRPSettings::e2_gpa, {"", 0.0, NO_HIGH_END, true}},
+    {"G12", &CFRPSettings::g12_gpa, {"", 0.0, NO_HIGH_END, true}},
     {"ν12", &CFRPSettings::nu12, {"", -1e6, 1e6, false}},
-    {"Xt", &CFRPSettings::xt_mpa, {"", 0.0, HUGE_VALUE, true}},
-    {"Xc", &CFRPSettings::xc_mpa, {"", 0.0, HUGE_VALUE, true}},
-    {"Yt", &CFRPSettings::yt_mpa, {"", 0.0, HUGE_VALUE, true}},
-    {"Yc", &CFRPSettings::yc_mpa, {"", 0.0, HUGE_VALUE, true}},
-    {"S12", &CFRPSettings::s12_mpa, {"", 0.0, HUGE_VALUE, true}},
-    {"1層の厚さ", &CFRPSettings::ply_mm, {"", 0.0, HUGE_VALUE, true}},
+    {"Xt", &CFRPSettings::xt_mpa, {"", 0.0, NO_HIGH_END, true}},
+    {"Xc", &CFRPSettings::xc_mpa, {"", 0.0, NO_HIGH_END, true}},
+    {"Yt", &CFRPSettings::yt_mpa, {"", 0.0, NO_HIGH_END, true}},
+    {"Yc", &CFRPSettings::yc_mpa, {"", 0.0, NO_HIGH_END, true}},
+    {"S12", &CFRPSettings::s12_mpa, {"", 0.0, NO_HIGH_END, true}},
+    {"1層の厚さ", &CFRPSettings::ply_mm, {"", 0.0, NO_HIGH_END, true}},
 };
 const SettingRule BOX_RULES[] = {
     {"前桁位置", &CFRPSettings::front_spar, {"", 0.0, 1.0, true}},

@@ -568,8 +568,6 @@ double setting_of(const AeroelasticSettings& settings, const std::string& key) {
     return it->second;
 }
 
-constexpr double HUGE_VALUE = std::numeric_limits<double>::max();
-
 // The values each typed setting may take, with the panel's caption. The
 // stiffnesses have their own check in build_wing_definition; a ground height
 // at or below the wing is refused as the wing reaching the ground.
@@ -580,32 +578,32 @@ struct SettingRule {
 };
 
 const SettingRule SETTING_RULES[] = {
-    {"speed", "速度", {"", 0.0, HUGE_VALUE, true}},
-    {"rho", "空気密度", {"", 0.0, HUGE_VALUE, true}},
-    {"nu", "動粘性係数", {"", 0.0, HUGE_VALUE, true}},
+    {"speed", "速度", {"", 0.0, NO_HIGH_END, true}},
+    {"rho", "空気密度", {"", 0.0, NO_HIGH_END, true}},
+    {"nu", "動粘性係数", {"", 0.0, NO_HIGH_END, true}},
     {"alpha", "迎角", {"", -90.0, 90.0, false}},
     {"beta", "横滑り角", {"", -90.0, 90.0, false}},
     {"roll_rate", "ロール角速度", {"", -1e6, 1e6, false}},
     {"yaw_rate", "ヨー角速度", {"", -1e6, 1e6, false}},
-    {"ground_height", "地面高さ", {"", -HUGE_VALUE, HUGE_VALUE, false}},
+    {"ground_height", "地面高さ", {"", -NO_HIGH_END, NO_HIGH_END, false}},
     {"stations_half", "半翼ステーション数", {"", 2.0, 10000.0, false}},
-    {"wing_mass", "主翼質量", {"", 0.0, HUGE_VALUE, false}},
+    {"wing_mass", "主翼質量", {"", 0.0, NO_HIGH_END, false}},
     {"h_ac", "空力中心", {"", 0.0, 1.0, false}},
     {"h_spar", "弾性軸", {"", 0.0, 1.0, false}},
-    {"cl_alpha", "Clα", {"", 0.0, HUGE_VALUE, true}},
+    {"cl_alpha", "Clα", {"", 0.0, NO_HIGH_END, true}},
     {"alpha_l0", "零揚力角", {"", -90.0, 90.0, false}},
-    {"cd0", "CD0", {"", 0.0, HUGE_VALUE, false}},
-    {"polar_k", "抗力係数 k", {"", 0.0, HUGE_VALUE, false}},
+    {"cd0", "CD0", {"", 0.0, NO_HIGH_END, false}},
+    {"polar_k", "抗力係数 k", {"", 0.0, NO_HIGH_END, false}},
     {"cm_ac", "Cm(ac)", {"", -1e6, 1e6, false}},
     {"cl_min", "Cl最小", {"", -1e6, 1e6, false}},
     {"cl_max", "Cl最大", {"", -1e6, 1e6, false}},
     {"damping", "緩和係数", {"", 0.0, 1.0, true}},
-    {"tolerance", "収束許容値", {"", 0.0, HUGE_VALUE, false}},
+    {"tolerance", "収束許容値", {"", 0.0, NO_HIGH_END, false}},
     {"iterations", "最大反復数", {"", 1.0, 1e7, false}},
     {"alpha_min", "迎角下限", {"", -90.0, 90.0, false}},
     {"alpha_max", "迎角上限", {"", -90.0, 90.0, false}},
-    {"re_min", "Re下限", {"", 0.0, HUGE_VALUE, true}},
-    {"re_max", "Re上限", {"", 0.0, HUGE_VALUE, true}},
+    {"re_min", "Re下限", {"", 0.0, NO_HIGH_END, true}},
+    {"re_max", "Re上限", {"", 0.0, NO_HIGH_END, true}},
 };
 
 }  // namespace
