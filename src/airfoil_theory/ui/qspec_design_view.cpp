@@ -441,6 +441,11 @@ void QspecDesignDialog::_build_ui() {
     side->addWidget(undo_button);
     retry_button = new QPushButton(QStringLiteral("速度分布を計算し直す"));
     retry_button->setToolTip(QStringLiteral("写像できなかった翼型を、いじったあとでもう一度試す"));
+    // It comes and goes with the state: as an auto-default button holding the
+    // focus it would take the dialog's default, and a window not active when
+    // it is hidden sends it no focus-out, so the default stayed hidden with it
+    // and Enter pressed nothing.
+    retry_button->setAutoDefault(false);
     side->addWidget(retry_button);
 
     auto* line = new QFrame;
