@@ -105,7 +105,7 @@ std::vector<PlanformStation> AircraftSpec::planform_stations() const {
             if (!parsed) return default_stations(*this);
             id = *parsed;
         }
-        stations.push_back({std::clamp(*s, 0.0, 1.0), std::max(*chord, 0.02), id});
+        stations.push_back({std::clamp(*s, 0.0, 1.0), std::max(*chord, MIN_STATION_CHORD_M), id});
     }
     if (stations.size() < 2) return default_stations(*this);
     sort_stations(stations);
@@ -145,12 +145,15 @@ void AircraftSpec::set_planform_sections(const std::vector<PlanformStation>& sec
     if (stations.size() < 2) return;
     stations.front().s = 0.0;
     stations.back().s = 1.0;
-    root_chord_m = stations.front().chord_m;
-    tip_chord_m = stations.back().chord_m;
     if (stations.size() == 2 && stations[0].airfoil_id == 0 && stations[1].airfoil_id == 0) {
+        root_chord_m = stations.front().chord_m;
+        tip_chord_m = stations.back().chord_m;
         planform_json.clear();
         return;
     }
+    for (auto& st : stations) st.chord_m = std::max(st.chord_m, MIN_STATION_CHORD_M);
+    root_chord_m = stations.front().chord_m;
+    tip_chord_m = stations.back().chord_m;
     planform_json = planform_json_text(stations);
 }
 

@@ -74,6 +74,12 @@ struct PlanformStation {
     bool operator==(const PlanformStation&) const = default;
 };
 
+// The smallest chord of a station in a planform table (m): a stored table is
+// read with smaller chords raised to it, and written with them raised too, so
+// that the chord fields agree with the wing every analysis reads. The plain
+// taper keeps its root and tip chords as they are.
+inline constexpr double MIN_STATION_CHORD_M = 0.02;
+
 struct PlanformSection {
     double s = 0.0;
     double chord_m = 0.0;
@@ -205,8 +211,9 @@ struct AircraftSpec {
     // Writes the break points (sorted, first ratio 0.0, last 1.0) to
     // planform_json and the first and last chords to root_chord_m and
     // tip_chord_m; two points without airfoils store the plain taper (empty
-    // text). Fewer than two points change nothing. Throws InvalidValue for a
-    // non-finite ratio or chord, changing nothing.
+    // text), a table stores its chords raised to MIN_STATION_CHORD_M. Fewer
+    // than two points change nothing. Throws InvalidValue for a non-finite
+    // ratio or chord, changing nothing.
     void set_planform_sections(const std::vector<PlanformStation>& sections);
 
     // Chord at semispan ratio s (clamped to [0, 1]), linear between break points.

@@ -11,6 +11,8 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/field_range.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/span_loading.h"
 
@@ -172,25 +174,58 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
         }
     }
 
-    Eigen::MatrixXd influence(n, n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        for (Eigen::Index j = 0; j < n; ++j) {
-            influence(i, j) =
-                horseshoe_velocity(controls[static_cast<size_t>(i)], horseshoes[static_cast<size_t>(j)], core).z();
+    // The Trefftz plane stands behind every bound vortex and ahead of the end
+    // of every trailing leg, midway: a wing swept farther aft than half the
+    // wake would otherwise have the plane cut through it.
+    double x_front = std::numeric_limits<double>::infinity();
+    double x_back = -x_front;
+    for (const Horseshoe& h : horseshoes) {
+        for (const Vector3d& point : h.bound) {
+            x_front = std::min(x_front, point.x());
+            x_back = std::max(x_back, point.x());
         }
     }
+    if (!(x_front + wake > x_back)) {
+        throw InvalidValue(value_refusal("Falkner解析の 後流長", wake / span,
+                                         "主翼の前後の長さ " + format_real((x_back - x_front) / span, 3) +
+                                             " 翼幅 より長くしてください"));
+    }
+    const double trefftz_x = 0.5 * (x_front + wake + x_back);
+
+    const auto influence_with = [&](double radius) {
+        Eigen::MatrixXd m(n, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            for (Eigen::Index j = 0; j < n; ++j) {
+                m(i, j) =
+                    horseshoe_velocity(controls[static_cast<size_t>(i)], horseshoes[static_cast<size_t>(j)], radius).z();
+            }
+        }
+        return m;
+    };
     const VectorXd rhs = -V * alpha_rad.array().sin().matrix();
+    const auto solve = [&](const Eigen::MatrixXd& m) -> VectorXd {
+        try {
+            Eigen::MatrixXd factors = m;
+            return lu_solve(factors, rhs);
+        } catch (const SingularSystem&) {
+            return least_squares(m, rhs, 1e-10).x.col(0);
+        }
+    };
+    const Eigen::MatrixXd influence = influence_with(core);
 
     FalknerResult r;
     r.condition_number = condition_number(influence);
-    VectorXd gamma;
-    try {
-        Eigen::MatrixXd factors = influence;
-        gamma = lu_solve(factors, rhs);
-    } catch (const SingularSystem&) {
-        gamma = least_squares(influence, rhs, 1e-10).x.col(0);
-    }
+    const VectorXd gamma = solve(influence);
     r.residual = (influence * gamma - rhs).norm() / std::max(rhs.norm(), 1e-12);
+    // The same wing with a tenth of the core: how far the core itself moves
+    // the lift (a core near the chord smooths the wash on the control points
+    // next to each vortex).
+    const VectorXd fine_gamma = solve(influence_with(0.1 * core));
+    const double lift_of = gamma.cwiseProduct(panel_width).sum();
+    const double fine_lift = fine_gamma.cwiseProduct(panel_width).sum();
+    r.core_effect = std::abs(lift_of) > 1e-12 * gamma.cwiseAbs().dot(panel_width)
+                        ? fine_lift / lift_of - 1.0
+                        : std::numeric_limits<double>::quiet_NaN();
 
     r.y = y_centres;
     r.eta = centres;
@@ -207,7 +242,7 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     r.induced_angle_deg.resize(strips);
     VectorXd induced_rad(strips);
     for (Eigen::Index s = 0; s < strips; ++s) {
-        const Vector3d point(wake / 2.0, y_centres[s], 0.0);
+        const Vector3d point(trefftz_x, y_centres[s], 0.0);
         double w = 0.0;
         for (Eigen::Index j = 0; j < n; ++j) {
             w += gamma[j] * trailing_velocity(point, horseshoes[static_cast<size_t>(j)], core).z();
@@ -227,6 +262,8 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     r.cl = r.lift_n / (f.q * area);
     r.cdi = r.induced_drag_n / (f.q * area);
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
+    r.span_efficiency = r.cdi > 1e-12 ? r.cl * r.cl / (std::numbers::pi * f.aspect_ratio() * r.cdi)
+                                      : std::numeric_limits<double>::quiet_NaN();
 
     r.chordwise_lift_n = VectorXd::Zero(LOAD_LINES);
     // Signed loads: the centre of a wing lifting downwards is where it is

@@ -80,6 +80,10 @@ struct FalknerResult {
     double cl = 0.0;
     double cdi = 0.0;
     double lift_to_induced_drag = 0.0;        // +inf when cdi <= 1e-12
+    double span_efficiency = 0.0;             // CL²/(π A CDi); NaN when cdi <= 1e-12
+    // How far CL moves when the core radius is a tenth (the CL of that
+    // over this CL, less one); NaN without lift.
+    double core_effect = 0.0;
     double center_of_pressure_x_over_c = 0.0;  // of the signed panel lifts; NaN without net lift
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
@@ -91,12 +95,22 @@ struct FalknerResult {
 
 inline constexpr const char* FALKNER_ANGLES_NOT_FINITE = "迎角・零揚力迎角・ねじり角は有限の値にしてください。";
 inline constexpr const char* FALKNER_SWEEP_NOT_BELOW_90 = "後退角は±90°未満にしてください。";
+// The remark on a span efficiency above SPAN_EFFICIENCY_LIMIT (a planar wing
+// stays at or below 1): a vortex core wide against the tip strips or chord,
+// or strips too coarse there, smooths away the tip's downwash.
+inline constexpr const char* FALKNER_EFFICIENCY_NOTE =
+    "※ スパン効率 CL²/(πA·CDi) が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。"
+    "渦芯半径を小さくするか、Layout 3 で帯の数を増やしてください。";
 
+// The wing's induced drag is read on a Trefftz plane midway between the
+// aftmost bound vortex and the end of the first trailing leg.
+//
 // Throws InvalidValue for a span, area or speed that is not positive, or a
 // density that is not; for an angle of attack, zero-lift angle or twist that
-// is not finite (FALKNER_ANGLES_NOT_FINITE) and a sweep that is not finite
-// and under 90° either way (FALKNER_SWEEP_NOT_BELOW_90); failures of the
-// dense linear algebra pass through.
+// is not finite (FALKNER_ANGLES_NOT_FINITE), a sweep that is not finite
+// and under 90° either way (FALKNER_SWEEP_NOT_BELOW_90), and a wake no longer
+// than the wing from its foremost to its aftmost bound vortex; failures of
+// the dense linear algebra pass through.
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings = {});
 
 // Strip centres and edges of a layout, in fractions of the semispan from the

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "common/field_range.h"
 #include "wing/lattice_services.h"
 
 namespace halvane::wing::weissinger_l_method {
@@ -90,6 +91,14 @@ LSolution solve_series(const PiecewiseWing& wing, double alpha_deg, int m_in, in
     if (m_in < 0 || integration < 0) throw InvalidValue(COUNT_NEGATIVE);
     const weissinger::Ticker tick(progress, cancel, STOP_TEXT);
     const int m = m_in % 2 == 0 ? m_in + 1 : m_in;
+    // The trapezoidal rule over the O + 1 intervals of θ meets the m sine
+    // terms of G only with O ≥ m: fewer points alias the upper terms (m 7,
+    // M 2 lifts the glider 12 % too much; m 41, M 4 to 8 loses the lift of a
+    // narrow-rooted wing entirely).
+    if (integration != 0 && integration < m) {
+        throw InvalidValue(value_refusal("Weissinger-L解析の 積分点数 M", integration,
+                                         "0 (自動 m+2) か選点数 m = " + std::to_string(m) + " 以上にしてください"));
+    }
     const int order = integration != 0 ? integration : m + 2;
     const double b = wing.span();
 

@@ -82,9 +82,10 @@ struct LSolution {
 // The Multhopp series with m stations (an even m is raised by one; m >= 1)
 // at y = (b/2)·cos(νπ/(m+1)), laid out exactly mirror-symmetric with the
 // middle station at 0; `integration` points of the L integral, m + 2 when
-// 0; sweep "equivalent" or the local sweep per station. Reports 25, the
-// rows 25 … 60 (with a progress callback) and 64; stops with
-// Cancelled(STOP_TEXT) after a report and before every row of the L term.
+// 0 and refused (InvalidValue) below m; sweep "equivalent" or the local
+// sweep per station. Reports 25, the rows 25 … 60 (with a progress
+// callback) and 64; stops with Cancelled(STOP_TEXT) after a report and
+// before every row of the L term.
 LSolution solve_series(const PiecewiseWing& wing, double alpha_deg, int m = 41, int integration = 0,
                        const std::string& sweep = "local", const PercentProgress& progress = {},
                        const CancelTest& cancel = {});

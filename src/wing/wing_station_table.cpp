@@ -94,7 +94,7 @@ StationRow read_station(const StationCells& cells) {
     StationRow r;
     r.enabled = !cells.texts[ROW_ENABLED] || cell_enabled(*cells.texts[ROW_ENABLED]);
     r.eta = std::clamp(number(ROW_ETA), 0.0, 1.0);
-    r.chord = std::max(number(ROW_CHORD), 0.02);
+    r.chord = std::max(number(ROW_CHORD), aircraft::MIN_STATION_CHORD_M);
     r.leading_edge = number(ROW_LE);
     r.dihedral = number(ROW_DIHEDRAL);
     if (!aircraft::dihedral_in_range(r.dihedral)) throw InvalidValue("「" + cells.name + "」: " + aircraft::DIHEDRAL_RANGE_MESSAGE);

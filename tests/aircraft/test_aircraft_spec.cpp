@@ -83,6 +83,16 @@ TEST(PlanformTable, WrittenFormSortsRoundsAndPinsTheEnds) {
     EXPECT_EQ(spec.planform_stations(),
               (std::vector<PlanformStation>{{0.0, 1.0, 0}, {0.0, 0.8, 0}, {1.0, 0.5, 0}}));
 
+    // A table holds its chords at the floor it is read with, fields and all;
+    // the plain taper keeps a pointed tip.
+    spec.set_planform_sections({{0.0, 0.01, 0}, {0.5, 0.0, 0}, {1.0, 1e-6, 0}});
+    EXPECT_EQ(spec.planform_json, "[[0.0, 0.02, 0], [0.5, 0.02, 0], [1.0, 0.02, 0]]");
+    EXPECT_EXACT(spec.root_chord_m, MIN_STATION_CHORD_M);
+    EXPECT_EXACT(spec.tip_chord_m, MIN_STATION_CHORD_M);
+    EXPECT_EQ(spec.planform_stations(), stations_of(spec.planform_json, 0.0, 0.0));
+    spec.set_planform_sections({{0.0, 1.0}, {1.0, 0.0}});
+    EXPECT_EXACT(spec.tip_chord_m, 0.0);
+
     // A non-finite value is refused before anything changes.
     const AircraftSpec before = spec;
     EXPECT_THROW(spec.set_planform_sections({{0.0, 1.0}, {1.0, std::nan("")}}), InvalidValue);

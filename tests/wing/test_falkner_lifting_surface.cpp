@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/numeric.h"
 #include "support/test_support.h"
 #include "wing/falkner_lifting_surface.h"
@@ -120,6 +121,41 @@ TEST(Falkner, PlanarWingsOfHighAspectRatioKeepTheSpanEfficiencyAtMostOne) {
             EXPECT_GE(e, 0.9) << "AR " << ar << ", taper " << wing.tip_chord_m / wing.root_chord_m;
         }
     }
+}
+
+TEST(Falkner, TheTrefftzPlaneStandsBehindASweptWing) {
+    // Swept 80° on a wake of 5 spans, the tips lie 2.8 spans aft, behind the
+    // plane at half the wake, which cut through the wing (e 3.2). Behind
+    // every bound vortex the planar wing keeps e at most 1, its swept
+    // efficiency below the unswept one's; a wake shorter than the wing is
+    // refused by name.
+    FalknerSettings s;
+    s.alpha_deg = 5.0;
+    s.wake_spans = 5.0;
+    double unswept = 0.0;
+    for (double sweep : {0.0, 60.0, 80.0, -80.0}) {
+        const FalknerResult r = analyze_falkner(rectangular_wing(20.0, sweep), s);
+        if (sweep == 0.0) unswept = r.span_efficiency;
+        EXPECT_LE(r.span_efficiency, 1.005) << sweep;
+        EXPECT_LE(r.span_efficiency, unswept + 1e-9) << sweep;
+        EXPECT_GT(r.span_efficiency, 0.5) << sweep;
+    }
+    const std::string refused =
+        halvane::testing::error_message([&] { analyze_falkner(rectangular_wing(20.0, 89.0), s); });
+    EXPECT_EQ(refused.rfind("Falkner解析の 後流長 の値 5.0 は使えません（主翼の前後の長さ ", 0), 0u) << refused;
+    EXPECT_FALSE(contains_japanese(english_form(refused))) << english_form(refused);
+}
+
+TEST(Falkner, ACoreNearTheChordIsMeasuredAgainstATenthOfIt) {
+    // At the window's largest core (0.02 spans, 0.27 m on the glider's tip
+    // chord of 0.55 m) the wash at the control points next to each vortex is
+    // smoothed away: CL rises by 60 % and e above 1. A tenth of the core
+    // then moves the lift by far more than the default core's tenth does.
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    FalknerSettings wide;
+    wide.core_radius_ratio = 0.02;
+    EXPECT_LT(analyze_falkner(glider, wide).core_effect, -0.2);
+    EXPECT_LT(std::abs(analyze_falkner(glider).core_effect), 1e-3);
 }
 
 TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/numeric.h"
 #include "support/test_support.h"
 #include "wing/span_loading_fixtures.h"
@@ -128,6 +129,17 @@ TEST(SolveSeries, StationCountsProgressAndStops) {
 
     EXPECT_THROW(lm::solve_series(rectangle(), 2.0, -3), InvalidValue);
     EXPECT_THROW(lm::solve_series(rectangle(), 2.0, 41, -1), InvalidValue);
+    // Fewer integration points than stations alias the sine series (m 7,
+    // M 2 lifts 12 % too much): refused by name, before any work; from m on
+    // the lift is that of a fine integration.
+    values.clear();
+    const std::string refused = error_message<InvalidValue>([&] { lm::solve_series(rectangle(), 2.0, 6, 6, "local", progress); });
+    EXPECT_NE(refused.find("積分点数 M の値 6 は使えません"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("m = 7 以上"), std::string::npos) << refused;
+    EXPECT_FALSE(contains_japanese(english_form(refused))) << english_form(refused);
+    EXPECT_TRUE(values.empty());
+    const double fine = lm::solve_series(rectangle(), 2.0, 7, 201).load.sum();
+    EXPECT_NEAR(lm::solve_series(rectangle(), 2.0, 7, 7).load.sum(), fine, 0.01 * fine);
 }
 
 TEST(SolveBiot, MatchesTheLinearMethodAndStops) {

@@ -177,6 +177,13 @@ TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
     const aircraft::AircraftSpec before = spec;
     ASSERT_TRUE(apply_station_rows(spec, airframe_station_rows(&spec)));
     EXPECT_EQ(spec, before);
+    // A table with stations narrower than the smallest chord a table holds
+    // (a tip of no chord): the fields agree with what the table reads.
+    aircraft::AircraftSpec pointed;
+    pointed.set_planform_sections({{0.0, 0.1, 0}, {0.7, 0.0, 0}, {1.0, 1e-6, 0}});
+    const aircraft::AircraftSpec as_set = pointed;
+    ASSERT_TRUE(apply_station_rows(pointed, airframe_station_rows(&pointed)));
+    EXPECT_EQ(pointed, as_set);
     // ... and one whose break lies between two stations: the table shows
     // the inner angle up to 0.3 and the outer from the tip, which says
     // nothing new of where between them the angle changes.

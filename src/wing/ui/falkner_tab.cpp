@@ -5,6 +5,7 @@
 
 #include "common/number_text.h"
 #include "wing/falkner_lifting_surface.h"
+#include "wing/main_wing_analysis.h"
 #include "wing/span_loading.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
@@ -50,6 +51,13 @@ OutcomePtr present(FalknerResult r, double semispan) {
                    format_real(f.center_of_pressure_x_over_c, 4) + "   AR " + format_real(f.aspect_ratio, 3) + "\n" +
                    "相対残差 " + format_real(f.residual, 3, 'e') + "   条件数 " +
                    format_real(f.condition_number, 3, 'e');
+    // A core that moves the lift by more than half a per cent against a tenth
+    // of it is part of the answer: say so.
+    if (std::abs(f.core_effect) > 0.005) {
+        out->summary += "\n※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * f.core_effect, 1, 'f', true) +
+                        " % 変わります。渦芯半径を小さくしてください。";
+    }
+    if (f.span_efficiency > SPAN_EFFICIENCY_LIMIT) out->summary += std::string("\n") + FALKNER_EFFICIENCY_NOTE;
     out->pages.insert_or_assign(
         "loads", curve_page(f.y, {curve(f.circulation, "循環 Γ", BLUE), curve(f.lift_per_length, "揚力 N/m", ORANGE_RED)},
                             SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));

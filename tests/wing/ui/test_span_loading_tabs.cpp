@@ -293,6 +293,23 @@ TEST(SpanLoadingTabs, TaniSummaryNamesTheShareItTook) {
         << summary(tab);
 }
 
+TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
+    HostedTab tab("falkner");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).find("渦芯半径を 1/10 にすると"), std::string::npos) << summary(tab);
+    field<QDoubleSpinBox>(tab, "渦芯半径:")->setValue(0.02);  // the box's largest
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.warnings.empty()) << tab.warnings[0].second.toStdString();
+    const double effect = tab.last_result()->record_as<FalknerResult>()->core_effect;
+    const std::string note = "※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * effect, 1, 'f', true) +
+                             " % 変わります。渦芯半径を小さくしてください。";
+    EXPECT_NE(summary(tab).find("\n" + note), std::string::npos) << summary(tab);
+    EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
+}
+
 TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
     HostedTab tab("tani");
     tab.set_target(target_of(halvane::testing::rectangular_wing(8.0)));
