@@ -32,6 +32,7 @@ constexpr double PITCH_TOLERANCE = 1e-7;
 // The smallest axial advance of a helix per radian, in tip radii: a static
 // propeller's first guess, and a floor against reversed flow.
 constexpr double MIN_ADVANCE = 0.005;
+constexpr const char* LOADS_NOT_FINITE = "推力・トルクの係数が有限の値になりませんでした";
 
 // Axial (downstream) and swirl (in the direction of rotation) velocity.
 struct Velocity {
@@ -49,7 +50,10 @@ Velocity helices(int blades, double xc, double xv, double h) {
     const double z = blades;
     const double y = xc / h, y0 = xv / h;
     const double sy = std::sqrt(1.0 + y * y), sy0 = std::sqrt(1.0 + y0 * y0);
-    const double log_u = z * (std::log(y0 * (sy - 1.0) / (y * (sy0 - 1.0))) + sy - sy0);
+    // ln(y0 (sy - 1) / (y (sy0 - 1))) + sy - sy0 with sy - 1 = y² / (sy + 1):
+    // of a long pitch (y of 1e-4 and less) sy - 1 would cancel to nothing
+    // and the logarithm to 0/0 near the helix.
+    const double log_u = z * (std::log(y * (sy0 + 1.0) / (y0 * (sy + 1.0))) + (y * y - y0 * y0) / (sy + sy0));
     const double g = ((9.0 * y0 * y0 + 2.0) / (sy0 * sy0 * sy0) + (3.0 * y * y - 2.0) / (sy * sy * sy)) / (24.0 * z);
     const double q = std::pow((1.0 + y0 * y0) / (1.0 + y * y), 0.25);
     double axial = 0.0, counter_swirl = 0.0;
@@ -301,9 +305,12 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     // So is one whose forces with the drag do (a stream through a blade
     // turning far too slowly for it, J in the hundreds, sections far past
     // their stall).
-    if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0) ||
-        propeller::below_actuator_disc(ct, 2.0 * PI * cq, advance_ratio, 1.0, PI / 4.0))
+    if (!std::isfinite(ct) || !std::isfinite(cq)) {
+        out.convergence.mark_diverged(LOADS_NOT_FINITE);
+    } else if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0) ||
+               propeller::below_actuator_disc(ct, 2.0 * PI * cq, advance_ratio, 1.0, PI / 4.0)) {
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
+    }
     return out;
 }
 

@@ -378,6 +378,15 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     const double Tc_zeta = I1 * zeta - I2 * zeta * zeta;
     const ArrayXd rg = r_grid.array();
     const ArrayXd chord = 4.0 * PI * rg * F * phi.cos() * phi.sin() * V * zeta / (B * Cl * W);
+    // Where ε·tan φ passes 1 an element's drag outweighs the thrust of its
+    // lift: the power is then met by a ζ of no propeller (negative thrust,
+    // W and the chord turned negative, or more thrust than the actuator disc
+    // allows for the power).
+    if (!(Tc_zeta > 0.0) || !(chord >= 0.0).all()) fail("翼型の抗力が大きすぎて推力が得られません。");
+    if (!(Pc_zeta * q_disk * V * V * V >
+          propeller::actuator_disc_power(Tc_zeta * q_disk * V * V, V, cond_.rho, PI * R * R))) {
+        fail("BEMのζが収束しませんでした。設計条件を見直してください。");
+    }
     const ArrayXd Re = chord * W / cond_.nu;
     const ArrayXd gamma = 0.5 * W * chord * Cl;
 

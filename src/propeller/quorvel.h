@@ -196,7 +196,10 @@ public:
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
     // interpolated onto the stations. The power coefficient has settled when
     // the square of its relative miss of the design power's is below tol;
-    // QuorvelError when it does not within max_iter passes.
+    // QuorvelError when it does not within max_iter passes, or when the ζ
+    // that meets the power gives no thrust, a negative chord or more thrust
+    // than the actuator disc allows for the power (section drag past
+    // ε·tan φ = 1, at a low tip speed).
     QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
 
     // Harada's vortex-method design for the design power. The visiting order
@@ -205,8 +208,9 @@ public:
     // convected afresh by the free stream plus the induced velocity of the
     // circulation found. QuorvelError when the power is not matched (within
     // min(sqrt(0.5) W, 0.2 % of the design power)) with the wake settled
-    // within max_outer outer iterations; the message names the wake when the
-    // power was met at the last of them.
+    // within max_outer outer iterations (the message names the wake when the
+    // power was met at the last of them), or when the blade found gives no
+    // thrust (a power too small for the section drag).
     QuorvelResult design_harada(const Progress& progress = {}, int max_outer = 60,
                                 std::optional<uint64_t> seed = std::nullopt) const;
 

@@ -339,6 +339,9 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
              "設計パワー・回転数・半径の組み合わせを見直してください。");
     }
     const ThrustPower final_loads = _thrust_power(CPy, uu, ww, GG, shares, V, omega, power0);
+    // A power too small for the section drag settles on a blade that takes
+    // thrust away.
+    if (!(final_loads.T > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
     if (progress) progress(100);
 
     QuorvelResult result = _base_result("渦法(Harada)");

@@ -74,6 +74,27 @@ TEST(MoriyaInduction, WrenchMeetsTheBiotSavartIntegralOfHelices) {
     }
 }
 
+TEST(MoriyaInduction, LongPitchMeetsStraightVorticesUpToTheHelix) {
+    // A pitch of ten thousand tip radii per radian leaves straight lines
+    // along the axis from the blade tips: each induces Γ/(4π d) on the blade
+    // at a distance d, across the plane of the lifting line and nothing
+    // along it. Within a millionth of the helix's radius as well.
+    for (int z : {1, 2, 4}) {
+        for (double ratio : {0.5, 1.0 - 1e-3, 1.0 - 1e-7, 1.0 + 1e-7, 1.0 + 1e-3, 1.05}) {
+            const double xv = 0.9, xc = ratio * xv;
+            double swirl = 0.0;
+            for (int k = 0; k < z; ++k) {
+                const double a = 2.0 * PI * k / z;
+                const double dx = xc - xv * std::cos(a), dy = xv * std::sin(a);
+                swirl -= dx / (dx * dx + dy * dy) / (4.0 * PI);
+            }
+            const auto [axial, induced_swirl] = detail::helix_induction(z, xc, xv, 1e4);
+            EXPECT_NEAR(induced_swirl, swirl, 1e-6 * std::abs(swirl)) << z << " " << ratio;
+            EXPECT_LT(std::abs(axial), 1e-3 * std::abs(swirl)) << z << " " << ratio;
+        }
+    }
+}
+
 TEST(MoriyaSolver, RefusesBadStationsInOrder) {
     const VectorXd c3 = VectorXd::Constant(3, 0.1), b3 = VectorXd::Constant(3, 0.3);
     struct Case {

@@ -347,6 +347,28 @@ TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
     }
 }
 
+// Tips turning slower than the flight (λ 55 and 60): the section drag
+// outweighs the thrust of the lift where ε·tan φ passes 1, and the power is
+// met by a ζ of no propeller (7.6e14 with a thrust of 1e16 N, or a thrust
+// of -1.3 N). Whatever the design returns gives thrust within the actuator
+// disc on blades of no negative chord; the rest is refused.
+TEST(QuorvelBem, EveryDesignGivesThrustWithinTheActuatorDisc) {
+    for (auto [uinf, rpm] : {std::pair{8.0, 120.0}, {50.0, 5.0}, {185.0, 20.0}, {30.0, 120.0}}) {
+        QuorvelCondition c;
+        c.uinf = uinf;
+        c.rpm = rpm;
+        try {
+            const QuorvelResult r = QuorvelProp{c}.design_bem();
+            EXPECT_GT(r.thrust, 0.0) << uinf << " " << rpm;
+            EXPECT_GE(r.chord.minCoeff(), 0.0) << uinf << " " << rpm;
+            EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r))) << uinf << " " << rpm;
+        } catch (const QuorvelError& e) {
+            EXPECT_GT(uinf / (c.omega() * c.radius), 1.0) << "refused at " << uinf << " m/s and " << rpm << " rpm";
+            EXPECT_STREQ(e.what(), "翼型の抗力が大きすぎて推力が得られません。");
+        }
+    }
+}
+
 TEST(QuorvelBem, IterationCountAndNonConvergence) {
     const QuorvelProp p{QuorvelCondition{}};
     const QuorvelResult r = p.design_bem();

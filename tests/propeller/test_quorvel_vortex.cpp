@@ -235,6 +235,16 @@ TEST(QuorvelHarada, PowerThatCannotBeMatched) {
               "設計パワー・回転数・半径の組み合わせを見直してください。");
 }
 
+// One watt at 100 m/s does not carry the drag of the blade: the search
+// settled on a blade that takes thrust away (-0.0004 N, -4 %).
+TEST(QuorvelHarada, APowerTooSmallForTheDragIsRefused) {
+    QuorvelCondition c;
+    c.uinf = 100.0;
+    c.power = 1.0;
+    EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp{c}.design_harada({}, 24, 1); }),
+              "翼型の抗力が大きすぎて推力が得られません。");
+}
+
 // A heavily loaded model propeller (one blade, 300 W at 5 m/s and 7000 rpm)
 // in the dock's 24 outer iterations: its power is met while its wake still
 // moves, and the message names the wake (it said the power matching had
