@@ -351,8 +351,10 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const double wing_half = std::max(0.5 * airframe.span_m, 1e-9);
     const long ring = 2L * loft.chord_points;
     // One lifting part: panels of about the wing's spanwise width over its
-    // span (the wing's own count on the wing), at least four, cosine-spaced
-    // from the side of the body it passes through.
+    // span (the wing's own count on the wing), at least four and no more than
+    // the wing has (a tail as wide as a wing of a few centimetres would take
+    // tens of thousands), cosine-spaced from the side of the body it passes
+    // through.
     auto reloft = [&](const std::string& name, double span, bool wing,
                       const std::function<Mesh(const aircraft::LoftResolution&)>& build) {
         auto it = out.find(name);
@@ -360,7 +362,8 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
         aircraft::LoftResolution resolution;
         resolution.n_chord = loft.chord_points;
-        resolution.n_span = (wing ? loft.span_panels : std::max(static_cast<int>(panels), 4)) + 1;
+        const int own = static_cast<int>(std::min(panels, static_cast<double>(loft.span_panels)));
+        resolution.n_span = (wing ? loft.span_panels : std::max(own, 4)) + 1;
         Mesh mesh = build(resolution);
         // A strip across a body's wall would keep panels half inside it: the
         // stations go where each surface leaves the body, the cosine-spaced

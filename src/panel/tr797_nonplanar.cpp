@@ -193,8 +193,10 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     const double rho = settings.rho;
     const double speed = settings.speed_mps;
 
-    // Panel layout of the right half wing.
-    const double s = std::max(0.5 * airframe.span_m, 0.2);
+    // Panel layout of the right half wing, on the wing's own half span: the
+    // area and aspect ratio below are the wing's.
+    if (!(airframe.span_m > 0.0)) throw InvalidValue("TR-797の翼幅は正の値にしてください");
+    const double s = 0.5 * airframe.span_m;
     const int n = std::max(static_cast<int>(std::trunc(settings.panels)), 12);
     const DihedralLine line(airframe, s);
     VectorXd edges(n + 1);
@@ -281,7 +283,11 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     const VectorXd& gamma = result.circulation;
     const VectorXd v = 0.5 * (q * gamma);
     result.lift_n = 2.0 * rho * speed * gamma.dot(lift_widths);
-    result.induced_drag_n = std::max(2.0 * rho * (v.cwiseProduct(gamma)).dot(widths), 0.0);
+    result.induced_drag_n = 2.0 * rho * (v.cwiseProduct(gamma)).dot(widths);
+    // The drag of a lifting loading is positive on any wing; a form that is
+    // not (panels turned near the vertical, far longer than the span) holds
+    // no answer.
+    if (lift_required != 0.0 && !(result.induced_drag_n > 0.0)) throw InvalidValue(DRAG_NOT_POSITIVE);
     const double dynamic = 0.5 * rho * speed * speed;
     const double area = std::max(airframe.wing_area(), 1e-9);
     result.cl = result.lift_n / (dynamic * area);

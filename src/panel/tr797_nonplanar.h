@@ -129,11 +129,16 @@ struct NonplanarResult {
 };
 using NonplanarResultPtr = std::shared_ptr<const NonplanarResult>;
 
+// Why optimize_nonplanar refuses a wing whose optimum has no positive drag.
+inline constexpr const char* DRAG_NOT_POSITIVE =
+    "TR-797: 誘導抗力が正になりません。上反角で立ち上がる翼の形を見直してください";
+
 // The optimum loading. Panels and basis nodes are spaced evenly along the
 // dihedral line (DihedralLine). Throws InvalidValue for a setting that is not
-// finite, a speed or density at or below zero, a dihedral angle of ±90° or
-// more ("TR-797: " + aircraft::DIHEDRAL_RANGE_MESSAGE), or a wing that
-// reaches the ground plane; Cancelled with STOP_TEXT on a stop request.
+// finite, a span, speed or density at or below zero, a dihedral angle of ±90°
+// or more ("TR-797: " + aircraft::DIHEDRAL_RANGE_MESSAGE), a wing that
+// reaches the ground plane, or an optimum whose induced drag is not positive
+// (DRAG_NOT_POSITIVE); Cancelled with STOP_TEXT on a stop request.
 // Progress 0…62 during the influence matrix, 70, 70…95 during the free-air
 // matrix, then 100.
 NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const NonplanarSettings& settings = {},

@@ -65,8 +65,11 @@ const CountRule COUNT_RULES[] = {
     {"半翼シェル分割", &CFRPSettings::structure_span, 1, 100},
     {"荷重補間近傍点", &CFRPSettings::neighbors, 1, 400},
 };
+// A tube of two elements round it has no bending stiffness (its tip does
+// not move and its root stress is half M·c/I); from four, the panel's least,
+// the shell errs on the safe side.
 const CountRule TUBE_COUNT_RULES[] = {
-    {"円周分割", &CFRPSettings::tube_circ, 2, 200},
+    {"円周分割", &CFRPSettings::tube_circ, 4, 200},
 };
 
 void check_rules(const CFRPSettings& s, std::span<const SettingRule> rules) {

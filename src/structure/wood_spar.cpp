@@ -606,8 +606,10 @@ SparResult solve_spar(const SparInputs& in) {
         start_lower[i] = std::max(least.lower * in.flange_margin, in.flange_min_mm);
         // Where the margin does not fit in the height, each flange gets the
         // same share of the room that is left.
+        // (With no margin to share, flanges that fill the height to the last
+        // bit are the least ones as they stand.)
         const double extra = start_upper[i] - least.upper + start_lower[i] - least.lower;
-        if (least.upper + least.lower + extra > H) {
+        if (extra > 0.0 && least.upper + least.lower + extra > H) {
             const double share = std::max(H - least.upper - least.lower, 0.0) / extra;
             start_upper[i] = least.upper + (start_upper[i] - least.upper) * share;
             start_lower[i] = least.lower + (start_lower[i] - least.lower) * share;
@@ -658,10 +660,13 @@ SparResult solve_spar(const SparInputs& in) {
             const double moment = moment_in_panel(loads, net_panel_loads[k++], i, f);  // kgf·m
             const double m = sf * moment * 1000.0;  // kgf·mm, positive compresses the top
             const double up = std::max(m, 0.0), down = std::max(-m, 0.0);
-            worst = std::max({worst, up * s.top / (s.inertia * material.compress),
-                              up * s.bottom / (s.inertia * material.tensile),
-                              down * s.top / (s.inertia * material.tensile),
-                              down * s.bottom / (s.inertia * material.compress)});
+            for (const double ratio :
+                 {up * s.top / (s.inertia * material.compress), up * s.bottom / (s.inertia * material.tensile),
+                  down * s.top / (s.inertia * material.tensile), down * s.bottom / (s.inertia * material.compress)}) {
+                // A section that is no number is never within its allowables.
+                if (std::isnan(ratio)) return NaN;
+                worst = std::max(worst, ratio);
+            }
         }
         return worst;
     };
@@ -853,16 +858,27 @@ SparResult solve_spar(const SparInputs& in) {
     // case's net moment is scaled from its own load factor, sign included: a
     // negative design case (n2 beyond n1) bends the wing down, and its
     // moment divided by its negative load factor is the upward moment per G.
-    const double design_factor = design->load_case.load_factor;
-    const double ratio =
-        in.deflection_load_factor / (std::fabs(design_factor) > 1e-9 ? design_factor : 1e-9);
+    // A design case of no load factor (Do, bent by the wing's pitching
+    // moment alone) has no moment per G: the case of the largest root moment
+    // among those with a load factor is scaled instead.
+    const CaseLoads* bent = design;
+    if (!(std::fabs(design->load_case.load_factor) > 1e-9)) {
+        bent = nullptr;
+        for (const auto& [key, loads] : r.cases) {
+            if (!(std::fabs(loads.load_case.load_factor) > 1e-9)) continue;
+            if (!bent || std::fabs(loads.net_moment[0]) > std::fabs(bent->net_moment[0])) bent = &loads;
+        }
+        if (!bent) bent = design;
+    }
+    const double bent_factor = bent->load_case.load_factor;
+    const double ratio = std::fabs(bent_factor) > 1e-9 ? in.deflection_load_factor / bent_factor : 0.0;
     // The curvature M/(E·I) is integrated over each panel at Gauss points,
     // the moment of the load spread as the chord and the flanges running
     // linearly between the stations: the slope gains ∫κ ds over the panel
     // and the deflection θ·Δs + ∫(b − s)·κ ds.
     std::size_t design_index = 0;
     for (const auto& [key, loads] : r.cases) {
-        if (&loads == design) break;
+        if (&loads == bent) break;
         ++design_index;
     }
     const ArrayXd& design_panel_load = net_panel_loads[design_index];
@@ -871,7 +887,7 @@ SparResult solve_spar(const SparInputs& in) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double inertia =
             flange_section(along(flange_width), along(height), along(upper), along(lower)).inertia;
-        return moment_in_panel(*design, design_panel_load, i, f) * ratio * 1000.0 / (material.young * inertia);
+        return moment_in_panel(*bent, design_panel_load, i, f) * ratio * 1000.0 / (material.young * inertia);
     };
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {

@@ -413,6 +413,15 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     };
     EXPECT_NEAR(thickness(lofted, ring), thickness(g.parts, 32), 0.02 * thickness(g.parts, 32));
 
+    // A wing of five centimetres: the tail and fin, far wider than it, take
+    // no more strips than the wing (the tail took 74,048 panels a side).
+    aircraft::AircraftSpec tiny = g.spec;
+    tiny.span_m = 0.05;
+    const PartMeshMap small = panel_loft(aircraft::build_aircraft(tiny), tiny, loft);
+    for (const std::string& name : lifting_parts()) {
+        if (small.contains(name)) EXPECT_LE(strips_of(small.at(name), ring), loft.span_panels + 2) << name;
+    }
+
     const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
     const PartMeshMap sail = aircraft::build_hang_glider(hang);
     const PartMeshMap same = panel_loft(sail, hang, loft);

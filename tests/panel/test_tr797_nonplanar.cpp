@@ -162,6 +162,19 @@ TEST(Tr797Optimum, PlanarFreeAirIsTheEllipticLoading) {
     }
 }
 
+// A model's wing of a few decimetres is planar and elliptic like any other
+// (its half span was taken as at least 0.2 m while the area stayed its own:
+// e 1.77 at 0.3 m of span, 63.7 at 0.05 m).
+TEST(Tr797Optimum, APlanarWingOfAnySpanIsAtMostElliptic) {
+    for (double span : {0.05, 0.1, 0.3, 0.5}) {
+        aircraft::AircraftSpec wing = planar();
+        wing.span_m = span;
+        const NonplanarResult r = optimize_nonplanar(wing);
+        EXPECT_GE(r.span_efficiency, 0.995) << span;
+        EXPECT_LE(r.span_efficiency, 1.0 + 1e-9) << span;
+    }
+}
+
 TEST(Tr797Optimum, MoreNodesThanHalfThePanelsKeepAPlanarWingAtMostElliptic) {
     const struct {
         int panels, nodes;
@@ -406,6 +419,15 @@ TEST(Tr797Optimum, RefusesBadInput) {
     aircraft::AircraftSpec tall;
     tall.dihedral_outer_deg = 89.0;
     EXPECT_TRUE(std::isfinite(optimize_nonplanar(tall).span_efficiency));
+    // Outer panels hanging 573 times their length below a short wing that
+    // bends 1.4 m up give a drag form that is not positive: refused, where
+    // the drag was shown as 0 and e as 2e15.
+    aircraft::AircraftSpec hanging = aircraft::glider_airframe();
+    hanging.span_m = 0.5;
+    hanging.dihedral_outer_deg = -89.9;
+    NonplanarSettings bent;
+    bent.tip_deflection_m = 1.4;
+    EXPECT_EQ(error_message([&] { optimize_nonplanar(hanging, bent); }), DRAG_NOT_POSITIVE);
 }
 
 TEST(Tr797Csv, LayoutBomCrLfAndNumberText) {

@@ -124,7 +124,10 @@ TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
         {"tube", [](CFRPSettings& s) { s.front_spar = 0.8; }, ""},
         {"wingbox", [](CFRPSettings& s) { s.tube_circ = 1; }, ""},
         {"both", [](CFRPSettings& s) { s.tube_circ = 1; },
-         "CFRP空力弾性解析の 円周分割 の値 1 は使えません（2 以上 200 以下にしてください）"},
+         "CFRP空力弾性解析の 円周分割 の値 1 は使えません（4 以上 200 以下にしてください）"},
+        {"tube", [](CFRPSettings& s) { s.tube_circ = 2; },
+         "CFRP空力弾性解析の 円周分割 の値 2 は使えません（4 以上 200 以下にしてください）"},
+        {"tube", [](CFRPSettings& s) { s.tube_circ = 4; }, ""},
         {"tube", [nan](CFRPSettings& s) { s.tube_xc = nan; },
          "CFRP空力弾性解析の 円筒桁位置 の値 nan は使えません（有限の数値にしてください）"},
     };

@@ -449,29 +449,49 @@ TEST(WoodSparSolve, DeflectionAtAPositiveLoadFactorBendsTheWingUp) {
     // w·L⁴/(8EI), upward for d > 0 whichever case designs the spar. With a
     // negative dive factor beyond n1 the design case is D, bending the wing
     // down; divided by its own (negative) load factor its load per G is up.
+    // A light wing whose pitching moment bends it most is designed by the
+    // case of no load factor (Do), which has no load per G: the case of the
+    // largest moment among those with a load factor gives it (the tip went
+    // 7e11 mm down); at 80 m/s the drag on the spar's tilted axis bends that
+    // case (D) down.
     struct Row {
-        double n2;
+        std::function<void(SparInputs&)> change;
         const char* design;
+        const char* per_g;
     };
-    for (const Row& row : {Row{1.0, "Dn1"}, Row{-5.0, "D"}}) {
+    const std::vector<Row> rows = {
+        {[](SparInputs& s) { s.n2 = 1.0; }, "Dn1", "Dn1"},
+        {[](SparInputs& s) { s.n2 = -5.0; }, "D", "D"},
+        {[](SparInputs& s) {
+             s.mass_kg = 5.0;
+             s.wing_mass_kg = 0.0;
+             s.n1 = s.n2 = 1.0;
+             s.cl_max = 3.0;
+             s.speed_dive = 80.0;
+             s.axis_angle_deg = 20.0;
+             s.cm_ac = 0.2;
+         },
+         "Do", "D"},
+    };
+    for (const Row& row : rows) {
         SparInputs in;
         const int n = 80;
         in.stations = rectangular(8000, 1200, n);
         in.flange_width_root_mm = in.flange_width_tip_mm = 200.0;
         in.box_width_root_mm = in.box_width_tip_mm = 300.0;
         in.flange_min_mm = 40.0;
-        in.n2 = row.n2;
+        row.change(in);
         in.deflection_load_factor = 1.0;
         const SparResult r = solve_spar(in);
         ASSERT_EQ(r.design_case, row.design);
         ASSERT_TRUE((r.flange_upper == 40.0).all() && (r.flange_lower == 40.0).all()) << row.design;
-        const CaseLoads& design = r.cases.at(r.design_case);
+        const CaseLoads& design = r.cases.at(row.per_g);
         const double L = 8000.0;
         const double w = design.net_shear[0] / design.load_case.load_factor / L;  // kgf/mm per G
         const double EI = in.flange_material.young * r.inertia_mm4[0];
         const double expected = w * std::pow(L, 4) / (8.0 * EI);
-        EXPECT_GT(expected, 0.0);
-        EXPECT_NEAR(r.deflection_mm[n - 1], expected, 1e-3 * expected) << row.design;
+        if (row.design != std::string("Do")) EXPECT_GT(expected, 0.0);
+        EXPECT_NEAR(r.deflection_mm[n - 1], expected, 1e-3 * std::fabs(expected)) << row.design;
     }
 }
 
@@ -495,6 +515,20 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
              s.n2 = -1.5;
              s.flange_min_mm = 1.0;
          }},
+        // Flanges that fill the height to the last bit with no margin to
+        // share out (the margin's least, 1): a station's flanges were 0/0.
+        {"full height, no margin", [](SparInputs& s) {
+             s.safety_factor = 2.5;
+             s.mass_kg = 2000.0;
+             s.flange_width_root_mm = s.flange_width_tip_mm = 3.0;
+             s.thickness_ratio = 0.05;
+             s.spar_height_margin_mm = 0.0;
+             s.flange_min_mm = 1.0;
+             s.n1 = 4.0;
+             s.speed_cruise = 40.0;
+             s.speed_dive = 80.0;
+             s.flange_margin = 1.0;
+         }},
     };
     for (size_t k = 0; k < FLANGE_MATERIALS.size(); ++k)
         variants.push_back({"wood", [k](SparInputs& s) {
@@ -506,6 +540,7 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
         in.stations = tapered();
         v.change(in);
         const SparResult r = solve_spar(in);
+        EXPECT_TRUE(r.convergence.converged()) << v.name << ": " << r.convergence.message();
         int grown = 0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
             EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9) << v.name << " " << in.flange_material.name << " " << i;
@@ -513,8 +548,8 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
             EXPECT_LE(r.flange_upper[i] + r.flange_lower[i], r.height_mm[i] * (1 + 1e-12));
             EXPECT_GE(r.flange_upper[i], r.flange_upper_min[i]) << v.name << " " << i;
             EXPECT_GE(r.flange_lower[i], r.flange_lower_min[i]) << v.name << " " << i;
-            grown += r.upper_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre ||
-                     r.lower_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre;
+            for (const FlangeCheck by : {r.upper_sized_by[static_cast<size_t>(i)], r.lower_sized_by[static_cast<size_t>(i)]})
+                grown += by == FlangeCheck::extreme_fibre || by == FlangeCheck::widened;
         }
         EXPECT_GT(grown, 0) << v.name << ": the chart alone is not enough on these flanges";
     }
