@@ -177,13 +177,15 @@ PreparedContour prepare_coordinates(const Samples& x, const Samples& y, int poin
 
 // The section nearest to the contour (x, y) on the map. Refuses the airfoil
 // with InverseDesignError when no placement is within `tolerance`;
-// InvalidValue for malformed input. `time_budget` (seconds, at least 0.2)
-// bounds the placements started. `cancel`, when given, is asked before each
-// placement; true stops the fit with CalculationCancelled.
+// InvalidValue for malformed input. Every placement is tried until one is
+// within the tolerance, whatever the machine's speed (a budget of seconds
+// once refused a section on a loaded machine that it fitted on an idle one).
+// `cancel`, when given, is asked before each placement; true stops the fit
+// with CalculationCancelled.
 MapSection from_coordinates(const Samples& x, const Samples& y, int n_harmonics = DEFAULT_HARMONICS,
                             int n_phi = DEFAULT_PHI_POINTS, const std::string& label = {},
                             double tolerance = SHAPE_TOLERANCE, int points = 200,
-                            double time_budget = 2.5, const std::function<bool()>& cancel = {});
+                            const std::function<bool()>& cancel = {});
 
 namespace detail {
 

@@ -3,7 +3,6 @@
 // the segment of eq. (5), the first placement whose contour is within the
 // tolerance taken.
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <cmath>
 #include <map>
@@ -25,12 +24,6 @@ namespace halvane::inverse_design {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 // Linear interpolation of one side over its x, sorted (stable) so that a side
 // that turns back in x near the leading edge still interpolates sensibly.
 Samples side_at(const std::vector<double>& xs, const std::vector<double>& ys, const Samples& t) {
@@ -251,15 +244,12 @@ std::optional<MapSection> try_frame(const Samples& x, const Samples& y, double a
 
 MapSection from_coordinates(const Samples& x_in, const Samples& y_in, int n_harmonics, int n_phi,
                             const std::string& label, double tolerance, int points,
-                            double time_budget, const std::function<bool()>& cancel) {
+                            const std::function<bool()>& cancel) {
     if (x_in.size() != y_in.size() || x_in.size() < 8) throw InvalidValue("翼型の座標が足りません");
     const PreparedContour p = prepare_coordinates(x_in, y_in, points);
     const Eigen::Index i_te = argmax(p.x.matrix());
     const std::array<double, 2> origin{p.x[i_te], p.y[i_te]};
     const double rho = std::max(theodorsen::estimate_le_radius(p.x, p.y), 1e-05);
-    const auto t0 = Clock::now();
-    const double budget = std::max(time_budget, 0.2);
-    auto out_of_time = [&] { return seconds_since(t0) > budget; };
 
     struct Best {
         double err;
@@ -299,11 +289,9 @@ MapSection from_coordinates(const Samples& x_in, const Samples& y_in, int n_harm
     // The first pass tries the usual placements; the second the further ones.
     for (const bool extra : {false, true}) {
         for (const double angle_deg : all_angles) {
-            if (out_of_time()) break;
             for (const double k : all_insets) {
                 const bool usual = is_part_of(FRAME_ANGLES, angle_deg) && is_part_of(FRAME_INSETS, k);
                 if (usual == extra) continue;
-                if (out_of_time()) break;
                 if (cancel && cancel()) throw CalculationCancelled();
                 if (place(angle_deg, k)) break;
             }

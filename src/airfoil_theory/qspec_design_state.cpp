@@ -80,7 +80,7 @@ Engines Engines::standard() {
     e.fit_map = [](const Samples& x, const Samples& y, const std::string& label, const CancelTest& cancel) {
         return inverse_design::from_coordinates(x, y, inverse_design::DEFAULT_HARMONICS,
                                                 inverse_design::DEFAULT_PHI_POINTS, label,
-                                                inverse_design::SHAPE_TOLERANCE, 200, 2.5, cancel);
+                                                inverse_design::SHAPE_TOLERANCE, 200, cancel);
     };
     e.mixed_solve = [](const Samples& x, const Samples& y, double alpha, const Samples& q, const Mask& mask,
                        const CancelTest& cancel) {

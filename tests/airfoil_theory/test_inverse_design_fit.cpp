@@ -29,7 +29,7 @@ TEST(InverseDesignFit, KarmanTrefftzContourAndSpeed) {
     Samples x, y;
     kt.contour(2000, x, y);
     const MapSection s = from_coordinates(x, y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "KT", SHAPE_TOLERANCE,
-                                          200, 1e9);
+                                          200);
     EXPECT_EQ(s.label, "KT");
     EXPECT_EQ(s.coeffs().size(), 121);
 
@@ -72,7 +72,7 @@ TEST(InverseDesignFit, CamberedCatalogueAirfoils) {
         const auto c = halvane::testing::catalogue_contour(folder, file);
         ASSERT_TRUE(c) << file;
         const MapSection s = from_coordinates(c->x, c->y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, file,
-                                              SHAPE_TOLERANCE, 200, 1e9);
+                                              SHAPE_TOLERANCE, 200);
         const PreparedContour p = prepare_coordinates(c->x, c->y);
         const Contour sc = s.closed_coordinates();
         EXPECT_LE(detail::surface_error(p.x, p.y, sc.x, sc.y), SHAPE_TOLERANCE) << file;
@@ -85,7 +85,7 @@ TEST(InverseDesignFit, CamberedCatalogueAirfoils) {
     }
     // The usual placements are tried first: NACA 4412 needs no tilt.
     const auto c = halvane::testing::catalogue_contour(folder, "naca4412.dat");
-    EXPECT_EQ(from_coordinates(c->x, c->y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200, 1e9).notes.size(), 2u);
+    EXPECT_EQ(from_coordinates(c->x, c->y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200).notes.size(), 2u);
 }
 
 TEST(InverseDesignFit, TidyingTheContour) {
@@ -138,7 +138,7 @@ TEST(InverseDesignFit, ClosedTrailingEdgeEndsBothSurfaces) {
         EXPECT_LT(asymmetry, 1e-12);
     }
     const MapSection s = from_coordinates(naca.x, naca.y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "0012",
-                                          SHAPE_TOLERANCE, 200, 1e9);
+                                          SHAPE_TOLERANCE, 200);
     EXPECT_EXACT(s.te_gap, 0.0);
     EXPECT_NEAR(s.geometry().at("beta_deg"), 0.0, 1e-3);
     EXPECT_NEAR(s.cl(0.0), 0.0, 1e-4);
@@ -155,7 +155,7 @@ TEST(InverseDesignFit, GapNotesAndRefusal) {
     // Open the trailing edge by 0.02 in proportion to x.
     const Eigen::Index le = argmin(x.matrix());
     for (Eigen::Index k = 0; k < x.size(); ++k) y[k] += (k <= le ? 0.01 : -0.01) * x[k];
-    const MapSection s = from_coordinates(x, y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200, 1e9);
+    const MapSection s = from_coordinates(x, y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200);
     EXPECT_NEAR(s.te_gap, 0.02, 1e-4);
     EXPECT_NE(std::find(s.notes.begin(), s.notes.end(), cformat("後縁のすき間 %.5f を閉じて解いています", s.te_gap)),
               s.notes.end());
@@ -173,7 +173,7 @@ TEST(InverseDesignFit, GapNotesAndRefusal) {
         ay[n - 1 + k] = camber - half;
     }
     const std::string message = halvane::testing::error_message<InverseDesignError>(
-        [&] { from_coordinates(ax, ay, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200, 1e9); });
+        [&] { from_coordinates(ax, ay, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200); });
     EXPECT_EQ(message.rfind("この翼型は Theodorsen 写像で扱えません(", 0), 0u) << message;
     EXPECT_NE(message.find(")。\nキャンバが強く厚みの薄い翼型では"), std::string::npos) << message;
 }
@@ -217,7 +217,7 @@ TEST(InverseDesignFit, ConjugateMatrixNewtonAndHelpers) {
 TEST(InverseDesignFit, ConcurrentFitsAgree) {
     const theodorsen::Contour c = theodorsen::naca4("2412", 121);
     auto fit = [&] {
-        return from_coordinates(c.x, c.y, 40, 320, "", SHAPE_TOLERANCE, 200, 1e9).coeffs();
+        return from_coordinates(c.x, c.y, 40, 320, "", SHAPE_TOLERANCE, 200).coeffs();
     };
     Samples first, second;
     std::thread a([&] { first = fit(); });

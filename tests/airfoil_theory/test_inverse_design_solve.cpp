@@ -21,7 +21,7 @@ constexpr double kPi = std::numbers::pi;
 MapSection naca_section(const std::string& code) {
     const theodorsen::Contour c = theodorsen::naca4(code, 241);
     return from_coordinates(c.x, c.y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "NACA " + code, SHAPE_TOLERANCE,
-                            200, 1e9);
+                            200);
 }
 
 // Largest deviation of a section's contour from a dense exact contour.

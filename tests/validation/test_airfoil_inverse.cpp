@@ -115,7 +115,7 @@ TEST(AirfoilInverse, FullInverseFromAnExactDesignVariable) {
     namespace id = halvane::inverse_design;
     const auto section = [](const char* code) {
         const halvane::theodorsen::Contour c = halvane::theodorsen::naca4(code, 241);
-        return id::from_coordinates(c.x, c.y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, code, id::SHAPE_TOLERANCE, 200, 1e9);
+        return id::from_coordinates(c.x, c.y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, code, id::SHAPE_TOLERANCE, 200);
     };
     const id::MapSection start = section("2412");
     const MappedCircle kt = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});

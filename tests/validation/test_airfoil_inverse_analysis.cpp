@@ -519,7 +519,7 @@ namespace {
 halvane::inverse_design::MapSection map_section(const char* code) {
     namespace id = halvane::inverse_design;
     const halvane::theodorsen::Contour c = halvane::theodorsen::naca4(code, 241);
-    return id::from_coordinates(c.x, c.y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, code, id::SHAPE_TOLERANCE, 200, 1e9);
+    return id::from_coordinates(c.x, c.y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, code, id::SHAPE_TOLERANCE, 200);
 }
 
 // The full inverse from `start` towards its speed at alpha with the upper
@@ -799,7 +799,7 @@ TEST(AirfoilInverseAnalysis, FullInverseFromCatalogueFiles) {
         std::optional<id::MapSection> start;
         try {
             start = id::from_coordinates(p.col(0).array(), p.col(1).array(), id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, file,
-                                         id::SHAPE_TOLERANCE, 200, 1e9);
+                                         id::SHAPE_TOLERANCE, 200);
         } catch (const halvane::Error& e) {
             hv::record_withheld(c, "stated surface speed and CL", hv::ref(0.0, reference_source(2)), e.what());
             continue;
