@@ -419,7 +419,8 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     tiny.span_m = 0.05;
     const PartMeshMap small = panel_loft(aircraft::build_aircraft(tiny), tiny, loft);
     for (const std::string& name : lifting_parts()) {
-        if (small.contains(name)) EXPECT_LE(strips_of(small.at(name), ring), loft.span_panels + 2) << name;
+        if (!small.contains(name)) continue;
+        EXPECT_LE(strips_of(small.at(name), ring), loft.span_panels + 2) << name;
     }
 
     const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
