@@ -490,7 +490,9 @@ TEST(WoodSparSolve, DeflectionAtAPositiveLoadFactorBendsTheWingUp) {
         const double w = design.net_shear[0] / design.load_case.load_factor / L;  // kgf/mm per G
         const double EI = in.flange_material.young * r.inertia_mm4[0];
         const double expected = w * std::pow(L, 4) / (8.0 * EI);
-        if (row.design != std::string("Do")) EXPECT_GT(expected, 0.0);
+        if (row.design != std::string("Do")) {
+            EXPECT_GT(expected, 0.0);
+        }
         EXPECT_NEAR(r.deflection_mm[n - 1], expected, 1e-3 * std::fabs(expected)) << row.design;
     }
 }

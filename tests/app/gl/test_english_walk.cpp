@@ -300,6 +300,7 @@ TEST(EnglishWalkChecks, NumberProblemsAreFoundWhereTheyStand) {
         {"1 points", 1},            {"1 point, 2 points", 0},      {"1 class of 1 axis, 1 series", 0},
         {"V=√(2W/ρSC_L), n (= 2m), b/(2cosΛ)", 0}, {"XFOIL executable (xfoil xfoil.exe)", 0},
         {"planform 1Panel / 2blades", 2}, {"10.0x5.0 / 3DOF / 1st / 2nd / 1e-05", 0},
+        {"DB file size: 124.0 KB (/tmp/halvane-test-8330-9anuta/airfoils.sqlite3)", 0},
     };
     for (const auto& c : cases) {
         const ShownText text{QStringLiteral("check"), QString::fromUtf8(c.text), QString()};

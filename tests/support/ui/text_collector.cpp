@@ -172,7 +172,10 @@ QStringList number_problems_of(const ShownText& text, bool english) {
     static const QRegularExpression formulas(QStringLiteral(
         "√\\(2W/|\\(= 2m\\)|2cosΛ|D=\\d+mm +P=\\d+mm|\\d+mm \\d+(?:点| points)\\)|\\d+\\.\\dmm   |"
         "\\d+\\.\\d\\dm:\\d+\\.\\d\\dm"));
-    const QString outside_formulas = QString(text.shown).remove(formulas);
+    // Nor a file's absolute path, whose folder names are the machine's own
+    // (a temporary folder "halvane-test-8330-9anuta" read as a count glued).
+    static const QRegularExpression path(ABSOLUTE_PATH);
+    const QString outside_formulas = QString(text.shown).remove(formulas).remove(path);
     static const QString units =
         QStringLiteral("(?:mm|cm|km|ms|m|s|kN|N·m|N m|Nm|N|kW|W|kg|g|deg|rad|rpm|Hz|kPa|MPa|GPa|Pa|kJ|J|min)");
     static const QRegularExpression glued(QStringLiteral("(?<![A-Za-z0-9_.])[-+]?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?") +
