@@ -465,6 +465,24 @@ FlangeSection flange_section(double B, double H, double hu, double hl) {
     return {inertia, H - bottom, bottom};
 }
 
+namespace {
+
+// The largest extreme-fibre stress of a section over its allowable under a
+// moment `up` that compresses the top and one `down` that compresses the
+// bottom (kgf·mm, neither negative); NaN for a section that is no number,
+// which is never within its allowables.
+double fibre_ratio(const FlangeSection& s, const WoodMaterial& m, double up, double down) {
+    double worst = 0.0;
+    for (const double ratio : {up * s.top / (s.inertia * m.compress), up * s.bottom / (s.inertia * m.tensile),
+                               down * s.top / (s.inertia * m.tensile), down * s.bottom / (s.inertia * m.compress)}) {
+        if (std::isnan(ratio)) return NaN;
+        worst = std::max(worst, ratio);
+    }
+    return worst;
+}
+
+}  // namespace
+
 SparResult solve_spar(const SparInputs& in) {
     // 1. Stations.
     const Eigen::Index n = static_cast<Eigen::Index>(in.stations.size());
@@ -659,14 +677,9 @@ SparResult solve_spar(const SparInputs& in) {
         for (const auto& [key, loads] : r.cases) {
             const double moment = moment_in_panel(loads, net_panel_loads[k++], i, f);  // kgf·m
             const double m = sf * moment * 1000.0;  // kgf·mm, positive compresses the top
-            const double up = std::max(m, 0.0), down = std::max(-m, 0.0);
-            for (const double ratio :
-                 {up * s.top / (s.inertia * material.compress), up * s.bottom / (s.inertia * material.tensile),
-                  down * s.top / (s.inertia * material.tensile), down * s.bottom / (s.inertia * material.compress)}) {
-                // A section that is no number is never within its allowables.
-                if (std::isnan(ratio)) return NaN;
-                worst = std::max(worst, ratio);
-            }
+            const double ratio = fibre_ratio(s, material, std::max(m, 0.0), std::max(-m, 0.0));
+            if (std::isnan(ratio)) return NaN;
+            worst = std::max(worst, ratio);
         }
         return worst;
     };
@@ -713,10 +726,7 @@ SparResult solve_spar(const SparInputs& in) {
         r.lower_sized_by[static_cast<size_t>(i)] =
             sized_by(r.flange_lower_min[i], chart_lower[i], start_lower[i], r.flange_lower[i]);
         const FlangeSection s = flange_section(flange_width[i], H, r.flange_upper[i], r.flange_lower[i]);
-        r.flange_stress_ratio[i] = std::max({up * s.top / (s.inertia * material.compress),
-                                             up * s.bottom / (s.inertia * material.tensile),
-                                             down * s.top / (s.inertia * material.tensile),
-                                             down * s.bottom / (s.inertia * material.compress)});
+        r.flange_stress_ratio[i] = fibre_ratio(s, material, up, down);
     }
     if ((flange_width > r.flange_width_mm).any()) r.warnings.emplace_back(W5);
     r.flange_width_mm = flange_width;

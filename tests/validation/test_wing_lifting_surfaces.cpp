@@ -207,6 +207,40 @@ TEST(WingLiftingSurfaces, SweptWing) {
     }
 }
 
+// Falkner's Trefftz plane behind a wing swept so far that its tips lie 2.8
+// spans aft, on the shortest wake the window offers (5 spans): no planar
+// wing beats the elliptic loading.
+TEST(WingLiftingSurfaces, FalknerOnAStronglySweptWing) {
+    for (double sweep : {80.0, -80.0}) {
+        wing::FalknerSettings s;
+        s.alpha_deg = ALPHA_DEG;
+        s.wake_spans = 5.0;
+        const wing::FalknerResult r = wing::analyze_falkner(flat(rectangular_wing(20.0, sweep)), s);
+        const hv::Case c{"wing", "Falkner",
+                         "rectangular, aspect ratio 20, swept " + halvane::format_g(sweep, 3) + "°, wake 5 spans"};
+        VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    }
+}
+
+// The Weissinger L-method's series integrated at as many points as it has
+// stations, the least it takes, against a fine integration of the same series.
+TEST(WingLiftingSurfaces, WeissingerLIntegratedAtItsStationCount) {
+    const AircraftSpec wing = flat(rectangular_wing(6.0));
+    for (int m : {7, 41}) {
+        wing::weissinger_l_method::WeissingerLSettings s;
+        s.alpha_deg = ALPHA_DEG;
+        s.zero_lift_deg = 0.0;
+        s.stations = m;
+        s.integration = 201;
+        const double fine = wing::weissinger_l_method::analyze(wing, s)->cl;
+        s.integration = m;
+        const hv::Case c{"wing", "Weissinger L-method (Trefftz drag)",
+                         "rectangular, aspect ratio 6, m " + std::to_string(m) + ", M = m"};
+        VALIDATE_RELATIVE(c, "CL", wing::weissinger_l_method::analyze(wing, s)->cl,
+                          hv::ref(fine, "the same series integrated at 201 points (refinement)"), 0.01);
+    }
+}
+
 // Mutterperl's method on tapered wings, its planform read at the four
 // collocation stations: against the lattice (taper 0.5 unswept, and the 5:1
 // tapers swept 30° of the report's Table I), and in airframe mode against the

@@ -201,6 +201,11 @@ TEST(WingSpanOptimum, NonplanarOptimumInFreeAir) {
         AircraftSpec airframe;
     } wings[] = {
         {"planar", wing(0.0, 0.0, 0.55)},
+        {"planar, span 0.3 m", [] {
+             AircraftSpec a = wing(0.0, 0.0, 0.55);
+             a.span_m = 0.3;
+             return a;
+         }()},
         {"dihedral 10°", wing(10.0, 10.0, 0.55)},
         {"dihedral 4° / 10° from 0.55", wing(4.0, 10.0, 0.55)},
         {"winglet 75° outboard of 0.9", wing(0.0, 75.0, 0.9)},
@@ -208,7 +213,7 @@ TEST(WingSpanOptimum, NonplanarOptimumInFreeAir) {
     for (const auto& w : wings) {
         const tr797::NonplanarResult r = tr797::optimize_nonplanar(w.airframe);
         const hv::Case c{"wing", "TR-797 nonplanar optimum", w.name + ", default settings"};
-        if (w.name == "planar") {
+        if (w.name.starts_with("planar")) {
             VALIDATE_AT_LEAST(c, "e, lower bound", r.span_efficiency, hv::ref(0.995, "planar optimum: elliptic loading, e = 1"));
         }
         VALIDATE_RELATIVE(c, "e", r.span_efficiency, hv::ref(optimum_efficiency(dihedral_knots(w.airframe), 0.0), TREFFTZ_SOURCE),
