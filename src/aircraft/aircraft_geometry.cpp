@@ -345,7 +345,11 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
         for (int i = 0; i < N; ++i) {
             const int i2 = (i + 1) % N;
             const int a = j * N + i, b = j * N + i2, c = (j + 1) * N + i2, d = (j + 1) * N + i;
-            mesh.quads.push_back(reversed ? Quad{d, c, b, a} : Quad{a, b, c, d});
+            // Reversed keeping the first corner (as reverse_faces does), so that
+            // the left half splits along the mirror image of the right half's
+            // diagonal: a twisted quad is not planar, and (d, c, b, a) would
+            // split it along b-d, making the exported left half no mirror image.
+            mesh.quads.push_back(reversed ? Quad{a, d, c, b} : Quad{a, b, c, d});
         }
     }
     const int tip_base = (R - 1) * N;

@@ -44,8 +44,10 @@ double upper_projected_area(const Mesh& m, int n_chord) {
     const int N = 2 * n_chord;
     double area = 0.0;
     for (const Quad& q : m.quads) {
+        // The corner beside the first along its own ring: the second on a right
+        // half, the last on a left half (its faces run the other way round).
         const int i = q[0] % N;
-        const int i2 = q[1] % N;
+        const int i2 = (q[1] / N == q[0] / N ? q[1] : q[3]) % N;
         if (!(i < n_chord - 1 && i2 == i + 1) && !(i2 < n_chord - 1 && i == i2 + 1)) continue;
         double twice = 0.0;
         for (int k = 0; k < 4; ++k) {
@@ -147,12 +149,18 @@ TEST(WingLoft, DefaultWingHalf) {
         EXPECT_EXACT(left.vertices(i, 1), right.vertices(i, 1));
         EXPECT_EXACT(left.vertices(i, 2), right.vertices(i, 2));
     }
+    // Reversed from the same first corner, so that a twisted (not planar)
+    // quadrilateral is split along the mirror image of the right half's
+    // diagonal and the left half is the right one's mirror image as a surface.
     for (size_t k = 0; k < left.quads.size(); ++k) {
         const Quad& q = right.quads[k];
-        EXPECT_EQ(left.quads[k], (Quad{q[3], q[2], q[1], q[0]}));
+        EXPECT_EQ(left.quads[k], (Quad{q[0], q[3], q[2], q[1]}));
     }
     EXPECT_EQ(left.tris[3], (Tri{right.tris[3][1], right.tris[3][0], right.tris[3][2]}));
-    EXPECT_GT(halvane::testing::enclosed_volume(halvane::testing::closed_over_boundary(left)), 0.0);
+    ASSERT_NE(spec.twist_deg, 0.0);
+    const double right_volume = halvane::testing::enclosed_volume(closed);
+    EXPECT_NEAR(halvane::testing::enclosed_volume(halvane::testing::closed_over_boundary(left)), right_volume,
+                1e-12 * right_volume);
 }
 
 TEST(WingLoft, StationsAndTwist) {
