@@ -159,6 +159,9 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     r.range = r.x.back();
     // Converged on the defects alone (the NLP's own verdict is not asked), within the terminal ranges.
     r.convergence = optimisation::rejudged(sol.convergence, 1e-5, false);
+    // A feasible iterate cut off by the iteration limit is a path, not the optimum's range.
+    if (sol.message == "iteration limit" && r.convergence.converged())
+        r.convergence.mark_not_converged("反復上限に達しました");
     const vizizi::Vector terminal = tr.inequality(sol.x);
     if (!(terminal.allFinite() && terminal.minCoeff() >= -1e-6))
         r.convergence.mark_not_converged("終端の速度・経路角が論文の範囲を外れています");

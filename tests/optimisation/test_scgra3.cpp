@@ -160,6 +160,16 @@ TEST(PaperModel, ProgressRisesAndAStopEndsTheSolveAtTheNextIteration) {
     }
 }
 
+// A run cut off by its iteration limit may already meet the defects and the terminal ranges
+// while its range is still short of the optimum (N 15: 1185.5 m at 271 iterations, 1202.4 m
+// when it settles near 600); it is not converged, whatever its feasibility.
+TEST(PaperModel, AnIterationLimitedRunIsNotConverged) {
+    const optimisation::OptimizationResult cut = solve(22.5, 25.0, true, 15, 271);
+    EXPECT_EQ(cut.iterations, 271);
+    EXPECT_FALSE(cut.converged());
+    EXPECT_EQ(cut.convergence.reason(), "反復上限に達しました");
+}
+
 // With ground effect, 28 segments settle on a path that dives onto the ground near x = 223 m and
 // climbs away again; the result says so. The validation's count glides clear of it.
 TEST(PaperModel, TouchAndGoMidFlightIsFlagged) {
