@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "aircraft/dihedral_range.h"
 #include "common/data_location.h"
@@ -113,6 +114,16 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
                 problem = e.what();
             }
         }
+        if (strict) throw InvalidValue(problem);
+        if (problems != nullptr) problems->push_back(problem);
+    }
+    // A table text that is no table would be read as the default planform,
+    // body or centreline, the user's own gone unsaid; the text itself is kept.
+    for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"planform_json", spec.planform_json},
+                                     {"fuselage_json", spec.fuselage_json},
+                                     {"fuselage_spine_json", spec.fuselage_spine_json}}) {
+        if (aircraft::table_text_readable(text)) continue;
+        const std::string problem = "機体諸元の " + std::string(name) + " の値が使えません（表として読めません）";
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
     }

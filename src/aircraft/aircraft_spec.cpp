@@ -114,6 +114,8 @@ std::vector<PlanformStation> AircraftSpec::planform_stations() const {
     return stations;
 }
 
+bool table_text_readable(const std::string& text) { return strip(text).empty() || stored_array(text).has_value(); }
+
 std::vector<PlanformSection> AircraftSpec::planform_sections() const {
     std::vector<PlanformSection> out;
     for (const auto& st : planform_stations()) out.push_back({st.s, st.chord_m});
@@ -712,7 +714,7 @@ std::optional<std::string> field_problem(std::string_view name, double value) {
     // raises the tip tan(90°) ≈ 1.6e16 half spans. The stores refuse such a
     // wing with the same words.
     if ((name == "dihedral_deg" || name == "dihedral_outer_deg") && !dihedral_in_range(value))
-        return std::string(DIHEDRAL_RANGE_MESSAGE);
+        return value_refusal("機体諸元の " + std::string(name), value, DIHEDRAL_RANGE_MESSAGE);
     return std::nullopt;
 }
 

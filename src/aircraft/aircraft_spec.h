@@ -257,6 +257,12 @@ struct AirframeTables {
     std::pair<double, double> spine_offset_at(double t) const { return aircraft::spine_offset_at(spine, t); }
 };
 
+// Whether a stored table text (planform_json, fuselage_json,
+// fuselage_spine_json) reads as a table at all: blank (the default) or a
+// JSON array. Rows that cannot be used fall back when read; text that is
+// no array (cut short, overwritten) is damage the stores report.
+bool table_text_readable(const std::string& text);
+
 // The planform table text in its stored form, as set_planform_sections writes it.
 std::string planform_json_text(const std::vector<PlanformStation>& stations);
 

@@ -5574,6 +5574,7 @@ constexpr TranslationEntry PHRASES[] = {
     {" に合わない値です", " has a value of the wrong kind"},
     {"（文字列ではありません）", " (not a string)"},
     {"（数値ではありません）", " (not a number)"},
+    {"（表として読めません）", " (not readable as a table)"},
     {"が文字列ではありません", " is not a string"},
     {"が数値ではありません", " is not a number"},
     {"有限の数値ではありません", "not a finite number"},

@@ -531,7 +531,8 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
         double value;
     } refused[] = {{"span_m", inf}, {"span_m", 1e308}, {"span_m", -5.0}, {"span_m", 0.0}, {"span_m", nan},
                    {"root_chord_m", 0.0}, {"tip_chord_m", -0.1}, {"fuselage_len_m", -inf},
-                   {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0}};
+                   {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}, {"dihedral_deg", 90.0},
+                   {"dihedral_outer_deg", 90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
         aircraft::AircraftSpec spec;
@@ -564,6 +565,40 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
     EXPECT_EQ(store.count(), rows);
 }
 
+// A table text cut short or overwritten reads as the default table: the
+// reading says so, naming the column, and keeps the text; the check of an
+// imported row refuses it. A blank text or an empty table is the default
+// without a word.
+TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
+    const struct {
+        const char* field;
+        const char* text;
+        bool damaged;
+    } cases[] = {
+        {"planform_json", "[[0,1.3,0],[0.5,1.0", true},
+        {"fuselage_json", "[[0,[[0,0],[1,0]", true},
+        {"fuselage_spine_json", "{\"t\": 0}", true},
+        {"planform_json", "  ", false},
+        {"fuselage_json", "[]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.text);
+        Row row;
+        row.set(c.field, std::string(c.text));
+        std::vector<std::string> problems;
+        const AircraftSpec read = AircraftDB::to_spec(row, problems);
+        EXPECT_TRUE(aircraft::get_field(read, c.field) == aircraft::FieldValue(std::string(c.text)));
+        if (c.damaged) {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems.front().find(c.field), std::string::npos) << problems.front();
+            EXPECT_THROW(AircraftDB::check_row(row), InvalidValue);
+        } else {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            EXPECT_NO_THROW(AircraftDB::check_row(row));
+        }
+    }
+}
+
 TEST_F(AircraftStore, ExportImportAndVacuum) {
     AircraftDB store(KIND_GLIDER);
     const Path copy = dir / "copy.db";
@@ -585,7 +620,9 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     EXPECT_EQ(none.skipped_existing, 5);
     ASSERT_EQ(none.problems.size(), 2u);
     EXPECT_NE(none.problems[0].find("「broken」"), std::string::npos);
-    EXPECT_EQ(none.problems[1], std::string("「winglet」: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
+    EXPECT_EQ(none.problems[1].rfind("「winglet」: ", 0), 0u) << none.problems[1];
+    EXPECT_NE(none.problems[1].find("dihedral_outer_deg"), std::string::npos) << none.problems[1];
+    EXPECT_NE(none.problems[1].find(aircraft::DIHEDRAL_RANGE_MESSAGE), std::string::npos) << none.problems[1];
     EXPECT_EQ(store.find("from other")->text("note"), "n");
     EXPECT_EQ(store.find("from other")->text("kind"), "glider");
 
