@@ -3904,6 +3904,7 @@ constexpr TranslationEntry EXACT[] = {
     {"動粘性係数は正の有限値にしてください", "The kinematic viscosity must be a positive finite number"},
     {"変数の上下限が矛盾しているため解けません", "The variables' lower bounds lie above their upper ones: the problem cannot be solved"},
     {"飛行計算が発散しました(数値が有限でない)", "The flight calculation diverged (a value is not finite)"},
+    {"飛行計算が発散しました(速度が音速を超えた)", "The flight calculation diverged (the speed passed the speed of sound)"},
     {"平面形の翼弦長は 1 km 以内でなければなりません", "The chords of the planform must lie within 1 km"},
     {"胴体断面の座標は 1 km 以内でなければなりません", "The coordinates of the fuselage sections must lie within 1 km"},
     {"胴体中心線のずれは 1 km 以内でなければなりません", "The offsets of the fuselage center line must lie within 1 km"},

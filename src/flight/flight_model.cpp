@@ -209,8 +209,12 @@ void FlightModel::_append_track(double spacing) {
 }
 
 void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& water) {
-    if (!pos.allFinite() || !vel.allFinite()) {
-        _end_diverged();
+    if (!pos.allFinite() || !vel.allFinite() || !std::isfinite(airspeed)) {
+        _end_diverged("飛行計算が発散しました(数値が有限でない)");
+        return;
+    }
+    if (!(vel.norm() <= LARGEST_PLAUSIBLE_SPEED_MPS)) {
+        _end_diverged("飛行計算が発散しました(速度が音速を超えた)");
         return;
     }
     sink_rate = -vel.y();
@@ -304,7 +308,7 @@ std::optional<std::pair<double, double>> FlightModel::_wingtip_strike(const lake
     return std::nullopt;
 }
 
-void FlightModel::_end_diverged() {
+void FlightModel::_end_diverged(const std::string& reason) {
     // No contact test can meet a position that is not a number: the flight
     // would go on for ever. It ends where the step began, with the values of
     // the last finite step, and like a disqualification it keeps no record.
@@ -315,7 +319,7 @@ void FlightModel::_end_diverged() {
         if (!std::isfinite(*value)) *value = 0.0;
     }
     if (!std::isfinite(distance_m)) distance_m = 0.0;
-    _disqualify("飛行計算が発散しました(数値が有限でない)");
+    _disqualify(reason);
 }
 
 void FlightModel::_disqualify(const std::string& reason) {
@@ -345,13 +349,15 @@ void FlightModel::_splash_step(double dt, const lake_scene::WaterSurface& water)
     for (int sub = 0; sub < 3; ++sub) {
         const double depth = std::max(0.0, _floor_at(pos, water) - pos.y());
         Vec3 a(0.0, -GRAVITY, 0.0);
+        double drag = 0.0;  // 1/s: the quadratic water drag k |v| of the sub-step
         if (depth > 0.0) {
-            const double speed = vel.norm();
-            const double k = SPLASH_DRAG * std::min(1.0, 0.35 + depth / 0.6);
-            if (speed > 1e-6) a -= k * speed * vel;
+            drag = SPLASH_DRAG * std::min(1.0, 0.35 + depth / 0.6) * vel.norm();
             a.y() += SPLASH_BUOY * std::min(1.0, depth / 0.8);
         }
-        vel += a * h;
+        // The drag taken at the end of the sub-step: it slows the aircraft
+        // at any entry speed and never turns it round, where the explicit
+        // step k |v| h > 1 reversed it (and overflowed past a few hundred m/s).
+        vel = (vel + a * h) / (1.0 + drag * h);
         pos += vel * h;
     }
     bank_deg += (88.0 * splash_roll_sign - bank_deg) * std::min(1.0, 3.0 * dt);

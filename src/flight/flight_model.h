@@ -72,6 +72,9 @@ public:
     static constexpr double SPLASH_MAX_S = 2.5;
     // Longest integration sub-step of the point-mass model, s.
     static constexpr double POINT_MASS_LARGEST_STEP_S = 0.001;
+    // No aircraft of the simulator comes near the speed of sound: an engine
+    // that reports more has diverged, though its numbers are still finite.
+    static constexpr double LARGEST_PLAUSIBLE_SPEED_MPS = 340.0;
 
     // Sets the construction values (point-mass engine, glider, the glider
     // airframe preset, no weight shift, wind 2 m/s head-on), then resets.
@@ -347,9 +350,10 @@ private:
     // fraction through the last flying step.
     double _distance_at(double fraction) const;
     void _disqualify(const std::string& reason);
-    // Ends the flight whose engine left a position or velocity that is not
-    // finite: back at the step's start, disqualified with its reason.
-    void _end_diverged();
+    // Ends the flight whose engine left a position, velocity or air speed
+    // that is not finite, or a speed beyond LARGEST_PLAUSIBLE_SPEED_MPS: back
+    // at the step's start, disqualified with its reason.
+    void _end_diverged(const std::string& reason);
     void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
     void _splash_step(double dt, const lake_scene::WaterSurface& water);
     void _append_track(double spacing);

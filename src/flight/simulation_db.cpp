@@ -4,6 +4,9 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <variant>
+
+#include <sqlite3.h>
 
 #include "aircraft/aircraft_db.h"
 #include "airfoil/airfoil_source.h"
@@ -102,6 +105,11 @@ const std::array<RealColumn, 21>& real_sample_columns() {
 // UTF-8, NaN and infinities as bare tokens.
 std::string stored_json(const Json& value) { return dump_json(value, {.ensure_ascii = false}); }
 
+// The distance a flight ranks by: a stored number that is finite, else NULL,
+// which ranks after every flight (a damaged text would rank first).
+const std::string RANKED_DISTANCE =
+    "(CASE WHEN typeof(distance_m) IN ('integer', 'real') AND distance_m BETWEEN -1e308 AND 1e308 THEN distance_m END)";
+
 const char* const SUMMARY_COLUMNS =
     "id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, aircraft_source_name, "
     "propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, sample_count";
@@ -111,7 +119,7 @@ FlightSummary summary_of(const sqlite::Statement& stmt) {
     s.id = stmt.get_int(0);
     s.attempt_name = stmt.get_text(1);
     s.created_at = stmt.get_text(2);
-    s.distance_m = stmt.get_double(3);
+    s.distance_m = stmt.get_number(3);  // NaN for a damaged value
     s.flight_time_s = stmt.get_double(4);
     s.result_status = stmt.get_text(5);
     s.crash_reason = stmt.get_text(6);
@@ -292,7 +300,7 @@ EngineProfileSeed ziri6_profile_seed(std::function<Json()> profile) {
 
 const std::vector<std::pair<std::string, std::string>>& SimulationDB::SORT_COLUMNS() {
     static const std::vector<std::pair<std::string, std::string>> columns{
-        {"rank", "distance_m DESC, id ASC"}, {"distance", "distance_m"},
+        {"rank", RANKED_DISTANCE + " DESC, id ASC"}, {"distance", RANKED_DISTANCE},
         {"date", "created_at"},              {"name", "attempt_name COLLATE NOCASE"},
         {"span", "span_m"},                  {"time", "flight_time_s"},
     };
@@ -354,26 +362,43 @@ std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
     stmt.bind(1, rec_id);
     std::vector<FlightSample> samples;
     const auto& reals = real_sample_columns();
+    // A value that is not a finite number (text, a blob, NULL, an infinity)
+    // is a damaged row: read as 0 or carried into the replay it would show
+    // a track that was never flown.
+    auto damaged = [&](const std::string& what) {
+        return sqlite::StoreDamaged("飛行記録 #" + std::to_string(rec_id) + " の再生用時系列が壊れています（" + what +
+                                        "）",
+                                    SQLITE_CORRUPT);
+    };
     while (stmt.step()) {
         FlightSample s;
-        s.sequence = stmt.get_int(0);
-        s.time_s = stmt.get_double(1);
+        const sqlite::Value sequence = stmt.get_value(0);
+        if (!std::holds_alternative<int64_t>(sequence)) throw damaged("sequence が整数ではありません");
+        s.sequence = std::get<int64_t>(sequence);
+        const std::string at = "sequence " + std::to_string(*s.sequence) + " の ";
         s.state = stmt.get_text(2);
-        for (size_t i = 1; i < reals.size(); ++i) s.*(reals[i].member) = stmt.get_double(static_cast<int>(i) + 2);
+        if (s.state != "takeoff" && s.state != "flying" && s.state != "splash" && s.state != "landed")
+            throw damaged(at + "state が飛行状態ではありません");
+        for (size_t i = 0; i < reals.size(); ++i) {
+            const int column = i == 0 ? 1 : static_cast<int>(i) + 2;
+            const double value = stmt.get_number(column);
+            if (!std::isfinite(value)) throw damaged(at + std::string(reals[i].name) + " が有限の数値ではありません");
+            s.*(reals[i].member) = value;
+        }
         samples.push_back(std::move(s));
     }
     return samples;
 }
 
 std::vector<FlightSummary> SimulationDB::list(const std::string& search, const std::string& sort, bool descending) const {
-    std::string order = "distance_m DESC, id ASC";
+    std::string order = RANKED_DISTANCE + " DESC, id ASC";
     for (const auto& [key, text] : SORT_COLUMNS()) {
         if (key != sort) continue;
         order = key == "rank" ? text : text + (descending ? " DESC" : " ASC");
     }
     const std::string needle = strip(search);
     std::string sql = std::string("SELECT ") + SUMMARY_COLUMNS + ", rank FROM (SELECT " + SUMMARY_COLUMNS +
-                      ", RANK() OVER (ORDER BY distance_m DESC) AS rank FROM flights)";
+                      ", RANK() OVER (ORDER BY " + RANKED_DISTANCE + " DESC) AS rank FROM flights)";
     if (!needle.empty()) {
         sql += " WHERE attempt_name LIKE ?1 OR aircraft_source_name LIKE ?1 OR propeller_source_name LIKE ?1 OR "
                "wing_airfoils LIKE ?1 OR tail_airfoils LIKE ?1 OR propeller_airfoils LIKE ?1 OR crash_reason LIKE ?1";
@@ -390,7 +415,7 @@ std::vector<FlightSummary> SimulationDB::list(const std::string& search, const s
 std::optional<int64_t> SimulationDB::rank_of(int64_t rec_id) const {
     sqlite::Connection conn = sqlite::open_store(path_);
     auto stmt = conn.prepare(
-        "SELECT rank FROM (SELECT id, RANK() OVER (ORDER BY distance_m DESC) AS rank FROM flights) WHERE id = ?");
+        "SELECT rank FROM (SELECT id, RANK() OVER (ORDER BY " + RANKED_DISTANCE + " DESC) AS rank FROM flights) WHERE id = ?");
     stmt.bind(1, rec_id);
     if (!stmt.step()) return std::nullopt;
     return stmt.get_int(0);
@@ -398,7 +423,8 @@ std::optional<int64_t> SimulationDB::rank_of(int64_t rec_id) const {
 
 std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit) const {
     sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT attempt_name, distance_m FROM flights ORDER BY distance_m DESC, id ASC LIMIT ?");
+    auto stmt = conn.prepare("SELECT attempt_name, " + RANKED_DISTANCE +
+                             " AS distance FROM flights WHERE distance IS NOT NULL ORDER BY distance DESC, id ASC LIMIT ?");
     stmt.bind(1, std::max(limit, 0));
     std::vector<std::pair<std::string, double>> out;
     while (stmt.step()) out.emplace_back(stmt.get_text(0), stmt.get_double(1));

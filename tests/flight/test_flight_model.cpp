@@ -443,6 +443,26 @@ TEST(FlightModel, WaterContact) {
     }
 }
 
+// The water's drag can only slow a splash: entered at 149 m/s on the longest
+// tick of 0.1 s the aircraft neither turns round nor leaves the water again
+// (the explicit drag step, k·|v|·h > 1, threw it back 468 m and 50 m up).
+TEST(FlightModel, AFastSplashOnlySlows) {
+    FlightModel m = flying_at(Vec3(0.0, -0.1, -100.0), Vec3(0.0, -100.0, -110.0));
+    m.state = std::string(FlightModel::SPLASH);
+    double forward = -m.vel.z();
+    for (int tick = 0; tick < 100 && m.state == FlightModel::SPLASH; ++tick) {
+        m.update(0.1, water());
+        if (m.state != FlightModel::SPLASH) break;
+        EXPECT_GE(-m.vel.z(), 0.0) << tick;
+        EXPECT_LE(-m.vel.z(), forward) << tick;
+        forward = -m.vel.z();
+        EXPECT_LT(m.pos.y(), 1.0) << tick;
+    }
+    EXPECT_EQ(m.state, FlightModel::LANDED);
+    EXPECT_LT(m.pos.y(), 0.0);
+    EXPECT_GT(m.pos.z(), -120.0);
+}
+
 // ------------------------------------------------------------- attitude
 
 TEST(FlightModel, BodyAxes) {
@@ -824,6 +844,33 @@ TEST(FlightEngines, ADivergedEngineEndsTheFlightWithoutARecord) {
         for (const Vec3& p : m.track) EXPECT_TRUE(p.allFinite()) << engine;
         for (const Vec3& axis : m.body_axes()) EXPECT_TRUE(axis.allFinite()) << engine;
     }
+}
+
+// An engine whose fixed step goes unstable on an airframe the fields accept
+// (a root chord of 500 m) runs away at finite numbers: past the speed of
+// sound the flight is diverged and disqualified where it was landed at
+// 5.7e73 m/s with its distance counted.
+TEST(FlightEngines, AnEngineThatRunsAwayAtFiniteSpeedIsDiverged) {
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    aircraft::set_field(airframe, "root_chord_m", 500.0);
+    ASSERT_FALSE(aircraft::airframe_problem(airframe).has_value());
+    FlightModel m(SceneConfig(), airframe_flight_spec(airframe, "glider"));
+    m.set_airframe(airframe, "glider");
+    m.set_engine("game6dof");
+    m.reset();
+    m.launch();
+    double fastest = 0.0;
+    for (int tick = 0; tick < 20000 && m.state != FlightModel::LANDED; ++tick) {
+        m.set_water_time(m.time_s);
+        m.update(kTick, water());
+        fastest = std::max(fastest, m.vel.norm());
+    }
+    EXPECT_EQ(m.state, FlightModel::LANDED);
+    EXPECT_TRUE(m.disqualified);
+    EXPECT_EQ(m.crash_reason, "飛行計算が発散しました(速度が音速を超えた)");
+    EXPECT_LE(fastest, FlightModel::LARGEST_PLAUSIBLE_SPEED_MPS);
+    EXPECT_TRUE(m.pos.allFinite());
+    EXPECT_TRUE(std::isfinite(m.distance_m));
 }
 
 // A tail wind that outruns the launch: the air meets the aircraft from

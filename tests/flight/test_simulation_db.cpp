@@ -210,6 +210,30 @@ TEST_F(FlightStore, EqualDistancesShareARankAndSearchesKeepTheFileRank) {
     EXPECT_EQ(store.top_records().size(), 3u);
 }
 
+// A stored distance that is no finite number (text, an overflowing number)
+// ranks after every flight and reads as no number, where a text ranked first
+// and read as 0 m; the record board leaves it out.
+TEST_F(FlightStore, ADamagedDistanceRanksLastAndIsNoNumber) {
+    for (const char* damage : {"'far'", "'9e999'"}) {
+        SCOPED_TRACE(damage);
+        const TempDir folder;
+        set_store_folder(folder.path());
+        SimulationDB store;
+        save(store, "damaged", 50.0);
+        save(store, "sound 20", 20.0);
+        save(store, "sound 10", 10.0);
+        exec(folder / "gliderSIM.db", std::string("UPDATE flights SET distance_m = ") + damage + " WHERE id = 1");
+        const std::vector<FlightSummary> rows = store.list();
+        EXPECT_EQ(names(rows), (std::vector<std::string>{"sound 20", "sound 10", "damaged"}));
+        EXPECT_EQ(ranks(rows), (std::vector<int64_t>{1, 2, 3}));
+        EXPECT_EQ(*store.rank_of(1), 3);
+        EXPECT_FALSE(std::isfinite(rows.back().distance_m));
+        EXPECT_EQ(store.top_records().size(), 2u);
+        EXPECT_EQ(names(store.list("", "distance", true)).back(), "damaged");
+    }
+    set_store_folder(dir.path());
+}
+
 TEST_F(FlightStore, ALongTrackIsSavedAndReadBackExactly) {
     SimulationDB store;
     auto samples = flight_track(1800);
@@ -385,6 +409,34 @@ TEST_F(FlightStore, ANonFiniteValueIsStoredAsZeroAndLogged) {
     EXPECT_EXACT(back[4].airspeed_mps, 0.0);
     EXPECT_EXACT(back[5].pitch_deg, samples[5].pitch_deg);
     EXPECT_NE(log.take().find("有限でない値 2 個を 0 として保存しました"), std::string::npos);
+}
+
+// A stored sample with no finite number where a number stands (text, a
+// blob, an overflowing number), a sequence that is no whole number or a
+// state the flight has none of is a damaged track: reading it says so,
+// naming the flight and the column, where the replay got 0 or an infinity.
+TEST_F(FlightStore, ADamagedSampleIsReportedInsteadOfReplayed) {
+    const struct {
+        const char* assignment;
+        const char* column;
+    } cases[] = {{"pos_x = 'abc'", "pos_x"},           {"vel_y = X'00ff'", "vel_y"},
+                 {"airspeed_mps = '9e999'", "airspeed_mps"}, {"time_s = 'later'", "time_s"},
+                 {"sequence = 'four'", "sequence"},    {"state = 'flown'", "state"}};
+    SimulationDB store;
+    const int64_t sound = store.save_flight("sound", flight_outcome(12.0), aircraft::AircraftSpec{}, std::nullopt,
+                                            lake_scene::SceneConfig{}, "a", "b", flight_track(10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const int64_t id = store.save_flight(c.column, flight_outcome(12.0), aircraft::AircraftSpec{}, std::nullopt,
+                                             lake_scene::SceneConfig{}, "a", "b", flight_track(10));
+        exec(glider_file, std::string("UPDATE flight_samples SET ") + c.assignment +
+                              " WHERE flight_id = " + std::to_string(id) + " AND sequence = 4");
+        const std::string message =
+            halvane::testing::error_message<sqlite::StoreDamaged>([&] { (void)store.get_samples(id); });
+        EXPECT_NE(message.find("#" + std::to_string(id)), std::string::npos) << message;
+        EXPECT_NE(message.find(c.column), std::string::npos) << message;
+    }
+    EXPECT_EQ(store.get_samples(sound).size(), 10u);
 }
 
 TEST_F(FlightStore, AFailingSaveLeavesNothing) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 
 #include "common/number_text.h"
@@ -514,7 +515,8 @@ void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
             QList<QTableWidgetItem*> line{
                 first,
                 new SortItem(q(r.attempt_name)),
-                new SortItem(fixed_text(r.distance_m, 2), r.distance_m),
+                new SortItem(QString::fromStdString(format_real_shown(r.distance_m, 2)),
+                             std::isfinite(r.distance_m) ? r.distance_m : -std::numeric_limits<double>::infinity()),
                 new SortItem(fixed_text(r.flight_time_s, 1), r.flight_time_s),
                 new SortItem(q(r.aircraft_source_name)),
                 new SortItem(q(r.wing_airfoils)),
