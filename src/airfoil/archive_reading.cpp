@@ -24,6 +24,18 @@ namespace {
 
 const char* const UNREADABLE = "データ書庫として読めません: ";
 
+// The reason a parser gives, short enough for a message box: the JSON
+// parser quotes the whole token it stopped in, which may be a text of many
+// megabytes.
+std::string short_reason(const char* what) {
+    constexpr size_t LIMIT = 300;
+    std::string text(what);
+    if (text.size() <= LIMIT) return text;
+    size_t end = LIMIT;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // A member name as the user may see it: control characters escaped, at most
@@ -153,7 +165,7 @@ Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
     try {
         out.manifest = parse_archive_json(archive.read_all(MANIFEST, MANIFEST_CAP));
     } catch (const std::exception& e) {
-        throw ArchiveError(std::string(UNREADABLE) + e.what());
+        throw ArchiveError(std::string(UNREADABLE) + short_reason(e.what()));
     }
     const Json& m = out.manifest;
     if (!m.is_object()) throw ArchiveError(std::string(UNREADABLE) + "manifest is not an object");
@@ -198,6 +210,13 @@ Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
     std::vector<std::string> foreign;
     for (const std::string& name : archive.names())
         if (std::find(known.begin(), known.end(), name) == known.end()) foreign.push_back(name);
+    // A member that the manifest lists and this version reads was lost on
+    // the way: importing the rest would report a partial archive as done.
+    if (const Json* files = get("files"); files != nullptr && files->is_array())
+        for (const Json& file : *files)
+            if (file.is_string() && std::find(known.begin(), known.end(), file.get<std::string>()) != known.end() &&
+                !archive.has(file.get<std::string>()))
+                throw ArchiveError(std::string(UNREADABLE) + shown_name(file.get<std::string>()) + " がありません");
     std::sort(foreign.begin(), foreign.end());
     constexpr size_t SHOWN = 100;
     for (size_t i = 0; i < foreign.size() && i < SHOWN; ++i) out.skipped.emplace_back(shown_name(foreign[i]), "この版には無い入れ物");
@@ -260,7 +279,7 @@ struct RecordStream::Batch {
                 line.value = parse_archive_json(line.text);
             } catch (const std::exception& e) {
                 error = std::make_exception_ptr(ArchiveError(std::string(UNREADABLE) + member + " の " +
-                                                             std::to_string(line.number) + " 行目: " + e.what()));
+                                                             std::to_string(line.number) + " 行目: " + short_reason(e.what())));
                 lines.resize(k);
                 last = true;
                 return;

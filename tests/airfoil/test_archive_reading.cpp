@@ -204,6 +204,20 @@ TEST_F(ArchiveReading, ABadLinePastTheFirstBatchIsReportedWithItsLine) {
     }
 }
 
+// The parser quotes the token it stopped in; a line of a megabyte's text
+// with a control character in it gives a message a box can show, not the
+// megabyte.
+TEST_F(ArchiveReading, ABadLongLineGivesAShortMessage) {
+    const std::string member = "{\"t\": \"" + std::string(1 << 20, 'x') + "\x01\"}\n";
+    const Path path = make_zip(dir / "long.b2c", {{MANIFEST, manifest("")}, {AIRCRAFT, member}});
+    zip_file::ZipReader archive = open_archive(path);
+    RecordStream stream(archive, AIRCRAFT);
+    Json record;
+    const std::string message = error_message<ArchiveError>([&] { stream.next(record); });
+    EXPECT_THAT(message, ::testing::HasSubstr(std::string(AIRCRAFT) + " の 1 行目"));
+    EXPECT_LT(message.size(), 1000u);
+}
+
 namespace {
 
 // The threads of this process, from the kernel's list.
@@ -344,6 +358,11 @@ TEST_F(ArchiveReading, HostileArchivesAreRefused) {
              return path;
          },
          "データ書庫として読めません: "},
+        {"a member its manifest lists is missing",
+         [&] {
+             return make_zip(dir / "lost.b2c", {{MANIFEST, manifest(R"("format_version": 2, "files": ["airfoils.jsonl"])")}});
+         },
+         "データ書庫として読めません: airfoils.jsonl がありません"},
         {"too many members",
          [&] {
              Members m = {{MANIFEST, manifest("")}};
