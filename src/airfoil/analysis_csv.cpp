@@ -31,14 +31,6 @@ bool viscous(const database::RunRecord& run) {
 std::string real(double v) { return format_repr(v); }
 std::string real(const std::optional<double>& v) { return v ? format_repr(*v) : std::string(); }
 
-// The longest prefix of at most `limit` bytes that ends on a whole character.
-std::string cap_bytes(const std::string& text, size_t limit) {
-    if (text.size() <= limit) return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 void write_records(const Path& path, const std::vector<Record>& records) {
     CsvWriter writer(path);
     for (const Record& r : records) writer.write_record(r);
@@ -72,8 +64,8 @@ std::string base_name(const database::RunRecord& run, const std::string& airfoil
     if (viscous(run) && run.reynolds != 0.0) rest += "_Re" + format_g(run.reynolds, 6);
     constexpr size_t limit = 120;
     const std::string airfoil = safe_name(airfoil_name, "airfoil");
-    if (rest.size() >= limit) return cap_bytes(airfoil + rest, limit);
-    return cap_bytes(airfoil, limit - rest.size()) + rest;
+    if (rest.size() >= limit) return std::string(utf8_prefix(airfoil + rest, limit));
+    return std::string(utf8_prefix(airfoil, limit - rest.size())) + rest;
 }
 
 std::string alpha_tag(std::optional<double> alpha) {

@@ -29,11 +29,8 @@ const char* const UNREADABLE = "データ書庫として読めません: ";
 // megabytes.
 std::string short_reason(const char* what) {
     constexpr size_t LIMIT = 300;
-    std::string text(what);
-    if (text.size() <= LIMIT) return text;
-    size_t end = LIMIT;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "…";
+    const std::string_view text(what);
+    return text.size() <= LIMIT ? std::string(text) : std::string(utf8_prefix(text, LIMIT)) + "…";
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }

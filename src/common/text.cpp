@@ -151,6 +151,13 @@ std::string utf8_encode(std::u32string_view text) {
     return out;
 }
 
+std::string_view utf8_prefix(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 size_t utf8_length(std::string_view text) {
     size_t n = 0;
     for (size_t i = 0; i < text.size();) {

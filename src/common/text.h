@@ -34,6 +34,9 @@ std::string utf8_encode(char32_t c);
 // Number of code points.
 size_t utf8_length(std::string_view text);
 
+// The longest prefix of at most `limit` bytes that ends on a whole character.
+std::string_view utf8_prefix(std::string_view text, size_t limit);
+
 // Without leading and trailing white space.
 std::string strip(std::string_view text);
 std::string_view strip_view(std::string_view text);

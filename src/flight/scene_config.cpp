@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "flight/scene_terrain.h"
 
 namespace halvane::lake_scene {
@@ -47,13 +48,8 @@ SceneConfig& SceneConfig::set_deck_length_m(double v) {
 }
 
 SceneConfig& SceneConfig::set_platform_style(std::string_view v) {
-    if (v.size() > limits::platform_style_max_bytes) {
-        // Cut at a character boundary, never inside a UTF-8 sequence.
-        size_t cut = limits::platform_style_max_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
-        v = v.substr(0, cut);
-    }
-    platform_style_ = std::string(v);
+    // Cut at a character boundary, never inside a UTF-8 sequence.
+    platform_style_ = std::string(utf8_prefix(v, limits::platform_style_max_bytes));
     return *this;
 }
 

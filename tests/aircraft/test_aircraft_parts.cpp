@@ -162,8 +162,9 @@ TEST(Tails, HorizontalHalves) {
         EXPECT_NEAR(left.vertices(i, 0), 2 * o.x() - right.vertices(i, 0), 1e-12);
         EXPECT_EXACT(left.vertices(i, 2), right.vertices(i, 2));
     }
+    // Wound the other way from the same first corner: the same diagonal.
     const Quad& q = right.quads[5];
-    EXPECT_EQ(left.quads[5], (Quad{q[3], q[2], q[1], q[0]}));
+    EXPECT_EQ(left.quads[5], (Quad{q[0], q[3], q[2], q[1]}));
 }
 
 TEST(Tails, FinStandsOnTheSpine) {

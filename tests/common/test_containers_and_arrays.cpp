@@ -133,6 +133,10 @@ TEST(Text, UnicodeWhiteSpaceAndLines) {
     EXPECT_EQ(split_whitespace(" a\u3000b\tc  "), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(split_lines("a\r\nb\rc\u2028d\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(utf8_length("翼abc"), 4u);
+    // A prefix never ends inside a character: 翼 is three bytes.
+    EXPECT_EQ(utf8_prefix("a翼b", 3), "a");
+    EXPECT_EQ(utf8_prefix("a翼b", 4), "a翼");
+    EXPECT_EQ(utf8_prefix("ab", 5), "ab");
     EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
 }
 
