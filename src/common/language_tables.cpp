@@ -4573,6 +4573,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" は有限の数値ではありません", " is not a finite number"},
     {" は数値ではありません", " is not a number"},
     {" は文字列ではありません", " is not text"},
+    {" は使える翼素表ではありません", " is not a usable blade station table"},
+    {"レイク角は ±90° 未満にしてください", "keep the rake below ±90°"},
     {" は整数ではありません", " is not a whole number"},
     {" は範囲外です（", " is out of range ("},
     {" は使えません（有限の数値にしてください）", " cannot be used (give a finite number)"},

@@ -300,9 +300,8 @@ Genome GeneticSearch::_mutate(const Genome& genome) {
     const auto jitter = [&](double value, const Range& range, double scale) {
         if (rng->uniform() >= rate) return value;
         double x = value + rng->normal(0.0, scale);
-        if (x < range.first) x = range.first;
-        if (x > range.second) x = range.second;
-        return round_decimals(x, 3);
+        // Rounded first: a bound with more decimals is never crossed.
+        return std::clamp(round_decimals(x, 3), range.first, range.second);
     };
     for (auto& chord : out.chords) chord = jitter(chord, {spec.chord_min, spec.chord_max}, 0.08);
     out.wsetang_deg = jitter(out.wsetang_deg, spec.wsetang_range, 1.0);

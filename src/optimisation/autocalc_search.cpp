@@ -228,7 +228,7 @@ Genome random_genome(const SearchSpec& spec, const PolarLibrary& library, Seeded
     Genome genome;
     double chord = rng.uniform(0.6 * spec.chord_max, spec.chord_max);
     for (int k = 0; k <= panels; ++k) {
-        genome.chords.push_back(round_decimals(std::min(std::max(chord, spec.chord_min), spec.chord_max), 3));
+        genome.chords.push_back(std::clamp(round_decimals(chord, 3), spec.chord_min, spec.chord_max));
         chord *= rng.uniform(0.6, 0.98);
     }
     for (int k = 0; k < panels; ++k) genome.airfoil_ids.push_back(ids[rng.choice(ids.size())]);

@@ -8,6 +8,7 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/text.h"
 
 namespace halvane::propeller_db {
 
@@ -67,6 +68,22 @@ sqlite::Columns stored_columns(const PropellerSpec& spec) {
     return columns;
 }
 
+// Whether a stored station table reads back row by row: empty, or a JSON
+// array that set_blade_table takes (rows of three or more finite numbers).
+bool station_table_usable(const std::string& text) {
+    const std::string stripped = strip(text);
+    if (stripped.empty()) return true;
+    const Json parsed = try_parse_json(stripped);
+    if (parsed.is_discarded() || !parsed.is_array()) return false;
+    try {
+        PropellerSpec probe;
+        probe.set_blade_table(parsed);
+    } catch (const InvalidValue&) {
+        return false;
+    }
+    return true;
+}
+
 // Reads one field of the row into the propeller. A value that cannot be used
 // raises InvalidValue when `strict` (and a blade count that is no whole
 // number always); otherwise it leaves the field at its default and
@@ -106,6 +123,11 @@ void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFi
         case PropellerFieldKind::Text: {
             auto t = row.optional_text(field.name);
             if (!t) return refuse("プロペラ諸元の " + name + " は文字列ではありません");
+            // A station table that does not read back whole (cut short, a row
+            // that is no numbers) would give a different blade without a word.
+            // The text is kept either way, so that nothing of it is lost.
+            if (field.name == "blade_json" && !station_table_usable(*t))
+                refuse("プロペラ諸元の " + name + " は使える翼素表ではありません");
             geometry::set_propeller_field(spec, field.name, Json(*t));
             return;
         }

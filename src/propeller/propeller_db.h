@@ -107,14 +107,14 @@ public:
 
     // The propeller of a row: the default propeller with every field that
     // has a non-null column of its name taken over. n_blades is read as a
-    // whole number (a real truncated, a text read as a decimal integer;
-    // InvalidValue otherwise); a design text that cannot be used only loses
+    // whole number (a real only when it is whole, a text read as a decimal
+    // integer; InvalidValue otherwise); a design text that cannot be used only loses
     // the design; a value of another kind than its field keeps the default.
     static PropellerSpec to_spec(const Row& row);
     // As to_spec, but InvalidValue names the first value that cannot be used:
     // a value of another kind than its field, a number outside its field's
-    // range (geometry::propeller_field_problem) or a design text that is no
-    // usable design.
+    // range (geometry::propeller_field_problem), a design text that is no
+    // usable design or a station table whose rows do not all read back.
     static PropellerSpec checked_spec(const Row& row);
     // As to_spec; every value that kept its default because it could not be
     // used is described in `problems`.

@@ -181,6 +181,10 @@ constexpr FieldRange FIELD_RANGES[] = {
 std::optional<std::string> propeller_field_problem(std::string_view name, double value) {
     const std::string subject = "プロペラ諸元の " + std::string(name);
     const auto problem = field_range_problem(FIELD_RANGES, name, value);
+    // The range holds its high end; a rake of a right angle shifts the tip
+    // tan(90°) ≈ 1.6e16 radii along the axis.
+    if (!problem && name == "rake_deg" && !(std::abs(value) < 90.0))
+        return value_refusal(subject, value, "レイク角は ±90° 未満にしてください");
     if (!problem) return std::nullopt;
     if (std::isfinite(value) && name == "n_blades")
         return value_refusal(subject, value, "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください");

@@ -439,6 +439,15 @@ TEST(AutocalcGenetic, OperatorsCopyAndClampGenes) {
         EXPECT_LE(mutant.wsetang_deg, 12.0);
         EXPECT_TRUE(mutant.dihedral_break >= 0.35 && mutant.dihedral_break <= 0.85);
     }
+    // Bounds finer than the chords' millimetre are never crossed by the rounding.
+    SearchSpec fine = spec;
+    fine.chord_min = 0.551847;
+    fine.chord_max = 1.234567;
+    GeneticSearch finer(fine, twelve_airfoils());
+    for (int n = 0; n < 50; ++n) {
+        for (const double c : GeneticSearchTestAccess::mutate(finer, other).chords)
+            EXPECT_TRUE(c >= fine.chord_min && c <= fine.chord_max) << c;
+    }
     // A rate of 0 changes nothing, not even the rounding.
     spec.mutation_rate = 0.0;
     GeneticSearch still(spec, twelve_airfoils());

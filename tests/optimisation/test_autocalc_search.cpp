@@ -203,6 +203,15 @@ TEST(AutocalcGenome, RandomDesignsStayInTheirRanges) {
     EXPECT_EQ(rng.uniforms, 300 * 11);
     EXPECT_EQ(rng.integers, 300 * 4);
 
+    // Bounds finer than the chords' millimetre are never crossed by the rounding.
+    SearchSpec fine;
+    fine.chord_min = 0.551847;
+    fine.chord_max = 1.234567;
+    for (int n = 0; n < 300; ++n) {
+        for (const double c : random_genome(fine, library, rng).chords)
+            EXPECT_TRUE(c >= fine.chord_min && c <= fine.chord_max) << c;
+    }
+
     const Genome single = random_genome(spec, library_of({5}), rng);
     EXPECT_EQ(single.airfoil_ids, (std::vector<int64_t>{5, 5, 5, 5}));
     EXPECT_THROW(random_genome(spec, PolarLibrary{}, rng), InvalidValue);

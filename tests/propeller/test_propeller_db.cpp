@@ -408,7 +408,7 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
         double value;
     } refused[] = {{"diameter_mm", nan}, {"diameter_mm", inf}, {"diameter_mm", 1e308}, {"diameter_mm", -5.0},
                    {"diameter_mm", 0.0}, {"n_blades", 0.0},     {"n_blades", 1e30},     {"hub_radius_mm", -1.0},
-                   {"pitch_mm", -inf},   {"thickness_root", 1.5}};
+                   {"pitch_mm", -inf},   {"thickness_root", 1.5},   {"rake_deg", 90.0},     {"rake_deg", -90.0}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
         PropellerSpec spec = geometry::default_propeller_spec();
@@ -455,6 +455,39 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
         EXPECT_THROW(check_bounds(designed), InvalidValue);
     }
     EXPECT_EQ(store.count(), 6);
+}
+
+// A stored station table that does not read back whole (cut short, a cell
+// that is no number, a text that is no table) would build another blade
+// without a word: reading says so, naming the column, and keeps the text;
+// the check of an imported row refuses it. A table the program wrote reads
+// without a word.
+TEST_F(PropellerStore, AStationTableThatDoesNotReadBackIsSaid) {
+    PropellerSpec written = geometry::default_propeller_spec();
+    written.set_blade_table(Json::parse("[[0.2, 10, 20], [0.6, 12, 15], [1.0, 5, 10]]"));
+    const struct {
+        std::string text;
+        bool damaged;
+    } cases[] = {{"[[0.2,10,20],[0.6,12,15],[1.0,5", true},
+                 {"[[0.2,\"abc\",20],[0.6,12,15],[1.0,5,10]]", true},
+                 {"12", true},
+                 {written.blade_json, false},
+                 {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Row row;
+        row.set("blade_json", c.text);
+        std::vector<std::string> problems;
+        EXPECT_EQ(PropellerDB::to_spec(row, problems).blade_json, c.text);
+        if (c.damaged) {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems.front().find("blade_json"), std::string::npos) << problems.front();
+            EXPECT_THROW(PropellerDB::checked_spec(row), InvalidValue);
+        } else {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            EXPECT_NO_THROW(PropellerDB::checked_spec(row));
+        }
+    }
 }
 
 TEST_F(PropellerStore, VacuumReportsTheSizesBeforeAndAfter) {
