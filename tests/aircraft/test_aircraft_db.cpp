@@ -591,6 +591,7 @@ TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
         if (c.damaged) {
             ASSERT_EQ(problems.size(), 1u);
             EXPECT_NE(problems.front().find(c.field), std::string::npos) << problems.front();
+            EXPECT_FALSE(contains_japanese(english_form(problems.front()))) << english_form(problems.front());
             EXPECT_THROW(AircraftDB::check_row(row), InvalidValue);
         } else {
             EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());

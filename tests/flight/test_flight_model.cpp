@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/language.h"
 #include "common/errors.h"
 #include "flight/flight_model.h"
 #include "flight/flight_model_fixtures.h"
@@ -868,6 +869,7 @@ TEST(FlightEngines, AnEngineThatRunsAwayAtFiniteSpeedIsDiverged) {
     EXPECT_EQ(m.state, FlightModel::LANDED);
     EXPECT_TRUE(m.disqualified);
     EXPECT_EQ(m.crash_reason, "飛行計算が発散しました(速度が音速を超えた)");
+    EXPECT_FALSE(contains_japanese(english_form(m.crash_reason))) << english_form(m.crash_reason);
     EXPECT_LE(fastest, FlightModel::LARGEST_PLAUSIBLE_SPEED_MPS);
     EXPECT_TRUE(m.pos.allFinite());
     EXPECT_TRUE(std::isfinite(m.distance_m));

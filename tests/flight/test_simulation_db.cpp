@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/language.h"
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
 #include "flight/flight_record_support.h"
@@ -435,6 +436,7 @@ TEST_F(FlightStore, ADamagedSampleIsReportedInsteadOfReplayed) {
             halvane::testing::error_message<sqlite::StoreDamaged>([&] { (void)store.get_samples(id); });
         EXPECT_NE(message.find("#" + std::to_string(id)), std::string::npos) << message;
         EXPECT_NE(message.find(c.column), std::string::npos) << message;
+        EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
     }
     EXPECT_EQ(store.get_samples(sound).size(), 10u);
 }

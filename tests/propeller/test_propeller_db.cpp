@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/language.h"
 #include "common/data_location.h"
 #include "common/sqlite_db.h"
 #include "common/stored_defaults.h"
@@ -482,6 +483,7 @@ TEST_F(PropellerStore, AStationTableThatDoesNotReadBackIsSaid) {
         if (c.damaged) {
             ASSERT_EQ(problems.size(), 1u);
             EXPECT_NE(problems.front().find("blade_json"), std::string::npos) << problems.front();
+            EXPECT_FALSE(contains_japanese(english_form(problems.front()))) << english_form(problems.front());
             EXPECT_THROW(PropellerDB::checked_spec(row), InvalidValue);
         } else {
             EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
