@@ -574,7 +574,7 @@ Mesh revolution_z(const std::vector<double>& zs, const std::vector<double>& radi
 
 void reverse_faces(Mesh& mesh) {
     for (Quad& q : mesh.quads) std::swap(q[1], q[3]);
-    for (Tri& t : mesh.tris) std::swap(t[1], t[2]);
+    for (Tri& t : mesh.tris) std::swap(t[0], t[1]);
 }
 
 double signed_volume(const Mesh& mesh) {

@@ -164,9 +164,12 @@ Mesh loft_rings(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2
 Mesh revolution_z(const std::vector<double>& zs, const std::vector<double>& radii, int n_seg = 20,
                   double y_scale = 1.0, const Eigen::Vector2d& center = Eigen::Vector2d::Zero());
 
-// Turns every face the other way round, keeping each face's first corner
-// (quad (a, b, c, d) -> (a, d, c, b), triangle (a, b, c) -> (a, c, b)), so a
-// quad is still split along the same diagonal.
+// Turns every face the other way round: a quad keeps its first corner
+// ((a, b, c, d) -> (a, d, c, b)), so it is still split along the same
+// diagonal; a triangle keeps its last ((a, b, c) -> (b, a, c)), a fan's
+// centre, which the panel export repeats to make it a quadrilateral (with the
+// first kept, one half of a cap repeated a rim point and its mirror image the
+// centre, and the panel methods met side force at no sideslip).
 void reverse_faces(Mesh& mesh);
 // Volume enclosed by the faces (quads split along their first diagonal):
 // positive when a closed surface faces outward.

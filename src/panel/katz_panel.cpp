@@ -192,29 +192,42 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
             it->second.push_back(i);
         }
     }
-    NeighbourTables tables;
-    for (auto& t : tables) t = IndexArray::Constant(n, -1);
-    Eigen::Matrix<double, Eigen::Dynamic, 4> score = Eigen::Matrix<double, Eigen::Dynamic, 4>::Zero(n, 4);
+    // The panels across each panel's shared edges (at most four).
+    std::vector<std::vector<Index>> across(static_cast<size_t>(n));
     for (const auto& key : keys) {
         const std::vector<Index>& list = shared.at(key);
         if (list.size() != 2) continue;
-        for (const auto& [i, j] : {std::pair{list[0], list[1]}, std::pair{list[1], list[0]}}) {
-            const Vec3 d = row(g.collocation, j) - row(g.collocation, i);
-            const double along = d.dot(row(g.c_hat, i)), across = d.dot(row(g.t_hat, i));
-            int slot;
-            double value;
-            if (std::fabs(along) >= std::fabs(across)) {
-                slot = along > 0 ? 1 : 0;
-                value = std::fabs(along);
-            } else {
-                slot = across > 0 ? 3 : 2;
-                value = std::fabs(across);
-            }
-            if (value > score(i, slot)) {
-                score(i, slot) = value;
-                tables[static_cast<size_t>(slot)][i] = j;
-            }
+        across[static_cast<size_t>(list[0])].push_back(list[1]);
+        across[static_cast<size_t>(list[1])].push_back(list[0]);
+    }
+    NeighbourTables tables;
+    for (auto& t : tables) t = IndexArray::Constant(n, -1);
+    // Every neighbour keeps a slot: the assignment of neighbours to distinct
+    // slots whose centre-to-centre vectors point most along their slots'
+    // sides of the panel's frame (the sum of the signed projections). Giving
+    // each neighbour the side it points to most would leave a sheared
+    // panel's second neighbour on one side without a slot, and the surface
+    // gradient without its direction.
+    for (Index i = 0; i < n; ++i) {
+        const std::vector<Index>& list = across[static_cast<size_t>(i)];
+        if (list.empty() || list.size() > 4) continue;
+        std::array<std::array<double, 4>, 4> score{};
+        for (size_t a = 0; a < list.size(); ++a) {
+            const Vec3 d = row(g.collocation, list[a]) - row(g.collocation, i);
+            const double along = d.dot(row(g.c_hat, i)), side = d.dot(row(g.t_hat, i));
+            score[a] = {-along, along, -side, side};
         }
+        std::array<int, 4> slot{0, 1, 2, 3}, best{};
+        double best_score = -std::numeric_limits<double>::infinity();
+        do {
+            double s = 0.0;
+            for (size_t a = 0; a < list.size(); ++a) s += score[a][static_cast<size_t>(slot[a])];
+            if (s > best_score) {
+                best_score = s;
+                best = slot;
+            }
+        } while (std::next_permutation(slot.begin(), slot.end()));
+        for (size_t a = 0; a < list.size(); ++a) tables[static_cast<size_t>(best[a])][i] = list[a];
     }
     return tables;
 }

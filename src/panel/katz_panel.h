@@ -109,9 +109,10 @@ using panel_method::buried_panels;
 // back (+c), inner (−t), outer (+t); −1 where there is none.
 using NeighbourTables = std::array<IndexArray, 4>;
 
-// Neighbours across the mesh edges that exactly two panels share, each put
-// on the side of the panel's own frame that the centre-to-centre vector
-// points to most; of several in one slot the farthest wins.
+// Neighbours across the mesh edges that exactly two panels share, each in a
+// slot of its own: of the ways to give a panel's neighbours distinct sides of
+// its frame, the one whose centre-to-centre vectors point most along their
+// sides (the greatest sum of signed projections).
 NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& geometry);
 
 // The tables without the links that pass through a wake panel (both

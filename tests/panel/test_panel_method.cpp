@@ -569,6 +569,49 @@ TEST(Analyze, EveryPartAtACoarseAndAFineSpanwiseLoft) {
     }
 }
 
+TEST(Analyze, NoSideForceRollOrYawWithoutSideslip) {
+    // A mirror-symmetric airframe at zero sideslip: no side force, rolling or
+    // yawing moment. The fuselage and boom caps are triangle fans, stored as
+    // quadrilaterals that repeat their last corner, and collocated at the mean
+    // of the four: turned outward with their first corner kept, a cap repeated
+    // a rim point in one half and the centre in the other, and mirror panels
+    // stood off each other's image (SUSCAP CY 1.5e-5 on the glider, 5.6e-3 on
+    // the sheared third case). Panels sheared where the root strip
+    // leaves the body lost an edge neighbour of the Katz stencils on one half
+    // only (Cp 7.6 apart between mirror panels, Cl 3.8e-3 at CL 1.25); a
+    // residue of 3e-5 of CL stays there.
+    struct Case {
+        double span, root_chord, tip_chord, dihedral, outer, sweep, twist, alpha;
+    };
+    for (const Case& c : {Case{13.4, 1.35, 0.55, 4.0, 10.0, 2.0, -2.5, 5.0},
+                          Case{3.13, 0.336, 0.328, -12.0, 23.1, -14.5, -10.0, 16.4},
+                          Case{3.83, 1.44, 1.41, -14.7, 43.5, 39.7, 19.1, 19.7}}) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        spec.span_m = c.span;
+        spec.root_chord_m = c.root_chord;
+        spec.tip_chord_m = c.tip_chord;
+        spec.dihedral_deg = c.dihedral;
+        spec.dihedral_outer_deg = c.outer;
+        spec.sweep_deg = c.sweep;
+        spec.twist_deg = c.twist;
+        const PartMeshMap parts = aircraft::build_aircraft(spec);
+        PanelAnalysisSettings s;
+        s.alpha_deg = c.alpha;
+        s.parts = PartSwitches{true, true, false, true};
+        s.loft = PanelLoft{20, 8};
+        const suscap::Result r = analyze(parts, spec, s).result;
+        const double scale = std::max(1.0, std::fabs(r.CL));
+        for (const double v : {r.CY, r.cm[0], r.cm[2]}) EXPECT_LT(std::fabs(v), 1e-9 * scale) << "SUSCAP " << c.span;
+        katz::KatzSettings k;
+        k.alpha_deg = c.alpha;
+        k.include_fin = true;
+        k.loft = s.loft;
+        const katz::KatzPanelResult kr = katz::analyze(parts, spec, k).result;
+        const double kscale = std::max(1.0, std::fabs(kr.CL));
+        for (const double v : {kr.CY, kr.Cl, kr.Cn}) EXPECT_LT(std::fabs(v), 1e-4 * kscale) << "Katz " << c.span;
+    }
+}
+
 TEST(Analyze, SideslipBothWaysOnTheDefaultGliderWithItsFin) {
     // The airframe is mirror-symmetric, so at β = ±5° the side force, the
     // rolling and the yawing moment change sign and lift and drag stay. With
