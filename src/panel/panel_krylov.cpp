@@ -385,6 +385,10 @@ Solution gmres(const Product& A, const BlockJacobi* M, const VectorXd& b, Solver
             out.record.add(out.residual);
             return leave();
         }
+        // The cycle's last entry is GMRES's own estimate: the true residual
+        // of x stands in for it when larger (a stalled restart estimated
+        // 1.1e-5 where x left 0.16).
+        if (out.residual > out.record.last_residual()) out.record.close_with(out.residual);
         if (finished()) return leave();
         if (out.record.exhausted()) {
             if (out.record.converged()) {

@@ -82,6 +82,23 @@ TEST(Gmres, StallsAndNonFiniteValuesAreReported) {
     // A zero matrix: the breakdown leaves no finite answer.
     const Eigen::MatrixXd zero = Eigen::MatrixXd::Zero(n, n);
     EXPECT_FALSE(gmres(dense(zero), nullptr, e1, SolverControl{}).record.converged());
+
+    // A singular system whose right-hand side leaves its range: GMRES's own
+    // estimate falls while x keeps the residual of the row that nothing
+    // reaches; the record ends on the true residual, not below it.
+    const Index m = 50;
+    Eigen::MatrixXd singular(m, m);
+    VectorXd b(m);
+    for (Index i = 0; i < m; ++i) {
+        b[i] = std::cos(static_cast<double>(i));
+        for (Index j = 0; j < m; ++j) singular(i, j) = (i == j ? 2.0 : 0.0) + 0.05 * std::sin(7.0 * i + 3.0 * j);
+    }
+    singular.row(5).setZero();
+    singular.col(5).setZero();
+    const Solution left = gmres(dense(singular), nullptr, b, SolverControl{400, 1e-8});
+    EXPECT_FALSE(left.record.converged());
+    EXPECT_GE(left.residual, std::fabs(b[5]) / b.norm() * (1.0 - 1e-9));
+    EXPECT_GE(left.record.last_residual(), left.residual * (1.0 - 1e-12)) << left.record.message();
 }
 
 // A cycle that ends on its aim or on a breakdown has not stalled, however
