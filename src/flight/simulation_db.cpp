@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/log.h"
 #include "common/text.h"
+#include "flight/flight_model.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
 
@@ -354,6 +355,12 @@ std::optional<Row> SimulationDB::get(int64_t rec_id) const {
     return stmt.row();
 }
 
+bool is_track_state(std::string_view state) {
+    using flight::FlightModel;
+    return state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
+           state == FlightModel::LANDED;
+}
+
 std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
     std::string columns;
     for (auto name : sample_columns()) columns += (columns.empty() ? "" : ", ") + std::string(name);
@@ -377,8 +384,7 @@ std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
         s.sequence = std::get<int64_t>(sequence);
         const std::string at = "sequence " + std::to_string(*s.sequence) + " の ";
         s.state = stmt.get_text(2);
-        if (s.state != "takeoff" && s.state != "flying" && s.state != "splash" && s.state != "landed")
-            throw damaged(at + "state が飛行状態ではありません");
+        if (!is_track_state(s.state)) throw damaged(at + "state が飛行状態ではありません");
         for (size_t i = 0; i < reals.size(); ++i) {
             const int column = i == 0 ? 1 : static_cast<int>(i) + 2;
             const double value = stmt.get_number(column);

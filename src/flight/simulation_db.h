@@ -98,6 +98,10 @@ struct FlightSample {
     bool operator==(const FlightSample&) const = default;
 };
 
+// Whether a flight state is one a track holds samples of: "takeoff",
+// "flying", "splash" or "landed" (the model's own states but "ready").
+bool is_track_state(std::string_view state);
+
 // The mean rate of samples taken in time order (a frame loop slower than the
 // sampling takes them less often than it asks): one less than their number
 // over the time they span, the last one left out of three or more, since the

@@ -270,7 +270,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     if (by_thrust) {
         const double I1 = 4.0 * trapz((G * thrust_share * xi.array()).matrix(), xi);
         const double I2 = 2.0 * trapz((G * thrust_share * xi.array() / (x.square() + 1.0)).matrix(), xi);
-        if (!(I1 > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
+        if (!(I1 > 0.0)) fail(DRAG_OUTWEIGHS_THRUST);
         const double disc = 1.0 - 4.0 * I2 * Tc / (I1 * I1);
         if (!(disc >= 0.0)) fail("必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。");
         zeta = 2.0 * Tc / (I1 * (1.0 + std::sqrt(disc)));  // the smaller root of Tc = I1 z - I2 z^2
@@ -298,7 +298,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     // give more than the actuator disc for its power is a displacement
     // velocity far past the lightly loaded helix (the swirl factor
     // 1 - zeta / (2 (1 + x^2)) turned negative), not a design.
-    if (!(T > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
+    if (!(T > 0.0)) fail(DRAG_OUTWEIGHS_THRUST);
     if (!(Q * omega > propeller::actuator_disc_power(T, V, cond_.rho, disk))) {
         fail("Larrabee法の設計条件から変位速度比ζが求まりません。");
     }
@@ -373,7 +373,7 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
         zeta = 0.5 * (zeta + zeta_new);
         if (!std::isfinite(zeta)) break;
     }
-    if (converged_at == 0) fail("BEMのζが収束しませんでした。設計条件を見直してください。");
+    if (converged_at == 0) fail(BEM_ZETA_NOT_SETTLED);
 
     const double Tc_zeta = I1 * zeta - I2 * zeta * zeta;
     const ArrayXd rg = r_grid.array();
@@ -382,10 +382,10 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     // lift: the power is then met by a ζ of no propeller (negative thrust,
     // W and the chord turned negative, or more thrust than the actuator disc
     // allows for the power).
-    if (!(Tc_zeta > 0.0) || !(chord >= 0.0).all()) fail("翼型の抗力が大きすぎて推力が得られません。");
+    if (!(Tc_zeta > 0.0) || !(chord >= 0.0).all()) fail(DRAG_OUTWEIGHS_THRUST);
     if (!(Pc_zeta * q_disk * V * V * V >
           propeller::actuator_disc_power(Tc_zeta * q_disk * V * V, V, cond_.rho, PI * R * R))) {
-        fail("BEMのζが収束しませんでした。設計条件を見直してください。");
+        fail(BEM_ZETA_NOT_SETTLED);
     }
     const ArrayXd Re = chord * W / cond_.nu;
     const ArrayXd gamma = 0.5 * W * chord * Cl;

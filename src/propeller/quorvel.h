@@ -40,6 +40,11 @@
 
 namespace halvane::quorvel {
 
+// The design refusals of a power met by a blade without thrust (section drag
+// outweighing the lift's thrust) and of a BEM ζ that does not settle.
+inline constexpr const char* DRAG_OUTWEIGHS_THRUST = "翼型の抗力が大きすぎて推力が得られません。";
+inline constexpr const char* BEM_ZETA_NOT_SETTLED = "BEMのζが収束しませんでした。設計条件を見直してください。";
+
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 

@@ -341,7 +341,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     const ThrustPower final_loads = _thrust_power(CPy, uu, ww, GG, shares, V, omega, power0);
     // A power too small for the section drag settles on a blade that takes
     // thrust away.
-    if (!(final_loads.T > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
+    if (!(final_loads.T > 0.0)) fail(DRAG_OUTWEIGHS_THRUST);
     if (progress) progress(100);
 
     QuorvelResult result = _base_result("渦法(Harada)");

@@ -17,9 +17,7 @@ void FlightRecorder::clear() {
 
 void FlightRecorder::capture(const FlightModel& model, double propeller_angle_deg, bool force) {
     const std::string& state = model.state;
-    if (state != FlightModel::TAKEOFF && state != FlightModel::FLYING && state != FlightModel::SPLASH &&
-        state != FlightModel::LANDED)
-        return;
+    if (!simulation_db::is_track_state(state)) return;
     const double interval = 1.0 / SAMPLE_RATE_HZ;
     const double now = model.time_s + 1e-9;
     if (!force && now < _next_sample_s) return;
