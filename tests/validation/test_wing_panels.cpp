@@ -462,7 +462,15 @@ namespace {
 
 struct GliderRun {
     double pressure = 0.0, circulation = 0.0;
+    // The largest of |CY|, |Cl| and |Cn| at no sideslip over max(1, |CL|).
+    double asymmetry = 0.0;
 };
+
+double asymmetry(double cl, std::initializer_list<double> lateral) {
+    double worst = 0.0;
+    for (const double v : lateral) worst = std::max(worst, std::abs(v));
+    return worst / std::max(1.0, std::abs(cl));
+}
 
 enum class Parts { wing, wing_and_tail, every };
 
@@ -479,7 +487,10 @@ std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, dou
     k.include_body = k.include_canopy = k.include_fin = every;
     k.include_tail = tail;
     const katz::KatzAnalysis a = katz::analyze(parts, spec, k);
-    return {GliderRun{r.pressure_lift, r.circulation_lift}, GliderRun{a.result.CL, a.result.CL_circulation}};
+    return {GliderRun{r.pressure_lift, r.circulation_lift,
+                      asymmetry(r.pressure_lift, {r.result.CY, r.result.cm[0], r.result.cm[2]})},
+            GliderRun{a.result.CL, a.result.CL_circulation,
+                      asymmetry(a.result.CL, {a.result.CY, a.result.Cl, a.result.Cn})}};
 }
 
 }  // namespace
@@ -570,6 +581,12 @@ void default_glider(double alpha) {
                         : "";
         VALIDATE_RELATIVE((hv::Case{"wing", method, "default glider, every part" + at}), "pressure CL", e.pressure,
                           hv::ref(lattice.reference, source(", fuselage, boom, canopy and fin left out")), 0.05, miss);
+        // Every part at no sideslip: the airframe is its own mirror image.
+        // SUSCAP meets it to rounding; the Katz stencils' surface-velocity fit
+        // keeps a few millionths of CL.
+        VALIDATE_ABSOLUTE((hv::Case{"wing", method, "default glider, every part" + at}),
+                          "largest |CY|, |Cl|, |Cn| over CL", e.asymmetry,
+                          hv::ref(0.0, "mirror symmetry at no sideslip"), m == 0 ? 1e-8 : 1e-5);
         for (const GliderRun& r : {a, e}) {
             EXPECT_NEAR(r.pressure, r.circulation, 0.05 * std::abs(r.circulation))
                 << method << ": pressure lift against its own wake's Kutta–Joukowski lift";
