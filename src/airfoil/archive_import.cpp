@@ -136,6 +136,15 @@ std::string text_of(const Json& record, const char* key) {
     return it->is_string() ? it->get<std::string>() : dump_json(*it, JsonStyle::compact());
 }
 
+// The store kind an aircraft or flight record names: a record without one
+// is no record of its member (a kind this version lacks is skipped by the
+// caller).
+std::string kind_of(const Json& record, const char* member) {
+    std::string kind = text_of(record, "kind");
+    if (kind.empty()) damaged(std::string(member) + " の記録に kind がありません");
+    return kind;
+}
+
 const Json& member_or_empty(const Json& record, const char* key) {
     static const Json empty = Json::object();
     const auto it = record.find(key);
@@ -195,6 +204,13 @@ std::vector<std::pair<std::string, Value>> column_values(const Json& record, con
         else if (name != "id" && name != parent) values.emplace_back(name, stored(value, *column, where));
     }
     return values;
+}
+
+// A record that holds none of its table's columns is no record of that
+// table (another member's lines under this member's name): it would match
+// every stored row and pass as already there.
+void require_some_column(const std::vector<std::pair<std::string, Value>>& values, const std::string& table) {
+    if (values.empty()) damaged(table + " の記録に表の欄がひとつもありません");
 }
 
 // A record's values as a store row, for the store's own check.
@@ -275,7 +291,8 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
         const std::string label =
             table + (name_column.empty() ? std::string() : "「" + user_part(text_of(record, name_column.c_str())) + "」");
         auto values = column_values(record, columns, out.dropped, label);
-        if (!values.empty() && check_row) {
+        require_some_column(values, table);
+        if (check_row) {
             try {
                 check_row(row_of(values));
             } catch (const InvalidValue& e) {
@@ -285,10 +302,6 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
         if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
             ++out.skipped;
             if (report) report(record);
-            continue;
-        }
-        if (values.empty()) {
-            ++out.skipped;
             continue;
         }
         if (!name_column.empty()) {
@@ -329,7 +342,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
     Json record;
     while (records.next(record)) {
         require_object(record, FLIGHTS);
-        if (text_of(record, "kind") != kind) continue;
+        if (kind_of(record, FLIGHTS) != kind) continue;
         const Json& row = member_or_empty(record, "row");
         const auto samples_it = record.find("samples");
         const Json samples = samples_it == record.end() || samples_it->is_null() ? Json::array() : *samples_it;
@@ -339,6 +352,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         // The row's values and its samples are checked whether or not a
         // stored flight matches it.
         auto values = column_values(row, flight_columns, out.dropped, "flights「" + user_part(text_of(row, "attempt_name")) + "」");
+        require_some_column(values, "flights");
         std::vector<std::vector<std::pair<std::string, Value>>> sample_values;
         sample_values.reserve(samples.size());
         for (const Json& sample : samples) {
@@ -349,11 +363,6 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            if (values.empty()) {
-                ++out.skipped;
-                if (report) report(row);
-                continue;
-            }
             flight_id = insert(conn, table_of(schema, "flights"), values);
             Json copy = row;
             copy["id"] = flight_id;
@@ -413,6 +422,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         // The run's values are checked whether or not a stored run matches it.
         const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
         auto values = column_values(run, run_columns, out.dropped, label);
+        require_some_column(values, "autocalc_runs");
         // So are its sections and track.
         std::vector<std::vector<std::vector<std::pair<std::string, Value>>>> children(AUTOCALC_CHILDREN.size());
         for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
@@ -428,10 +438,6 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
         if (std::any_of(bucket.begin(), bucket.end(), [&](const Json& r) { return same_row(run, r, FLIGHT_SKIP); })) {
             ++out.skipped;
             if (report) report(run);
-            continue;
-        }
-        if (values.empty()) {
-            ++out.skipped;
             continue;
         }
         const int64_t run_id = insert(conn, "autocalc_runs", values);
@@ -616,7 +622,7 @@ std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& st
         try {
             while (stream.next(record)) {
                 require_object(record, AIRCRAFT);
-                plan.aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
+                plan.aircraft_rows_by_kind[kind_of(record, AIRCRAFT)].push_back(member_or_empty(record, "row"));
             }
         } catch (const Cancelled&) {
             return std::nullopt;

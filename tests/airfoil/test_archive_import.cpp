@@ -585,6 +585,33 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
     }
 }
 
+// A member that holds another member's lines (records that share no column
+// with its table, or name no store kind) is refused, not imported as rows
+// already there or as nothing.
+TEST_F(ArchiveImport, AMemberHoldingAnotherMembersRecordsIsRefused) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    target.open_all();
+    const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
+        {PROPELLERS, AIRFOILS, "表の欄がひとつもありません"},
+        {AUTOCALC, PROPELLERS, "表の欄がひとつもありません"},
+        {FLIGHTS, AUTOCALC, "kind がありません"},
+        {AIRCRAFT, PROPELLERS, "kind がありません"}};
+    for (const auto& [member, lines, reason] : cases) {
+        SCOPED_TRACE(std::string(member) + " holding " + lines);
+        auto changed = m;
+        changed[member] = m.at(lines);
+        const Path bad = dir / "bad.b2c";
+        write_members(bad, changed);
+        const std::string before = target.dump();
+        EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
+                    ::testing::HasSubstr(reason));
+        EXPECT_EQ(target.dump(), before);
+    }
+}
+
 // A refusal names the record by what the user called it (an aircraft's name,
 // a flight's attempt, an airfoil's file), marked as the user's, so that the
 // window shows it as typed in either language while it translates the rest.
