@@ -595,6 +595,11 @@ std::string XfoilSession::repanel(const PanelSettings& s) {
     const std::string answer = cmds(lines);
     to_top();
     nodes_.reset();
+    // XFOIL caps a larger count at its array size and says so: the run would
+    // be filed with a panel count it never used.
+    if (contains(answer, "reduced to array limit")) {
+        throw XfoilError("パネル数が XFOIL の上限を超えています。\n" + last_chars(answer, 300));
+    }
     airfoil_steps_.push_back(std::move(lines));
     return answer;
 }
@@ -687,13 +692,31 @@ std::optional<Table> XfoilSession::dump_cp() {
     std::optional<Table> cp = parse_cp_file(path(name));
     // This build writes only x and Cp (the file reads with y as NaN): y comes
     // from the panel nodes, which must be the same points in the same order.
+    // The file always runs anticlockwise, while SAVE gives a clockwise
+    // outline back clockwise: such nodes are turned first (a symmetric
+    // section's x would match either way, with its surfaces swapped).
     if (!cp || !cp->col(1).hasNaN()) return cp;
-    auto matches = [&cp](const std::optional<Eigen::MatrixX2d>& nodes) {
-        return nodes && cp->rows() == nodes->rows() &&
-               ((cp->col(0) - nodes->col(0)).cwiseAbs().array() <= 1e-4).all();
+    auto anticlockwise = [](const std::optional<Eigen::MatrixX2d>& nodes) -> std::optional<Eigen::MatrixX2d> {
+        if (!nodes) return std::nullopt;
+        const Eigen::Index n = nodes->rows();
+        double twice_area = 0.0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Eigen::Index j = (i + 1) % n;
+            twice_area += (*nodes)(i, 0) * (*nodes)(j, 1) - (*nodes)(j, 0) * (*nodes)(i, 1);
+        }
+        return twice_area < 0.0 ? Eigen::MatrixX2d(nodes->colwise().reverse()) : *nodes;
     };
-    if (!matches(nodes_)) read_geometry();
-    if (matches(nodes_)) cp->col(1) = nodes_->col(1);
+    auto fill = [&cp](const std::optional<Eigen::MatrixX2d>& nodes) {
+        if (!nodes || cp->rows() != nodes->rows() ||
+            !((cp->col(0) - nodes->col(0)).cwiseAbs().array() <= 1e-4).all())
+            return false;
+        cp->col(1) = nodes->col(1);
+        return true;
+    };
+    if (!fill(anticlockwise(nodes_))) {
+        read_geometry();
+        fill(anticlockwise(nodes_));
+    }
     return cp;
 }
 

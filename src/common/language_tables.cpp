@@ -5730,6 +5730,7 @@ constexpr TranslationEntry PHRASES[] = {
     {" の記録が対応表ではありません", ": a record is not an object"},
     {" の記録に表の欄がひとつもありません", ": a record holds none of its table's columns"},
     {" の記録に kind がありません", ": a record names no kind"},
+    {"パネル数が XFOIL の上限を超えています。", "The panel count exceeds XFOIL's limit."},
     {" が一覧ではありません", " is not a list"},
     {" に文字列でない名前があります", " holds a name that is not text"},
     {" に同じ名前が二つあります: ", " holds the same name twice: "},

@@ -146,6 +146,35 @@ TEST_F(RealXfoil, InviscidRunsAndPressureDistributions) {
     EXPECT_TRUE(running_children().empty());
 }
 
+// A section given clockwise (lower surface first) is solved as the same
+// section: its pressures come back on the same nodes, y included, also for a
+// symmetric one whose x alone would match in either order.
+TEST_F(RealXfoil, AClockwiseOutlineGivesTheSamePressureDistribution) {
+    for (const Eigen::MatrixX2d& section : {halvane::testing::naca4(2, 4, 12), naca0012_}) {
+        const auto forward = inviscid_cp("n", section, {3.0});
+        const auto reversed = inviscid_cp("n", Eigen::MatrixX2d(section.colwise().reverse()), {3.0});
+        ASSERT_EQ(forward.size(), 1u);
+        ASSERT_EQ(reversed.size(), 1u);
+        const Table& a = forward.at(3.0);
+        const Table& b = reversed.at(3.0);
+        ASSERT_EQ(a.rows(), b.rows());
+        EXPECT_TRUE(a.allFinite());
+        EXPECT_TRUE(b.allFinite());
+        EXPECT_LT((a - b).cwiseAbs().maxCoeff(), 1e-3);
+        EXPECT_GT(b(a.rows() / 4, 1), 0.0);  // the first half is the upper surface
+    }
+}
+
+// A panel count beyond XFOIL's arrays is refused, not run with fewer panels
+// and filed with the count asked for.
+TEST_F(RealXfoil, APanelCountBeyondXfoilsArraysIsRefused) {
+    XfoilSession s(*find_xfoil_exe());
+    s.start();
+    s.load_naca("0012");
+    EXPECT_THROW(s.repanel({.npan = 5000}), XfoilError);
+    EXPECT_NO_THROW(s.repanel({.npan = 200}));
+}
+
 TEST_F(RealXfoil, AbortFromAnotherThreadDuringALongSweep) {
     CancellableAnalysis analysis(*find_xfoil_exe());
     const auto outcome = halvane::testing::run_then_abort(analysis, naca0012_, settings(-10, 20, 0.25, true), 4, true);
