@@ -158,6 +158,13 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     tail_angle_deg = saved_tail;
 }
 
+double Game6DOFState::wing_profile_drag(double table_cd) const {
+    const double trim_table_cd = table_value(wing_incidence_deg, TABLE_CD_NEUTRAL, OUTSIDE_DRAG);
+    const double trim_cd = params.longitudinal.wcd0;
+    if (trim_table_cd <= 0.0 || table_cd >= trim_table_cd) return table_cd - trim_table_cd + trim_cd;
+    return table_cd * trim_cd / trim_table_cd;
+}
+
 BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) const {
     const ZephrimParams& lon = params.longitudinal;
     const double rho = lon.rho;
@@ -193,7 +200,8 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
             f = (cl * l + cd * d) * qa;
         } else {
             const double input = e.kind == "elevator" ? tail_input : e.control_sign * aileron;
-            const auto [cl, cd] = surface_coefficients(alpha, input);
+            auto [cl, cd] = surface_coefficients(alpha, input);
+            if (e.kind == "wing") cd = wing_profile_drag(cd);
             f = (cl * l + (cd + e.induced_drag * cl * cl) * d) * qa;
             if (e.kind == "wing") {
                 wing_lift += -f[2];

@@ -4,7 +4,9 @@
 // table coefficients; forces and moments about the centre of gravity are
 // summed and integrated with semi-implicit Euler on a unit quaternion. The
 // tables are section data: the wing and elevator elements add the induced
-// drag of their surface's aspect ratio, and the fuselage element carries the
+// drag of their surface's aspect ratio, the wing's profile drag is moved to
+// the record's wcd0 at the trim incidence (the table's is that of no
+// particular section or Reynolds number), and the fuselage element carries the
 // rest of the airframe's drag as the linear wing does (the record's cdpara
 // on the wing area, less the fin's own drag, which the fin element carries),
 // so that the engine glides on the flight data's polar.
@@ -76,6 +78,13 @@ public:
     // semi-implicit Euler; returns the NED displacement of the call.
     Eigen::Vector3d step(double dt, const std::optional<Eigen::Vector3d>& wind_ned = std::nullopt,
                          double thrust = 0.0, double aileron = 0.0, double rudder = 0.0) override;
+
+    // A wing panel's profile drag from its table drag: moved so that at the
+    // trim incidence it is the record's wcd0 (the table's drag there is that
+    // of no particular section or Reynolds number); above the table's value
+    // there its rise is added, below it the table is scaled, so that the
+    // drag stays positive.
+    double wing_profile_drag(double table_cd) const;
 
     std::vector<GameAeroElement> elements;
     // The fuselage element's drag coefficient on the wing area.

@@ -11,9 +11,10 @@
 //   Cnr = -4 cd I2 / (S b²) - 2 af Sf lf² / (S b²)
 //   Cmq = -2 at St lt² / (S c²) = -2 at VH lt / c
 // with I2 = ∫ c y² dy over the whole span, a, cl, cd the wing section's slope
-// and coefficients at the trim angle (cd with the induced drag k cl²), af and
-// at the fin's and the elevators' section slopes, Sf, St their areas, lf, lt
-// their arms behind the centre of gravity and hf the fin's centroid height.
+// and coefficients at the trim angle (cd the engine's wing profile drag with
+// the induced drag k cl²), af and at the fin's and the elevators' section
+// slopes, Sf, St their areas, lf, lt their arms behind the centre of gravity
+// and hf the fin's centroid height.
 #pragma once
 
 #include <Eigen/Core>
@@ -90,7 +91,7 @@ inline RateDerivatives strip_rate_derivatives(const GameTrim& trim, const aircra
     auto wing_cl = [](double a) { return surface_coefficients(a, 0.0).first; };
     auto wing_cd = [&](double a) {
         const auto [cl, cd] = surface_coefficients(a, 0.0);
-        return cd + k * cl * cl;
+        return trim.state.wing_profile_drag(cd) + k * cl * cl;
     };
     const double alpha = trim.state.wing_incidence_deg;
     const double a = slope(wing_cl, alpha), cl = wing_cl(alpha), cd = wing_cd(alpha), cd_alpha = slope(wing_cd, alpha);

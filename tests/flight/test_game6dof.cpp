@@ -159,6 +159,23 @@ TEST_F(GameEngine, FinAndFuselageDragAsTheRecordsParasiteDrag) {
     }
 }
 
+// The wing panels' profile drag is the record's wcd0 at the trim incidence,
+// whatever the table gives there; it keeps the table's rise above that angle
+// and stays positive below it.
+TEST_F(GameEngine, WingProfileDragIsTheRecordsAtTheTrimIncidence) {
+    for (const auto& [frame, kind] : {std::pair{aircraft::glider_airframe(), "glider"},
+                                      std::pair{aircraft::human_powered_airframe(), "prop"}}) {
+        SCOPED_TRACE(kind);
+        Game6DOFState s(params_from_airframe_game6dof(frame, EngineFlightSpec{}, kind), frame);
+        const double wcd0 = s.params.longitudinal.wcd0;
+        const double trim = s.wing_incidence_deg;
+        const auto table = [](double a) { return table_value(a, TABLE_CD_NEUTRAL, 0.75); };
+        EXPECT_NEAR(s.wing_profile_drag(table(trim)), wcd0, 1e-15);
+        EXPECT_NEAR(s.wing_profile_drag(table(trim + 6.0)) - wcd0, table(trim + 6.0) - table(trim), 1e-15);
+        for (const double a : TABLE_ALPHA) EXPECT_GT(s.wing_profile_drag(table(a)), 0.0) << a;
+    }
+}
+
 // Below the stall (wing incidence 4 degrees): sideslip from the right rolls
 // left (dihedral), a roll rate is damped, a positive aileron rolls right, and
 // there is no side force without sideslip.

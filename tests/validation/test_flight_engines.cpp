@@ -37,11 +37,6 @@ namespace {
 constexpr double TICK = 1.0 / 60.0;
 constexpr double R2D_ = 180.0 / std::numbers::pi;
 
-const char* const ELEMENT_TABLES =
-    "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.0122 at "
-    "7.2° glider, 0.0158 at 9.1° human-powered) exceeds the wing's share of the flight data's zero-lift drag "
-    "(0.0099, 0.0072); with the flight data's induced and parasite drag and the tail's 0.001 the drag gives glide "
-    "ratios of 20.0 and 28.1";
 const char* const POINT_MASS_PHUGOID =
     "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
     "sinks into a phugoid of about ±2 m/s that its glide damps by ζ 0.05 only (Lanchester's, as its mode rows "
@@ -152,21 +147,20 @@ const char* const NONLINEAR_SPAN_EFFICIENCY =
     "flight data's glide ratio): 6.1 % beyond it in the steady glide";
 // In a crosswind.
 const char* const ELEMENT_SPIRAL =
-    "the element engine's loads on the human-powered aircraft give Cnβ 0.021, Cn_r −0.023, Clβ −0.098 and Cl_r "
-    "0.28 per rad (its fin, 1.24 m² 5.6 m behind the centre of gravity of a 28.3 m span, is small): Clβ·Cn_r − "
-    "Cnβ·Cl_r = −0.0037, a divergent spiral; the launch's slip decays to 3° at 5 s, then the bank grows to −11° "
-    "and the sideslip to −39° at 40 s";
+    "the element engine's loads on the human-powered aircraft give Cnβ 0.021, Cn_r −0.021, Clβ −0.100 and Cl_r "
+    "0.29 per rad (its fin, 1.24 m² 5.6 m behind the centre of gravity of a 28.3 m span, is small): Clβ·Cn_r − "
+    "Cnβ·Cl_r = −0.0039, a divergent spiral; the launch's slip decays to 3.4° at 5 s, then the bank grows to "
+    "−21° and the sideslip to −40° at 40 s";
 std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
     struct Miss {
         const char *engine, *kind, *quantity, *why;
     };
     static const Miss misses[] = {
-        {"game6dof", "glider", "glide ratio", ELEMENT_TABLES},
-        {"game6dof", "prop", "glide ratio", ELEMENT_TABLES},
         {"point_mass", "glider", "energy-height", POINT_MASS_PHUGOID},
         {"game6dof", "glider", "energy-height",
-         "the element engine's own glide ratio, 6 % under the flight data's (its section tables), and a deeper "
-         "launch dive"},
+         "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the element engine's phugoid, damped by "
+         "ζ 0.07 only (its mode rows), meets the water in a dive as the point mass's does; launched at its trim "
+         "airspeed it flies the energy-height glide within 2.1 %"},
         {"nonlinear6dof", "glider", "glide ratio", NONLINEAR_SPAN_EFFICIENCY},
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
@@ -174,21 +168,16 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
         {"ziri6dof", "prop", "point mass",
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},
-        {"game6dof", "prop", "point mass",
-         "the element engine's section tables (glide ratio 28.1 against 36.4) on a powered flight whose sink is the "
-         "small difference between drag and thrust power; the point mass on a polar of that glide ratio flies 2.4 % "
-         "beyond it"},
         {"nonlinear6dof", "prop", "turn of the nose",
          "the human-powered aircraft's spiral mode converges slowly on the nonlinear engine (its bank halves in about "
          "11 s): the 0.5° of bank the launch's slip leaves at 20 s turns it downwind, 3.1° over 20 to 40 s (the 6DOF "
          "engine 1.6°, the glider's engines 0.4° to 1.8°)"},
         {"game6dof", "glider", "turn of the nose",
-         "the element engine's nose yaws fully into the air (−14.3° at 2 s), but its loads make the spiral diverge "
-         "slowly (Clβ·Cn_r − Cnβ·Cl_r = −0.0058 per rad²): a bank of 0.2° to 0.4° turns it downwind, 5.1° over 20 "
+         "the element engine's nose yaws fully into the air (−14.4° at 2 s), but its loads make the spiral diverge "
+         "slowly (Clβ·Cn_r − Cnβ·Cl_r = −0.0062 per rad²): a bank of 0.25° to 0.45° turns it downwind, 5.4° over 20 "
          "to 40 s"},
         {"game6dof", "prop", "sideslip through the air", ELEMENT_SPIRAL},
         {"game6dof", "prop", "turn of the nose", ELEMENT_SPIRAL},
-        {"game6dof", "glider", "lift-to-drag through the air", ELEMENT_TABLES},
         {"nonlinear6dof", "glider", "lift-to-drag through the air", NONLINEAR_SPAN_EFFICIENCY},
         {"game6dof", "prop", "lift-to-drag through the air", ELEMENT_SPIRAL},
     };

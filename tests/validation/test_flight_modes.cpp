@@ -202,13 +202,13 @@ const char* const RIGID_PHUGOID =
     "the rigid body's pitch damping couples into the phugoid of these light aircraft (7.5 and 4.1 kg/m² of "
     "wing loading): the angle of attack that balances the tail's l_t q/V at q ≈ γ̇ moves C_L with the bend of the "
     "path and the phugoid's ω² falls by 1 + K; measured K = (T/T_L)² − 1 on the glider 8.2 (3DOF and 6DOF), "
-    "15.5 (nonlinear), 2.9 (ZIRI6), 1.8 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 3.4; the "
+    "15.5 (nonlinear), 2.9 (ZIRI6), 1.8 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 3.3; the "
     "mode is then heavily damped (ζ 0.07 to 0.44). The engines match the classical (u, w, q, θ) linear model of "
     "the aircraft each states, closed-form derivatives: glider T 16.46 s against 16.40 (3DOF, 6DOF), 22.00 "
     "against 22.39 (nonlinear), 10.62 against 10.62 (ZIRI6), 9.10 against 9.18 (element), ζ 0.325 against "
-    "0.316, 0.436 against 0.431, 0.097 against 0.093, 0.072 against 0.075; human-powered T 12.14 against "
-    "12.19, 13.84 against 14.00, 10.13 against 10.12, 7.78 against 7.86, ζ 0.344 against 0.341, 0.375 "
-    "against 0.372, 0.196 against 0.194, 0.142 against 0.148. K falls with the air density as ρ S l_t/2m has "
+    "0.316, 0.436 against 0.431, 0.097 against 0.093, 0.070 against 0.072; human-powered T 12.14 against "
+    "12.19, 13.84 against 14.00, 10.13 against 10.12, 7.76 against 7.84, ζ 0.344 against 0.341, 0.375 "
+    "against 0.372, 0.196 against 0.194, 0.149 against 0.155. K falls with the air density as ρ S l_t/2m has "
     "it (3DOF on the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the "
     "thin-air periods meet Lanchester";
 // The human-powered aircraft's phugoid damping in thin air.
@@ -385,8 +385,8 @@ std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, do
     const Game6DOFState& game = *m.game6dof;
     // The elements' lift and drag coefficients on the wing area at the
     // body angle α (degrees): the neutral tables at each surface's
-    // setting, each lifting surface's k C_L², the fin's and the
-    // fuselage's zero-lift drag.
+    // setting (the wing's profile drag as the engine moves it), each
+    // lifting surface's k C_L², the fin's and the fuselage's zero-lift drag.
     const auto coefficients = [&](double alpha_deg) {
         double c_l = 0.0, c_d = 0.0;
         for (const GameAeroElement& e : game.elements) {
@@ -399,7 +399,8 @@ std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, do
                 const double setting = e.kind == "wing" ? game.wing_incidence_deg : game.elevator_incidence_deg;
                 const double l = table_value(alpha_deg + setting, TABLE_CL_NEUTRAL, 0.0);
                 c_l += share * l;
-                c_d += share * (table_value(alpha_deg + setting, TABLE_CD_NEUTRAL, 1.0) + e.induced_drag * l * l);
+                const double section_cd = table_value(alpha_deg + setting, TABLE_CD_NEUTRAL, 1.0);
+                c_d += share * ((e.kind == "wing" ? game.wing_profile_drag(section_cd) : section_cd) + e.induced_drag * l * l);
             }
         }
         return std::pair{c_l, c_d};

@@ -343,7 +343,23 @@ private:
         }
         // A caption the dialog translated itself keeps no Japanese original.
         if (pressed != expected->second && pressed != halvane::tr(expected->second)) {
-            faults << "Enter presses \"" + pressed + "\" instead of \"" + expected->second + "\" at " + where;
+            // The state that decides the default, for a fault seen only now and then.
+            QStringList state{QStringLiteral("dialog visible %1, active %2, focus %3")
+                                  .arg(dialog->isVisible())
+                                  .arg(dialog->isActiveWindow())
+                                  .arg(dialog->focusWidget() ? QString::fromLatin1(dialog->focusWidget()->metaObject()->className())
+                                                             : QStringLiteral("none"))};
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                state << QStringLiteral("\"%1\" default %2 auto %3 visible %4 enabled %5 focus %6")
+                             .arg(button->text())
+                             .arg(button->isDefault())
+                             .arg(button->autoDefault())
+                             .arg(button->isVisible())
+                             .arg(button->isEnabled())
+                             .arg(button->hasFocus());
+            }
+            faults << "Enter presses \"" + pressed + "\" instead of \"" + expected->second + "\" at " + where + " (" +
+                          state.join(QStringLiteral("; ")) + ")";
         }
     }
 
