@@ -703,9 +703,33 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const std::vector<bool> through =
         links_through_other_parts(panels.nodes(), analysed.selected, analysed.selected_solid, panels.centroid(),
                                   analysed.solid, links);
+    // So are the links that pass through a wake panel: where a straight wake
+    // runs through another part (a wing ahead of the body's widest section,
+    // a wake through a tail), the surface potential jumps across the line
+    // the sheet cuts on that part by the strip's circulation, and a stencil
+    // across it turns the jump into a surface speed.
+    Points wake_nodes(0, 3);
+    suscap::Quads wake_quads(0, 4);
+    for (const Wake& w : wakes) {
+        const suscap::Corners c = w.quads().first;
+        const Index first = wake_quads.rows();
+        wake_nodes.conservativeResize(4 * (first + c.rows()), 3);
+        wake_quads.conservativeResize(first + c.rows(), 4);
+        for (Index i = 0; i < c.rows(); ++i) {
+            for (int k = 0; k < 4; ++k) {
+                const Index node = 4 * (first + i) + k;
+                wake_nodes.row(node) = c.block<1, 3>(i, 3 * k);
+                wake_quads(first + i, k) = node;
+            }
+        }
+    }
+    // The wakes as one wall of their own (a solid no panel belongs to).
+    const std::vector<bool> through_wake =
+        links_through_other_parts(wake_nodes, wake_quads, IndexArray::Constant(wake_quads.rows(), -1),
+                                  panels.centroid(), analysed.solid, links);
     std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs;
     for (size_t l = 0; l < links.size(); ++l) {
-        if (through[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
+        if (through[l] || through_wake[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
     }
     const double l_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
     Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, moment_reference(airframe),

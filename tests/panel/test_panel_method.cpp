@@ -569,6 +569,28 @@ TEST(Analyze, EveryPartAtACoarseAndAFineSpanwiseLoft) {
     }
 }
 
+TEST(Analyze, AWakeThroughAnotherPartKeepsThePressureLift) {
+    // The default glider with its wing 0.3 m lower: the wing's straight wake
+    // runs through the boom and tail, where the surface potential jumps by
+    // the strip's circulation across the line the sheet cuts. SUSCAP's
+    // stencils reached across that line and read the jump as a surface speed
+    // (pressure CL 0.645 against the Katz method's 0.752, CD 0.040 against
+    // 0.020); the Katz stencils were already cut there.
+    aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    spec.wing_y_offset_m = -0.3;
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    PanelAnalysisSettings s;
+    s.alpha_deg = 6.0;
+    s.parts = PartSwitches{true, true, false, false};
+    const suscap::Result r = analyze(parts, spec, s).result;
+    katz::KatzSettings k;
+    k.alpha_deg = 6.0;
+    const katz::KatzPanelResult kr = katz::analyze(parts, spec, k).result;
+    EXPECT_NEAR(r.CL, kr.CL, 0.02 * kr.CL);
+    EXPECT_NEAR(r.CD, kr.CD, 0.05 * kr.CD);
+    EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.05 * kr.CL_circulation);
+}
+
 TEST(Analyze, NoSideForceRollOrYawWithoutSideslip) {
     // A mirror-symmetric airframe at zero sideslip: no side force, rolling or
     // yawing moment. The fuselage and boom caps are triangle fans, stored as
