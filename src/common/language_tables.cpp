@@ -3766,6 +3766,7 @@ constexpr TranslationEntry EXACT[] = {
     {"評価値の数が個体数と合いません", "The number of scores does not match the population"},
     {"飛行条件が届いていません", "The flight condition has not arrived"},
     {"レイノルズ数は1,000以上で指定してください", "Reynolds numbers must be at least 1,000"},
+    {"レイノルズ数は1,000,000,000以下で指定してください", "Reynolds numbers must be at most 1,000,000,000"},
     {"レイノルズ数を1つ以上指定するか、「自動算出する」を有効にしてください", "Give at least one Reynolds number, or turn on \"Compute from chords and glide speeds\""},
     {"XFOIL 断面ポーラを事前計算しています…", "Precomputing the XFOIL section polars…"},
     {"断面翼型", "Section Airfoil"},

@@ -225,6 +225,8 @@ std::vector<double> AutoSearchDialog::_reynolds_list() const {
         if (!value) throw InvalidValue("数値として読めません: " + piece.toStdString());
         // Not-a-number and infinity are no Reynolds numbers either.
         if (!std::isfinite(*value) || *value < 1000.0) throw InvalidValue("レイノルズ数は1,000以上で指定してください");
+        // The batch analysis's bound too.
+        if (*value > 1e9) throw InvalidValue("レイノルズ数は1,000,000,000以下で指定してください");
         values.insert(*value);
     }
     if (values.empty()) throw InvalidValue("レイノルズ数を1つ以上指定するか、「自動算出する」を有効にしてください");

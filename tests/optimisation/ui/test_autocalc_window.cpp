@@ -676,6 +676,7 @@ TEST_F(AutoSearch, ManualReynoldsList) {
         {" ; , ", {}, none},
         {"nan", {}, below},
         {"inf", {}, below},
+        {"2e5, 1e300", {}, "レイノルズ数は1,000,000,000以下で指定してください"},
         {"2e5, abc", {}, "数値として読めません: abc"},
     };
     for (const Case& c : cases) {
