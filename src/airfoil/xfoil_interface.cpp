@@ -273,8 +273,14 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     if (clean.empty()) clean = "airfoil";
     if (only_number_characters(clean) && scan_numbers(clean).size() >= 2) clean = "foil " + clean;
     if (clean.size() > 60) clean.resize(60);
+    std::vector<std::string> rows;
+    for (Eigen::Index i = 0; i < coords.rows(); ++i) rows.push_back(cformat("%18.12f%18.12f\n", coords(i, 0), coords(i, 1)));
+    // XFOIL stops on a first or last point given twice (a repeat inside the
+    // contour it takes for a corner): the repeats at the ends go.
+    while (rows.size() > 2 && rows[0] == rows[1]) rows.erase(rows.begin() + 1);
+    while (rows.size() > 2 && rows[rows.size() - 1] == rows[rows.size() - 2]) rows.pop_back();
     std::string text = clean + "\n";
-    for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%18.12f%18.12f\n", coords(i, 0), coords(i, 1));
+    for (const std::string& row : rows) text += row;
     save_file(path, text);
 }
 

@@ -217,6 +217,17 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
     one << 1.0, 0.00126;
     write_airfoil_dat(path, "n", one);
     EXPECT_EQ(halvane::testing::read_file(path), "n\n    1.000000000000    0.001260000000\n");
+    // XFOIL stops on a repeated first or last point: the repeats at the ends
+    // go, one inside (a corner to XFOIL) stays.
+    Eigen::MatrixX2d repeated(7, 2);
+    repeated << 1, 0, 1, 0, 0.5, 0.05, 0, 0, 0, 0, 0.5, -0.05, 1, 0;
+    Eigen::MatrixX2d ends(8, 2);
+    ends << repeated, Eigen::RowVector2d(1, 0);
+    write_airfoil_dat(path, "n", ends);
+    const std::string one_zero = "    1.000000000000    0.000000000000\n";
+    const std::string zero = "    0.000000000000    0.000000000000\n";
+    EXPECT_EQ(halvane::testing::read_file(path), "n\n" + one_zero + "    0.500000000000    0.050000000000\n" + zero +
+                                                     zero + "    0.500000000000   -0.050000000000\n" + one_zero);
 }
 
 // ------------------------------------------------------------ result files

@@ -165,6 +165,16 @@ TEST_F(RealXfoil, AClockwiseOutlineGivesTheSamePressureDistribution) {
     }
 }
 
+// A first point given twice, on which XFOIL stops, is given once.
+TEST_F(RealXfoil, ARepeatedFirstPointIsSolvedAsTheSameSection) {
+    Eigen::MatrixX2d repeated(naca0012_.rows() + 1, 2);
+    repeated << naca0012_.row(0), naca0012_;
+    const auto once = inviscid_cp("n", naca0012_, {2.0});
+    const auto twice = inviscid_cp("n", repeated, {2.0});
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_LT((once.at(2.0) - twice.at(2.0)).cwiseAbs().maxCoeff(), 1e-6);
+}
+
 // A panel count beyond XFOIL's arrays is refused, not run with fewer panels
 // and filed with the count asked for.
 TEST_F(RealXfoil, APanelCountBeyondXfoilsArraysIsRefused) {
