@@ -206,27 +206,20 @@ std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name
     write_airfoil_dat(input, name, coordinates);
     RunConfig cfg = config_from_settings(settings, name, input, true);
     check_point_count(coordinates);
-    auto swept = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) -> std::optional<RunResult> {
-        try {
-            session.start();
-            session.load_file(input);
-            session.repanel({.npan = cfg.n_panel});
-            RunResult result = run_sweep(session, cfg, progress, is_cancelled);
-            result.log = session.log();
-            return result;
-        } catch (const XfoilError&) {
-            // The child ended by abort() before the sweep's first point.
-            if (is_cancelled && is_cancelled()) return std::nullopt;
-            throw;
-        }
+    auto swept = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) {
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = cfg.n_panel});
+        RunResult result = run_sweep(session, cfg, progress, is_cancelled);
+        result.log = session.log();
+        return result;
     });
-    if (!swept || !*swept) {
-        // Stopped before the sweep began: an empty aborted result.
-        RunResult aborted(cfg.label() + " (中断)", cfg);
-        aborted.aborted = true;
-        return {std::move(cfg), std::move(aborted)};
+    if (!swept) {
+        // Stopped before the child started: an empty aborted result.
+        swept.emplace(cfg.label() + " (中断)", cfg);
+        swept->aborted = true;
     }
-    return {std::move(cfg), std::move(**swept)};
+    return {std::move(cfg), std::move(*swept)};
 }
 
 }  // namespace halvane::xfoil
