@@ -246,7 +246,9 @@ AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path)
     : kind_(checked_kind(kind)), path_(path.empty() ? default_path(kind_) : std::move(path)), rows_(path_, "aircraft") {
     const bool is_new = sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
     _backfill_flight_defaults();
-    if (is_new && count() == 0 && !_import_legacy()) seed_defaults();
+    // Only the opener that laid the file out seeds it, whatever the others
+    // added meanwhile (their presets below).
+    if (is_new && !_import_legacy()) seed_defaults();
     if (is_glider()) {
         _ensure_hang_glider();
         _ensure_tessaro_glider();

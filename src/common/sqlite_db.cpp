@@ -552,7 +552,10 @@ void remember_layout(const Schema& schema, int version, Layout layout);
 std::optional<std::string> missing_part(const Layout& expected, const Layout& present);
 [[noreturn]] void refuse_damaged(const std::filesystem::path& path, const Schema& schema, const std::string& reason);
 
-int migrate(Connection& conn, const std::filesystem::path& path, const Schema& schema) {
+// `laid_out` is set when this call laid out an empty file, judged inside
+// the write transaction: a file another thread or process laid out while
+// this one waited is no new file to this caller.
+int migrate(Connection& conn, const std::filesystem::path& path, const Schema& schema, bool& laid_out) {
     // Outside any transaction: the steps may rebuild tables without cascades.
     conn.exec("PRAGMA foreign_keys = OFF");
     constexpr const char* dangling = "SELECT COUNT(*) FROM pragma_foreign_key_check";
@@ -591,6 +594,7 @@ int migrate(Connection& conn, const std::filesystem::path& path, const Schema& s
         // again.
         if (*from_empty) remember_layout(schema, version, user_tables(conn));
         tx.commit();
+        laid_out = *from_empty;
     }
 }
 
@@ -683,14 +687,28 @@ struct FileHead {
 std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t size) {
     static constexpr char MAGIC[] = "SQLite format 3";  // with its terminating zero: 16 bytes
     unsigned char head[100] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
-    if (got < 0) return std::nullopt;
+    // Read through a SQLite connection's own file handle, never a descriptor
+    // of ours: closing any descriptor of a file drops every POSIX lock this
+    // process holds on it, those of its other connections included, and
+    // another process would then write beside a transaction still open here
+    // (both commit, one of them is lost). SQLite keeps its descriptors of a
+    // file open while any of its connections holds a lock on it.
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bool whole = false;
+    sqlite3_file* file = nullptr;
+    if (opened == SQLITE_OK && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+        file != nullptr && file->pMethods != nullptr) {
+        const int rc = file->pMethods->xRead(file, head, sizeof head, 0);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) file = nullptr;
+        whole = rc == SQLITE_OK;
+    } else {
+        file = nullptr;
+    }
+    sqlite3_close_v2(db);
+    if (file == nullptr) return std::nullopt;
     FileHead out;
-    out.is_sqlite = static_cast<size_t>(got) == sizeof head && size >= sizeof head &&
-                    std::memcmp(head, MAGIC, sizeof MAGIC) == 0;
+    out.is_sqlite = whole && size >= sizeof head && std::memcmp(head, MAGIC, sizeof MAGIC) == 0;
     if (!out.is_sqlite) return out;
     const uint32_t raw = (static_cast<uint32_t>(head[16]) << 8) | head[17];
     const uint32_t page = raw == 1 ? 65536u : raw;
@@ -852,10 +870,11 @@ bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
         if (!fresh) check_once(path, now, schema, fresh);
     }
     Connection conn = open_store(path);
-    const int version = migrate(conn, path, schema);
+    bool laid_out = false;
+    const int version = migrate(conn, path, schema, laid_out);
     conn.close();
     remember(path, version);
-    return fresh;
+    return laid_out;
 }
 
 void check_store_file(const std::filesystem::path& path, const Schema& schema) {

@@ -333,8 +333,9 @@ void add_missing_columns(Connection& conn, std::string_view table,
 
 // Brings the file at `path` (created when missing) to schema.latest().
 // Returns true when the file was new (missing, empty, or a database without
-// any table) and has just been laid out, so that the store puts its built-in
-// rows in; false otherwise.
+// any table) and this call laid it out, so that the store puts its built-in
+// rows in; false otherwise, also to every other thread or process that
+// opened the same new file meanwhile.
 //
 // - An existing file is checked before anything is written to it: it must
 //   be a SQLite database whose size is whole pages, PRAGMA quick_check must

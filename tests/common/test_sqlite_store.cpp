@@ -1,6 +1,9 @@
 // Store files: numbered migrations with user_version, once per file per
 // process, newer files refused untouched.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -235,12 +238,14 @@ TEST_F(StoreSchema, WorkIsDoneOncePerFileUntilTheFileIsReplaced) {
 }
 
 TEST_F(StoreSchema, ThreadsRacingOnANewFileRunEachStepOnce) {
+    // One of them lays the file out and is told it is new (it alone puts the
+    // built-in rows in); the others find it laid out.
     std::vector<std::thread> threads;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, told_new{0};
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             try {
-                ensure_schema(db, schema, test_lock);
+                if (ensure_schema(db, schema, test_lock)) ++told_new;
             } catch (...) {
                 ++failures;
             }
@@ -248,8 +253,39 @@ TEST_F(StoreSchema, ThreadsRacingOnANewFileRunEachStepOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(told_new.load(), 1);
     for (const auto& r : counting.runs) EXPECT_EQ(r.load(), 1);
     EXPECT_EQ(version_of(db), 3);
+}
+
+// Checking a store never drops the write lock another connection of this
+// process holds on it: closing any descriptor of a file drops every POSIX
+// lock the process holds there, and another process then wrote beside the
+// open transaction (both committed, one write was lost).
+TEST_F(StoreSchema, ACheckKeepsTheLockOfAWriteInProgress) {
+    ensure_schema(db, schema, test_lock);
+    const Path copy = dir / "copy.db";  // a file this process has not checked yet
+    std::filesystem::copy_file(db, copy);
+    Connection writer = open_store(copy);
+    writer.begin();
+    writer.exec("INSERT INTO parts (name) VALUES ('kept')");
+    check_store_file(copy, schema);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* other = nullptr;
+        int rc = sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(other, 100);
+            rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        }
+        _exit(rc == SQLITE_BUSY ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the write lock";
+    writer.commit();
+    EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM parts WHERE name = 'kept'"), 1);
 }
 
 TEST_F(StoreSchema, AnUpToDateFileIsReadWithoutTheWriteLock) {

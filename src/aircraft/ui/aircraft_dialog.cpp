@@ -17,6 +17,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -173,13 +174,7 @@ void AircraftDialog::reject() {
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
                                       double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(std::min(lo, value), std::max(hi, value));
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    if (!suffix.isEmpty()) box->setSuffix(suffix);
-    box->setValue(value);
-    return box;
+    return reaching_double_spin(value, lo, hi, decimals, suffix, step);
 }
 
 void AircraftDialog::_update_info() {

@@ -3,6 +3,8 @@
 // or rounded to the default decimals), then the suffix.
 #pragma once
 
+#include <algorithm>
+
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QString>
@@ -19,6 +21,13 @@ inline QDoubleSpinBox* double_spin(double value, double low, double high, int de
     box->setSuffix(suffix);
     if (step > 0.0) box->setSingleStep(step);
     return box;
+}
+
+// A box whose range reaches out to a `value` beyond [low, high]: a form
+// that writes every box back leaves a value it was given as it was.
+inline QDoubleSpinBox* reaching_double_spin(double value, double low, double high, int decimals,
+                                            const QString& suffix = {}, double step = 0.0) {
+    return double_spin(value, std::min(low, value), std::max(high, value), decimals, suffix, step);
 }
 
 inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {

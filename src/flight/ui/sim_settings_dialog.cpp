@@ -44,12 +44,14 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
 
     auto* body = new QGroupBox(QStringLiteral("機体諸元"));
     auto* body_form = new QFormLayout(body);
-    mass = double_spin(spec.mass_kg, 30.0, 300.0, 1, QStringLiteral(" kg"), 1.0);
-    area = double_spin(spec.wing_area_m2, 3.0, 40.0, 2, QStringLiteral(" m²"), 0.5);
-    ar = double_spin(spec.aspect_ratio, 4.0, 40.0, 2, QString(), 0.5);
-    cd0 = double_spin(spec.cd0, 0.005, 0.12, 4, QString(), 0.002);
-    cl_trim = double_spin(spec.cl_trim, 0.2, 1.4, 2, QString(), 0.05);
-    v0 = double_spin(spec.launch_speed, 2.0, 8.0, 1, QStringLiteral(" m/s"), 0.5);
+    // OK writes every box back: the aircraft's own data, which its editor
+    // may have set beyond these ranges, stays as it is.
+    mass = reaching_double_spin(spec.mass_kg, 30.0, 300.0, 1, QStringLiteral(" kg"), 1.0);
+    area = reaching_double_spin(spec.wing_area_m2, 3.0, 40.0, 2, QStringLiteral(" m²"), 0.5);
+    ar = reaching_double_spin(spec.aspect_ratio, 4.0, 40.0, 2, QString(), 0.5);
+    cd0 = reaching_double_spin(spec.cd0, 0.005, 0.12, 4, QString(), 0.002);
+    cl_trim = reaching_double_spin(spec.cl_trim, 0.2, 1.4, 2, QString(), 0.05);
+    v0 = reaching_double_spin(spec.launch_speed, 2.0, 8.0, 1, QStringLiteral(" m/s"), 0.5);
     body_form->addRow(QStringLiteral("全備質量:"), mass);
     body_form->addRow(QStringLiteral("主翼面積:"), area);
     body_form->addRow(QStringLiteral("アスペクト比:"), ar);
@@ -60,9 +62,9 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
 
     prop_group = new QGroupBox(QStringLiteral("人力プロペラ (人力プロペラ機のとき有効)"));
     auto* prop_form = new QFormLayout(prop_group);
-    power = double_spin(spec.pilot_power_w, 0.0, 800.0, 0, QStringLiteral(" W"), 10.0);
-    prop_eff = double_spin(spec.prop_efficiency, 0.3, 0.95, 2, QString(), 0.01);
-    prop_dia = double_spin(spec.prop_diameter_m, 0.5, 6.0, 2, QStringLiteral(" m"), 0.1);
+    power = reaching_double_spin(spec.pilot_power_w, 0.0, 800.0, 0, QStringLiteral(" W"), 10.0);
+    prop_eff = reaching_double_spin(spec.prop_efficiency, 0.3, 0.95, 2, QString(), 0.01);
+    prop_dia = reaching_double_spin(spec.prop_diameter_m, 0.5, 6.0, 2, QStringLiteral(" m"), 0.1);
     prop_form->addRow(QStringLiteral("ペダル出力:"), power);
     prop_form->addRow(QStringLiteral("プロペラ効率:"), prop_eff);
     prop_form->addRow(QStringLiteral("プロペラ直径:"), prop_dia);

@@ -226,15 +226,17 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
     // Its size hint keeps room for a vertical scroll bar it may not show;
     // the widest it may be follows the columns and the bar it shows.
-    const auto fit_width = [this] {
-        const QScrollBar* bar = table->verticalScrollBar();
-        table->setMaximumWidth(table->verticalHeader()->width() + table->horizontalHeader()->length() +
-                               2 * table->frameWidth() + (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
+    // The table is the context and the only capture: its headers signal while
+    // the editor is destroyed, when the editor is no longer one.
+    const auto fit_width = [t = table] {
+        const QScrollBar* bar = t->verticalScrollBar();
+        t->setMaximumWidth(t->verticalHeader()->width() + t->horizontalHeader()->length() + 2 * t->frameWidth() +
+                           (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
     };
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, fit_width);
-    connect(table->horizontalHeader(), &QHeaderView::sectionCountChanged, this, fit_width);
-    connect(table->verticalHeader(), &QHeaderView::geometriesChanged, this, fit_width);
-    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit_width);
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, fit_width);
+    connect(table->horizontalHeader(), &QHeaderView::sectionCountChanged, table, fit_width);
+    connect(table->verticalHeader(), &QHeaderView::geometriesChanged, table, fit_width);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, fit_width);
     table->setAlternatingRowColors(true);
     connect(table, &QTableWidget::cellChanged, this, &WingAnalysisGeometryEditor::_table_changed);
     side->addWidget(table);

@@ -481,6 +481,26 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
     view->take_built_scene(true);
 }
 
+// An aircraft whose data lies beyond the form's ranges (its editor takes
+// them) keeps them through an OK that changed nothing.
+TEST_F(SimWidgetTest, SettingsDialogKeepsAircraftDataBeyondItsRanges) {
+    GliderSpec& spec = view->model.spec;
+    spec.mass_kg = 25.0;
+    spec.wing_area_m2 = 45.0;
+    spec.aspect_ratio = 46.0;
+    spec.cd0 = 0.003;
+    spec.cl_trim = 1.8;
+    const GliderSpec before = spec;
+    SimSettingsDialog dialog(view.get());
+    dialog.apply();
+    const GliderSpec& after = view->model.spec;
+    EXPECT_NEAR(after.mass_kg, before.mass_kg, 1e-9);
+    EXPECT_NEAR(after.wing_area_m2, before.wing_area_m2, 1e-9);
+    EXPECT_NEAR(after.aspect_ratio, before.aspect_ratio, 1e-9);
+    EXPECT_NEAR(after.cd0, before.cd0, 1e-12);
+    EXPECT_NEAR(after.cl_trim, before.cl_trim, 1e-9);
+}
+
 // Cancel, Escape and the close button drop changed settings only after the
 // user agrees, and leave the simulator as it was; an untouched form closes
 // unasked.
