@@ -1,7 +1,7 @@
 // Store files: numbered migrations with user_version, once per file per
 // process, newer files refused untouched.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,17 +273,18 @@ TEST_F(StoreSchema, ACheckKeepsTheLockOfAWriteInProgress) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        sqlite3* other = nullptr;
-        int rc = sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(other, 100);
-            rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        }
-        _exit(rc == SQLITE_BUSY ? 0 : 1);
+        // Another process asks the system, not SQLite (whose state of the
+        // file it inherited), whether any lock of the parent's is there.
+        const int fd = ::open(copy.c_str(), O_RDWR);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        _exit(held ? 0 : 1);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took the write lock";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write lock was dropped";
     writer.commit();
     EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM parts WHERE name = 'kept'"), 1);
 }
