@@ -1037,11 +1037,32 @@ std::vector<Path> missing_store_files(const OtherStores& stores) {
 
 // Deletes the files of `absent` (of `only` among them, when given) that exist
 // now, with their journals: the import made them.
+// Whether a store file holds a row in any table (true when that cannot be
+// read: the file is kept).
+bool holds_rows(const Path& file) {
+    try {
+        sqlite::Connection conn(file, sqlite::Access::ReadOnly);
+        for (const sqlite::Row& table : sqlite::all_rows(
+                 conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'")) {
+            const std::string name = table.text("name");
+            std::string quoted = "\"";
+            for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            quoted += "\"";
+            if (!sqlite::all_rows(conn, "SELECT 1 FROM " + quoted + " LIMIT 1").empty()) return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// The store files the import made: removed unless another thread or
+// process has written rows to one meanwhile.
 void remove_made_files(const std::vector<Path>& absent, const std::optional<std::vector<Path>>& only = std::nullopt) {
     std::error_code error;
     for (const Path& file : absent) {
         if (only && std::find(only->begin(), only->end(), file) == only->end()) continue;
-        if (!std::filesystem::exists(file, error)) continue;
+        if (!std::filesystem::exists(file, error) || holds_rows(file)) continue;
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(Path(file.string() + suffix), error);
     }

@@ -1,8 +1,10 @@
 #include "optimisation/autocalc_db.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
@@ -73,7 +75,22 @@ sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::o
 void initialize(const std::filesystem::path& path) {
     const std::filesystem::path file = resolve(path);
     sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
-    connect(file).exec("PRAGMA journal_mode = WAL");
+    sqlite::Connection conn = connect(file);
+    const auto mode = [&conn] { return sqlite::all_rows(conn, "PRAGMA journal_mode").front().text("journal_mode"); };
+    if (mode() == "wal") return;
+    // The switch needs the file to itself and fails at once, without the busy
+    // wait, while another connection reads it: it is tried again for a while.
+    std::lock_guard lock(WRITE_LOCK);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            conn.exec("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const sqlite::DatabaseError&) {
+            if (mode() == "wal") return;
+            if (attempt >= 100) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,

@@ -1074,4 +1074,20 @@ TEST_F(ArchiveImport, AnImportMakesNoEmptyStoreFiles) {
     target.stores.open_flights("hpa");
     target.load(good);
     EXPECT_TRUE(std::filesystem::exists(target.dir / "hpaSIM.db"));
+
+    // One that another writer made and filled while the import ran stays too.
+    Installation third(dir / "third");
+    bool written = false;
+    third.load(good, [&] {
+        if (!written) {
+            sqlite::Connection(third.stores.open_flights("hpa"))
+                .exec("INSERT INTO flights(attempt_name, created_at, distance_m) VALUES ('meanwhile', 't', 3.0)");
+            written = true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(std::filesystem::exists(third.dir / "hpaSIM.db"));
+    sqlite::Connection kept(third.dir / "hpaSIM.db");
+    EXPECT_EQ(sqlite::all_rows(kept, "SELECT * FROM flights").size(), 1u);
 }
