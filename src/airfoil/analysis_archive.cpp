@@ -343,16 +343,7 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores) {
 
 // ------------------------------------------------------------ airfoil ids of rows
 
-bool nests_within_cap(std::string_view text) {
-    int depth = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') i = json_string_end(text, i + 1);
-        else if ((c == '[' || c == '{') && ++depth > JSON_DEPTH_CAP) return false;
-        else if (c == ']' || c == '}') --depth;
-    }
-    return true;
-}
+bool nests_within_cap(std::string_view text) { return json_nests_within(text, JSON_DEPTH_CAP); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "app/halvane_main.h"
 #include "common/child_process.h"
 #include "common/errors.h"
+#include "common/json_scan.h"
 #include "common/number_text.h"
 #include "common/ordered_map.h"
 
@@ -192,7 +193,8 @@ int run_worker(int in_fd, int out_fd) {
         std::string payload(n, '\0');
         if (n > 0 && read_exact(in_fd, payload.data(), n) != 1) return 2;
 
-        const Json request = try_parse_json(payload);
+        const bool within = json_nests_within(payload, MAX_FRAME_DEPTH);
+        const Json request = within ? try_parse_json(payload) : Json(Json::value_t::discarded);
         const Json reply = request.is_discarded()
                                ? error_reply("InvalidValue", "ワーカーへの依頼を読み取れません")
                                : handle_request(request);
@@ -324,7 +326,9 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
         if (!bytes.isEmpty()) reader_.feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     }
 
-    const Json reply = try_parse_json(*payload);
+    // A reply nested deeper than any job's answer would overflow the stack
+    // where it is copied; it reads as no reply.
+    Json reply = json_nests_within(*payload, MAX_FRAME_DEPTH) ? try_parse_json(*payload) : Json(Json::value_t::discarded);
     // A reply of another shape (an "ok" that is no truth value, a kind or
     // message that is no text) comes from a worker that is out of step.
     const auto text_or_absent = [&reply](const char* key) { return !reply.contains(key) || reply[key].is_string(); };
@@ -333,7 +337,7 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
         kill_worker();
         throw Error("ワーカープロセスの応答を読み取れません");
     }
-    if (reply["ok"].get<bool>()) return reply.contains("result") ? reply["result"] : Json();
+    if (reply["ok"].get<bool>()) return reply.contains("result") ? std::move(reply["result"]) : Json();
     const std::string kind = reply.value("kind", std::string("Error"));
     const std::string message = reply.value("message", std::string());
     throw_error_of_kind(kind, message);

@@ -57,6 +57,9 @@ public:
 inline constexpr int PROTOCOL_VERSION = 1;
 // Largest frame either side accepts (a length above it is a broken stream).
 inline constexpr uint32_t MAX_FRAME_BYTES = 512u * 1024u * 1024u;
+// Deepest nesting of arrays and objects either side accepts in a frame (a
+// job's values nest a few levels; copying a value recurses once per level).
+inline constexpr int MAX_FRAME_DEPTH = 512;
 
 // ------------------------------------------------------------------ frames
 

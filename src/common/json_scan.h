@@ -12,4 +12,9 @@ namespace halvane {
 // text.size() when it has none.
 size_t json_string_end(std::string_view text, size_t from);
 
+// Whether the arrays and objects of a JSON text nest at most `cap` deep.
+// Copying, comparing and writing a parsed value recurse once per level, so a
+// text from outside is measured before it is parsed.
+bool json_nests_within(std::string_view text, int cap);
+
 }  // namespace halvane

@@ -207,6 +207,17 @@ size_t json_string_end(std::string_view text, size_t from) {
     return text.size();
 }
 
+bool json_nests_within(std::string_view text, int cap) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') i = json_string_end(text, i + 1);
+        else if ((c == '[' || c == '{') && ++depth > cap) return false;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return true;
+}
+
 std::string dump_json(const Json& value, const JsonStyle& style) {
     std::string out;
     write_value(out, value, style, 0);

@@ -124,8 +124,13 @@ TEST_F(Requests, WorkerLoopAnswersEachFrameUntilEndOfInput) {
     int from_worker[2];
     ASSERT_EQ(pipe(to_worker), 0);
     ASSERT_EQ(pipe(from_worker), 0);
+    // A request nested far deeper than any job's values is refused like
+    // unreadable text (copying it would overflow the worker's stack); the
+    // frames fit the pipe before the loop reads them.
+    const std::string deep = R"({"job":"test_double","input":)" + std::string(10000, '[') + "1" +
+                             std::string(10000, ']') + "}";
     const std::string input = encode_frame(R"({"job":"test_double","input":21})") + encode_frame("not json") +
-                              encode_frame(R"({"job":"test_invalid"})");
+                              encode_frame(R"({"job":"test_invalid"})") + encode_frame(deep);
     ASSERT_EQ(write(to_worker[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(to_worker[1]);
     const int status = run_worker(to_worker[0], from_worker[1]);
@@ -141,10 +146,11 @@ TEST_F(Requests, WorkerLoopAnswersEachFrameUntilEndOfInput) {
     reader.feed(output);
     std::vector<Json> replies;
     while (auto payload = reader.next()) replies.push_back(parse_json(*payload));
-    ASSERT_EQ(replies.size(), 3u);
+    ASSERT_EQ(replies.size(), 4u);
     EXPECT_EXACT(replies[0]["result"], 42.0);
     EXPECT_EQ(replies[1]["kind"], "InvalidValue");
     EXPECT_EQ(replies[2]["message"], "翼型がありません");
+    EXPECT_EQ(replies[3]["message"], "ワーカーへの依頼を読み取れません");
 }
 
 TEST_F(Requests, InputBrokenOffInsideAFrameEndsWithAnError) {
@@ -257,12 +263,16 @@ TEST_F(FixtureWorker, AWorkerThatWritesGarbageIsEndedAndReplaced) {
     EXPECT_EQ(process.run("echo", Json(5)), 5);
 }
 
-// A whole frame whose reply has the wrong shape is unreadable as well.
+// A whole frame whose reply has the wrong shape is unreadable as well, and
+// so is one nested far deeper than any job's answer (copying it overflowed
+// the stack of the application).
 TEST_F(FixtureWorker, AReplyOfTheWrongShapeIsUnreadableAndItsWorkerEnded) {
-    for (const char* payload : {R"({"ok": false, "kind": 5, "message": "x"})",
-                                R"({"ok": false, "kind": "InvalidValue", "message": [1]})",
-                                R"({"ok": "yes", "result": 1})", R"({"ok": null})"}) {
-        SCOPED_TRACE(payload);
+    const std::string deep = R"({"ok": true, "result": )" + std::string(10000, '[') + std::string(10000, ']') + "}";
+    for (const std::string& payload : {std::string(R"({"ok": false, "kind": 5, "message": "x"})"),
+                                       std::string(R"({"ok": false, "kind": "InvalidValue", "message": [1]})"),
+                                       std::string(R"({"ok": "yes", "result": 1})"), std::string(R"({"ok": null})"),
+                                       deep}) {
+        SCOPED_TRACE(payload.substr(0, 40));
         try {
             process.run("raw_reply", Json{{"payload", payload}}, {}, 20000);
             FAIL() << "no error";

@@ -7,6 +7,7 @@
 
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/xfoil_display.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -17,6 +18,8 @@ int run_standalone(int argc, char** argv) {
     splash.showMessage(QStringLiteral("データベースを起動中…"), Qt::AlignBottom | Qt::AlignHCenter, QColor(255, 255, 255));
     splash.show();
     QApplication::processEvents();
+    // Working folders of XFOIL runs of an earlier start that was killed.
+    xfoil::remove_stale_working_folders();
     QElapsedTimer clock;
     clock.start();
     MainWindow window;
