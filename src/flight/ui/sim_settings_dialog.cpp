@@ -34,6 +34,13 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     offshore = double_spin(cfg.offshore_m(), 0.0, 160.0, 0, QStringLiteral(" m"), 5.0);
     pier_len = double_spin(cfg.pier_length_m(), 20.0, 260.0, 0, QStringLiteral(" m"), 5.0);
     slope_len = double_spin(cfg.pier_slope_length_m(), 8.0, 160.0, 0, QStringLiteral(" m"), 2.0);
+    // The slope leaves at least 8 m of level pier: its box says so as the
+    // pier's length changes, instead of the slope being cut short unseen.
+    const auto hold_slope = [this] {
+        slope_len->setMaximum(std::clamp(pier_len->value() - 8.0, slope_len->minimum(), 160.0));
+    };
+    hold_slope();
+    connect(pier_len, &QDoubleSpinBox::valueChanged, this, hold_slope);
     venue_form->addRow(QStringLiteral("風速:"), wind);
     venue_form->addRow(QStringLiteral("風向 (0=向かい風):"), wind_dir);
     venue_form->addRow(QStringLiteral("高台の高さ:"), deck_h);

@@ -473,6 +473,7 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
 
     SimSettingsDialog shorter(view.get());
     shorter.pier_len->setValue(30.0);
+    EXPECT_EXACT(shorter.slope_len->value(), 22.0);  // the box shows what the shorter pier leaves
     shorter.apply();
     EXPECT_EXACT(view->cfg().pier_length_m(), 30.0);
     EXPECT_EXACT(view->cfg().pier_slope_length_m(), 22.0);
