@@ -159,6 +159,13 @@ void AircraftSpec::set_planform_sections(const std::vector<PlanformStation>& sec
     planform_json = planform_json_text(stations);
 }
 
+bool station_on_another(const std::vector<PlanformStation>& stations, size_t index, double s, double half_span_m) {
+    for (size_t j = 0; j < stations.size(); ++j) {
+        if (j != index && std::abs(stations[j].s - s) * half_span_m < 0.0005) return true;
+    }
+    return false;
+}
+
 double AircraftSpec::chord_at(double s) const { return aircraft::chord_at(planform_sections(), s); }
 
 double chord_at(const std::vector<PlanformSection>& pairs, double s) {

@@ -234,6 +234,13 @@ struct AircraftSpec {
     std::vector<std::string> info_lines() const;
 };
 
+// Whether station `index` of `stations` put at semispan ratio `s` would
+// stand within half a millimetre of another one: a stage of no width, where
+// the chord steps and the root or tip chord shown no longer describes the
+// wing. The windows that move a break refuse it with STATION_ON_ANOTHER.
+bool station_on_another(const std::vector<PlanformStation>& stations, size_t index, double s, double half_span_m);
+inline constexpr const char* STATION_ON_ANOTHER = "折れ点は翼根・翼端・ほかの折れ点と同じ位置には置けません";
+
 // Chord at semispan ratio s (clamped to [0, 1]) of the break points `sections`
 // (sorted by ratio, at least one), linear between them: AircraftSpec::chord_at
 // on a planform read once.

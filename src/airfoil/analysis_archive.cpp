@@ -307,6 +307,18 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The flights' rows of every flight store, without their samples.
+std::vector<Row> flight_rows_alone(const OtherStores& stores) {
+    const FlightReader reader(stores);
+    std::vector<Row> rows;
+    for (const FlightReader::Flight& flight : reader.flights()) rows.push_back(flight.row);
+    return rows;
+}
+
+}  // namespace
+
 std::vector<FlightEntry> flight_rows(const OtherStores& stores) {
     FlightReader reader(stores);
     std::vector<FlightEntry> out;
@@ -413,6 +425,38 @@ void visit_airfoil_ids(Json& row, AirfoilRows kind, const AirfoilIdVisit& visit)
         visit_table_member(row, "blade_json", 3, what, visit);
         return;
     }
+    case AirfoilRows::flight: {
+        const std::string what = "飛行記録「" + member_text(row, "attempt_name") + "」";
+        // Each JSON text of the row in turn, written again when an item changed.
+        const auto visit_text = [&](const char* column, const std::function<bool(Json&)>& visit_value) {
+            const auto it = row.find(column);
+            if (it == row.end()) return;
+            Json value = json_in_text(*it);
+            if (!value.is_discarded() && visit_value(value)) *it = dump_json(value, {.ensure_ascii = false});
+        };
+        const auto visit_as = [&](AirfoilRows inner, const char* column) {
+            visit_text(column, [&](Json& value) {
+                bool changed = false;
+                visit_airfoil_ids(value, inner, [&](Json& item, const std::string& where) {
+                    const bool one = visit(item, what + " の " + column + "（" + where + "）");
+                    changed |= one;
+                    return one;
+                });
+                return changed;
+            });
+        };
+        visit_as(AirfoilRows::aircraft, "aircraft_json");
+        visit_as(AirfoilRows::propeller, "propeller_json");
+        visit_text("airfoils_json", [&](Json& list) {
+            bool changed = false;
+            if (!list.is_array()) return false;
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].is_object() && list[i].contains("id"))
+                    changed |= visit(list[i]["id"], what + " の airfoils_json の " + std::to_string(i + 1) + " 番目");
+            return changed;
+        });
+        return;
+    }
     case AirfoilRows::autocalc: {
         const auto sections = row.find("sections");
         if (sections == row.end() || !sections->is_array()) return;
@@ -441,7 +485,7 @@ Json autocalc_record(const AutocalcEntry& e) {
 }  // namespace
 
 std::set<int64_t> named_airfoil_ids(const std::vector<AircraftEntry>& aircraft, const std::vector<Row>& propellers,
-                                    const std::vector<AutocalcEntry>& autocalc) {
+                                    const std::vector<AutocalcEntry>& autocalc, const std::vector<Row>& flights) {
     std::set<int64_t> ids;
     const AirfoilIdVisit collect = [&ids](Json& item, const std::string&) {
         if (const std::optional<int> id = json_item_id(item); id && *id > 0) ids.insert(*id);
@@ -458,6 +502,10 @@ std::set<int64_t> named_airfoil_ids(const std::vector<AircraftEntry>& aircraft, 
     for (const AutocalcEntry& e : autocalc) {
         Json record = autocalc_record(e);
         visit_airfoil_ids(record, AirfoilRows::autocalc, collect);
+    }
+    for (const Row& r : flights) {
+        Json row = row_json(r);
+        visit_airfoil_ids(row, AirfoilRows::flight, collect);
     }
     return ids;
 }
@@ -526,7 +574,8 @@ data_archive::Counts database_counts(const Path& db_path, const OtherStores& sto
     };
     const std::set<int64_t> named = named_airfoil_ids(soft([&] { return aircraft_rows(stores); }),
                                                       soft([&] { return propeller_rows(stores); }),
-                                                      soft([&] { return autocalc_rows(stores); }));
+                                                      soft([&] { return autocalc_rows(stores); }),
+                                                      soft([&] { return flight_rows_alone(stores); }));
     sqlite::Connection conn = database::connect(db_path);
     conn.exec("BEGIN");
     counts["export_airfoils"] = static_cast<long long>(carried_airfoils(conn, named).size());
@@ -672,7 +721,9 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         } else {
             // The airfoils the carried rows name go too, so that the import
             // can give those rows the same airfoils' ids there.
-            airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc));
+            std::vector<Row> flown;
+            for (const FlightReader::Flight& flight : flights) flown.push_back(flight.row);
+            airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc, flown));
         }
     }
     const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +

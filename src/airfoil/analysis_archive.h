@@ -203,7 +203,7 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
 bool nests_within_cap(std::string_view text);
 
 // The kinds of rows of the other stores that name catalogue airfoils by id.
-enum class AirfoilRows { aircraft, propeller, autocalc };
+enum class AirfoilRows { aircraft, propeller, autocalc, flight };
 
 // Calls visit(item, what) on every item of the row that names an airfoil by
 // its catalogue id, `what` naming the item for the user:
@@ -213,7 +213,10 @@ enum class AirfoilRows { aircraft, propeller, autocalc };
 // - a propeller row: airfoil_id and the fourth column of each row of
 //   blade_json;
 // - an automatic-calculation record ({"run", "sections", ...}): the
-//   airfoil_id of each section.
+//   airfoil_id of each section;
+// - a flight row: in aircraft_json what an aircraft row names, in
+//   propeller_json what a propeller row names, and the id of each entry of
+//   airfoils_json.
 // `visit` may change the item and returns whether it did; a JSON text that
 // holds a changed item is written again. A text that is no JSON of that
 // shape, or nests deeper than a record may, is passed over.
@@ -222,7 +225,7 @@ void visit_airfoil_ids(Json& row, AirfoilRows kind, const AirfoilIdVisit& visit)
 
 // The catalogue ids (above 0) that the rows name.
 std::set<int64_t> named_airfoil_ids(const std::vector<AircraftEntry>& aircraft, const std::vector<sqlite::Row>& propellers,
-                                    const std::vector<AutocalcEntry>& autocalc);
+                                    const std::vector<AutocalcEntry>& autocalc, const std::vector<sqlite::Row>& flights);
 
 // ------------------------------------------------------------ counts
 

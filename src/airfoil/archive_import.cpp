@@ -324,7 +324,8 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
 // ------------------------------------------------------------ flights
 
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
-                           const std::string& kind, const std::function<void(const Json&)>& report) {
+                           const std::string& kind, const std::function<void(const Json&)>& report,
+                           const std::function<void(Json&)>& adjust) {
     FlightMerge out;
     const Columns flight_columns = columns_of(conn, schema, "flights");
     const Columns sample_columns = columns_of(conn, schema, "flight_samples");
@@ -343,7 +344,8 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
     while (records.next(record)) {
         require_object(record, FLIGHTS);
         if (kind_of(record, FLIGHTS) != kind) continue;
-        const Json& row = member_or_empty(record, "row");
+        Json row = member_or_empty(record, "row");
+        if (adjust) adjust(row);
         const auto samples_it = record.find("samples");
         const Json samples = samples_it == record.end() || samples_it->is_null() ? Json::array() : *samples_it;
         if (!samples.is_array()) damaged("samples が一覧ではありません");
@@ -989,10 +991,13 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
     for (const auto& [kind, schema] : plan.flight_schema) {
         RecordStream stream(run.archive, FLIGHTS, run.checker());
         sqlite::Savepoint merge(conn, "merge");
-        const FlightMerge f = import_flights(conn, schema, stream, kind, [&](const Json& row) {
-            ++run.done;
-            run.say("飛行記録 " + user_part(text_of(row, "attempt_name")) + " を取り込んでいます…");
-        });
+        const FlightMerge f = import_flights(
+            conn, schema, stream, kind,
+            [&](const Json& row) {
+                ++run.done;
+                run.say("飛行記録 " + user_part(text_of(row, "attempt_name")) + " を取り込んでいます…");
+            },
+            [&](Json& row) { airfoil_ids.map_row(row, AirfoilRows::flight); });
         merge.release();
         if (f.added > 0 || f.samples > 0) plan.flight_kinds_written.insert(kind);
         c["flights_added"] += f.added;

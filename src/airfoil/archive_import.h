@@ -71,9 +71,12 @@ struct FlightMerge {
 
 // Adds the flights the store lacks, with their samples; a stored flight
 // without samples receives the archive's. Only records of `kind` are read.
-// Values are checked as import_rows checks them.
+// Values are checked as import_rows checks them. `adjust`, when given, is
+// applied to each flight's row first (the airfoil ids it names mapped to this
+// catalogue's).
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
-                           const std::string& kind, const std::function<void(const Json&)>& report);
+                           const std::string& kind, const std::function<void(const Json&)>& report,
+                           const std::function<void(Json&)>& adjust = {});
 
 struct AutocalcMerge {
     std::vector<int64_t> added;  // the new runs' ids

@@ -317,7 +317,7 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
                                  std::optional<double> max_camber, int limit) {
     std::vector<std::string> conditions;
     const std::string text = strip(query);
-    if (!text.empty()) conditions.emplace_back("(name LIKE ? OR filename LIKE ?)");
+    if (!text.empty()) conditions.emplace_back("(name LIKE ? ESCAPE '\\' OR filename LIKE ? ESCAPE '\\')");
     if (min_thickness) conditions.emplace_back("max_thickness >= ?");
     if (max_thickness) conditions.emplace_back("max_thickness <= ?");
     if (min_camber) conditions.emplace_back("ABS(max_camber) >= ?");
@@ -332,7 +332,13 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     auto stmt = conn.prepare(sql);
     int index = 0;
     if (!text.empty()) {
-        const std::string pattern = "%" + text + "%";
+        // The text is matched as typed: LIKE's wildcards in it are literal.
+        std::string literal;
+        for (char c : text) {
+            if (c == '%' || c == '_' || c == '\\') literal += '\\';
+            literal += c;
+        }
+        const std::string pattern = "%" + literal + "%";
         stmt.bind(++index, pattern);
         stmt.bind(++index, pattern);
     }

@@ -3767,6 +3767,8 @@ constexpr TranslationEntry EXACT[] = {
     {"飛行条件が届いていません", "The flight condition has not arrived"},
     {"レイノルズ数は1,000以上で指定してください", "Reynolds numbers must be at least 1,000"},
     {"レイノルズ数は1,000,000,000以下で指定してください", "Reynolds numbers must be at most 1,000,000,000"},
+    {"折れ点は翼根・翼端・ほかの折れ点と同じ位置には置けません", "A break cannot stand on the root, the tip or another break"},
+    {"折れ点の位置", "Break Position"},
     {"レイノルズ数を1つ以上指定するか、「自動算出する」を有効にしてください", "Give at least one Reynolds number, or turn on \"Compute from chords and glide speeds\""},
     {"XFOIL 断面ポーラを事前計算しています…", "Precomputing the XFOIL section polars…"},
     {"断面翼型", "Section Airfoil"},

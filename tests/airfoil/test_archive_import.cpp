@@ -612,6 +612,44 @@ TEST_F(ArchiveImport, AMemberHoldingAnotherMembersRecordsIsRefused) {
     }
 }
 
+// A flight names the airfoils it flew by their catalogue ids (in the
+// aircraft and propeller it flew and in its list of sections): they follow
+// those airfoils to their ids in another catalogue, as an aircraft row's do.
+TEST_F(ArchiveImport, AFlightsAirfoilIdsFollowTheirAirfoilsIntoAnotherCatalogue) {
+    fill(source);
+    for (const Installation* installation : {&source, &target}) {
+        sqlite::Connection(installation->stores.open_flights("glider"))
+            .exec("ALTER TABLE flights ADD COLUMN aircraft_json TEXT; ALTER TABLE flights ADD COLUMN propeller_json TEXT;"
+                  "ALTER TABLE flights ADD COLUMN airfoils_json TEXT");
+    }
+    sqlite::Connection(source.stores.open_flights("glider"))
+        .exec(R"(UPDATE flights SET aircraft_json = '{"label": "機", "wing_airfoil_id": 1, "tail_airfoil_id": 0,)"
+              R"( "planform_json": "[[0, 1.0, 1], [1, 0.5, 0]]"}', propeller_json = '{"airfoil_id": 1,)"
+              R"( "blade_json": "[[0.1, 0.02, 10.0, 1]]"}', airfoils_json = '[{"role": "wing", "id": 1, "name": "翼A"}]')"
+              R"( WHERE attempt_name = 'f')");
+    // Another airfoil holds id 1 in the receiving catalogue.
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text, imported_at) VALUES "
+        "(1, 'Other', 'other.dat', 'own', 2, 'Other\n1 0\n0 0.1', '2024-01-03 00:00:00')");
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    target.load(good);
+
+    sqlite::Connection catalogue(target.db());
+    const int64_t here = sqlite::all_rows(catalogue, "SELECT id FROM airfoils WHERE filename = 'a.dat'").at(0).integer("id").value();
+    ASSERT_NE(here, 1);
+    sqlite::Connection flights(target.stores.open_flights("glider"));
+    const sqlite::Row row = sqlite::all_rows(flights, "SELECT * FROM flights WHERE attempt_name = 'f'").at(0);
+    const Json aircraft = parse_json(row.text("aircraft_json"));
+    EXPECT_EQ(aircraft["wing_airfoil_id"], here);
+    EXPECT_EQ(aircraft["tail_airfoil_id"], 0);
+    EXPECT_EQ(parse_json(aircraft["planform_json"].get<std::string>())[0][2], here);
+    const Json propeller = parse_json(row.text("propeller_json"));
+    EXPECT_EQ(propeller["airfoil_id"], here);
+    EXPECT_EQ(parse_json(propeller["blade_json"].get<std::string>())[0][3], here);
+    EXPECT_EQ(parse_json(row.text("airfoils_json"))[0]["id"], here);
+}
+
 // A refusal names the record by what the user called it (an aircraft's name,
 // a flight's attempt, an airfoil's file), marked as the user's, so that the
 // window shows it as typed in either language while it translates the rest.

@@ -395,6 +395,11 @@ TEST_F(CatalogueImport, SearchByTextThicknessAndCamberMagnitude) {
     EXPECT_EQ(names(search(db, "", 0.11)), (std::vector<std::string>{"beta", "gamma"}));
     EXPECT_EQ(search(db, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1).size(), 1u);
     EXPECT_EQ(names(search(db, "'; DROP TABLE airfoils; --")), std::vector<std::string>{});
+    // The text is matched as typed: LIKE's wildcards in it are plain letters.
+    EXPECT_EQ(names(search(db, "_")), std::vector<std::string>{"beta"});  // B_wing.dat
+    EXPECT_EQ(names(search(db, "a%a")), std::vector<std::string>{});
+    EXPECT_EQ(names(search(db, "b_w")), std::vector<std::string>{"beta"});
+    EXPECT_EQ(names(search(db, "p_a")), std::vector<std::string>{});  // alpha
     EXPECT_EQ(all_airfoils(db).size(), 3u);
     EXPECT_EQ(all_airfoils(db).front().name, "Alpha wing");
 

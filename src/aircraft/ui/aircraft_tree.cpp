@@ -491,6 +491,10 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
             QInputDialog::getDouble(this, QStringLiteral("寸法の変更"), title, st.s * semispan, 0.0, semispan, 3, &ok);
         if (!ok) return;
         st.s = std::min(std::max(entered / semispan, 0.0), 1.0);
+        if (aircraft::station_on_another(stations, static_cast<size_t>(index), st.s, semispan)) {
+            QMessageBox::warning(this, QStringLiteral("折れ点の位置"), QString::fromUtf8(aircraft::STATION_ON_ANOTHER));
+            return;
+        }
         shown = fixed_text(entered, 3) + QStringLiteral(" m");
         what = QStringLiteral("位置");
     } else {

@@ -321,6 +321,11 @@ void PlanformEditor::_on_row_changed(int k, RowInput input) {
     }
     if (k == 0) station.s = 0.0;
     if (k == n - 1) station.s = 1.0;
+    if (aircraft::station_on_another(stations, static_cast<size_t>(k), station.s, half)) {
+        _notify(QString::fromUtf8(aircraft::STATION_ON_ANOTHER));
+        QTimer::singleShot(0, this, &PlanformEditor::refresh);  // the boxes show the station as it stays
+        return;
+    }
     const aircraft::PlanformStation edited = station;
     airframe->set_planform_sections(stations);
     _apply();

@@ -269,6 +269,28 @@ TEST_F(PlanformEditorTest, APositionMovedPastItsNeighbourRebuildsTheRows) {
     EXPECT_DOUBLE_EQ(stations[1].s, 0.6);
 }
 
+// A break put on the root, the tip or another break is refused with a word
+// and its box shows where it stays: a stage of no width made the root chord
+// shown one the wing did not have (1.0 m shown, the area that of 0.9 m).
+TEST_F(PlanformEditorTest, ABreakOnTheRootTheTipOrAnotherBreakIsRefused) {
+    auto view = make();
+    const std::string table = "[[0.0, 1.0, 0], [0.4, 0.9, 0], [0.7, 0.7, 0], [1.0, 0.4, 0]]";
+    view->airframe.planform_json = table;
+    PlanformEditor* editor = open(*view);
+    const auto before = view->airframe.planform_stations();
+    for (const double pct : {0.0, 70.0, 100.0}) {
+        SCOPED_TRACE(pct);
+        editor->section_rows[1].pct->setValue(pct);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->airframe.planform_stations(), before);
+        EXPECT_NEAR(editor->section_rows[1].pct->value(), 40.0, 1e-9);
+        EXPECT_EQ(log.last(), QString::fromUtf8(aircraft::STATION_ON_ANOTHER));
+    }
+    editor->section_rows[1].pct->setValue(50.0);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(view->airframe.planform_stations()[1].s, 0.5, 1e-12);
+}
+
 TEST_F(PlanformEditorTest, SelectorsKeepAnAirfoilTheCatalogueLacks) {
     auto view = make();
     view->airframe.planform_json = "[[0.0, 0.9, 4321], [1.0, 0.5, 0]]";

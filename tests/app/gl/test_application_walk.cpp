@@ -318,7 +318,9 @@ private:
         if (!shown) return;
         take_pending_shot(shown);
         check_layout(shown, where);
-        if (!shown) return;
+        // Closed meanwhile (or gone): there is nothing left to press Enter or
+        // Escape in.
+        if (!shown || !shown->isVisible()) return;
         if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
             if (!qobject_cast<QFileDialog*>(dialog)) {
                 for (const QString& fault : testing::tab_order_faults(dialog)) faults << fault + " at " + where;

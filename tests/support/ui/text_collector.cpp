@@ -867,14 +867,18 @@ bool read_modal(TextCollector& collector, const QString& where, const std::funct
         QWidget* shown = QApplication::activePopupWidget();
         return shown ? shown : QApplication::activeModalWidget();
     };
-    // It is in front again when what `open` showed over it has closed.
+    // It is in front again when what `open` showed over it has closed. A
+    // popup still closing when `open` starts (the menu that opened the
+    // dialog) hides the modal dialog behind it: that one is outer too, not a
+    // window `open` showed.
     const QPointer<QWidget> outer = front();
+    const QPointer<QWidget> outer_modal = QApplication::activeModalWidget();
     QPointer<QWidget> last = outer;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* shown = front();
-        if (!shown || shown == last || shown == outer) return;
+        if (!shown || shown == last || shown == outer || shown == outer_modal) return;
         last = shown;
         ++shown_count;
         collector.window_every_tab(shown, where);
