@@ -305,15 +305,10 @@ private:
     std::vector<Flight> flights_;
 };
 
-}  // namespace
-
-namespace {
-
-// The flights' rows of every flight store, without their samples.
-std::vector<Row> flight_rows_alone(const OtherStores& stores) {
-    const FlightReader reader(stores);
+// The flights' rows, without their samples.
+std::vector<Row> rows_of(const std::vector<FlightReader::Flight>& flights) {
     std::vector<Row> rows;
-    for (const FlightReader::Flight& flight : reader.flights()) rows.push_back(flight.row);
+    for (const FlightReader::Flight& flight : flights) rows.push_back(flight.row);
     return rows;
 }
 
@@ -575,7 +570,7 @@ data_archive::Counts database_counts(const Path& db_path, const OtherStores& sto
     const std::set<int64_t> named = named_airfoil_ids(soft([&] { return aircraft_rows(stores); }),
                                                       soft([&] { return propeller_rows(stores); }),
                                                       soft([&] { return autocalc_rows(stores); }),
-                                                      soft([&] { return flight_rows_alone(stores); }));
+                                                      soft([&] { return rows_of(FlightReader(stores).flights()); }));
     sqlite::Connection conn = database::connect(db_path);
     conn.exec("BEGIN");
     counts["export_airfoils"] = static_cast<long long>(carried_airfoils(conn, named).size());
@@ -721,9 +716,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         } else {
             // The airfoils the carried rows name go too, so that the import
             // can give those rows the same airfoils' ids there.
-            std::vector<Row> flown;
-            for (const FlightReader::Flight& flight : flights) flown.push_back(flight.row);
-            airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc, flown));
+            airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc, rows_of(flights)));
         }
     }
     const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +
