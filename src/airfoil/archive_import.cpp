@@ -1040,29 +1040,20 @@ std::vector<Path> missing_store_files(const OtherStores& stores) {
     return missing;
 }
 
-// Deletes the files of `absent` (of `only` among them, when given) that exist
-// now, with their journals: the import made them.
 // Whether a store file holds a row in any table (true when that cannot be
 // read: the file is kept).
 bool holds_rows(const Path& file) {
     try {
         sqlite::Connection conn(file, sqlite::Access::ReadOnly);
-        for (const sqlite::Row& table : sqlite::all_rows(
-                 conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'")) {
-            const std::string name = table.text("name");
-            std::string quoted = "\"";
-            for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            quoted += "\"";
-            if (!sqlite::all_rows(conn, "SELECT 1 FROM " + quoted + " LIMIT 1").empty()) return true;
-        }
-        return false;
+        return sqlite::holds_rows(conn);
     } catch (const std::exception&) {
         return true;
     }
 }
 
-// The store files the import made: removed unless another thread or
-// process has written rows to one meanwhile.
+// Deletes the files of `absent` (of `only` among them, when given) that exist
+// now, with their journals: the import made them. One that another thread
+// or process has written rows to meanwhile stays.
 void remove_made_files(const std::vector<Path>& absent, const std::optional<std::vector<Path>>& only = std::nullopt) {
     std::error_code error;
     for (const Path& file : absent) {

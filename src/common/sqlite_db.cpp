@@ -359,6 +359,25 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
     return names;
 }
 
+std::vector<std::string> user_table_names(Connection& conn) {
+    std::vector<std::string> names;
+    for (const Row& row :
+         all_rows(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                        "ORDER BY name"))
+        names.push_back(row.text("name"));
+    return names;
+}
+
+bool holds_rows(Connection& conn) {
+    for (const std::string& name : user_table_names(conn)) {
+        std::string quoted = "\"";
+        for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        quoted += '"';
+        if (!all_rows(conn, "SELECT 1 FROM " + quoted + " LIMIT 1").empty()) return true;
+    }
+    return false;
+}
+
 std::vector<Row> all_rows(Connection& conn, std::string_view sql) {
     auto stmt = conn.prepare(sql);
     std::vector<Row> rows;
@@ -614,12 +633,7 @@ constexpr const char* DAMAGED_REMEDY =
 // columns in order.
 Layout user_tables(Connection& conn) {
     std::vector<std::pair<std::string, std::vector<std::string>>> out;
-    for (const Row& row :
-         all_rows(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                        "ORDER BY name")) {
-        const std::string name = row.text("name");
-        out.emplace_back(name, table_columns(conn, name));
-    }
+    for (const std::string& name : user_table_names(conn)) out.emplace_back(name, table_columns(conn, name));
     return out;
 }
 
