@@ -277,9 +277,6 @@ void WorkerProcess::kill_worker() {
 
 Json WorkerProcess::run(const std::string& job, const Json& input, const std::function<bool()>& cancelled,
                         int timeout_ms) {
-    // A worker that died between jobs (killed from outside) is noticed here
-    // and replaced instead of failing this job.
-    if (running()) process_->waitForFinished(0);
     if (!running()) start();
     Json request = Json::object();
     request["job"] = job;

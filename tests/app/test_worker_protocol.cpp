@@ -243,16 +243,6 @@ TEST_F(FixtureWorker, CancellingKillsTheWorkerAndTheNextRunStartsAFreshOne) {
     EXPECT_EQ(process.run("echo", Json(1)), 1);
 }
 
-// A worker killed from outside between two jobs is replaced by the next
-// run instead of failing it.
-TEST_F(FixtureWorker, AWorkerThatDiedBetweenJobsIsReplaced) {
-    const long pid = process.run("pid", Json()).get<long>();
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    ASSERT_TRUE(halvane::testing::wait_until_ended(pid, std::chrono::seconds(30)));
-    EXPECT_EQ(process.run("echo", Json(8)), 8);
-    EXPECT_NE(process.run("pid", Json()).get<long>(), pid);
-}
-
 TEST_F(FixtureWorker, TimeoutAndAWorkerThatEndsWithoutAReply) {
     EXPECT_THROW(process.run("hang", Json(), {}, 100), TimeoutError);
     try {
