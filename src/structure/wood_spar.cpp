@@ -502,7 +502,8 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 5–7. Panels and the wing half's own weight.
     const auto [area, mac] = panel_values(station, chord);
-    const ArrayXd weight_share = area / std::max(area.sum(), 1e-12);
+    const double half_area = std::max(area.sum(), 1e-12);
+    const ArrayXd weight_share = area / half_area;
     const ArrayXd panel_weight = in.wing_mass_kg * weight_share;
     const ArrayXd weight_shear = cumulative_from_tip(panel_weight, station);
     const ArrayXd weight_moment = moment_from_panel_loads(panel_weight, station, chord);
@@ -544,7 +545,10 @@ SparResult solve_spar(const SparInputs& in) {
         const double alpha = alpha_of(resolved), cd = drag_of(resolved);
         require(std::isfinite(alpha) && std::isfinite(cd), "翼型の極曲線が数でない値を返しました");
         resolve_axes(c, alpha, cd, in.cm_ac, in.axis_position, in.axis_angle_deg);
-        const double pressure = c.speed * c.speed / LIFT_CONSTANT;
+        // The stations give the wing's shape, S its size: the panels' loads
+        // are those of a wing of area S, so that the wing half carries n·W/2
+        // however far the stations' own area lies from S.
+        const double pressure = c.speed * c.speed / LIFT_CONSTANT * in.area_m2 / (2.0 * half_area);
         const ArrayXd delta_n = pressure * c.cn * area;
         const ArrayXd delta_t = pressure * c.ct * area;
         const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * area;

@@ -29,6 +29,18 @@ std::vector<std::pair<double, double>> tapered(int n = 18) {
     return out;
 }
 
+// The spar carries n·W/2 on the half wing whatever the wing area typed
+// beside its stations. Tests written for a wing of area S give the stations'
+// own area instead, with the mass that keeps the wing loading, so that each
+// case keeps its speed, CL and loads: 2·Σ(c_i + c_i+1)/2·Δs.
+void keep_loading_on_the_stations(SparInputs& in) {
+    double area = 0.0;
+    for (size_t i = 0; i + 1 < in.stations.size(); ++i)
+        area += (in.stations[i].second + in.stations[i + 1].second) * (in.stations[i + 1].first - in.stations[i].first) / 1e6;
+    in.mass_kg *= area / in.area_m2;
+    in.area_m2 = area;
+}
+
 // Two rectangles B×hu and B×hl at the top and bottom of a spar of height H:
 // the stresses M·y/I at the top and bottom faces per unit moment, from the
 // centroid measured down from the top face.
@@ -347,11 +359,20 @@ TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "D", "Do", "C", "Vs1G", "Vd1G", "Dn1"}));
     EXPECT_TRUE((r.cases.at("Do").net_shear == r.cases.at("Do").shear_n).all());
     EXPECT_EXACT(r.deflection_mm[0], 0.0);
-    // The air load of case A on the half wing: n·W times the half wing's share of S.
-    const double half_area = 8.0 * 1.0;
-    const auto& a = r.cases.at("A");
-    EXPECT_NEAR(a.shear_n[0], a.load_case.load_factor * in.mass_kg * half_area / in.area_m2 * a.load_case.cn /
-                                  a.load_case.cl, 1e-9);
+    // The air load of each case on the half wing: n·W/2 along the normal
+    // axis, whatever wing area S is typed beside the stations (16 m² here),
+    // below or above it.
+    for (const double typed_area : {in.area_m2, 14.0, 16.0, 30.0}) {
+        SparInputs other = in;
+        other.area_m2 = typed_area;
+        const auto sized = solve_spar(other);
+        for (const auto& [key, loads] : sized.cases) {
+            const LoadCase& c = loads.load_case;
+            if (c.load_factor == 0.0) continue;  // no lift to compare with
+            EXPECT_NEAR(loads.shear_n[0], c.load_factor * in.mass_kg / 2.0 * c.cn / c.cl, 1e-9)
+                << key << " at S = " << typed_area;
+        }
+    }
 }
 
 TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
@@ -405,7 +426,7 @@ TEST(WoodSparSolve, ACaseBeyondCLmaxCarriesItsWholeLoadFactor) {
     // carry the load factor asked for; the wing never flies past the angle
     // of CLmax (|α| = CLmax/2π rad = 14.5° on the built-in polar, taken for
     // either sense), so the normal force of its lift is at least
-    // |n|·W·cos α over the wing half.
+    // |n|·W/2·cos α on the wing half.
     const char* const warning =
         "全機 CLmax を超える揚力係数の荷重ケースがあります (負の荷重倍数 n2 に対して VD が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
     // The envelope keeps Vs (7.48 m/s) ≤ VC ≤ VD and VA = Vs·√n1 ≤ VD.
@@ -426,12 +447,8 @@ TEST(WoodSparSolve, ACaseBeyondCLmaxCarriesItsWholeLoadFactor) {
         const auto [in, r] = spar(row.n2, row.dive, row.n1, row.cruise);
         const CaseLoads& d = r.cases.at("D");
         ASSERT_GT(std::fabs(d.load_case.cl), in.cl_max) << row.n2 << " " << row.dive;
-        double half_area = 0.0;  // m²
-        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
-            half_area += 0.5 * (r.chord_mm[i] + r.chord_mm[i + 1]) * (r.station_mm[i + 1] - r.station_mm[i]) / 1e6;
         const double stall = in.cl_max / (2.0 * std::numbers::pi);
-        EXPECT_GE(std::fabs(d.shear_n[0]),
-                  std::fabs(in.n2) * in.mass_kg * half_area / in.area_m2 * std::cos(stall) * (1.0 - 1e-9))
+        EXPECT_GE(std::fabs(d.shear_n[0]), std::fabs(in.n2) * in.mass_kg / 2.0 * std::cos(stall) * (1.0 - 1e-9))
             << row.n2 << " " << row.dive;
         EXPECT_GT(d.shear_n[0] * in.n2, 0.0) << row.n2 << " " << row.dive;
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), warning), 1) << row.n2 << " " << row.dive;
@@ -541,6 +558,7 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
         SparInputs in;
         in.stations = tapered();
         v.change(in);
+        keep_loading_on_the_stations(in);
         const SparResult r = solve_spar(in);
         EXPECT_TRUE(r.convergence.converged()) << v.name << ": " << r.convergence.message();
         int grown = 0;
@@ -656,6 +674,7 @@ TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
         in.flange_min_mm = 0.5;
         in.box_width_root_mm = in.box_width_tip_mm = in.web_thickness_mm + in.box_web_thickness_mm + 1.0;
         row.change(in);
+        keep_loading_on_the_stations(in);
         const SparResult r = solve_spar(in);
 
         const double L = 8.0, cl = 16.0 * in.n1 * in.mass_kg / (in.speed_dive * in.speed_dive * in.area_m2);
@@ -786,6 +805,7 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
         SparInputs in;
         in.stations = tapered();
         in.safety_factor = safety;
+        keep_loading_on_the_stations(in);
         const SparResult r = solve_spar(in);
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
             const double H = r.height_mm[i], b = r.box_width_mm[i];
@@ -842,6 +862,7 @@ TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
     for (const Variant& v : variants) {
         SparInputs in;
         v.change(in);
+        keep_loading_on_the_stations(in);
         const SparResult r = solve_spar(in);
         const Eigen::Index n = r.station_mm.size();
         const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
@@ -930,6 +951,7 @@ TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
     for (const Variant& v : variants) {
         SparInputs in;
         v.change(in);
+        keep_loading_on_the_stations(in);
         const SparResult r = solve_spar(in);
         ASSERT_TRUE(r.convergence.converged()) << v.name;
         const Eigen::Index n = r.station_mm.size();
@@ -1104,6 +1126,7 @@ TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
     in.axis_position = 0.5344;
     in.axis_angle_deg = -5.63624;
     in.cm_ac = -0.210363;
+    keep_loading_on_the_stations(in);
     const halvane::ConvergenceRecord& record = solve_spar(in).convergence;
     EXPECT_EQ(record.state(), halvane::ConvergenceState::not_converged);
     EXPECT_TRUE(record.exhausted());

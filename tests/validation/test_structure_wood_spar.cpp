@@ -213,6 +213,28 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
     }
 }
 
+// The wing half lifts n·W/2 at every load factor, whatever wing area S is
+// typed beside its stations (the panel's defaults give 18 m² beside the
+// stations' own 15.3 m²): the air load's root shear along the spar's normal
+// axis is n·W/2·Cn/CL, Cn = CL·cos φ + CD·sin φ with φ the angle of attack
+// from the structural axis, on the built-in polar (α = CL/2π, CD = 0.012 +
+// 0.02·CL²).
+TEST(StructureWoodSpar, TheWingHalfLiftsHalfTheLoadFactorTimesTheWeight) {
+    for (const double area : {18.0, 15.3, 24.0}) {
+        SparInputs in;
+        in.stations = tapered(18);
+        in.area_m2 = area;
+        const SparResult r = solve_spar(in);
+        const double cl = 16.0 * in.n1 * in.mass_kg / (r.cases.at("A").load_case.speed * r.cases.at("A").load_case.speed * area);
+        const double phi = cl / (2.0 * std::numbers::pi) - in.axis_angle_deg * std::numbers::pi / 180.0;
+        const double cn = cl * std::cos(phi) + (0.012 + 0.02 * cl * cl) * std::sin(phi);
+        const hv::Case c{"structure", "wooden box spar",
+                         "tapered, 18 stations (15.3 m²), S = " + halvane::format_fixed(area, 1) + " m²"};
+        VALIDATE_RELATIVE(c, "root shear of the air load along the normal axis, case A [kgf]", r.cases.at("A").shear_n[0],
+                          hv::ref(in.n1 * in.mass_kg / 2.0 * cn / cl, "statics: the half wing lifts n·W/2"), 1e-9);
+    }
+}
+
 TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
     // A kinked and a near-elliptic planform, each panel's chord linear
     // between its stations. The loads are built here from the envelope's seven
@@ -278,7 +300,9 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
                                                                                   {in.speed_dive, in.n1}}) {
             const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
             const double alpha = in.alpha_of_cl(cl) * std::numbers::pi / 180.0, cd = in.cd_of_cl(cl);
-            const double q = speed * speed / 16.0;
+            // The half wing carries n·W/2 whatever its stations' own area:
+            // the dynamic pressure on their chords is that of the area S.
+            const double q = speed * speed / 16.0 * in.area_m2 / (2.0 * half_area);
             cases.push_back({q, q * (cl * std::cos(alpha) + cd * std::sin(alpha)) - factor * in.wing_mass_kg / half_area,
                              in.cm_ac + (in.axis_position - 0.25) * cl});
         }
@@ -436,6 +460,7 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     // Simpson's rule on 4000 intervals. Thick box webs keep the planned box.
     SparInputs base;
     base.box_web_thickness_mm = 2.5;
+    base.area_m2 = (ROOT_CHORD + TIP_CHORD) * SEMI_SPAN / 1e6;  // the stations' own planform
     const double q = base.speed_dive * base.speed_dive / LIFT_CONSTANT;  // kgf/m²
     const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;              // chord slope
     const auto torque = [&](double x) {  // kgf·mm
