@@ -43,6 +43,12 @@ long long bytes_on_disk(const std::filesystem::path& path) {
     return ec ? 0 : static_cast<long long>(size);
 }
 
+// A catalogue locked by another program, or one that cannot be written.
+QString failure_text(const std::exception& e, const std::filesystem::path& db_path) {
+    return QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
+           LanguageManager::with_user_path(text(e.what()), text(db_path.string()));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ artwork
@@ -163,13 +169,29 @@ void DatabaseCleanupDialog::_show_status(const StatusFigures& figures) {
     delete_all_button->setEnabled(_has_runs && !_busy);
 }
 
-void DatabaseCleanupDialog::_refresh_status() { _show_status(_status_figures(db_path)); }
+void DatabaseCleanupDialog::_refresh_status() {
+    // A catalogue that another program holds, or one that cannot be read,
+    // says so in the status line; the deletion can be tried again.
+    try {
+        _show_status(_status_figures(db_path));
+    } catch (const std::exception& e) {
+        status->setText(LanguageManager::with_user_path(
+            text(halvane::tr("翼型データベースを読めませんでした") + ": " + halvane::tr(e.what())), text(db_path.string())));
+        delete_all_button->setEnabled(!_busy);
+    }
+}
 
 void DatabaseCleanupDialog::_delete_all() {
     const QString title = QStringLiteral("解析結果を全削除");
     // The runs listed in the question are the ones deleted: a run that a
     // batch still running stores while the question is open stays.
-    const std::vector<int64_t> listed = database::analysis_run_ids(db_path);
+    std::vector<int64_t> listed;
+    try {
+        listed = database::analysis_run_ids(db_path);
+    } catch (const std::exception& e) {
+        prompts->warn(this, title, failure_text(e, db_path));
+        return;
+    }
     const auto runs = static_cast<int64_t>(listed.size());
     if (runs == 0) {
         prompts->inform(this, title, QStringLiteral("削除する解析結果がありません。"));
@@ -193,10 +215,7 @@ void DatabaseCleanupDialog::_delete_all() {
         _set_busy(false);
     } catch (const std::exception& e) {
         _set_busy(false);
-        // A catalogue locked by another program, or one that cannot be written.
-        prompts->warn(this, title,
-                      QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
-                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
+        prompts->warn(this, title, failure_text(e, db_path));
         _refresh_status();
         return;
     }
@@ -219,9 +238,7 @@ void DatabaseCleanupDialog::_vacuum() {
     } catch (const std::exception& e) {
         // VACUUM needs the catalogue to itself and free room for a copy of it.
         _set_busy(false);
-        prompts->warn(this, QStringLiteral("VACUUM"),
-                      QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
-                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
+        prompts->warn(this, QStringLiteral("VACUUM"), failure_text(e, db_path));
         return;
     }
     _show_status(figures);

@@ -348,6 +348,22 @@ TEST(CatalogueDialogs, CleanupOfALockedCatalogueIsRefusedWithAMessage) {
         << modal.boxes[2].toStdString();
     other.exec("ROLLBACK");
     EXPECT_EQ(database::count_analysis_runs(db), 1);
+
+    // Held for itself alone (a commit or VACUUM of another program), the
+    // catalogue cannot even be read: the dialog opens saying so, and the
+    // deletion, still offered, fails with a message. Each read waits out the
+    // store's busy time first.
+    other.exec("BEGIN EXCLUSIVE");
+    DatabaseCleanupDialog held(db);
+    EXPECT_TRUE(held.status->text().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")))
+        << held.status->text().toStdString();
+    ASSERT_TRUE(held.delete_all_button->isEnabled());
+    EXPECT_NO_THROW(held.delete_all_button->click());
+    ASSERT_EQ(modal.boxes.size(), 4u);
+    EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("解析結果を全削除|処理中にエラーが起きたため、中断しました。詳細: ")))
+        << modal.boxes[3].toStdString();
+    other.exec("ROLLBACK");
+    EXPECT_EQ(database::count_analysis_runs(db), 1);
 }
 
 TEST(CatalogueDialogs, ArchiveExportChoices) {
