@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,19 @@
 namespace halvane {
 
 namespace {
+
+// Asks for a dimension from the value it holds, in a dialog whose range
+// reaches out to that value. An OK on the value as the dialog showed it
+// gives nothing: the stored value stays, neither rounded to the dialog's
+// decimals nor cut to its range.
+std::optional<double> ask_dimension(QWidget* parent, const QString& title, double current, double lo, double hi,
+                                    int decimals) {
+    bool ok = false;
+    const double entered = QInputDialog::getDouble(parent, QStringLiteral("寸法の変更"), title, current,
+                                                   std::min(lo, current), std::max(hi, current), decimals, &ok);
+    if (!ok || entered == round_decimals(current, decimals)) return std::nullopt;
+    return entered;
+}
 
 AirfoilPicker& picker_storage() {
     static AirfoilPicker picker;
@@ -451,10 +465,9 @@ void AircraftTreeWidget::_edit_spec_value(const QString& attr, const QString& ti
                                           int decimals, double scale) {
     const std::string name = attr.toStdString();
     const double current = field_value(glwidget->airframe, name) * scale;
-    bool ok = false;
-    const double entered =
-        QInputDialog::getDouble(this, QStringLiteral("寸法の変更"), title, current, lo, hi, decimals, &ok);
-    if (!ok) return;
+    const std::optional<double> asked = ask_dimension(this, title, current, lo, hi, decimals);
+    if (!asked) return;
+    const double entered = *asked;
     aircraft::AircraftSpec edited = glwidget->airframe;
     apply_airframe_values(edited, AirframeValues{{name, entered / scale}});
     // An edit that leaves the flight data disagreeing is refused and the
@@ -486,10 +499,9 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
         shown = choice->name.isEmpty() ? QStringLiteral("翼根と同じ") : choice->name;
         what = QStringLiteral("翼型");
     } else if (kind == QLatin1String("pos")) {
-        bool ok = false;
-        const double entered =
-            QInputDialog::getDouble(this, QStringLiteral("寸法の変更"), title, st.s * semispan, 0.0, semispan, 3, &ok);
-        if (!ok) return;
+        const std::optional<double> asked = ask_dimension(this, title, st.s * semispan, 0.0, semispan, 3);
+        if (!asked) return;
+        const double entered = *asked;
         st.s = std::min(std::max(entered / semispan, 0.0), 1.0);
         if (aircraft::station_on_another(stations, static_cast<size_t>(index), st.s, semispan)) {
             QMessageBox::warning(this, QStringLiteral("折れ点の位置"), QString::fromUtf8(aircraft::STATION_ON_ANOTHER));
@@ -498,10 +510,9 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
         shown = fixed_text(entered, 3) + QStringLiteral(" m");
         what = QStringLiteral("位置");
     } else {
-        bool ok = false;
-        const double entered =
-            QInputDialog::getDouble(this, QStringLiteral("寸法の変更"), title, st.chord_m, 0.05, 5.0, 3, &ok);
-        if (!ok) return;
+        const std::optional<double> asked = ask_dimension(this, title, st.chord_m, 0.05, 5.0, 3);
+        if (!asked) return;
+        const double entered = *asked;
         st.chord_m = entered;
         shown = fixed_text(entered, 3) + QStringLiteral(" m");
         what = QStringLiteral("コード");

@@ -20,6 +20,7 @@
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -138,9 +139,9 @@ void PlanformEditor::_rebuild_sections() {
             const double half = current->span_m * 0.5;
             for (size_t k = 0; k < stations.size(); ++k) {
                 StageRow& row = section_rows[k];
-                row.pct->setValue(stations[k].s * 100.0);
-                row.dist->setValue(stations[k].s * half);
-                row.chord->setValue(stations[k].chord_m);
+                set_reaching_value(row.pct, stations[k].s * 100.0);
+                set_reaching_value(row.dist, stations[k].s * half);
+                set_reaching_value(row.chord, stations[k].chord_m);
                 select_airfoil(row.foil, stations[k].airfoil_id);
             }
             return;
@@ -166,13 +167,13 @@ void PlanformEditor::_rebuild_sections() {
         const QString number = QString::number(k + 1);
         StageRow row;
         row.pct = overlay::make_spin(this, 0.0, 100.0, 5.0, 0, QStringLiteral(" %"), 92);
-        row.pct->setValue(station.s * 100.0);
+        set_reaching_value(row.pct, station.s * 100.0);
         row.pct->setEnabled(inner);
         row.dist = overlay::make_spin(this, 0.0, 30.0, 0.1, 2, QStringLiteral(" m"), 104);
-        row.dist->setValue(station.s * half);
+        set_reaching_value(row.dist, station.s * half);
         row.dist->setEnabled(inner);
         row.chord = overlay::make_spin(this, 0.05, 4.0, 0.05);
-        row.chord->setValue(station.chord_m);
+        set_reaching_value(row.chord, station.chord_m);
         row.chord_label = overlay::make_label(this, QStringLiteral("翼弦長 ") + number);
         row.chord_label->hide();
         auto tool = [this](const QString& text, const QString& style, int size, const QString& tip) {
@@ -232,17 +233,17 @@ void PlanformEditor::refresh() {
     if (!airframe) return;
     {
         QScopedValueRollback<bool> updating(_updating, true);
-        span_box->setValue(airframe->span_m);
-        fuse_box->setValue(airframe->fuselage_len_m);
-        tail_span_box->setValue(airframe->tail_span_m);
-        tail_span_box2->setValue(airframe->tail_span_m);
-        tail_chord_box->setValue(airframe->tail_chord_m);
-        sweep_box->setValue(airframe->sweep_deg);
-        dihedral_box->setValue(airframe->dihedral_deg);
-        dihedral_out_box->setValue(airframe->dihedral_outer_deg);
-        break_box->setValue(airframe->dihedral_break * 100.0);
-        fin_box->setValue(airframe->fin_height_m);
-        blend_box->setValue(airframe->airfoil_blend_m);
+        set_reaching_value(span_box, airframe->span_m);
+        set_reaching_value(fuse_box, airframe->fuselage_len_m);
+        set_reaching_value(tail_span_box, airframe->tail_span_m);
+        set_reaching_value(tail_span_box2, airframe->tail_span_m);
+        set_reaching_value(tail_chord_box, airframe->tail_chord_m);
+        set_reaching_value(sweep_box, airframe->sweep_deg);
+        set_reaching_value(dihedral_box, airframe->dihedral_deg);
+        set_reaching_value(dihedral_out_box, airframe->dihedral_outer_deg);
+        set_reaching_value(break_box, airframe->dihedral_break * 100.0);
+        set_reaching_value(fin_box, airframe->fin_height_m);
+        set_reaching_value(blend_box, airframe->airfoil_blend_m);
         _rebuild_sections();
         select_airfoil(airfoil_combo, airframe->wing_airfoil_id);
     }
@@ -273,7 +274,7 @@ void PlanformEditor::_on_field_changed(Field field) {
             QScopedValueRollback<bool> updating(_updating, true);
             const std::vector<aircraft::PlanformStation> stations = airframe->planform_stations();
             for (size_t k = 0; k < section_rows.size() && k < stations.size(); ++k) {
-                section_rows[k].dist->setValue(stations[k].s * airframe->span_m * 0.5);
+                set_reaching_value(section_rows[k].dist, stations[k].s * airframe->span_m * 0.5);
             }
             break;
         }
@@ -290,7 +291,7 @@ void PlanformEditor::_on_field_changed(Field field) {
     }
     if (field == Field::TailSpan || field == Field::TailSpan2) {
         QScopedValueRollback<bool> updating(_updating, true);
-        (field == Field::TailSpan ? tail_span_box2 : tail_span_box)->setValue(airframe->tail_span_m);
+        set_reaching_value((field == Field::TailSpan ? tail_span_box2 : tail_span_box), airframe->tail_span_m);
     }
     _apply();
 }
@@ -335,7 +336,14 @@ void PlanformEditor::_on_row_changed(int k, RowInput input) {
     const bool same_place = k < static_cast<int>(stored.size()) &&
                             std::abs(stored[static_cast<size_t>(k)].s - edited.s) < 1e-4 &&
                             std::abs(stored[static_cast<size_t>(k)].chord_m - edited.chord_m) < 1e-4;
-    if (!same_place) QTimer::singleShot(0, this, &PlanformEditor::refresh);
+    if (!same_place) {
+        QTimer::singleShot(0, this, &PlanformEditor::refresh);
+    } else if (input == RowInput::Pct || input == RowInput::Dist) {
+        // The row's other position box follows the station it moved.
+        QScopedValueRollback<bool> updating(_updating, true);
+        set_reaching_value(row.pct, edited.s * 100.0);
+        set_reaching_value(row.dist, edited.s * half);
+    }
 }
 
 void PlanformEditor::_add_section() {

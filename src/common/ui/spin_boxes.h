@@ -30,6 +30,20 @@ inline QDoubleSpinBox* reaching_double_spin(double value, double low, double hig
     return double_spin(value, std::min(low, value), std::max(high, value), decimals, suffix, step);
 }
 
+// Shows `value` in a box made with a fixed range, reaching that range out to
+// a value beyond it (set elsewhere, in a window of wider range) so that the
+// box never shows a stored value as another; the range the box was made
+// with stays the bound of what is typed otherwise.
+inline void set_reaching_value(QDoubleSpinBox* box, double value) {
+    if (!box->property("made_low").isValid()) {
+        box->setProperty("made_low", box->minimum());
+        box->setProperty("made_high", box->maximum());
+    }
+    const double low = box->property("made_low").toDouble(), high = box->property("made_high").toDouble();
+    box->setRange(std::min(low, value), std::max(high, value));
+    box->setValue(value);
+}
+
 inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {
     auto* box = new QSpinBox;
     box->setRange(low, high);

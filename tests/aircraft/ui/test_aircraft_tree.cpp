@@ -397,13 +397,29 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EXACT(view->airframe.nose_ratio, 0.45);
     EXPECT_EQ(log.last(), QStringLiteral("機首の割合 [%] を 45 にしました"));
 
-    // A value outside the row's limits opens held at the limit, and accepting stores it.
+    // An OK on the value the dialog opened with changes nothing: a value
+    // outside the row's limits (set in the specification dialog) opens as
+    // it is, one of more decimals than the row's is not rounded, and a
+    // station's chord is neither; a value typed is still held to the limits.
     view->airframe.fuselage_len_m = 30.0;
+    view->airframe.sweep_deg = 1.234;
     view->rebuild_model();
+    const size_t before_untouched = log.texts.size();
     answer_input(std::nullopt, &shown);
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
-    EXPECT_EXACT(shown, 25.0);
-    EXPECT_EXACT(view->airframe.fuselage_len_m, 25.0);
+    EXPECT_EXACT(shown, 30.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 30.0);
+    answer_input(std::nullopt, &shown);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("後退角")), 0);
+    EXPECT_NEAR(shown, 1.2, 1e-12);
+    EXPECT_EXACT(view->airframe.sweep_deg, 1.234);
+    EXPECT_EQ(log.texts.size(), before_untouched);
+    answer_input(40.0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 30.0);  // the reach stops at the value held
+    answer_input(28.0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 28.0);
 
     // Cancel changes nothing and says nothing.
     const size_t reports = log.texts.size();
@@ -517,6 +533,18 @@ TEST_F(AircraftTreeTest, StationEdits) {
     TreeAccess::edit_section(*tree, 0, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
     EXPECT_EXACT(view->airframe.root_chord_m, 1.1);
     EXPECT_EQ(log.last(), QStringLiteral("1 段目のコードを 1.100 m にしました"));
+
+    // An OK on the chord as shown keeps a chord of more decimals than the
+    // dialog's, and says nothing.
+    auto finer = view->airframe.planform_stations();
+    finer[2].chord_m = 0.7012;
+    view->airframe.set_planform_sections(finer);
+    view->rebuild_model();
+    const size_t before_untouched = log.texts.size();
+    answer_input(std::nullopt);
+    TreeAccess::edit_section(*tree, 2, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
+    EXPECT_EXACT(view->airframe.planform_stations()[2].chord_m, 0.7012);
+    EXPECT_EQ(log.texts.size(), before_untouched);
 
     // Without a picker (no catalogue) the airfoil edit does nothing.
     const size_t reports = log.texts.size();

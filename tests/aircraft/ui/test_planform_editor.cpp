@@ -185,21 +185,34 @@ TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
     view->airframe = aircraft::hang_glider_airframe();
     PlanformEditor* editor = open(*view);
     const double sweep = view->airframe.sweep_deg;
-    ASSERT_GT(sweep, editor->sweep_box->maximum());
-    EXPECT_EXACT(editor->sweep_box->value(), editor->sweep_box->maximum());  // shown clamped
+    ASSERT_GT(sweep, 25.0);  // beyond the sweep box's own range
+    EXPECT_EXACT(editor->sweep_box->value(), sweep);  // shown as it is
     editor->section_rows[0].chord->setValue(editor->section_rows[0].chord->value() + 0.05);
     EXPECT_EXACT(view->airframe.sweep_deg, sweep);
     EXPECT_TRUE(shown(editor->section_rows[0].chord));
     EXPECT_FALSE(shown(editor->sweep_box));
 }
 
-TEST_F(PlanformEditorTest, OutOfRangeValuesAreShownClampedAndKept) {
+// A value set beyond a box's range (in the model tree or the specification
+// dialog, whose ranges are wider) shows as it is, and stays; a value typed
+// is still held to the box's own range, or to the value shown beyond it.
+TEST_F(PlanformEditorTest, OutOfRangeValuesAreShownAsTheyAreAndKept) {
     auto view = make();
     view->airframe.span_m = 70.0;
+    view->airframe.fuselage_len_m = 23.0;
     PlanformEditor* editor = open(*view);
-    EXPECT_EXACT(editor->span_box->value(), 60.0);
+    EXPECT_EXACT(editor->span_box->value(), 70.0);
+    EXPECT_EXACT(editor->fuse_box->value(), 23.0);
     editor->fin_box->setValue(editor->fin_box->value() + 0.05);
     EXPECT_EXACT(view->airframe.span_m, 70.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 23.0);
+    editor->fuse_box->setValue(30.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 23.0);
+    editor->fuse_box->setValue(12.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 12.0);
+    editor->refresh();
+    editor->fuse_box->setValue(23.0);  // the reach went with the value
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 20.0);
 }
 
 TEST_F(PlanformEditorTest, TenEditsGiveTenSummariesAndOneRebuild) {
@@ -267,6 +280,22 @@ TEST_F(PlanformEditorTest, APositionMovedPastItsNeighbourRebuildsTheRows) {
     const auto stations = view->airframe.planform_stations();
     ASSERT_EQ(stations.size(), 3u);
     EXPECT_DOUBLE_EQ(stations[1].s, 0.6);
+}
+
+// A position typed in one of a row's two boxes moves the other with it: the
+// metres follow the per cent and the per cent the metres (20 m span).
+TEST_F(PlanformEditorTest, ARowsTwoPositionBoxesShowTheSameStation) {
+    auto view = make();
+    view->airframe.span_m = 20.0;
+    view->airframe.planform_json = "[[0.0, 0.9, 0], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    const PlanformEditor::StageRow& row = editor->section_rows[1];
+    row.pct->setValue(40.0);
+    EXPECT_NEAR(view->airframe.planform_stations()[1].s, 0.4, 1e-9);
+    EXPECT_NEAR(row.dist->value(), 4.0, 1e-9);
+    row.dist->setValue(5.0);
+    EXPECT_NEAR(view->airframe.planform_stations()[1].s, 0.5, 1e-9);
+    EXPECT_NEAR(row.pct->value(), 50.0, 1e-9);
 }
 
 // A break put on the root, the tip or another break is refused with a word
