@@ -378,7 +378,10 @@ Pairs parse_pairs(std::string_view text) {
         std::string spaced = line;
         std::replace(spaced.begin(), spaced.end(), ',', ' ');
         const std::vector<std::string> tokens = split_whitespace(spaced);
-        if (tokens.size() < 2) throw InvalidValue("「θ 値」の2列で書いてください: " + quoted_line(line));
+        // An odd last number has no partner: dropping it would read "90 1,5"
+        // (a decimal comma) as the pair 90, 1.
+        if (tokens.size() < 2 || tokens.size() % 2 != 0)
+            throw InvalidValue("「θ 値」の2列で書いてください: " + quoted_line(line));
         for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
             double pair[2];
             for (int k = 0; k < 2; ++k) {

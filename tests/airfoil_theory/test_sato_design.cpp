@@ -59,10 +59,14 @@ TEST(SatoDesignInput, PairReaderTable) {
     const std::vector<Case> cases = {
         {eight + "315 1\n", 8, ""},
         {eight + "  # only a comment\n\n \t\n315, 0.5 # tail\n", 8, ""},
-        {"0 1 45 1 90 1 135 1\n180,1\u3000225 1\r\n270 1\u2028315 1 999\n", 8, ""},
+        {"0 1 45 1 90 1 135 1\n180,1\u3000225 1\r\n270 1\u2028315 1\n", 8, ""},
         {eight, 0, "点が少なすぎます（8点以上必要です）"},
         {"", 0, "点が少なすぎます（8点以上必要です）"},
         {eight + "12\n", 0, "「θ 値」の2列で書いてください: '12'"},
+        // A number left without its partner is refused, not dropped: a
+        // decimal comma would give 1 for 1.5.
+        {eight + "315 1,5\n", 0, "「θ 値」の2列で書いてください: '315 1,5'"},
+        {eight + "315 1 999\n", 0, "「θ 値」の2列で書いてください: '315 1 999'"},
         {eight + "it's\n", 0, "「θ 値」の2列で書いてください: \"it's\""},
         {eight + "315\uff0c1\n", 0, ""},  // a full-width comma separates nothing
         {eight + "315 nan\n", 0, ""},
