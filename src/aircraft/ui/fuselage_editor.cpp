@@ -383,7 +383,12 @@ void FuselageEditor::_spine_changed(int index) {
     if (_updating_controls || !airframe) return;
     std::vector<aircraft::SpinePoint> points = airframe->fuselage_spine_stations();
     if (index >= static_cast<int>(points.size()) || index >= static_cast<int>(spine_rows.size())) return;
-    points[static_cast<size_t>(index)].vertical = spine_rows[static_cast<size_t>(index)].spin->value();
+    // A box that still shows the stored height (rounded to its decimals,
+    // clamped to its range) carries no edit: Return or a refused text in it
+    // does not move the point.
+    const QDoubleSpinBox* spin = spine_rows[static_cast<size_t>(index)].spin;
+    if (shows_value(spin, points[static_cast<size_t>(index)].vertical)) return;
+    points[static_cast<size_t>(index)].vertical = spin->value();
     airframe->set_fuselage_spine_stations(points);
     _queue_apply();
 }

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -665,6 +666,30 @@ TEST_F(FuselageEditorTest, ASpineEditChangesOnlyThatHeightAndRowsFollowTheCurveP
     ASSERT_EQ(editor->spine_rows.size(), 2u);
     EXPECT_EQ(editor->spine_rows[1].label->text(), QStringLiteral("t=0.70"));
     EXPECT_NEAR(editor->spine_rows[1].spin->value(), 0.1, 1e-9);
+}
+
+// A height box that still shows the stored height (rounded to its three
+// decimals) carries no edit: Return in it, or a text it refuses, leaves the
+// point where it is.
+TEST_F(FuselageEditorTest, ASpineBoxThatOnlyShowsItsHeightMovesNothing) {
+    auto view = make();
+    auto points = view->airframe.fuselage_spine_stations();
+    ASSERT_GE(points.size(), 2u);
+    points[1].vertical = 0.00685;
+    view->airframe.set_fuselage_spine_stations(points);
+    FuselageEditor* editor = open_side(*view);
+    QDoubleSpinBox* spin = editor->spine_rows[1].spin;
+    spin->show();
+    spin->setFocus();
+    auto* line = spin->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    for (const char* typed : {"", "-", "nan", "9"}) {
+        SCOPED_TRACE(typed);
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromLatin1(typed));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_NEAR(view->airframe.fuselage_spine_stations()[1].vertical, 0.00685, 1e-9);
+    }
 }
 
 // ------------------------------------------------------------- painting
