@@ -121,7 +121,9 @@ std::vector<LatticePanel> SteadyVortexRingVLM::panels() const {
 }
 
 Vector3d SteadyVortexRingVLM::normal(const PanelCorners& c) {
-    const Vector3d n = (c.row(1) - c.row(0)).transpose().cross((c.row(3) - c.row(0)).transpose());
+    // Cross product of the diagonals: the mean normal of a warped (twisted)
+    // panel, the same for a panel and its mirror image.
+    const Vector3d n = (c.row(2) - c.row(0)).transpose().cross((c.row(3) - c.row(1)).transpose());
     return n / n.norm();
 }
 

@@ -122,6 +122,31 @@ TEST(VortexRingLattice, FlatWingForcesAndSymmetry) {
     EXPECT_GT(one.CL, 0.0);
 }
 
+// A twisted wing's panels are warped: their normals must be the same for a
+// panel and its mirror image, or the two halves carry different lifts (the
+// structure models one half). Washout, wash-in and dihedral, on the coarsest
+// grid offered and a finer one: strip j mirrors strip 2·ny_half − 1 − j.
+TEST(VortexRingLattice, TwistedWingsLoadBothHalvesAlike) {
+    struct Case {
+        double twist_tip, dihedral;
+        int nx, ny_half;
+    };
+    for (const Case& c : {Case{-3.0, 0.0, 2, 3}, Case{3.0, 0.0, 2, 3}, Case{-2.5, 4.0, 4, 6}, Case{3.0, 6.0, 6, 10}}) {
+        SCOPED_TRACE(::testing::Message() << c.twist_tip << "° twist, " << c.dihedral << "° dihedral, " << c.nx << "×"
+                                          << c.ny_half);
+        VLMGeometry g{13.4, 1.35, 0.55, 0.0, c.dihedral, 0.0, c.twist_tip, c.nx, c.ny_half};
+        const auto r = SteadyVortexRingVLM(g, 1.225, 12.0, 4.0).solve();
+        const int ns = 2 * g.ny_half;
+        double left = 0.0, right = 0.0;
+        for (int j = 0; j < ns; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                EXPECT_NEAR(r.gamma(j * g.nx + i), r.gamma((ns - 1 - j) * g.nx + i), 1e-10 * r.gamma.cwiseAbs().maxCoeff());
+                (j < g.ny_half ? left : right) += r.forces(j * g.nx + i, 2);
+            }
+        EXPECT_NEAR(left, right, 1e-9 * std::fabs(left + right));
+    }
+}
+
 // Lift slopes against lifting-surface references: rectangles of aspect ratio
 // 6 and 10 and the Warren-12 planform (2.743 /rad).
 TEST(VortexRingLattice, LiftSlopeMatchesLiftingSurfaceReferences) {
