@@ -33,6 +33,9 @@ constexpr double PITCH_TOLERANCE = 1e-7;
 // propeller's first guess, and a floor against reversed flow.
 constexpr double MIN_ADVANCE = 0.005;
 constexpr const char* LOADS_NOT_FINITE = "推力・トルクの係数が有限の値になりませんでした";
+// A lift thrust coefficient at rounding level (a blade at its zero-lift
+// advance ratio), far below any propeller's.
+constexpr double ZERO_LOAD_CT = 1e-12;
 
 // Axial (downstream) and swirl (in the direction of rotation) velocity.
 struct Velocity {
@@ -307,8 +310,11 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     // their stall).
     if (!std::isfinite(ct) || !std::isfinite(cq)) {
         out.convergence.mark_diverged(LOADS_NOT_FINITE);
-    } else if (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0) ||
-               propeller::below_actuator_disc(ct, 2.0 * PI * cq, advance_ratio, 1.0, PI / 4.0)) {
+    } else if (std::abs(ct_lift) > ZERO_LOAD_CT &&
+               (propeller::below_actuator_disc(ct_lift, 2.0 * PI * cq_lift, advance_ratio, 1.0, PI / 4.0) ||
+                propeller::below_actuator_disc(ct, 2.0 * PI * cq, advance_ratio, 1.0, PI / 4.0))) {
+        // A blade at its zero-lift advance ratio carries only rounding noise,
+        // whose power falls either side of the bound: no load, no test.
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
     }
     return out;

@@ -211,6 +211,26 @@ TEST(MoriyaSolver, HelicalBladeWindmillsBeyondItsPitch) {
     EXPECT_LT(faster.torque_coefficient, 0.0);
 }
 
+// A flat helical blade at J = P/D, no zero-lift angle and no drag carries
+// nothing: its loads are round-off, and whichever side of the actuator
+// disc's bound their power falls the solution is no load, converged; the
+// performance curve keeps the point (pitch ratios 0.3 to 1.2, 4 to 24 terms).
+TEST(MoriyaSpec, ABladeAtItsZeroLiftAdvanceRatioIsAnUnloadedSolution) {
+    for (const double pitch_ratio : {0.3, 0.5, 1.2}) {
+        geometry::PropellerSpec spec;
+        spec.pitch_mm = pitch_ratio * spec.diameter_mm;
+        const double rpm = 6000.0, speed = pitch_ratio * rpm / 60.0 * spec.diameter_mm / 1000.0;
+        for (int terms = 4; terms <= 24; ++terms) {
+            SCOPED_TRACE(::testing::Message() << "P/D " << pitch_ratio << ", " << terms << " terms");
+            const MoriyaResult r = analyze_spec(spec, speed, rpm, 1.225, 1.0, 0.0, 0.0, terms);
+            EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+            EXPECT_NEAR(r.thrust_coefficient, 0.0, 1e-12);
+            EXPECT_NEAR(r.torque_coefficient, 0.0, 1e-12);
+            EXPECT_TRUE(performance_curve(spec, speed, {rpm}, 1.225, 1.0, 0.0, 0.0, terms)[0].has_value());
+        }
+    }
+}
+
 TEST(MoriyaSolver, NonFiniteSystemThrows) {
     const VectorXd rr = vec({0.3, 0.5, 0.7});
     const VectorXd beta = vec({0.3, std::numeric_limits<double>::quiet_NaN(), 0.3});
