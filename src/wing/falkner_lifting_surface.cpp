@@ -108,7 +108,9 @@ Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Ve
 FalknerStrips falkner_strips(int layout, int strips) {
     FalknerStrips out;
     if (layout == 3) {
-        const int n = std::max(strips, 4);
+        // An even count: an odd one centres a strip on the root, where the
+        // swept bound vortices kink, and converges to its lift only as 1/n.
+        const int n = std::max(strips + (strips & 1), 4);
         out.centres.resize(n);
         out.edges.resize(n + 1);
         for (int k = 0; k <= n; ++k) out.edges[k] = -std::cos(std::numbers::pi * k / n);

@@ -51,7 +51,7 @@ struct FalknerSettings {
     double rho = 1.225;
     double zero_lift_deg = 0.0;      // of every section
     int layout = 3;                  // 1: 76 vortices; 3: cosine strips; anything else: 84 with tip-correction strips
-    int strips = 24;                 // over the whole span in layout 3, at least 4
+    int strips = 24;                 // over the whole span in layout 3, at least 4; odd runs as the next even
     double wake_spans = 40.0;        // length of the trailing legs in spans, at least 5
     // Vortex core radius in spans, at least 1e-6. A core much wider than a
     // tip strip or an eighth of the tip chord smooths away the wash there and
@@ -116,7 +116,8 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
 // Strip centres and edges of a layout, in fractions of the semispan from the
 // left tip. Layouts 1 and 2: the centres of the table, every inner edge
 // midway between neighbouring centres; layout 3: edges -cos(k pi / n) and
-// centres -cos((k + 1/2) pi / n) for n = max(strips, 4).
+// centres -cos((k + 1/2) pi / n) for n = max(strips, 4), an odd count
+// raised to the next even one.
 struct FalknerStrips {
     Eigen::VectorXd centres;
     Eigen::VectorXd edges;  // one more than the centres, -1 and 1 at the ends

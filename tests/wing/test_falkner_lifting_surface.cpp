@@ -77,6 +77,24 @@ TEST(Falkner, LayoutsStripsAndVortexCounts) {
     }
 }
 
+// An odd count of cosine strips centres one on the root, straight behind
+// the kink of a swept wing's bound vortices, and its lift closes on the even
+// counts' only as 1/n (a 30° rectangle of aspect ratio 8: -7.8 % at 9 strips,
+// -2.3 % at 25 against 96); an odd count runs as the next even one.
+TEST(Falkner, AnOddStripCountOnASweptWingRunsAsTheNextEven) {
+    EXPECT_EQ(falkner_strips(3, 9).centres.size(), 10);
+    FalknerSettings s;
+    s.alpha_deg = 4.0;
+    s.layout = 3;
+    const auto cl = [&](int strips) {
+        s.strips = strips;
+        return analyze_falkner(rectangular_wing(8.0, 30.0), s).cl;
+    };
+    const double fine = cl(96);
+    EXPECT_NEAR(cl(9) / fine, 1.0, 0.02);
+    EXPECT_NEAR(cl(25) / fine, 1.0, 0.01);
+}
+
 TEST(Falkner, EllipticWingStripsFollowTheChordToTheTips) {
     // Elliptic aspect ratio 6: with straight bound segments between the edge
     // chords the tip strips carried negative lift (e 0.55). Every strip

@@ -91,7 +91,7 @@ public:
         vortex_layout_->addItem(QStringLiteral("Layout 3 — 余弦分割の帯（翼端ほど細かい）"), 3);
         vortex_layout_->addItem(QStringLiteral("Layout 2 — 84渦（翼端補正あり）"), 2);
         vortex_layout_->addItem(QStringLiteral("Layout 1 — 76渦"), 1);
-        strips_ = add_row(form, "翼幅方向の帯数 (Layout 3):", integer_box(FalknerSettings{}.strips, 4, 96, 2));
+        strips_ = add_row(form, "翼幅方向の帯数 (Layout 3):", even_integer_box(FalknerSettings{}.strips, 4, 96, 2));
         wake_ = add_row(form, "後流長:", double_box(40.0, 5.0, 200.0, QStringLiteral(" 翼幅"), 1, 5.0));
         core_ = add_row(form, "渦芯半径:",
                         double_box(FalknerSettings{}.core_radius_ratio, 0.0001, 0.02, QStringLiteral(" 翼幅"), 4, 0.0005));
