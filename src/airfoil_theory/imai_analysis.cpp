@@ -100,7 +100,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     // the lift by per cents.
     const bool ends_met = std::fabs(residuals.at("eq2.12")) <= END_CONDITION_LIMIT &&
                           std::fabs(residuals.at("eq2.13")) <= END_CONDITION_LIMIT;
-    const bool mapping_usable = airfoil.converged() || (shape_error <= 0.01 && ends_met);
+    const bool mapping_usable = airfoil.converged() || (shape_error <= USABLE_SHAPE_ERROR && ends_met);
 
     // The contour and its derivatives on the pressure grid, for every angle.
     std::optional<imai::ImaiAirfoil::SurfaceGrid> grid;
@@ -202,10 +202,10 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     if (!airfoil.converged())
         log.push_back("警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
     if (any_unusable) {
-        log.push_back(!airfoil.converged() && shape_error <= 0.01 && !ends_met
+        log.push_back(!airfoil.converged() && shape_error <= USABLE_SHAPE_ERROR && !ends_met
                           ? "警告: 写像が許容誤差に達せず前縁の端条件 (2.12)(2.13) の残差が 1e-3 を超えたため、"
                             "全点を未収束として扱います。"
-                          : "警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.01c を超えたため、"
+                          : "警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.001c を超えたため、"
                             "全点を未収束として扱います。");
         log_message(LogLevel::warning, "imai", name + ": " + log.back());
     }

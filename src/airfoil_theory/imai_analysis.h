@@ -76,6 +76,10 @@ inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{5, "有効な翼型�
 // (2.12) and (2.13)) with which a mapping that missed its tolerance still
 // gives its points.
 inline constexpr double END_CONDITION_LIMIT = 1e-3;
+// Largest shape reproduction error [chords] with which such a mapping still
+// gives its points: at 1 % of the chord a 12 % section's nose is off by
+// enough to miss its suction peak by a tenth while the lift holds.
+inline constexpr double USABLE_SHAPE_ERROR = 1e-3;
 
 struct ImaiRun {
     ImaiConfig config;

@@ -5109,7 +5109,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"許容誤差=", "tolerance="},
     {"形状再現誤差=", "Shape reproduction error="},
     {"空力中心=", "Aerodynamic center="},
-    {"警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.01c を超えたため、", "Warning: the aerodynamic coefficients are not finite, or the mapping missed its tolerance and the shape reproduction error exceeds 0.01c. "},
+    {"警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.001c を超えたため、", "Warning: the aerodynamic coefficients are not finite, or the mapping missed its tolerance and the shape reproduction error exceeds 0.001c. "},
     {"全点を未収束として扱います。", "Every point is treated as not converged."},
     {"この翼型は Theodorsen 写像で扱えません(", "This airfoil cannot be handled by the Theodorsen mapping ("},
     {"輪郭のずれ ", "outline deviation "},
