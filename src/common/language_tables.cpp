@@ -2883,6 +2883,10 @@ constexpr TranslationEntry EXACT[] = {
     {"CFRP構造解析", "CFRP Structural Analysis"},
     {"CFRP構造解析の保存先", "Folder for the CFRP Structural Results"},
     {"後桁は前桁より後ろに設定してください", "Place the rear spar behind the front spar"},
+    {"支持のない部分が剛体として動けるため解けません（節点 ", "A part without supports can move as a rigid body, so the model cannot be solved (node "},
+    {"）: その部分を固定するか、要素でつないでください", "): clamp that part or join it to the rest with elements"},
+    {"剛性行列の条件が悪すぎて変位を求められません（節点 ", "The stiffness matrix is too ill-conditioned to give the displacements (node "},
+    {"）: 細すぎる桁か細長い要素があります。円筒桁なら翼根・翼端半径を大きくするか、円周分割を減らしてください", "): a spar is too slender or an element too long and narrow. For the tube spar, raise the root and tip radii or lower the circumferential divisions"},
     {"連成計算を停止してから画面を閉じてください。", "Stop the coupled run before closing the window."},
     // Texts of the catalogue page, the analysis, design and optimisation windows.
     {"Brisane データ書庫 (*.b2c)", "Brisane data archive (*.b2c)"},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <set>
 
 #include "common/atomic_file.h"
@@ -291,6 +292,28 @@ VectorXd ShellMesh::pressure_load(const std::map<std::string, PressureFunction>&
 
 // --- static solution -------------------------------------------------------
 
+namespace {
+
+// Whether the elements join `node` to a clamped node. A clamped node holds
+// every rigid-body motion of the part it belongs to, so a vanishing pivot
+// there is the stiffness matrix's conditioning, not a free motion.
+bool joined_to_support(const ShellMesh& mesh, const std::vector<int>& fixed_nodes, int node) {
+    std::vector<int> parent(static_cast<std::size_t>(mesh.node_count()));
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](int n) {
+        while (parent[std::size_t(n)] != n) {
+            parent[std::size_t(n)] = parent[std::size_t(parent[std::size_t(n)])];  // halves the path
+            n = parent[std::size_t(n)];
+        }
+        return n;
+    };
+    for (const ShellElement& el : mesh.elements)
+        for (int a = 1; a < 8; ++a) parent[std::size_t(root(el.nodes[a]))] = root(el.nodes[0]);
+    return std::any_of(fixed_nodes.begin(), fixed_nodes.end(), [&](int n) { return root(n) == root(node); });
+}
+
+}  // namespace
+
 struct ShellStaticSolver::Factor {
     Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt;
 };
@@ -322,15 +345,22 @@ ShellStaticSolver::ShellStaticSolver(const ShellMesh& mesh, const std::vector<in
     if (nf == 0) return;
     factor_->ldlt.compute(Kff);
     // A free rigid-body motion leaves a pivot at round-off level of its
-    // freedom's own stiffness (exactly zero for a node no element uses).
+    // freedom's own stiffness (exactly zero for a node no element uses); so
+    // does a part held by its supports but so slender, or of elements so
+    // long and narrow, that the matrix is too ill-conditioned to solve.
     const VectorXd d = factor_->ldlt.vectorD();
     const auto& pinv = factor_->ldlt.permutationPinv().indices();
     const VectorXd diag = Kff.diagonal();
     for (Eigen::Index i = 0; i < nf; ++i) {
         const Eigen::Index j = pinv[i];
         if (!(d[i] > 1e-10 * std::abs(diag[j])) || diag[j] == 0.0 || !std::isfinite(d[i])) {
-            const Eigen::Index node = free_[j] / DOFS_PER_NODE;
-            throw InvalidValue("The supports leave a rigid-body motion free (node " + std::to_string(node) + ").");
+            const int node = static_cast<int>(free_[j] / DOFS_PER_NODE);
+            if (!joined_to_support(mesh, fixed_nodes, node))
+                throw InvalidValue("支持のない部分が剛体として動けるため解けません（節点 " + std::to_string(node) +
+                                   "）: その部分を固定するか、要素でつないでください");
+            throw InvalidValue("剛性行列の条件が悪すぎて変位を求められません（節点 " + std::to_string(node) +
+                               "）: 細すぎる桁か細長い要素があります。円筒桁なら翼根・翼端半径を大きくするか、"
+                               "円周分割を減らしてください");
         }
     }
 }

@@ -140,8 +140,10 @@ struct StaticSolution {
 
 // The clamped model, factorised once (sparse LDLᵀ, AMD ordering); solve()
 // may then be called for any number of load vectors. Every freedom of a
-// listed node is held at zero. A free rigid-body motion (a pivot at or near
-// zero) throws InvalidValue naming a free node.
+// listed node is held at zero. A pivot at or near zero throws InvalidValue
+// naming a free node: as a rigid-body motion left free when the elements do
+// not join that node to a listed one, else as a stiffness matrix too
+// ill-conditioned to solve (a slender tube of long, narrow elements).
 class ShellStaticSolver {
 public:
     ShellStaticSolver(const ShellMesh& mesh, const std::vector<int>& fixed_nodes);

@@ -14,7 +14,9 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "structure/composite_shell.h"
+#include "structure/tube_spar.h"
 #include "support/laminate_materials.h"
 
 using namespace halvane::structure;
@@ -372,11 +374,14 @@ TEST(CompositeShellMesh, SparseSolveMatchesDenseLu) {
 
 TEST(CompositeShellMesh, UnrestrainedModelNamesAFreeNode) {
     const ShellMesh m = make_half_wing_skin(1.0, 1.0, 1.0, 1, 1, qi());
+    const std::string free_part = "支持のない部分が剛体として動けるため解けません（節点 ";
     try {
         ShellStaticSolver solver(m, {});
         FAIL();
     } catch (const halvane::InvalidValue& e) {
-        EXPECT_NE(std::string(e.what()).find("node"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(free_part, 0), 0u) << e.what();
+        EXPECT_EQ(halvane::english_form(e.what()).rfind("A part without supports can move as a rigid body", 0), 0u)
+            << halvane::english_form(e.what());
     }
     // One clamped node restrains every rigid motion.
     EXPECT_NO_THROW(ShellStaticSolver(m, {0}));
@@ -389,8 +394,34 @@ TEST(CompositeShellMesh, UnrestrainedModelNamesAFreeNode) {
         ShellStaticSolver solver(loose, root_nodes(loose));
         FAIL();
     } catch (const halvane::InvalidValue& e) {
-        EXPECT_NE(std::string(e.what()).find("node 8"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(free_part + "8）", 0), 0u) << e.what();
     }
+}
+
+// A clamped tube of 5 mm outer radius, 10 m long, in elements 0.83 m by
+// 1.6 mm: held at its root, but its stiffness matrix too ill-conditioned for
+// the solver's pivot test. The refusal says so and what to change, not that a
+// rigid-body motion is free; four elements around pass the same test.
+TEST(CompositeShellMesh, ASlenderTubeIsRefusedAsIllConditionedNotFree) {
+    const VLMGeometry g{6.0, 1.0, 1.0};
+    const Laminate wall = ply_stack(reference_carbon(), {0, 45, -45, 90, 90, -45, 45, 0}, 0.00035);
+    const auto tube = [&](int around) { return make_cfrp_tube_spar({10.0, 0.005, 0.005, 0.35, 12, around}, g, wall); };
+    const ShellMesh slender = tube(20);
+    try {
+        ShellStaticSolver solver(slender, root_nodes(slender));
+        FAIL();
+    } catch (const halvane::InvalidValue& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("剛性行列の条件が悪すぎて変位を求められません（節点 ", 0), 0u) << m;
+        EXPECT_NE(m.find("円筒桁なら翼根・翼端半径を大きくするか、円周分割を減らしてください"),
+                  std::string::npos) << m;
+        const std::string english = halvane::english_form(m);
+        EXPECT_EQ(english.rfind("The stiffness matrix is too ill-conditioned to give the displacements (node ", 0), 0u)
+            << english;
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    }
+    const ShellMesh fewer = tube(4);
+    EXPECT_NO_THROW(ShellStaticSolver(fewer, root_nodes(fewer)));
 }
 
 // Node numbers outside the mesh and a load of the wrong length are refused
