@@ -64,6 +64,15 @@ std::pair<double, double> element_lift(const LiftLine& line, double a, double b)
     return {force, first};
 }
 
+// The moment of the line's lift between a and b about the point p, one of
+// the two ends: ∫ l(x)·|x − p| dx.
+double lift_moment_about_end(const LiftLine& line, double a, double b, double p) {
+    if (!(b > a)) return 0.0;
+    const auto [force, first] = element_lift(line, a, b);
+    const double m = 0.5 * (a + b);
+    return p <= a ? first + force * (m - p) : force * (p - m) - first;
+}
+
 }  // namespace
 
 WingStructure structural_model(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings) {
@@ -201,15 +210,28 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     // stress can peak inside the element: EI runs log-linearly from station
     // to station (as the beam's stiffness is laid out), the spar depth as
     // the chord does.
+    //
+    // The beam spreads an element's lift linearly along it, with the lift's
+    // own resultant and centroid: right at the stations, but where the lift
+    // line bends inside the element (a method's points lie between the
+    // stations) the moment between them is that of the lift itself. Along
+    // the element the lever is 1/cos of the dihedral longer than along y and
+    // the normal force larger by as much.
     const BendingAlongBeam along(structure_, loads);
     for (Eigen::Index k = 0; k < elements; ++k) {
         const bool right = k >= structure_.root();
         const Eigen::Index inner = right ? k : k + 1, outer = right ? k + 1 : k;
         const double log_inner = std::log(inertia_[inner]), log_outer = std::log(inertia_[outer]);
+        const double length = width_[k] * normal_scale_[k];
+        const double lift_scale = load_factor_ * normal_scale_[k] * normal_scale_[k];
         const double peak = interval_peak([&](double t) {
-            const double at = std::fabs(station_y[inner] + t * (station_y[outer] - station_y[inner]));
+            const double py = station_y[inner] + t * (station_y[outer] - station_y[inner]);
+            const double share = 1.0 - t;
+            const double spread = share * share * (0.5 * normal[k] * length + offset[k] * (3.0 - 2.0 * share));
+            const double own = lift_scale * (right ? lift_moment_about_end(line, py, station_y[outer], py)
+                                                   : lift_moment_about_end(line, station_y[outer], py, py));
             const double inertia = std::exp(log_inner + t * (log_outer - log_inner));
-            return std::fabs(along.at(k, t)) * interp(at, depth_y_, depth_half_) / inertia;
+            return std::fabs(along.at(k, t) - spread + own) * interp(std::fabs(py), depth_y_, depth_half_) / inertia;
         });
         if (!std::isnan(peak)) largest = std::max(largest, peak);
     }

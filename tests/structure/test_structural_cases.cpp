@@ -327,6 +327,50 @@ TEST(LoadCases, EachElementCarriesTheMethodsOwnLift) {
     }
 }
 
+// Between two stations the beam spreads an element's lift linearly, with
+// its resultant at its centroid: right at the stations, but where the lift
+// line bends inside the element the moment there is the lift's own. A notch
+// in the loading between two stations (a lift dipping and rising again, its
+// points off the stations) bends the section inside it more than a linear
+// spread does; with the stiffness falling outward the largest stress lies
+// in that element, and read from the spread it came out up to 0.64 % under
+// the statics of the lift. It must not fall below them.
+TEST(LoadCases, TheLargestStressFollowsTheLiftInsideAnElement) {
+    struct Row {
+        int stations;
+        double notch, half_width, depth, peak_y, load_factor, dihedral;
+    };
+    const double span = 10.0, L = 5.0, l = 40.0;
+    for (const Row& row : {Row{11, 3.75, 0.2, 0.9, 3.75, 1.0, 0.0}, Row{11, 4.2, 0.15, 1.0, 4.0, -2.0, 0.0},
+                           Row{21, 3.9, 0.1, 0.8, 3.8, 2.5, 0.0}, Row{11, 3.75, 0.2, 0.9, 3.75, 1.0, 10.0}}) {
+        aircraft::AircraftSpec a = flat(tapered_wing(span, 1.0, 1.0));
+        a.dihedral_deg = a.dihedral_outer_deg = row.dihedral;
+        StructuralSettings settings;
+        settings.stations_half = row.stations;
+        settings.wing_mass = 0.0;
+        settings.cm0 = 0.0;
+        settings.load_factor = row.load_factor;
+        settings.ei_tip = settings.ei_root * std::exp(-2.0 * L / (L - row.peak_y));
+        const std::vector<double> y{0.0, row.notch - row.half_width, row.notch, row.notch + row.half_width, L};
+        const std::vector<double> lift{l, l, l * (1.0 - row.depth), l, l};
+        const StructuralCase c = LoadCaseSetup(a, settings)
+                                     .solve("k", "K", Eigen::Map<const VectorXd>(y.data(), 5),
+                                            Eigen::Map<const VectorXd>(lift.data(), 5));
+        // The dihedral lengthens every lever and force along the beam by
+        // 1/cos Γ, the moment by 1/cos² Γ.
+        const double cos_g = std::cos(row.dihedral * std::numbers::pi / 180.0);
+        double largest = 0.0, stations = 0.0;
+        for (int k = 0; k <= 20000; ++k)
+            largest = std::max(largest, statics_stress(a, settings, y, lift, L * k / 20000) / (cos_g * cos_g));
+        for (int k = 0; k < row.stations; ++k)
+            stations = std::max(stations, statics_stress(a, settings, y, lift, L * k / (row.stations - 1)) / (cos_g * cos_g));
+        // The peak lies between the stations, in the notched element.
+        ASSERT_GT(largest, 1.002 * stations) << row.notch;
+        EXPECT_GE(c.max_stress_pa, largest * (1.0 - 1e-9)) << row.notch;
+        EXPECT_NEAR(c.max_stress_pa, largest, 1e-6 * largest) << row.notch;
+    }
+}
+
 // The spar is as deep as the section is thick, however thin (not as a
 // section of 1 %); a section of no thickness gives no stress at all, and a
 // thickness that is no number, which made every stress NaN and the safety
