@@ -72,6 +72,12 @@ const CountRule TUBE_COUNT_RULES[] = {
     {"円周分割", &CFRPSettings::tube_circ, 4, 200},
 };
 
+// The tube's outermost element narrows by at most this fraction of its
+// tip radius, with at most as many elements along as the settings' largest
+// count gives.
+constexpr double MAX_OUTER_NARROWING = 0.2;
+constexpr int MAX_TUBE_ELEMENTS_ALONG = 102;
+
 void check_rules(const CFRPSettings& s, std::span<const SettingRule> rules) {
     for (const SettingRule& rule : rules) {
         check_in_range(std::string("CFRP空力弾性解析の ") + rule.label, s.*rule.field, rule.range);
@@ -166,8 +172,21 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         const double root = s.tube_root_mm * 0.001, tip = s.tube_tip_mm * 0.001;
         if (!(std::isfinite(root) && std::isfinite(tip) && root > wall.h && tip > wall.h))
             throw InvalidValue("円筒桁の外半径が壁の積層厚 (1層の厚さ × 8層) 以下の断面があります");
-        const CFRPTubeDefinition tube{geometry.span * 0.5, root, tip, s.tube_xc,
-                                      s.structure_span + 2, s.tube_circ};
+        // Inside an element the wall's strains run one degree lower than its
+        // displacements, while a tube narrowing outward carries a stress that
+        // grows as 1/r²: where its largest stress lies in an outer element
+        // (a load or moment near a tip of a fourth of the root's radius or
+        // less), an element over which the radius falls by more than a fifth
+        // reads it low, by 4 % on four elements at 4:1 and 12 % at 17:1
+        // against the thin-walled tube's M·c/I. The tube gets elements enough
+        // that its outermost one narrows by at most that much, up to the most
+        // that the settings allow.
+        int along = s.structure_span + 2;
+        if (root > tip) {
+            const double needed = std::ceil((root / tip - 1.0) / MAX_OUTER_NARROWING);
+            along = std::max(along, static_cast<int>(std::min(needed, double(MAX_TUBE_ELEMENTS_ALONG))));
+        }
+        const CFRPTubeDefinition tube{geometry.span * 0.5, root, tip, s.tube_xc, along, s.tube_circ};
         mesh = make_cfrp_tube_spar(tube, geometry, wall);
     }
     std::vector<int> fixed = root_nodes(mesh);

@@ -68,7 +68,9 @@ VLMGeometry cfrp_vlm_geometry(const aircraft::AircraftSpec& airframe, const CFRP
 
 // "wingbox" builds the closed wing box (depth: the airframe's thickness, at
 // least 0.02); any other type the tube spar with structure_span + 2
-// elements along. The second entry lists the root nodes, ascending. Throws
+// elements along, or more for a tube narrowing outward: enough that its
+// outermost element's radius falls by at most a fifth of the tip's (at most
+// 102). The second entry lists the root nodes, ascending. Throws
 // InvalidValue for a tube whose outer radius at the root or the tip is not
 // larger than its wall's laminate.
 std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_type,

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/language.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_setup.h"
+#include "structure/composite_laminate.h"
+#include "structure/composite_shell.h"
 #include "support/test_support.h"
 
 using namespace halvane::structure;
@@ -65,6 +68,84 @@ TEST(CfrpCaseSetup, StructuresAndTheirRoots) {
     EXPECT_EQ(tube.elements.size(), std::size_t((s.structure_span + 2) * s.tube_circ));
     EXPECT_EQ(root.size(), std::size_t(2 * s.tube_circ));
     EXPECT_NEAR(tube.laminates.at("tube").h, 0.0028, 1e-15);
+}
+
+// A tube narrowing outward carries its largest stress near the tip under a
+// load or a moment there: the thin-walled section's N = M/(π·r²) per width
+// along the span (r the wall's mid radius), its plies by lamination theory,
+// Tsai–Wu. At the panel's fewest elements (structure_span 2, four along) the
+// shell read a tip moment on a 4:1 tube 4 % under that, a tip load on a 17:1
+// tube 12 % under; the tube the settings build must not read below it.
+TEST(CfrpCaseSetup, ATaperedTubeIsNotReadBelowItsThinWalledSection) {
+    const double kPi = 3.14159265358979323846;
+    struct Case {
+        double root_mm, tip_mm;
+        bool moment;  // a tip moment, else a tip load
+    };
+    for (const Case& c : {Case{85.0, 21.25, true}, Case{85.0, 5.0, false}}) {
+        CFRPSettings s;
+        s.structure_span = 2;
+        s.tube_root_mm = c.root_mm;
+        s.tube_tip_mm = c.tip_mm;
+        AircraftSpec a;
+        a.span_m = 6.0;
+        a.root_chord_m = a.tip_chord_m = 1.0;
+        a.sweep_deg = 0.0;
+        const double L = 3.0, root = c.root_mm * 0.001, tip = c.tip_mm * 0.001, load = 300.0;
+        const OrthotropicLamina m = cfrp_material(s);
+        const auto [mesh, fixed] = cfrp_structure("tube", a, cfrp_vlm_geometry(a, s), m, s);
+        const Laminate& wall = mesh.laminates.at("tube");
+
+        // The tip ring's nodes take the load as the quadratic edges do:
+        // corners 1/3, mid-sides 2/3 of an element's share.
+        std::vector<Eigen::Index> ring;
+        double xc = 0.0;
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+            if (std::abs(mesh.nodes(n, 1) - L) < 1e-9) ring.push_back(n), xc += mesh.nodes(n, 0);
+        ASSERT_EQ(ring.size(), std::size_t(2 * s.tube_circ));
+        xc /= double(ring.size());
+        std::vector<double> share;
+        double second = 0.0;
+        for (Eigen::Index n : ring) {
+            const double angle = std::atan2(mesh.nodes(n, 2), mesh.nodes(n, 0) - xc);
+            const long k = std::lround(angle / (kPi / s.tube_circ));
+            share.push_back((k % 2 == 0 ? 1.0 : 2.0) / (3.0 * s.tube_circ));
+            second += share.back() * mesh.nodes(n, 2) * mesh.nodes(n, 2);
+        }
+        VectorXd F = VectorXd::Zero(mesh.ndof);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Eigen::Index n = ring[i];
+            if (c.moment)  // spanwise forces as z: a moment of `load` about x
+                F[DOFS_PER_NODE * n + 1] = load * mesh.nodes(n, 2) * share[i] / second;
+            else
+                F[DOFS_PER_NODE * n + 2] = load * share[i];
+        }
+        const StaticSolution solved = solve_static(mesh, F, fixed);
+        const double reported = max_failure_indices(mesh, solved.U, fixed, solved.reactions).max_tsai_wu;
+
+        const Eigen::Matrix3d compliance = wall.matrices().A.inverse();
+        const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
+                     F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
+        double section = 0.0;
+        for (int i = 0; i <= 600; ++i) {
+            const double y = L * i / 600.0, r = root + (tip - root) * y / L - 0.5 * wall.h;
+            const double N = (c.moment ? load : load * (L - y)) / (kPi * r * r);
+            for (double sign : {1.0, -1.0})
+                for (const Ply& ply : wall.plies) {
+                    const Eigen::Vector3d strain = compliance * Eigen::Vector3d(sign * N, 0.0, 0.0);
+                    const Vector3d t = global_to_material_stress(transformed_Q(m, ply.angle_deg) * strain, ply.angle_deg);
+                    section = std::max(section, F1 * t[0] + F2 * t[1] + F11 * t[0] * t[0] + F22 * t[1] * t[1] +
+                                                    2 * F12 * t[0] * t[1] + F66 * t[2] * t[2]);
+                }
+        }
+        EXPECT_GE(reported, section) << c.root_mm << " / " << c.tip_mm << " mm";
+    }
+    // A tube of mild taper keeps the elements it is given.
+    CFRPSettings s;
+    s.structure_span = 2;
+    const AircraftSpec a;
+    EXPECT_EQ(cfrp_structure("tube", a, cfrp_vlm_geometry(a, s), cfrp_material(s), s).first.elements.size(),
+              std::size_t(4 * s.tube_circ));
 }
 
 TEST(CfrpCaseSetup, ATubeNoWiderThanItsWallIsRefused) {
