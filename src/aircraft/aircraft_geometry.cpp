@@ -455,6 +455,21 @@ Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, in
     return closed;
 }
 
+namespace {
+
+// Whether a section line writes no point and has a comma between two digits
+// ("0,5, 0,1"): decimal commas, where the section box writes its decimals
+// with a point and puts a comma between x and y.
+bool decimal_comma_in(std::string_view line) {
+    if (line.find('.') != std::string_view::npos) return false;
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = 1; i + 1 < line.size(); ++i)
+        if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) return true;
+    return false;
+}
+
+}  // namespace
+
 Eigen::MatrixX2d parse_outline(std::string_view text) {
     std::vector<std::array<double, 2>> points;
     std::vector<size_t> point_lines;
@@ -465,6 +480,7 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
         std::string body = raw.substr(0, raw.find('#'));
         body = strip(body);
         if (body.empty()) continue;
+        const bool decimal_comma = decimal_comma_in(body);
         std::replace(body.begin(), body.end(), ',', ' ');
         std::replace(body.begin(), body.end(), '\t', ' ');
         const auto fields = split_whitespace(body);
@@ -472,6 +488,9 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
         if (fields.size() < 2) throw OutlineError(number + " 行目「" + quoted + "」: x と y の 2 つが要ります");
         auto x = parse_double(fields[0]);
         auto y = parse_double(fields[1]);
+        // "0,5, 0,1" would read as x 0, y 5 with the rest dropped.
+        if (decimal_comma && (fields.size() > 2 || !x || !y))
+            throw OutlineError(number + " 行目「" + quoted + "」: 小数点は「.」で書いてください(「,」は x と y の区切りです)");
         if (!x || !y) throw OutlineError(number + " 行目「" + quoted + "」: 数値として読めません");
         if (!std::isfinite(*x) || !std::isfinite(*y)) throw OutlineError(number + " 行目: 数値が異常です");
         points.push_back({*x, *y});

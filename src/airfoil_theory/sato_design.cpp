@@ -341,6 +341,24 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
     return r;
 }
 
+// Whether every blank-separated piece of a line of two or more is one
+// number written with a decimal comma ("3,0", "-0,95": digits, a comma,
+// digits, no point). A CSV line ("3.0,0.95", "180,1 225 1") always has a
+// piece that is not.
+bool written_with_decimal_commas(const std::string& line) {
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::vector<std::string> pieces = split_whitespace(line);
+    if (pieces.size() < 2) return false;
+    return std::all_of(pieces.begin(), pieces.end(), [&](const std::string& piece) {
+        const std::size_t start = (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
+        const std::size_t comma = piece.find(',');
+        if (comma == std::string::npos || comma == start || comma + 1 == piece.size()) return false;
+        for (std::size_t i = start; i < piece.size(); ++i)
+            if (i != comma && !is_digit(piece[i])) return false;
+        return true;
+    });
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ constants
@@ -375,6 +393,10 @@ Pairs parse_pairs(std::string_view text) {
         std::string line = raw.substr(0, raw.find('#'));
         line = strip(line);
         if (line.empty()) continue;
+        // "3,0 0,95", numbers written with a decimal comma and blanks between
+        // them, would read as the pairs 3, 0 and 0, 95: refused by name.
+        if (written_with_decimal_commas(line))
+            throw InvalidValue("小数点は「.」で書いてください（「,」は数の区切りに読みます）: " + quoted_line(line));
         std::string spaced = line;
         std::replace(spaced.begin(), spaced.end(), ',', ' ');
         const std::vector<std::string> tokens = split_whitespace(spaced);

@@ -3387,6 +3387,7 @@ constexpr TranslationEntry EXACT[] = {
     {"CL–α と Cp 分布を計算しています…", "Computing CL–α and the Cp distribution…"},
     {"CL–α 表の角度範囲または刻みが不正です。", "The angle range or step of the CL–α table is invalid."},
     {"「θ 値」の2列で書いてください: ", "Write two columns, \"θ value\": "},
+    {"小数点は「.」で書いてください（「,」は数の区切りに読みます）: ", "Write the decimal point as \".\" (a comma is read as a separator): "},
     {"数値に変換できません: ", "Cannot be converted to a number: "},
     {"有限の数値ではありません: ", "Not a finite number: "},
     {"点が少なすぎます（8点以上必要です）", "Too few points (at least 8 are needed)"},
@@ -4467,6 +4468,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"形が閉じていません(先頭 ", "the shape is not closed (make the first point "},
     {" と 末尾 ", " and the last point "},
     {" を同じにしてください)", " the same)"},
+    {"」: 小数点は「.」で書いてください(「,」は x と y の区切りです)", "」: write the decimal point as \".\" (a comma separates x and y)"},
     {"面積がほとんどありません(つぶれた形です)", "almost no area (the shape is flattened)"},
     // The archive and CSV commands' composed messages and progress texts.
     {"CSV を書き出しています… ", "Writing CSV… "},

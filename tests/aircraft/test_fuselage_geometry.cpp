@@ -115,10 +115,21 @@ TEST(Outlines, TextRejectionsNameTheLine) {
         {"0 0\n# far\n1e300 0\n0 1\n0 0\n", "3 行目: 数値が異常です"},
         {"0 0\n1 0\n0 -1000.5\n0 0\n", "3 行目: 数値が異常です"},
         {"0 0\n1e100 0\n1e100 1e100\n0 1e100\n0 0\n", "2 行目: 数値が異常です"},
+        // Decimal commas ask for the point the box writes: "1,2, 0,5" is no
+        // x 1, y 2 with the rest dropped (this trapezoid was stored as the
+        // quadrilateral (1, 2) (-1, 3) (-2, 4) (1, 1)), nor a flattened or
+        // unreadable shape.
+        {"1,2, 0,5\n-1,3, 0,5\n-2,4, -0,5\n1,1, -0,5\n1,2, 0,5\n",
+         "1 行目「1,2, 0,5」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
+        {"0 0\n# c\n0,2 0,2 # typed\n", "3 行目「0,2 0,2 # typed」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
+        {"0 0\n0,1;0,1\n", "2 行目「0,1;0,1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
     };
     for (const Case& c : cases) EXPECT_EQ(outline_error(c.text), c.message) << c.text;
     EXPECT_EQ(outline_error("0 0\n1 0\n0 1\n0 0\n"), "(accepted)");
     EXPECT_EQ(outline_error("0 0\n1000 0\n0 -1000\n0 0\n"), "(accepted)");
+    // Commas between numbers written with a point, or between whole numbers
+    // that are x and y alone, still separate: further numbers are ignored.
+    EXPECT_EQ(outline_error("0.1,0.2\n-0.1,0.2,0\n-0.1,-0.2 0\n0,0\n0.1,0.2\n"), "(accepted)");
 }
 
 TEST(Outlines, FormatReadsBack) {

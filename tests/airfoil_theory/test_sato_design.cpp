@@ -11,6 +11,7 @@
 #include "airfoil_theory/sato_design.h"
 #include "airfoil_theory/satou_references.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "support/log_capture.h"
@@ -68,6 +69,13 @@ TEST(SatoDesignInput, PairReaderTable) {
         {eight + "315 1,5\n", 0, "「θ 値」の2列で書いてください: '315 1,5'"},
         {eight + "315 1 999\n", 0, "「θ 値」の2列で書いてください: '315 1 999'"},
         {eight + "it's\n", 0, "「θ 値」の2列で書いてください: \"it's\""},
+        // Decimal commas between blanks, which would read as the pairs 3, 0
+        // and 0, 95 (a g of 0 then refused as "not positive"), are refused
+        // by name; a comma between pairs or with a point still separates.
+        {eight + "3,0 0,95 # typed\n", 0, "小数点は「.」で書いてください（「,」は数の区切りに読みます）: '3,0 0,95'"},
+        {eight + "-3,5\t+1,25 90,0 1,0\n", 0,
+         "小数点は「.」で書いてください（「,」は数の区切りに読みます）: '-3,5\\t+1,25 90,0 1,0'"},
+        {"0,1 45,1 90 1\n135.0,1.0 180.0,1.0\n225 1 270 1\n315 1 3.0,0.95\n", 9, ""},
         {eight + "315\uff0c1\n", 0, ""},  // a full-width comma separates nothing
         {eight + "315 nan\n", 0, ""},
         {eight + "315 1x\n", 0, ""},
@@ -85,6 +93,8 @@ TEST(SatoDesignInput, PairReaderTable) {
             }
         }
     }
+    EXPECT_EQ(english_form(message_of([&] { parse_pairs(eight + "3,0 0,95\n"); })),
+              "Write the decimal point as \".\" (a comma is read as a separator): '3,0 0,95'");
     // Numbers are read without the locale's decimal comma.
     halvane::testing::DecimalCommaLocale comma;
     const Pairs p = parse_pairs(eight + "315, 0.5 # tail\n");

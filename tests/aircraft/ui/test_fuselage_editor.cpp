@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -545,6 +546,53 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
         EXPECT_FALSE(contains_japanese(english)) << english;
         EXPECT_EQ(english.find("Details"), std::string::npos) << english;
     }
+}
+
+// A desktop that writes a decimal comma: the height boxes show one, while the
+// section boxes keep the point and the comma between x and y. A section typed
+// with decimal commas is refused, naming its line and asking for the point
+// (it was taken as x 1, y 2 ... or refused as a flattened shape).
+TEST_F(FuselageEditorTest, ASectionTypedWithDecimalCommasAsksForThePoint) {
+    struct DefaultLocale {
+        QLocale previous;
+        ~DefaultLocale() { QLocale::setDefault(previous); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_GE(editor->rows.size(), 3u);
+    ASSERT_FALSE(editor->spine_rows.empty());
+    const QString height = editor->spine_rows[0].spin->text();
+    EXPECT_TRUE(height.contains(QLatin1Char(','))) << height.toStdString();
+    EXPECT_TRUE(editor->rows[2].edit->toPlainText().contains(QLatin1Char('.')));
+
+    const std::string before = view->airframe.fuselage_json;
+    const int serial = testing::Access::panel_serial(*view);
+    const QString typed[] = {
+        QStringLiteral("1,2, 0,5\n-1,3, 0,5\n-2,4, -0,5\n1,1, -0,5\n1,2, 0,5"),  // was stored as (1, 2) (-1, 3) (-2, 4) (1, 1)
+        QStringLiteral("0,2, 0,2\n-0,2, 0,2\n-0,2, -0,2\n0,2, -0,2\n0,2, 0,2"),  // was "no extent"
+    };
+    for (const QString& text : typed) {
+        log.texts.clear();
+        editor->rows[2].edit->setPlainText(text);
+        EditorAccess::commit(*editor, 2);
+        ASSERT_FALSE(log.texts.empty()) << text.toStdString();
+        EXPECT_TRUE(log.last().contains(QStringLiteral(" 行目「") + text.section(QLatin1Char('\n'), 0, 0) +
+                                        QStringLiteral("」: 小数点は「.」で書いてください")))
+            << log.last().toStdString();
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral(" → 前の断面のままにしました")));
+        EXPECT_EQ(view->airframe.fuselage_json, before);
+        EXPECT_EQ(editor->rows[2].edit->toPlainText(), text);
+        const std::string english = english_form(log.last().toStdString());
+        EXPECT_NE(english.find("write the decimal point as \".\""), std::string::npos) << english;
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+
+    // The same ring with points is stored.
+    editor->rows[2].edit->setPlainText(QStringLiteral("1.2, 0.5\n-1.3, 0.5\n-2.4, -0.5\n1.1, -0.5\n1.2, 0.5"));
+    EditorAccess::commit(*editor, 2);
+    EXPECT_NEAR(view->airframe.fuselage_stations()[2].outline(2, 0), -2.4, 1e-12);
 }
 
 TEST_F(FuselageEditorTest, ARefreshShowsTheNewRingInAFocusedBoxNothingWasTypedIn) {
