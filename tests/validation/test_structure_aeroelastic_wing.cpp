@@ -1,8 +1,11 @@
 // The aeroelastic lifting-line wing against answers known without it:
 // torsional divergence and the twist below it from Glauert's lifting line
-// with the torsion Green's function, written here; the deformation of a
-// tapered dihedral half wing against the continuous cantilever integrated
-// here by quadrature.
+// with the torsion Green's function, written here, and from strip theory's
+// closed form at large aspect ratio; the deformation of a tapered dihedral
+// half wing against the continuous cantilever integrated here by quadrature;
+// the bending of a wing that does not twist under its rigid lift against the
+// cantilever's closed form; and the limits of infinite stiffness and no
+// dynamic pressure.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -512,5 +515,198 @@ TEST(StructureAeroelasticWing, TwistAndDivergenceUnderPanelRefinement) {
         // First-order Richardson value from the two finest levels.
         VALIDATE_RELATIVE(c, std::string(x.name) + ", extrapolated to zero panel width" + unit,
                           2.0 * x.values[2] - x.values[1], hv::ref(x.reference, x.source), 0.0025);
+    }
+}
+
+namespace {
+
+// A flat unswept half wing of n evenly spaced stations, chord c(η) at
+// η = y/L, uniform stiffness, and w_g N per metre of span as panel weights.
+WingDefinition flat_wing(int n, double L, const std::function<double(double)>& chord, double EI, double GJ,
+                         double h_spar, double weight_per_metre = 0.0) {
+    std::vector<double> y, c, zero(static_cast<size_t>(n), 0.0), ei(static_cast<size_t>(n), EI),
+        gj(static_cast<size_t>(n), GJ), weight(static_cast<size_t>(n - 1), weight_per_metre * L / (n - 1));
+    for (int i = 0; i < n; ++i) {
+        y.push_back(L * i / (n - 1));
+        c.push_back(chord(static_cast<double>(i) / (n - 1)));
+    }
+    return WingDefinition(y, c, zero, zero, ei, gj, 0.25, h_spar, weight);
+}
+
+// Tip deflection of a uniform cantilever of length L under a line load p(a)
+// normal to it: the point load's closed form P·a²(3L − a)/(6EI) summed over
+// the load, ∫₀ᴸ p(a)·a²(3L − a) da/(6EI), by Gauss–Legendre in a = L·sin t,
+// smooth also for the square root of an elliptic load at the tip.
+double cantilever_tip_deflection(const std::function<double(double)>& p, double L, double EI) {
+    VectorXd x, w;
+    gauss_legendre(48, x, w);
+    double sum = 0.0;
+    for (Eigen::Index i = 0; i < x.size(); ++i) {
+        const double t = 0.25 * PI * (x[i] + 1.0), a = L * std::sin(t);
+        sum += 0.25 * PI * w[i] * L * std::cos(t) * p(a) * a * a * (3.0 * L - a);
+    }
+    return sum / (6.0 * EI);
+}
+
+WingResult run_at(const WingDefinition& wing, double q, double alpha_deg, const PolarModel& polar,
+                  double damping = 1.0, int max_iterations = 3000, double tolerance = 1e-9) {
+    FlightState flight{std::sqrt(2.0 * q / 1.225)};
+    flight.alpha_deg = alpha_deg;
+    SolveOptions o;
+    o.damping = damping;
+    o.max_iterations = max_iterations;
+    o.tolerance = tolerance;
+    return solve_wing(wing, flight, polar, o);
+}
+
+}  // namespace
+
+TEST(StructureAeroelasticWing, BendingOnlyUnderTheRigidWingsLift) {
+    // Spar on the aerodynamic centre and no section moment: the lift bends
+    // the wing and twists nothing, and the lift of a flat straight wing does
+    // not change as it bends (by the squared bending slope at most). The
+    // deflection is then the cantilever's under the rigid wing's lift.
+    const double L = 5.0, q = 200.0, EI = 2e5;
+    const std::string source_uniform = "cantilever closed form wL⁴/(8EI), w = q·c·cl";
+    {
+        // Rectangular, a section whose lift does not depend on the angle:
+        // the load is q·c·cl per metre, uniform whatever the downwash.
+        const double chord = 0.5, cl = 0.5, w = q * chord * cl;
+        const TabulatedPolar constant_lift({-30.0, 30.0}, {cl, cl}, {0.0, 0.0}, {0.0, 0.0});
+        const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                         "rectangle, aspect ratio 20, spar on the aerodynamic centre, uniform lift (cl = 0.5 at any "
+                         "angle), q = 200 Pa, 30 panels per half"};
+        const WingResult r = run_at(flat_wing(31, L, [&](double) { return chord; }, EI, 1e12, 0.25), q, 0.0,
+                                    constant_lift);
+        const WingResult stiffer = run_at(flat_wing(31, L, [&](double) { return chord; }, 2.0 * EI, 1e12, 0.25), q,
+                                          0.0, constant_lift);
+        ASSERT_TRUE(r.converged && stiffer.converged) << r.convergence.message() << stiffer.convergence.message();
+        const Eigen::Index tip = r.deflection.size() - 1;
+        VALIDATE_RELATIVE(c, "tip deflection [m]", r.deflection[tip],
+                          hv::ref(w * std::pow(L, 4) / (8.0 * EI), source_uniform), 0.005);
+        VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.bending_moment_root_positive,
+                          hv::ref(w * L * L / 2.0, "closed form wL²/2"), 0.005);
+        VALIDATE_RELATIVE(c, "tip deflection at 2·EI over that at EI", stiffer.deflection[tip] / r.deflection[tip],
+                          hv::ref(0.5, "linear beam: deflection ∝ 1/EI"), 0.002);
+        VALIDATE_AT_MOST(c, "largest |twist| [°]", r.twist_deg.abs().maxCoeff(),
+                         hv::ref(1e-6, "no arm and no moment: no twist (bound)"));
+    }
+    {
+        // Elliptic planform, attached flow: the lifting line's elliptic lift
+        // L'(y) = q·c₀·CL·√(1 − (y/L)²) with CL = a·α/(1 + a/(πA)), normal to
+        // the chord by the cosine of the uniform effective angle.
+        const double c0 = 1.0, alpha = 4.0, a = 0.1 * DEG;
+        const double A = 8.0 * L / (PI * c0), CL = a * alpha * RAD / (1.0 + a / (PI * A));
+        const double normal = q * c0 * CL * std::cos(alpha * RAD - CL / (PI * A));
+        const auto load = [&](double y) { return normal * std::sqrt(std::max(0.0, 1.0 - y * y / (L * L))); };
+        LinearPolar polar = attached_polar();
+        polar.cd0 = 0.0;
+        polar.k = 0.0;
+        const auto ellipse = [](double eta) { return std::sqrt(std::max(0.0, 1.0 - eta * eta)); };
+        const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                         "elliptic planform, aspect ratio 12.7, spar on the aerodynamic centre, α = 4°, q = 200 Pa, "
+                         "60 panels per half"};
+        const WingResult r = run_at(flat_wing(61, L, ellipse, EI, 1e12, 0.25), q, alpha, polar);
+        const WingResult stiffer = run_at(flat_wing(61, L, ellipse, 2.0 * EI, 1e12, 0.25), q, alpha, polar);
+        ASSERT_TRUE(r.converged && stiffer.converged) << r.convergence.message() << stiffer.convergence.message();
+        const Eigen::Index tip = r.deflection.size() - 1;
+        const std::string source = "cantilever closed form P·a²(3L − a)/(6EI) integrated over the elliptic lift "
+                                   "of the lifting line (Gauss–Legendre)";
+        VALIDATE_RELATIVE(c, "tip deflection [m]", r.deflection[tip],
+                          hv::ref(cantilever_tip_deflection(load, L, EI), source), 0.01);
+        VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.bending_moment_root_positive,
+                          hv::ref(normal * L * L / 3.0, "elliptic lift, closed form L'₀·L²/3"), 0.01);
+        VALIDATE_RELATIVE(c, "tip deflection at 2·EI over that at EI", stiffer.deflection[tip] / r.deflection[tip],
+                          hv::ref(0.5, "linear beam: deflection ∝ 1/EI"), 0.002);
+    }
+}
+
+TEST(StructureAeroelasticWing, LimitingCases) {
+    const double L = 10.0, chord = 1.0, alpha = 4.0, q = 150.0;
+    {
+        // As stiff as the inputs allow, the spar 0.1 c behind the aerodynamic
+        // centre: the flexible wing's answer is the rigid wing's.
+        const WingResult r = run_at(flat_wing(31, L, [&](double) { return chord; }, 1e12, 1e12, 0.35), q, alpha,
+                                    attached_polar());
+        ASSERT_TRUE(r.converged) << r.convergence.message();
+        const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                         "rectangle, aspect ratio 20, spar 0.1 c behind the aerodynamic centre, EI = GJ = 10¹² N·m², "
+                         "α = 4°, q = 150 Pa, 30 panels per half"};
+        VALIDATE_RELATIVE(c, "CL", r.CL,
+                          hv::ref(glauert_lift_coefficient(L, chord, 0.1 * DEG, alpha * RAD),
+                                  "Glauert lifting line, rigid wing, 40 sine terms"),
+                          0.01);
+        VALIDATE_AT_MOST(c, "largest |deflection| [m]", r.deflection.abs().maxCoeff(),
+                         hv::ref(1e-6, "infinite stiffness: no deflection (bound)"));
+        VALIDATE_AT_MOST(c, "largest |twist| [°]", r.twist_deg.abs().maxCoeff(),
+                         hv::ref(1e-6, "infinite stiffness: no twist (bound)"));
+    }
+    {
+        // No dynamic pressure to speak of (V = 0.01 m/s, q = 6·10⁻⁵ Pa): the
+        // weight alone bends the wing, and without weight nothing does.
+        const double EI = 2e5, weight = 20.0;
+        const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                         "rectangle, aspect ratio 20, spar 0.1 c behind the aerodynamic centre, α = 4°, "
+                         "V = 0.01 m/s, 30 panels per half"};
+        const WingResult weighted = run_at(flat_wing(31, L, [&](double) { return chord; }, EI, 1e5, 0.35, weight),
+                                           0.5 * 1.225 * 0.01 * 0.01, alpha, attached_polar());
+        const WingResult light = run_at(flat_wing(31, L, [&](double) { return chord; }, EI, 1e5, 0.35),
+                                        0.5 * 1.225 * 0.01 * 0.01, alpha, attached_polar());
+        ASSERT_TRUE(weighted.converged && light.converged)
+            << weighted.convergence.message() << light.convergence.message();
+        VALIDATE_RELATIVE(c, "tip deflection under 20 N/m of weight [m]",
+                          weighted.deflection[weighted.deflection.size() - 1],
+                          hv::ref(-weight * std::pow(L, 4) / (8.0 * EI), "cantilever closed form −wL⁴/(8EI)"), 1e-4);
+        VALIDATE_AT_MOST(c, "largest |deflection| without weight [m]", light.deflection.abs().maxCoeff(),
+                         hv::ref(1e-6, "no load: no deflection (bound)"));
+    }
+}
+
+TEST(StructureAeroelasticWing, StripTheoryDivergenceAndTheTwistNearIt) {
+    // Strip theory's divergence pressure of a uniform straight wing,
+    // q_D = π²·GJ/(4·e·c·a·L²), is a lower bound of the lifting line's (the
+    // tip loss takes lift from a twist) and its limit as the aspect ratio
+    // grows. Below it the strip-theory twist θ'' + λ²(α + θ) = 0, clamped at
+    // the root and free at the tip, is α·(sec λL − 1) at the tip with
+    // λL = (π/2)·√(q/q_D): it grows as 1/(1 − q/q_D) near divergence.
+    const double L = 10.0, slope = 0.1 * DEG, arm = 0.1, q_strip = 100.0;
+    for (double chord : {1.0, 0.25, 0.02}) {
+        const double GJ = q_strip * 4.0 * arm * chord * chord * slope * L * L / (PI * PI);
+        const WingDefinition wing = straight_wing(31, L, chord, GJ);
+        const std::string name = "straight uniform wing, aspect ratio " + halvane::format_g(2 * L / chord, 4) +
+                                 ", spar 0.1 c behind the aerodynamic centre, 30 panels per half";
+        const hv::Case c{"structure", "aeroelastic lifting line", name};
+        const double q_half = 0.5 * q_strip;
+        const WingResult half = run_at(wing, q_half, 1.0, attached_polar());
+        ASSERT_TRUE(half.converged) << half.convergence.message();
+        const double q_divergence = q_half / half.divergence_ratio;
+        const std::string strip = "strip theory π²GJ/(4·e·c·a·L²)";
+        VALIDATE_AT_LEAST(c, "divergence dynamic pressure q/λ, against strip theory [Pa]", q_divergence,
+                          hv::ref(q_strip, strip + ": lifting line above it (bound)"));
+        if (chord > 0.1) continue;
+        VALIDATE_RELATIVE(c, "divergence dynamic pressure q/λ [Pa]", q_divergence,
+                          hv::ref(q_strip, strip + ", the limit of large aspect ratio"), 0.01);
+        // The twist as q approaches the run's own q_D, at α = 0.25° so that
+        // the sections stay within the angle limits, their lift unlimited.
+        const double alpha = 0.25;
+        LinearPolar unlimited = attached_polar();
+        unlimited.cl_min = -5.0;
+        unlimited.cl_max = 5.0;
+        for (double fraction : {0.5, 0.9, 0.95, 0.98}) {
+            const WingResult r = run_at(wing, fraction * q_divergence, alpha, unlimited);
+            ASSERT_TRUE(r.converged) << fraction << ": " << r.convergence.message();
+            VALIDATE_RELATIVE(c, "tip twist at q = " + halvane::format_g(fraction, 2) + " q_D, α = 0.25° [°]",
+                              r.twist_deg[r.twist_deg.size() - 1],
+                              hv::ref(alpha * (1.0 / std::cos(0.5 * PI * std::sqrt(fraction)) - 1.0),
+                                      "strip theory α·(sec λL − 1), λL = (π/2)·√(q/q_D)"),
+                              0.01);
+        }
+        // Just past it the run says so instead of giving a twist.
+        const WingResult past = run_at(wing, 1.02 * q_divergence, alpha, unlimited);
+        EXPECT_EQ(past.convergence.state(), halvane::ConvergenceState::diverged) << past.convergence.message();
+        if (past.convergence.state() == halvane::ConvergenceState::diverged)
+            hv::record_withheld(c, "state at q = 1.02 q_D [Pa]",
+                                hv::ref(1.02 * q_divergence, "past divergence: no equilibrium at this q"),
+                                "reported diverged (q/q_D ≈ " + halvane::format_fixed(past.divergence_ratio, 2) + ")");
     }
 }
