@@ -5546,6 +5546,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"シーンを再生成しました", "Scene rebuilt"},
     {" m/s に設定しました（次の発進から適用）", " m/s (applies from the next launch)"},
     {"手動尾翼角ではトリムが見つかりません", "No trim found with the manual tail"},
+    {"水平尾翼がありません: この計算エンジンは尾翼で縦の釣り合いをとるため、トリムがなく縦に安定しません",
+     "No horizontal tail: this engine balances pitch with its tail, so it has no trim and no stability in pitch"},
     {"手動尾翼角 ±", "The manual tail cannot trim within ±"},
     {"° の範囲ではトリムできません (釣り合う尾翼角 ", "° (balanced at a tail angle of "},
     {"。尾翼角 ", ". Launching at a tail angle of "},

@@ -168,11 +168,13 @@ public:
     // trims with its manual tail (the longitudinal, quaternion, nonlinear and
     // element engines), the tail angle of its hands-off balance before the
     // manual limit (nothing when no balance is found or the polars cannot be
-    // read), and that limit.
+    // read), and that limit; and whether the selected engine takes its pitch
+    // balance from a horizontal tail the airframe does not have.
     struct TailTrim {
         bool by_tail = false;
         std::optional<double> balance_deg;
         double limit_deg = 0.0;
+        bool no_tail_to_balance = false;
         // A tail-trimmed engine that cannot start in trim: no balance, or
         // one beyond the manual limit.
         bool out_of_reach() const { return by_tail && (!balance_deg || std::abs(*balance_deg) > limit_deg); }

@@ -373,6 +373,11 @@ void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
 
 FlightModel::TailTrim FlightModel::tail_trim() const {
     TailTrim trim;
+    // The element engine's wing panels balance a wing of its own; the others
+    // take pitch balance and stability from the horizontal tail alone.
+    trim.no_tail_to_balance = !(airframe.tail_span_m > 0.0 && airframe.tail_chord_m > 0.0) &&
+                              (engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF ||
+                               engine_kind == ENGINE_NONLINEAR_6DOF || engine_kind == ENGINE_ZIRI6DOF);
     std::unique_ptr<Zephrim6DOFState> engine;
     try {
         if (engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF) {

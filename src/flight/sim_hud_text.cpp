@@ -464,6 +464,8 @@ std::string weight_shift_text(bool on) {
 }
 
 std::string tail_trim_text(const FlightModel::TailTrim& trim, double start_tail_deg) {
+    if (trim.no_tail_to_balance)
+        return "水平尾翼がありません: この計算エンジンは尾翼で縦の釣り合いをとるため、トリムがなく縦に安定しません";
     if (!trim.out_of_reach()) return "";
     const std::string start = "。尾翼角 " + num(start_tail_deg, 1) + "° で発進します";
     if (!trim.balance_deg) return "手動尾翼角ではトリムが見つかりません" + start;

@@ -280,8 +280,28 @@ TEST(SimHudWords, TailTrimRemark) {
          "The manual tail cannot trim within ±5.0° (balanced at a tail angle of -6.6°). Launching at a tail angle of -5.0°"},
         {{true, std::nullopt, 5.0}, 1.3, "手動尾翼角ではトリムが見つかりません。尾翼角 1.3° で発進します",
          "No trim found with the manual tail. Launching at a tail angle of 1.3°"},
+        {{true, std::nullopt, 5.0, true}, 1.3,
+         "水平尾翼がありません: この計算エンジンは尾翼で縦の釣り合いをとるため、トリムがなく縦に安定しません",
+         "No horizontal tail: this engine balances pitch with its tail, so it has no trim and no stability in pitch"},
     };
     for (const auto& c : cases) expect_both_languages(tail_trim_text(c.trim, c.start), c.japanese, c.english);
+    // The hang glider has no horizontal tail: the rigid engines that balance
+    // pitch with it find no balance for it and say why; the element engine's
+    // wing panels balance it, and the default glider's tail trims.
+    for (std::string_view engine : {FlightModel::ENGINE_ZEPHRIM, FlightModel::ENGINE_6DOF,
+                                    FlightModel::ENGINE_ZIRI6DOF, FlightModel::ENGINE_GAME6DOF}) {
+        const auto trim_of = [&](const aircraft::AircraftSpec& airframe) {
+            FlightModel model(lake_scene::SceneConfig(), airframe_flight_spec(airframe, "glider"));
+            model.set_airframe(airframe, "glider");
+            model.set_engine(engine);
+            return model.tail_trim();
+        };
+        const Trim hang_glider = trim_of(aircraft::hang_glider_airframe()), glider = trim_of(aircraft::glider_airframe());
+        const bool by_elements = engine == FlightModel::ENGINE_GAME6DOF;
+        EXPECT_EQ(hang_glider.no_tail_to_balance, !by_elements) << engine;
+        EXPECT_EQ(tail_trim_text(hang_glider, hang_glider.start_deg()).empty(), by_elements) << engine;
+        EXPECT_FALSE(glider.no_tail_to_balance || glider.out_of_reach()) << engine;
+    }
 }
 
 // The remark on air that meets the aircraft from behind at launch, in both
