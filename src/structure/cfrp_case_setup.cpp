@@ -77,6 +77,11 @@ const CountRule TUBE_COUNT_RULES[] = {
 // count gives.
 constexpr double MAX_OUTER_NARROWING = 0.2;
 constexpr int MAX_TUBE_ELEMENTS_ALONG = 102;
+// The wing box's outermost element narrows by at most this fraction of its
+// tip chord, with at most as many elements along as the settings' largest
+// count (or the count set, when that is larger).
+constexpr double MAX_BOX_OUTER_NARROWING = 0.4;
+constexpr int MAX_BOX_ELEMENTS_ALONG = 100;
 
 void check_rules(const CFRPSettings& s, std::span<const SettingRule> rules) {
     for (const SettingRule& rule : rules) {
@@ -160,6 +165,30 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         d.thickness_ratio = std::max(airframe.thickness, 0.02);
         d.sweep_deg = geometry.sweep_deg;
         d.n_span = s.structure_span;
+        // As in the tube, the skins' strains inside an element run one
+        // degree lower than their displacements, while a box narrowing
+        // outward carries a bending stress that grows as 1/c² (its depth and
+        // width both follow the chord): under a load or a moment near a tip
+        // much narrower than the root the largest stress lies in the
+        // outermost element, and one over which the chord falls by more than
+        // about half the tip's reads it low (against the thin-walled box's
+        // M·z/I, a tip moment 5 % under at the default taper on two elements,
+        // 21 % at 4:1, 58 % at 10:1, 81 % at 30:1). The shell is then divided
+        // finer along, each bay between ribs into equal elements, so that its
+        // outermost element narrows by at most 0.4 of the tip chord; the ribs
+        // stay where the set count puts them, so the structure is the one
+        // that was asked for.
+        if (s.structure_span >= 1 && geometry.chord_root > geometry.chord_tip && geometry.chord_tip > 0.0) {
+            const double needed = std::ceil((geometry.chord_root / geometry.chord_tip - 1.0) / MAX_BOX_OUTER_NARROWING);
+            const int bays = s.structure_span;
+            const int most = std::max(1, MAX_BOX_ELEMENTS_ALONG / bays);
+            const int per_bay =
+                static_cast<int>(std::min(std::ceil(needed / double(bays)), double(most)));
+            if (per_bay > 1) {
+                d.n_span = bays * per_bay;
+                for (int k = 1; k < bays; ++k) d.rib_stations.push_back(double(k) / double(bays));
+            }
+        }
         const Laminate spar = ply_stack(material, kSequenceC, 1.25 * t);
         mesh = make_closed_wingbox(d, ply_stack(material, kSequenceA, t), ply_stack(material, kSequenceB, t), spar,
                                    spar, ply_stack(material, kSequenceA, 0.85 * t));

@@ -67,7 +67,10 @@ OrthotropicLamina cfrp_material(const CFRPSettings& settings);
 VLMGeometry cfrp_vlm_geometry(const aircraft::AircraftSpec& airframe, const CFRPSettings& settings);
 
 // "wingbox" builds the closed wing box (depth: the airframe's thickness, at
-// least 0.02); any other type the tube spar with structure_span + 2
+// least 0.02) with structure_span bays between ribs, each divided into equal
+// elements along when the box narrows outward so that its outermost element's
+// chord falls by at most 0.4 of the tip's (at most 100 elements along, or
+// structure_span when that is more); any other type the tube spar with structure_span + 2
 // elements along, or more for a tube narrowing outward: enough that its
 // outermost element's radius falls by at most a fifth of the tip's (at most
 // 102). The second entry lists the root nodes, ascending. Throws
