@@ -6,6 +6,8 @@
 #include <string>
 #include <tuple>
 
+#include <Eigen/Eigenvalues>
+
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -19,6 +21,9 @@ constexpr double PI = std::numbers::pi;
 constexpr int MAX_PASSES = 30;
 constexpr double TOLERANCE_RAD = 1e-4;
 constexpr double RELAXATION = 0.25;
+// r(1 + λmax) up to which RELAXATION serves: a fastest mode that changes
+// sign each pass by at most 0.8 of itself.
+constexpr double LARGEST_OVERSHOOT = 1.8;
 constexpr double AILERON_DEG = 8.0;
 constexpr double AILERON_ETA = 0.62;
 
@@ -112,6 +117,21 @@ DovuzeradoduWingModel::DovuzeradoduWingModel(const aircraft::AircraftSpec& airfr
     _sine_inverse = pseudo_inverse(_sine, 1e-8);
     _sin_theta = _theta.array().sin().max(1e-5);
 
+    // The passes below move every strip angle by the relaxation factor r
+    // towards geometric − induced: on attached sections a mode of the
+    // induced angle's response (per radian of the strip angles, at the
+    // thin-airfoil slope 2π) with eigenvalue λ changes by 1 − r(1 + λ) each
+    // pass, and grows once r(1 + λ) passes 2 (an untapered wing at 28
+    // strips: λ 8.7 at r = 0.25, its tip strips swinging between the ±25°
+    // limits of the induced angle call after call, never converged). The
+    // factor stays 0.25 while r(1 + λmax) ≤ LARGEST_OVERSHOOT; beyond, it is
+    // 2/(2 + λmax), which damps the fastest and the slowest modes alike.
+    const Eigen::MatrixXd response =
+        (_sine * _harmonics.asDiagonal() * _sine_inverse * chord.asDiagonal()).array().colwise() *
+        (2.0 * PI / (4.0 * span) / _sin_theta.array());
+    const double largest = Eigen::EigenSolver<Eigen::MatrixXd>(response, false).eigenvalues().cwiseAbs().maxCoeff();
+    _relaxation = RELAXATION * (1.0 + largest) <= LARGEST_OVERSHOOT ? RELAXATION : 2.0 / (2.0 + largest);
+
     last_effective_alpha_deg.setZero(n);
     last_cl.setZero(n);
     last_cd.setZero(n);
@@ -180,7 +200,7 @@ StripWingLoads DovuzeradoduWingModel::evaluate(double u_air, double w_air, doubl
         const Eigen::VectorXd new_induced = _induced_angle(gamma, speed).cwiseMax(-limit).cwiseMin(limit);
         const Eigen::VectorXd target = geometric - new_induced;
         max_error = (target - effective).cwiseAbs().maxCoeff();
-        effective = (1.0 - RELAXATION) * effective + RELAXATION * target;
+        effective = (1.0 - _relaxation) * effective + _relaxation * target;
         induced = new_induced;
         if (max_error < TOLERANCE_RAD) {
             iterations = k;

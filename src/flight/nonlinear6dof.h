@@ -88,6 +88,7 @@ protected:
     Eigen::VectorXd _sin_theta;       // its sine, at least 1e-5
     Eigen::MatrixXd _sine;            // N x M: sin(theta_i n_j)
     Eigen::MatrixXd _sine_inverse;    // M x N pseudo-inverse
+    double _relaxation = 0.25;        // of the strip angles, pass by pass
     bool _warm = false;               // the two arrays below hold a previous call
     Eigen::VectorXd _previous_geometric;
     Eigen::VectorXd _previous_effective;

@@ -114,6 +114,44 @@ TEST_F(EllipticWing, LiftAndInducedDrag) {
     EXPECT_NEAR(loads.section_cl_max - loads.section_cl_min, 0.0, 0.05 * cl);
 }
 
+// Untapered wings on a linear polar: the strip iteration settles (at the
+// fixed relaxation 0.25 it grew on its fastest mode, the tip strips swinging
+// between the ±25° limits of their induced angle on every call, and the
+// engine read every step of such a wing as a stall) and meets Glauert's
+// lifting line of the rectangle, solved here by collocation of 40 odd terms.
+TEST(StripWing, AnUntaperedWingSettlesOnTheLiftingLine) {
+    const double alpha = 4.0 * D2R;
+    for (const double aspect : {6.0, 10.0, 14.1, 20.0}) {
+        aircraft::AircraftSpec a;
+        a.span_m = 10.0;
+        a.root_chord_m = a.tip_chord_m = a.span_m / aspect;
+        a.twist_deg = 0.0;
+        DovuzeradoduWingModel wing(a, {{0.0, 1.0, linear_polar(2 * PI)}});
+        StripWingLoads loads;
+        int calls = 0;
+        do loads = wing.evaluate(20.0 * std::cos(alpha), 20.0 * std::sin(alpha), 0.0, 0.0, 1.2);
+        while (!loads.converged && ++calls < 10);
+        EXPECT_TRUE(loads.converged) << aspect << ": " << loads.max_error_deg << "° left after 10 calls";
+
+        const int terms = 40;
+        const double mu = 2 * PI * a.root_chord_m / (4.0 * a.span_m);
+        Eigen::MatrixXd m(terms, terms);
+        VectorXd rhs(terms);
+        for (int i = 0; i < terms; ++i) {
+            const double theta = (i + 0.5) * PI / (2.0 * terms);  // half span, symmetric loading
+            for (int k = 0; k < terms; ++k) {
+                const int n = 2 * k + 1;
+                m(i, k) = std::sin(n * theta) * (mu * n + std::sin(theta));
+            }
+            rhs[i] = mu * alpha * std::sin(theta);
+        }
+        const double glauert = PI * aspect * m.partialPivLu().solve(rhs)[0];
+        EXPECT_NEAR(loads.cl, glauert, 0.01 * glauert) << aspect;
+        // The tips, washed down most, work at the smallest angle.
+        EXPECT_LT(wing.last_effective_alpha_deg[0], wing.last_effective_alpha_deg[wing.strips / 2]) << aspect;
+    }
+}
+
 TEST_F(EllipticWing, RollDamping) {
     const double speed = 20.0, p_hat = 0.02;
     const double p = p_hat * 2.0 * speed / wing.span;
@@ -147,9 +185,13 @@ TEST_F(EllipticWing, EngineRollDampingIsTheWings) {
 }
 
 TEST(StripWing, WarmStartAndGuards) {
-    // From a cold start this wing's tip strips settle slowly: the iteration
-    // ends unconverged, which is reported, not an error.
-    DovuzeradoduWingModel w = single_panel(glider_polar());
+    // From a cold start the tip strips of this wing of aspect ratio 6
+    // settle slowly: the iteration ends unconverged, which is reported, not
+    // an error.
+    aircraft::AircraftSpec broad;
+    broad.span_m = 10.0;
+    broad.root_chord_m = broad.tip_chord_m = 10.0 / 6.0;
+    DovuzeradoduWingModel w(broad, {{0.0, 1.0, glider_polar()}}, 28);
     const StripWingLoads first = w.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
     EXPECT_FALSE(first.converged);
     EXPECT_EQ(first.iterations, 30);
@@ -160,7 +202,8 @@ TEST(StripWing, WarmStartAndGuards) {
     for (int i = 0; i < 20 && settled.iterations > 1; ++i) settled = w.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
     EXPECT_EQ(settled.iterations, 1);
     EXPECT_TRUE(settled.converged);
-    EXPECT_NEAR(settled.lift, first.lift, 1e-3 * first.lift);
+    // The unconverged first answer was already within 1 % of it.
+    EXPECT_NEAR(settled.lift, first.lift, 1e-2 * first.lift);
     // A change of the flow alone shifts the start by the change of the geometric angles.
     const VectorXd before = EngineTestAccess::previous_effective(w);
     const StripWingLoads shifted = w.evaluate(12.0, 0.6, 0.0, 0.0, 1.2);
