@@ -1505,7 +1505,7 @@ constexpr TranslationEntry EXACT[] = {
     {" 翼型", " airfoils"},
     {"完了済みの同一条件は自動的にスキップされます。", "Cases already completed with the same conditions are skipped."},
     {"Reynolds数（カンマ区切り）", "Reynolds Numbers (comma-separated)"},
-    {"解析ケース数: 最大 ", "Cases: at most "},
+    {"解析ケース数: 最大 ", "At most "},
     {" ケース", " cases"},
     {"Reynolds数の入力を確認してください", "Please check the Reynolds numbers"},
     {"入力エラー", "Input Error"},
@@ -2273,7 +2273,7 @@ constexpr TranslationEntry EXACT[] = {
     {"等価後退角", "Equivalent Sweep"},
     // Flight simulator settings dialog, scene tree and view messages.
     {"※ブレード形状はプロペラモデリングの諸元がそのまま載ります", "* The blade shape is taken as it is from the propeller modelling specification"},
-    {"うちスロープ部の長さ:", "Of which slope length:"},
+    {"うちスロープ部の長さ:", "Sloped part of the pier:"},
     {"アスペクト比:", "Aspect ratio:"},
     {"フライトシミュレータ設定", "Flight Simulator Settings"},
     {"プロペラ効率:", "Propeller efficiency:"},
@@ -4752,6 +4752,14 @@ constexpr TranslationEntry PHRASES[] = {
     {" m / 平均翼弦 ", " m / mean chord "},
     {"最良滑空比 L/D ≒ ", "best glide ratio L/D ≈ "},
     {"トリム速度 ", "trim speed "},
+    // Items that an ideographic space sets apart, and the flight display's
+    // items three spaces apart: apart in English too.
+    {"　最良滑空比 L/D ≒ ", " / best glide ratio L/D ≈ "},
+    {"　トリム速度 ", " / trim speed "},
+    {"　アスペクト比 ", " / Aspect Ratio "},
+    {"　テーパ比 ", " / Taper Ratio "},
+    {"   カメラ: ", " / Camera: "},
+    {"   試技 #", " / Attempt #"},
     {" m/s\n無風なら高さ ", " m/s\nWithout wind, from a height of "},
     {" m から理論上 約 ", " m, in theory about "},
     {" m 滑空", " m of glide"},

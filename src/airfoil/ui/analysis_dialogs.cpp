@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,6 +397,9 @@ BatchDialog::BatchDialog(int airfoil_count, QWidget* parent) : QDialog(parent) {
     target->setWordWrap(true);
     form->addRow(target);
     re_values = new QLineEdit(QString::fromUtf8(DEFAULT_RE), this);
+    // As wide as the default list, so that every number of it shows.
+    const QFontMetrics metrics = re_values->fontMetrics();
+    re_values->setMinimumWidth(metrics.horizontalAdvance(re_values->text()) + 2 * metrics.averageCharWidth());
     mach = real_field(0.0, 0.0, 0.95, 3);
     ncrit = real_field(9.0, 0.01, 20.0, 2);
     a0 = real_field(-4.0, -30.0, 30.0, 1);

@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
 #include "app/ui/halvane_main_window.h"
@@ -39,6 +41,8 @@
 #include "common/data_location.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
+#include "flight/sim_hud_text.h"
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/view_test_support.h"
@@ -420,6 +424,40 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
     }
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
     EXPECT_GT(texts.texts.size(), 200u);
+}
+
+// Items that Japanese sets apart with an ideographic space or a run of
+// spaces stay apart in English, where those become one space ("0.95 m best
+// glide ratio", "fps 0.0 Glider Camera: Launch Platform Attempt #0"); a
+// count is said once ("Cases: at most 35 cases").
+TEST_F(EnglishWalk, SummaryItemsStayApart) {
+    const QString settings =
+        halvane::tr(QString::fromStdString(flight::settings_info_text(95.0, 12.0, 15.0, 0.022, 0.85, 10.0)));
+    EXPECT_TRUE(settings.contains(QStringLiteral(" m / best glide ratio L/D ≈ "))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral(" / trim speed "))) << settings.toStdString();
+
+    const flight::FlightModel model{lake_scene::SceneConfig{}, flight::GliderSpec{}};
+    flight::FlightHudState hud;
+    hud.flight_no = 3;
+    const QString first_line =
+        LanguageManager::compose(QString::fromStdString(flight::flight_info_text(model, aircraft::AircraftSpec(), hud)))
+            .section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first_line.contains(QStringLiteral(" / Camera: "))) << first_line.toStdString();
+    EXPECT_TRUE(first_line.endsWith(QStringLiteral(" / Attempt #3"))) << first_line.toStdString();
+
+    AircraftDialog dialog{aircraft::AircraftSpec()};
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QString info = dialog.info->text();
+    EXPECT_TRUE(info.contains(QStringLiteral(" m² / Aspect Ratio "))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral(" / Taper Ratio "))) << info.toStdString();
+
+    airfoil_database_main::BatchDialog batch(5);
+    batch.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(batch.summary->text(), QStringLiteral("At most 35 cases"));
+    // The Reynolds numbers of the default list all show in their field.
+    EXPECT_GE(batch.re_values->width(), batch.re_values->fontMetrics().horizontalAdvance(batch.re_values->text()));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <numbers>
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/language.h"
@@ -395,6 +396,31 @@ TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
     EXPECT_FALSE(english.contains(QChar(0x3000)));
     EXPECT_EQ(calculated_in_english, english);
+}
+
+// A model propeller's torque of a few thousandths of a newton metre shows
+// its figures in the summary, not "0.00 Nm"; it is the shaft power over
+// the angular speed.
+TEST(LarrabeeDialog, ASmallTorqueShowsItsFigures) {
+    Fixture f([](FakeDesignTarget& t) {
+        t.the_spec.diameter_mm = 254.0;
+        t.the_spec.hub_radius_mm = 15.0;
+        t.the_rpm = 1200.0;
+    });
+    LarrabeeDialog& d = *f.dialog;
+    d.in_thrust->setValue(0.10);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const double torque = d.result()->torque;
+    const double omega = 1200.0 * 2.0 * std::numbers::pi / 60.0;
+    ASSERT_GT(torque, 0.0);
+    ASSERT_LT(torque, 0.01);
+    EXPECT_NEAR(torque, d.result()->power / omega, 1e-3 * torque);
+    const QString shown =
+        d.lbl_summary->text().section(QStringLiteral("トルク Q = "), 1).section(QStringLiteral(" Nm"), 0, 0);
+    bool number = false;
+    EXPECT_NEAR(shown.toDouble(&number), torque, 0.01 * torque) << shown.toStdString();
+    EXPECT_TRUE(number) << shown.toStdString();
 }
 
 // A thrust that the light-loading theory no longer carries (negative thrust
