@@ -123,7 +123,7 @@ QPushButton* close_button(QDialog* dialog, bool accept) {
 
 void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function<void()>& calculate,
                         const QString& defaults_text, const std::function<void()>& load_defaults,
-                        const std::function<void()>& load_from_model) {
+                        const std::function<void()>& load_from_model, bool then_stretch) {
     auto* calc = new QPushButton(QStringLiteral("計算実行"));
     calc->setDefault(true);
     QObject::connect(calc, &QPushButton::clicked, owner, calculate);
@@ -136,7 +136,7 @@ void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function
     loads->addWidget(defaults);
     loads->addWidget(from_model);
     layout->addLayout(loads);
-    layout->addStretch(1);
+    if (then_stretch) layout->addStretch(1);
 }
 
 QLabel* summary_label(const QString& text) {

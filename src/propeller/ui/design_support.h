@@ -90,10 +90,12 @@ QPushButton* plain_button(const QString& text, bool enabled = true);
 QPushButton* close_button(QDialog* dialog, bool accept = false);
 
 // Under the inputs of a design dialog: "計算実行" (the default button) and a
-// row of the defaults button and "現在の3Dモデルから", then a stretch.
+// row of the defaults button and "現在の3Dモデルから", then a stretch unless
+// `then_stretch` is false (the actions under a scroll area that takes the
+// height).
 void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function<void()>& calculate,
                         const QString& defaults_text, const std::function<void()>& load_defaults,
-                        const std::function<void()>& load_from_model);
+                        const std::function<void()>& load_from_model, bool then_stretch = true);
 // The word-wrapped summary label of a design result, showing its prompt.
 QLabel* summary_label(const QString& text = QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
 // The output side of a design dialog: `summary` over `tabs`, to which `text`

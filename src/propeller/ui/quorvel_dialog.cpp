@@ -166,17 +166,25 @@ QWidget* QuorvelDialog::_build_input_panel() {
 
     layout->addWidget(_build_section_group());
     set_sections({SectionAirfoil{.position = 0.0}, SectionAirfoil{.position = 1.0}});
-
-    add_design_actions(
-        layout, this, [this] { calculate(); }, QStringLiteral("既定値に戻す"), [this] { _load_defaults(); },
-        [this] { _load_from_model(); });
+    layout->addStretch(1);
 
     _on_method_changed();
     scroll->setWidget(content);
     // As wide as the fields and captions need, in either language: the
     // plots beside it take the rest.
     keep_scrolled_width(scroll);
-    return scroll;
+
+    // The conditions and the section table run past the window's height:
+    // they scroll, and the buttons that start the design stay in sight
+    // under them at any height.
+    auto* panel = new QWidget;
+    auto* panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(0, 0, 0, 0);
+    panel_layout->addWidget(scroll, 1);
+    add_design_actions(
+        panel_layout, this, [this] { calculate(); }, QStringLiteral("既定値に戻す"), [this] { _load_defaults(); },
+        [this] { _load_from_model(); }, false);
+    return panel;
 }
 
 QWidget* QuorvelDialog::_build_section_group() {

@@ -583,5 +583,71 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
     }
 }
 
+std::string rect_text(const QRect& r) {
+    if (r.isEmpty()) return "nothing";
+    return std::to_string(r.width()) + "×" + std::to_string(r.height()) + " at (" + std::to_string(r.x()) + ", " +
+           std::to_string(r.y()) + ")";
+}
+
+// The part of `widget` in sight in its window, in window coordinates: its
+// rectangle clipped by every widget it lies in (a scroll area's view too).
+QRect rect_in_sight(const QWidget* widget) {
+    QRect seen = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+        seen.translate(w->pos());
+        seen &= w->parentWidget()->rect();
+    }
+    return seen;
+}
+
+// The button that starts the calculation (each window's default button) is
+// in sight, whole, at every height the window takes, in either language: as
+// it opens, at the size it asks for on a large screen, and at the least size
+// it allows. In the aerodynamic design window it sat at the foot of the
+// scrolled conditions, under the section table, out of sight at 1280×800 and
+// 1920×1080 alike; the conditions scroll above it.
+TEST(DesignWindowPanes, TheCalculateButtonIsInSightAtEveryHeight) {
+    FakeDesignPrompts prompts;
+    struct Window {
+        const char* name;
+        QSize asked;  // the size it asks for on a large screen
+        std::function<std::unique_ptr<QDialog>()> open;
+    };
+    const Window windows[] = {
+        {"aerodynamic design", {1180, 760},
+         [&] { return std::make_unique<QuorvelDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); }},
+        {"rotor LMT", {1060, 720},
+         [&] { return std::make_unique<RotorLMTDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); }},
+        {"Larrabee design", {1080, 720},
+         [&] { return std::make_unique<LarrabeeDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); }},
+    };
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const Window& w : windows) {
+            const std::unique_ptr<QDialog> window = w.open();
+            window->show();
+            ASSERT_TRUE(testing::window_exposed(window.get()));
+            testing::settle();
+            QPushButton* calculate = nullptr;
+            for (QPushButton* b : window->findChildren<QPushButton*>()) {
+                if (!b->isDefault()) continue;
+                EXPECT_EQ(calculate, nullptr) << w.name << ": two default buttons";
+                calculate = b;
+            }
+            ASSERT_NE(calculate, nullptr) << w.name;
+            for (const QSize size : {window->size(), w.asked, QSize(w.asked.width(), 0)}) {
+                if (size != window->size()) window->resize(size.expandedTo(testing::least_size(window.get())));
+                testing::settle();
+                SCOPED_TRACE(std::string(w.name) + " / " + code + " at " + std::to_string(window->width()) + "×" +
+                             std::to_string(window->height()));
+                EXPECT_TRUE(calculate->isVisible());
+                const QRect whole(calculate->mapTo(window.get(), QPoint(0, 0)), calculate->size());
+                EXPECT_EQ(rect_text(rect_in_sight(calculate)), rect_text(whole)) << calculate->text().toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvane
