@@ -698,34 +698,75 @@ std::vector<std::vector<PointStrains>> patch_recovered_strains(const ShellMesh& 
                     values.push_back(v);
                 }
             }
-            double scale = 0.0;
-            for (std::size_t k = 0; k < xs.size(); ++k) scale = std::max({scale, std::abs(xs[k]), std::abs(ys[k])});
-            if (!(scale > 0.0)) continue;
+            // Each direction is scaled by its own extent, so that a patch of
+            // long, narrow elements is not taken for an ill-posed one.
+            double scale_x = 0.0, scale_y = 0.0;
+            for (std::size_t k = 0; k < xs.size(); ++k) {
+                scale_x = std::max(scale_x, std::abs(xs[k]));
+                scale_y = std::max(scale_y, std::abs(ys[k]));
+            }
+            if (!(std::max(scale_x, scale_y) > 0.0)) continue;
+            if (!(scale_x > 0.0)) scale_x = scale_y;
+            if (!(scale_y > 0.0)) scale_y = scale_x;
             const int along_x = rows_of(xs), along_y = rows_of(ys);
             // xⁱ·yʲ up to the second degree in each direction the rows
             // allow, without x²·y²: a bending strain linear through a web's
             // depth and quadratic along the span is one of them.
-            const int deg_x = std::min(along_x - 1, 2), deg_y = std::min(along_y - 1, 2);
+            int deg_x = 0, deg_y = 0;
             const auto basis = [&](double x, double y) {
-                x /= scale;
-                y /= scale;
+                x /= scale_x;
+                y /= scale_y;
                 std::vector<double> b;
                 for (int i = 0; i <= deg_x; ++i)
                     for (int j = 0; j <= deg_y; ++j)
                         if (i + j <= std::max(deg_x, deg_y) + 1) b.push_back(std::pow(x, i) * std::pow(y, j));
                 return b;
             };
-            const auto terms = Eigen::Index(basis(0.0, 0.0).size());
+            // Rows counted on the patch's axes may be skewed rows of fewer:
+            // two elements side by side across a narrowing box's span, short
+            // along it, stand their points in two rows along it that a skew
+            // of a tenth of their width turns into four; the quadratic in both
+            // directions then interpolates their eight points with nothing to
+            // spare (its least singular value a millionth of the largest) and
+            // read strains a thousand times the points' at the nodes (a 30:1
+            // box's Tsai–Wu index 5.9 where its sections' thin-walled stress
+            // gives 0.026). The fit takes the most terms the rows allow whose
+            // least singular value is at least a thousandth of the largest
+            // (well-posed patches lie above a fiftieth); none such, no reading.
+            std::vector<std::pair<int, int>> degrees;
+            for (int i = std::min(along_x - 1, 2); i >= 0; --i)
+                for (int j = std::min(along_y - 1, 2); j >= 0; --j) degrees.emplace_back(i, j);
+            const auto term_count = [](const std::pair<int, int>& d) {
+                int n = 0;
+                for (int i = 0; i <= d.first; ++i)
+                    for (int j = 0; j <= d.second; ++j) n += i + j <= std::max(d.first, d.second) + 1;
+                return n;
+            };
+            std::stable_sort(degrees.begin(), degrees.end(),
+                             [&](const auto& a, const auto& b) { return term_count(a) > term_count(b); });
             const auto samples = Eigen::Index(xs.size());
-            if (samples < terms) continue;
-            Eigen::MatrixXd A(samples, terms), B(samples, 8);
-            for (Eigen::Index k = 0; k < samples; ++k) {
-                const auto b = basis(xs[std::size_t(k)], ys[std::size_t(k)]);
-                for (Eigen::Index j = 0; j < terms; ++j) A(k, j) = b[std::size_t(j)];
-                B.row(k) = values[std::size_t(k)];
+            Eigen::Index terms = 0;
+            LeastSquares fit;
+            bool posed = false;
+            for (const auto& [dx, dy] : degrees) {
+                deg_x = dx;
+                deg_y = dy;
+                terms = Eigen::Index(basis(0.0, 0.0).size());
+                if (samples < terms) continue;
+                Eigen::MatrixXd A(samples, terms), B(samples, 8);
+                for (Eigen::Index k = 0; k < samples; ++k) {
+                    const auto b = basis(xs[std::size_t(k)], ys[std::size_t(k)]);
+                    for (Eigen::Index j = 0; j < terms; ++j) A(k, j) = b[std::size_t(j)];
+                    B.row(k) = values[std::size_t(k)];
+                }
+                fit = least_squares(A, B, 1e-8);
+                if (fit.rank < terms || !fit.x.allFinite() ||
+                    !(fit.singular_values[terms - 1] >= 1e-3 * fit.singular_values[0]))
+                    continue;
+                posed = true;
+                break;
             }
-            const LeastSquares fit = least_squares(A, B, 1e-8);
-            if (fit.rank < terms || !fit.x.allFinite()) continue;
+            if (!posed) continue;
 
             for (std::size_t i = 0; i < patch.size(); ++i) {
                 const Sampled& s = sampled[patch[i]];

@@ -279,6 +279,11 @@ TEST(CfrpCaseSetup, ATaperedWingBoxIsNotReadBelowItsThinWalledSection) {
             }
         }
         EXPECT_GE(reported, thin_walled) << c.root_m << " / " << c.tip_m << " m";
+        // Nor far above it: the finer mesh of a narrowing box has short
+        // elements side by side across its span, whose strains fitted round
+        // a node must stay the section's (the 30:1 box's tip load read a
+        // Tsai–Wu index of 5.9 from a fit that had nothing to spare).
+        EXPECT_LE(reported, 1.5 * thin_walled) << c.root_m << " / " << c.tip_m << " m";
     }
     // A box of mild taper keeps the elements it is given: four along, each
     // with four skin elements on either side and the two webs, and the three
