@@ -110,7 +110,12 @@ struct UnsteadyOptions {
     double speed = 20.0;
     double rho = 1.225;
     int steps = 30;
-    std::optional<double> dt;  // default mac / nx / speed / 4
+    // Default mac / nx / speed / 4. A shorter step on the same lattice lifts
+    // the early history (4 chordwise, aspect ratio 40: +2.4 % at s = 2 half
+    // chords for half the step); refine nx with it, as the default does.
+    std::optional<double> dt;
+    // Past it the oldest row is dropped: the wake shortens and the lift stays
+    // short of the steady one.
     int wake_rows_max = 80;
     bool rollup = false;
     bool ground = false;

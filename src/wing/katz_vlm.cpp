@@ -320,6 +320,10 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
         u.speed = o.speed;
         u.rho = o.rho;
         u.steps = o.steps;
+        // The whole wake is kept: a wake cut to its newest rows loses its
+        // starting vortex, closes a short ring behind the wing and holds the
+        // lift under the steady one (8 chordwise at 120 steps, 1.7 % low).
+        u.wake_rows_max = std::max(u.wake_rows_max, o.steps);
         u.rollup = o.rollup;
         u.ground = ground;
         u.progress = o.progress;

@@ -333,6 +333,36 @@ TEST(WingLattices, KatzSuddenStartTendsToWagnerAsTheSpanGrows) {
     }
 }
 
+TEST(WingLattices, KatzSuddenStartThroughTheWindowReachesTheSteadyLattice) {
+    // The sudden start as the window runs it (analyze; a step moves c/(4 Nc),
+    // at most 120 steps) on flat rectangles of chord 1 at α 5°, 0.5 chord
+    // strips. Long after the start the lift is the lattice's steady lift
+    // (a wake cut to its newest 80 rows held it 1.1–1.7 % under).
+    namespace kz = halvane::wing::katz;
+    auto history = [](double aspect_ratio, int n_chord, int steps) {
+        kz::KatzOptions o;
+        o.alpha_deg = 5.0;
+        o.speed = 10.0;
+        o.n_chord = n_chord;
+        o.n_span = int(aspect_ratio);
+        o.camber = false;
+        o.tails = false;
+        o.unsteady = true;
+        o.steps = steps;
+        const kz::KatzVLMResult r = wing::katz::analyze(flat(rectangular_wing(aspect_ratio)), o);
+        std::vector<double> ratio;
+        for (const kz::UnsteadyStep& h : r.unsteady) ratio.push_back(h.cl / r.cl);
+        return ratio;
+    };
+    for (const double aspect_ratio : {8.0, 20.0}) {
+        const std::string planform = "rectangular, aspect ratio " + halvane::format_g(aspect_ratio, 3) + ", α 5°";
+        const hv::Case steady{"wing", "Katz–Plotkin vortex lattice, sudden start",
+                              planform + ", 1 chordwise, 120 steps"};
+        VALIDATE_RELATIVE(steady, "CL/CL_steady at s = 60 half chords", history(aspect_ratio, 1, 120).back(),
+                          hv::ref(1.0, "the lattice's steady lift (t → ∞)"), 0.005);
+    }
+}
+
 namespace {
 
 // The lattices that give CL and CDi at α = 4° with the airframe's twist, at

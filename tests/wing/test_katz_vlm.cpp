@@ -430,6 +430,33 @@ TEST(KatzUnsteady, WakeBookkeepingRollupAndTicks) {
     EXPECT_EQ(message_of([&] { solve_unsteady(m, o); }), NO_DYNAMIC_PRESSURE);
 }
 
+TEST(KatzUnsteady, DriverKeepsTheWholeWake) {
+    // The window allows 120 steps; a wake cut to its newest 80 rows loses
+    // the starting vortex and the lift stalls short of the steady one.
+    const aircraft::AircraftSpec spec = halvane::testing::flat(halvane::testing::rectangular_wing(8.0));
+    KatzOptions o;
+    o.alpha_deg = 5.0;
+    o.speed = 10.0;
+    o.n_chord = 4;
+    o.n_span = 4;
+    o.camber = false;
+    o.tails = false;
+    o.unsteady = true;
+    o.steps = 120;
+    const KatzVLMResult r = analyze(spec, o);
+    ASSERT_EQ(r.unsteady.size(), 120u);
+    UnsteadyOptions u;
+    u.alpha_deg = o.alpha_deg;
+    u.speed = o.speed;
+    u.steps = o.steps;
+    u.wake_rows_max = o.steps;
+    const UnsteadyResult whole = solve_unsteady(*r.mesh, u);
+    for (size_t k = 0; k < r.unsteady.size(); ++k) EXPECT_NEAR(r.unsteady[k].cl, whole.history[k].cl, 1e-12) << k;
+    // Past the first two chords the lift only grows toward the steady one.
+    for (size_t k = 16; k < r.unsteady.size(); ++k) EXPECT_GT(r.unsteady[k].cl, r.unsteady[k - 1].cl) << k;
+    EXPECT_LT(r.unsteady.back().cl, r.cl);
+}
+
 // ------------------------------------------------------- camber and airframe
 
 TEST(KatzAirframe, CamberSurfaceBlendsStages) {
