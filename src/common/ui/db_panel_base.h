@@ -156,6 +156,8 @@ struct LibraryPanelTexts {
     QString save_title = QStringLiteral("データベースに保存");
 };
 
+class LibraryListColumns;
+
 class LibraryPanelBase : public DockPanel {
     Q_OBJECT
 
@@ -180,6 +182,9 @@ public:
     std::function<bool()> replace_callback;
     const LibraryPanelTexts texts;
     QTabWidget* tabs = nullptr;
+    // The rows: the name column takes the width the other columns leave
+    // (never less than its title); a cut cell shows its text whole as a
+    // tooltip.
     QTableWidget* table = nullptr;
     QLineEdit* note_edit = nullptr;
     QPushButton* btn_load = nullptr;
@@ -250,6 +255,9 @@ private:
     QWidget* _build_library_tab();
     void _drop_minimum_widths();
     void _fit_table_height();
+
+    // Sizes the list's columns and shows cut cells whole as tooltips.
+    LibraryListColumns* _columns = nullptr;
 
     // The note field's text to store: the stored note itself while the
     // field still shows it (a note the program seeded stays in its own

@@ -6,13 +6,17 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -439,4 +443,41 @@ TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
     const QString heading = "\"" + name + QString::fromStdString(english_form("」を GUI 機体へ反映"));
     for (const QString& label : shown) EXPECT_TRUE(label.startsWith(heading)) << label.toStdString();
     EXPECT_TRUE(shown.back().endsWith(QString::fromStdString(english_form("完了")))) << shown.back().toStdString();
+}
+
+// The dock as the main window first opens it (1280 px wide, the dock at its
+// default width): the list shows all five columns whole in either language,
+// each figure and the date as wide as its title and its cells, and the name
+// the rest of the width, never less than its own title.
+TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    QMainWindow window;
+    auto* dock = new AircraftDBDock(&window);
+    dock->library()->pin_button->setChecked(true);  // it stays open
+    window.setCentralWidget(new QWidget);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+    const QTableWidget* table = dock->library()->table;
+    const QHeaderView* head = table->horizontalHeader();
+    ASSERT_EQ(table->columnCount(), 5);
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(language);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString title = table->horizontalHeaderItem(c)->text();
+            EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+            for (int r = 0; r < table->rowCount() && c > 0; ++r) {
+                const QString text = table->item(r, c)->text();
+                EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            }
+        }
+        // The figures take what they need, the name has the rest: the list
+        // neither scrolls sideways nor leaves a gap.
+        EXPECT_EQ(head->length(), table->viewport()->width());
+    }
+    manager->set_language("ja", false);
 }

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -350,6 +351,37 @@ private:
 };
 
 }  // namespace
+
+// Hovering a cell of a narrow list: a name cut short shows whole, above the
+// row's note; a name shown whole shows only its note, and none without one.
+TEST(LibraryPanel, ANameCutShortShowsWholeInItsTooltip) {
+    const std::string long_name = "a name far too long for a narrow dock: the third design of the spring of this year";
+    MemoryStore store;
+    store.add("short", "", "2024-01-01 00:00:00");
+    store.add("whole", "a note", "2024-01-02 00:00:00");
+    store.add(long_name, "", "2024-01-03 00:00:00");
+    store.add(long_name + " (copy)", "its note", "2024-01-04 00:00:00");
+    TestPanel panel(&store);
+    panel.resize(220, 600);
+    panel.show();
+    QCoreApplication::processEvents();
+    QWidget* viewport = panel.table->viewport();
+    const auto hover = [&](int row) {
+        const QPoint at = panel.table->visualItemRect(panel.table->item(row, 0)).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_EQ(cell(panel, 3, 0), "short");
+    EXPECT_EQ(hover(3), "");
+    EXPECT_EQ(hover(2), "a note");
+    EXPECT_EQ(hover(1).toStdString(), long_name);
+    EXPECT_EQ(hover(0).toStdString(), long_name + " (copy)\nits note");
+    // The items keep their own tooltips: the notes only.
+    EXPECT_EQ(panel.table->item(1, 0)->toolTip(), "");
+    EXPECT_EQ(panel.table->item(0, 0)->toolTip(), "its note");
+    QToolTip::hideText();
+}
 
 // A row that the panel's hooks cannot read is listed under its name with the
 // reason, and selecting it says why; the list, the other rows and the store

@@ -5,10 +5,13 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include "common/data_location.h"
 #include "common/language.h"
@@ -273,4 +276,61 @@ TEST_F(PropellerPanel, InEnglishTheAnalysisNamesAStoredPropellerAsTyped) {
     EXPECT_FALSE(halvane::contains_japanese(own.toStdString())) << own.toStdString();
     manager->set_language("ja", false);
     EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
+}
+
+// The six columns of the list in the dock. At the dock's first width they do
+// not all fit: the list scrolls sideways, the name keeps its title's width and
+// each figure and the date the width of its title and cells. A dock wide
+// enough for the figures shows every column whole and gives the name the rest
+// of the width, and takes it back when narrowed again, in either language.
+TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        manager->set_language(language, false);
+        QMainWindow window;
+        auto* dock = new PropellerDBDock(&window);
+        dock->library()->pin_button->setChecked(true);  // it stays open
+        window.setCentralWidget(new QWidget);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.resize(1280, 800);
+        window.show();
+        const QTableWidget* table = dock->library()->table;
+        const QHeaderView* head = table->horizontalHeader();
+        ASSERT_EQ(table->columnCount(), 6);
+        // The dock at `width`, the list laid out for it.
+        const auto open_at = [&](int width) {
+            window.resizeDocks({dock}, {width}, Qt::Horizontal);
+            const bool opened = QTest::qWaitFor([&] { return dock->width() == width; });
+            QCoreApplication::processEvents();
+            return opened;
+        };
+        // Every column as wide as its title, and each but the name as its cells.
+        const auto expect_whole_columns = [&] {
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QString title = table->horizontalHeaderItem(c)->text();
+                EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+                for (int r = 0; r < table->rowCount() && c > 0; ++r) {
+                    const QString text = table->item(r, c)->text();
+                    EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+                }
+            }
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        QCoreApplication::processEvents();
+        expect_whole_columns();
+        const int scrolled = head->length();
+
+        ASSERT_TRUE(open_at(600));
+        expect_whole_columns();
+        EXPECT_EQ(head->length(), table->viewport()->width());
+        // The spare width is the name's.
+        for (int c = 1; c < table->columnCount(); ++c) EXPECT_GT(head->sectionSize(0), head->sectionSize(c)) << c;
+
+        // Narrowed again, the name gives its spare width back.
+        ASSERT_TRUE(open_at(CollapsibleDBDock::DEFAULT_W));
+        EXPECT_EQ(head->length(), scrolled);
+    }
+    manager->set_language("ja", false);
 }
