@@ -398,8 +398,8 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EQ(log.last(), QStringLiteral("機首の割合 [%] を 45 にしました"));
 
     // An OK on the value the dialog opened with changes nothing: a value
-    // outside the row's limits (set in the specification dialog) opens as
-    // it is, one of more decimals than the row's is not rounded, and a
+    // outside the row's limits (set in AircraftDialog) opens as it is, one
+    // of more decimals than the row's is not rounded, and a
     // station's chord is neither; a value typed is still held to the limits.
     view->airframe.fuselage_len_m = 30.0;
     view->airframe.sweep_deg = 1.234;

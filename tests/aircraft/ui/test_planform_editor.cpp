@@ -193,8 +193,8 @@ TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
     EXPECT_FALSE(shown(editor->sweep_box));
 }
 
-// A value set beyond a box's range (in the model tree or the specification
-// dialog, whose ranges are wider) shows as it is, and stays; a value typed
+// A value set beyond a box's range (in the model tree or AircraftDialog,
+// whose ranges are wider) shows as it is, and stays; a value typed
 // is still held to the box's own range, or to the value shown beyond it.
 TEST_F(PlanformEditorTest, OutOfRangeValuesAreShownAsTheyAreAndKept) {
     auto view = make();
