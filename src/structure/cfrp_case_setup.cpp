@@ -83,6 +83,12 @@ constexpr int MAX_TUBE_ELEMENTS_ALONG = 102;
 constexpr double MAX_BOX_OUTER_NARROWING = 0.4;
 constexpr int MAX_BOX_ELEMENTS_ALONG = 100;
 
+// Elements along a part narrowing from `root` to `tip` (radii or chords)
+// enough that the outermost one narrows by at most `narrowing` of the tip's.
+double elements_to_narrow_by(double root, double tip, double narrowing) {
+    return std::ceil((root / tip - 1.0) / narrowing);
+}
+
 void check_rules(const CFRPSettings& s, std::span<const SettingRule> rules) {
     for (const SettingRule& rule : rules) {
         check_in_range(std::string("CFRP空力弾性解析の ") + rule.label, s.*rule.field, rule.range);
@@ -179,7 +185,8 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         // stay where the set count puts them, so the structure is the one
         // that was asked for.
         if (s.structure_span >= 1 && geometry.chord_root > geometry.chord_tip && geometry.chord_tip > 0.0) {
-            const double needed = std::ceil((geometry.chord_root / geometry.chord_tip - 1.0) / MAX_BOX_OUTER_NARROWING);
+            const double needed =
+                elements_to_narrow_by(geometry.chord_root, geometry.chord_tip, MAX_BOX_OUTER_NARROWING);
             const int bays = s.structure_span;
             const int most = std::max(1, MAX_BOX_ELEMENTS_ALONG / bays);
             const int per_bay =
@@ -212,7 +219,7 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         // that the settings allow.
         int along = s.structure_span + 2;
         if (root > tip) {
-            const double needed = std::ceil((root / tip - 1.0) / MAX_OUTER_NARROWING);
+            const double needed = elements_to_narrow_by(root, tip, MAX_OUTER_NARROWING);
             along = std::max(along, static_cast<int>(std::min(needed, double(MAX_TUBE_ELEMENTS_ALONG))));
         }
         const CFRPTubeDefinition tube{geometry.span * 0.5, root, tip, s.tube_xc, along, s.tube_circ};
