@@ -8,6 +8,7 @@
 #include "common/numeric.h"
 #include "flight/engine_fixtures.h"
 #include "flight/nonlinear6dof.h"
+#include "validation/glauert_series.h"
 
 namespace halvane::flight {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(EllipticWing, LiftAndInducedDrag) {
 // fixed relaxation 0.25 it grew on its fastest mode, the tip strips swinging
 // between the ±25° limits of their induced angle on every call, and the
 // engine read every step of such a wing as a stall) and meets Glauert's
-// lifting line of the rectangle, solved here by collocation of 40 odd terms.
+// lifting line of the rectangle (Glauert's series of 40 odd terms).
 TEST(StripWing, AnUntaperedWingSettlesOnTheLiftingLine) {
     const double alpha = 4.0 * D2R;
     for (const double aspect : {6.0, 10.0, 14.1, 20.0}) {
@@ -133,19 +134,11 @@ TEST(StripWing, AnUntaperedWingSettlesOnTheLiftingLine) {
         while (!loads.converged && ++calls < 10);
         EXPECT_TRUE(loads.converged) << aspect << ": " << loads.max_error_deg << "° left after 10 calls";
 
-        const int terms = 40;
-        const double mu = 2 * PI * a.root_chord_m / (4.0 * a.span_m);
-        Eigen::MatrixXd m(terms, terms);
-        VectorXd rhs(terms);
-        for (int i = 0; i < terms; ++i) {
-            const double theta = (i + 0.5) * PI / (2.0 * terms);  // half span, symmetric loading
-            for (int k = 0; k < terms; ++k) {
-                const int n = 2 * k + 1;
-                m(i, k) = std::sin(n * theta) * (mu * n + std::sin(theta));
-            }
-            rhs[i] = mu * alpha * std::sin(theta);
-        }
-        const double glauert = PI * aspect * m.partialPivLu().solve(rhs)[0];
+        const double glauert =
+            validation::glauert_series(
+                0.5 * a.span_m, [&](double) { return a.root_chord_m; }, [&](double) { return alpha; }, 2 * PI, 0.0,
+                40)
+                .cl(aspect);
         EXPECT_NEAR(loads.cl, glauert, 0.01 * glauert) << aspect;
         // The tips, washed down most, work at the smallest angle.
         EXPECT_LT(wing.last_effective_alpha_deg[0], wing.last_effective_alpha_deg[wing.strips / 2]) << aspect;

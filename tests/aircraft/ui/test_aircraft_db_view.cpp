@@ -28,6 +28,7 @@
 #include "common/ui/load_progress.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/table_columns.h"
 
 using namespace halvane;
 using aircraft_db::AircraftDB;
@@ -467,14 +468,7 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
         manager->set_language(language, false);
         QCoreApplication::processEvents();
         SCOPED_TRACE(language);
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QString title = table->horizontalHeaderItem(c)->text();
-            EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-            for (int r = 0; r < table->rowCount() && c > 0; ++r) {
-                const QString text = table->item(r, c)->text();
-                EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(text)) << text.toStdString();
-            }
-        }
+        halvane::testing::expect_whole_columns(table);
         // The figures take what they need, the name has the rest: the list
         // neither scrolls sideways nor leaves a gap.
         EXPECT_EQ(head->length(), table->viewport()->width());

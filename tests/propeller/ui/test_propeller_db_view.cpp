@@ -25,6 +25,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/table_columns.h"
 
 using namespace halvane;
 using propeller_db::PropellerDB;
@@ -306,24 +307,13 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
             QCoreApplication::processEvents();
             return opened;
         };
-        // Every column as wide as its title, and each but the name as its cells.
-        const auto expect_whole_columns = [&] {
-            for (int c = 0; c < table->columnCount(); ++c) {
-                const QString title = table->horizontalHeaderItem(c)->text();
-                EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-                for (int r = 0; r < table->rowCount() && c > 0; ++r) {
-                    const QString text = table->item(r, c)->text();
-                    EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(text)) << text.toStdString();
-                }
-            }
-        };
         ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
         QCoreApplication::processEvents();
-        expect_whole_columns();
+        halvane::testing::expect_whole_columns(table);
         const int scrolled = head->length();
 
         ASSERT_TRUE(open_at(600));
-        expect_whole_columns();
+        halvane::testing::expect_whole_columns(table);
         EXPECT_EQ(head->length(), table->viewport()->width());
         // The spare width is the name's.
         for (int c = 1; c < table->columnCount(); ++c) EXPECT_GT(head->sectionSize(0), head->sectionSize(c)) << c;
