@@ -24,8 +24,10 @@
 #include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
 #include "flight/game_rate_derivatives.h"
+#include "flight/nonlinear6dof.h"
 #include "validation/lofted_surface_lattice.h"
 #include "validation/flight_cases.h"
+#include "validation/glauert_series.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -641,5 +643,32 @@ TEST(FlightEngineCases, ElementEngineRateDampingAgainstStripTheory) {
                           0.10);
         VALIDATE_RELATIVE(c, "pitch damping of the tail Cmq [per unit qc/2V]", engine.cmq,
                           hv::ref(strip.cmq, "tail strip form −2a_t V_H l_t/c"), 0.02);
+    }
+}
+
+// The nonlinear engine's strip wing on untapered wings and a linear section
+// (2π per radian, no zero-lift angle) at 4°: its iteration settles and its
+// lift is the lifting line's (Glauert's series of 40 odd terms).
+TEST(FlightEngineCases, TheNonlinearStripWingOnUntaperedWings) {
+    const double alpha = 4.0 * std::numbers::pi / 180.0;
+    for (const double aspect : {6.0, 10.0, 14.1, 20.0}) {
+        AircraftSpec a;
+        a.span_m = 10.0;
+        a.root_chord_m = a.tip_chord_m = a.span_m / aspect;
+        a.twist_deg = 0.0;
+        DovuzeradoduWingModel wing(a, {{0.0, 1.0, halvane::flight::testing::linear_polar(2 * std::numbers::pi)}});
+        StripWingLoads loads;
+        int calls = 0;
+        do loads = wing.evaluate(20.0 * std::cos(alpha), 20.0 * std::sin(alpha), 0.0, 0.0, 1.2);
+        while (!loads.converged && ++calls < 10);
+        const hv::Case c{"flight", "nonlinear 6DOF strip wing (Dovuzeradodu iteration, 28 strips)",
+                         "rectangular, aspect ratio " + halvane::format_g(aspect, 3) + ", a0 2π, α 4°"};
+        ASSERT_TRUE(loads.converged) << aspect << ": " << loads.max_error_deg << "° left after 10 calls";
+        const double glauert =
+            hv::glauert_series(
+                0.5 * a.span_m, [&](double) { return a.root_chord_m; }, [&](double) { return alpha; },
+                2 * std::numbers::pi, 0.0, 40)
+                .cl(aspect);
+        VALIDATE_RELATIVE(c, "CL", loads.cl, hv::ref(glauert, "Glauert's lifting-line series, 40 odd terms"), 0.01);
     }
 }
