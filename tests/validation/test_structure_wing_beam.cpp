@@ -1,13 +1,18 @@
 // The wing beam (the whole wing clamped at its root) against cantilever
 // closed forms: a uniform load and torque, exact, and a load falling
-// linearly to the tip, approached at second order; and the structural load
+// linearly to the tip, approached at second order; the structural load
 // case of an elliptic span loading at a load factor with the wing's weight
-// relieving it, worked by hand.
+// relieving it, worked by hand; and the load cases of lifting-line methods'
+// lift and of lift lines bending between the stations against the statics of
+// the lift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "structure/structural_cases.h"
@@ -182,5 +187,178 @@ TEST(StructureLoadCases, StressPeakingBetweenStations) {
                              " stations per half"};
         VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
                           hv::ref(stress / 1e6, "2lhE·e^(ks−2)/(k²EI_root)"), 1e-6);
+    }
+}
+
+namespace {
+
+// The bending stress |M|·h/I at y of the right half wing, by statics of the
+// lift line through the points (y, l) of the right half (the first point's
+// lift held in to the root, run linearly to zero at the tip from a last point
+// short of it) times the load factor, less the wing's weight spread evenly:
+// each piece's moment integrated by Simpson's rule, exact for it.
+double statics_stress(const halvane::aircraft::AircraftSpec& a, const StructuralSettings& s, std::vector<double> y,
+                      std::vector<double> l, double at) {
+    const double half = 0.5 * a.span_m;
+    if (y.front() > 0.0) y.insert(y.begin(), 0.0), l.insert(l.begin(), l.front());
+    if (y.back() < half) y.push_back(half), l.push_back(0.0);
+    const double weight = s.wing_mass * 9.80665 * s.load_factor / a.span_m;
+    double moment = -0.5 * weight * (half - at) * (half - at);
+    for (size_t i = 0; i + 1 < y.size(); ++i) {
+        const double u = std::max(y[i], at), v = y[i + 1];
+        if (!(v > u)) continue;
+        const auto f = [&](double x) { return (l[i] + (l[i + 1] - l[i]) * (x - y[i]) / (y[i + 1] - y[i])) * (x - at); };
+        moment += s.load_factor * (v - u) / 6.0 * (f(u) + 4.0 * f(0.5 * (u + v)) + f(v));
+    }
+    const double e = at / half;
+    const double h = 0.5 * s.spar_depth_ratio * a.thickness * a.chord_at(e);
+    const double inertia = s.ei_root * std::pow(s.ei_tip / s.ei_root, e) / (s.young_gpa * 1e9);
+    return std::fabs(moment) * h / inertia;
+}
+
+}  // namespace
+
+// Each element carries the method's own lift: its integral over the element
+// at its centroid, and past a last point short of the tip a lift running on
+// to zero there. A lift taken at the element's middle and dropped to nothing
+// beyond the last point left a Wickenheiser loading on a wing of taper 0.3
+// 2 % under its own root stress at 51 stations, and put the lift of coarse
+// elements at the wrong lever, under-reporting a loading that bends the wing
+// down by its weight. The root stress and the largest one must be those of
+// the statics of that lift, exactly where the elements resolve it (points at
+// the stations, piecewise linear between).
+TEST(StructureLoadCases, EachElementCarriesTheMethodsOwnLift) {
+    struct Row {
+        const char* what;
+        const char* method;  // a lifting-line method run on the wing, or "" for the points below
+        double taper, twist_deg, alpha_deg, load_factor, wing_mass;
+        int stations;
+        std::vector<double> y, lift;  // right half points of a given loading
+        double tolerance;
+    };
+    // Points every 0.45 m from 0.15 m to the tip of a 6 m half wing, not at
+    // the stations, a lift falling toward the tip.
+    std::vector<double> off_y, off_lift;
+    for (int k = 0; k <= 13; ++k) {
+        off_y.push_back(0.15 + 0.45 * k);
+        off_lift.push_back(30.0 * (1.0 - 0.7 * off_y.back() / 6.0));
+    }
+    // Points at the 11 stations of the half wing, a lift rising toward the
+    // tip, and one falling.
+    std::vector<double> on_y, rising, falling;
+    for (int k = 0; k <= 10; ++k) {
+        on_y.push_back(0.6 * k);
+        rising.push_back(10.0 + 30.0 * k * k / 100.0);
+        falling.push_back(40.0 - 30.0 * k * k / 100.0);
+    }
+    const std::vector<Row> rows = {
+        {"Wickenheiser's lift, taper 0.3, its last point short of the tip, 51 stations per half", "wickenheiser", 0.3,
+         0.0, 4.0, 2.0, 20.0, 51, {}, {}, 1e-6},
+        {"Weissinger's lift, washout 4°, its last point short of the tip, 51 stations per half", "weissinger", 1.0,
+         -4.0, 4.0, 2.0, 20.0, 51, {}, {}, 1e-6},
+        {"lift points off the stations, the weight bending it down, 11 stations per half", "", 0.5, 0.0, 0.0, 2.5,
+         60.0, 11, off_y, off_lift, 1e-6},
+        {"lift points at the stations, rising toward the tip, 11 stations per half", "", 0.5, 0.0, 0.0, 1.5, 0.0, 11,
+         on_y, rising, 1e-9},
+        {"lift points at the stations, the weight bending it down, 11 stations per half", "", 1.0, 0.0, 0.0, 2.0, 70.0,
+         11, on_y, falling, 1e-9},
+    };
+    for (const Row& row : rows) {
+        halvane::aircraft::AircraftSpec a =
+            halvane::testing::flat(halvane::testing::tapered_wing(12.0, 1.2, 1.2 * row.taper));
+        a.twist_deg = row.twist_deg;
+        StructuralSettings settings;
+        settings.stations_half = row.stations;
+        settings.alpha_deg = row.alpha_deg;
+        settings.load_factor = row.load_factor;
+        settings.wing_mass = row.wing_mass;
+        settings.cm0 = 0.0;
+        std::vector<double> y = row.y, lift = row.lift;
+        VectorXd method_y = Eigen::Map<const VectorXd>(y.data(), static_cast<Eigen::Index>(y.size()));
+        VectorXd method_lift = Eigen::Map<const VectorXd>(lift.data(), static_cast<Eigen::Index>(lift.size()));
+        if (*row.method) {
+            halvane::wing::SweepSettings run = sweep_settings(settings);
+            run.keys = std::vector<std::string>{row.method};
+            const std::vector<halvane::wing::MethodResult> succeeded = halvane::wing::run_sweep(a, run).succeeded();
+            ASSERT_EQ(succeeded.size(), 1u) << row.what;
+            method_y = succeeded.front().y;
+            method_lift = succeeded.front().lift_per_length;
+            y.clear(), lift.clear();
+            std::vector<std::pair<double, double>> points;
+            for (Eigen::Index i = 0; i < method_y.size(); ++i)
+                if (method_y[i] >= 0.0) points.emplace_back(method_y[i], method_lift[i]);
+            std::sort(points.begin(), points.end());
+            for (const auto& [py, pl] : points) y.push_back(py), lift.push_back(pl);
+            // The case is one of a last point short of the tip.
+            ASSERT_LT(y.back(), 6.0 - 0.01) << row.what;
+        }
+        const StructuralCase r = LoadCaseSetup(a, settings).solve("k", "K", method_y, method_lift);
+        const double root = statics_stress(a, settings, y, lift, 0.0);
+        double largest = 0.0;
+        for (int k = 0; k <= 3000; ++k) largest = std::max(largest, statics_stress(a, settings, y, lift, 6.0 * k / 3000));
+        const double h = 0.5 * settings.spar_depth_ratio * a.thickness * 1.2;
+        const double inertia = settings.ei_root / (settings.young_gpa * 1e9);
+        const double root_reported = std::fabs(r.result.root_bending_moment_right) * h / inertia;
+        const hv::Case c{"structure", "load cases", row.what};
+        VALIDATE_RELATIVE(c, "root bending stress [MPa]", root_reported / 1e6,
+                          hv::ref(root / 1e6, "statics of the lift line, M·h/I at the root"), row.tolerance);
+        // The scan of the statics sees the peak only to its spacing; the
+        // beam's own search must not come out below it.
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(largest / 1e6, "statics of the lift line, M·h/I scanned every 2 mm"),
+                          std::max(row.tolerance, 1e-6));
+        EXPECT_GE(r.max_stress_pa, largest * (1.0 - 1e-9)) << row.what;
+    }
+}
+
+// Between two stations the beam spreads an element's lift linearly, with
+// its resultant at its centroid: right at the stations, but where the lift
+// line bends inside the element the moment there is the lift's own. A notch
+// in the loading between two stations (a lift dipping and rising again, its
+// points off the stations) bends the section inside it more than a linear
+// spread does; with the stiffness falling outward the largest stress lies
+// in that element, and read from the spread it came out up to 0.64 % under
+// the statics of the lift. It must not fall below them.
+TEST(StructureLoadCases, TheLargestStressFollowsTheLiftInsideAnElement) {
+    struct Row {
+        int stations;
+        double notch, half_width, depth, peak_y, load_factor, dihedral;
+    };
+    const double span = 10.0, L = 5.0, l = 40.0;
+    for (const Row& row : {Row{11, 3.75, 0.2, 0.9, 3.75, 1.0, 0.0}, Row{11, 4.2, 0.15, 1.0, 4.0, -2.0, 0.0},
+                           Row{21, 3.9, 0.1, 0.8, 3.8, 2.5, 0.0}, Row{11, 3.75, 0.2, 0.9, 3.75, 1.0, 10.0}}) {
+        halvane::aircraft::AircraftSpec a = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0));
+        a.dihedral_deg = a.dihedral_outer_deg = row.dihedral;
+        StructuralSettings settings;
+        settings.stations_half = row.stations;
+        settings.wing_mass = 0.0;
+        settings.cm0 = 0.0;
+        settings.load_factor = row.load_factor;
+        settings.ei_tip = settings.ei_root * std::exp(-2.0 * L / (L - row.peak_y));
+        const std::vector<double> y{0.0, row.notch - row.half_width, row.notch, row.notch + row.half_width, L};
+        const std::vector<double> lift{l, l, l * (1.0 - row.depth), l, l};
+        const StructuralCase r = LoadCaseSetup(a, settings)
+                                     .solve("k", "K", Eigen::Map<const VectorXd>(y.data(), 5),
+                                            Eigen::Map<const VectorXd>(lift.data(), 5));
+        // The dihedral lengthens every lever and force along the beam by
+        // 1/cos Γ, the moment by 1/cos² Γ.
+        const double cos_g = std::cos(row.dihedral * std::numbers::pi / 180.0);
+        double largest = 0.0, stations = 0.0;
+        for (int k = 0; k <= 20000; ++k)
+            largest = std::max(largest, statics_stress(a, settings, y, lift, L * k / 20000) / (cos_g * cos_g));
+        for (int k = 0; k < row.stations; ++k)
+            stations =
+                std::max(stations, statics_stress(a, settings, y, lift, L * k / (row.stations - 1)) / (cos_g * cos_g));
+        // The peak lies between the stations, in the notched element.
+        ASSERT_GT(largest, 1.002 * stations) << row.notch;
+        char name[200];
+        std::snprintf(name, sizeof name,
+                      "uniform lift of 40 N/m notched %.0f %% at %.2f m (±%.2f m), EI falling outward, n %.1f, "
+                      "dihedral %.0f°, %d stations per half",
+                      100.0 * row.depth, row.notch, row.half_width, row.load_factor, row.dihedral, row.stations);
+        const hv::Case c{"structure", "load cases", name};
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(largest / 1e6, "statics of the lift line, M·h/(I cos²Γ) scanned every 0.25 mm"), 1e-6);
+        EXPECT_GE(r.max_stress_pa, largest * (1.0 - 1e-9)) << row.notch;
     }
 }
