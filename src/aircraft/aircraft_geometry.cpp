@@ -457,14 +457,23 @@ Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, in
 
 namespace {
 
-// Whether a section line writes no point and has a comma between two digits
-// ("0,5, 0,1"): decimal commas, where the section box writes its decimals
-// with a point and puts a comma between x and y.
+// Whether a section line writes a comma between two digits in a piece
+// (between blanks) that has no point ("0,5, 0,1", "0,5, 0.1"): decimal
+// commas, where the section box writes its decimals with a point and puts a
+// comma between x and y. A piece written with points ("0.1,0.2,0") is a
+// list.
 bool decimal_comma_in(std::string_view line) {
-    if (line.find('.') != std::string_view::npos) return false;
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (size_t i = 1; i + 1 < line.size(); ++i)
-        if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (size_t start = 0; start < line.size();) {
+        size_t end = start;
+        while (end < line.size() && !blank(line[end])) ++end;
+        const std::string_view piece = line.substr(start, end - start);
+        if (piece.find('.') == std::string_view::npos)
+            for (size_t i = 1; i + 1 < piece.size(); ++i)
+                if (piece[i] == ',' && is_digit(piece[i - 1]) && is_digit(piece[i + 1])) return true;
+        start = end + 1;
+    }
     return false;
 }
 

@@ -123,6 +123,9 @@ TEST(Outlines, TextRejectionsNameTheLine) {
          "1 行目「1,2, 0,5」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
         {"0 0\n# c\n0,2 0,2 # typed\n", "3 行目「0,2 0,2 # typed」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
         {"0 0\n0,1;0,1\n", "2 行目「0,1;0,1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
+        // A decimal comma beside a point: not x 0, y 5 with 0.1 dropped.
+        {"0 0\n0,5, 0.1\n", "2 行目「0,5, 0.1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
+        {"0 0\n0.5 0,1\n", "2 行目「0.5 0,1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
     };
     for (const Case& c : cases) EXPECT_EQ(outline_error(c.text), c.message) << c.text;
     EXPECT_EQ(outline_error("0 0\n1 0\n0 1\n0 0\n"), "(accepted)");
