@@ -243,12 +243,27 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
     const std::optional<double> touch_at =
         touching ? _contact_fraction(Vec3::Zero(), Vec3::Zero(), 0.35, water) : std::nullopt;
     if (tip) {
-        const double side = tip->first;
-        const double half = side * 0.5 * spec.span_m();
-        const auto tip_offset = [&](const std::array<Vec3, 3>& axes) { return axes[0] * half + axes[1] * TIP_RISE_M; };
-        const Vec3 now = tip_offset(body_axes());
-        const std::optional<double> tip_at =
-            _contact_fraction(_step_start ? tip_offset(_step_start->axes) : now, now, 0.0, water);
+        const std::array<Vec3, 3> axes_now = body_axes();
+        const auto tip_at_side = [&](double side) {
+            const double half = side * 0.5 * spec.span_m();
+            const auto offset = [&](const std::array<Vec3, 3>& axes) { return axes[0] * half + axes[1] * TIP_RISE_M; };
+            const Vec3 now = offset(axes_now);
+            return _contact_fraction(_step_start ? offset(_step_start->axes) : now, now, 0.0, water);
+        };
+        double side = tip->first;
+        std::optional<double> tip_at = tip_at_side(side);
+        // Both tips may end the step in the water (a steep, fast or rolling
+        // descent): the one that reached it first is the one that caught, so
+        // the right tip is reported when it came down earlier in the step by
+        // more than round-off. Level tips, and a step whose start is not
+        // known, report the left one.
+        if (side < 0.0) {
+            const std::optional<double> right_at = tip_at_side(1.0);
+            if (right_at && *right_at < tip_at.value_or(1.0) - 1e-9) {
+                side = 1.0;
+                tip_at = right_at;
+            }
+        }
         if (!(touch_at && tip_at && *touch_at < *tip_at)) {
             if (tip_at) distance_m = _distance_at(*tip_at);
             _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -8,6 +10,7 @@
 
 #include "common/language.h"
 #include "common/errors.h"
+#include "common/numeric.h"
 #include "flight/flight_model.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/scene_queries.h"
@@ -269,6 +272,109 @@ TEST(FlightModel, WhatMetTheWaterFirstDecidesAtAnyFrameTime) {
             EXPECT_EQ(f.crashed, fine.crashed) << bank << " degrees, frame " << dt << " s";
             EXPECT_EQ(f.crash_reason, fine.crash_reason) << bank << " degrees, frame " << dt << " s";
             EXPECT_NEAR(f.distance_m, fine.distance_m, 0.02) << bank << " degrees, frame " << dt << " s";
+        }
+    }
+}
+
+// A banked dive so fast that both wingtips end one long frame in the water:
+// the tip that reached the water first is reported, with its side's roll and
+// the distance at which it met the water, as frames two hundred times shorter
+// report it, by every engine that banks. Banked right, the right tip was
+// passed over for the left one, which reached the water after the fuselage:
+// an ordinary landing, credited up to 1.2 m further.
+TEST(FlightModel, OfBothWingtipsInOneFrameTheFirstToReachTheWaterIsReported) {
+    constexpr double FRAME = 0.1, FINE = FRAME / 200.0;
+    // Takes over a flight of `engine` 10 frames after its launch, 30 m out at height
+    // `y`, diving at `sink` (m/s, 10 m/s forward), banked `roll` degrees and
+    // pitched -40 degrees.
+    const auto place = [&](const char* engine, double roll, double sink, double y) {
+        const Vec3 dive(0.0, -sink, -10.0);
+        FlightModel m(SceneConfig(), glider_spec());
+        m.set_nonlinear_cases(synthetic_cases());
+        m.set_engine(engine);
+        m.wind_speed = 0.0;
+        m.launch();
+        run_while(m, FlightModel::TAKEOFF);
+        for (int n = 0; n < 10; ++n) m.update(kTick, water());
+        m.pos = Vec3(0.0, y, m.launch_pos.z() - 30.0);
+        m.vel = dive;
+        m.bank_deg = roll;
+        m.bank_cmd = roll / 42.0;
+        const auto body = [&](const std::array<Eigen::Vector3d, 3>& axes) {  // (forward, right, up) axes
+            const Eigen::Vector3d v(-dive.z(), dive.x(), -dive.y());
+            return Eigen::Vector3d(v.dot(axes[0]), v.dot(axes[1]), -v.dot(axes[2]));
+        };
+        const double r = radians(roll), pitch = radians(-40.0);
+        Zephrim6DOFState* q = m.sixdof ? m.sixdof.get()
+                              : m.nonlinear6dof ? static_cast<Zephrim6DOFState*>(m.nonlinear6dof.get())
+                                                : static_cast<Zephrim6DOFState*>(m.game6dof.get());
+        if (q) {
+            q->quaternion = quat_from_euler(r, pitch, m.heading_rad);
+            q->rates.setZero();
+            q->velocity_body = body(q->body_axes_ned());
+        } else if (m.ziri6dof) {
+            m.ziri6dof->state.segment<3>(6) = Eigen::Vector3d(roll, -40.0, degrees(m.heading_rad));
+            m.ziri6dof->state.segment<3>(9).setZero();
+            m.ziri6dof->state.segment<3>(3) = body(m.ziri6dof->body_axes_earth());
+        }
+        return m;
+    };
+    // Clearance above the floor of the left tip, the right tip and the
+    // fuselage's touch-down point, in the attitude the aircraft flew with.
+    const auto clearances = [](FlightModel& m) {
+        const std::string state = m.state;
+        m.state = std::string(FlightModel::FLYING);
+        const auto [right, up, forward] = m.body_axes();
+        m.state = state;
+        const double half = 0.5 * m.spec.span_m();
+        const auto above = [&](const Vec3& p) { return p.y() - Access::floor_at(m, p, water()); };
+        return std::array<double, 3>{above(m.pos - right * half + up * FlightModel::TIP_RISE_M),
+                                     above(m.pos + right * half + up * FlightModel::TIP_RISE_M), above(m.pos) - 0.35};
+    };
+    // Dives whose frame starts with the lowest of the three points 0.2 m
+    // clear and ends with both tips under: the steeper the bank, the faster.
+    struct Case {
+        const char* engine;
+        double roll, sink;
+    };
+    std::vector<Case> cases = {{"point_mass", 35.0, 45.0}, {"point_mass", 40.0, 60.0}};
+    for (const char* engine : {"zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+        cases.push_back({engine, 15.0, 60.0});
+        cases.push_back({engine, 30.0, 80.0});
+    }
+    for (const Case& c : cases) {
+        for (const double roll : {c.roll, -c.roll}) {
+            SCOPED_TRACE(::testing::Message() << c.engine << ", bank " << roll << " degrees, sink " << c.sink << " m/s");
+            FlightModel low = place(c.engine, roll, c.sink, 0.0);
+            const auto [left0, right0, body0] = clearances(low);
+            const double y = 0.2 - std::min({left0, right0, body0});
+            FlightModel coarse = place(c.engine, roll, c.sink, y);
+            const auto start = clearances(coarse);
+            ASSERT_GT(*std::min_element(start.begin(), start.end()), 0.0);
+            const Vec3 from = coarse.pos;
+            coarse.update(FRAME, water());
+            ASSERT_EQ(coarse.state, FlightModel::SPLASH);
+            const auto end = clearances(coarse);
+            ASSERT_LE(end[0], 0.0);  // both tips in the water at the end of the frame
+            ASSERT_LE(end[1], 0.0);
+
+            FlightModel fine = place(c.engine, roll, c.sink, y);
+            for (int n = 0; n < 200 && fine.state == FlightModel::FLYING; ++n) fine.update(FINE, water());
+            ASSERT_EQ(fine.state, FlightModel::SPLASH);
+            ASSERT_TRUE(fine.crashed);  // a tip first, the one on the side banked down
+            EXPECT_EXACT(fine.splash_roll_sign, roll > 0.0 ? 1.0 : -1.0);
+
+            EXPECT_TRUE(coarse.crashed);
+            EXPECT_EQ(coarse.crash_reason, fine.crash_reason);
+            EXPECT_EXACT(coarse.splash_roll_sign, fine.splash_roll_sign);
+            EXPECT_NEAR(coarse.distance_m, fine.distance_m, 0.15);
+            const auto distance = [&](const Vec3& p) {
+                return std::hypot(p.x() - coarse.launch_pos.x(), p.z() - coarse.launch_pos.z());
+            };
+            EXPECT_GE(coarse.distance_m, std::min(distance(from), distance(coarse.pos)) - 1e-9);
+            EXPECT_LE(coarse.distance_m, std::max(distance(from), distance(coarse.pos)) + 1e-9);
+            EXPECT_EXACT(coarse.touch_distance_m, coarse.distance_m);
+            EXPECT_EXACT(*coarse.last_record, coarse.distance_m);
         }
     }
 }
