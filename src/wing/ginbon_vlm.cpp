@@ -106,7 +106,10 @@ Vector3d surface_normal(const WingSections& s, double y, double xi) {
     const Vector3d tc = surface_point(s, y, std::min(1.0, xi + 1e-05)) - surface_point(s, y, std::max(0.0, xi - 1e-05));
     const Vector3d ts = surface_point(s, std::min(y1, y + h), xi) - surface_point(s, std::max(y0, y - h), xi);
     Vector3d n = tc.cross(ts);
-    if (!(n.norm() >= 1e-14)) throw InvalidValue("翼面法線が定義できません(平面形を確認してください)");
+    // Degenerate when the two tangents are (nearly) parallel or one is
+    // missing, judged against their own lengths: a fixed floor refused every
+    // wing of a few centimetres' span, whose tangents are that short.
+    if (!(n.norm() > 1e-12 * tc.norm() * ts.norm())) throw InvalidValue("翼面法線が定義できません(平面形を確認してください)");
     n /= n.norm();
     if (n.z() < 0.0) n = -n;
     return n;

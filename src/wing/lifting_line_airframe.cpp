@@ -9,7 +9,12 @@
 namespace halvane::wing {
 
 WingGeometry wing_geometry(const aircraft::AircraftSpec& airframe) {
-    const double semispan = std::max(0.5 * airframe.span_m, 0.1);
+    // The floor stands in for a span that is none (0 or less; one that is no
+    // number stays so and is refused by the solver); a wing of any span keeps
+    // its own, or a 1 cm model would be solved 20 cm wide (its lift
+    // coefficient 31 % high, its span efficiency 17.6).
+    const double half = 0.5 * airframe.span_m;
+    const double semispan = half > 0.0 || std::isnan(half) ? half : 0.1;
     const double tan_sweep = std::tan(radians(airframe.sweep_deg));
     const double tip_twist = radians(airframe.twist_deg);
     auto held = std::make_shared<const aircraft::AircraftSpec>(airframe);

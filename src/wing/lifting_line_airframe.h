@@ -10,7 +10,7 @@ namespace halvane::wing {
 
 // A new geometry of the airframe's main wing, even in eta (both halves
 // alike):
-//   y0            = max(span_m / 2, 0.1) m;
+//   y0            = span_m / 2, 0.1 m for a span that is not positive;
 //   chord(η)      = chord_at(|η|) of the airframe, evaluated per element;
 //   quarter_chord = |η| y0 tan(sweep_deg): the quarter-chord line swept from
 //                   the root (continuing linearly past the tips);

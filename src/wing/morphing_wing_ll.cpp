@@ -103,14 +103,29 @@ CollocationSystem collocation_system(const WingGeometry& geom, int m, int M) {
     // a grid coarser than half that width loses the peak and with it the lift
     // of slender wings (CL 16 % low at aspect ratio 40 with M = 51, half of
     // it at 80), so M is raised to resolve it, up to MAX_GRID.
+    // On a quarter-chord line swept by Λ the three-quarter-chord point lies
+    // (c/2) cos Λ from the bound vortex, and the kernel falls to half its peak
+    // within (c/2) cos² Λ along η: a grid made for the unswept width lost the
+    // peak from about 60° on (a wing of aspect ratio 8 swept 80° came out with
+    // CL 8 times the converged one, 60° 1.4 % high), so the width takes that
+    // factor at each station. A wing whose sweep asks for more than twice the
+    // largest grid is refused rather than solved on a grid that misses the
+    // peak; one whose chords alone ask for more keeps the largest grid.
     constexpr int MAX_GRID = 4000;
     const ArrayXd chat_stations = geom.chat(sys.eta);
+    const ArrayXd slope_stations = geom.xi_prime(sys.eta);
     double width = std::numeric_limits<double>::infinity();
+    double unswept_width = width;
     for (Index v = 0; v < m; ++v) {
-        if (chat_stations[v] > 0.0) width = std::min(width, 0.5 * chat_stations[v] / sin_v[v]);
+        if (!(chat_stations[v] > 0.0)) continue;
+        const double cos2_sweep = 1.0 / (1.0 + slope_stations[v] * slope_stations[v]);
+        unswept_width = std::min(unswept_width, 0.5 * chat_stations[v] / sin_v[v]);
+        width = std::min(width, 0.5 * chat_stations[v] * cos2_sweep / sin_v[v]);
     }
     if (std::isfinite(width) && width > 0.0) {
-        const double wanted = std::ceil(pi / (0.5 * width)) - 1.0;
+        const auto grid_for = [](double w) { return std::ceil(pi / (0.5 * w)) - 1.0; };
+        const double wanted = grid_for(width);
+        if (wanted > 2.0 * MAX_GRID && grid_for(unswept_width) <= MAX_GRID) throw InvalidValue(UNRESOLVED_SWEEP_MESSAGE);
         M = std::max(M, static_cast<int>(std::min(wanted, static_cast<double>(MAX_GRID))));
     }
     const Index n_grid = M + 2;

@@ -82,7 +82,13 @@ WingGeometry gull_wing_geometry(double y0, double c_root, double a, double theta
 // stations' three-quarter-chord points (Glauert term plus the trailing- and
 // bound-vortex corrections, integrated by the trapezoidal rule on M + 2 angles
 // from 0 to π, M raised where needed so that the grid resolves half a station's
-// chord). The chord must be positive at every station.
+// chord, along η the chord times cos² of the quarter-chord line's sweep
+// there, up to 4000). The chord must be positive at every station. A wing
+// whose sweep makes the peak need more than twice that grid (a quarter-chord
+// line swept beyond some 86° on a wing of aspect ratio 8) is refused with
+// InvalidValue(UNRESOLVED_SWEEP_MESSAGE).
+inline constexpr const char* UNRESOLVED_SWEEP_MESSAGE =
+    "後退角が大きすぎて拡張揚力線法の積分格子で翼弦を分解できません。後退角を小さくしてください。";
 struct CollocationSystem {
     Eigen::ArrayXd phi;
     Eigen::ArrayXd eta;

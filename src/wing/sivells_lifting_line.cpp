@@ -204,13 +204,17 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
     const int max_iterations = std::max(1, settings.max_iterations);
     const int series = 2 * n;
 
+    const double chord_floor = 1e-6 * b;
     // Stations, root first (k = n .. 1).
     VectorXd eta(n), chord(n), alpha_g(n), reynolds(n);
     std::vector<int64_t> airfoils;
     for (int i = 0; i < n; ++i) {
         const int k = n - i;
         eta[i] = std::cos(k * PI / series);
-        chord[i] = std::max(airframe.chord_at(eta[i]), 0.01);
+        // Only a floor that scales with the wing: a fixed centimetre made the
+        // chords of a small wing larger than they are (a 3 cm span came out
+        // with twice its lift coefficient).
+        chord[i] = std::max(airframe.chord_at(eta[i]), chord_floor);
         alpha_g[i] = settings.alpha_deg + airframe.twist_deg * eta[i];
         reynolds[i] = speed * chord[i] / nu;
         airfoils.push_back(sivells::airfoil_id_at(airframe, eta[i]));
@@ -302,7 +306,7 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
     const VectorXd induced_drag =
         (lift.array() * induced.array().unaryExpr([](double a) { return std::tan(radians(a)); })).matrix();
     const VectorXd profile_drag = q * chord.cwiseProduct(cd);
-    const double tip_chord = std::max(airframe.chord_at(1.0), 0.01);
+    const double tip_chord = std::max(airframe.chord_at(1.0), chord_floor);
 
     const VectorXd y_tip = with_tip(y_half, s);
     const VectorXd lift_tip = with_tip(lift, 0.0);

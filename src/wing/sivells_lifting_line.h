@@ -76,7 +76,7 @@ struct SivellsResult {
     Eigen::VectorXd y;  // m
     Eigen::VectorXd z;  // m, height gained by dihedral
     Eigen::VectorXd eta;  // |y| / s
-    Eigen::VectorXd chord;  // m, at least 0.01
+    Eigen::VectorXd chord;  // m, at least a millionth of the span
     Eigen::VectorXd dihedral_deg;
     Eigen::VectorXd alpha_geometric_deg;
     Eigen::VectorXd alpha_effective_deg;  // tips repeat the outermost station

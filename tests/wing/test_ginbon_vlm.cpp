@@ -209,6 +209,35 @@ TEST(GinbonLattices, OddCountsLayOutBothHalvesAlike) {
     }
 }
 
+TEST(GinbonLattices, AWingOfAFewCentimetresIsTheSameWingScaledDown) {
+    // The default wing's plain taper, dihedral and washout at 13.4 m and at
+    // 1 and 3 cm of span: the coefficients are those of the shape. The
+    // surface normal was refused below a fixed length of its tangents, that
+    // is for every wing of a few centimetres.
+    const auto wing_of = [](double scale) {
+        aircraft::AircraftSpec a;
+        a.planform_json.clear();
+        a.span_m *= scale;
+        a.root_chord_m *= scale;
+        a.tip_chord_m *= scale;
+        return a;
+    };
+    for (const char* method : {HORSESHOE, RING}) {
+        GinbonOptions o;
+        o.method = method;
+        o.camber = false;
+        o.n_span = 16;
+        o.n_chord = 2;
+        const GinbonResult full = analyze(wing_of(1.0), o);
+        for (const double scale : {0.01 / 13.4, 0.03 / 13.4}) {
+            const GinbonResult small = analyze(wing_of(scale), o);
+            EXPECT_NEAR(small.cl / full.cl, 1.0, 1e-4) << method << " " << scale;
+            EXPECT_NEAR(small.cdi_trefftz / full.cdi_trefftz, 1.0, 1e-4) << method << " " << scale;
+            EXPECT_NEAR(small.cm / full.cm, 1.0, 1e-4) << method << " " << scale;
+        }
+    }
+}
+
 TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     const aircraft::AircraftSpec spec;
     GinbonOptions o;

@@ -1,10 +1,12 @@
 // The airframe's main wing as the extended lifting line's geometry, and the
-// linear run on it against the sine-series benchmark of a rectangular wing.
+// linear run on it against the sine-series benchmark of a rectangular wing
+// and, swept up to 85°, against the lifting surface.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "common/errors.h"
 #include "wing/lifting_line_airframe.h"
 #include "wing/qvlm_airframe.h"
 
@@ -86,5 +88,36 @@ TEST(WingGeometryFromAirframe, RectangularWingAgainstLiftingSurfaceAndLiftingLin
             analyze_wing(wing_geometry(a), alpha * 180.0 / std::numbers::pi, 20.0, 1.225, terms, terms, 180);
         EXPECT_NEAR(loads.CL, surface, 0.01 * surface) << terms;
         EXPECT_LT(loads.CL, 0.4530);
+    }
+}
+
+TEST(WingGeometryFromAirframe, StronglySweptWingsOnTheDefaultGrid) {
+    // Aspect ratio 8, taper 0.5, at 2°, with the comparison's 61 terms and
+    // grid points: the grid follows the kernel's peak, which narrows with
+    // cos² of the sweep, so the lift is the one of a grid 130 times finer and
+    // stays with Lan's lifting surface of the same planform. The unswept
+    // grid gave C_L 0.0489 at 70° and 0.295 at 80° (the surface: 0.068 and
+    // 0.036).
+    struct Case {
+        double sweep_deg;
+        double surface_tolerance;
+    };
+    for (const Case& c : {Case{60.0, 0.02}, Case{70.0, 0.02}, Case{80.0, 0.03}, Case{85.0, 0.05}}) {
+        const AircraftSpec a = tapered(8.0, 4.0 / 3.0, 2.0 / 3.0, c.sweep_deg);
+        const WingGeometry g = wing_geometry(a);
+        const double coarse = analyze_wing(g, 2.0, 12.0, 1.225, 61, 61, 180).CL;
+        const double fine = analyze_wing(g, 2.0, 12.0, 1.225, 61, 8000, 180).CL;
+        const double surface = qvlm::solve_wing(qvlm::planform_from_airframe(a, 30), 8, 2.0 * std::numbers::pi / 180.0).CL;
+        EXPECT_NEAR(coarse / fine, 1.0, 2e-3) << c.sweep_deg;
+        EXPECT_NEAR(coarse / surface, 1.0, c.surface_tolerance) << c.sweep_deg;
+    }
+    // Past what the largest grid resolves the wing is refused, not solved
+    // on a grid that misses the peak (89.9° gave C_L 0.098, 250 times the
+    // lattices').
+    try {
+        analyze_wing(wing_geometry(tapered(8.0, 4.0 / 3.0, 2.0 / 3.0, 89.9)), 2.0, 12.0, 1.225, 61, 61, 180);
+        ADD_FAILURE() << "a wing swept 89.9° was solved";
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), UNRESOLVED_SWEEP_MESSAGE);
     }
 }

@@ -369,6 +369,32 @@ TEST(LiftingLineSweep, RealSolversOnARectangularWing) {
     EXPECT_NEAR(row("wickenheiser").cdi / row("weissinger_l").cdi, 1.0, 4e-3);
 }
 
+TEST(LiftingLineSweep, EveryMethodGivesAWingOfAnySizeTheSameCoefficients) {
+    // The same planform at 1 cm, 5 cm and 1 km: a coefficient is a property
+    // of the shape alone. Sivells' chords were raised to a centimetre (C_L
+    // 0.71 against 0.18 at 1 cm) and the extended lifting line's semispan to
+    // 10 cm (C_L 0.216 against 0.173, e 17.6).
+    const auto wing_of = [](double span) {
+        return halvane::testing::flat(halvane::testing::tapered_wing(span, span / 6.0, span / 12.0));
+    };
+    SweepSettings settings;
+    settings.samples = 121;
+    const SweepResult reference = run_sweep(wing_of(8.0), settings);
+    for (const double span : {0.01, 0.05, 1000.0}) {
+        const SweepResult r = run_sweep(wing_of(span), settings);
+        ASSERT_EQ(r.methods.size(), reference.methods.size());
+        for (size_t k = 0; k < r.methods.size(); ++k) {
+            const MethodResult& m = r.methods[k];
+            const MethodResult& ref = reference.methods[k];
+            ASSERT_TRUE(m.ok && ref.ok) << m.key << " at " << span << " m: " << m.error << ref.error;
+            EXPECT_NEAR(m.cl / ref.cl, 1.0, 1e-6) << m.key << " at " << span << " m";
+            if (std::isfinite(ref.cdi)) {
+                EXPECT_NEAR(m.cdi / ref.cdi, 1.0, 1e-6) << m.key << " at " << span << " m";
+            }
+        }
+    }
+}
+
 TEST(LiftingLineSweep, EveryLiftingLineTakesTheSharedSlope) {
     // An elliptic wing of aspect ratio 8 with the section slope 5.5 per
     // radian: a / (1 + a / (π A)) for every lifting-line method (Tani read

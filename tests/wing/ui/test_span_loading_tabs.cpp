@@ -29,6 +29,7 @@
 #include "wing/ginbon_vlm.h"
 #include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
+#include "wing/morphing_wing_ll.h"
 #include "wing/multhopp_lifting_line.h"
 #include "wing/mutterperl_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
@@ -714,7 +715,7 @@ TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
     for (const char* text : {"停止", "CSV出力", "機体未選択", "停止要求を送信しました…", "解析条件", "計算実行後に表示します",
                              "CSV出力エラー", "CSVファイルを保存できませんでした。", SpanLoadingTab::STALE_NOTE,
                              SPAN_AREA_SPEED_MESSAGE, DENSITY_VISCOSITY_MESSAGE, TANI_DIVERGED_MESSAGE,
-                             MUTTERPERL_UNKNOWN_CASE, MUTTERPERL_SWEEP_MESSAGE}) {
+                             MUTTERPERL_UNKNOWN_CASE, MUTTERPERL_SWEEP_MESSAGE, UNRESOLVED_SWEEP_MESSAGE}) {
         english(text);
     }
     english(target_changed_message(nullptr).toStdString());
