@@ -142,6 +142,8 @@ constexpr TranslationEntry SINGULARS[] = {
     {"枚 / 定義点 ", " blade / "},
     {"枚)", " blade)"},
     {" 枚  ", " blade  "},
+    {" 枚 / ", " blade / "},
+    {" 枚\n", " blade\n"},
     {"枚  ", " blade  "},
     {"区間の翼型を更新しました", " section: airfoil updated"},
     {"回で定まりませんでした (設計パワー ", " iteration (the design power of "},

@@ -157,6 +157,8 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
         {"ブレード枚数: 1 枚   ハブ半径: 15.0 mm", "Blade count: 1 blade Hub radius: 15.0 mm"},
         {"P\n直径 300.0 mm / ピッチ 150.0 mm / 1枚\n翼型: 内蔵翼型",
          "P\nDiameter 300.0 mm / Pitch 150.0 mm / 1 blade\nAirfoil: Built-in Airfoil"},
+        {"半径 5000 mm / ブレード 1 枚 / 根元 500 mm", "Radius 5000 mm / 1 blade / Root 500 mm"},
+        {"ロータ半径: 5.000 m   ブレード 1 枚\n回転数    : 400 rpm", "Rotor radius: 5.000 m, 1 blade\nRotational Speed : 400 rpm"},
         {"主翼の翼根と1区間の翼型を更新しました", "Main wing root and 1 section: airfoil updated"},
         {"渦法のパワー合わせ込みが1回で収束しませんでした (目標 300.0 W / 到達 280.5 W)。",
          "The vortex method's power matching did not converge in 1 iteration (target 300.0 W / reached 280.5 W)."},
@@ -195,7 +197,8 @@ TEST_F(English, OneAirfoilIsSingularAndTheCountsPlural) {
 
 // A count that Japanese writes right before its counter stands a space
 // apart from the English word, and so does a fraction from its noun; the
-// aircraft's one nose propeller is one.
+// aircraft's one nose propeller is one. The rotor window's "ブレード N 枚"
+// says "blades" once, after the count.
 TEST_F(English, ACountStandsApartFromItsWord) {
     const Case cases[] = {
         {"X  b=13.40 m  S=12.73 m²  AR=14.1  平面形3段", "X b=13.40 m S=12.73 m² AR=14.1 planform 3 panels"},
@@ -204,6 +207,9 @@ TEST_F(English, ACountStandsApartFromItsWord) {
          "Propeller φ3.00 m 2 blades 10.0x5.0 (2 blades) [Multi-Station Blade]"},
         {"P\n直径 3000.0 mm / ピッチ 1500.0 mm / 2枚\n翼型: 内蔵翼型",
          "P\nDiameter 3000.0 mm / Pitch 1500.0 mm / 2 blades\nAirfoil: Built-in Airfoil"},
+        {"いまの 3D モデル: P\n半径 5000 mm / ブレード 6 枚 / 根元 500 mm",
+         "Current 3-D model: P\nRadius 5000 mm / 6 blades / Root 500 mm"},
+        {"ロータ半径: 5.000 m   ブレード 4 枚\n回転数    : 400 rpm", "Rotor radius: 5.000 m, 4 blades\nRotational Speed : 400 rpm"},
         {"後退角(1/4コード)", "Sweep (Quarter Chord)"},
         {"後退角(1/4コード) [deg]", "Sweep (Quarter Chord) [deg]"},
     };

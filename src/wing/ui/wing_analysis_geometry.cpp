@@ -200,7 +200,7 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     root->setSpacing(9);
 
     auto* side = new QVBoxLayout();
-    auto* hint = new QLabel(QStringLiteral("列＝翼根・折れ点・翼端　／　値を編集後［機体へ反映］"), this);
+    auto* hint = new QLabel(QStringLiteral("列＝翼根・折れ点・翼端　／　値を編集後［多段翼・上反角を機体へ反映］"), this);
     hint->setStyleSheet(QStringLiteral("color:#334e68;"));
     // The line wraps rather than widening the side beyond the table.
     hint->setWordWrap(true);
