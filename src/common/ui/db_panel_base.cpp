@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -29,6 +27,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/progress_job.h"
+#include "common/ui/table_columns.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
 
@@ -123,108 +122,18 @@ void frame_record_table(QTableWidget* table, const QStringList& columns, QAbstra
     for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
-// Whether the cell's text is cut: wider than its part of the list that is in
-// view, or, wrapped, higher than the row.
-bool cell_text_cut(const QTableWidget* table, const QModelIndex& index) {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty()) return false;
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const QRect room = table->visualRect(index).intersected(table->viewport()->rect()).adjusted(margin, 0, -margin, 0);
-    if (room.width() <= 0) return true;
-    const QFontMetrics metrics = table->fontMetrics();
-    if (metrics.horizontalAdvance(text) <= room.width()) return false;
-    if (!table->wordWrap()) return true;
-    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
-    return needed.width() > room.width() || needed.height() > room.height();
-}
-
 }  // namespace
-
-// The columns of a library list. The figures and the date fit their titles
-// and cells (their resize mode); the name takes the rest of the width but
-// never less than its own title (nor more, where there is no rest), so that
-// a narrow dock scrolls the list sideways instead of squeezing the name away.
-// The least section size is that title's width alone, not the widest
-// title's, which would widen every short figure and push the date out of
-// view. A cell whose text is cut shows it whole as a tooltip, above the
-// cell's own tooltip (a row's note).
-class LibraryListColumns : public QObject {
-public:
-    explicit LibraryListColumns(QTableWidget* table)
-        : QObject(table),
-          table_(table),
-          head_(table->horizontalHeader()),
-          head_room_(head_->viewport()),
-          viewport_(table->viewport()) {
-        head_->installEventFilter(this);
-        head_room_->installEventFilter(this);
-        viewport_->installEventFilter(this);
-        connect(table->model(), &QAbstractItemModel::headerDataChanged, this, [this] { fit(); });
-        connect(head_, &QHeaderView::sectionResized, this, [this] { give_name_its_room(); });
-        fit();
-    }
-
-    void fit() {
-        const QAbstractItemModel* model = head_->model();
-        if (!model || head_->count() == 0) return;
-        const QFontMetrics metrics = head_->fontMetrics();
-        int widest = 0;
-        for (const QString& line : model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        const int margin = head_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head_);
-        head_->setMinimumSectionSize(std::max(10, widest + 2 * margin + 2));
-        give_name_its_room();
-    }
-
-    // Where the other columns leave no room, the header keeps the name
-    // column as wide as it was (as wide as a wider dock let it be, or as its
-    // title in the other language): it then gets its least width. The room
-    // is reckoned as the header reckons its stretch, from its own width; the
-    // resize this makes is not answered again.
-    void give_name_its_room() {
-        if (fitting_ || head_->count() == 0) return;
-        int others = 0;
-        for (int c = 1; c < head_->count(); ++c) others += head_->sectionSize(c);
-        const int least = head_->minimumSectionSize();
-        if (head_room_->width() - others > least || head_->sectionSize(0) == least) return;
-        fitting_ = true;
-        head_->resizeSection(0, least);
-        fitting_ = false;
-    }
-
-    // Compares pointers before anything else: the list's parts still send
-    // events while the list is being destroyed.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (watched == head_ && (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Show)) {
-            fit();
-        } else if (watched == head_room_ && type == QEvent::Resize) {
-            give_name_its_room();
-        } else if (watched == viewport_ && type == QEvent::ToolTip) {
-            const auto* help = static_cast<QHelpEvent*>(event);
-            const QModelIndex index = table_->indexAt(help->pos());
-            if (!index.isValid() || !cell_text_cut(table_, index)) return false;
-            QString tip = index.data(Qt::DisplayRole).toString();
-            const QString own = index.data(Qt::ToolTipRole).toString();
-            if (!own.isEmpty()) tip += QStringLiteral("\n") + own;
-            QToolTip::showText(help->globalPos(), tip, viewport_, table_->visualRect(index));
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QTableWidget* table_;
-    QHeaderView* head_;
-    QWidget* head_room_;  // the header's viewport
-    QWidget* viewport_;
-    bool fitting_ = false;
-};
 
 void setup_record_table(QTableWidget* table, const QStringList& columns, QAbstractItemView::SelectionMode mode,
                         bool alternating) {
     frame_record_table(table, columns, mode, alternating);
     keep_header_titles_whole(table->horizontalHeader());
+}
+
+LibraryListColumns* setup_record_list(QTableWidget* table, const QStringList& columns,
+                                      QAbstractItemView::SelectionMode mode, bool alternating) {
+    frame_record_table(table, columns, mode, alternating);
+    return new LibraryListColumns(table);
 }
 
 void narrow_all(QWidget* widget) {

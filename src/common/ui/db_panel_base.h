@@ -89,6 +89,18 @@ void setup_record_table(QTableWidget* table, const QStringList& columns,
                         QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection,
                         bool alternating = true);
 
+class LibraryListColumns;
+
+// The same list with its columns kept by LibraryListColumns
+// (common/ui/table_columns.h) instead of every section as wide as the widest
+// title: the stretched columns keep their own titles' width, the others fit
+// their titles and cells, and a cut cell shows its text as a tooltip. The
+// keeper returned (a child of the table) is to be fitted again after the
+// header's modes change.
+LibraryListColumns* setup_record_list(QTableWidget* table, const QStringList& columns,
+                                      QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection,
+                                      bool alternating = true);
+
 // Every widget inside `widget`, and the widget itself, may be made as narrow
 // as 1 px, so that a dock can be made as narrow as the user likes; but its
 // number boxes and choices keep their whole text and the widgets that hold
@@ -155,8 +167,6 @@ struct LibraryPanelTexts {
     QString overwrite_hint = QStringLiteral("選択した行に、いまの内容を上書きします");
     QString save_title = QStringLiteral("データベースに保存");
 };
-
-class LibraryListColumns;
 
 class LibraryPanelBase : public DockPanel {
     Q_OBJECT

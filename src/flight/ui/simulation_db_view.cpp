@@ -25,6 +25,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/table_columns.h"
 
 namespace halvane {
 
@@ -105,7 +106,7 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     header->setStyleSheet(QStringLiteral("font-weight:bold;color:#1d3a63;"));
     layout->addWidget(header);
     table = new QTableWidget(this);
-    setup_record_table(table, columns);
+    setup_record_list(table, columns);
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { apply_selected(); });
     layout->addWidget(table, 1);
@@ -134,7 +135,6 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     second->addWidget(vacuum_button);
     layout->addLayout(second);
     narrow_all(this);
-    table->horizontalHeader()->setMinimumSectionSize(10);
 }
 
 void StoreSelector::finish_construction() {
@@ -384,8 +384,6 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     root->addWidget(tabs, 1);
 
     narrow_all(this);
-    table->horizontalHeader()->setMinimumSectionSize(10);
-    profile_table->horizontalHeader()->setMinimumSectionSize(10);
     _sync_selector_tabs();
     refresh();
     refresh_on_language_change(this, [this] { refresh(); });
@@ -422,7 +420,7 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     layout->addWidget(problem);
 
     table = new QTableWidget(page);
-    setup_record_table(table, COLUMNS(), QAbstractItemView::ExtendedSelection);
+    LibraryListColumns* columns = setup_record_list(table, COLUMNS(), QAbstractItemView::ExtendedSelection);
     table->setSortingEnabled(true);
     table->horizontalHeader()->setSectionsClickable(true);
     table->horizontalHeader()->setSortIndicatorShown(true);
@@ -436,6 +434,9 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     head->setSectionResizeMode(4, QHeaderView::Stretch);
     head->setSectionResizeMode(5, QHeaderView::Interactive);
     head->setSectionResizeMode(6, QHeaderView::Interactive);
+    // The names never narrower than their titles, the airfoils starting as
+    // wide as theirs, a cut name whole as a tooltip.
+    columns->fit();
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { tabs->setCurrentIndex(1); });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -465,9 +466,11 @@ QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 6, 4, 4);
     profile_table = new QTableWidget(page);
-    setup_record_table(profile_table, {QStringLiteral("機体名"), QStringLiteral("計算エンジン"), QStringLiteral("原票")},
-                       QAbstractItemView::SingleSelection, false);
+    LibraryListColumns* columns =
+        setup_record_list(profile_table, {QStringLiteral("機体名"), QStringLiteral("計算エンジン"), QStringLiteral("原票")},
+                          QAbstractItemView::SingleSelection, false);
     profile_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    columns->fit();
     connect(profile_table, &QTableWidget::itemSelectionChanged, this, [this] { _on_profile_selection(); });
     layout->addWidget(profile_table, 1);
     profile_detail = new QPlainTextEdit(page);

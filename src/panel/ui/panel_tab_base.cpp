@@ -95,10 +95,9 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     patch_table->verticalHeader()->setVisible(false);
     patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     patch_table->setMaximumHeight(155);
-    patch_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < patch_table->columnCount(); ++c) {
-        patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
+    // Every column, the parts' names too, as wide as its title and cells: in
+    // a dock the table scrolls sideways instead of cutting the names.
+    patch_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     preview_watcher_ = new QFutureWatcher<PreviewBuilt>(this);
     connect(preview_watcher_, &QFutureWatcherBase::finished, this, &PanelTabBase::preview_built);
 }

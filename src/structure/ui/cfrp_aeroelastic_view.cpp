@@ -117,9 +117,9 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(summary, 2);
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
-                    QHeaderView::Stretch);
-    // Beside another pane the table may be narrow: its titles stay whole and
-    // the table scrolls sideways.
+                    QHeaderView::ResizeToContents);
+    // Beside another pane the table may be narrow: its titles and figures
+    // stay whole and the table scrolls sideways.
     keep_header_titles_whole(history->horizontalHeader());
     history_row = new QHBoxLayout;
     history_row->addWidget(history, 1);

@@ -250,6 +250,8 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
                                       QStringLiteral("翼端ねじり [°]"), QStringLiteral("最大応力 [MPa]"),
                                       QStringLiteral("安全率")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The method's name whole: in a dock the table scrolls sideways.
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     keep_header_titles_whole(table->horizontalHeader());
     table->verticalHeader()->setVisible(false);
     results_layout->addWidget(table, 2);

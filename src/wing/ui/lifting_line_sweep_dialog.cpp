@@ -23,6 +23,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/table_columns.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
@@ -115,8 +116,11 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     for (const char* h : {"手法", "C_L", "C_Di", "C_L / (CD0 + C_Di)", "C_l 最大", "秒", "備考"}) headers << t(h);
     _table->setHorizontalHeaderLabels(headers);
     _table->horizontalHeaderItem(3)->setToolTip(t("機体の有害抗力係数 CD0 を含む揚抗比 C_L / (CD0 + C_Di)"));
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    keep_header_titles_whole(_table->horizontalHeader());
+    // The method and its figures whole, the notes the rest of the width (a
+    // cut note whole as a tooltip); a narrow window scrolls the table.
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
+    new LibraryListColumns(_table);
     _table->verticalHeader()->setVisible(false);
     right_layout->addWidget(_table, 2);
     splitter->addWidget(right);

@@ -10,11 +10,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -28,6 +32,7 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/simulation_library_panel_access.h"
+#include "support/ui/table_columns.h"
 
 using namespace halvane;
 using simulation_db::SimulationDB;
@@ -695,4 +700,60 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     };
     gliders.apply_selected();
     EXPECT_EQ(prompts.shown.back(), "読み込みに失敗しました|機体を受け取れません");
+}
+
+// The dock's lists as the main window first opens it (1280 px wide, the dock
+// at its default width), in either language, with the rows a user first
+// meets (a flight of an unsaved airframe, a registered flight engine, the
+// stored airframes and propellers): every title and figure whole, a name
+// cut short by the dock whole as a tooltip. The record list kept its names
+// at the widths of its first layout ("Aircraft DB Name" cut in English) and
+// no list showed a cut name.
+TEST_F(FlightPanel, AtTheDocksFirstWidthEveryListKeepsItsTitlesAndFiguresWhole) {
+    const auto restore = qScopeGuard([seeds = simulation_db::engine_profile_seeds()] {
+        simulation_db::engine_profile_seeds() = seeds;
+    });
+    simulation_db::engine_profile_seeds() = {
+        simulation_db::ziri6_profile_seed([] { return Json::parse(R"({"mass": 95.0})"); })};
+    {
+        SimulationDB flights("glider");
+        for (const char* source : {"機体", simulation_db::UNSAVED_NAME})
+            flights.save_flight("試技", halvane::testing::flight_outcome(123.45, false), aircraft::AircraftSpec{}, std::nullopt,
+                                lake_scene::SceneConfig{}, source, "", halvane::testing::flight_track(0));
+    }
+    halvane::testing::InstalledLanguage language;
+    int cut = 0;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        QMainWindow window;
+        auto* dock = new SimulationDBDock(&window);
+        SimulationLibraryPanel& panel = *dock->library();
+        panel.pin_button->setChecked(true);  // it stays open
+        window.setCentralWidget(new QWidget);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        struct Case {
+            const char* kind;
+            int tab;
+            QTableWidget* table;
+        };
+        for (const Case& c : {Case{"glider", 0, panel.table}, Case{"glider", 2, panel.profile_table},
+                              Case{"glider", panel.glider_tab_index, panel.glider_selector->table},
+                              Case{"hpa", panel.hpa_tab_index, panel.hpa_selector->table},
+                              Case{"hpa", panel.propeller_tab_index, panel.propeller_selector->table}}) {
+            SCOPED_TRACE(c.tab);
+            if (panel.kind != c.kind) panel.set_kind(c.kind);
+            panel.tabs->setCurrentIndex(c.tab);
+            // The rows refilled by the switch are translated once the event
+            // loop is back.
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            ASSERT_GT(c.table->rowCount(), 0);
+            halvane::testing::expect_whole_columns(c.table);
+            cut += halvane::testing::expect_cut_cells_shown_whole(c.table);
+        }
+    }
+    EXPECT_GT(cut, 0);  // the engine's name at least
 }

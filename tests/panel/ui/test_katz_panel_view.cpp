@@ -10,20 +10,25 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "common/number_text.h"
+#include "common/ui/db_panel_base.h"
 #include "panel/ui/katz_panel_view.h"
 #include "panel/ui/panel_tab_fixtures.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/panel_tab_base_access.h"
+#include "support/ui/table_columns.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -399,6 +404,36 @@ TEST(KatzTab, FailuresStopsStaleResultsAndClosingMidRun) {
     ASSERT_TRUE(closing->worker());
     closing.reset();
     QCoreApplication::processEvents();
+}
+
+// The parts' table of a run on a page as narrow as the library dock's, in
+// either language: every part's name and figure whole, the table scrolling
+// sideways (the name column took what the figures left and cut "wing_right").
+TEST(KatzTab, OnANarrowPageThePartsTableKeepsItsNamesWhole) {
+    halvane::testing::InstalledLanguage language;
+    QWidget dock;
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* tab = new KatzPanelPanel;
+    scroll->setWidget(tab);
+    (new QVBoxLayout(&dock))->addWidget(scroll);
+    narrow_all(&dock);  // as the dock narrows its pages
+    dock.resize(330, 700);
+    dock.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&dock));
+    View view;
+    wing_and_tail(*tab);
+    tab->set_target(view.target());
+    tab->run_analysis();
+    ASSERT_TRUE(wait_idle(*tab));
+    ASSERT_GT(tab->patch_table->rowCount(), 1);
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        halvane::testing::settle();
+        halvane::testing::expect_whole_cells(tab->patch_table);
+    }
+    tab->set_target(PanelTargetPtr{});
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/table_columns.h"
 
 namespace halvane::structure {
 namespace {
@@ -445,6 +446,31 @@ TEST(CFRPAeroelasticPanel, InANarrowDockTheGroupsAndButtonsStack) {
         EXPECT_EQ(groups[0]->y(), groups[2]->y());
         EXPECT_LT(groups[0]->geometry().right(), groups[1]->x());
         EXPECT_EQ(panel->run_button->y(), panel->stop_button->y());
+    }
+}
+
+// The iteration history of a run in a dock as narrow as the library's, in
+// either language: every title and figure whole, the table scrolling
+// sideways (five equal columns cut the drag's and the updates' figures).
+TEST(CFRPAeroelasticPanel, InANarrowDockTheHistoryKeepsItsFiguresWhole) {
+    halvane::testing::InstalledLanguage language;
+    testing::DockPage<CFRPAeroelasticPanel> page;
+    CFRPAeroelasticPanel& p = *page.panel;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target());
+    coarse(p);
+    page.dock.resize(330, 600);
+    page.dock.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&page.dock));
+    p.start_calculation();
+    finish(p);
+    ASSERT_GT(p.history->rowCount(), 0);
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        testing::settle();
+        testing::expect_whole_cells(p.history);
     }
 }
 

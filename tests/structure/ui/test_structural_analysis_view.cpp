@@ -42,6 +42,8 @@
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/table_columns.h"
+#include "wing/lifting_line_sweep.h"
 
 namespace halvane::structure {
 namespace {
@@ -584,6 +586,39 @@ TEST(StructuralAnalysisTabs, InADockTheSettingsLieAboveTheResults) {
             ASSERT_EQ(buttons.size(), 1);
             EXPECT_LE(buttons[0]->sizeHint().width(), buttons[0]->width());
         }
+    }
+}
+
+// The results' table of a run in a dock, in either language: each method's
+// name whole ("Prandtl フーリエ級数" was cut in seven equal columns), every
+// title and figure whole, the table scrolling sideways.
+TEST(StructuralAnalysisTabs, InADockTheResultsKeepTheMethodsNamesWhole) {
+    std::vector<wing::MethodEntry> table;
+    for (const wing::MethodEntry& entry : wing::method_table()) {
+        table.push_back(fake(entry.key));
+        table.back().label = entry.label;
+    }
+    halvane::testing::InstalledLanguage language;
+    halvane::testing::DockPage<StructuralAnalysisTabs> page;
+    StructuralAnalysisPanel& panel = *page.panel->beam;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.set_all(true);
+    page.dock.resize(340, 700);
+    page.dock.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&page.dock));
+    run_to_end(panel);
+    ASSERT_GT(panel.table->rowCount(), 1);
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        halvane::testing::settle();
+        for (int r = 0; r < panel.table->rowCount(); ++r)
+            EXPECT_GE(panel.table->columnWidth(0), panel.table->fontMetrics().horizontalAdvance(panel.table->item(r, 0)->text()))
+                << panel.table->item(r, 0)->text().toStdString();
+        halvane::testing::expect_whole_columns(panel.table);
     }
 }
 

@@ -1,24 +1,83 @@
 #pragma once
 
-// The check of a record list's columns: every column as wide as its title,
-// and each but the first (the name, which takes what is left) as its cells.
+// The checks of a list's columns: every column as wide as its title, and
+// each that does not stretch (a name or a note takes what is left) as its
+// cells, or every cell of a list that may cut none; a stretched cell cut
+// short shows its whole text as a tooltip.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 
 namespace halvane::testing {
 
 inline void expect_whole_columns(const QTableWidget* table) {
     const QHeaderView* head = table->horizontalHeader();
     for (int c = 0; c < table->columnCount(); ++c) {
+        if (head->isSectionHidden(c)) continue;
         const QString title = table->horizontalHeaderItem(c)->text();
         EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-        for (int r = 0; r < table->rowCount() && c > 0; ++r) {
-            const QString text = table->item(r, c)->text();
-            EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        if (head->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QTableWidgetItem* item = table->item(r, c);
+            if (!item) continue;
+            EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
         }
     }
+}
+
+// Every cell of a list whose columns may cut none as wide as its text, and
+// every title as wide as its own.
+inline void expect_whole_cells(const QTableWidget* table) {
+    const QHeaderView* head = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (head->isSectionHidden(c)) continue;
+        const QString title = table->horizontalHeaderItem(c)->text();
+        EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = table->item(r, c)) {
+                EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(item->text()))
+                    << item->text().toStdString();
+            }
+        }
+    }
+}
+
+// Hovers every cell of the stretched columns whose text does not fit it on
+// screen (wider than the cell, or, wrapped, higher than the row; the list
+// scrolled to it): the tooltip begins with the whole text. Returns how many
+// cells were cut.
+inline int expect_cut_cells_shown_whole(QTableWidget* table) {
+    const QHeaderView* head = table->horizontalHeader();
+    const QFontMetrics metrics = table->fontMetrics();
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    int cut = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (head->isSectionHidden(c) || head->sectionResizeMode(c) != QHeaderView::Stretch) continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QTableWidgetItem* item = table->item(r, c);
+            if (!item || item->text().isEmpty()) continue;
+            table->scrollToItem(item);
+            const QRect cell = table->visualItemRect(item).intersected(table->viewport()->rect());
+            const int room = cell.width() - 2 * margin;
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20), Qt::TextWordWrap, item->text());
+            if (metrics.horizontalAdvance(item->text()) <= room ||
+                (table->wordWrap() && wrapped.width() <= room && wrapped.height() <= cell.height()))
+                continue;
+            ++cut;
+            QToolTip::hideText();
+            const QPoint at = cell.center();
+            QHelpEvent event(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &event);
+            EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text().startsWith(item->text())) << item->text().toStdString();
+        }
+    }
+    QToolTip::hideText();
+    return cut;
 }
 
 }  // namespace halvane::testing

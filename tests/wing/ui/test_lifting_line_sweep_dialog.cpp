@@ -23,6 +23,7 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/table_columns.h"
 #include "wing/span_loading_fixtures.h"
 
 namespace halvane::wing {
@@ -165,6 +166,33 @@ TEST(LiftingLineSweepDialog, RunFillsTableAndPlotsAndExports) {
     EXPECT_EQ(A::summary(d)->text(), before);
     A::export_csv(d);  // cancelled save dialog: nothing written, nothing said
     EXPECT_EQ(A::summary(d)->text(), before);
+}
+
+// The table of a run at the window's opening size, in either language: the
+// methods' names and figures whole, a note too long for the rest of the
+// width whole as a tooltip (seven equal columns cut "Wickenheiser・Garcia
+// (2007)" and most notes).
+TEST(LiftingLineSweepDialog, TheTableKeepsTheMethodsAndFiguresWhole) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    halvane::testing::InstalledLanguage language;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    d.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&d));
+    A::start(d);
+    ASSERT_TRUE(pump_until([&] { return idle(d); }));
+    QTableWidget* table = A::table(d);
+    ASSERT_EQ(table->rowCount(), 12);
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        halvane::testing::settle();
+        for (int r = 0; r < table->rowCount(); ++r)
+            EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance(table->item(r, 0)->text()))
+                << table->item(r, 0)->text().toStdString();
+        halvane::testing::expect_whole_columns(table);
+        halvane::testing::expect_cut_cells_shown_whole(table);
+    }
 }
 
 TEST(LiftingLineSweepDialog, StoppedRunKeepsTheEarlierResultAndAllFailedRunCompletes) {
