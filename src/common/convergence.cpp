@@ -21,6 +21,19 @@ bool ConvergenceRecord::close_with(double residual) {
     return converged();
 }
 
+void ConvergenceRecord::append(const ConvergenceRecord& leg) {
+    if (&leg == this) {
+        const ConvergenceRecord copy = leg;
+        append(copy);
+        return;
+    }
+    residuals_.insert(residuals_.end(), leg.residuals_.begin(), leg.residuals_.end());
+    if (diverged_ && !leg.diverged_) return;
+    diverged_ = diverged_ || leg.diverged_;
+    refused_ = leg.refused_;
+    reason_ = leg.reason_;
+}
+
 void ConvergenceRecord::mark_diverged(std::string why) {
     diverged_ = true;
     reason_ = std::move(why);

@@ -40,6 +40,12 @@ public:
     // the iterations reached), or is the first entry of an empty record.
     // Non-finite makes the record diverged, as in add.
     bool close_with(double residual);
+    // Continues this record with a later leg of the same solve, one restarted from the point this
+    // record stopped at: the leg's residuals follow these (so the history and the count of
+    // iterations are the whole solve's), and the leg's verdict (stopped short, its reason) replaces
+    // this one's, since the leg's end is the solve's. The limits stay this record's; a divergence
+    // on either side stays, with its reason.
+    void append(const ConvergenceRecord& leg);
 
     // The solver saw divergence by a test of its own (a clamp reached, an
     // equilibrium that does not exist); `why` is the user-facing reason.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "common/eigen_values.h"
 #include "common/errors.h"
@@ -139,8 +140,29 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     PaperTranscription tr(ocp, n_seg, "dcnlp", true);
     tr.stop_requested = stop;
     tr.on_progress = progress;
-    const Vector z0 = paper_glider_initial_guess(tr, aspect_ratio, initial_speed);
-    const vizizi::TranscriptionResult sol = tr.solve(z0, "SLSQP", maxiter, 1e-11);
+    vizizi::TranscriptionResult sol = tr.solve(paper_glider_initial_guess(tr, aspect_ratio, initial_speed), "SLSQP",
+                                               maxiter, 1e-11);
+    // SLSQP stops by round-off at most optima of this problem, but also short of one (AR 20,
+    // 20 m/s with ground effect: first-order residual 2e-5, 0.1 mm of range short). A fresh start
+    // from the stop point, its curvature estimate reset, goes on from there. Each leg spends what
+    // the ones before left of the iteration limit and reports its iterations after theirs; the
+    // record holds the whole history of the violation and the last leg's stop.
+    const auto residual_of = [&tr](const vizizi::TranscriptionResult& leg) {
+        return leg.message == "roundoff limited" ? optimisation::first_order_residual(tr, leg.x)
+                                                 : std::numeric_limits<double>::quiet_NaN();
+    };
+    ConvergenceRecord history = sol.convergence;
+    int iterations = sol.nit;
+    double residual = residual_of(sol);
+    for (int restart = 0; restart < MAX_RESTARTS && residual > FIRST_ORDER_TOLERANCE && iterations < maxiter;
+         ++restart) {
+        if (progress)
+            tr.on_progress = [&progress, done = iterations, maxiter](int i, int) { progress(done + i, maxiter); };
+        sol = tr.solve(sol.x, "SLSQP", maxiter - iterations, 1e-11);
+        history.append(sol.convergence);
+        iterations += sol.nit;
+        residual = residual_of(sol);
+    }
     const Column t = tr.times_of(sol.x);
     const TheoreticalValues th = theoretical_values(aspect_ratio);
     const RangeTable& table = ground_effect ? PAPER_RANGES_GROUND() : PAPER_RANGES_NO_GROUND();
@@ -157,16 +179,22 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     r.h = column(3);
     r.CL = to_vector(sol.solution.U.col(0).matrix());
     r.range = r.x.back();
-    // Converged on the defects alone (the NLP's own verdict is not asked), within the terminal ranges.
-    r.convergence = optimisation::rejudged(sol.convergence, 1e-5, false);
-    // A feasible iterate cut off by the iteration limit is a path, not the optimum's range.
-    if (sol.message == "iteration limit" && r.convergence.converged())
-        r.convergence.mark_not_converged("反復上限に達しました");
+    // Converged on the defects (within 1e-5; the NLP's own feasibility bound of 1e-8 is not asked)
+    // and within the terminal ranges, when the last leg's stop is a genuine one: its objective
+    // settled on a feasible iterate, or round-off stopped it at a point that meets the first-order
+    // optimality conditions. A round-off stop on a path whose segment centre sits at the kink of
+    // the ground-effect curve 1 m under the ground stays short of them however often it restarts;
+    // that, a feasible iterate cut off by the iteration limit, or any other stop short, is a path,
+    // not the optimum's range, and the minimiser's own reason is kept.
+    r.convergence = optimisation::rejudged(history, 1e-5, false);
+    if (const std::string& short_stop = history.reason(); r.convergence.converged() && !short_stop.empty()) {
+        if (!(residual <= FIRST_ORDER_TOLERANCE)) r.convergence.mark_not_converged(short_stop);
+    }
     const vizizi::Vector terminal = tr.inequality(sol.x);
     if (!(terminal.allFinite() && terminal.minCoeff() >= -1e-6))
         r.convergence.mark_not_converged("終端の速度・経路角が論文の範囲を外れています");
     r.ground_touch_x = optimisation::mid_flight_ground_touch(r.x, r.h);
-    r.iterations = sol.nit;
+    r.iterations = iterations;
     r.max_defect = sol.max_defect;
     r.ld_max = th.ld_max;
     r.cl_star = th.cl_opt;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/convergence.h"
 #include "common/language.h"
@@ -43,6 +44,47 @@ TEST(ConvergenceRecord, ClosingResidualStandsInForTheLastIteration) {
     EXPECT_FALSE(r.close_with(NaN));
     EXPECT_FALSE(r.close_with(0.0));
     EXPECT_EQ(r.state(), ConvergenceState::diverged);
+}
+
+// A solve restarted from where it stopped: the legs' residuals make one history under the first
+// record's limits, the last leg's stop decides, and a divergence is never undone by a later leg.
+TEST(ConvergenceRecord, AppendedLegContinuesTheSolve) {
+    ConvergenceRecord solve(SolverControl{5, 1e-6});
+    solve.add(1e-2);
+    solve.add(1e-7);
+    solve.mark_not_converged("丸め誤差のため停止しました");
+    ConvergenceRecord leg(SolverControl{3, 1e-8});
+    leg.add(1e-7);
+    leg.add(5e-7);
+    solve.append(leg);
+    EXPECT_EXACT(solve.residuals(), (std::vector<double>{1e-2, 1e-7, 1e-7, 5e-7}));
+    EXPECT_EQ(solve.control().max_iterations, 5);
+    EXPECT_TRUE(solve.converged());  // by the first record's tolerance, the earlier stop short replaced
+    EXPECT_EQ(solve.reason(), "");
+    EXPECT_FALSE(solve.exhausted());
+
+    ConvergenceRecord short_again(SolverControl{1, 1e-8});
+    short_again.add(1e-7);
+    short_again.mark_not_converged("反復上限に達しました");
+    solve.append(short_again);
+    EXPECT_EQ(solve.iterations(), 5);
+    EXPECT_TRUE(solve.exhausted());
+    EXPECT_FALSE(solve.converged());
+    EXPECT_EQ(solve.reason(), "反復上限に達しました");
+
+    ConvergenceRecord blown(SolverControl{5, 1e-6});
+    blown.add(NaN);
+    blown.mark_diverged("発散の理由");
+    blown.append(leg);
+    EXPECT_EQ(blown.state(), ConvergenceState::diverged);
+    EXPECT_EQ(blown.reason(), "発散の理由");
+    ConvergenceRecord fine(SolverControl{5, 1e-6});
+    fine.add(1e-7);
+    fine.append(blown);
+    EXPECT_EQ(fine.state(), ConvergenceState::diverged);
+    EXPECT_EQ(fine.iterations(), 4);
+    fine.append(fine);  // a record continued with itself doubles its history
+    EXPECT_EQ(fine.iterations(), 8);
 }
 
 // Whatever comes after, a residual that was NaN or infinite never passes.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -170,14 +172,93 @@ TEST(PaperModel, AnIterationLimitedRunIsNotConverged) {
     EXPECT_EQ(cut.convergence.reason(), "反復上限に達しました");
 }
 
-// With ground effect, 28 segments settle on a path that dives onto the ground near x = 223 m and
-// climbs away again; the result says so. The validation's count glides clear of it.
+// With ground effect, 28 segments end on a path that dives onto the ground near x = 223 m and
+// climbs away again; the result says so. The validation's count glides clear of it. SLSQP stops
+// there by round-off with a segment centre at the kink of the ground-effect curve 1 m under the
+// ground, where the first-order conditions fail (residual 1e-4, and still so after two restarts):
+// feasible, yet not converged.
 TEST(PaperModel, TouchAndGoMidFlightIsFlagged) {
     const optimisation::OptimizationResult coarse = solve(22.5, 20.0, true, 28);
     ASSERT_TRUE(coarse.ground_touch_x);
     EXPECT_GT(*coarse.ground_touch_x, 150.0);
     EXPECT_LT(*coarse.ground_touch_x, 0.5 * coarse.range);
+    EXPECT_LE(*coarse.max_defect, 1e-5);
+    EXPECT_FALSE(coarse.converged());
+    EXPECT_EQ(coarse.convergence.reason(), "丸め誤差のため停止しました");
     EXPECT_FALSE(solve(22.5, 20.0, true).ground_touch_x);
+}
+
+// With ground effect at AR 22.5, 25 m/s on 20 segments, SLSQP stops by round-off after some 410
+// iterations 8 m short of the optimum, 5e-6 off its terminal ranges (first-order residual 6e-4);
+// restarted from there it reaches the optimum (residual 3e-8). The result is the whole
+// solve's: the first leg's history continued, its iterations and progress counted on, and a stop
+// asked for during the restart still ends the solve.
+TEST(PaperModel, ARoundOffStopShortOfTheOptimumIsRestarted) {
+    const auto [ocp, model] = paper_glider_problem(22.5, 25.0, true);
+    const PaperTranscription tr(ocp, 20, "dcnlp", true);
+    const vizizi::TranscriptionResult first =
+        tr.solve(paper_glider_initial_guess(tr, 22.5, 25.0), "SLSQP", DEFAULT_ITERATIONS, 1e-11);
+    ASSERT_EQ(first.message, "roundoff limited");
+    ASSERT_GT(optimisation::first_order_residual(tr, first.x), 10.0 * FIRST_ORDER_TOLERANCE);
+
+    std::vector<int> reports;
+    const auto progress = [&](int iteration, int limit) {
+        reports.push_back(limit == DEFAULT_ITERATIONS ? iteration : -1);
+    };
+    const optimisation::OptimizationResult r = solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, {}, progress);
+    EXPECT_TRUE(r.converged()) << r.convergence.message();
+    EXPECT_GT(r.range, first.solution.X(20, 2) + 1.0);
+    EXPECT_GT(r.iterations, first.nit);
+    EXPECT_EQ(r.convergence.iterations(), r.iterations);
+    const std::vector<double>& leg = first.convergence.residuals();
+    ASSERT_GT(r.convergence.residuals().size(), leg.size());
+    EXPECT_TRUE(std::equal(leg.begin(), leg.end(), r.convergence.residuals().begin()));
+    std::vector<int> counted(static_cast<size_t>(r.iterations));
+    std::iota(counted.begin(), counted.end(), 1);
+    EXPECT_EQ(reports, counted);
+
+    reports.clear();
+    const auto stop = [&] { return static_cast<int>(reports.size()) >= first.nit + 3; };
+    EXPECT_THROW(solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, stop, progress), Cancelled);
+    EXPECT_EQ(static_cast<int>(reports.size()), first.nit + 3);
+}
+
+// x' = u from x(0) = 0 over 1 s, |u| ≤ 1, on 4 segments, at constant u (x = u t meets the
+// defects exactly). Maximising x(1), u = 1 is the optimum, held by its bounds; u = 0.5 lies inside
+// them with x(1) still rising; u = −1 is pressed against its bounds from the side the objective
+// leaves (a least-squares fit with free multipliers would call it stationary, with negative
+// ones). Maximising |x(1) − 0.5|, u = 0.5 is the kink where a central difference vanishes, yet
+// both sides rise; u = −1 is the optimum.
+TEST(PaperModel, FirstOrderResidualOfACollocation) {
+    vizizi::OCP ocp;
+    ocp.n_state = 1;
+    ocp.n_control = 1;
+    ocp.dynamics = [](const vizizi::Column&, const vizizi::Array&, const vizizi::Array& U) { return vizizi::Array(U); };
+    ocp.x0 = vizizi::Vector::Zero(1);
+    ocp.u_bounds = std::pair{vizizi::Vector::Constant(1, -1.0), vizizi::Vector::Constant(1, 1.0)};
+    struct Row {
+        bool kink;
+        double u;
+        bool stationary;
+    };
+    for (const Row row : {Row{false, 1.0, true}, Row{false, 0.5, false}, Row{false, -1.0, false}, Row{true, 0.5, false},
+                          Row{true, -1.0, true}}) {
+        if (row.kink)
+            ocp.mayer = [](const vizizi::Vector& xf) { return -std::fabs(xf[0] - 0.5); };
+        else
+            ocp.mayer = [](const vizizi::Vector& xf) { return -xf[0]; };
+        const vizizi::Transcription tr(ocp, 4, "dcnlp", true);
+        vizizi::Pieces p;
+        p.X = row.u * tr.times;
+        p.U = vizizi::Array::Constant(5, 1, row.u);
+        const vizizi::Vector z = tr.pack(p);
+        ASSERT_LT(tr.equality(z).abs().maxCoeff(), 1e-15);
+        const double residual = optimisation::first_order_residual(tr, z);
+        if (row.stationary)
+            EXPECT_LT(residual, 1e-9) << row.kink << " " << row.u;
+        else
+            EXPECT_GT(residual, 0.1) << row.kink << " " << row.u;
+    }
 }
 
 TEST(PaperModel, GroundTouchOfAPath) {
