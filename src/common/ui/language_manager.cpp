@@ -779,6 +779,16 @@ void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
     };
     connect(view->model(), &QAbstractItemModel::rowsInserted, this, pass_later);
     connect(view->model(), &QAbstractItemModel::headerDataChanged, this, pass_later);
+    // A table refilled in place (a record list listed again with no rows
+    // more) with its signals blocked tells of its new items only through its
+    // model: its own itemChanged, which treats a cell at once, is silent.
+    // Such changes get the same one pass; the pass's own writes, and changes
+    // the table tells of, never ask for one.
+    if (qobject_cast<QTableWidget*>(view)) {
+        connect(view->model(), &QAbstractItemModel::dataChanged, this, [this, v, pass_later] {
+            if (!busy_ && v && v->signalsBlocked()) pass_later();
+        });
+    }
 }
 
 void LanguageManager::translate_replaced_text(QWidget* view) {

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -455,6 +456,38 @@ TEST_F(LanguageManagerTest, HeadersRelabelledOnAShownTableAreTranslated) {
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "翼根");
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "翼端");
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "単位");
+}
+
+TEST_F(LanguageManagerTest, AShownTableRefilledInPlaceWithItsSignalsBlockedIsTranslatedOnce) {
+    // A record list listed again with no rows more (a search, a reload):
+    // its cells replaced with the table's signals blocked. They stayed in
+    // Japanese; now one pass treats them, the user's name stays as typed,
+    // and the list is left alone once it is done.
+    QWidget parent;
+    auto* layout = new QVBoxLayout(&parent);
+    auto* table = new QTableWidget(1, 2);
+    layout->addWidget(table);
+    table->setItem(0, 0, new QTableWidgetItem("主翼"));
+    parent.show();
+    manager->set_language("en", false);
+    ASSERT_EQ(table->item(0, 0)->text(), "Main Wing");
+    {
+        const QSignalBlocker block(table);
+        table->clearContents();
+        auto* users = new QTableWidgetItem("試作機");
+        LanguageManager::keep_user_text(users);
+        table->setItem(0, 0, users);
+        table->setItem(0, 1, new QTableWidgetItem("尾翼"));
+    }
+    EXPECT_TRUE(halvane::testing::eventually([&] { return table->item(0, 1)->text() == "Tail"; }));
+    EXPECT_EQ(table->item(0, 0)->text(), "試作機");
+    QSignalSpy changes(table->model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0);
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(table->item(0, 1)->text(), "尾翼");
+    EXPECT_EQ(table->item(0, 0)->text(), "試作機");
 }
 
 TEST_F(LanguageManagerTest, MenuIsTreatedWhenItOpens) {

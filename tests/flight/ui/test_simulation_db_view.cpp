@@ -3,6 +3,7 @@
 // the pickers, and handing the airframe being flown to the analysis tabs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <QApplication>
@@ -756,4 +757,54 @@ TEST_F(FlightPanel, AtTheDocksFirstWidthEveryListKeepsItsTitlesAndFiguresWhole) 
         }
     }
     EXPECT_GT(cut, 0);  // the engine's name at least
+}
+
+// In English, a list of the dock refilled in place (no rows added,
+// its signals blocked: the same kind chosen again, a search, a filter, a
+// reload) shows its stand-ins and results in English once the event loop is
+// back, as a list refilled with more rows does. The refilled rows kept their
+// Japanese texts ("(GUIで編集中・未保存)", "着水").
+TEST_F(FlightPanel, EnglishListsRefilledInPlaceShowNoJapanese) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language(QStringLiteral("en"), false);
+    SimulationLibraryPanel panel;
+    for (bool crashed : {false, true}) {
+        panel.dbs.at("glider")->save_flight(crashed ? "attempt 2" : "attempt 1",
+                                            halvane::testing::flight_outcome(crashed ? 9.0 : 20.0, crashed),
+                                            aircraft::AircraftSpec{}, std::nullopt, lake_scene::SceneConfig{},
+                                            simulation_db::UNSAVED_NAME, "", halvane::testing::flight_track(0));
+    }
+    panel.refresh();
+    panel.show();
+    QCoreApplication::processEvents();
+    auto japanese_cells = [](const QTableWidget* table) {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QTableWidgetItem* item = table->item(r, c);
+                if (item != nullptr && contains_japanese(item->text().toStdString())) out << item->text();
+            }
+        }
+        return out.join(" | ").toStdString();
+    };
+    struct Refill {
+        const char* what;
+        QTableWidget* table;
+        std::function<void()> refill;
+    };
+    const Refill refills[]{
+        {"reload", panel.table, [&] { panel.reload(); }},
+        {"the same kind", panel.table, [&] { panel.set_kind("glider"); }},
+        {"a search", panel.table, [&] { panel.search->setText("attempt"); }},
+        {"a filter", panel.table, [&] { panel.result_filter->setCurrentIndex(1); }},
+        {"the picker's reload", panel.glider_selector->table, [&] { panel.glider_selector->refresh(); }}};
+    for (const Refill& r : refills) {
+        SCOPED_TRACE(r.what);
+        panel.tabs->setCurrentWidget(r.table == panel.table ? panel.tabs->widget(0) : panel.glider_selector);
+        QCoreApplication::processEvents();
+        ASSERT_GT(r.table->rowCount(), 0);
+        r.refill();
+        QTest::qWaitFor([&] { return japanese_cells(r.table).empty(); });
+        EXPECT_EQ(japanese_cells(r.table), "");
+    }
 }
