@@ -3546,6 +3546,7 @@ constexpr TranslationEntry EXACT[] = {
     {"解析条件の取付角の変化 dθ は有限の値にしてください。", "The change of blade angle dθ of the analysis must be finite."},
     {"推力・パワーが有限の値になりません", "The thrust and power are not finite"},
     {"翼型モデルの抗力係数・迎角に数でないものがあります。", "Some drag coefficients or angles of attack of the airfoil model are not numbers."},
+    {"翼型モデルの抗力係数に負の値があります。", "Some drag coefficients of the airfoil model are negative."},
     {"半径 Radius は内側半径 Radius_in より大きくしてください。", "The radius Radius must be greater than the inner radius Radius_in."},
     {"機速・回転数は0より大きい値にしてください。", "The airspeed and the rotational speed must be greater than 0."},
     {"分割数は5以上にしてください。", "The number of divisions must be at least 5."},

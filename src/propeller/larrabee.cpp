@@ -205,6 +205,10 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         // An angle of attack that is no number gave blade angles of NaN
         // beside finite thrust and power.
         if (!cd.allFinite() || !alpha_deg.allFinite()) fail("翼型モデルの抗力係数・迎角に数でないものがあります。");
+        // A drag below zero (a polar file or a stored run that says so)
+        // gave a blade that takes less power than its thrust needs:
+        // efficiencies above the actuator disc's.
+        if ((cd.array() < 0.0).any()) fail("翼型モデルの抗力係数に負の値があります。");
         result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
         result->iterations = k;
         if (!model.needs_iteration()) {

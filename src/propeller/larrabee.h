@@ -222,9 +222,9 @@ public:
 // `max_iter` passes (at least 1) are done; not settling is no error, the
 // caller reads `convergence` (and shows its message in place of the
 // figures). LarrabeeError for an invalid condition, a lift
-// coefficient <= 0, a model's drag or angle of attack that is not finite,
-// drag that leaves no thrust, or a thrust beyond reach; the airfoil model's
-// own errors pass through.
+// coefficient <= 0, a model's drag or angle of attack that is not finite, a
+// model's drag below zero, drag that leaves no thrust, or a thrust beyond
+// reach; the airfoil model's own errors pass through.
 DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil = nullptr, int max_iter = 25,
                     double tol = 0.001);
 

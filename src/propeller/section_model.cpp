@@ -20,9 +20,13 @@ SectionPolar polar_of(const airfoil_polar::SectionParams& p) {
     s.zero_lift = p.zero_lift_deg * PI / 180.0;
     s.cl_max = p.max_cl;
     s.cl_min = p.min_cl;
-    s.cd_min = p.min_cd;
+    // A stored polar whose drag falls below zero (an archive that says so)
+    // would let the blade elements give thrust for less power than their
+    // lift needs: efficiencies past the actuator disc's, figures of merit
+    // above 1. No section drag is below zero.
+    s.cd_min = std::max(p.min_cd, 0.0);
     s.cl_at_cd_min = p.cl_at_min_cd;
-    s.dcd_dcl2 = p.dcd_dcl2;
+    s.dcd_dcl2 = std::max(p.dcd_dcl2, 0.0);
     return s;
 }
 

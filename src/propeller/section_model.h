@@ -55,7 +55,8 @@ std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerS
 // The blade's own section: the catalogue polars of the airfoil that the
 // station table (or the propeller) assigns at each r/R, fitted at the
 // station's Reynolds number between the stored polars and interpolated
-// linearly in r/R between the stations that have polars; the built-in
+// linearly in r/R between the stations that have polars (a fit's least drag
+// and drag rise below zero held at zero); the built-in
 // section of the blade's camber where no airfoil with polars is assigned.
 // Captures the spec as it is now.
 SectionAt blade_section(const geometry::PropellerSpec& spec);

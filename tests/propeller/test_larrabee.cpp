@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 
@@ -252,6 +253,29 @@ TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
                   "翼型モデルの抗力係数・迎角に数でないものがあります。")
             << broken.cd << " " << broken.alpha_deg;
     }
+}
+
+// A drag coefficient below zero (a polar file or a stored run that says so)
+// let the blade take less power than its thrust needs: on the default
+// condition an efficiency of 1.005 against the actuator disc's 0.974.
+TEST(LarrabeeDesign, NegativeDragIsRefused) {
+    const airfoil_polar::PolarCurve negative{Eigen::Vector2d(0.2, 0.9), Eigen::Vector2d(-0.01, -0.02),
+                                             Eigen::Vector2d(0.0, 6.0)};
+    const airfoil_polar::PolarCurve dipping{Eigen::Vector3d(0.2, 0.6, 0.9), Eigen::Vector3d(0.012, -0.002, 0.02),
+                                            Eigen::Vector3d(0.0, 3.0, 6.0)};
+    const XflrPolarSet negative_file("neg", VectorXd::Constant(1, 1e5), {negative});
+    const XflrPolarSet dipping_file("dip", VectorXd::Constant(1, 1e5), {dipping});
+    const ConstantAirfoil constant(-0.01, 4.0);
+    const std::initializer_list<const AirfoilModel*> models{&constant, &negative_file, &dipping_file};
+    for (const AirfoilModel* model : models) {
+        EXPECT_EQ(error_message<LarrabeeError>([&] { design(DesignCondition{}, model); }),
+                  "翼型モデルの抗力係数に負の値があります。")
+            << model->describe();
+    }
+    // No drag at all is the frictionless blade, below the actuator disc.
+    const ConstantAirfoil frictionless(0.0, 4.0);
+    const DesignResult r = design(DesignCondition{}, &frictionless);
+    EXPECT_LT(r.efficiency, actuator_disk(r.tc));
 }
 
 TEST(LarrabeeDesign, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
+#include "propeller/actuator_disc.h"
 #include "propeller/geometry.h"
+#include "propeller/propeller_analysis.h"
+#include "propeller/rotor_analysis.h"
 #include "propeller/section_model.h"
 
 namespace halvane::section_model {
@@ -66,6 +70,42 @@ TEST(SectionModel, CatalogueAirfoilsAtEachStationsReynoldsNumber) {
     EXPECT_NEAR(table(0.4, 5e4).zero_lift * 180 / PI, 0.5 * (-2.0 - 4.0), 1e-9);
     EXPECT_NEAR(table(0.9, 5e4).zero_lift * 180 / PI, -4.0, 1e-9);
     EXPECT_NEAR(table(0.1, 2e5).zero_lift * 180 / PI, -3.0, 1e-9);
+}
+
+// A stored polar whose drag falls below zero (an archive that says so) gave
+// the blade elements their thrust for less power than momentum theory
+// allows: the local circulation analysis of the default propeller at 15 m/s
+// found an efficiency of 131 % (1.89 N for 21.7 W, where the actuator disc
+// needs 30.2 W). Drag is held at zero at the least.
+TEST(SectionModel, StoredDragBelowZeroIsHeldAtZero) {
+    struct Case {
+        const char* what;
+        std::vector<testing::PolarRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"every point below zero", {{0.0, 0.2, -0.01}, {2.0, 0.4, -0.012}, {4.0, 0.6, -0.015}}},
+        {"the last point below zero", {{0.0, 0.2, 0.01}, {2.0, 0.4, 0.012}, {4.0, 0.6, -0.001}}},
+    };
+    for (const Case& c : cases) {
+        testing::ScopedCatalogue cat;
+        const int64_t id = cat.add_airfoil("A", testing::naca4(2, 4, 12, 20));
+        cat.add_run(id, 1e5, c.rows);
+        geometry::PropellerSpec spec;
+        spec.airfoil_id = id;
+        const SectionPolar p = blade_section(spec)(0.7, 1e5);
+        EXPECT_GE(p.cd_min, 0.0) << c.what;
+        EXPECT_GE(p.cd(p.cl_at_cd_min), 0.0) << c.what;
+        const auto curve = rotor_analysis::foil_curve(spec, 7000.0 * PI / 30.0);
+        ASSERT_TRUE(curve) << c.what;
+        EXPECT_GE(curve->drag(Eigen::VectorXd::Constant(1, 0.7))[0], 0.0) << c.what;
+
+        const double speed = 15.0, rho = 1.225, radius = spec.radius_mm() * geometry::MM;
+        const propeller_analysis::Conditions at{speed, 7000.0, 300.0, rho};
+        const auto r = propeller_analysis::calculate_method("local_circulation", spec, at);
+        ASSERT_GT(r.thrust, 0.0) << c.what;
+        EXPECT_GT(r.power, propeller::actuator_disc_power(r.thrust, speed, rho, PI * radius * radius)) << c.what;
+        EXPECT_LT(r.efficiency, 100.0) << c.what;
+    }
 }
 
 }  // namespace
