@@ -402,6 +402,12 @@ std::tuple<double, double, double> drag_polar_fit(const VectorXd& cl, const Vect
         d = select(cd, rows);
     }
     if (l.size() < 3) return fallback();
+    // A parabola through points of nearly one lift is no drag polar: its
+    // curvature is the noise of the drag over the square of the spread (a
+    // spread of 2e-7 gave a drag rise of 5e10, and a propeller of 10 in
+    // thousands of kilowatts). The vertex may lie 0.1 beyond the points, so
+    // they must span at least that.
+    if (!(l.maxCoeff() - l.minCoeff() >= 0.1)) return fallback();
     const auto p = polyfit(l, d, 2);
     if (!p) return fallback();
     const double k = (*p)[0], b = (*p)[1], a = (*p)[2];

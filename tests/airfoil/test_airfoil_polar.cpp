@@ -342,6 +342,10 @@ TEST(SectionFits, DragParabolaAndItsFallback) {
               std::make_tuple(0.00685, 0.4, 0.004));
     // Too few points.
     EXPECT_EXACT(detail::drag_polar_fit(vec({0.1, 0.2}), vec({0.007, 0.0071})), std::make_tuple(0.007, 0.1, 0.004));
+    // Points of nearly one lift: their parabola's curvature was the drag's
+    // rounding over the spread squared (a drag rise of 5e10).
+    EXPECT_EXACT(detail::drag_polar_fit(vec({0.5, 0.5000001, 0.5000002}), vec({0.00801, 0.008, 0.00801})),
+                 std::make_tuple(0.008, 0.5000001, 0.004));
 }
 
 TEST(SectionFits, ReynoldsExponent) {
