@@ -463,7 +463,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     const double area = airframe.wing_area();
     m.s_ref = area;
     m.b_ref = airframe.span_m;
-    m.c_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
+    m.c_ref = panel_method::reference_chord(airframe);
     m.x_ref = panel_method::moment_reference(airframe);
     m.label = airframe.label;
     return m;

@@ -670,6 +670,13 @@ suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe) {
     return {airframe.wing_z_m, 0.0, aircraft::wing_origin(airframe).y()};
 }
 
+double reference_chord(const aircraft::AircraftSpec& airframe) {
+    const double area = airframe.wing_area();
+    const double span = airframe.span_m;
+    if (area > 0.0 && span > 0.0) return area / span;
+    return std::max(area / std::max(span, 1e-6), 0.05);
+}
+
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
                        long wake_station_count) {
     const double area = airframe.wing_area();
@@ -731,7 +738,7 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     for (size_t l = 0; l < links.size(); ++l) {
         if (through[l] || through_wake[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
     }
-    const double l_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
+    const double l_ref = reference_chord(airframe);
     Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, moment_reference(airframe),
                 airframe.label, std::move(cut_pairs));
     const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);

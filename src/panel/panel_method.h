@@ -175,6 +175,13 @@ void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
 // plus wing_y_offset_m), on the plane of symmetry.
 suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe);
 
+// The reference chord of the pitching moment: the mean geometric chord, wing
+// area over span, of any wing with both; 0.05 m at least only for a wing
+// without (a span or area of zero or less). Held at 0.05 m on every wing, the
+// pitching moment of a model of a mean chord below 5 cm came out that much
+// too small (a 1:100 copy of the default glider at Cm −0.062 against −0.330).
+double reference_chord(const aircraft::AircraftSpec& airframe);
+
 struct BuiltModel {
     Model model;
     std::vector<std::string> excluded;  // the parts the part filter rejected, in map order

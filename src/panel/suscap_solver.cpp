@@ -737,6 +737,7 @@ std::vector<VectorXd> Suscap::wake_strengths() const { return suscap::wake_stren
 
 std::optional<Result> Suscap::run(long wake_iterations, double relax, double max_slope) {
     const double t0 = wall_seconds();
+    trace_wakes_ = wakes();
     report(0.0, "影響係数行列");
     assemble_body();
     const bool need_grad = velocity_method_ == "influence";
@@ -931,6 +932,13 @@ double trefftz_integral(const std::vector<TrefftzTrace>& traces) {
 double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
                             double speed, double beta) {
     if (wakes.empty()) throw InvalidValue("後流がないため Trefftz 面の誘導抵抗を計算できません");
+    // The plane: normal to x through the farthest last node. Each filament
+    // reaches it along its last segment; one that does not run downstream
+    // there stays where it ends.
+    double plane = -std::numeric_limits<double>::infinity();
+    for (const Wake& wk : wakes) {
+        for (Index i = 0; i < wk.n_lines(); ++i) plane = std::max(plane, wk.lines(i, wk.n_stations(), 0));
+    }
     std::vector<TrefftzTrace> traces;
     for (size_t w = 0; w < wakes.size(); ++w) {
         const Wake& wk = wakes[w];
@@ -940,28 +948,43 @@ double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<Ve
             throw InvalidValue("後流 \"" + wk.name + "\" の帯の数がフィラメントの数に合いません");
         }
         TrefftzTrace t;
-        for (Index i = 0; i <= strengths[w].size(); ++i) t.nodes.emplace_back(wk.lines(i, S, 1), wk.lines(i, S, 2));
+        for (Index i = 0; i <= strengths[w].size(); ++i) {
+            const Vec3 end = wk.lines.node(i, S);
+            Vec3 at = end;
+            if (S > 0) {
+                const Vec3 d = end - wk.lines.node(i, S - 1);
+                if (d[0] > 1e-9 * d.norm() && std::isfinite(plane)) at = end + ((plane - end[0]) / d[0]) * d;
+            }
+            t.nodes.emplace_back(at[1], at[2]);
+        }
         t.circulation = strengths[w];
         traces.push_back(std::move(t));
     }
     return -trefftz_integral(traces) / (s_ref * (speed * speed) * (beta * beta));
 }
 
-double Suscap::lift_from_circulation() const {
-    // A strip's lift is ρUΓ times its extent along the wind axes' y (its
-    // span across the stream). The transformed wakes lie in wind axes; the
-    // body-axis wakes of an untransformed run are read in them, or a
-    // sideslip would count the whole span instead of its cos β share.
-    if (R_) return circulation_lift(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+std::vector<Wake> Suscap::far_wakes() const {
+    // The transformed wakes lie in wind axes; the body-axis wakes of an
+    // untransformed run are read in them, so that the plane across the
+    // stream is the same with or without the transformation.
+    const std::vector<Wake>& traces = trace_wakes_ ? *trace_wakes_ : wakes();
+    if (R_) return traces;
     const Mat3 wind = wind_axes_rotation(fs_.alpha, fs_.sideslip);
     std::vector<Wake> in_wind;
-    in_wind.reserve(wakes().size());
-    for (const Wake& w : wakes()) in_wind.push_back(w.scaled(Vec3::Ones(), wind));
-    return circulation_lift(in_wind, wake_strengths(), model_.s_ref, fs_.speed, beta_);
+    in_wind.reserve(traces.size());
+    for (const Wake& w : traces) in_wind.push_back(w.scaled(Vec3::Ones(), wind));
+    return in_wind;
+}
+
+double Suscap::lift_from_circulation() const {
+    // A strip's lift is ρUΓ times its extent along the wind axes' y (its
+    // span across the stream): read in body axes, a sideslip would count the
+    // whole span instead of its cos β share.
+    return circulation_lift(far_wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
 }
 
 double Suscap::induced_drag_trefftz() const {
-    return trefftz_induced_drag(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+    return trefftz_induced_drag(far_wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
 }
 
 }  // namespace halvane::suscap

@@ -220,7 +220,12 @@ struct TrefftzTrace {
 double trefftz_integral(const std::vector<TrefftzTrace>& traces);
 
 // Induced-drag coefficient in the Trefftz plane from the filaments' last
-// nodes: −1/(S·U²·β²)·trefftz_integral. Fails without wakes.
+// nodes: −1/(S·U²·β²)·trefftz_integral. The plane is the one normal to x
+// through the farthest last node, and each filament meets it along its last
+// segment: wakes of different lengths (the tail's is shorter than the wing's)
+// are cut by one plane, so that sheets that leave the stream's direction
+// (straight wakes at an angle of attack or of sideslip) keep their places
+// across the stream. Fails without wakes.
 double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
                             double speed, double beta);
 
@@ -254,7 +259,15 @@ public:
     // strips' spans taken along the wind axes' y; its sign follows the order
     // of the filaments.
     double lift_from_circulation() const;
-    // Induced-drag coefficient from the Trefftz plane; fails without wakes.
+    // Induced-drag coefficient from the Trefftz plane normal to the stream
+    // (trefftz_induced_drag on the wakes in wind axes); fails without wakes.
+    // Both read the sheets' places from the wakes as the last run found them,
+    // with the strip strengths of its solution: the relaxation moves the
+    // wakes for the surface solution, but the far ends of a relaxed sheet,
+    // whose edge filaments the clipped flow slopes carry off, are no trace
+    // of it (a planar wing of aspect ratio 10 came out at e 1.03 to 1.15 on
+    // a span of 13.4 m and 1.47 to 1.70 on one of 2 m, by the wake stations
+    // and passes).
     double induced_drag_trefftz() const;
 
     // ---- state
@@ -395,6 +408,10 @@ private:
     LinearSolve linear_;
     std::optional<VectorXd> phi_;
     std::optional<Result> result_;
+    // The wakes as the last run found them, before any relaxation.
+    std::optional<std::vector<Wake>> trace_wakes_;
+    // Those wakes (the current ones before any run) in wind axes.
+    std::vector<Wake> far_wakes() const;
 };
 
 }  // namespace halvane::suscap

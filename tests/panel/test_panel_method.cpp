@@ -4,6 +4,7 @@
 // reference values, and the analysis of the default glider.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -711,6 +712,97 @@ TEST(Analyze, CompressibleRelaxedWakesComeBackToTheRealBody) {
         EXPECT_NEAR(wc.lines(i, 8, 2), wi.lines(i, 8, 2), 0.5) << i;
         EXPECT_NEAR(wc.lines(i, 8, 1), wi.lines(i, 8, 1), 0.5) << i;
     }
+}
+
+// The default glider's airframe with every length times k.
+aircraft::AircraftSpec scaled_glider(double k) {
+    aircraft::AircraftSpec s = aircraft::glider_airframe();
+    for (double* v : {&s.span_m, &s.root_chord_m, &s.tip_chord_m, &s.wing_z_m, &s.wing_y_offset_m, &s.fuselage_len_m,
+                      &s.fuselage_radius_m, &s.tail_span_m, &s.tail_chord_m, &s.fin_height_m, &s.fin_chord_m,
+                      &s.prop_diameter_m, &s.airfoil_blend_m, &s.boom_radius_m, &s.boom_y_offset_m}) {
+        *v *= k;
+    }
+    return s;
+}
+
+TEST(Analyze, CoefficientsDoNotDependOnTheModelsSize) {
+    // The default glider's lofted wing, and copies of it 1:50 and 30:1 (a
+    // span of 27 cm and of 402 m), solved as given with a relaxed wake. The
+    // pitching moment's chord was held at 5 cm at least (Cm of the small
+    // copy 0.38 times the full size's); the relaxed wake's far ends, which
+    // its 30 m length at least puts 110 spans downstream of the small copy,
+    // gave its induced drag 0.0055 against 0.0096.
+    const aircraft::AircraftSpec full = scaled_glider(1.0);
+    const PartMeshMap lofted = panel_loft(aircraft::build_aircraft(full), full, PanelLoft{16, 8});
+    auto run = [&](double k) {
+        PartMeshMap parts = lofted;
+        for (auto& [name, part] : parts) part.vertices *= k;
+        const aircraft::AircraftSpec spec = scaled_glider(k);
+        PanelAnalysisSettings s = wing_only_settings(5.0, 0.035, 1);
+        s.sideslip_deg = 3.0;
+        s.loft.reset();
+        const PanelAnalysisResult r = analyze(parts, spec, s);
+        katz::KatzSettings ks;
+        ks.alpha_deg = 5.0;
+        ks.sideslip_deg = 3.0;
+        ks.include_body = ks.include_tail = false;
+        ks.loft.reset();
+        const katz::KatzPanelResult kr = katz::analyze(parts, spec, ks).result;
+        return std::array<double, 8>{r.result.CL, r.result.cm[0], r.result.cm[1], r.result.cm[2],
+                                     r.circulation_lift, r.induced_drag, kr.Cm, kr.CDi};
+    };
+    const std::array<double, 8> reference = run(1.0);
+    const char* names[] = {"CL", "Cl", "Cm", "Cn", "CL circulation", "CDi", "Katz Cm", "Katz CDi"};
+    for (const double k : {0.02, 30.0}) {
+        const std::array<double, 8> scaled = run(k);
+        for (size_t c = 0; c < scaled.size(); ++c) {
+            EXPECT_NEAR(scaled[c], reference[c], 0.02 * std::fabs(reference[c])) << names[c] << " at " << k;
+        }
+    }
+}
+
+TEST(Analyze, TrefftzPlaneAcrossTheStream) {
+    // A planar wing of aspect ratio 10 (2 m span, untwisted, no camber): its
+    // span efficiency stays below Munk's bound of 1 and at that of the
+    // straight wake whatever the wake relaxation; taken on the relaxed
+    // sheet's far ends it came out at 1.47 to 1.69.
+    aircraft::AircraftSpec planar = aircraft::glider_airframe();
+    planar.dihedral_deg = planar.dihedral_outer_deg = planar.sweep_deg = planar.twist_deg = planar.camber = 0.0;
+    planar.span_m = 2.0;
+    planar.root_chord_m = planar.tip_chord_m = 0.2;
+    const PartMeshMap planar_parts = aircraft::build_aircraft(planar);
+    auto efficiency = [&](long stations, long passes) {
+        PanelAnalysisSettings s = wing_only_settings(6.0, 0.035, passes);
+        s.loft = PanelLoft{16, 12};
+        s.wake_station_count = stations;
+        const PanelAnalysisResult r = analyze(planar_parts, planar, s);
+        return r.circulation_lift * r.circulation_lift / (M_PI * 10.0 * r.induced_drag);
+    };
+    const double straight = efficiency(8, 0);
+    EXPECT_LT(straight, 1.0);
+    struct Case {
+        long stations, passes;
+    };
+    for (const Case& c : {Case{4, 1}, Case{8, 3}, Case{16, 3}}) {
+        const double e = efficiency(c.stations, c.passes);
+        EXPECT_LT(e, 1.0) << c.stations << " stations, " << c.passes << " passes";
+        EXPECT_NEAR(e, straight, 0.005) << c.stations << " stations, " << c.passes << " passes";
+    }
+
+    // The wing and tail of the default glider at 10°: the tail's wake is
+    // shorter than the wing's, and the plane across the stream must cut both
+    // where they are; the induced drag is continuous in the Mach number at 0
+    // (it was 2.8 % apart between M 0 and 1e-6, the ends of the two wakes
+    // read across the stream above 0 and across the body below).
+    const Glider g;
+    auto drag = [&](double mach) {
+        PanelAnalysisSettings s = wing_only_settings(10.0, mach);
+        s.parts.include_tail = true;
+        s.loft = PanelLoft{16, 8};
+        return analyze(g.parts, g.spec, s).induced_drag;
+    };
+    const double at_zero = drag(0.0);
+    EXPECT_NEAR(drag(1e-6), at_zero, 1e-4 * at_zero);
 }
 
 TEST(Analyze, BadInputGivesAClearMessage) {
