@@ -45,6 +45,16 @@ bool within_check(double value, double other, double floor) {
 const char* const VORTICITY_CHECK_NOTE =
     "循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は"
     "未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。";
+// Twice the points can agree with a 1937 sheet that is wrong for the
+// section: on E 545 at its default 120 points the lift at 0 degrees was
+// 0.344 with twice the points within 2 % of it, where the Theodorsen and
+// Imai maps and the panel solution give 0.413; at 1000 and 2000 points
+// 0.447 and 0.454, again in step. A 1937 point is shown only when its lift
+// also lies within PRAGER_PANEL_CHECK_CL of the panel solution of the
+// section's smooth contour (of a lift of 1 when that is smaller), as the
+// mapping methods are held; the method's own accuracy, within 1 % on a
+// Kármán–Trefftz section of 20 %, keeps within it.
+constexpr double PRAGER_PANEL_CHECK_CL = 0.025;
 // A 1941 point is shown when its lift passes the panel check
 // (theory_adapter::lift_agrees_with_panels) and its suction peak lies within
 // PANEL_CHECK_PEAK (plus 0.1) of the panel solution's.
@@ -589,6 +599,12 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         if (s.m1941) folds = ma::turning_points(s.m1941->xi);
     } else {
         sweep_1937(contour.x, contour.y, cfg, alphas, result, spikes, log, progress, is_cancelled);
+        const Surfaces section = clean_surfaces(contour);
+        if (const int withheld = ta::withhold_points_off_the_panel_lift(result.points, section.upper, section.lower,
+                                                                        PRAGER_PANEL_CHECK_CL, 1.0))
+            log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                          " 個の迎角で C_L がパネル法の解と 2.5% 以上（|C_L| が 1 未満では 0.025 以上）異なるため、"
+                          "未収束として扱います。");
     }
     if (contour.gap > 1e-9) {
         const double chord = contour.x.maxCoeff() - contour.x.minCoeff();

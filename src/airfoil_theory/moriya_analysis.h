@@ -21,7 +21,9 @@
 // section through the contour the other mappings are drawn through
 // (theory_adapter::mapping_contour); a 1941 point whose lift (1.5 %) or
 // suction peak (20 %) is not that of the panel solution of the section's
-// smooth contour is withheld in the same way.
+// smooth contour is withheld in the same way, and so is a 1937 point whose
+// lift misses that panel solution's by more than 2.5 % (0.025 below a lift
+// of 1).
 #pragma once
 
 #include <Eigen/Core>

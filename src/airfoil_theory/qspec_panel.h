@@ -143,7 +143,9 @@ struct PanelFlow {
 // node, and a Kutta condition holds on the two trailing-edge nodes. A closed
 // trailing edge (the first point repeated at the end, or given once at the
 // start with the contour running on to it) also has no flow along its
-// bisector just inside the edge. An open one (a last node that does not run
+// bisector just inside the edge; so does one listed the other way round, whose
+// first surface runs on to the last point (the flow's nodes then start at that
+// point, given twice). An open one (a last node that does not run
 // on to the first) is closed by a base panel without a condition of its own,
 // whose source and vortex carry the trailing-edge flow across it. Contours in
 // either orientation; fewer than 8 panels after closing: InvalidValue

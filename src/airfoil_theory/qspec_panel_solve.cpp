@@ -137,13 +137,26 @@ std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, co
     if (!std::isfinite(speed)) throw InvalidValue("有限の数値にしてください");
     const bool repeats_first = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
                                std::abs(y_in[0] - y_in[count - 1]) < 1e-10;
-    const Contour c = detail::close(x_in, y_in);
-    const Eigen::Index n = c.x.size() - 1;
-    if (n < 8) throw InvalidValue("パネルが足りません");
     Eigen::MatrixX2d loop(count, 2);
     loop.col(0) = x_in.matrix();
     loop.col(1) = y_in.matrix();
-    const bool closed = repeats_first || theory_adapter::closes_on_a_surface(loop);
+    bool closed = repeats_first || theory_adapter::closes_on_a_surface(loop);
+    // The same contour listed the other way round: its first surface runs on
+    // to the last row, the trailing edge. Read as an open edge, its closing
+    // segment along the surface became a base panel and the lift depended
+    // on the listing (NACA 4412 with a slanted base closed across x: 1.9 %;
+    // sp4621hp's panel check 4.7 % at 0°). It starts at that row instead.
+    Samples xs = x_in, ys = y_in;
+    if (!closed && count >= 3 && theory_adapter::closes_on_a_surface(loop.colwise().reverse())) {
+        xs.resize(count + 1);
+        ys.resize(count + 1);
+        xs << x_in[count - 1], x_in;
+        ys << y_in[count - 1], y_in;
+        closed = true;
+    }
+    const Contour c = detail::close(xs, ys);
+    const Eigen::Index n = c.x.size() - 1;
+    if (n < 8) throw InvalidValue("パネルが足りません");
     // The sheet covers every panel of a closed contour (node n lies on node
     // 0, and the strength may jump there) and all but the base of an open
     // one. Unknowns: the strengths at the sheet's nodes, then psi0.

@@ -83,9 +83,17 @@ ComplexSamples zprime_from_zeta(const ComplexSamples& zeta, double a, const std:
     }
     if (branch == "continuous") {
         if (n == 0) throw InvalidValue("branch 'continuous' には輪郭の点が必要です");
+        // The walk starts where the outer root lies farthest outside the
+        // circle |z'| = a. The point of largest |zeta| can be a branch point
+        // itself (a needle nose or a cusp at +-2a, as of Lighthill's sections),
+        // where both roots lie on the circle: the walk then took the inner
+        // root on from there, and the whole curve came out inside the circle
+        // (Lighthill's default section as designed: c_l 0.417 at 4 degrees
+        // against its 0.453, shown as converged).
+        const auto outer_modulus = [&](Eigen::Index k) { return std::max(std::abs(w1[k]), std::abs(w2[k])); };
         Eigen::Index start = 0;
         for (Eigen::Index k = 1; k < n; ++k)
-            if (std::abs(zeta[k]) > std::abs(zeta[start])) start = k;
+            if (outer_modulus(k) > outer_modulus(start)) start = k;
         out[start] = std::abs(w1[start]) >= std::abs(w2[start]) ? w1[start] : w2[start];
         for (Eigen::Index k = 1; k < n; ++k) {
             const Eigen::Index i = (start + k) % n;

@@ -23,10 +23,11 @@ std::complex<double> zeta_from_zprime(std::complex<double> zprime, double a);
 
 // The preimage z' of zeta under eq. (5). branch "outer" takes the root with
 // |z'| >= a (w1 = (zeta + sqrt(zeta^2 - 4a^2))/2 on ties); "continuous" walks
-// a closed contour in its order from the point of largest |zeta| (outer root
-// there), always taking the root nearer to the straight continuation of the
-// two before it (nearer to the previous one for the second point), so that
-// the walk goes on through a branch point it meets. Any other
+// a closed contour in its order from the point whose outer root lies farthest
+// outside the circle |z'| = a (that root there), always taking the root nearer
+// to the straight continuation of the two before it (nearer to the previous
+// one for the second point), so that the walk goes on through a branch point
+// it meets. Any other
 // branch, and "continuous" without points, is an InvalidValue.
 ComplexSamples zprime_from_zeta(const ComplexSamples& zeta, double a,
                                 const std::string& branch = "outer");

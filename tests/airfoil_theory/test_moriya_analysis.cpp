@@ -615,6 +615,35 @@ TEST(MoriyaAnalysisRun, VortexSheet1937WithholdsACuspAtEveryAngle) {
     EXPECT_NE(r.log.find("離散化の確認"), std::string::npos) << r.log;
 }
 
+// On E 545 (a sharp edge, 72 points) the sheet at 120 and at 160 points
+// agrees with twice its points while its lift at 0 degrees is 17 % under the
+// section's: a point is shown only within 2.5 % (0.025 below a lift of 1) of
+// the lift of an independent solution, here the Theodorsen map of the file.
+TEST(MoriyaAnalysisRun, VortexSheet1937IsHeldToAnIndependentSolution) {
+    HALVANE_NEED_AIRFOIL_DATA("e545.dat");
+    const Eigen::MatrixX2d file =
+        halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / "e545.dat").coordinates;
+    const Json sweep = {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}};
+    const TheoryRun mapped = halvane::theory_engines::engine("theodorsen")->run_airfoil("e545.dat", file, sweep);
+    ASSERT_EQ(mapped.result.converged_points().size(), 3u);
+    for (const int n : {120, 160}) {
+        SCOPED_TRACE(n);
+        Json settings = sweep;
+        settings["method"] = "prager1937";
+        settings["contour_points"] = n;
+        const TheoryResult r = moriya_analysis::run("e545.dat", file, settings).result;
+        ASSERT_EQ(r.points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const TheoryPoint& p = r.points[i];
+            if (!p.converged) continue;
+            const double reference = value(mapped.result.points[i], "CL");
+            EXPECT_NEAR(value(p, "CL"), reference, 0.025 * std::max(std::abs(reference), 1.0)) << p.request;
+        }
+        EXPECT_FALSE(r.points[0].converged);
+        EXPECT_NE(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
+    }
+}
+
 TEST(MoriyaAnalysisRun, CancelAndBadInput) {
     const TheoryResult none =
         moriya_analysis::run("NACA 0012", naca("0012"), Json::object(), {}, [] { return true; }).result;

@@ -337,6 +337,35 @@ TEST(QspecPanelSolve, TrailingEdgeForms) {
     }
 }
 
+// A sharp edge given once is the same closed contour whichever way the rows
+// run: listed the other way round, the contour starts on the surface next to
+// the edge and runs on to it, and the segment from the edge back to the first
+// row is a panel of that surface, not the base of an open edge (read as a
+// base, NACA 0012 on 41 points gave c_l 0.524 at 4 degrees against 0.483).
+// The panel checks of the mapping methods solve such contours: a slanted base
+// closed across x leaves the lower surface short of the upper one's end.
+TEST(QspecPanelSolve, SharpEdgeGivenOnceInEitherListing) {
+    struct Case {
+        const char* code;
+        int points;
+    };
+    for (const Case& k : {Case{"0012", 41}, Case{"0012", 121}, Case{"2412", 41}, Case{"4412", 121}, Case{"6409", 41}}) {
+        const Contour sharp = naca(k.code, k.points);
+        const Eigen::Index m = sharp.x.size();
+        const Samples x = sharp.x.head(m - 1), y = sharp.y.head(m - 1);
+        for (const double alpha : {0.0, 4.0}) {
+            const PanelFlow repeated = solve(sharp.x, sharp.y, alpha);
+            const PanelFlow back = solve(x.reverse().eval(), y.reverse().eval(), alpha);
+            EXPECT_EQ(back.x.size(), m) << k.code << " " << k.points;
+            EXPECT_NEAR(back.cl(), repeated.cl(), 1e-9) << k.code << " " << k.points << " " << alpha;
+            EXPECT_NEAR(back.cm(), repeated.cm(), 1e-9) << k.code << " " << k.points << " " << alpha;
+            // The mirror image at the opposite angle, listed as the original.
+            const PanelFlow mirror = solve(x, -y, -alpha);
+            EXPECT_NEAR(mirror.cl(), -repeated.cl(), 1e-9) << k.code << " " << k.points << " " << alpha;
+        }
+    }
+}
+
 // NACA 0012 at 5 degrees: c_l near 0.60, converging on a plain cosine grid to
 // the value of the conformal map, and the same for the reversed point order.
 TEST(QspecPanelSolve, Naca0012LiftConvergesAndOrderDoesNotMatter) {

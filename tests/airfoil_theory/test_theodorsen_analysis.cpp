@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_analysis.h"
@@ -428,6 +429,41 @@ TEST(TheodorsenAnalysis, CircularArcPlateIsExactOrWithheld) {
             } else {
                 EXPECT_NE(run.result.log.find("与えた輪郭を再現していません"), std::string::npos) << run.result.log;
             }
+        }
+    }
+}
+
+// Sections of Lighthill's design, whose lift 8 pi / chord sin(alpha from zero
+// lift) is exact for their map, as the design page registers them (its
+// contour on the chord line): the nose is a needle and the trailing edge a
+// cusp, both at the ends of the segment of eq. (5), where the walk of the
+// contour's roots once started on the wrong root. The page's default section
+// then gave c_l 0.417 at 4 degrees against 0.453, and a reflexed one 0.158 at
+// 6.4 degrees against 0.233, both shown as converged.
+TEST(TheodorsenAnalysis, SectionsPointedAtBothEndsAreExactOrWithheld) {
+    struct Case {
+        Json harmonics;
+        int grid;
+        bool shown;  // every point must be shown
+    };
+    const std::vector<Case> cases = {
+        {Json::parse("[[2, -0.1, 0.0], [3, 0.0, -0.025], [4, 0.015, 0.0]]"), 720, true},
+        {Json::parse("[[2, -0.12, 0.0]]"), 720, true},
+        {Json::parse("[[2, -0.1786, -0.2082], [3, 0.0236, -0.0949]]"), 2048, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.harmonics.dump());
+        const lighthill_design::DesignResult d = lighthill_design::run_design({{"harmonics", k.harmonics}, {"n_grid", k.grid}});
+        Eigen::MatrixX2d points(d.x_chord.size(), 2);
+        points.col(0) = d.x_chord.matrix();
+        points.col(1) = d.y_chord.matrix();
+        const TheoryRun run = TheodorsenEngine().run_airfoil(
+            "Lighthill", points, Json{{"alpha_start", -4.0}, {"alpha_end", 12.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), 5u);
+        for (const TheoryPoint& p : run.result.points) {
+            const double exact = 8 * kPi / d.chord * std::sin((p.request - d.alpha0_deg) * kPi / 180);
+            if (k.shown) EXPECT_TRUE(p.converged) << p.request;
+            if (p.converged) EXPECT_NEAR(p.values.at("CL").value(), exact, 0.005 * std::max(std::abs(exact), 0.1)) << p.request;
         }
     }
 }

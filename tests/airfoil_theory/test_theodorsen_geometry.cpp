@@ -75,8 +75,8 @@ TEST(TheodorsenGeometry, BranchRules) {
     EXPECT_EQ(zprime_from_zeta(ComplexSamples(0), a).size(), 0);
 
     // A curve B that crosses the circle |z'| = a: "continuous" follows it,
-    // "outer" folds the inner part out. The walk starts at the point of
-    // largest |zeta| wherever it is in the list.
+    // "outer" folds the inner part out. The walk starts where the outer root
+    // lies farthest outside the circle, wherever that is in the list.
     const int n = 64;
     ComplexSamples zp(n), zeta(n);
     for (int j = 0; j < n; ++j) {
@@ -89,6 +89,27 @@ TEST(TheodorsenGeometry, BranchRules) {
     const ComplexSamples outer = zprime_from_zeta(zeta, a, "outer");
     EXPECT_GE(outer.abs().minCoeff(), a * (1.0 - 1e-15));
     EXPECT_GT((outer - zp).abs().maxCoeff(), 0.01);
+}
+
+// A curve B that touches the circle |z'| = a at both branch points, the image
+// of a section pointed at both ends (a lens): the points of largest |zeta|
+// are the branch points themselves, where both roots lie on the circle. The
+// walk follows B whichever point the list starts with; it once came out as
+// B reflected into the circle, the whole curve inside it.
+TEST(TheodorsenGeometry, ContinuousWalkOfASectionPointedAtBothEnds) {
+    const double a = 1.0;
+    for (const int n : {64, 65, 200})
+        for (const int shift : {0, 7, 32})
+            for (const double depth : {0.05, 0.3}) {
+                ComplexSamples zp(n), zeta(n);
+                for (int j = 0; j < n; ++j) {
+                    const double t = 2.0 * kPi * ((j + shift) % n) / n;
+                    zp[j] = a * std::exp(cd(depth * std::sin(t) * std::sin(t), t));
+                    zeta[j] = zeta_from_zprime(zp[j], a);
+                }
+                EXPECT_LT((zprime_from_zeta(zeta, a, "continuous") - zp).abs().maxCoeff(), 1e-12)
+                    << n << " " << shift << " " << depth;
+            }
 }
 
 TEST(TheodorsenGeometry, PeriodicSplineInterpolatesAndWraps) {
