@@ -462,8 +462,12 @@ TEST(TheodorsenAnalysis, SectionsPointedAtBothEndsAreExactOrWithheld) {
         ASSERT_EQ(run.result.points.size(), 5u);
         for (const TheoryPoint& p : run.result.points) {
             const double exact = 8 * kPi / d.chord * std::sin((p.request - d.alpha0_deg) * kPi / 180);
-            if (k.shown) EXPECT_TRUE(p.converged) << p.request;
-            if (p.converged) EXPECT_NEAR(p.values.at("CL").value(), exact, 0.005 * std::max(std::abs(exact), 0.1)) << p.request;
+            if (k.shown) {
+                EXPECT_TRUE(p.converged) << p.request;
+            }
+            if (p.converged) {
+                EXPECT_NEAR(p.values.at("CL").value(), exact, 0.005 * std::max(std::abs(exact), 0.1)) << p.request;
+            }
         }
     }
 }

@@ -804,7 +804,8 @@ TEST_F(FlightPanel, EnglishListsRefilledInPlaceShowNoJapanese) {
         QCoreApplication::processEvents();
         ASSERT_GT(r.table->rowCount(), 0);
         r.refill();
-        QTest::qWaitFor([&] { return japanese_cells(r.table).empty(); });
+        const bool translated = QTest::qWaitFor([&] { return japanese_cells(r.table).empty(); });
+        EXPECT_TRUE(translated);
         EXPECT_EQ(japanese_cells(r.table), "");
     }
 }
