@@ -15,29 +15,17 @@
 
 namespace halvane::testing {
 
-inline void expect_whole_columns(const QTableWidget* table) {
-    const QHeaderView* head = table->horizontalHeader();
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (head->isSectionHidden(c)) continue;
-        const QString title = table->horizontalHeaderItem(c)->text();
-        EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-        if (head->sectionResizeMode(c) == QHeaderView::Stretch) continue;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const QTableWidgetItem* item = table->item(r, c);
-            if (!item) continue;
-            EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
-        }
-    }
-}
+namespace detail {
 
-// Every cell of a list whose columns may cut none as wide as its text, and
-// every title as wide as its own.
-inline void expect_whole_cells(const QTableWidget* table) {
+// Every shown title as wide as its own section, and the cells as theirs: all
+// of them, or (`stretched_cells` false) all but those of stretched columns.
+inline void expect_titles_and_cells_whole(const QTableWidget* table, bool stretched_cells) {
     const QHeaderView* head = table->horizontalHeader();
     for (int c = 0; c < table->columnCount(); ++c) {
         if (head->isSectionHidden(c)) continue;
         const QString title = table->horizontalHeaderItem(c)->text();
         EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+        if (!stretched_cells && head->sectionResizeMode(c) == QHeaderView::Stretch) continue;
         for (int r = 0; r < table->rowCount(); ++r) {
             if (const QTableWidgetItem* item = table->item(r, c)) {
                 EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(item->text()))
@@ -46,6 +34,14 @@ inline void expect_whole_cells(const QTableWidget* table) {
         }
     }
 }
+
+}  // namespace detail
+
+inline void expect_whole_columns(const QTableWidget* table) { detail::expect_titles_and_cells_whole(table, false); }
+
+// Every cell of a list whose columns may cut none as wide as its text, and
+// every title as wide as its own.
+inline void expect_whole_cells(const QTableWidget* table) { detail::expect_titles_and_cells_whole(table, true); }
 
 // Hovers every cell of the stretched columns whose text does not fit it on
 // screen (wider than the cell, or, wrapped, higher than the row; the list
