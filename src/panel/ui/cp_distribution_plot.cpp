@@ -16,6 +16,12 @@ namespace halvane::panel_ui {
 
 CpDistributionPlot::CpDistributionPlot(QWidget* parent) : QWidget(parent) { install_plot_export(this, QStringLiteral("cp_distribution")); setMinimumHeight(245); }
 
+std::optional<std::string> unsettled_wake_state(const panel_method::PanelAnalysisResult& output) {
+    const std::optional<ConvergenceRecord>& relaxation = output.result.wake_convergence;
+    if (!relaxation || relaxation->converged()) return std::nullopt;
+    return "後流緩和: " + relaxation->message();
+}
+
 void CpDistributionPlot::set_output(OutputPtr output) {
     output_ = std::move(output);
     update();
@@ -102,6 +108,11 @@ void CpDistributionPlot::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(0, 5, W, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("表面圧力分布  Cp ― 流れ方向位置")));
     if (!output_) {
         paint_room_note(painter, plot, halvane::tr(QString::fromUtf8(WAITING)));
+        return;
+    }
+    // The Cp of a pass whose wake did not settle is no result: its state instead.
+    if (const auto state = unsettled_wake_state(*output_)) {
+        paint_room_note(painter, plot, halvane::tr(QString::fromStdString(*state)));
         return;
     }
     const suscap::PanelSet& surface = output_->model.surface;

@@ -7,12 +7,19 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "panel/panel_method.h"
 
 namespace halvane::panel_ui {
 
 using OutputPtr = std::shared_ptr<const panel_method::PanelAnalysisResult>;
+
+// The state of a wake relaxation that did not converge, as the panel-method
+// tab shows it in place of every figure of the run: "後流緩和: " and the
+// record's message. Nothing for a run that converged or did not relax.
+std::optional<std::string> unsettled_wake_state(const panel_method::PanelAnalysisResult& output);
 
 // How a Cp scatter is drawn in a box: the percentiles and bounds of the Cp
 // range, the thinning count, the part colours and the legend offsets.
@@ -48,7 +55,8 @@ public:
 
     explicit CpDistributionPlot(QWidget* parent = nullptr);
 
-    // Shows an output (null: the waiting text).
+    // Shows an output (null: the waiting text; one whose wake relaxation
+    // did not converge: its state, no Cp).
     void set_output(OutputPtr output);
     const OutputPtr& output() const { return output_; }
 

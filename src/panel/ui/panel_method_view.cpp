@@ -16,8 +16,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/span_loading_method_kit.h"
 
@@ -179,30 +183,33 @@ void PanelMethodPanel::drop_result() {
 }
 
 QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult& o) {
-    const double ratio = std::abs(o.circulation_lift) > 1e-12 ? o.pressure_lift / o.circulation_lift : std::nan("");
     std::string excluded;
     for (const std::string& name : o.excluded_parts) excluded += (excluded.empty() ? "" : ", ") + name;
     if (excluded.empty()) excluded = "なし";
+    const std::string heading =
+        "SUSCAP / Morino型 四辺形一定要素パネル法\n"
+        "物体パネル " + group_thousands(o.source_panels) + "  後流パネル " + group_thousands(o.wake_panels) +
+        "  他部品に埋もれて除外 " + group_thousands(o.buried_panels) + "  計算時間 " + fixed(o.result.seconds, 2) +
+        " s\n";
+    const std::string residual = "境界条件残差 " + format_real(o.result.bc_residual, 3, 'e');
+    // A wake relaxation that did not converge shows its state in place of
+    // every coefficient of its last pass; how that pass's system was solved
+    // stays.
+    if (const auto state = unsettled_wake_state(o)) {
+        return q(heading + *state + "\n" + residual + "\n" + o.result.linear.summary() + "\n解析除外: " + excluded);
+    }
+    const double ratio = std::abs(o.circulation_lift) > 1e-12 ? o.pressure_lift / o.circulation_lift : std::nan("");
     const Eigen::VectorXd& cp = o.result.cp;
     const bool any_nan = cp.size() == 0 || cp.hasNaN();
     const double cp_min = any_nan ? std::nan("") : cp.minCoeff();
     const double cp_max = any_nan ? std::nan("") : cp.maxCoeff();
-    // A wake relaxation that did not converge shows its state in place of
-    // the coefficients.
-    const std::optional<ConvergenceRecord>& relaxation = o.result.wake_convergence;
-    const std::string coefficients =
-        relaxation && !relaxation->converged()
-            ? "後流緩和: " + relaxation->message() + "\n"
-            : "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
-              "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
-              "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n";
     const std::string text =
-        "SUSCAP / Morino型 四辺形一定要素パネル法\n"
-        "物体パネル " + group_thousands(o.source_panels) + "  後流パネル " + group_thousands(o.wake_panels) +
-        "  他部品に埋もれて除外 " + group_thousands(o.buried_panels) + "  計算時間 " + fixed(o.result.seconds, 2) +
-        " s\n" + coefficients +
-        "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  境界条件残差 " +
-        format_real(o.result.bc_residual, 3, 'e') + "\n" + o.result.linear.summary() + "\n"
+        heading +
+        "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
+        "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
+        "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n"
+        "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  " + residual + "\n" +
+        o.result.linear.summary() + "\n"
         "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
         "注: 揚力 N は後流循環の値です。";
     return q(text);
@@ -217,6 +224,12 @@ void PanelMethodPanel::completed(OutputPtr output) {
     plot->set_output(output);
     if (current) show_result_on_preview(output);
     show_completed(QStringLiteral("パネル法解析完了"));
+    // A wake that did not settle: its state, and no CSV of the pass.
+    if (const auto state = unsettled_wake_state(*output)) {
+        export_button->setEnabled(false);
+        progress_bar->setFormat(halvane::tr(QStringLiteral("未収束")));
+        progress_label->setText(q(*state));
+    }
     if (current) publish_overlay(*output);
 }
 
@@ -225,6 +238,11 @@ void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult&
     const double a = o.alpha_deg * suscap::DEG;
     const suscap::PanelSet& s = o.model.surface;
     const auto& names = s.patch_names();
+    // After a wake relaxation that did not converge, each part's figures are
+    // one cell of its state.
+    const std::optional<std::string> state = unsettled_wake_state(o);
+    patch_table->clearSpans();
+    patch_table->setRowCount(0);
     patch_table->setRowCount(static_cast<int>(names.size()));
     for (size_t k = 0; k < names.size(); ++k) {
         long count = 0;
@@ -235,18 +253,34 @@ void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult&
             if (i < o.result.cp.size()) cp_min = std::isnan(o.result.cp[i]) || std::isnan(cp_min) ? std::nan("")
                                                                                                    : std::min(cp_min, o.result.cp[i]);
         }
+        const int row = static_cast<int>(k);
+        if (state) {
+            patch_table->setItem(row, 0, new QTableWidgetItem(q(names[k])));
+            patch_table->setItem(row, 1, new QTableWidgetItem(q(group_thousands(count))));
+            patch_table->setItem(row, 2, new QTableWidgetItem(q(*state)));
+            patch_table->setSpan(row, 2, 1, patch_table->columnCount() - 2);
+            continue;
+        }
         suscap::PatchForces f;
         if (auto it = o.result.patch_forces.find(names[k]); it != o.result.patch_forces.end()) f = it->second;
         const double cl = -f.cf[0] * std::sin(a) + f.cf[2] * std::cos(a);
         const std::string cells[7] = {names[k],         group_thousands(count), fixed(f.cf[0], 6),
                                       fixed(f.cf[2], 6), fixed(cl, 6),   fixed(f.cm[1], 6),
                                       count ? fixed(cp_min, 4) : std::string(NO_NUMBER_TEXT)};
-        for (int c = 0; c < 7; ++c) patch_table->setItem(static_cast<int>(k), c, new QTableWidgetItem(q(cells[c])));
+        for (int c = 0; c < 7; ++c) patch_table->setItem(row, c, new QTableWidgetItem(q(cells[c])));
     }
 }
 
 void PanelMethodPanel::show_result_on_preview(const OutputPtr& output) {
     drop_preview_build();
+    // A wake that did not settle: the body without its relaxed wake, no Cp
+    // colour, and the state.
+    if (const auto state = unsettled_wake_state(*output)) {
+        auto body = std::make_shared<suscap::Model>(output->model);
+        body->wakes.clear();
+        preview->set_model(std::move(body), std::nullopt, q(*state));
+        return;
+    }
     ModelPtr model(output, &output->model);
     const QString note = q("Cp 分布 — 物体パネル " + group_thousands(output->model.n_panels()) + " / 後流パネル " +
                            group_thousands(wake_panel_count(output->model)));
@@ -257,6 +291,14 @@ wing::AnalysisOverlay PanelMethodPanel::make_overlay(const panel_method::PanelAn
     wing::AnalysisOverlay overlay;
     overlay.label = "パネル法 (SUSCAP) Cp・後流";
     overlay.method = "panel";
+    overlay.details = {{"物体パネル", group_thousands(o.source_panels)},
+                       {"後流パネル", group_thousands(o.wake_panels)}};
+    // A wake that did not settle: its state, and neither the figures nor the
+    // Cp nor the wake shape of its last pass.
+    if (const auto state = unsettled_wake_state(o)) {
+        overlay.summary = *state;
+        return overlay;
+    }
     for (const suscap::Wake& w : o.model.wakes) {
         for (Eigen::Index i = 0; i < w.lines.n_lines(); ++i) {
             wing::Points3 line(w.lines.n_nodes(), 3);
@@ -266,17 +308,9 @@ wing::AnalysisOverlay PanelMethodPanel::make_overlay(const panel_method::PanelAn
             overlay.wake_lines.push_back(std::move(line));
         }
     }
-    const std::optional<ConvergenceRecord>& relaxation = o.result.wake_convergence;
-    const bool unsettled = relaxation && !relaxation->converged();
-    overlay.summary = unsettled ? "後流緩和: " + relaxation->message()
-                                : "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
-    overlay.details = {{"物体パネル", group_thousands(o.source_panels)},
-                       {"後流パネル", group_thousands(o.wake_panels)}};
-    // The lift and drag of a wake that did not settle are no result.
-    if (!unsettled) {
-        overlay.details.push_back({"CL (循環)", fixed(o.circulation_lift, 5)});
-        overlay.details.push_back({"CDi (Trefftz)", fixed(o.induced_drag, 6)});
-    }
+    overlay.summary = "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
+    overlay.details.push_back({"CL (循環)", fixed(o.circulation_lift, 5)});
+    overlay.details.push_back({"CDi (Trefftz)", fixed(o.induced_drag, 6)});
     if (auto data = wing::surface_cp_data(o.model.surface.corners(), o.result.cp)) data->apply_to(overlay);
     return overlay;
 }
@@ -305,7 +339,8 @@ std::string PanelMethodPanel::panel_csv(const panel_method::PanelAnalysisResult&
 }
 
 void PanelMethodPanel::export_results() {
-    if (!last_output_) return;
+    // No file of the Cp of a pass whose wake did not settle.
+    if (!last_output_ || unsettled_wake_state(*last_output_)) return;
     save_csv(QStringLiteral("パネル法Cp結果をCSV保存"), QStringLiteral("panel_method_cp.csv"),
              [&] { return panel_csv(*last_output_); }, QStringLiteral("Cp・パネル結果を保存しました: "));
 }

@@ -2,6 +2,9 @@
 // isometric preview of exactly the model a run solves, the run on a worker
 // thread with progress and a cooperative stop, and the results (text, table
 // per part, Cp plot, Cp-coloured preview, overlay on the 3-D model, CSV).
+// A run whose wake relaxation did not converge shows its state in place of
+// every figure of its last pass (text, part table, Cp plot and preview
+// colours, overlay) and exports no CSV.
 //
 // The target, the run on its worker, stale results and the export are the
 // shared frame of the panel-method tabs (panel_tab_base.h).
@@ -58,11 +61,13 @@ public:
 
     // The panel file of an output: header and one "%.18e" line per body panel.
     static std::string panel_csv(const panel_method::PanelAnalysisResult& output);
-    // The eight result lines; after a wake relaxation that did not converge,
-    // its state in place of the three lines of lift and drag.
+    // The nine result lines; after a wake relaxation that did not converge
+    // (unsettled_wake_state), six: its state in place of every coefficient
+    // and the Cp bounds, the boundary residual and the system's solve kept.
     static QString result_summary(const panel_method::PanelAnalysisResult& output);
-    // The overlay of an output (modelling frame); its summary is the
-    // relaxation's state when that did not converge.
+    // The overlay of an output (modelling frame); when the relaxation did
+    // not converge, its state as the summary, the panel counts, and no
+    // figure, Cp or wake line.
     static wing::AnalysisOverlay make_overlay(const panel_method::PanelAnalysisResult& output);
 
     void export_results() override;

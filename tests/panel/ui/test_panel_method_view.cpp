@@ -422,10 +422,13 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     out.result.wake_convergence = record;
     const std::string text = PanelMethodPanel::result_summary(out).toStdString();
     const auto lines = lines_of(text);
-    ASSERT_EQ(lines.size(), 7u) << text;
+    ASSERT_EQ(lines.size(), 6u) << text;
     EXPECT_EQ(lines[2], "後流緩和: " + record.message());
     EXPECT_EQ(text.find("CL 循環"), std::string::npos);
+    EXPECT_EQ(text.find("Cm "), std::string::npos);
+    EXPECT_EQ(lines[5], "解析除外: なし");
     EXPECT_EQ(PanelMethodPanel::make_overlay(out).summary, "後流緩和: " + record.message());
+    EXPECT_EQ(PanelMethodPanel::make_overlay(out).surface_cp.size(), 0);
     auto detail_names = [&] {
         std::vector<std::string> names;
         for (const auto& [name, value] : PanelMethodPanel::make_overlay(out).details) names.push_back(name);
@@ -438,6 +441,115 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     out.result.wake_convergence = settled;
     EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 9u);
     EXPECT_EQ(detail_names(), (std::vector<std::string>{"物体パネル", "後流パネル", "CL (循環)", "CDi (Trefftz)"}));
+}
+
+// Pixels of any part colour of the Cp scatter: the points and the legend.
+int part_colour_pixels(QWidget& plot) {
+    const QImage image = plot.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            for (const char* name : CpDistributionPlot::COLORS) {
+                const QColor part(name);
+                n += std::abs(c.red() - part.red()) < 24 && std::abs(c.green() - part.green()) < 24 &&
+                     std::abs(c.blue() - part.blue()) < 24;
+            }
+        }
+    }
+    return n;
+}
+
+// The whole glider on the coarsest loft at 8° with one relaxation pass: the
+// pass changes CL by far more than the tolerance (its Cm and CY are no
+// figures), a run of a fraction of a second. Nothing of that pass is shown
+// as a number: not in the text, the part table, the Cp plot, the preview,
+// the overlay or the CSV. A run without relaxation afterwards shows them all
+// again.
+TEST(PanelMethodTab, ARunWhoseWakeRelaxationDidNotConvergeShowsItsStateInPlaceOfEveryFigure) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    std::vector<wing::OverlayPtr> published;
+    tab.overlay_callback = [&](const wing::OverlayPtr& o) { published.push_back(o); };
+    int save_asked = 0;
+    tab.choose_save_path = [&](QWidget*, const QString&, const QString&, const QString&) {
+        ++save_asked;
+        return QString();
+    };
+    for (QCheckBox* box : {tab.include_body, tab.include_tail, tab.include_fin}) box->setChecked(true);
+    tab.alpha->setValue(8.0);
+    tab.wake_iterations->setValue(1);
+    tab.chord_points->setValue(tab.chord_points->minimum());
+    tab.span_panels->setValue(tab.span_panels->minimum());
+    tab.wake_stations->setValue(tab.wake_stations->minimum());
+    tab.plot->resize(400, 245);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_output());
+    const panel_method::PanelAnalysisResult& out = *tab.last_output();
+    ASSERT_TRUE(out.result.wake_convergence);
+    ASSERT_FALSE(out.result.wake_convergence->converged()) << "the case no longer fails to converge";
+    const std::string state = "後流緩和: " + out.result.wake_convergence->message();
+
+    // The text: the state, the model and the solve, no coefficient.
+    const std::string text = tab.result_text->toPlainText().toStdString();
+    const auto lines = lines_of(text);
+    ASSERT_GE(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[2], state);
+    for (const char* figure : {"CL", "CDi", "Cm", "CY", "Cp", "揚力", "抗力"}) {
+        EXPECT_EQ(text.find(figure), std::string::npos) << figure << " in\n" << text;
+    }
+    EXPECT_NE(text.find("境界条件残差"), std::string::npos) << text;
+    EXPECT_NE(text.find(out.result.linear.summary()), std::string::npos) << text;
+
+    // The table: each part's name and panel count, its figures one cell of the state.
+    const auto& names = out.model.surface.patch_names();
+    ASSERT_EQ(tab.patch_table->rowCount(), static_cast<int>(names.size()));
+    for (int r = 0; r < tab.patch_table->rowCount(); ++r) {
+        EXPECT_EQ(tab.patch_table->item(r, 0)->text().toStdString(), names[static_cast<size_t>(r)]);
+        ASSERT_TRUE(tab.patch_table->item(r, 2)) << r;
+        EXPECT_EQ(tab.patch_table->item(r, 2)->text().toStdString(), state) << r;
+        EXPECT_EQ(tab.patch_table->columnSpan(r, 2), 5) << r;
+        for (int c = 3; c < 7; ++c) EXPECT_FALSE(tab.patch_table->item(r, c)) << r << "," << c;
+    }
+
+    // The plot draws no point and no legend; the preview no Cp colour.
+    EXPECT_EQ(part_colour_pixels(*tab.plot), 0);
+    EXPECT_FALSE(tab.preview->cp());
+    EXPECT_EQ(tab.preview->note().toStdString(), state);
+
+    // The overlay: the state, no Cp and no relaxed wake.
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0]->summary, state);
+    EXPECT_EQ(published[0]->surface_cp.size(), 0);
+    EXPECT_TRUE(published[0]->wake_lines.empty());
+
+    // No CSV of the pass; the progress says so.
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    tab.export_results();
+    EXPECT_EQ(save_asked, 0);
+    EXPECT_EQ(tab.progress_label->text().toStdString(), state);
+    EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("未収束"));
+
+    // Without relaxation the same model shows its figures again.
+    tab.wake_iterations->setValue(0);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_output());
+    EXPECT_FALSE(tab.last_output()->result.wake_convergence);
+    EXPECT_EQ(lines_of(tab.result_text->toPlainText().toStdString()).size(), 9u);
+    ASSERT_GT(tab.patch_table->rowCount(), 0);
+    EXPECT_EQ(tab.patch_table->columnSpan(0, 2), 1);
+    const auto& f = tab.last_output()->result.patch_forces.at(tab.last_output()->model.surface.patch_names()[0]);
+    EXPECT_EQ(tab.patch_table->item(0, 2)->text().toStdString(), format_fixed(f.cf[0], 6));
+    ASSERT_TRUE(tab.patch_table->item(0, 6));
+    EXPECT_GT(part_colour_pixels(*tab.plot), 100);
+    EXPECT_TRUE(tab.preview->cp());
+    EXPECT_TRUE(tab.export_button->isEnabled());
+    EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("完了 100 %"));
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_GT(published[1]->surface_cp.size(), 0);
 }
 
 TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {
