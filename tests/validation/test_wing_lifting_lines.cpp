@@ -5,7 +5,9 @@
 //   - the rectangular wing of aspect ratio 6 at coarse, default and fine
 //     resolution against a converged Glauert series written here;
 //   - e ≤ 1.005 on every planar wing, the swept one included (these methods
-//     leave the sweep out).
+//     leave the sweep out);
+//   - the rectangle at 1 cm and 1 km of span and the elliptic wing at 1 km
+//     against the references of their own rows.
 #include <gtest/gtest.h>
 
 #include <Eigen/Core>
@@ -174,6 +176,28 @@ TEST(WingLiftingLines, RectangularWingUnderRefinement) {
             const hv::Case c{"wing", m.name, "rectangular, aspect ratio 6" + m.at(n)};
             VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(reference.slope, source), 0.005);
             if (!std::isnan(r.cdi)) VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(reference.e, source), 0.005);
+        }
+    }
+}
+
+// The same shapes at 1 cm and 1 km of span: the coefficients are the
+// shape's, so each row holds the reference and tolerance of the shape's own
+// row (the closed form on the airframe's aspect ratio).
+TEST(WingLiftingLines, WingsOfOneCentimetreAndOneKilometre) {
+    const SeriesAnswer series = glauert_series(flat(rectangular_wing(6.0)), 400);
+    const std::string source = "Glauert's series, 400 odd terms (here)";
+    for (const SizedWing& w : sized_wings()) {
+        const AircraftSpec wing = w.drawn();
+        const bool elliptic = w.shape.starts_with("elliptic");
+        const double a = wing.aspect_ratio();
+        const hv::Reference slope =
+            elliptic ? hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)") : hv::ref(series.slope, source);
+        const hv::Reference e = elliptic ? hv::ref(1.0, "elliptic loading: e = 1") : hv::ref(series.e, source);
+        for (const Method& m : methods()) {
+            const Figures r = m.run(wing, 0);
+            const hv::Case c{"wing", m.name, w.name()};
+            VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), slope, 0.005);
+            if (!std::isnan(r.cdi)) VALIDATE_ABSOLUTE(c, "e", r.e(), e, 0.005);
         }
     }
 }

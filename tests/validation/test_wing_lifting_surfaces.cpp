@@ -8,7 +8,9 @@
 // and extrapolated to zero panel size (vortex_ring_lattice.h): elliptic
 // wings of aspect ratio 6 and 12, the rectangular wing of aspect ratio 6 at
 // coarse, default and fine resolution, and the rectangular wing of aspect
-// ratio 5 swept 45°; e ≤ 1.005 on every planar wing; the linear Weissinger
+// ratio 5 swept 45°, the rectangle at 1 cm and 1 km of span and the
+// elliptic wing of aspect ratio 6 at 1 km against the lattice of the same
+// shape; e ≤ 1.005 on every planar wing; the linear Weissinger
 // method with a section slope of 5.5 /rad on the elliptic wings against
 // Helmbold's lift slopes.
 #include <gtest/gtest.h>
@@ -166,12 +168,15 @@ const hv::LatticeAnswer& lattice(const std::string& name, const AircraftSpec& wi
 
 const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
 
-// Every row of one wing: CLα within `tolerance` of the lattice, e at most
-// 1.005, each a known miss where the method says so.
-void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance) {
+// Every row of one wing: CLα within `tolerance` of the lattice of its shape
+// (`shape`, named `shape_name`: the wing itself, or the shape at its own size
+// for a wing drawn at another), e at most 1.005, each a known miss where the
+// method says so.
+void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance,
+           const std::string& shape_name, const AircraftSpec& shape) {
     const Figures r = m.run(wing, resolution);
     const hv::Case c{"wing", m.name, wing_name + m.at(resolution)};
-    VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(lattice(wing_name, wing).cl_alpha, LATTICE_SOURCE),
+    VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(lattice(shape_name, shape).cl_alpha, LATTICE_SOURCE),
                       tolerance, m.known_miss(wing_name, "CLα"));
     if (std::isnan(r.cdi)) return;
     VALIDATE_AT_MOST(c, "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"),
@@ -179,6 +184,10 @@ void check(const Method& m, const std::string& wing_name, const AircraftSpec& wi
     // Falkner's strips once broke down at the tips of elliptic wings (e 0.55).
     if (m.name == "Falkner" && wing_name.starts_with("elliptic"))
         VALIDATE_AT_LEAST(c, "e, lower bound", r.e(), hv::ref(0.97, "elliptic planform: a sound loading has e near 1"));
+}
+
+void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance) {
+    check(m, wing_name, wing, resolution, tolerance, wing_name, wing);
 }
 
 }  // namespace
@@ -197,6 +206,15 @@ TEST(WingLiftingSurfaces, RectangularWingUnderRefinement) {
     const AircraftSpec wing = flat(rectangular_wing(6.0));
     for (const Method& m : methods()) {
         for (int n : m.levels()) check(m, "rectangular, aspect ratio 6", wing, n, 0.03);
+    }
+}
+
+// The same shapes at 1 cm and 1 km of span: the coefficients are the
+// shape's, so each row holds the lattice and tolerance of the shape's own row.
+TEST(WingLiftingSurfaces, WingsOfOneCentimetreAndOneKilometre) {
+    for (const SizedWing& w : sized_wings()) {
+        const AircraftSpec wing = w.drawn();
+        for (const Method& m : methods()) check(m, w.name(), wing, 0, 0.03, w.shape, w.own);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,50 @@ struct Method {
         return resolution_value ? ", " + std::to_string(resolution_value) + " " + resolution : "";
     }
 };
+
+// The airframe with its wing drawn to `span_m`, every chord with it: the
+// same shape, so the same coefficients. A planform table stores its chords
+// raised to aircraft::MIN_STATION_CHORD_M, so a table wing cannot be drawn
+// where a chord would fall below it (the elliptic wing of aspect ratio 6 at
+// 1 cm: root chord 2.1 mm); the plain taper can.
+inline aircraft::AircraftSpec drawn_to_span(aircraft::AircraftSpec a, double span_m) {
+    const double k = span_m / a.span_m;
+    std::vector<aircraft::PlanformStation> stations;
+    if (!a.planform_json.empty()) stations = a.planform_stations();
+    for (aircraft::PlanformStation& st : stations) {
+        st.chord_m *= k;
+        if (st.chord_m < aircraft::MIN_STATION_CHORD_M)
+            throw std::invalid_argument("a planform table cannot hold a chord this small");
+    }
+    a.span_m = span_m;
+    a.root_chord_m *= k;
+    a.tip_chord_m *= k;
+    if (!stations.empty()) a.set_planform_sections(stations);
+    return a;
+}
+
+// A wing of one of the checked shapes drawn at another size than its own,
+// held to the reference and tolerance of the shape's own row.
+struct SizedWing {
+    std::string shape;           // the name of the shape's own row
+    aircraft::AircraftSpec own;  // the shape at its own size
+    double span_m;
+    std::string span;            // the span as the row reads it
+    aircraft::AircraftSpec drawn() const { return drawn_to_span(own, span_m); }
+    std::string name() const { return shape + ", span " + span; }
+};
+
+// The rectangle of aspect ratio 6 (unit chord) at 1 cm and at 1 km of span,
+// and the elliptic wing of aspect ratio 6 (10 m, `elliptic_segments`
+// segments) at 1 km; it cannot be drawn at 1 cm (drawn_to_span).
+inline std::vector<SizedWing> sized_wings(int elliptic_segments = 120) {
+    using testing::flat;
+    const aircraft::AircraftSpec rectangle = flat(testing::rectangular_wing(6.0));
+    const aircraft::AircraftSpec ellipse = flat(testing::elliptic_wing(6.0, elliptic_segments));
+    return {{"rectangular, aspect ratio 6", rectangle, 0.01, "1 cm"},
+            {"rectangular, aspect ratio 6", rectangle, 1000.0, "1 km"},
+            {"elliptic, aspect ratio 6", ellipse, 1000.0, "1 km"}};
+}
 
 // The washed-out wings' first row: the lift the linear twist takes away,
 // linear in the twist where CL itself nears zero.
