@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "airfoil_theory/eppler_analysis.h"
+#include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "validation/validation.h"
@@ -158,13 +161,12 @@ struct Theory {
     }
 };
 
-std::vector<Answer> catalogue(const char* key, const Section& s, Json settings) {
+std::vector<Answer> catalogue(const char* key, const std::string& name, const Eigen::MatrixX2d& points, Json settings) {
     settings["alpha_start"] = ANGLES[0];
     settings["alpha_end"] = ANGLES[2];
     settings["alpha_step"] = ANGLES[1] - ANGLES[0];
     settings["want_cp"] = true;
-    const halvane::TheoryRun run =
-        halvane::theory_engines::engine(key)->run_airfoil(s.name, s.points, settings);
+    const halvane::TheoryRun run = halvane::theory_engines::engine(key)->run_airfoil(name, points, settings);
     std::vector<Answer> out;
     for (const TheoryPoint& p : run.result.points) {
         Answer a;
@@ -173,6 +175,10 @@ std::vector<Answer> catalogue(const char* key, const Section& s, Json settings) 
         out.push_back(std::move(a));
     }
     return out;
+}
+
+std::vector<Answer> catalogue(const char* key, const Section& s, Json settings) {
+    return catalogue(key, s.name, s.points, std::move(settings));
 }
 
 std::vector<Answer> qspec(const Section& s) {
@@ -314,5 +320,131 @@ TEST(AirfoilExactFlows, EpplerCompressibleLiftAgainstPrandtlGlauert) {
                          "NACA 0012, α = 2°, M = " + halvane::format_g(mach, 2)};
         VALIDATE_RELATIVE(k, "CL(M) / CL(0)", cl_at(mach) / incompressible,
                           hv::ref(1.0 / std::sqrt(1.0 - mach * mach), "Prandtl–Glauert 1/√(1 − M²)"), 0.02);
+    }
+}
+
+namespace {
+
+// Lighthill's sections in closed form. On the unit circle zeta = e^{iθ} (θ = 0
+// at the trailing edge) the stream of zero lift is w = zeta + 1/zeta, whose
+// speed 2|sin θ| the map dz/dzeta = (1 - zeta^-2) exp(-Σ (a_n + i b_n) zeta^-n)
+// turns into q0 = exp(Σ a_n cos nθ + b_n sin nθ) on the section; with no term
+// n = 1 the contour closes, and dz/dzeta -> 1 far away, so that with the
+// Kutta condition at θ = 0 the lift is 8π sin(α - α0) / c: c the chord from
+// the trailing edge to the point farthest from it, α measured from that
+// chord line and α0 the line's angle below the stream of zero lift. The
+// contour by Simpson's rule over `steps` equal steps of θ.
+struct LighthillMap {
+    struct Term {
+        int n;
+        double a, b;
+    };
+    std::vector<std::complex<double>> z;  // at θ = 2π k / steps, k = 0 .. steps
+    double chord = 0.0, alpha0 = 0.0;     // radians
+    std::complex<double> nose;
+
+    LighthillMap(const std::vector<Term>& terms, int steps) : z(size_t(steps) + 1) {
+        using cd = std::complex<double>;
+        const auto dz = [&](double theta) {
+            const cd zeta = std::exp(cd(0.0, theta));
+            cd exponent = 0.0;
+            for (const Term& t : terms) exponent += cd(t.a, t.b) * std::pow(zeta, -t.n);
+            return cd(0.0, 1.0) * zeta * (1.0 - 1.0 / (zeta * zeta)) * std::exp(-exponent);
+        };
+        const double h = 2 * PI / steps;
+        for (int k = 0; k < steps; ++k)
+            z[size_t(k) + 1] = z[size_t(k)] + h / 6 * (dz(k * h) + 4.0 * dz((k + 0.5) * h) + dz((k + 1) * h));
+        nose = z[0];
+        for (const cd& p : z)
+            if (std::abs(p - z[0]) > std::abs(nose - z[0])) nose = p;
+        chord = std::abs(z[0] - nose);
+        alpha0 = -std::arg(z[0] - nose);
+    }
+    double cl(double alpha_deg) const { return 8 * PI * std::sin(alpha_deg * DEG - alpha0) / chord; }
+    // A point of the contour on the chord line frame (nose (0, 0), trailing edge (1, 0)).
+    std::complex<double> on_chord(size_t k) const { return (z[k] - nose) / (z[0] - nose); }
+};
+
+}  // namespace
+
+// The inverse-design page's default Lighthill section (ln q0 = -0.1 cos 2θ -
+// 0.025 sin 3θ + 0.015 cos 4θ on 720 angles), as the page registers it: its
+// contour on the chord line. A finite ln q0 makes dz/dθ vanish at both ends
+// of the segment of the map, so the section is pointed at both ends, a
+// needle nose and a cusped trailing edge (there the Theodorsen map's walk
+// once started on the wrong root: 0.417 at 4° against 0.453, shown as
+// converged). Its contour against the closed form above, and the mapping
+// methods that take a contour against the closed form's lift.
+TEST(AirfoilExactFlows, LighthillSectionPointedAtBothEnds) {
+    const int grid = 720, steps = 100 * grid;
+    const LighthillMap map({{2, -0.1, 0.0}, {3, 0.0, -0.025}, {4, 0.015, 0.0}}, steps);
+    const halvane::lighthill_design::DesignResult d = halvane::lighthill_design::run_design(
+        {{"harmonics", Json::parse("[[2, -0.1, 0.0], [3, 0.0, -0.025], [4, 0.015, 0.0]]")}, {"n_grid", grid}});
+    ASSERT_EQ(d.x_chord.size(), grid);
+    const std::string name = "page's default Lighthill section (needle nose, cusped trailing edge), 720 points";
+    const char* const closed_form = "closed form of the map of ln q0 (Simpson, 72,000 steps)";
+    // The design's angles lie at the midpoints of its 720 steps.
+    double off = 0.0;
+    for (int k = 0; k < grid; ++k)
+        off = std::max(off, std::abs(map.on_chord(size_t(100 * k + 50)) - std::complex<double>(d.x_chord[k], d.y_chord[k])));
+    VALIDATE_AT_MOST((hv::Case{"airfoil", "Lighthill inverse design", name}), "largest distance of the contour from the map [chord]",
+                     off, hv::ref(1e-4, closed_form));
+
+    Eigen::MatrixX2d points(grid, 2);
+    points.col(0) = d.x_chord.matrix();
+    points.col(1) = d.y_chord.matrix();
+    // The reference of the theories' lift checks on this contour (the panel
+    // solution of its smooth contour), which misses the needle nose.
+    namespace ta = halvane::theory_adapter;
+    const auto [upper, lower] = ta::normalised_surfaces(points, {5, "翼型座標が不足しています"});
+    const auto [px, py] = ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS, halvane::SplineEnds::parabolic);
+    std::string check;
+    for (const double alpha : {ANGLES[1], ANGLES[2]}) {
+        const double panel = halvane::qspec_panel::solve(px, py, alpha).cl();
+        check += std::string(check.empty() ? "" : ", ") + halvane::format_g(100.0 * (panel / map.cl(alpha) - 1.0), 2) +
+                 " % at " + halvane::format_g(alpha, 3) + "°";
+    }
+    const std::string off_check = "withheld by its lift check, whose panel solution of the smooth contour misses the "
+                                  "needle nose (" + check + " from the exact lift)";
+    struct Mapping {
+        const char* method;
+        const char* key;
+        Json settings;
+        double cl_tolerance;
+        std::string withheld;  // empty: every point must be shown
+    };
+    const Mapping mappings[] = {
+        {"Theodorsen–Garrick conformal map", "theodorsen", Json::object(), 0.01, ""},
+        {"Imai successive mapping", "imai", Json::object(), 0.01, off_check},
+        {"Moriguchi successive mapping", "moriguchi", Json::object(), 0.01, off_check},
+        {"Moriya 1941 successive mapping", "moriya", {{"method", "mapping1941"}}, 0.02,
+         "withheld by its own check of the map at the nose: the needle nose makes its pressure peak too sharp "
+         "(20.8 against its bound of 8), where the map does not hold"},
+        {"Eppler panel method, inviscid", "eppler", {{"want_bl", false}}, 0.01,
+         "withheld by its own check: on its 81 panel points the lift slope is under the flat plate's 2π (2.93 /rad; "
+         "0.188 at 4°)"},
+    };
+    for (const Mapping& m : mappings) {
+        SCOPED_TRACE(m.method);
+        const hv::Case c{"airfoil", m.method, name};
+        const std::vector<Answer> a = catalogue(m.key, name, points, m.settings);
+        ASSERT_EQ(a.size(), std::size(ANGLES));
+        for (size_t i = 0; i < a.size(); ++i) {
+            const std::string quantity = "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°";
+            const hv::Reference reference = hv::ref(map.cl(ANGLES[i]), closed_form);
+            if (!a[i].cl && !m.withheld.empty()) {
+                hv::record_withheld(c, quantity, reference, m.withheld);
+                continue;
+            }
+            // Zero lift within the bound of the symmetric sections' rows.
+            if (std::fabs(reference.value) < 1e-3)
+                VALIDATE_ABSOLUTE(c, quantity, a[i].cl.value_or(NAN), reference, 1e-3);
+            else
+                VALIDATE_RELATIVE(c, quantity, a[i].cl.value_or(NAN), reference, m.cl_tolerance);
+        }
+        if (a[0].cl && a[1].cl) {
+            const double A = *a[0].cl, B = (*a[1].cl - A * std::cos(ANGLES[1] * DEG)) / std::sin(ANGLES[1] * DEG);
+            VALIDATE_ABSOLUTE(c, "zero-lift angle [°]", std::atan2(-A, B) / DEG, hv::ref(map.alpha0 / DEG, closed_form), 0.1);
+        }
     }
 }

@@ -6,17 +6,30 @@
 // of the file, PANE with PPAR N 300 (the files) or the contour's own 209 nodes
 // (the resampled e387, written with ten decimals), OPER, PACC, ALFA 0, 4, 8;
 // the CL column of the polar file. XFOIL keeps an open trailing edge open.
+//
+// Sections with a sharp trailing edge (NACA four-digit sections closed in
+// closed form, E 545) in every listing a file may give them, and the 1937
+// vortex sheet on them, against a fine source and vortex panel solution of
+// the section written for the tests (source_vortex_panels.h) and XFOIL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
+#include "airfoil_theory/naca4.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
+#include "validation/source_vortex_panels.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -177,6 +190,187 @@ TEST(AirfoilTrailingEdges, MappingsAgainstXfoilOnAThickOpenTrailingEdge) {
             // Within the lift check's 1.5 %, which the catalogue holds every mapped point to.
             VALIDATE_RELATIVE(closed, quantity, cl, hv::ref(closed_cl[i], closed_source), ta::PANEL_CHECK_CL);
             VALIDATE_RELATIVE(open, quantity, cl, hv::ref(open_cl[i], open_source), ta::PANEL_CHECK_CL, closing);
+        }
+    }
+}
+
+namespace {
+
+// NACA four-digit sections with the trailing edge closed (naca4.h, the x^4
+// coefficient -0.1036), on cosine stations.
+struct Naca {
+    const char* code;
+    halvane::naca4::Digits digits;
+};
+const Naca NACA_0012{"0012", {0.0, 0.0, 0.12}}, NACA_4412{"4412", {0.04, 0.4, 0.12}}, NACA_2412{"2412", {0.02, 0.4, 0.12}};
+
+// The section on `stations` stations a surface, from the trailing edge over
+// the upper surface round the nose and back to the trailing edge, given
+// first and last.
+Eigen::MatrixX2d naca_loop(const halvane::naca4::Digits& d, int stations) {
+    const halvane::naca4::Surfaces s = halvane::naca4::surfaces(d, stations, true);
+    Eigen::MatrixX2d rows(2 * stations - 1, 2);
+    Eigen::Index k = 0;
+    for (int i = stations - 1; i >= 0; --i) rows.row(k++) << s.xu[i], s.yu[i];
+    for (int i = 1; i < stations; ++i) rows.row(k++) << s.xl[i], s.yl[i];
+    return rows;
+}
+
+// The lift of the section itself: source and vortex panels (Hess and Smith,
+// source_vortex_panels.h) on 321 and 641 stations a surface, extrapolated to
+// infinitely many as 2 f(h/2) - f(h) (their error falls as the panel length).
+// From 161–321 to 321–641 stations the extrapolated lift of these sections
+// moves by at most 1.2e-4 (NACA 4412 at 8°). Built once a section.
+const char* const FINE_PANELS =
+    "source and vortex panels (Hess–Smith) on 321 and 641 stations a surface, extrapolated";
+double fine_panel_cl(const Naca& n, double alpha) {
+    struct Fine {
+        halvane::testing::SourceVortexPanels coarse, fine;
+    };
+    static std::map<std::string, std::unique_ptr<Fine>> built;
+    std::unique_ptr<Fine>& f = built[n.code];
+    if (!f) {
+        const auto panels = [&](int stations) {
+            const Eigen::MatrixX2d l = naca_loop(n.digits, stations);
+            return halvane::testing::SourceVortexPanels({l.col(0).data(), l.col(0).data() + l.rows()},
+                                                        {l.col(1).data(), l.col(1).data() + l.rows()});
+        };
+        f = std::make_unique<Fine>(Fine{panels(321), panels(641)});
+    }
+    return 2.0 * f->fine.flow(alpha).cl - f->coarse.flow(alpha).cl;
+}
+
+// The checks of the 1937 sheet that withheld points of a run, by its log.
+std::string withheld_by(const std::string& log) {
+    std::string checks;
+    if (log.find("離散化の確認") != std::string::npos) checks = "its circulation differs by 2 % or more at twice the points";
+    if (log.find("パネル法の確認") != std::string::npos)
+        checks += std::string(checks.empty() ? "" : "; ") + "its lift is off the panel solution of its smooth contour";
+    return checks.empty() ? "unnamed in the log" : checks;
+}
+
+std::string naca_name(const Naca& n, int stations) {
+    return std::string("NACA ") + n.code + ", closed trailing edge, " + std::to_string(stations) + " stations a surface";
+}
+
+}  // namespace
+
+// The reference itself against XFOIL 6.99 inviscid by hand on the same
+// sections (201 stations a surface written with ten decimals): LOAD, PPAR
+// N 400 T 1, OPER, PACC, ALFA 0, 4, 8, the CL column of the polar file (with
+// N 300 the same to the last digit but one). Within 0.1 %.
+TEST(AirfoilTrailingEdges, FinePanelReferenceAgainstXfoil) {
+    struct ByHand {
+        const Naca* section;
+        double cl[3];  // XFOIL at ANGLES
+    };
+    for (const ByHand& h : {ByHand{&NACA_0012, {0.0, 0.4826, 0.9629}}, ByHand{&NACA_4412, {0.5181, 0.9996, 1.4762}},
+                            ByHand{&NACA_2412, {0.2596, 0.7416, 1.2200}}}) {
+        const hv::Case v{"airfoil", "Panel reference of the sharp-edge cases",
+                         std::string("NACA ") + h.section->code + ", closed trailing edge, " + FINE_PANELS};
+        for (size_t i = 0; i < std::size(ANGLES); ++i) {
+            if (h.cl[i] == 0.0) continue;  // a symmetry case
+            VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°", fine_panel_cl(*h.section, ANGLES[i]),
+                              hv::ref(h.cl[i], "XFOIL 6.99 inviscid, PANE with 400 nodes, TE/LE density 1"), 0.001);
+        }
+    }
+}
+
+// A sharp trailing edge given once is the same closed contour whichever way
+// the rows run and whichever surface comes first: listed the other way round
+// the contour starts on the surface beside the edge and runs on to it (read
+// as an open edge, its closing panel along the surface became a base: NACA
+// 0012 on 41 points gave c_l 0.524 at 4° against 0.483). The panel solution
+// of the design window and of the theories' lift checks in every listing,
+// within 1 % (the file's rows against XFOIL) of the section's own lift.
+TEST(AirfoilTrailingEdges, SharpEdgeInEveryListing) {
+    struct Listing {
+        const char* name;
+        bool reversed;    // the rows in the other order
+        int drop_first;   // rows left out at the start and the end of the list
+        int drop_last;
+    };
+    // Of the loop from the trailing edge over the upper surface, given twice.
+    const Listing listings[] = {
+        {"trailing edge first and last, upper surface first", false, 0, 0},
+        {"trailing edge first and last, lower surface first", true, 0, 0},
+        {"trailing edge once, first, upper surface first", false, 0, 1},
+        {"trailing edge once, last, from the lower surface beside it", true, 1, 0},
+        {"trailing edge once, first, lower surface first", true, 0, 1},
+        {"trailing edge once, last, from the upper surface beside it", false, 1, 0},
+    };
+    for (const Naca* n : {&NACA_0012, &NACA_4412}) {
+        for (const int stations : {21, 61}) {
+            Eigen::MatrixX2d loop = naca_loop(n->digits, stations);
+            for (const Listing& l : listings) {
+                const Eigen::MatrixX2d rows = l.reversed ? Eigen::MatrixX2d(loop.colwise().reverse()) : loop;
+                const Eigen::Index count = rows.rows() - l.drop_first - l.drop_last;
+                const Eigen::ArrayXd x = rows.col(0).segment(l.drop_first, count).array();
+                const Eigen::ArrayXd y = rows.col(1).segment(l.drop_first, count).array();
+                const hv::Case v{"airfoil", "Specified-velocity panel method (Qspec)",
+                                 naca_name(*n, stations) + ", " + l.name};
+                for (const double alpha : {0.0, 4.0}) {
+                    if (n->digits.m == 0.0 && alpha == 0.0) continue;  // a symmetry case
+                    VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(alpha, 3) + "°", qp::solve(x, y, alpha).cl(),
+                                      hv::ref(fine_panel_cl(*n, alpha), FINE_PANELS), 0.01);
+                }
+            }
+        }
+    }
+}
+
+// The 1937 vortex sheet shows a point only where its lift lies within 2.5 %
+// (0.025 below a lift of 1) of the panel solution of the section's smooth
+// contour (on E 545 at 0° it once showed 0.344 against 0.413, checked only
+// against itself at twice the points). Its shown points against references
+// independent of that check, at the same bound: the fine panel solution of
+// the NACA sections (81 stations a surface as given) and XFOIL by hand on
+// E 545 (the file's 72 points, LOAD, PPAR N 400 T 1, OPER, PACC, ALFA 0, 4,
+// 8); at the method's default 120 contour points and at 240. A point it
+// withholds is its answer (the row says by how far its lift was off).
+TEST(AirfoilTrailingEdges, Moriya1937AgainstIndependentPanelSolutions) {
+    struct Section {
+        std::string name;
+        Eigen::MatrixX2d points;
+        double cl[3];  // reference at ANGLES
+        std::string source;
+    };
+    HALVANE_NEED_AIRFOIL_DATA("e545.dat");
+    std::vector<Section> sections;
+    for (const Naca* n : {&NACA_0012, &NACA_4412, &NACA_2412}) {
+        Section s{naca_name(*n, 81), naca_loop(n->digits, 81), {}, FINE_PANELS};
+        for (size_t i = 0; i < std::size(ANGLES); ++i) s.cl[i] = fine_panel_cl(*n, ANGLES[i]);
+        sections.push_back(std::move(s));
+    }
+    sections.push_back({"e545.dat", halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / "e545.dat").coordinates,
+                        {0.4134, 0.9059, 1.3939}, "XFOIL 6.99 inviscid, PANE with 400 nodes, TE/LE density 1"});
+    for (const Section& s : sections) {
+        for (const int contour_points : {120, 240}) {
+            const halvane::TheoryRun run = halvane::theory_engines::engine("moriya")->run_airfoil(
+                s.name, s.points,
+                {{"method", "prager1937"}, {"contour_points", contour_points}, {"alpha_start", ANGLES[0]},
+                 {"alpha_end", ANGLES[2]}, {"alpha_step", ANGLES[1] - ANGLES[0]}, {"want_cp", false}});
+            ASSERT_EQ(run.result.points.size(), std::size(ANGLES)) << s.name;
+            const hv::Case v{"airfoil", "Moriya 1937 vortex sheet",
+                             s.name + ", " + std::to_string(contour_points) + " contour points"};
+            for (size_t i = 0; i < std::size(ANGLES); ++i) {
+                if (std::fabs(s.cl[i]) < 1e-9) continue;  // a symmetry case
+                const halvane::TheoryPoint& p = run.result.points[i];
+                const std::string quantity = "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°, bound 2.5 % (0.025 below 1)";
+                const hv::Reference reference = hv::ref(s.cl[i], s.source);
+                const double tolerance = 0.025 * std::max(std::fabs(s.cl[i]), 1.0);
+                if (p.converged) {
+                    VALIDATE_ABSOLUTE(v, quantity, p.values.at("CL").value(), reference, tolerance);
+                } else {
+                    const std::optional<double> cl = p.values.contains("CL") ? p.values.at("CL") : std::nullopt;
+                    hv::record_withheld(v, quantity, reference,
+                                        "withheld by the method's own check (" + withheld_by(run.result.log) + ")" +
+                                            (cl ? ": its lift " + halvane::format_g(*cl, 4) + " lies " +
+                                                      halvane::format_g(100.0 * (*cl - s.cl[i]) / std::fabs(s.cl[i]), 2) +
+                                                      " % off the reference"
+                                                : std::string()));
+                }
+            }
         }
     }
 }
