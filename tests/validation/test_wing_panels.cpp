@@ -1,9 +1,11 @@
 // Known answers for the three-dimensional panel methods, SUSCAP and the
 // source–doublet method: closed bodies against the potential-flow closed
 // forms, wings against a converged vortex-ring lattice written here, the
-// induced drag of planar wings, the thickness effect on the default glider's
-// wing, and the default glider, its wing and tail alone and with every part,
-// against a converged lattice on its lofted wing and tail.
+// induced drag of planar wings (with a relaxed wake as well), the thickness
+// effect on the default glider's wing, and the default glider, its wing and
+// tail alone and with every part, against a converged lattice on its lofted
+// wing and tail; its wing and tail's induced drag as M → 0, and the pitching
+// moment of a swept wing at full and model size.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -24,6 +26,8 @@
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
 #include "validation/lofted_surface_lattice.h"
+#include "validation/ring_lattice_reference.h"
+#include "validation/vortex_ring_lattice.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -456,6 +460,51 @@ TEST(WingPanels, EllipticWingAtMach05) {
                       "on a 12 % one; 0.3 % at M 0.3), while the circulation lift follows the rule");
 }
 
+// A planar rectangular wing of aspect ratio 10, 12 % thick, its wake relaxed
+// by SUSCAP as the aircraft analysis relaxes it (factor 0.45, slope limit
+// 0.5; 8 wake stations over max(3b, 30 m), 15 spans behind a 2 m wing and 3
+// behind a 20 m one): the span efficiency of its circulation lift and
+// Trefftz-plane drag against Munk's bound for a planar wing and against the
+// converged vortex-ring lattice of the flat planform. The coefficients do
+// not depend on the size nor, to first order, on the relaxation of a planar
+// wake. Read from the relaxed sheets' far ends, which the clipped flow slopes
+// carry off at the tips, e came out at 1.17 and 1.23 on the 20 m span and
+// 1.48 and 1.63 on the 2 m one after 1 and 3 passes.
+//
+// The tolerance, 3 %, is what a thin lattice leaves out of a thick wing: the
+// sections' lift slope 2π(1 + 0.77t), which in Glauert's series of this wing
+// raises e by 0.7 %, and the closed thick tip, which a thin sheet does not
+// have. The panel wing's own e rises towards the reference
+// with its strip count (0.942, 0.945, 0.949 at 20, 40, 80 strips: the
+// strips' constant strengths) and settles 1.1 % below it.
+TEST(WingPanels, RectangularWingRelaxedWake) {
+    constexpr double A = 10.0, t = 0.12, alpha = 6.0;
+    constexpr int chord_points = 16, strips = 40;
+    // The lattice in half spans: one reference for both spans.
+    halvane::aircraft::AircraftSpec planform;
+    planform.span_m = A;
+    planform.root_chord_m = planform.tip_chord_m = 1.0;
+    planform.sweep_deg = 0.0;
+    const double reference = hv::converged_lattice(planform).e;
+    const std::string source = "vortex-ring lattice of the flat planform, extrapolated to zero panel size";
+    for (const double b : {2.0, 20.0}) {
+        for (const long passes : {1L, 3L}) {
+            suscap::Model model =
+                suscap::rectangular_wing(b, b / A, t, chord_points, strips, std::max(3.0 * b, 30.0), 8);
+            suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false);
+            ASSERT_TRUE(s.run(passes, 0.45, 0.5));
+            const double cl = s.lift_from_circulation();
+            const double e = cl * cl / (PI * A * s.induced_drag_trefftz());
+            const hv::Case c{"wing", SUSCAP,
+                             "rectangular, aspect ratio 10, 12 % thick, span " + format_g(b) + " m, " +
+                                 std::to_string(model.n_panels()) + " panels, α 6°, wake relaxed " +
+                                 std::to_string(passes) + (passes == 1 ? " pass" : " passes")};
+            VALIDATE_AT_MOST(c, "e (Trefftz)", e, hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
+            VALIDATE_RELATIVE(c, "e (Trefftz)", e, hv::ref(reference, source), 0.03);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the default glider
 
 namespace {
@@ -619,3 +668,89 @@ TEST(WingPanels, DefaultGliderAt2Degrees) { default_glider(2.0); }
 TEST(WingPanels, DefaultGliderAt5Degrees) { default_glider(5.0); }
 TEST(WingPanels, DefaultGliderAt8Degrees) { default_glider(8.0); }
 
+// ---------------------------------------------------------------- the Trefftz plane and the model's size
+
+// The default glider's wing and tail at 10° by SUSCAP in a stream at Mach
+// 1e-6 against the same at Mach 0: the Prandtl–Glauert transformation tends
+// to the identity as M → 0, so the induced drag is continuous there, though
+// the compressible path solves in wind axes and the incompressible one in
+// body axes. The tail's straight wake is shorter than the wing's, and at 10°
+// the two end at other places across the stream: cut each at its own last
+// node, the drag was 2.8 % apart (0.03416 at M 1e-6, 0.03516 at M 0).
+TEST(WingPanels, DefaultGliderWingAndTailInducedDragAsMachTendsToZero) {
+    const auto spec = halvane::aircraft::glider_airframe();
+    const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    double drag[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        pm::PanelAnalysisSettings s;
+        s.alpha_deg = 10.0;
+        s.mach = k ? 1e-6 : 0.0;
+        s.parts = pm::PartSwitches{false, true, false, false};
+        s.loft = pm::PanelLoft{16, 8};
+        drag[k] = pm::analyze(parts, spec, s).induced_drag;
+    }
+    VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, "default glider, wing and tail, α 10°, 16 × 8 loft"}),
+                      "CDi (Trefftz) at M 1e-6", drag[1],
+                      hv::ref(drag[0], "limiting case M → 0: the incompressible solution at M 0"), 1e-4);
+}
+
+// The pitching moment about the root quarter chord, on the mean geometric
+// chord S/b, of the default glider's wing made flat (no camber, twist or
+// dihedral) and swept 20° along its quarter-chord line, so that its lift acts
+// about a mean chord behind the reference point, at full size and at 1:50
+// (a mean chord of 1.9 cm), both panel methods at 5°, against the ring
+// lattice of the flat planform extrapolated to zero panel size, its moment
+// taken from the mean aerodynamic chord to S/b and raised with the lift by
+// the thickness effect. The pitching moment's chord was held at 5 cm at
+// least: the small wing's Cm came out 0.38 times its own (about −0.21).
+//
+// The tolerance, 3 %: the lifting line carries the thickness only into the
+// lift; the thick sections' aerodynamic centre lies aft of their quarter
+// chord (by 0.3t² of the chord in a Joukowski section's potential flow) and
+// their larger lift slope loads the outer, further aft, wing more; the
+// panel wing's arm −Cm/CL at 4 700 panels is 0.7 % longer at 4 % thick and
+// 1.5 % longer at 12 % than the lattice's.
+TEST(WingPanels, SweptWingPitchingMomentAtFullAndModelSize) {
+    namespace rl = halvane::validation::ring_lattice;
+    constexpr double alpha = 5.0;
+    halvane::aircraft::AircraftSpec flat = halvane::aircraft::glider_airframe();
+    flat.camber = flat.twist_deg = 0.0;
+    flat.dihedral_deg = flat.dihedral_outer_deg = 0.0;
+    flat.sweep_deg = 20.0;
+    const rl::Extrapolation lattice(rl::wing_of(flat));
+    const rl::Condition at{alpha * DEG, 0.0, 0.0, 0.0};
+    // The lattice's lengths are in half spans, its Cm on the mean aerodynamic chord.
+    const double mac = lattice.fine().mac() * 0.5 * flat.span_m;
+    const double cm_thin = lattice([&](const rl::Lattice& l) { return l.loads(at).moment.y(); }) * mac /
+                           (flat.wing_area() / flat.span_m);
+    const double A = flat.aspect_ratio();
+    const double reference = cm_thin * thick_slope(flat.thickness, A) / thick_slope(0.0, A);
+    const std::string source = "ring lattice of the flat planform, extrapolated to zero panel size (" +
+                               format_g(cm_thin, 4) + ") × thickness effect 2π(1 + 0.77t) in a lifting line";
+    for (const double k : {1.0, 0.02}) {
+        halvane::aircraft::AircraftSpec spec = flat;
+        for (double* v : {&spec.span_m, &spec.root_chord_m, &spec.tip_chord_m, &spec.wing_z_m, &spec.wing_y_offset_m,
+                          &spec.fuselage_len_m, &spec.fuselage_radius_m, &spec.tail_span_m, &spec.tail_chord_m,
+                          &spec.fin_height_m, &spec.fin_chord_m, &spec.prop_diameter_m, &spec.airfoil_blend_m,
+                          &spec.boom_radius_m, &spec.boom_y_offset_m}) {
+            *v *= k;
+        }
+        const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+        pm::PanelAnalysisSettings s;
+        s.alpha_deg = alpha;
+        s.parts = pm::PartSwitches{false, false, false, false};
+        s.loft = pm::PanelLoft{16, 8};
+        const double suscap_cm = pm::analyze(parts, spec, s).result.cm[1];
+        katz::KatzSettings ks;
+        ks.alpha_deg = alpha;
+        ks.include_body = ks.include_tail = false;
+        ks.loft = s.loft;
+        const double katz_cm = katz::analyze(parts, spec, ks).result.Cm;
+        const std::string name = "default glider wing, flat, swept 20°, " +
+                                 std::string(k == 1.0 ? "full size" : "1:50") + ", 16 × 8 loft, α 5°";
+        VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, name}), "Cm about the root quarter chord", suscap_cm,
+                          hv::ref(reference, source), 0.03);
+        VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), "Cm about the root quarter chord", katz_cm,
+                          hv::ref(reference, source), 0.03);
+    }
+}
