@@ -143,13 +143,17 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     vizizi::TranscriptionResult sol = tr.solve(paper_glider_initial_guess(tr, aspect_ratio, initial_speed), "SLSQP",
                                                maxiter, 1e-11);
     // SLSQP stops by round-off at most optima of this problem, but also short of one (AR 20,
-    // 20 m/s with ground effect: first-order residual 2e-5, 0.1 mm of range short). A fresh start
-    // from the stop point, its curvature estimate reset, goes on from there. Each leg spends what
-    // the ones before left of the iteration limit and reports its iterations after theirs; the
-    // record holds the whole history of the violation and the last leg's stop.
+    // 20 m/s with ground effect: first-order residual 2e-5, 0.1 mm of range short); and its
+    // objective can settle on a feasible iterate short of one too (AR 25, 20 m/s with ground
+    // effect on 41 segments: residual 6e-5, 3.3 m of range short). Both stops are the minimiser's
+    // own and are judged alike: a fresh start from the stop point, its curvature estimate reset,
+    // goes on from there. Each leg spends what the ones before left of the iteration limit and
+    // reports its iterations after theirs; the record holds the whole history of the violation and
+    // the last leg's stop. Any other stop (iteration limit, a failure) has no residual.
     const auto residual_of = [&tr](const vizizi::TranscriptionResult& leg) {
-        return leg.message == "roundoff limited" ? optimisation::first_order_residual(tr, leg.x)
-                                                 : std::numeric_limits<double>::quiet_NaN();
+        return leg.message == "roundoff limited" || leg.message == "converged"
+                   ? optimisation::first_order_residual(tr, leg.x)
+                   : std::numeric_limits<double>::quiet_NaN();
     };
     ConvergenceRecord history = sol.convergence;
     int iterations = sol.nit;
@@ -181,14 +185,17 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     r.range = r.x.back();
     // Converged on the defects (within 1e-5; the NLP's own feasibility bound of 1e-8 is not asked)
     // and within the terminal ranges, when the last leg's stop is a genuine one: its objective
-    // settled on a feasible iterate, or round-off stopped it at a point that meets the first-order
-    // optimality conditions. A round-off stop on a path whose segment centre sits at the kink of
-    // the ground-effect curve 1 m under the ground stays short of them however often it restarts;
-    // that, a feasible iterate cut off by the iteration limit, or any other stop short, is a path,
-    // not the optimum's range, and the minimiser's own reason is kept.
+    // settled, or round-off stopped it, at a point that meets the first-order optimality
+    // conditions. A stop on a path whose segment centre sits at the kink of the ground-effect curve
+    // 1 m under the ground stays short of them however often it restarts: there the residual of
+    // one-sided derivatives cannot tell an optimum of the non-smooth programme, and the point lies
+    // under the ground the model is meant for, so it is not taken for one. That, a feasible iterate
+    // cut off by the iteration limit, or any other stop short, is a path, not the optimum's range;
+    // the minimiser's own reason is kept, and a settled stop, which has none, says it ended early.
     r.convergence = optimisation::rejudged(history, 1e-5, false);
-    if (const std::string& short_stop = history.reason(); r.convergence.converged() && !short_stop.empty()) {
-        if (!(residual <= FIRST_ORDER_TOLERANCE)) r.convergence.mark_not_converged(short_stop);
+    if (r.convergence.converged() && !(residual <= FIRST_ORDER_TOLERANCE)) {
+        const std::string& short_stop = history.reason();
+        r.convergence.mark_not_converged(short_stop.empty() ? "最適化が途中で終了しました" : short_stop);
     }
     const vizizi::Vector terminal = tr.inequality(sol.x);
     if (!(terminal.allFinite() && terminal.minCoeff() >= -1e-6))

@@ -35,10 +35,11 @@ inline constexpr double GAMMA_F_MAX_DEG = 0.0;
 inline constexpr int DEFAULT_SEGMENTS = 40;
 inline constexpr int DEFAULT_ITERATIONS = 1000;
 // The largest first-order optimality residual (optimisation::first_order_residual) at which a
-// stop by round-off counts as an optimum. The last round-off stops at the optima of the published
-// cases lie at 5e-7 or less; those on a kink of the model at 1e-4 and above.
+// stop of the minimiser's own (by round-off, or its objective settled on a feasible iterate)
+// counts as an optimum. The last stops at the optima of the published cases lie at 5e-7 or less;
+// those on a kink of the model at 1e-4 and above.
 inline constexpr double FIRST_ORDER_TOLERANCE = 1e-5;
-// How often a round-off stop above that residual is restarted from where it stopped.
+// How often such a stop above that residual is restarted from where it stopped.
 inline constexpr int MAX_RESTARTS = 2;
 
 // The study, as the result record cites it.
@@ -80,12 +81,12 @@ TheoreticalValues theoretical_values(double aspect_ratio);
 std::pair<vizizi::OCP, PaperGliderModel> paper_glider_problem(double aspect_ratio, double initial_speed, bool ground_effect);
 vizizi::Vector paper_glider_initial_guess(const vizizi::Transcription& transcription, double aspect_ratio, double initial_speed);
 
-// One paper case. Refuses conditions the study did not fly (InvalidValue). A round-off stop short
-// of the first-order conditions is restarted from its stop point, at most MAX_RESTARTS times and
-// within the one iteration limit for all legs; the result's iterations and convergence record are
-// the whole solve's, its verdict the last stop's. stop, asked once per solver iteration, ends the
-// solve with Cancelled; progress is told the iterations so far (of all legs) and their limit after
-// each iteration.
+// One paper case. Refuses conditions the study did not fly (InvalidValue). A round-off or settled
+// stop short of the first-order conditions is restarted from its stop point, at most MAX_RESTARTS
+// times and within the one iteration limit for all legs; the result's iterations and convergence
+// record are the whole solve's, its verdict the last stop's. stop, asked once per solver iteration,
+// ends the solve with Cancelled; progress is told the iterations so far (of all legs) and their
+// limit after each iteration.
 optimisation::OptimizationResult solve(double aspect_ratio = 22.5, double initial_speed = 25.0,
                                        bool ground_effect = false, int n_seg = DEFAULT_SEGMENTS, int maxiter = DEFAULT_ITERATIONS,
                                        const std::function<bool()>& stop = {},

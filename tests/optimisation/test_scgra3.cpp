@@ -223,6 +223,56 @@ TEST(PaperModel, ARoundOffStopShortOfTheOptimumIsRestarted) {
     EXPECT_EQ(static_cast<int>(reports.size()), first.nit + 3);
 }
 
+// A stop where the objective settles on a feasible iterate is judged like a round-off stop. With
+// ground effect, at AR 25 and 20 m/s on 41 segments the first leg settles 3.3 m short of the
+// optimum (first-order residual 6e-5) and a restart reaches it (5e-8). At AR 25 and 25 m/s on 12
+// segments it settles at 2e-3 with a segment centre on the kink of the ground-effect curve 1 m
+// under the ground, where restarts stay (round-off at 2e-3): not converged, and so too when the
+// settled leg has spent the whole iteration limit and nothing is left to restart it with. Both
+// were counted converged at their settled stop.
+TEST(PaperModel, ASettledStopShortOfTheOptimumIsRestartedOrNotConverged) {
+    struct Row {
+        int n_seg;
+        double ar, v0;
+        bool whole_limit;  // the iteration limit is the first leg's own
+        bool converged;
+        const char* reason;
+    };
+    for (const Row row : {Row{41, 25.0, 20.0, false, true, ""},
+                          Row{12, 25.0, 25.0, false, false, "丸め誤差のため停止しました"},
+                          Row{12, 25.0, 25.0, true, false, "最適化が途中で終了しました"}}) {
+        const auto [ocp, model] = paper_glider_problem(row.ar, row.v0, true);
+        const PaperTranscription tr(ocp, row.n_seg, "dcnlp", true);
+        const vizizi::TranscriptionResult first =
+            tr.solve(paper_glider_initial_guess(tr, row.ar, row.v0), "SLSQP", DEFAULT_ITERATIONS, 1e-11);
+        ASSERT_EQ(first.message, "converged") << row.n_seg;
+        ASSERT_TRUE(first.success) << row.n_seg;
+        ASSERT_GT(optimisation::first_order_residual(tr, first.x), 2.0 * FIRST_ORDER_TOLERANCE) << row.n_seg;
+
+        const int limit = row.whole_limit ? first.nit : DEFAULT_ITERATIONS;
+        const optimisation::OptimizationResult r = solve(row.ar, row.v0, true, row.n_seg, limit);
+        EXPECT_LE(*r.max_defect, 1e-5) << row.n_seg;
+        EXPECT_EQ(r.converged(), row.converged) << row.n_seg << " " << r.convergence.message();
+        EXPECT_EQ(r.convergence.reason(), row.reason) << row.n_seg;
+        if (row.converged) {
+            EXPECT_GT(r.iterations, first.nit);
+            EXPECT_GT(r.range, first.solution.X(row.n_seg, 2) + 1.0);
+            // The result's path meets the first-order conditions.
+            vizizi::Pieces end;
+            end.X.resize(row.n_seg + 1, 4);
+            end.U.resize(row.n_seg + 1, 1);
+            for (int i = 0; i <= row.n_seg; ++i) {
+                end.X.row(i) << r.V[i], r.gamma[i], r.x[i], r.h[i];
+                end.U(i, 0) = r.CL[i];
+            }
+            end.TF = r.tf;
+            EXPECT_LE(optimisation::first_order_residual(tr, tr.pack(end)), FIRST_ORDER_TOLERANCE);
+        } else if (row.whole_limit) {
+            EXPECT_EQ(r.iterations, first.nit);
+        }
+    }
+}
+
 // x' = u from x(0) = 0 over 1 s, |u| ≤ 1, on 4 segments, at constant u (x = u t meets the
 // defects exactly). Maximising x(1), u = 1 is the optimum, held by its bounds; u = 0.5 lies inside
 // them with x(1) still rising; u = −1 is pressed against its bounds from the side the objective
