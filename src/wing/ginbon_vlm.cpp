@@ -52,6 +52,36 @@ MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
                           const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
                           LatticeSolution& out);
 
+// The direction the trailing legs leave the wing in.
+Vector3d wake_direction(const LatticeOptions& o) {
+    const Vector3d v = freestream_vector(o.speed, o.alpha_deg, o.wake_without_sideslip ? 0.0 : o.beta_deg);
+    return v / std::max(v.norm(), EPS);
+}
+
+// The chordwise pieces of vortex on the surface along the strip edges: edge e
+// (0 ... n) runs from front.row(e) aft to rear.row(e) carrying the net
+// circulation gamma[e - 1] - gamma[e] (a tip edge its one strip's), and in
+// the stream v takes rho (net) v x l, nothing without sideslip but a
+// spanwise pull. Each piece's force goes half to either strip beside it (a
+// tip edge's wholly to its strip), into force, and its moment about that
+// strip's arm point into couple when one is given.
+void add_chordwise_pieces(const Points3& front, const Points3& rear, const Eigen::RowVectorXd& gamma, int offset,
+                          const Vector3d& v, double rho, const Points3& arms, Points3& force, Points3* couple) {
+    const Eigen::Index n = gamma.size();
+    for (Eigen::Index e = 0; e <= n; ++e) {
+        const double left = e > 0 ? gamma[e - 1] : 0.0, right = e < n ? gamma[e] : 0.0;
+        const Vector3d a = front.row(e).transpose(), l = Vector3d(rear.row(e).transpose()) - a;
+        const Vector3d f = rho * (left - right) * v.cross(l);
+        const double share = e > 0 && e < n ? 0.5 : 1.0;
+        for (const Eigen::Index strip : {e - 1, e}) {
+            if (strip < 0 || strip >= n) continue;
+            const Eigen::Index k = offset + strip;
+            force.row(k) += share * f.transpose();
+            if (couple) couple->row(k) += (share * (a + 0.5 * l - Vector3d(arms.row(k).transpose())).cross(f)).transpose();
+        }
+    }
+}
+
 }  // namespace
 
 WingSections::WingSections(VectorXd y_, VectorXd x_le_, VectorXd z_le_, VectorXd chord_, VectorXd twist_deg_,
@@ -283,9 +313,7 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
         control.row(j) = surface_point(s, out.middle[j], 0.75).transpose();
         normals.row(j) = surface_normal(s, out.middle[j], 0.75).transpose();
     }
-    const Vector3d vinf = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
-    const Vector3d direction = vinf / std::max(vinf.norm(), EPS);
-    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * direction;
+    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * wake_direction(o);
     // The trailing legs follow the surface to the trailing edge and only then
     // the free stream: a leg leaving the bound vortex along the stream would
     // pass below the control point by α times half a chord, which outweighs
@@ -311,6 +339,13 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     // (a vortex induces nothing on its own line).
     out.arms = 0.5 * (a + b);
     const lattice::InducedVelocities w = lattice::segment_velocities(as_points(out.arms), horseshoes);
+    // The legs' pieces on the surface, bound end to trailing edge, by edge.
+    Points3 leg_front(n + 1, 3), leg_rear(n + 1, 3);
+    leg_front.topRows(n) = a;
+    leg_front.row(n) = b.row(n - 1);
+    leg_rear.topRows(n) = ta;
+    leg_rear.row(n) = tb.row(n - 1);
+    out.couple = Points3::Zero(n, 3);
     for (int col = 0; col < 2; ++col) {
         const Vector3d vc = out.cases[col];
         const Vector3d lift_axis = wind_axes(vc).lift;
@@ -325,6 +360,8 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
             const double width = std::abs(b(j, 1) - a(j, 1));
             force.row(j) = (o.rho * g * vc.cross(l) + o.rho * g * downwash * width * stream).transpose();
         }
+        add_chordwise_pieces(leg_front, leg_rear, gamma_all.col(col).transpose(), 0, vc, o.rho, out.arms, force,
+                             col == 0 ? &out.couple : nullptr);
         (col == 0 ? out.force : out.force_delta) = force;
     }
     out.gamma = gamma_all.col(0).transpose();
@@ -361,8 +398,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
             out.chord_local(i, j) = interp(out.middle[j], s.y, s.chord);
         }
     }
-    const Vector3d vinf = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
-    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * vinf / std::max(vinf.norm(), EPS);
+    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * wake_direction(o);
     std::vector<lattice::VortexElement> rings;
     Points3 left(m_count, 3), right(m_count, 3);
     for (int i = 0; i < nx; ++i) {
@@ -383,6 +419,15 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
 
     out.arms = 0.5 * (left + right);
     const lattice::InducedVelocities bv = lattice::segment_velocities(as_points(out.arms), rings);
+    // The rings' chordwise sides, row by row and edge by edge.
+    std::vector<Points3> side_front(nx, Points3(ny + 1, 3)), side_rear(nx, Points3(ny + 1, 3));
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j <= ny; ++j) {
+            side_front[i].row(j) = vertex(i, j).transpose();
+            side_rear[i].row(j) = vertex(i + 1, j).transpose();
+        }
+    }
+    out.couple = Points3::Zero(m_count, 3);
     for (int col = 0; col < 2; ++col) {
         const MatrixXd gamma = gamma_all.col(col).reshaped<Eigen::RowMajor>(nx, ny);
         Points3 force(m_count, 3);
@@ -393,6 +438,9 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
             for (int q = 0; q < m_count; ++q) local += gamma_all(q, col) * at(bv, k, q);
             force.row(k) = (o.rho * jump * local.cross(Vector3d((right.row(k) - left.row(k)).transpose()))).transpose();
         }
+        for (int i = 0; i < nx; ++i)
+            add_chordwise_pieces(side_front[i], side_rear[i], gamma.row(i), i * ny, out.cases[col], o.rho, out.arms,
+                                 force, col == 0 ? &out.couple : nullptr);
         (col == 0 ? out.force : out.force_delta) = force;
         if (col == 0) out.gamma = gamma;
     }
@@ -432,6 +480,7 @@ GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o)
     Vector3d moment = Vector3d::Zero();
     for (Eigen::Index k = 0; k < data.force.rows(); ++k) {
         moment += (Vector3d(data.arms.row(k).transpose()) - r0).cross(Vector3d(data.force.row(k).transpose()));
+        if (data.couple.rows() == data.force.rows()) moment += data.couple.row(k).transpose();
     }
     const int ny = data.n_span;
     r.gamma_strip = data.gamma.row(data.gamma.rows() - 1).transpose();

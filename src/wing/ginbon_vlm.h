@@ -91,6 +91,10 @@ struct LatticeSolution {
     Points3 force;                  // per panel, case 0 (row-major panel order)
     Points3 force_delta;            // per panel, case 1
     Points3 arms;                   // force points
+    // Per panel, case 0: the moment about its arm point of the forces it
+    // carries elsewhere (the chordwise pieces of vortex on the surface, at
+    // the strip edges), so that arms x force + couple is the whole moment.
+    Points3 couple;
     Points3 wake;                   // n_span + 1 points where the trailing vortices leave
     Eigen::MatrixXd chord_local;    // ring lattice: n_chord x n_span
     double condition = 0.0;         // 2-norm condition number of the influence matrix
@@ -110,6 +114,10 @@ struct LatticeOptions {
     std::string span_spacing = "cosine";
     std::string chord_spacing = "cosine";
     double wake_length_chords = 100.0;
+    // The trailing legs leave the wing along the free stream less its
+    // sideslip (the linearised wake of a lattice laid in body axes) in place
+    // of along the free stream itself; nothing changes without sideslip.
+    bool wake_without_sideslip = false;
     Progress progress;
     CancelTest cancel;
 };
@@ -120,11 +128,16 @@ struct LatticeOptions {
 // drag). The near-field induced drag of a strip is rho Gamma w dy
 // with the downwash w at its bound midpoint (all horseshoes; its own bound
 // vortex induces nothing there), within a few per cent of the Trefftz drag.
+// The legs' pieces on the surface carry rho (net Gamma) V x l in the free
+// stream as the bound vortices do: in sideslip the spanwise stream crossing
+// them gives the lift that rolls the wing (nothing without sideslip but a
+// spanwise pull that cancels between the halves).
 // Both lattices refuse a wake_length_chords that is not positive and finite
 // (BAD_WAKE).
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
-// ring's bound segment from the full local velocity at its midpoint.
+// ring's bound segment from the full local velocity at its midpoint, that of
+// the chordwise sides (their net circulation) from the free stream.
 LatticeSolution solve_ring(const WingSections& sections, const LatticeOptions& o);
 
 struct GinbonResult {

@@ -1,7 +1,7 @@
 // The textbook lifting-surface lattice: stations and their checks, the NACA
 // mean line and the twisted surface, the airframe's sections, the horseshoe
 // and ring solvers against the Trefftz plane, the Katz lattice and each
-// other, sideslip symmetry and the run protocol.
+// other, sideslip symmetry and roll, and the run protocol.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "propeller/geometry.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
+#include "wing/span_loading_fixtures.h"
 
 using namespace halvane;
 using namespace halvane::wing;
@@ -285,5 +286,40 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
         w.wake_length_chords = wake;
         EXPECT_EQ(message_of([&] { solve_horseshoe(sections, w); }), BAD_WAKE) << wake;
         EXPECT_EQ(message_of([&] { solve_ring(sections, w); }), BAD_WAKE) << wake;
+    }
+}
+
+TEST(GinbonLattices, SideslipRollsAPlanarWingAwayFromTheWind) {
+    // Flat planar wings at 4° in ±2° of sideslip: the wind from the left
+    // (β > 0 blows toward +y) lifts the left wing, Cl about the aft x axis
+    // falls, and more so with sweep back. With the forces on the spanwise
+    // segments alone the rectangle rolled the wrong way: Clβ +0.0081
+    // (horseshoes) and +0.0132 (rings) per radian; the chordwise pieces of
+    // vortex on the surface, crossed by the spanwise stream, give -0.029 and
+    // -0.025 (the reference lattice of the validation rows -0.037 with its
+    // wake along the chord).
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    for (const char* method : {HORSESHOE, RING}) {
+        double straight = 0.0;
+        for (const double sweep : {0.0, 30.0}) {
+            GinbonOptions o;
+            o.method = method;
+            o.camber = false;
+            o.alpha_deg = 4.0;
+            o.n_span = 24;
+            o.n_chord = 4;
+            o.beta_deg = 2.0;
+            const GinbonResult from_left = analyze(flat(rectangular_wing(6.0, sweep)), o);
+            o.beta_deg = -2.0;
+            const GinbonResult from_right = analyze(flat(rectangular_wing(6.0, sweep)), o);
+            const double cl_beta = (from_left.cl_roll - from_right.cl_roll) / radians(4.0);
+            EXPECT_LT(cl_beta, -0.05 * from_left.cl) << method << " " << sweep;
+            EXPECT_NEAR(from_left.cl, from_right.cl, 1e-9) << method << " " << sweep;
+            if (sweep > 0.0) {
+                EXPECT_LT(cl_beta, 1.5 * straight) << method;
+            }
+            straight = cl_beta;
+        }
     }
 }
