@@ -189,6 +189,17 @@ TEST(WingLattices, EllipticTwelveAtTheDefaults) { check_defaults(wings()[1]); }
 TEST(WingLattices, RectangularSixAtTheDefaults) { check_defaults(wings()[2]); }
 TEST(WingLattices, SweptFortyFiveAtTheDefaults) { check_defaults(wings()[3]); }
 
+// The same wings drawn at 1 cm and 1 km: every lattice at its defaults held
+// to the reference lattice of the shape at its own size, with the tolerance
+// of its own row. A length fixed in metres anywhere in a method shows here.
+TEST(WingLattices, WingsOfOneCentimetreAndOneKilometre) {
+    for (const hv::wing_cases::SizedWing& sized : hv::wing_cases::sized_wings(40)) {
+        const double reference = reference_slope(sized.own);
+        const Wing w{sized.name(), sized.drawn(), sized.shape.starts_with("elliptic") ? 0.03 : 0.02};
+        for (const Setting& run : defaults()) check(w, run, reference, REFERENCE + ", at the shape's own size");
+    }
+}
+
 TEST(WingLattices, RectangularWingUnderRefinement) {
     const Wing w = wings()[2];
     const double reference = reference_slope(w.spec);
