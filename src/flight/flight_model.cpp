@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/numeric.h"
 #include "flight/engine_support.h"
@@ -81,6 +82,15 @@ double FlightModel::effective_power() const {
 void FlightModel::launch() {
     if (state == LANDED) reset();
     if (state == READY) {
+        // A launch speed that is not a finite number above zero would leave
+        // the take-off run for ever short of the launch point (NaN, zero or
+        // a negative speed) or carry an infinite one into the engines: the
+        // preset speed of the aircraft kind stands in for it.
+        if (!(std::isfinite(spec.launch_speed) && spec.launch_speed > 0.0))
+            spec.launch_speed = (aircraft_kind == "prop" ? human_powered_spec() : glider_spec()).launch_speed;
+        // A wind that is not a finite number is flown as calm air
+        // (wind_vector): so it is set, and so the flight stores it.
+        if (!(std::isfinite(wind_speed) && std::isfinite(wind_dir_deg))) wind_speed = wind_dir_deg = 0.0;
         state = TAKEOFF;
         time_s = 0.0;
     }
@@ -110,7 +120,7 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
     }
     const Vec3 wind = wind_vector();
     // The contact tests find where in the step the aircraft met the water.
-    _step_start = StepStart{pos, body_axes()};
+    _step_start = StepStart{pos, body_axes(), vel, dt};
     struct ClearStart {
         std::optional<StepStart>& start;
         ~ClearStart() { start.reset(); }
@@ -225,12 +235,15 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
     _append_track(1.5);
     if (track.size() > before && track.size() > TRACK_MAX) track.erase(track.begin());
 
-    if (const auto strike = _structure_strike()) {
-        _disqualify(strike->first + "に" + strike->second + "が接触");
-        return;
-    }
-    if (lake_scene::is_over_land(pos.x(), pos.z())) {
-        _disqualify("浜辺に進入(コース外)");
+    const auto strike = _structure_strike();
+    const bool over_land = lake_scene::is_over_land(pos.x(), pos.z());
+    if (strike || over_land) {
+        // The aircraft may have met the water within the step before it
+        // reached the platform, the pier or the beach: the first contact
+        // ends the flight.
+        if (_splash_before_obstacle(strike.has_value(), over_land, water)) return;
+        if (strike) _disqualify(strike->first + "に" + strike->second + "が接触");
+        else _disqualify("浜辺に進入(コース外)");
         return;
     }
     // The result is the distance at which the aircraft met the water within
@@ -239,7 +252,10 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
     // first decides: otherwise both would depend on the frame time.
     const auto tip = _wingtip_strike(water);
     const bool touching = pos.y() <= _floor_at(pos, water) + 0.35;
-    if (!tip && !touching) return;
+    if (!tip && !touching) {
+        _dip_within_step(water);
+        return;
+    }
     const std::optional<double> touch_at =
         touching ? _contact_fraction(Vec3::Zero(), Vec3::Zero(), 0.35, water) : std::nullopt;
     if (tip) {
@@ -272,6 +288,176 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
     }
     if (touch_at) distance_m = _distance_at(*touch_at);
     _begin_splash("", false, 0.0);
+}
+
+namespace {
+
+// The first fraction of a step (0 its start, 1 its end) at which `hit`
+// holds: found among `samples` even fractions, then narrowed by bisection to
+// the crossing before that one. Nothing when it holds at none of them.
+template <class Hit>
+std::optional<double> first_fraction(const Hit& hit, int samples = 64) {
+    if (hit(0.0)) return 0.0;
+    for (int k = 1; k <= samples; ++k) {
+        const double f = static_cast<double>(k) / samples;
+        if (!hit(f)) continue;
+        double clear = static_cast<double>(k - 1) / samples, met = f;
+        for (int i = 0; i < 50; ++i) {
+            const double mid = 0.5 * (clear + met);
+            (hit(mid) ? met : clear) = mid;
+        }
+        return met;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lake_scene::WaterSurface& water) {
+    if (!_step_start || state != FLYING) return false;
+    // The straight paths through the step of the three test points: the
+    // reference point (side 0) and the wingtips (-1 left, +1 right), each
+    // fixed to the aircraft in its axes at the step's start and end.
+    const std::array<Vec3, 3> axes_now = body_axes();
+    const double half = 0.5 * spec.span_m();
+    struct Path {
+        Vec3 from, to;
+        Vec3 at(double f) const { return from + f * (to - from); }
+    };
+    const auto path = [&](double side) {
+        if (side == 0.0) return Path{_step_start->pos, pos};
+        const auto offset = [&](const std::array<Vec3, 3>& axes) {
+            return Vec3(axes[0] * (side * half) + axes[1] * TIP_RISE_M);
+        };
+        return Path{_step_start->pos + offset(_step_start->axes), pos + offset(axes_now)};
+    };
+    // Where in the step the aircraft reached what it ended the step in.
+    std::optional<double> obstacle;
+    const auto earliest = [&](std::optional<double> f) {
+        if (f && (!obstacle || *f < *obstacle)) obstacle = f;
+    };
+    if (struck) {
+        for (const double side : {0.0, 1.0, -1.0}) {
+            const Path p = path(side);
+            earliest(first_fraction([&](double f) {
+                const Vec3 q = p.at(f);
+                return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z()).has_value();
+            }));
+        }
+    }
+    if (over_land) {
+        const Path p = path(0.0);
+        earliest(first_fraction([&](double f) {
+            const Vec3 q = p.at(f);
+            return lake_scene::is_over_land(q.x(), q.z());
+        }));
+    }
+    if (!obstacle) return false;
+    // The water contacts of the step cut short there, as the step's end
+    // gives them (_contact_fraction).
+    const auto met = [&](double side, double rise) -> std::optional<double> {
+        const Path p = path(side);
+        const Vec3 end = p.at(*obstacle);
+        const double above0 = p.from.y() - _floor_at(p.from, water) - rise;
+        const double above1 = end.y() - _floor_at(end, water) - rise;
+        if (!(above1 <= 0.0)) return std::nullopt;
+        return above0 > 0.0 ? *obstacle * (above0 / (above0 - above1)) : 0.0;
+    };
+    const std::optional<double> touch_at = met(0.0, 0.35);
+    double side = -1.0;
+    std::optional<double> tip_at = met(-1.0, 0.0);
+    if (const std::optional<double> right_at = met(1.0, 0.0); right_at && *right_at < tip_at.value_or(1.0) - 1e-9) {
+        side = 1.0;
+        tip_at = right_at;
+    }
+    if (!touch_at && !tip_at) return false;
+    const bool by_tip = tip_at && !(touch_at && *touch_at < *tip_at);
+    const double at = by_tip ? *tip_at : *touch_at;
+    distance_m = _distance_at(at);
+    // The splash begins where the water was met, not on the beach or in the
+    // structure the rest of the step would have carried the aircraft into.
+    const Vec3 end = pos;
+    pos = _step_start->pos + at * (end - _step_start->pos);
+    if (!track.empty() && track.back() == end) track.back() = pos;
+    if (by_tip) _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
+    else _begin_splash("", false, 0.0);
+    return true;
+}
+
+void FlightModel::_dip_within_step(const lake_scene::WaterSurface& water) {
+    if (!_step_start || state != FLYING || !(_step_start->dt > 0.0)) return;
+    const StepStart& start = *_step_start;
+    // The reference point's path through the step: the cubic through its
+    // positions and velocities at the step's start and end (exact for a
+    // constant acceleration). The straight chord between the ends cuts off
+    // the bottom of a pull-up and the top of a wave passed over.
+    const Vec3 p0 = start.pos, p1 = pos, m0 = start.vel * start.dt, m1 = vel * start.dt;
+    const auto centre = [&](double f) {
+        const double f2 = f * f, f3 = f2 * f;
+        return Vec3((2.0 * f3 - 3.0 * f2 + 1.0) * p0 + (f3 - 2.0 * f2 + f) * m0 + (3.0 * f2 - 2.0 * f3) * p1 +
+                    (f3 - f2) * m1);
+    };
+    const std::array<Vec3, 3> axes_now = body_axes();
+    const double half = 0.5 * spec.span_m();
+    // Test point `side` (0 the reference point, -1 and +1 the wingtips) that
+    // fraction through the step, its offset turning evenly from the start's
+    // axes to the end's, and its clearance above the contact height.
+    const auto point = [&](double side, double f) {
+        if (side == 0.0) return centre(f);
+        const auto offset = [&](const std::array<Vec3, 3>& axes) {
+            return Vec3(axes[0] * (side * half) + axes[1] * TIP_RISE_M);
+        };
+        const Vec3 o0 = offset(start.axes), o1 = offset(axes_now);
+        return Vec3(centre(f) + o0 + f * (o1 - o0));
+    };
+    const auto clearance = [&](double side, double f) {
+        const Vec3 q = point(side, f);
+        return q.y() - _floor_at(q, water) - (side == 0.0 ? 0.35 : 0.0);
+    };
+    // A point that clears the floor at both ends of the step by more than the
+    // path sags below its chord, the waves rise above theirs over its length
+    // (their curvature, at most the sum of amplitude times wave number
+    // squared, over an eighth of the length squared) and half a metre more
+    // cannot meet it within the step: most steps end here.
+    constexpr int SAMPLES = 32;
+    double sag = 0.0;
+    for (int k = 1; k < SAMPLES; ++k) {
+        const double f = static_cast<double>(k) / SAMPLES;
+        sag = std::max(sag, p0.y() + f * (p1.y() - p0.y()) - centre(f).y());
+    }
+    double bending = 0.0;
+    for (const lake_scene::Wave& w : lake_scene::WaterSurface::WAVES) {
+        const double k = 2.0 * std::numbers::pi / w.wavelength;
+        bending += w.amplitude * k * k;
+    }
+    const double length = (p1 - p0).norm() + m0.norm() + m1.norm();
+    const double margin = sag + bending * length * length / 8.0 + 0.5;
+    const double sides[] = {0.0, -1.0, 1.0};
+    bool near = false;
+    for (const double side : sides) near = near || std::min(clearance(side, 0.0), clearance(side, 1.0)) <= margin;
+    if (!near) return;
+
+    std::array<std::optional<double>, 3> met;
+    for (int i = 0; i < 3; ++i)
+        met[i] = first_fraction([&](double f) { return clearance(sides[i], f) <= 0.0; }, SAMPLES);
+    const std::optional<double> touch_at = met[0];
+    double side = -1.0;
+    std::optional<double> tip_at = met[1];
+    if (met[2] && *met[2] < tip_at.value_or(1.0) - 1e-9) {
+        side = 1.0;
+        tip_at = met[2];
+    }
+    if (!touch_at && !tip_at) return;
+    const bool by_tip = tip_at && !(touch_at && *touch_at < *tip_at);
+    const double at = by_tip ? *tip_at : *touch_at;
+    // The flight ends where the path met the water, not where the step
+    // ended clear above it again.
+    const Vec3 end = pos;
+    pos = centre(at);
+    distance_m = std::hypot(pos.x() - launch_pos.x(), pos.z() - launch_pos.z());
+    if (!track.empty() && track.back() == end) track.back() = pos;
+    if (by_tip) _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
+    else _begin_splash("", false, 0.0);
 }
 
 std::optional<double> FlightModel::_contact_fraction(const Vec3& offset_start, const Vec3& offset_now, double rise,
@@ -399,7 +585,8 @@ GliderSpec airframe_flight_spec(const aircraft::AircraftSpec& frame, std::string
     const bool prop = kind == "prop";
     GliderSpec out = prop ? human_powered_spec() : glider_spec();
     out.mass_kg = frame.flight_mass_kg;
-    out.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
+    // A launch speed that is not a number keeps the kind's preset.
+    if (std::isfinite(frame.flight_launch_speed_mps)) out.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
     out.cd0 = frame.flight_cd0;
     out.oswald = frame.flight_oswald;
     out.cl_trim = frame.flight_cl_trim;

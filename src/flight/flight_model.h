@@ -98,7 +98,9 @@ public:
     // a power command that is not finite counts as 0.
     double effective_power() const;
     // Starts the take-off run from READY (resetting first after LANDED);
-    // ignored in every other state.
+    // ignored in every other state. A launch speed that is not a finite
+    // number above zero is set to the aircraft kind's preset first, and a
+    // wind speed or direction that is not finite to calm air.
     void launch();
     // The air-mass velocity: wind_speed (sin a, 0, cos a), a = wind_dir_deg;
     // calm air when that is not finite.
@@ -348,6 +350,19 @@ private:
     // the step's start is unknown or the point ends the step above.
     std::optional<double> _contact_fraction(const Vec3& offset_start, const Vec3& offset_now, double rise,
                                             const lake_scene::WaterSurface& water) const;
+    // A step that ended with the aircraft in a structure (`struck`) or over
+    // the beach (`over_land`): when a test point met the water earlier in
+    // the step than the aircraft reached that, begins the splash there (the
+    // point and distance of that contact, the first in time deciding as at
+    // the step's end) and returns true. False, with nothing changed, when
+    // the obstacle came first or the step's start is unknown.
+    bool _splash_before_obstacle(bool struck, bool over_land, const lake_scene::WaterSurface& water);
+    // A step that ended with every test point clear of the water: when one
+    // dipped into it within the step (the reference point's path taken as
+    // the cubic through its positions and velocities at the step's ends, a
+    // wingtip's offset turning evenly between the axes there), begins the
+    // splash at the first such contact, as one at the step's end.
+    void _dip_within_step(const lake_scene::WaterSurface& water);
     // The horizontal distance from launch_pos of the reference point that
     // fraction through the last flying step.
     double _distance_at(double fraction) const;
@@ -361,11 +376,14 @@ private:
     void _append_track(double spacing);
 
     std::optional<double> _water_t;
-    // Where the flying step under way began, and the aircraft's axes there
-    // (set for the contact tests of that step only).
+    // Where the flying step under way began, the aircraft's axes and
+    // velocity there and the step's length (set for the contact tests of
+    // that step only).
     struct StepStart {
         Vec3 pos;
         std::array<Vec3, 3> axes;
+        Vec3 vel;         // over ground
+        double dt = 0.0;  // the step's length, s
     };
     std::optional<StepStart> _step_start;
 
@@ -375,7 +393,8 @@ private:
 // The flight spec the simulator flies an airframe of the kind ("glider" or
 // "prop") with: the kind's preset spec with the airframe's flight data, wing
 // area and aspect ratio (and propeller diameter when it has one), the launch
-// speed limited to 2..8 m/s, and a hang glider's larger elevator authority.
+// speed limited to 2..8 m/s (one that is not finite keeps the preset's), and
+// a hang glider's larger elevator authority.
 GliderSpec airframe_flight_spec(const aircraft::AircraftSpec& airframe, std::string_view kind);
 
 // The body axes of an Euler attitude (bank, pitch, heading in radians).

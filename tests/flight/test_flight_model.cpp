@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/language.h"
@@ -118,6 +119,69 @@ TEST(FlightModel, TakeoffRun) {
     EXPECT_GT(m.launch_pos.z(), cfg.launch_point().z() - 7.6 * kTick);
     ASSERT_EQ(m.track.size(), 1u);
     EXPECT_EXACT(m.distance_m, 0.0);
+}
+
+// A launch speed that no spin box gives but a stored setting or a caller can
+// (not a number, infinite, zero or below) is set to the aircraft kind's
+// preset before the take-off run, and a wind that is not a number to calm
+// air: every engine flies a finite flight to the water. A NaN launch speed
+// left the aircraft for ever on its take-off run at a NaN position, an
+// infinite one ended the flight as diverged without a record.
+TEST(FlightModel, ALaunchSpeedOrWindThatIsNotFiniteIsHeldBeforeTheTakeoffRun) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Kind {
+        const char* name;
+        GliderSpec spec;
+        aircraft::AircraftSpec airframe;
+    };
+    const Kind kinds[] = {{"glider", glider_spec(), aircraft::glider_airframe()},
+                          {"prop", human_powered_spec(), aircraft::human_powered_airframe()}};
+    for (const Kind& kind : kinds) {
+        const double preset = kind.spec.launch_speed;
+        for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "ziri6dof", "game6dof"}) {
+            for (const double bad : {nan, inf, -inf, 0.0, -3.0}) {
+                SCOPED_TRACE(::testing::Message() << kind.name << " " << engine << ", launch speed " << bad);
+                FlightModel m(SceneConfig(), kind.spec);
+                m.set_airframe(kind.airframe, kind.name);
+                m.set_engine(engine);
+                m.spec.launch_speed = bad;
+                m.wind_speed = std::isnan(bad) ? nan : 2.0;
+                m.launch();
+                EXPECT_EXACT(m.spec.launch_speed, preset);
+                const int run = run_while(m, FlightModel::TAKEOFF, 1000);
+                ASSERT_EQ(m.state, FlightModel::FLYING) << run << " ticks";
+                EXPECT_TRUE(m.pos.allFinite());
+                EXPECT_NEAR(m.vel.norm(), std::hypot(preset, 0.35), 1e-12);
+                if (std::isnan(bad)) {
+                    EXPECT_EXACT(m.wind_speed, 0.0);
+                }
+                // The glider on to the water; the human-powered aircraft's
+                // glide of a kilometre and more for its first 10 s.
+                const bool glider = std::string_view(kind.name) == "glider";
+                for (int tick = 0; tick < (glider ? 20000 : 625) && m.state != FlightModel::LANDED; ++tick) {
+                    m.set_water_time(m.time_s);
+                    m.update(kTick, water());
+                }
+                EXPECT_TRUE(m.pos.allFinite() && m.vel.allFinite());
+                EXPECT_FALSE(m.disqualified) << m.crash_reason;
+                if (!glider) continue;
+                EXPECT_EQ(m.state, FlightModel::LANDED);
+                EXPECT_TRUE(m.last_record && std::isfinite(*m.last_record) && *m.last_record > 10.0);
+            }
+        }
+    }
+    // An airframe's launch speed that is not finite keeps the preset's; a
+    // finite one is limited to 2..8 m/s.
+    for (const Kind& kind : kinds) {
+        aircraft::AircraftSpec frame = kind.airframe;
+        for (const auto& [given, flown] : std::vector<std::pair<double, double>>{
+                 {nan, kind.spec.launch_speed}, {inf, kind.spec.launch_speed}, {-inf, kind.spec.launch_speed},
+                 {9.5, 8.0}, {1.0, 2.0}, {6.5, 6.5}}) {
+            frame.flight_launch_speed_mps = given;
+            EXPECT_EXACT(airframe_flight_spec(frame, kind.name).launch_speed, flown) << kind.name << " " << given;
+        }
+    }
 }
 
 TEST(FlightModel, ResetKeepsTheChoices) {
@@ -379,6 +443,60 @@ TEST(FlightModel, OfBothWingtipsInOneFrameTheFirstToReachTheWaterIsReported) {
     }
 }
 
+// A pull-up that dips the fuselage's contact point into the water and climbs
+// clear again within one frame ends the flight there, as frames a hundred
+// times shorter end it: the contact is looked for along the frame's path, not
+// only at its ends. Pulling up at about 14 m/s^2 (15 m/s, lift coefficient
+// 1.35) from a sink of 0.7 m/s, the path of a frame of 0.1 s sags 1.7 cm
+// below its chord (from 0.35 m/s, a frame of 0.05 s 4 mm); such a frame
+// flew on.
+TEST(FlightModel, ADipIntoTheWaterWithinOneFrameEndsTheFlight) {
+    double sink = 0.0;
+    const auto place = [&](double lift) {
+        FlightModel m = flying_at(Vec3(0.0, 0.0, -150.0), Vec3(0.0, -sink, -15.0));
+        m.wind_speed = 0.0;
+        m.set_water_time(0.0);
+        m.alpha_deg = 11.0;
+        m.elevator = (11.0 - m.spec.alpha_trim_deg()) / m.spec.elevator_alpha_deg;  // held there
+        m.pos.y() = Access::floor_at(m, m.pos, water()) + 0.35 + lift;
+        return m;
+    };
+    for (const auto& [frame, from] : {std::pair{0.1, 0.7}, std::pair{0.05, 0.35}}) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " s");
+        sink = from;
+        // The clearance of the contact point along the frame flown 5 m up:
+        // the flight does not depend on the height.
+        FlightModel high = place(5.0);
+        std::vector<double> clearance{5.0};
+        const int fine = static_cast<int>(std::lround(frame / 0.001));
+        for (int n = 0; n < fine; ++n) {
+            high.update(0.001, water());
+            clearance.push_back(high.pos.y() - Access::floor_at(high, high.pos, water()) - 0.35);
+        }
+        ASSERT_EQ(high.state, FlightModel::FLYING);
+        const double lowest = *std::min_element(clearance.begin(), clearance.end());
+        const double room = std::min(clearance.front(), clearance.back()) - lowest;
+        ASSERT_GT(room, 0.25 * 0.125 * 14.0 * frame * frame);  // the path dips below both ends
+        // Lowered so that the path dips half the room into the water and both
+        // ends stay half of it clear.
+        const double lift = 5.0 - lowest - 0.5 * room;
+        FlightModel reference = place(lift);
+        for (int n = 0; n < fine && reference.state == FlightModel::FLYING; ++n) reference.update(0.001, water());
+        ASSERT_EQ(reference.state, FlightModel::SPLASH);
+        ASSERT_FALSE(reference.crashed);
+
+        FlightModel m = place(lift);
+        m.update(frame, water());
+        ASSERT_EQ(m.state, FlightModel::SPLASH);
+        EXPECT_FALSE(m.crashed);
+        EXPECT_NEAR(m.distance_m, reference.distance_m, 0.05);
+        EXPECT_EXACT(*m.last_record, m.distance_m);
+        // The splash begins at the contact, at the fuselage's contact height.
+        EXPECT_NEAR(m.pos.y() - Access::floor_at(m, m.pos, water()), 0.35, 1e-6);
+        EXPECT_NEAR(std::hypot(m.pos.x() - m.launch_pos.x(), m.pos.z() - m.launch_pos.z()), m.distance_m, 1e-9);
+    }
+}
+
 // The same launch flown at any frame rate, or with uneven frames, glides to the
 // same distance: the one that frames of a quarter of a millisecond converge to.
 TEST(FlightModel, TheGlideDoesNotDependOnTheFrameRate) {
@@ -500,6 +618,68 @@ TEST(FlightModel, ContactWithThePierAndThePlatform) {
     FlightModel clear = flying_at(Vec3(0.0, cfg.deck_height_m() + 0.31, zd));
     Access::contacts(clear, water());
     EXPECT_EQ(clear.state, FlightModel::FLYING);
+}
+
+// A frame that ends over the beach or in the pier may have met the water
+// first: then the flight ends in the water where it met it, as frames a
+// hundred times shorter end it, not disqualified by what the rest of the
+// frame would have carried it into; when the beach or the pier came first it
+// is still disqualified. Low over the water, 0.3 to 0.9 m short of the shore
+// (heading for it at x = 150) or of the pier's side (at z = -20), 0.02 to
+// 0.3 m above the fuselage's contact height, sinking at 2 m/s: every such
+// frame of 0.1 s was disqualified.
+TEST(FlightModel, WaterMetBeforeTheBeachOrThePierInOneFrameEndsTheFlight) {
+    const SceneConfig cfg;
+    struct Case {
+        bool pier;
+        double gap, above;  // m short of the obstacle, m above the contact height
+        bool water_first;   // as frames of 1 ms end the flight
+    };
+    const Case cases[] = {
+        {false, 0.6, 0.02, true}, {false, 0.9, 0.05, true}, {false, 0.9, 0.1, true},
+        {false, 0.3, 0.1, false}, {false, 0.6, 0.3, false},
+        {true, 0.6, 0.02, true},  {true, 0.9, 0.05, true},  {true, 0.9, 0.1, true},
+        {true, 0.3, 0.05, false}, {true, 0.3, 0.1, false},
+    };
+    double shore_z = 0.0;  // where the ground at x = 150 first rises out of the lake
+    while (!lake_scene::is_over_land(150.0, shore_z)) shore_z += 0.001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.pier ? "pier" : "beach") << ", " << c.gap << " m short, " << c.above
+                                          << " m above");
+        const Vec3 at = c.pier ? Vec3(-0.5 * cfg.pier_width_m() - 0.2 - c.gap, 0.0, -20.0)
+                               : Vec3(150.0, 0.0, shore_z - c.gap);
+        const Vec3 v = c.pier ? Vec3(10.0, -2.0, 0.0) : Vec3(0.0, -2.0, 10.0);
+        const auto place = [&] {
+            FlightModel m = flying_at(at, v);
+            m.wind_speed = 0.0;
+            m.set_water_time(0.0);
+            m.pos.y() = Access::floor_at(m, m.pos, water()) + 0.35 + c.above;
+            return m;
+        };
+        FlightModel fine = place();
+        for (int n = 0; n < 100 && fine.state == FlightModel::FLYING; ++n) fine.update(0.001, water());
+        ASSERT_NE(fine.state, FlightModel::FLYING);
+        ASSERT_EQ(fine.disqualified, !c.water_first) << fine.crash_reason;
+
+        FlightModel coarse = place();
+        coarse.update(0.1, water());
+        EXPECT_EQ(coarse.disqualified, fine.disqualified) << coarse.crash_reason;
+        if (!c.water_first) {
+            EXPECT_EQ(coarse.crash_reason.rfind(c.pier ? "桟橋に" : "浜辺に", 0), 0u) << coarse.crash_reason;
+            continue;
+        }
+        EXPECT_EQ(coarse.state, FlightModel::SPLASH);
+        EXPECT_EQ(coarse.crashed, fine.crashed);
+        EXPECT_EQ(coarse.crash_reason, fine.crash_reason);
+        EXPECT_NEAR(coarse.distance_m, fine.distance_m, 0.05);
+        EXPECT_EXACT(coarse.touch_distance_m, coarse.distance_m);
+        EXPECT_EXACT(*coarse.last_record, coarse.distance_m);
+        // The splash begins where the water was met, short of the obstacle.
+        EXPECT_FALSE(lake_scene::is_over_land(coarse.pos.x(), coarse.pos.z()));
+        EXPECT_FALSE(lake_scene::structure_hit(cfg, coarse.pos.x(), coarse.pos.y(), coarse.pos.z()).has_value());
+        EXPECT_NEAR(std::hypot(coarse.pos.x() - coarse.launch_pos.x(), coarse.pos.z() - coarse.launch_pos.z()),
+                    coarse.distance_m, 1e-9);
+    }
 }
 
 TEST(FlightModel, BeachIsOutOfTheCourse) {

@@ -270,6 +270,9 @@ void FlightSimWidget::rebuild_glider() {
 }
 
 double FlightSimWidget::set_launch_speed(double speed_mps, bool announce) {
+    // No spin box gives a speed that is not a finite number, but a stored
+    // setting or a caller can: it is refused, and the present speed stays.
+    if (!std::isfinite(speed_mps)) return model.spec.launch_speed;
     const double speed = std::clamp(speed_mps, 2.0, 8.0);
     if (std::abs(model.spec.launch_speed - speed) <= 1e-9) return speed;
     if (_nonlinear6dof_worker) {

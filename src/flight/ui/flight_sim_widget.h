@@ -141,7 +141,9 @@ public:
     // shows its propeller.
     void rebuild_glider();
     // The launch speed of the next launch, limited to 2..8 m/s; drops the
-    // section polars prepared for the old speed. Returns the speed set.
+    // section polars prepared for the old speed. Returns the speed set; one
+    // that is not a finite number is refused (nothing changes, the present
+    // speed is returned).
     double set_launch_speed(double speed_mps, bool announce = true);
     QString aircraft_label() const { return QString::fromStdString(flight::aircraft_label(aircraft)); }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -176,6 +177,23 @@ TEST_F(SimWidgetTest, AirFromBehindAtLaunchIsSaid) {
     EXPECT_EQ(messages.back(), QStringLiteral("発進!"));
     view->update_hud_labels();
     EXPECT_FALSE(view->hud().info_label()->text().contains(remark));
+}
+
+// The launch speed is limited to 2..8 m/s; one that is not a finite number
+// (no spin box gives it, a stored setting or a caller can) is refused: the
+// present speed stays and nothing is said. A NaN passed the limit and left
+// the next take-off run for ever at a NaN position.
+TEST_F(SimWidgetTest, ALaunchSpeedThatIsNotAFiniteNumberIsRefused) {
+    EXPECT_EXACT(view->set_launch_speed(6.0), 6.0);
+    const std::size_t said = messages.size();
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EXACT(view->set_launch_speed(bad), 6.0) << bad;
+        EXPECT_EXACT(view->model.spec.launch_speed, 6.0) << bad;
+    }
+    EXPECT_EQ(messages.size(), said);
+    EXPECT_EXACT(view->set_launch_speed(9.0), 8.0);
+    EXPECT_EXACT(view->set_launch_speed(-1.0), 2.0);
 }
 
 TEST_F(SimWidgetTest, WalkingModeAndViews) {
