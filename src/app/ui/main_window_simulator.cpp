@@ -399,7 +399,7 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     recorded.engine_kind = engine.empty() ? std::string(flight::FlightModel::ENGINE_POINT_MASS) : engine;
 
     report(88, QStringLiteral("リプレイ時系列を準備しています…"));
-    if (!sim->start_recorded_replay(samples, attempt, recorded)) {
+    if (!sim->start_recorded_replay(samples, attempt, recorded, record->real("distance_m"))) {
         progress.reset();
         _warn(title, QStringLiteral("飛行記録の再生を開始できませんでした。"));
         return;

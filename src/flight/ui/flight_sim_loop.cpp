@@ -464,12 +464,12 @@ void FlightSimWidget::_choose_rank_color() {
 // ------------------------------------------------------------------- replay
 
 bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
-                                   const std::optional<std::string>& engine_kind) {
+                                   const std::optional<std::string>& engine_kind, std::optional<double> distance_m) {
     if (samples.empty()) return false;
     clear_result();
     model.reset();
     _recorder.clear();
-    _replay.load(samples, label, engine_kind);
+    _replay.load(samples, label, engine_kind, distance_m);
     _camera.set_mode("chase");
     prop_angle = _replay.show(model, _replay.samples().front(), _replay.samples().front(), 0.0);
     model.track = {model.pos};
@@ -511,7 +511,8 @@ void FlightSimWidget::_apply_conditions(const FlightConditions& conditions) {
 }
 
 bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::FlightSample>& samples,
-                                            const QString& label, const FlightConditions& recorded) {
+                                            const QString& label, const FlightConditions& recorded,
+                                            std::optional<double> distance_m) {
     if (samples.empty()) return false;
     // A replay started during another keeps the conditions from before both.
     const FlightConditions live = _live_conditions ? _conditions_after_replay() : flight_conditions();
@@ -520,7 +521,7 @@ bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::Fli
     _apply_conditions(recorded);
     _replay_conditions = flight_conditions();
     // An engine that cannot fly now is replaced, but its recorded attitude is shown.
-    if (start_replay(samples, label, recorded.engine_kind)) return true;
+    if (start_replay(samples, label, recorded.engine_kind, distance_m)) return true;
     _restore_live_conditions();
     return false;
 }

@@ -198,9 +198,11 @@ public:
     // nothing changed, when there are none).
     // `engine_kind` is the engine that flew the samples when known (else the
     // model's): the attitude shown is the recorded one unless the point-mass
-    // model flew them.
+    // model flew them. `distance_m` is the distance the flight was credited
+    // with, shown from the splash on (FlightReplay::show).
     bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString(),
-                      const std::optional<std::string>& engine_kind = std::nullopt);
+                      const std::optional<std::string>& engine_kind = std::nullopt,
+                      std::optional<double> distance_m = std::nullopt);
     void stop_replay(bool announce = false);
     bool replay_active() const { return _replay.active(); }
     // The samples of the present flight (or the last one), taken 30 times a
@@ -220,7 +222,7 @@ public:
     // key, or the nonlinear engine without prepared polars) is replaced by
     // the point-mass engine.
     bool start_recorded_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
-                               const FlightConditions& recorded);
+                               const FlightConditions& recorded, std::optional<double> distance_m = std::nullopt);
 
     // ---- flight engines
     // Makes an engine active; the nonlinear engine first has its section

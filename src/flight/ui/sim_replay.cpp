@@ -64,7 +64,7 @@ void FlightRecorder::capture(const FlightModel& model, double propeller_angle_de
 // -------------------------------------------------------------------- replay
 
 bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
-                        std::optional<std::string> engine_kind) {
+                        std::optional<std::string> engine_kind, std::optional<double> distance_m) {
     if (samples.empty()) return false;
     std::vector<simulation_db::FlightSample> copies = samples;
     // A time that is not a finite number counts as no time, 0, as the store
@@ -84,6 +84,14 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     _time_s = _samples.front().time_s;
     _label = label.isEmpty() ? QStringLiteral("飛行記録") : LanguageManager::user_part(label);
     _engine_kind = std::move(engine_kind);
+    _distance_m = distance_m && std::isfinite(*distance_m) ? distance_m : std::nullopt;
+    _first_in_water.reset();
+    for (std::size_t i = 0; i < _samples.size(); ++i) {
+        if (_samples[i].state == FlightModel::SPLASH || _samples[i].state == FlightModel::LANDED) {
+            _first_in_water = i;
+            break;
+        }
+    }
     _active = true;
     return true;
 }
@@ -136,11 +144,22 @@ double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample&
     model.alpha_deg = field(&S::alpha_deg);
     model.airspeed = field(&S::airspeed_mps);
     model.time_s = _time_s;
-    model.distance_m = std::hypot(model.pos.x() - model.launch_pos.x(), model.pos.z() - model.launch_pos.z());
+    const std::string& state = (f < 0.5 ? left : right).state;
+    const auto from_launch = [&](double x, double z) {
+        return std::hypot(x - model.launch_pos.x(), z - model.launch_pos.z());
+    };
+    // The live flight holds its distance from the contact with the water on,
+    // through the splash: the samples of the splash lie metres beyond it.
+    if (state == FlightModel::SPLASH || state == FlightModel::LANDED) {
+        if (_distance_m) model.distance_m = *_distance_m;
+        else if (_first_in_water) model.distance_m = from_launch(_samples[*_first_in_water].pos_x, _samples[*_first_in_water].pos_z);
+        else model.distance_m = from_launch(model.pos.x(), model.pos.z());
+    } else {
+        model.distance_m = from_launch(model.pos.x(), model.pos.z());
+    }
     model.sink_rate = std::max(0.0, -model.vel.y());
     const double horizontal = std::hypot(model.vel.x(), model.vel.z());
     model.glide_ratio = model.sink_rate > 0.001 ? horizontal / model.sink_rate : 0.0;
-    const std::string& state = (f < 0.5 ? left : right).state;
     const bool known = state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
                        state == FlightModel::LANDED;
     model.state = known ? state : std::string(FlightModel::FLYING);

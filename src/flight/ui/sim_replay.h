@@ -34,9 +34,11 @@ public:
     // Copies of the samples sorted by time (ties by sequence; a time that is
     // not finite counts as 0), at their recorded times, with the clock at the
     // first; false, with nothing changed, without samples.
-    // `engine_kind`: the engine that flew them, when known.
+    // `engine_kind`: the engine that flew them, when known; `distance_m`:
+    // the distance the flight was credited with (where it met the water),
+    // when known.
     bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
-              std::optional<std::string> engine_kind = std::nullopt);
+              std::optional<std::string> engine_kind = std::nullopt, std::optional<double> distance_m = std::nullopt);
     bool active() const { return _active; }
     void stop() { _active = false; }
     // The label shown while playing, for a composed text: the given name
@@ -65,7 +67,12 @@ public:
     // left one) at the replay's clock; returns the propeller's angle
     // (degrees in [0, 360)). The recorded attitude is shown unless the
     // point-mass model flew the samples (the model's engine when the loaded
-    // samples name none), whose attitude follows from the velocity.
+    // samples name none), whose attitude follows from the velocity. The
+    // distance is the horizontal one from the model's launch point while the
+    // state shown is the take-off run or the flight; from the splash on it is
+    // the flight's credited distance (when loaded with one, else the distance
+    // of the first sample of the splash or the landing), as the live flight
+    // holds it, not the distance of the aircraft sliding on in the water.
     double show(FlightModel& model, const simulation_db::FlightSample& left,
                 const simulation_db::FlightSample& right, double fraction) const;
     // a to b the short way round (degrees), not wrapped.
@@ -77,6 +84,9 @@ private:
     double _time_s = 0.0;
     QString _label;
     std::optional<std::string> _engine_kind;
+    std::optional<double> _distance_m;
+    // The first sample of the splash or the landing, if there is one.
+    std::optional<std::size_t> _first_in_water;
     bool _active = false;
 };
 

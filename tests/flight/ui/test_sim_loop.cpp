@@ -259,6 +259,39 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     EXPECT_EQ(view->flight_no, 1);
 }
 
+// A replay ends at the distance the flight was credited with, where it met
+// the water, as the live flight holds it from the splash on: the samples of
+// the splash lie 4.7 to 9.9 m beyond it, and the replay's distance ran on to
+// them. Without the record's distance it holds that of its first sample in
+// the water, within a sampling interval's flight of the contact.
+TEST_F(SimLoopTest, AReplayEndsAtTheCreditedDistance) {
+    view->launch();
+    fly_to_landing();
+    const double credited = view->model.distance_m;
+    const std::vector<simulation_db::FlightSample> recorded = view->flight_samples();
+    ASSERT_GT(recorded.size(), 5u);
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "the record's distance" : "no distance");
+        ASSERT_TRUE(view->start_replay(recorded, QString(), std::nullopt,
+                                       given ? std::optional<double>(credited) : std::nullopt));
+        std::optional<double> held;
+        int ticks = 0;
+        while (view->replay_active() && ticks++ < 100000) {
+            step();
+            if (view->model.state == FlightModel::SPLASH && !held) held = view->model.distance_m;
+            if (held) {
+                ASSERT_EXACT(view->model.distance_m, *held) << ticks;
+            }
+        }
+        ASSERT_TRUE(held.has_value());
+        if (given) {
+            EXPECT_EXACT(view->model.distance_m, credited);
+        } else {
+            EXPECT_NEAR(view->model.distance_m, credited, 0.5);
+        }
+    }
+}
+
 // A replay runs on the flight's own clock: it starts at the first sample's
 // time (a frame after the launch), shows each sample when its recorded time
 // comes and ends at the flight time of the landing.
