@@ -953,12 +953,18 @@ SparResult solve_spar(const SparInputs& in) {
         r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
     }
 
-    // 24. Masses of the wing half.
-    const ArrayXd section = flange_width * (upper + lower);
+    // 24. Masses of the wing half. Between the stations the flange width and
+    // the flange depth hu + hl both run linearly (as the stresses above take
+    // them), so the section B·(hu + hl) is a quadratic in the span and its
+    // volume is Simpson's, exactly; the mean of the end sections would be
+    // off by Δs·ΔB·Δh/6 a panel, light where the width and the depth change
+    // in opposite senses (a widened station beside a thinner one).
+    const ArrayXd depth = upper + lower;
     double flange_volume = 0.0, web_area = 0.0, box_area = 0.0;
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
         const double step = station[i + 1] - station[i];
-        flange_volume += step * (section[i] + section[i + 1]) / 2000.0;
+        const double ba = flange_width[i], bb = flange_width[i + 1], ha = depth[i], hb = depth[i + 1];
+        flange_volume += step * (2.0 * ba * ha + 2.0 * bb * hb + ba * hb + bb * ha) / 6000.0;
         web_area += step * (height[i] + height[i + 1]) / 2000000.0;
         box_area += step * (2.0 * (box_width[i] + box_width[i + 1]) + height[i] + height[i + 1]) / 2000000.0;
     }

@@ -420,6 +420,56 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
     EXPECT_NEAR(r.box_mass_kg, (2 * b + H) * L / 1e6 * plywood_weight(2.0) / 1000.0, 1e-9);
 }
 
+TEST(WoodSparSolve, FlangeMassIsTheVolumeOfTheTaperedFlanges) {
+    // Between the stations the flange width and both thicknesses run
+    // linearly, so the flange section B·(hu + hl) is a product of two lines:
+    // its volume, summed here by the midpoint rule on fine slices, differs
+    // from the mean of the end sections wherever width and depth change
+    // together. Few stations and a flange widening outward while it thins
+    // (width and depth in opposite senses) made the mass 1.1 % light, the
+    // panel defaults on 6 stations 1.5 % heavy.
+    struct Variant {
+        const char* name;
+        std::function<void(SparInputs&)> change;
+    };
+    const std::vector<Variant> variants = {
+        {"widening outward, 5 stations", [](SparInputs& s) {
+             s.stations = tapered(5);
+             s.flange_width_root_mm = 12.0;
+             s.flange_width_tip_mm = 60.0;
+             s.flange_min_mm = 1.0;
+         }},
+        {"panel defaults, 6 stations", [](SparInputs& s) {
+             s.stations = tapered(6);
+             s.safety_factor = 2.5;
+         }},
+        {"thick flanges on a narrow spar, 7 stations", [](SparInputs& s) {
+             s.stations = tapered(7);
+             s.flange_width_root_mm = 20.0;
+             s.flange_width_tip_mm = 6.0;
+             s.flange_min_mm = 1.0;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SparInputs in;
+        v.change(in);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << v.name;
+        double volume = 0.0;  // mm³
+        const int slices = 4000;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const double step = (r.station_mm[i + 1] - r.station_mm[i]) / slices;
+            for (int k = 0; k < slices; ++k) {
+                const double f = (k + 0.5) / slices;
+                const auto along = [&](const Eigen::ArrayXd& a) { return a[i] + f * (a[i + 1] - a[i]); };
+                volume += along(r.flange_width_mm) * (along(r.flange_upper) + along(r.flange_lower)) * step;
+            }
+        }
+        const double expected = in.flange_material.gravity * volume / 1e6;  // g/cm³ · cm³ → kg
+        EXPECT_NEAR(r.flange_mass_kg, expected, 1e-6 * expected) << v.name;
+    }
+}
+
 TEST(WoodSparSolve, ACaseBeyondCLmaxCarriesItsWholeLoadFactor) {
     // Case D at ±6 G: at 14 m/s it needs |CL| 2.72 of a wing whose CLmax is
     // 1.59, at 9 and 7.6 m/s 6.58 and 9.23. Whatever its speed, the spar must

@@ -397,6 +397,33 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
                       hv::ref(w * std::pow(L, 4) / (8.0 * EI), "Euler–Bernoulli cantilever wL⁴/8EI, upward at +1 G"), 0.005);
 }
 
+TEST(StructureWoodSpar, FlangeMassIsTheVolumeOfLinearlyTaperedFlanges) {
+    // Five stations, the flange widening outward while it thins: width and
+    // depth both run linearly between the stations, and the volume of their
+    // product, summed on fine slices, times the specific gravity is the mass.
+    SparInputs in;
+    in.stations = tapered(5);
+    in.flange_width_root_mm = 12.0;
+    in.flange_width_tip_mm = 60.0;
+    in.flange_min_mm = 1.0;
+    const SparResult r = solve_spar(in);
+    ASSERT_TRUE(r.convergence.converged());
+    double volume = 0.0;  // mm³
+    const int slices = 4000;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const double step = (r.station_mm[i + 1] - r.station_mm[i]) / slices;
+        for (int k = 0; k < slices; ++k) {
+            const double f = (k + 0.5) / slices;
+            const auto along = [&](const Eigen::ArrayXd& a) { return a[i] + f * (a[i + 1] - a[i]); };
+            volume += along(r.flange_width_mm) * (along(r.flange_upper) + along(r.flange_lower)) * step;
+        }
+    }
+    const hv::Case c{"structure", "wooden box spar", "tapered, 5 stations, flange widening outward"};
+    VALIDATE_RELATIVE(c, "flange mass of the wing half [kg]", r.flange_mass_kg,
+                      hv::ref(in.flange_material.gravity * volume / 1e6, "volume of the linearly tapered flanges × specific gravity"),
+                      1e-6);
+}
+
 TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
     // The designed spar, its flanges and height running linearly between
     // the stations, under the design case's net load spread as the chord
