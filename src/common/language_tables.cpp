@@ -5895,6 +5895,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"STLを保存しました: ", "STL saved: "},
     {" 三角形 / ", " triangles / "},
     {" サンプル\n", " samples\n"},
+    {" W、目標より ", " W, "},
+    {" W 多い)", " W above the target)"},
+    {" W 少ない)", " W short of the target)"},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -8,6 +8,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "propeller/figure_text.h"
 
 namespace halvane::larrabee {
 
@@ -63,16 +64,16 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
         "機速\t\t: " + cformat("%.2f", c.velocity_ms) + " [m/s]",
         "空気密度\t: " + cformat("%.3f", c.rho) + " [kg/m^3]",
         "動粘性係数\t: " + cformat("%.3e", c.nu) + " [m^2/s]",
-        "必要推力\t: " + cformat("%.2f", c.thrust_n) + " [N]",
+        "必要推力\t: " + propeller::figure_text(c.thrust_n, 2) + " [N]",
         "揚力係数Cl\t: " + cformat("%.2f", c.cl_root) + " → " + cformat("%.2f", c.cl_tip),
         "翼型\t\t: " + result.airfoil_label,
         "- - - - - - - - - - - - - - - - -",
         "================ 計算結果 ================",
-        "推力T\t\t= " + cformat("%.2f", result.thrust) + " [N]",
-        "トルクQ\t\t= " + cformat("%.2f", result.torque) + " [Nm]",
-        "必要パワーW\t= " + cformat("%.1f", result.power) + " [W]",
+        "推力T\t\t= " + propeller::figure_text(result.thrust, 2) + " [N]",
+        "トルクQ\t\t= " + propeller::figure_text(result.torque, 2) + " [Nm]",
+        "必要パワーW\t= " + propeller::figure_text(result.power, 1) + " [W]",
         "効率η\t\t= " + cformat("%.2f", result.efficiency * 100.0) + " [%]",
-        "渦面移動速度比ζ\t= " + cformat("%.4f", result.zeta),
+        "渦面移動速度比ζ\t= " + propeller::figure_text(result.zeta, 4),
         "進行率λ\t\t= " + cformat("%.4f", result.lambda_) + "   推力係数Tc = " + cformat("%.4f", result.tc),
         "幾何ピッチ(0.75R)= " + cformat("%.1f", pitch * 1000.0) + " [mm]   P/D = " +
             cformat("%.3f", pitch / c.diameter_m),

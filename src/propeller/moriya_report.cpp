@@ -6,6 +6,7 @@
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/number_text.h"
+#include "propeller/figure_text.h"
 #include "propeller/propeller_analysis.h"
 
 namespace halvane::moriya {
@@ -40,17 +41,20 @@ std::vector<double> sweep_rpms(double rpm) {
 
 std::string summary_text(const MoriyaResult& r) {
     const double ideal = ideal_efficiency(r.thrust_coefficient, r.advance_ratio);
+    // An efficiency beside the ideal one reads differently from it however
+    // close the two come (near 100 % on a lightly loaded blade).
+    const auto [efficiency, ideal_shown] = propeller::figure_pair(100.0 * r.efficiency, 100.0 * ideal, 2, 1e-6);
     std::vector<std::string> lines = {
         "守屋解（プロペラ揚力線理論）",
         std::string(40, '-'),
         pad("前進率 J", 8) + format_real(r.advance_ratio, 5),
         pad("推力係数 CT", 5) + format_real(r.thrust_coefficient, 6),
         pad("トルク係数 CQ", 3) + format_real(r.torque_coefficient, 6),
-        pad("プロペラ効率 η", 2) + format_real(100.0 * r.efficiency, 2) + " %",
-        pad("理想効率 ηi", 5) + format_real(100.0 * ideal, 2) + " %",
-        pad("推力", 13) + format_real(r.thrust_n, 3) + " N",
-        pad("トルク", 11) + format_real(r.torque_nm, 4) + " N·m",
-        pad("軸動力", 11) + format_real(r.power_w, 2) + " W",
+        pad("プロペラ効率 η", 2) + efficiency + " %",
+        pad("理想効率 ηi", 5) + ideal_shown + " %",
+        pad("推力", 13) + propeller::figure_text(r.thrust_n, 3) + " N",
+        pad("トルク", 11) + propeller::figure_text(r.torque_nm, 4) + " N·m",
+        pad("軸動力", 11) + propeller::figure_text(r.power_w, 2) + " W",
         pad("行列条件数", 7) + format_real(r.condition_number, 3, 'e'),
         pad("連立方程式残差", 3) + format_real(r.residual, 3, 'e'),
     };

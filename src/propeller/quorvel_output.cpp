@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "propeller/figure_text.h"
 #include "propeller/larrabee.h"
 #include "propeller/quorvel.h"
 
@@ -38,16 +39,16 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
         "半径\t\t: " + cformat("%.3f", c.radius) + " [m]   内側半径: " + cformat("%.3f", c.radius_in) + " [m]",
         "機速\t\t: " + cformat("%.2f", c.uinf) + " [m/s]",
         "回転数\t\t: " + cformat("%.0f", c.rpm) + " [rpm]",
-        "設計パワー\t: " + cformat("%.1f", c.power) + " [W]",
+        "設計パワー\t: " + propeller::figure_text(c.power, 1) + " [W]",
         "空気密度\t: " + cformat("%.3f", c.rho) + " [kg/m^3]",
         "動粘性係数\t: " + cformat("%.3e", c.nu) + " [m^2/s]",
         "- - - - - - - - - - - - - - - - -",
         "================ 計算結果 ================",
-        "推力T\t\t= " + cformat("%.2f", result.thrust) + " [N]",
-        "パワーP\t\t= " + cformat("%.2f", result.power) + " [W]",
+        "推力T\t\t= " + propeller::figure_text(result.thrust, 2) + " [N]",
+        "パワーP\t\t= " + propeller::figure_text(result.power, 2) + " [W]",
         "効率η\t\t= " + cformat("%.2f", result.efficiency) + " [%]",
     };
-    if (result.zeta != 0.0) lines.push_back("ζ\t\t= " + cformat("%.4f", result.zeta));
+    if (result.zeta != 0.0) lines.push_back("ζ\t\t= " + propeller::figure_text(result.zeta, 4));
     lines.push_back("反復回数\t= " + std::to_string(result.iterations));
     if (result.beyond_light_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::BEYOND_LIGHT_LOADING);
     if (result.few_blades) lines.push_back(std::string("注意\t\t: ") + larrabee::FEW_BLADES_TIP_FACTOR);

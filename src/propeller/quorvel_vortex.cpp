@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/actuator_disc.h"
+#include "propeller/figure_text.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 
@@ -331,11 +332,17 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     // settle, not the power.
     if (!record.converged() && power_met) {
         fail("渦法の後流の形が" + std::to_string(max_outer) + "回で定まりませんでした (設計パワー " +
-             cformat("%.1f", P_design) + " W には到達)。\n" + "設計パワー・回転数・半径の組み合わせを見直してください。");
+             propeller::figure_text(P_design, 1) + " W には到達)。\n" +
+             "設計パワー・回転数・半径の組み合わせを見直してください。");
     }
     if (!record.converged()) {
-        fail("渦法のパワー合わせ込みが" + std::to_string(max_outer) + "回で収束しませんでした (目標 " +
-             cformat("%.1f", P_design) + " W / 到達 " + cformat("%.1f", P) + " W)。\n" +
+        // The target and the power reached read differently however small
+        // the power, and the miss is said in so many words.
+        const auto [target, reached] = propeller::figure_pair(P_design, P, 1, power_tolerance);
+        const double miss = P - P_design;
+        const std::string by = propeller::figure_text(std::abs(miss), 1);
+        fail("渦法のパワー合わせ込みが" + std::to_string(max_outer) + "回で収束しませんでした (目標 " + target +
+             " W / 到達 " + reached + " W、目標より " + by + (miss > 0.0 ? " W 多い)。\n" : " W 少ない)。\n") +
              "設計パワー・回転数・半径の組み合わせを見直してください。");
     }
     const ThrustPower final_loads = _thrust_power(CPy, uu, ww, GG, shares, V, omega, power0);

@@ -9,6 +9,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/figure_text.h"
 #include "propeller/section_model.h"
 
 namespace halvane::rotor_analysis {
@@ -196,7 +197,7 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     const double power = r.torque * g.omega;
     if (r.thrust > 0.0) {
         const double ideal = std::pow(r.thrust, 1.5) / std::sqrt(2.0 * g.density * area);
-        out.lines.push_back("理想誘導パワー T^1.5/√(2ρA) = " + f(ideal, 1) + " W");
+        out.lines.push_back("理想誘導パワー T^1.5/√(2ρA) = " + propeller::figure_text(ideal, 1) + " W");
         if (power > 0.0) {
             const double fm = ideal / power;
             out.lines.push_back("フィギュア・オブ・メリット FM = " + f(fm, 3));
@@ -253,12 +254,12 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
                        "/rad。a・α0L・Cd・Clmax は半径ごとに反映)");
     rows.push_back("コレクティブピッチ: " + f(c.pitch_deg, 2) + " °   ルートカットアウト " + f(c.cutout, 2));
     rows.push_back(std::string(56, '-'));
-    rows.push_back("推力 T    : " + f(o.thrust, 2) + " N");
-    rows.push_back("トルク Q  : " + f(o.torque, 3) + " N·m");
-    rows.push_back("パワー P  : " + f(power, 1) + " W");
+    rows.push_back("推力 T    : " + propeller::figure_text(o.thrust, 2) + " N");
+    rows.push_back("トルク Q  : " + propeller::figure_text(o.torque, 3) + " N·m");
+    rows.push_back("パワー P  : " + propeller::figure_text(power, 1) + " W");
     rows.push_back("推力係数 CT: " + f(o.ct, 6));
     rows.push_back("パワー係数 CP: " + f(o.cp, 6));
-    rows.push_back("翼型抗力のパワー: " + f(o.profile_torque * omega, 1) + " W" +
+    rows.push_back("翼型抗力のパワー: " + propeller::figure_text(o.profile_torque * omega, 1) + " W" +
                    (c.profile_drag ? " (Cd0 = " + f(*c.profile_drag, 4) + ")" : std::string(" (翼型DBの Cd)")));
     rows.push_back("※ トルクとパワーは誘導分と翼型抗力の和です。");
     for (const std::string& line : o.lines) rows.push_back(line);
@@ -271,7 +272,8 @@ std::string status_text(const RotorOutcome& o, double omega) {
     // Figures that do not stand (a march that did not settle, a passage
     // outside its range) give their place to the reason.
     if (!o.unsettled.empty()) return o.unsettled;
-    return "T = " + f(o.thrust, 2) + " N / Q = " + f(o.torque, 3) + " N·m / P = " + f(o.torque * omega, 1) +
+    return "T = " + propeller::figure_text(o.thrust, 2) + " N / Q = " + propeller::figure_text(o.torque, 3) +
+           " N·m / P = " + propeller::figure_text(o.torque * omega, 1) +
            " W / CT = " + f(o.ct, 5);
 }
 

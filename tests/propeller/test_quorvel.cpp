@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "propeller/figure_text.h"
 #include "propeller/geometry.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
@@ -527,6 +529,53 @@ TEST(QuorvelText, SummaryLinesAndSampledStations) {
     for (int k = 0; k < 11; ++k) {
         EXPECT_EQ(fifty[20 + static_cast<size_t>(k)].substr(0, 8), cformat(" %7.4f", r50[picked[k]]));
     }
+}
+
+// The figures of the windows and texts over the propellers drawn here: a
+// fixed number of decimals showed a model propeller's 0.0169 N as "0.02" and
+// a target and a power reached that differ as the same "0.1".
+TEST(QuorvelText, FiguresKeepThreeSignificantDigitsAndAPairThatDiffersReadsSo) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int decimals;
+        const char* shown;
+    } figures[] = {
+        {26.0, 2, "26.00"},      {250.211, 1, "250.2"},  {1234.5, 1, "1234.5"},   {0.016901, 2, "0.0169"},
+        {0.1, 1, "0.100"},       {0.000955, 3, "0.000955"}, {3.2e-5, 4, "3.20e-05"}, {-0.004, 2, "-0.00400"},
+        {0.0, 2, "0.00"},        {-0.0, 2, "0.00"},      {nan, 2, "—"},           {inf, 1, "inf"},
+    };
+    for (const auto& f : figures) EXPECT_EQ(propeller::figure_text(f.value, f.decimals), f.shown) << f.value;
+
+    const struct {
+        double target, reached;
+        int decimals;
+        double tolerance;
+        const char *target_shown, *reached_shown;
+    } pairs[] = {
+        {0.1, 0.1234, 1, 2e-4, "0.100", "0.123"},
+        {0.1, 0.10004, 1, 2e-4, "0.100", "0.100"},  // within the tolerance
+        {0.1, 0.10004, 1, 0.0, "0.10000", "0.10004"},
+        {250.0, 250.3, 1, 0.5, "250.0", "250.3"},
+        {99.5, 99.50002, 2, 1e-6, "99.50000", "99.50002"},
+        {1e-5, 1.2e-5, 1, 0.0, "1.00e-05", "1.20e-05"},
+        {0.1, nan, 1, 0.0, "0.100", "—"},
+    };
+    for (const auto& p : pairs) {
+        const auto [target, reached] = propeller::figure_pair(p.target, p.reached, p.decimals, p.tolerance);
+        EXPECT_EQ(target, p.target_shown) << p.target << " / " << p.reached;
+        EXPECT_EQ(reached, p.reached_shown) << p.target << " / " << p.reached;
+    }
+
+    // A model propeller's design text: its thrust and power in three figures.
+    QuorvelResult r = hand_result(5);
+    r.condition.power = 0.1;
+    r.thrust = 0.016901;
+    r.power = 0.1000021;
+    const auto lines = split(format_result_text(r), "\n");
+    EXPECT_EQ(lines[8], "設計パワー\t: 0.100 [W]");
+    EXPECT_EQ(lines[13], "推力T\t\t= 0.0169 [N]");
+    EXPECT_EQ(lines[14], "パワーP\t\t= 0.100 [W]");
 }
 
 TEST(QuorvelCsv, HeaderBlockAndEveryStation) {

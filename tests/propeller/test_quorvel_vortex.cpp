@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "support/test_support.h"
@@ -229,10 +232,59 @@ TEST(QuorvelHarada, PowerThatCannotBeMatched) {
     const QuorvelProp p{c};
     const std::string message = error_message<QuorvelError>([&] { p.design_harada({}, 3); });
     EXPECT_EQ(message.rfind("渦法のパワー合わせ込みが3回で収束しませんでした (目標 250.0 W / 到達 ", 0), 0u) << message;
-    EXPECT_NE(message.find(" W)。\n設計パワー・回転数・半径の組み合わせを見直してください。"), std::string::npos);
+    const std::string advice = "。\n設計パワー・回転数・半径の組み合わせを見直してください。";
+    EXPECT_TRUE(message.find(" W 多い)" + advice) != std::string::npos ||
+                message.find(" W 少ない)" + advice) != std::string::npos);
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_harada({}, 0); }),
-              "渦法のパワー合わせ込みが0回で収束しませんでした (目標 250.0 W / 到達 0.0 W)。\n"
+              "渦法のパワー合わせ込みが0回で収束しませんでした (目標 250.0 W / 到達 0.0 W、目標より 250.0 W 少ない)。\n"
               "設計パワー・回転数・半径の組み合わせを見直してください。");
+}
+
+// A model propeller (0.15 m, 6000 rpm, 6 m/s) stopped after five outer
+// iterations, short of its power of 0.1 to 5 W: the target and the power
+// reached read differently (both read "0.1 W", "1.0 W", "5.0 W"), the miss
+// is given with its sign in words, in Japanese and in English.
+TEST(QuorvelHarada, AMissedSmallPowerReadsAsAMissInBothLanguages) {
+    for (const double power : {0.1, 1.0, 5.0}) {
+        QuorvelCondition c;
+        c.radius = 0.075;
+        c.radius_in = 0.0075;
+        c.rpm = 6000.0;
+        c.uinf = 6.0;
+        c.power = power;
+        c.n_div = 20;
+        c.error = 1e-4;
+        const std::string message = error_message<QuorvelError>([&] { QuorvelProp{c}.design_harada({}, 5, 7); });
+        SCOPED_TRACE(message);
+        const auto between = [&](const std::string& from, const std::string& to) {
+            const size_t start = message.find(from);
+            if (start == std::string::npos) return std::string();
+            const size_t end = message.find(to, start + from.size());
+            return end == std::string::npos ? std::string() : message.substr(start + from.size(), end - start - from.size());
+        };
+        const std::string target = between("(目標 ", " W / 到達 "), reached = between(" W / 到達 ", " W、目標より ");
+        const bool over = message.find(" W 多い)。\n") != std::string::npos;
+        const std::string by = between(" W、目標より ", over ? " W 多い)" : " W 少ない)");
+        const std::optional<double> t = parse_double(target), got = parse_double(reached), miss = parse_double(by);
+        ASSERT_TRUE(t && got && miss);
+        EXPECT_NEAR(*t, power, 1e-12);
+        EXPECT_NE(target, reached);
+        // Beyond the method's tolerance of 0.2 % of the power.
+        EXPECT_GT(std::abs(*got - power), 0.002 * power);
+        EXPECT_EQ(over, *got > power);
+        // The miss in three figures, against the figures it lies between
+        // (the reached one rounded to its last decimal).
+        const double last_decimal = std::pow(10.0, -double(reached.size() - reached.find('.') - 1));
+        EXPECT_NEAR(*miss, std::abs(*got - *t), 0.005 * *miss + 0.5 * last_decimal);
+
+        set_current_language(LANG_EN);
+        const std::string english = tr(message);
+        set_current_language(LANG_JA);
+        EXPECT_EQ(english, "The vortex method's power matching did not converge in 5 iterations (target " + target +
+                               " W / reached " + reached + " W, " + by +
+                               (over ? " W above the target)" : " W short of the target)") +
+                               ".\nCheck the combination of design power, rotational speed and radius.");
+    }
 }
 
 // One watt at 100 m/s does not carry the drag of the blade: the search

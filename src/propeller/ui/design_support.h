@@ -24,6 +24,7 @@
 
 #include "common/errors.h"
 #include "common/ui/prompts.h"
+#include "propeller/figure_text.h"
 #include "propeller/geometry.h"
 #include "propeller/quorvel.h"
 
@@ -41,6 +42,12 @@ class QWidget;
 namespace halvane {
 
 class PropellerGLWidget;
+
+// A design result's figure for a window: `decimals` decimals, more for a
+// small one (propeller::figure_text: "0.0169 N", not "0.02 N").
+inline QString figure_qtext(double value, int decimals) {
+    return QString::fromStdString(propeller::figure_text(value, decimals));
+}
 
 // The propeller a design dialog works on. The dialogs never own it.
 class DesignTarget {

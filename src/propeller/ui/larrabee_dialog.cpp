@@ -496,13 +496,13 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
         show_summary(lbl_summary, {{warning.arg(QString::fromStdString(r.convergence.message()))}});
     } else {
         std::vector<QStringList> lines{
-            {QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) + QStringLiteral(" N</b>"),
+            {QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) + QStringLiteral(" N</b>"),
              QStringLiteral("<b>トルク Q = ") + QString::fromStdString(format_g(r.torque, 3)) + QStringLiteral(" Nm</b>"),
-             QStringLiteral("<b>必要パワー W = ") + fixed_text(r.power, 1) + QStringLiteral(" W</b>"),
+             QStringLiteral("<b>必要パワー W = ") + figure_qtext(r.power, 1) + QStringLiteral(" W</b>"),
              QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency * 100.0, 2) + QStringLiteral(" %</b>")},
-            {QStringLiteral("ζ = ") + fixed_text(r.zeta, 4), QStringLiteral("λ = ") + fixed_text(r.lambda_, 4),
+            {QStringLiteral("ζ = ") + figure_qtext(r.zeta, 4), QStringLiteral("λ = ") + fixed_text(r.lambda_, 4),
              QStringLiteral("Tc = ") + fixed_text(r.tc, 4),
-             QStringLiteral("最大コード長 = ") + fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
+             QStringLiteral("最大コード長 = ") + figure_qtext(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
                  QStringLiteral(" mm"),
              QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
                  fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")"),

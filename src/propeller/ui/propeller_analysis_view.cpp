@@ -21,6 +21,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "propeller/figure_text.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -203,8 +204,9 @@ void MethodPage::set_result(const QuickResult& result) {
     }
     summary->setText(QStringLiteral("<b>") + QString::fromStdString(result.method) +
                      QStringLiteral("</b><br><span style='font-size:16pt; color:#0757a6;'>推力 ") +
-                     QString::fromStdString(format_fixed(result.thrust, 2)) + QStringLiteral(" N</span><br>パワー ") +
-                     QString::fromStdString(format_fixed(result.power, 1)) + QStringLiteral(" W　効率 ") +
+                     QString::fromStdString(propeller::figure_text(result.thrust, 2)) +
+                     QStringLiteral(" N</span><br>パワー ") + QString::fromStdString(propeller::figure_text(result.power, 1)) +
+                     QStringLiteral(" W　効率 ") +
                      QString::fromStdString(format_fixed(result.efficiency, 1)) + QStringLiteral(" %<br>反復 ") +
                      QString::number(result.iterations) + QStringLiteral(" 回") +
                      (result.note.empty() ? QString()

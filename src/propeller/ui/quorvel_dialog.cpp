@@ -543,12 +543,12 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
     const QString method = QString::fromStdString(r.method);
     std::vector<QStringList> lines{
         {QStringLiteral("<b>") + method + QStringLiteral("</b>"),
-         QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) + QStringLiteral(" N</b>"),
-         QStringLiteral("<b>パワー P = ") + fixed_text(r.power, 1) + QStringLiteral(" W</b>"),
+         QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) + QStringLiteral(" N</b>"),
+         QStringLiteral("<b>パワー P = ") + figure_qtext(r.power, 1) + QStringLiteral(" W</b>"),
          QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency, 2) + QStringLiteral(" %</b>")},
-        {QStringLiteral("最大コード長 = ") + fixed_text(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
+        {QStringLiteral("最大コード長 = ") + figure_qtext(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
              QStringLiteral(" mm"),
-         QStringLiteral("ζ = ") + fixed_text(r.zeta, 4),
+         QStringLiteral("ζ = ") + figure_qtext(r.zeta, 4),
          QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
     for (const auto& [shown, note] : {std::pair{r.beyond_light_loading, larrabee::BEYOND_LIGHT_LOADING},
                                       std::pair{r.few_blades, larrabee::FEW_BLADES_TIP_FACTOR},
@@ -735,8 +735,8 @@ void QuorvelAnalysisDialog::_show_analysis(const QuorvelResult& r) {
                          series(QStringLiteral("Analysis"), r.r, r.cls)});
     plot_gamma->set_series({series(QStringLiteral("Standard"), _design.r, _design.gamma),
                             series(QStringLiteral("Analysis"), r.r, r.gamma)});
-    lbl_result->setText(QStringLiteral("<b>推力 T = ") + fixed_text(r.thrust, 2) +
-                        QStringLiteral(" N</b><br><b>パワー P = ") + fixed_text(r.power, 1) +
+    lbl_result->setText(QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) +
+                        QStringLiteral(" N</b><br><b>パワー P = ") + figure_qtext(r.power, 1) +
                         QStringLiteral(" W</b><br><b>効率 η = ") + fixed_text(r.efficiency, 2) +
                         QStringLiteral(" %</b><br>(") + fixed_text(r.condition.rpm, 0) + QStringLiteral(" rpm / ") +
                         fixed_text(r.condition.uinf, 2) + QStringLiteral(" m/s / 収束 ") +

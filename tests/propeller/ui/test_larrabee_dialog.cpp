@@ -17,9 +17,12 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <tuple>
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
@@ -421,6 +424,25 @@ TEST(LarrabeeDialog, ASmallTorqueShowsItsFigures) {
     bool number = false;
     EXPECT_NEAR(shown.toDouble(&number), torque, 0.01 * torque) << shown.toStdString();
     EXPECT_TRUE(number) << shown.toStdString();
+
+    // The result text's torque read "0.00 Nm"; its power and the summary's
+    // are within 1 % too.
+    const QString text = d.txt_result->toPlainText();
+    const auto figure = [&](const QString& all, const QString& caption, const QString& unit) {
+        const qsizetype from = all.indexOf(caption);
+        if (from < 0) return std::optional<double>();
+        const qsizetype start = from + caption.size();
+        return parse_double(all.mid(start, all.indexOf(unit, start) - start).toStdString());
+    };
+    const double power = d.result()->power;
+    for (const auto& [all, caption, unit, value] :
+         {std::tuple{text, QStringLiteral("トルクQ\t\t= "), QStringLiteral(" [Nm]"), torque},
+          std::tuple{text, QStringLiteral("必要パワーW\t= "), QStringLiteral(" [W]"), power},
+          std::tuple{d.lbl_summary->text(), QStringLiteral("必要パワー W = "), QStringLiteral(" W</b>"), power}}) {
+        const std::optional<double> read = figure(all, caption, unit);
+        ASSERT_TRUE(read) << caption.toStdString() << "\n" << all.toStdString();
+        EXPECT_NEAR(*read, value, 0.01 * value) << caption.toStdString();
+    }
 }
 
 // A thrust that the light-loading theory no longer carries (negative thrust

@@ -13,8 +13,13 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/number_text.h"
+#include "common/text.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/moriya_report.h"
 #include "propeller/ui/design_test_support.h"
@@ -105,6 +110,38 @@ TEST(MoriyaReport, EfficiencyAboveTheIdealIsFlagged) {
     EXPECT_EQ(moriya::summary_text(free).find("注意:"), std::string::npos);
     free.efficiency = ideal + 0.01;
     EXPECT_NE(moriya::summary_text(free).find("\n注意: 効率が運動量理論の理想効率 ηi を超えています。"), std::string::npos);
+}
+
+// A lightly loaded blade just above its ideal efficiency near 100 %: the
+// two read differently (both read "99.xx %" beside the warning); a model
+// propeller's thrust, torque and power in three figures (the torque of
+// 0.000955 N·m read "0.0010 N·m").
+TEST(MoriyaReport, AnEfficiencyJustAboveTheIdealAndSmallFiguresReadAsTheyAre) {
+    moriya::MoriyaSettings s;
+    s.rpm = 10124.0;
+    moriya::MoriyaResult r = moriya::analyze(geometry::PropellerSpec{}, s);
+    const double ideal = moriya::ideal_efficiency(r.thrust_coefficient, r.advance_ratio);
+    r.efficiency = ideal + 2e-7;
+    r.thrust_n = 0.012345;
+    r.torque_nm = 0.000955;
+    r.power_w = 0.1;
+    const std::vector<std::string> lines = split(moriya::summary_text(r), "\n");
+    const auto line = [&](const std::string& start) {
+        for (const std::string& l : lines)
+            if (l.rfind(start, 0) == 0) return l.substr(start.size());
+        return std::string();
+    };
+    const auto padded = [](const std::string& label, size_t spaces) { return label + std::string(spaces, ' ') + ": "; };
+    const std::string efficiency = line(padded("プロペラ効率 η", 2)), ideal_shown = line(padded("理想効率 ηi", 5));
+    EXPECT_NE(efficiency, ideal_shown);
+    const std::optional<double> a = parse_double(efficiency.substr(0, efficiency.size() - 2));
+    const std::optional<double> b = parse_double(ideal_shown.substr(0, ideal_shown.size() - 2));
+    ASSERT_TRUE(a && b) << efficiency << " / " << ideal_shown;
+    EXPECT_GT(*a, *b);
+    EXPECT_EQ(line(padded("推力", 13)), "0.0123 N");
+    EXPECT_EQ(line(padded("トルク", 11)), "0.000955 N·m");
+    EXPECT_EQ(line(padded("軸動力", 11)), "0.100 W");
+    EXPECT_NE(moriya::summary_text(r).find("\n注意: 効率が運動量理論の理想効率 ηi を超えています。"), std::string::npos);
 }
 
 // A blade that the air drives round, or one whose thrust is turned against

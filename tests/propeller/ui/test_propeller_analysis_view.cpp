@@ -200,6 +200,33 @@ TEST(PropellerAnalysisTab, AResultsNoteStandsUnderItsFigures) {
     manager->set_language("ja", false);
 }
 
+// A model propeller's result of 0.0169 N for 0.145 W read "0.02 N" and
+// "0.1 W": three figures now, in either language, and a large one as before.
+TEST(PropellerAnalysisTab, SmallFiguresKeepThreeDigitsInEitherLanguage) {
+    MethodPage page(QStringLiteral("BEM"), QStringLiteral("bem"));
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    const struct {
+        double thrust, power;
+        const char *thrust_shown, *power_shown;
+    } cases[] = {{0.016901, 0.145416, " 0.0169 N</span>", " 0.145 W"}, {26.0, 250.211, " 26.00 N</span>", " 250.2 W"}};
+    for (const auto& c : cases) {
+        QuickResult r;
+        r.method = "BEM";
+        r.thrust = c.thrust;
+        r.power = c.power;
+        r.efficiency = 56.5;
+        for (const char* language : {"en", "ja"}) {
+            manager->set_language(language, false);
+            page.set_result(r);
+            const QString text = page.summary->text();
+            SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.thrust_shown)));
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.power_shown)));
+        }
+    }
+    manager->set_language("ja", false);
+}
+
 // A result whose thrust, power or efficiency is no finite number is shown as
 // a failure, never as "nan" or "inf"; the plot keeps what it showed.
 TEST(PropellerAnalysisTab, AResultThatIsNoFiniteNumberIsAFailure) {

@@ -16,10 +16,13 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "airfoil/catalogue_fixture.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
@@ -391,6 +394,65 @@ TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     EXPECT_EQ(second[2], QStringLiteral("Iterations = ") + QString::number(d.result()->iterations));
     EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
     EXPECT_FALSE(english.contains(QChar(0x3000)));
+}
+
+// The figure in `text` between `caption` and `unit`, read as a number.
+std::optional<double> figure_between(const QString& text, const QString& caption, const QString& unit) {
+    const qsizetype start = text.indexOf(caption);
+    if (start < 0) return std::nullopt;
+    const qsizetype from = start + caption.size();
+    const qsizetype end = text.indexOf(unit, from);
+    if (end < 0) return std::nullopt;
+    return parse_double(text.mid(from, end - from).toStdString());
+}
+
+// A model propeller of 0.1 m for 0.1 W: its thrust of 0.0169 N read "0.02 N"
+// (18 % off) and the off-design power of 0.145 W "0.1 W", the design power.
+// Every figure reads within 1 % of the result, in either language.
+TEST(QuorvelDialog, AModelPropellersSmallFiguresKeepTheirDigitsInEitherLanguage) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.in_radius->setValue(0.05);
+    d.in_radius_in->setValue(0.005);
+    d.in_rpm->setValue(8000.0);
+    d.in_uinf->setValue(5.0);
+    d.in_power->setValue(0.1);
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    d.show();
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const QuorvelResult& r = *d.result();
+    ASSERT_LT(r.thrust, 0.05);
+    for (const char* language : {"en", "ja"}) {
+        manager->set_language(language, false);
+        const bool en = std::string_view(language) == "en";
+        const QString summary = d.lbl_summary->text();
+        SCOPED_TRACE(summary.toStdString());
+        const auto thrust = figure_between(summary, en ? QStringLiteral("Thrust T = ") : QStringLiteral("推力 T = "),
+                                           QStringLiteral(" N</b>"));
+        const auto power = figure_between(summary, en ? QStringLiteral("Power P = ") : QStringLiteral("パワー P = "),
+                                          QStringLiteral(" W</b>"));
+        ASSERT_TRUE(thrust && power);
+        EXPECT_NEAR(*thrust, r.thrust, 0.01 * r.thrust);
+        EXPECT_NEAR(*power, r.power, 0.01 * r.power);
+    }
+    const auto text_thrust =
+        figure_between(d.txt_result->toPlainText(), QStringLiteral("推力T\t\t= "), QStringLiteral(" [N]"));
+    ASSERT_TRUE(text_thrust);
+    EXPECT_NEAR(*text_thrust, r.thrust, 0.01 * r.thrust);
+
+    QuorvelAnalysisDialog a(d.prop(), r, nullptr, &f.prompts);
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+    const QuorvelResult& off = *a.analysis();
+    const QString shown = a.lbl_result->text();
+    const auto thrust = figure_between(shown, QStringLiteral("推力 T = "), QStringLiteral(" N</b>"));
+    const auto power = figure_between(shown, QStringLiteral("パワー P = "), QStringLiteral(" W</b>"));
+    ASSERT_TRUE(thrust && power) << shown.toStdString();
+    EXPECT_NEAR(*thrust, off.thrust, 0.01 * off.thrust) << shown.toStdString();
+    EXPECT_NEAR(*power, off.power, 0.01 * off.power) << shown.toStdString();
 }
 
 TEST(QuorvelDialog, InEnglishTheResultTableKeepsItsColumns) {

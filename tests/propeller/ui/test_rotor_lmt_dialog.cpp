@@ -16,11 +16,14 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <tuple>
 #include <sstream>
 
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/catalogue_fixture.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/rotor_analysis.h"
@@ -78,6 +81,49 @@ struct Fixture {
         return out;
     }
 };
+
+// A model propeller of 0.15 m hovering at 6000 rpm: its torque of 0.0011 N·m
+// read "0.001 N·m" and its power of 0.690 W "0.7 W". Thrust, torque and
+// power read within 1 % in the status line (in either language) and in the
+// report.
+TEST(RotorLMTDialog, AModelPropellersSmallFiguresKeepTheirDigits) {
+    Fixture f;
+    const Shown shown = f.example_in_both_languages([](RotorLMTDialog& d) {
+        d.radius->setValue(0.075);
+        d.blades->setValue(2);
+        d.rpm->setValue(6000.0);
+        d.chord->setValue(0.012);
+        d.pitch->setValue(6.0);
+    });
+    ASSERT_TRUE(f.dialog->dist());
+    const rotor_analysis::RotorOutcome& o = *f.dialog->dist();
+    const double power = o.torque * 6000.0 * 2.0 * PI / 60.0;
+    ASSERT_LT(o.torque, 0.005);
+    ASSERT_GT(o.torque, 0.0);
+    const auto figure = [](const QString& all, const QString& caption, const QString& unit) {
+        const qsizetype from = all.indexOf(caption);
+        if (from < 0) return std::optional<double>();
+        const qsizetype start = from + caption.size();
+        return parse_double(all.mid(start, all.indexOf(unit, start) - start).toStdString());
+    };
+    for (const QString& status : {shown.japanese, shown.english}) {
+        for (const auto& [caption, unit, value] : {std::tuple{QStringLiteral("T = "), QStringLiteral(" N /"), o.thrust},
+                                                   std::tuple{QStringLiteral("Q = "), QStringLiteral(" N·m"), o.torque},
+                                                   std::tuple{QStringLiteral("P = "), QStringLiteral(" W"), power}}) {
+            const std::optional<double> read = figure(status, caption, unit);
+            ASSERT_TRUE(read) << caption.toStdString() << " in " << status.toStdString();
+            EXPECT_NEAR(*read, value, 0.01 * value) << status.toStdString();
+        }
+    }
+    for (const auto& [caption, unit, value] :
+         {std::tuple{QStringLiteral("推力 T    : "), QStringLiteral(" N"), o.thrust},
+          std::tuple{QStringLiteral("トルク Q  : "), QStringLiteral(" N·m"), o.torque},
+          std::tuple{QStringLiteral("パワー P  : "), QStringLiteral(" W"), power}}) {
+        const std::optional<double> read = figure(shown.report, caption, unit);
+        ASSERT_TRUE(read) << caption.toStdString();
+        EXPECT_NEAR(*read, value, 0.01 * value) << caption.toStdString();
+    }
+}
 
 TEST(RotorLMTDialog, LoadsTheModelAndSwitchesModes) {
     Fixture f;
