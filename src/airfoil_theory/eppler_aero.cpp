@@ -16,6 +16,12 @@ void set_hinge(State& st, int nala) {
     st._moment_KS = nala;
 }
 
+void set_moment_reference(State& st, double x, double y) {
+    st._moment_XDS = x;
+    st._moment_YDS = y;
+    st._moment_KS = 1;
+}
+
 namespace {
 
 // Squared speed at point N for angle M, through the compressible pressure

@@ -26,6 +26,10 @@ void moment(State& st, const RealArray& X, const RealArray& Y, int NQ, int NALA,
 // Takes the flap hinge (XDA, YDA) as the reference point of later moments;
 // nala selects the pass that integrates the whole contour.
 void set_hinge(State& st, int nala);
+// Takes (x, y) of the contour's frame as the reference point of later
+// moments, the whole contour integrated in the first pass; the flap hinge
+// (XDA, YDA) stays as it is.
+void set_moment_reference(State& st, double x, double y);
 
 // The ALFA card: speeds (or Cp) at every contour point for up to 14 angles,
 // with lift, moment and thickness; optionally the table in the report. The

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "airfoil_theory/eppler_aero.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
@@ -132,7 +133,17 @@ double station_share(double g) {
 
 }  // namespace
 
-Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points) {
+namespace {
+
+// The outline of prepare_coordinates and the quarter-chord point of its
+// chord line, from its leading edge (the nose of the spline) to its trailing
+// edge (the mean of its first and last rows).
+struct PreparedOutline {
+    Eigen::MatrixX2d outline;
+    Eigen::Vector2d quarter_chord;
+};
+
+PreparedOutline prepare_outline(const Eigen::MatrixXd& coordinates, int n_points) {
     if (coordinates.cols() != 2 || coordinates.rows() < 5)
         throw InvalidValue("翼型座標が不足しています");
     std::vector<Eigen::RowVector2d> rows;
@@ -207,7 +218,16 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
         const double s = 2 * k <= last ? share * t_le : t_end - share * (t_end - t_le);
         out.row(k) = spline(s);
     }
-    return out;
+    const Eigen::Vector2d front =
+        nose.after != 0 ? Eigen::Vector2d(spline(t_le).transpose()) : Eigen::Vector2d(p.row(le).transpose());
+    const Eigen::Vector2d tail = 0.5 * (out.row(0) + out.row(last)).transpose();
+    return PreparedOutline{std::move(out), front + 0.25 * (tail - front)};
+}
+
+}  // namespace
+
+Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points) {
+    return prepare_outline(coordinates, n_points).outline;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +285,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
 
     EpplerConfig cfg = config_from_settings(name, settings);
     const std::vector<double> sweep = cfg.sweep_values();
-    const Eigen::MatrixX2d outline = prepare_coordinates(coordinates, cfg.n_panel);
+    const PreparedOutline prepared = prepare_outline(coordinates, cfg.n_panel);
+    const Eigen::MatrixX2d& outline = prepared.outline;
     cfg.n_panel = static_cast<int>(outline.rows());
 
     const int total = static_cast<int>(sweep.size()) + 2;
@@ -275,6 +296,11 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     ep::Eppler engine_front(quiet_options(name));
     const Eigen::VectorXd ox = outline.col(0), oy = outline.col(1);
     engine_front.load_coordinates(ox, oy);
+    // The moments about the quarter chord of the section's chord line: the
+    // outline keeps the file's y, and the program's point (0.25, 0) lay 3
+    // chords off a section listed 3 chords below y = 0 (NACA 2412 at 10
+    // degrees Cm +0.687 for -0.072).
+    ep::set_moment_reference(engine_front.st, prepared.quarter_chord.x(), prepared.quarter_chord.y());
     if (cfg.mach > 0.0) engine_front.set_mach(cfg.mach);
     const ep::PanelResult pan = engine_front.panel_method();
 

@@ -9,7 +9,9 @@
 // "alpha_end" (14), "alpha_step" (1), "n_panel" (81, held to 31..220),
 // "want_cp", "want_bl" (true). Numbers may also be given as number text.
 //
-// Point values: "alpha", "CL", "CD", "CM", and with a boundary-layer result
+// Point values: "alpha", "CL", "CD", "CM" (about the quarter chord of the
+// chord line from the leading edge to the trailing edge of the outline,
+// nose-up positive), and with a boundary-layer result
 // "Top_Xtr" / "Bot_Xtr", the x/c of each surface's transition point (1.0
 // when the layer stays laminar to the trailing edge). "CDp" stays empty: the
 // method gives no pressure drag of its own. A point whose boundary-layer

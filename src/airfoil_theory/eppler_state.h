@@ -259,6 +259,7 @@ private:
 
     friend class GrsPanelStep;
     friend void set_hinge(State& st, int nala);
+    friend void set_moment_reference(State& st, double x, double y);
     friend void moment(State& st, const RealArray& X, const RealArray& Y, int NQ, int NALA, int NALE);
     friend PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, int ITIC, int NK);
     friend double vpr(State& st, int N, int I);

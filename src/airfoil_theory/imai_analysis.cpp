@@ -59,6 +59,11 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     auto [upper, lower] = ta::normalised_surfaces(coordinates, FINITE_ROWS);
     // An open trailing edge would make y(theta) jump at theta = 0.
     const double gap = ta::close_trailing_edge(upper, lower);
+    // The moment is taken about the quarter chord of the section's own chord
+    // line: the method's frame has the leading edge at x = 0 but keeps the
+    // file's y (a section listed 3 chords below y = 0 moved the point 3 chords
+    // off it: NACA 2412 at 10 degrees Cm +0.689 for -0.070).
+    const Eigen::Vector2d quarter = ta::quarter_chord(upper, lower);
     // The mapping reads each surface by straight lines in x: through the few
     // points of an old section table (0.0125 of the chord apart round the
     // nose) that is a polygon whose lift missed XFOIL's on the same points
@@ -119,7 +124,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         const double cl = c.at("CL"), cmf = c.at("CmF"), xf = c.at("xF"), yf = c.at("yF");
         const double a = radians(alpha);
         // About the quarter chord, nose-up positive.
-        const double cm = -cmf - cl * ((xf - 0.25) * std::cos(a) + yf * std::sin(a));
+        const double cm = -cmf - cl * ((xf - quarter.x()) * std::cos(a) + (yf - quarter.y()) * std::sin(a));
 
         TheoryPoint point(alpha);
         bool finite = true;

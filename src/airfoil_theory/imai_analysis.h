@@ -11,8 +11,9 @@
 // (120, at least 5), "n_harmonics" (40, held to 4..N div 2 - 1), "tolerance"
 // (1e-10), "relax" (0.3, held to 0.05..1), "want_cp" (true).
 //
-// "CM" is the moment about the quarter chord, nose-up positive, as every
-// theory stores it; the method's own CmF (about the aerodynamic centre F,
+// "CM" is the moment about the quarter chord of the chord line (from the
+// leading edge to the trailing edge, theory_adapter::quarter_chord),
+// nose-up positive, as every theory stores it; the method's own CmF (about the aerodynamic centre F,
 // nose-down positive) is kept in the point's extra values. Points are marked
 // not converged when the coefficients are not finite, or when the mapping
 // missed its tolerance and reproduces the contour worse than 0.01 chord;

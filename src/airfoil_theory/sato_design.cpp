@@ -281,6 +281,10 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
     report(1, "翼型座標を積分しています…");
     const SeligContour contour = selig_contour(sol, aero.theta_half(), trailing_edge(version));
     refuse_no_aerofoil(contour);
+    // A design cut short ends apart at the nose as well; its notes say why.
+    if (contour.nose_gap > NOSE_GAP_NOTE && (!r.convergence || r.convergence->converged()))
+        r.notes.push_back("格子が粗く、上面と下面の積分が前縁で翼弦の " + format_fixed(100.0 * contour.nose_gap, 2) +
+                          "% 離れて終わりました（前縁は両端の中点）。N を大きくしてください。");
     Eigen::Index peak = argmax(sol.g.matrix());
     double p = theta[peak];
     if (p < 0.0) p += 2.0 * kPi;
@@ -522,6 +526,15 @@ SeligContour selig_contour(const satou::SatouSolution& s, const Array& theta_hal
     SeligContour out;
     out.theta_contour.resize(2 * n + 1);
     contour.head(n + 1) = upper;
+    // Both surfaces are integrated from the trailing edge round to the nose
+    // (theta = +-pi), where a coarse grid lets them end apart: 0.43 across
+    // the axis on a symmetric Joukowski section of chord 3.8 with N = 8,
+    // 0.018 with N = 15, 2e-4 with N = 60. The upper end taken for the nose
+    // tilted the chord line off the axis (a zero-lift angle of -3.3 degrees
+    // at N = 8, -0.14 at N = 15, -0.0017 at N = 60 for that section); the nose
+    // is the midpoint of the two ends, on the axis of a symmetric section.
+    contour[n] = 0.5 * (upper[n] + lower[n]);
+    out.nose_gap = std::abs(upper[n] - lower[n]);
     out.theta_contour.head(n + 1) = theta_upper;
     // The lower surface back from its point before the leading-edge end.
     for (Eigen::Index k = 0; k < n; ++k) {
@@ -543,6 +556,7 @@ SeligContour selig_contour(const satou::SatouSolution& s, const Array& theta_hal
     }
     const std::complex<double> chord_vector = trailing - contour[lead];
     out.chord = std::abs(chord_vector);
+    out.nose_gap /= out.chord;
     out.alpha0_deg = degrees(std::atan2(chord_vector.imag(), chord_vector.real()));
     const CArray unit = (contour - contour[lead]) / chord_vector;
     out.X = unit.real();

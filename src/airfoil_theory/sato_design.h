@@ -116,11 +116,20 @@ struct SeligContour {
     double chord = 0.0;       // in the theory plane
     double alpha0_deg = 0.0;  // chord line against the zero-lift axis
     Array theta_contour;      // theta of each point, radians
+    // Distance between the nose ends of the two surface integrations, in
+    // chords; the leading edge is their midpoint.
+    double nose_gap = 0.0;
 };
+
+// A design whose surfaces end farther apart than this at the nose (in
+// chords) says so in its notes, its grid being too coarse for the section;
+// one whose target-speed iteration did not converge says that instead.
+inline constexpr double NOSE_GAP_NOTE = 1e-3;
 
 // Trailing edge, upper surface (the one of higher mean ordinate), leading
 // edge (the point farthest from the trailing edge), lower surface,
-// trailing edge: 2N + 1 points, normalised on the chord line.
+// trailing edge: 2N + 1 points, normalised on the chord line. The point at
+// theta = pi is the midpoint of the nose ends of both surfaces.
 SeligContour selig_contour(const satou::SatouSolution& solution, const Array& theta_half,
                            std::complex<double> trailing);
 // Values on the full grid carried onto angles by periodic linear

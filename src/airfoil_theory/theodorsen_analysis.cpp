@@ -229,10 +229,32 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     // N-22's 33 points), and sections of 30 to 60 points missed XFOIL's lift
     // on the same points by up to 6 % or gave no map. Natural ends would
     // straighten the last interval of a sparse trailing edge instead.
+    //
+    // The segment of eq. (5) lies along the x axis through the trailing
+    // edge: a section whose chord is tilted against the axis leaves it
+    // outside the nose (NACA 2412 tilted 0.5 to 5 degrees gave no map). The
+    // contour is mapped turned about its leading edge onto its chord line,
+    // the stream turned with it; the pressure rows are turned back.
+    Eigen::Vector2d nose = Eigen::Vector2d::Zero();
+    double tilt = 0.0;
     {
         const auto [upper, lower] = theory_adapter::normalised_surfaces(loop, {5, "翼型座標が不足しています"});
         loop = theory_adapter::mapping_contour(upper, lower);
+        nose = 0.5 * (upper.row(0) + lower.row(0)).transpose();
+        const Eigen::Vector2d tail = 0.5 * (upper.row(upper.rows() - 1) + lower.row(lower.rows() - 1)).transpose();
+        tilt = std::atan2(tail.y() - nose.y(), tail.x() - nose.x());
     }
+    const auto turned = [&nose](const Eigen::MatrixX2d& rows, double angle) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        Eigen::MatrixX2d out(rows.rows(), 2);
+        for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+            const double dx = rows(i, 0) - nose.x(), dy = rows(i, 1) - nose.y();
+            out(i, 0) = nose.x() + c * dx - s * dy;
+            out(i, 1) = nose.y() + s * dx + c * dy;
+        }
+        return out;
+    };
+    if (tilt != 0.0) loop = turned(loop, -tilt);
 
     // The roots of eq. (5) are first taken outside |z'| = a, with the axis
     // asked for and then the other one. A thin or cusped trailing edge whose
@@ -302,7 +324,9 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
         }
         const double angle = angles[static_cast<size_t>(i)];
         if (progress) progress(i, total, "α=" + format_g(angle, 6) + "° を理論解析中…");
-        const double a = angle * (kPi / 180.0);
+        // The angle from the x axis of the file, from the chord line in the
+        // frame of the map.
+        const double a = angle * (kPi / 180.0) - tilt;
         TheoryPoint point(angle);
         if (!valid) {
             point.converged = false;
@@ -315,6 +339,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
             Table table(contour.x.size(), 3);
             table.col(0) = contour.x.matrix();
             table.col(1) = contour.y.matrix();
+            if (tilt != 0.0) table.leftCols(2) = turned(table.leftCols(2), tilt);
             table.col(2) = cp.matrix();
             point.cp = std::move(table);
         }
@@ -322,7 +347,11 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
         point.values.insert_or_assign("CL", section.cl(a));
         point.values.insert_or_assign("CD", 0.0);
         point.values.insert_or_assign("CDp", 0.0);
-        point.values.insert_or_assign("CM", section.cm(a));
+        // About the quarter chord on the chord line, which runs along x
+        // through the leading edge in the frame of the map; the file's y of
+        // the section (3 chords below y = 0: NACA 2412 at 10 degrees +0.689
+        // for -0.070) no longer moves the point off it.
+        point.values.insert_or_assign("CM", section.cm(a, std::nullopt, nose.y()));
         point.values.insert_or_assign("Top_Xtr", std::nullopt);
         point.values.insert_or_assign("Bot_Xtr", std::nullopt);
         result.points.push_back(std::move(point));

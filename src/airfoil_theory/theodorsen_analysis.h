@@ -2,7 +2,10 @@
 // theories: maps the airfoil once (retrying with the other axis choice when
 // the map is not one-valued) and evaluates lift, moment and, on request, the
 // surface pressure at every angle of the sweep. Inviscid and incompressible:
-// CD = CDp = 0 and no transition.
+// CD = CDp = 0 and no transition. A section whose chord line is tilted
+// against the x axis is mapped turned onto it (the angles stay measured from
+// the x axis); "CM" is the moment about the quarter chord of that chord line,
+// nose-up positive.
 //
 // Settings (JSON object): "alpha_start", "alpha_end", "alpha_step" (degrees,
 // required); "resolution" (grid points, 512), "max_iter" (60), "axis"

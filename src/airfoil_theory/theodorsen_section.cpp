@@ -204,9 +204,9 @@ double WingSection::moment(double alpha, cd about, double rho, double V) const {
     return MM - L * r * std::cos(alpha + sigma);
 }
 
-double WingSection::cm(double alpha, std::optional<double> x_ref) const {
+double WingSection::cm(double alpha, std::optional<double> x_ref, double y_ref) const {
     const double xr = x_ref ? *x_ref : x_le() + 0.25 * chord;
-    const cd q(x0 - xr, -y0);
+    const cd q(x0 - xr, y_ref - y0);
     return moment(alpha, q, 1.0, 1.0) / (0.5 * chord * chord);
 }
 

@@ -127,9 +127,9 @@ public:
     // Moment about the report-frame point `about`.
     double moment(double alpha, std::complex<double> about = 0.0, double rho = 1.0,
                   double V = 1.0) const;
-    // Moment coefficient about the user-frame point (x_ref, 0); an absent
+    // Moment coefficient about the user-frame point (x_ref, y_ref); an absent
     // x_ref is the quarter chord behind the foremost contour sample.
-    double cm(double alpha, std::optional<double> x_ref = std::nullopt) const;
+    double cm(double alpha, std::optional<double> x_ref = std::nullopt, double y_ref = 0.0) const;
     double cm0() const;
     // Centre of pressure (eq. III): report-frame X, user-frame x and chord
     // fraction behind the leading edge. DivisionByZero at zero lift.

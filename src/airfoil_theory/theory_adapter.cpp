@@ -197,6 +197,12 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
     return {std::move(u), std::move(l)};
 }
 
+Eigen::Vector2d quarter_chord(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower) {
+    const Eigen::Vector2d le = 0.5 * (upper.row(0) + lower.row(0)).transpose();
+    const Eigen::Vector2d te = 0.5 * (upper.row(upper.rows() - 1) + lower.row(lower.rows() - 1)).transpose();
+    return le + 0.25 * (te - le);
+}
+
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
     bool crosses = false;
     for_each_crossing(rows, closed, [&](Eigen::Index, Eigen::Index) {

@@ -82,6 +82,14 @@ using airfoil_repair::trailing_edge_first;
 // ("上面または下面の座標点が不足しています").
 std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::MatrixXd& coordinates,
                                                                   const FiniteRowRule& finite);
+// The quarter-chord point of the chord line of two surfaces as
+// normalised_surfaces gives them (rows in ascending x, both from the leading
+// edge): a quarter of the way from the leading edge (the mean of both first
+// rows) to the trailing edge (the mean of both last rows). On a section with
+// its leading edge at (0, 0) and its trailing edge at (1, 0) that is (0.25, 0)
+// exactly. Where the file puts the section (its y), its scale and a tilt of
+// its chord do not move the point on the section.
+Eigen::Vector2d quarter_chord(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
 // Rows sorted by x (stably); rows within 1e-10 in x of their group's first
 // row merged into the group's mean.
 Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);

@@ -5898,6 +5898,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" W、目標より ", " W, "},
     {" W 多い)", " W above the target)"},
     {" W 少ない)", " W short of the target)"},
+    {"格子が粗く、上面と下面の積分が前縁で翼弦の ", "The grid is coarse: the upper and lower surfaces' integrations ended "},
+    {"% 離れて終わりました（前縁は両端の中点）。N を大きくしてください。", "% of the chord apart at the leading edge (taken as their midpoint). Increase N."},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <complex>
@@ -349,6 +350,41 @@ TEST(SatoDesignRun, JoukowskiPathBothVersions) {
         EXPECT_LT(worst, previous / 100.0) << n;
         previous = worst;
         EXPECT_LT(std::abs(a.solution().tau_over_pi), n == 60 ? 1e-4 : 1e-7);
+    }
+}
+
+// A symmetric section has no zero-lift angle and no lift at zero incidence
+// on any grid the design accepts, in either version: its leading edge lies on
+// the axis. The nose ends of a coarse grid's two surface integrations lie
+// apart (the upper one was taken for the nose: -3.3 degrees at N = 8, -0.14
+// at N = 15, -0.0017 at N = 60), which the notes say where it is more than
+// NOSE_GAP_NOTE of the chord.
+TEST(SatoDesignRun, SymmetricSectionHasNoZeroLiftAngleOnAnyGrid) {
+    for (const char* version : {"jp", "eng"}) {
+        for (const int n : {8, 9, 12, 15, 16, 60}) {
+            SCOPED_TRACE(std::string(version) + " N=" + std::to_string(n));
+            SatoDesignSettings s;
+            s.version = version;
+            s.n_grid = n;
+            s.beta_deg = 0.0;
+            s.alpha_start = 0.0;
+            s.alpha_end = 4.0;
+            s.alpha_step = 4.0;
+            const SatoDesignResult r = run_design(s);
+            EXPECT_LT(std::abs(r.alpha0_deg), 1e-12);
+            ASSERT_EQ(r.polar.size(), 2u);
+            EXPECT_LT(std::abs(r.polar[0].CL), 1e-12);
+            EXPECT_GT(r.polar[1].CL, 0.0);
+            // Mirror images about the chord line: point k and point 2N - k.
+            const Eigen::Index m = r.y.size() - 1;
+            EXPECT_LT((r.y + r.y.reverse()).abs().maxCoeff(), 1e-12);
+            EXPECT_LT((r.x - r.x.reverse()).abs().maxCoeff(), 1e-12);
+            EXPECT_NEAR(r.x[m / 2], 0.0, 1e-15);
+            const bool noted = std::any_of(r.notes.begin(), r.notes.end(), [](const std::string& note) {
+                return note.find("N を大きくしてください") != std::string::npos;
+            });
+            EXPECT_EQ(noted, n < 60);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // worker-process side of a batch that runs them (case payloads and records).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "airfoil/database.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
@@ -12,6 +14,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "support/test_support.h"
+#include "validation/source_vortex_panels.h"
 
 using namespace halvane;
 using namespace halvane::theory_engines;
@@ -322,5 +325,103 @@ TEST(AirfoilBatchWorker, AResultRecordIsCheckedBeforeUse) {
         Json bad = record;
         bad["result"]["points"][0]["cp"] = cp;
         EXPECT_THROW(airfoil_batch_worker::record_from_json(bad), InvalidValue);
+    }
+}
+
+namespace {
+
+// NACA 4412 with its thickness laid off square to the chord (y = yc +- yt,
+// closed trailing edge): both surfaces share their abscissae, so that the
+// leading edge (0, 0) is the point of least x and the chord line runs from it
+// to the trailing edge (1, 0). Trailing edge, upper surface, leading edge,
+// lower surface, trailing edge; 2 n + 1 rows.
+Eigen::MatrixX2d vertical_naca4412(int n) {
+    Eigen::MatrixX2d m(2 * n + 1, 2);
+    for (int k = 0; k <= n; ++k) {
+        const double x = 0.5 * (1.0 - std::cos(std::numbers::pi * k / n));
+        const double yt = 0.6 * (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                                 0.1036 * x * x * x * x);
+        const double yc = x < 0.4 ? 0.04 / 0.16 * (0.8 * x - x * x) : 0.04 / 0.36 * (0.2 + 0.8 * x - x * x);
+        m.row(n - k) << x, yc + yt;
+        m.row(n + k) << x, yc - yt;
+    }
+    m(0, 1) = m(2 * n, 1) = 0.0;
+    return m;
+}
+
+}  // namespace
+
+// The moment coefficient about the quarter chord of the chord line (leading
+// to trailing edge) is a property of the section: every theory that gives
+// one gives it whether the file lists the section 3 chords below y = 0 or
+// 3 chords up and aft, at a tenth or ten times its size, in the other
+// listing order or with its chord pitched 2 degrees nose up (at the same
+// angle from the chord line); and it lies on the source and vortex panel
+// solution of the exact contour (extrapolated from 400 and 800 panels a
+// surface), about the same point.
+TEST(TheoryEngines, QuarterChordMomentIsAPropertyOfTheSection) {
+    const Eigen::MatrixX2d given = vertical_naca4412(50);
+    const std::vector<double> alphas = {0.0, 4.0, 8.0};
+    std::vector<double> reference;
+    for (const double alpha : alphas) {
+        double cm[2];
+        for (int k = 0; k < 2; ++k) {
+            const Eigen::MatrixX2d fine = vertical_naca4412(400 << k);
+            const std::vector<double> x(fine.col(0).data(), fine.col(0).data() + fine.rows() - 1),
+                y(fine.col(1).data(), fine.col(1).data() + fine.rows() - 1);
+            cm[k] = halvane::testing::SourceVortexPanels(x, y).flow(alpha).cm_quarter;
+        }
+        reference.push_back(2.0 * cm[1] - cm[0]);
+    }
+    const double pitch = 2.0 * std::numbers::pi / 180.0;
+    struct Case {
+        const char* name;
+        Eigen::MatrixX2d rows;
+        double alpha_offset;  // the file's angle less the angle from the chord line
+    };
+    std::vector<Case> cases;
+    cases.push_back({"as given", given, 0.0});
+    cases.push_back({"3 chords down", given.rowwise() - Eigen::RowVector2d(0.0, 3.0), 0.0});
+    cases.push_back({"3 chords up and aft", given.rowwise() + Eigen::RowVector2d(3.0, 3.0), 0.0});
+    cases.push_back({"scale 0.1", 0.1 * given, 0.0});
+    cases.push_back({"scale 10", 10.0 * given, 0.0});
+    cases.push_back({"other listing", given.colwise().reverse(), 0.0});
+    Eigen::Matrix2d nose_up;
+    nose_up << std::cos(pitch), std::sin(pitch), -std::sin(pitch), std::cos(pitch);
+    cases.push_back({"pitched 2 degrees", (nose_up * given.transpose()).transpose(), -2.0});
+    // The share of the method's error against the panel solution, and the
+    // invariance of a tilt (the least x moves round the nose with it).
+    const std::pair<const char*, double> theories[] = {
+        {"theodorsen", 1e-3}, {"imai", 1e-3}, {"moriya", 2e-3}, {"eppler", 3e-3}};
+    for (const auto& [key, tolerance] : theories) {
+        const auto theory = engine(key);
+        std::vector<double> first;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(key) + ", " + c.name);
+            Json settings = {{"alpha_start", alphas.front() + c.alpha_offset},
+                             {"alpha_end", alphas.back() + c.alpha_offset},
+                             {"alpha_step", 4.0},
+                             {"want_cp", false},
+                             {"want_bl", false}};
+            const TheoryRun run = theory->run_airfoil("4412", c.rows, settings);
+            if (run.result.points.size() != alphas.size()) {
+                ADD_FAILURE() << run.result.points.size() << " points";
+                continue;
+            }
+            for (size_t i = 0; i < alphas.size(); ++i) {
+                const TheoryPoint& p = run.result.points[i];
+                if (!p.converged) {
+                    ADD_FAILURE() << "no result at " << alphas[i];
+                    continue;
+                }
+                const double cm = p.values.at("CM").value();
+                EXPECT_NEAR(cm, reference[i], tolerance) << alphas[i];
+                if (first.size() < alphas.size()) {
+                    first.push_back(cm);
+                } else {
+                    EXPECT_NEAR(cm, first[i], c.alpha_offset != 0.0 ? 2e-4 : 1e-7) << alphas[i];
+                }
+            }
+        }
     }
 }
