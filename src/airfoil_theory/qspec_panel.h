@@ -119,7 +119,7 @@ struct PanelFlow {
     double gamma = 0.0;        // largest |node strength|
     double alpha_deg = 0.0;
     double chord = 0.0;        // x extent of the nodes
-    double circulation = 0.0;  // half the lift from pressure integration
+    double circulation = 0.0;  // half the lift (see solve)
 
     Samples cp() const;  // 1 - q^2
     double cl() const;   // 2 circulation / chord
@@ -147,7 +147,14 @@ struct PanelFlow {
 // first surface runs on to the last point (the flow's nodes then start at that
 // point, given twice). An open one (a last node that does not run
 // on to the first) is closed by a base panel without a condition of its own,
-// whose source and vortex carry the trailing-edge flow across it. Contours in
+// whose source and vortex carry the trailing-edge flow across it. A node
+// within a millionth of the chord of the one before it (a row given twice,
+// the samples either side of a cusp) is solved as one node with it, and a
+// last node that near the first closes the contour; the flow keeps a node for each
+// (both with the one speed) and the panel between them. The lift is that of
+// the circulation (Kutta-Joukowski), with the momentum that leaves the base
+// of an open edge added back (the lift of the pressures on the section and
+// its base, as in XFOIL); cm integrates the panel pressures. Contours in
 // either orientation; fewer than 8 panels after closing: InvalidValue
 // "パネルが足りません"; x and y of different lengths: "翼型の座標が足りません";
 // an angle or speed that is not finite: "有限の数値にしてください" (all

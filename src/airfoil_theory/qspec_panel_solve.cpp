@@ -13,6 +13,7 @@
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/dense_solver.h"
 #include "airfoil_theory/qspec_panel.h"
@@ -118,6 +119,50 @@ Base trailing_edge_base(const PanelGeometry& g) {
                 0.5 * (s * std::conj(g.tangent[n - 1])).real(), s};
 }
 
+// Nodes closer than this fraction of the chord to the node kept before them
+// are merged into it. Two nodes next to one another give two nearly equal
+// stream-function rows, and the strengths of the short panel between them
+// are then lost in their difference: the two samples either side of a cusp
+// (Lighthill's sections, pointed at both ends, on 1440 angles: 1.9e-9 of the
+// chord apart at the nose) gave node speeds of 2,000 and a lift 2 % low. At a
+// trailing edge given twice so, the condition on the bisector took its
+// direction from the panel between them (on 720 angles, the first point
+// repeated: 0.52 downwards at 4 degrees against 0.453 up).
+constexpr double MERGED_NODES = 1e-6;
+
+// A contour of n + 1 nodes (node n on node 0, or the end of an open edge's
+// base) with each node that lies within MERGED_NODES chords of the node kept
+// before it merged into that one. Node n always stays, in place of the kept
+// node it lies on; slot[k] is the node of `contour` that node k went into.
+struct Merged {
+    Contour contour;
+    std::vector<Eigen::Index> slot;
+};
+Merged merge_close_nodes(const Contour& c) {
+    const Eigen::Index last = c.x.size() - 1;
+    const double least = MERGED_NODES * (c.x.maxCoeff() - c.x.minCoeff());
+    const auto apart = [&](Eigen::Index i, Eigen::Index j) {
+        return !(std::hypot(c.x[i] - c.x[j], c.y[i] - c.y[j]) <= least);
+    };
+    std::vector<Eigen::Index> kept{0};
+    Merged m{Contour{}, std::vector<Eigen::Index>(size_t(last + 1), 0)};
+    for (Eigen::Index k = 1; k <= last; ++k) {
+        if (apart(k, kept.back()) || (k == last && kept.size() == 1)) {
+            kept.push_back(k);
+        } else if (k == last) {
+            kept.back() = k;
+        }
+        m.slot[size_t(k)] = static_cast<Eigen::Index>(kept.size()) - 1;
+    }
+    const auto size = static_cast<Eigen::Index>(kept.size());
+    m.contour = Contour{Samples(size), Samples(size)};
+    for (Eigen::Index i = 0; i < size; ++i) {
+        m.contour.x[i] = c.x[kept[size_t(i)]];
+        m.contour.y[i] = c.y[kept[size_t(i)]];
+    }
+    return m;
+}
+
 }  // namespace
 
 PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, double speed) {
@@ -154,9 +199,17 @@ std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, co
         ys << y_in[count - 1], y_in;
         closed = true;
     }
-    const Contour c = detail::close(xs, ys);
+    const Contour whole = detail::close(xs, ys);
+    const Eigen::Index panels = whole.x.size() - 1;
+    if (panels < 8) throw InvalidValue("パネルが足りません");
+    // The system is solved on the contour with nodes that lie on one another
+    // merged, and its node strengths are given to every node merged into
+    // them. An open edge whose base is that short is closed.
+    const Merged merged = merge_close_nodes(whole);
+    const Contour& c = merged.contour;
     const Eigen::Index n = c.x.size() - 1;
     if (n < 8) throw InvalidValue("パネルが足りません");
+    if (!closed && merged.slot[size_t(panels - 1)] == n) closed = true;
     // The sheet covers every panel of a closed contour (node n lies on node
     // 0, and the strength may jump there) and all but the base of an open
     // one. Unknowns: the strengths at the sheet's nodes, then psi0.
@@ -223,11 +276,11 @@ std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, co
     const DenseLu lu(A);
     const Eigen::MatrixXd solutions = angles > 0 ? lu.solve_many(b) : Eigen::MatrixXd(rows, 0);
 
-    const Samples nx = g.normal.real(), ny = g.normal.imag();
+    const PanelGeometry g_whole = panel_geometry(whole.x, whole.y);
     std::vector<PanelFlow> flows;
     flows.reserve(alphas_deg.size());
     for (Eigen::Index k = 0; k < angles; ++k) {
-        const double alpha_deg = alphas_deg[static_cast<size_t>(k)], a = radians(alpha_deg);
+        const double alpha_deg = alphas_deg[static_cast<size_t>(k)];
         Eigen::VectorXd gamma = solutions.col(k).head(nodes);
         if (!closed) {
             // The base's end node lies on node 0; by the Kutta condition its
@@ -236,20 +289,44 @@ std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, co
             gamma[n] = gamma[n - 1];
         }
         PanelFlow f;
-        f.x = c.x;
-        f.y = c.y;
-        f.mid_x = g.mid_x;
-        f.mid_y = g.mid_y;
-        f.q_node = g.counter_clockwise ? Samples(-gamma.array()) : Samples(gamma.array());
-        f.q = 0.5 * (f.q_node.head(n) + f.q_node.tail(n));
-        const Samples cp = 1.0 - f.q.square();
-        const double Fx = -(cp * nx * g.length).sum();
-        const double Fy = -(cp * ny * g.length).sum();
-        const double lift = Fy * std::cos(a) - Fx * std::sin(a);
+        f.x = whole.x;
+        f.y = whole.y;
+        f.mid_x = g_whole.mid_x;
+        f.mid_y = g_whole.mid_y;
+        f.q_node.resize(panels + 1);
+        for (Eigen::Index i = 0; i <= panels; ++i)
+            f.q_node[i] = (g.counter_clockwise ? -1.0 : 1.0) * gamma[merged.slot[size_t(i)]];
+        f.q = 0.5 * (f.q_node.head(panels) + f.q_node.tail(panels));
+        // The lift from the circulation of the sheet (and of the base of an
+        // open edge): the discrete flow is a potential flow outside the
+        // contour, whose force the far field gives exactly (Kutta-Joukowski).
+        // The pressures integrated over the panels hold only where the panels
+        // resolve the speeds: round a needle nose, where the speed grows
+        // without bound, they missed the force on the nose (Lighthill's
+        // default section on its 720 points: 0.266 at 4 degrees against 0.453,
+        // and 2 to 3 % high even with its nose samples one node). The flow
+        // that leaves an open edge's base at q_te along s carries momentum
+        // out of the contour, which the far field counts and the section's
+        // surface does not: that outflow is added back, so that the lift is
+        // that of the pressures on the section and its base, as in XFOIL
+        // (without it s4095, its edge 3.9 % of the chord thick, came 1.6 %
+        // above XFOIL at 0 degrees).
+        const double a = radians(alpha_deg);
+        double around = 0.0;
+        for (Eigen::Index j = 0; j < sheet; ++j) around += 0.5 * (gamma[j] + gamma[j + 1]) * g.length[j];
+        double lift = 0.0;
+        if (base) {
+            around += base->vortex * (gamma[n - 1] - gamma[0]) * g.length[n - 1];
+            const double q_te = 0.5 * (gamma[n - 1] - gamma[0]);
+            const cd s = base->downstream;
+            const double outflow = q_te * q_te * (s * std::conj(g.normal[n - 1])).real() * g.length[n - 1];
+            lift = 2.0 * outflow * (s.imag() * std::cos(a) - s.real() * std::sin(a));
+        }
+        lift -= 2.0 * speed * around;
         f.sigma = Samples();
         f.gamma = gamma.cwiseAbs().maxCoeff();
         f.alpha_deg = alpha_deg;
-        f.chord = c.x.maxCoeff() - c.x.minCoeff();
+        f.chord = whole.x.maxCoeff() - whole.x.minCoeff();
         f.circulation = 0.5 * lift;
         flows.push_back(std::move(f));
     }

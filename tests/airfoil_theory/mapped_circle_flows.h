@@ -4,7 +4,8 @@
 // of the circle |zeta - mu| = R (n = 2 is Joukowski's map zeta + b^2/zeta; a
 // circle centred at 0 of radius R > b then gives an ellipse). Both planes are
 // user frames (x downstream, y up) and dz/dzeta -> 1 far away, so the circle
-// angle omega of a surface point is that of the section's own map.
+// angle omega of a surface point is that of the section's own map. Also
+// Lighthill's sections, drawn from their speed at zero lift (LighthillMap).
 #pragma once
 
 #include <Eigen/Core>
@@ -117,6 +118,51 @@ struct MappedCircle {
         rows.row(2 * m - 2) = rows.row(0);
         return rows;
     }
+};
+
+// Lighthill's sections in closed form. On the unit circle zeta = e^{i theta}
+// (theta = 0 at the trailing edge) the stream of zero lift is w = zeta +
+// 1/zeta, whose speed 2|sin theta| the map dz/dzeta = (1 - zeta^-2)
+// exp(-sum (a_n + i b_n) zeta^-n) turns into q0 = exp(sum a_n cos n theta +
+// b_n sin n theta) on the section; with no term n = 1 the contour closes, and
+// dz/dzeta -> 1 far away, so that with the Kutta condition at theta = 0 the
+// lift is 8 pi sin(alpha - alpha0) / c: c the chord from the trailing edge to
+// the point farthest from it, alpha measured from that chord line and alpha0
+// the line's angle below the stream of zero lift. A finite ln q0 makes
+// dz/dtheta vanish at both ends of the map's segment: the section is pointed
+// at both ends, a needle nose and a cusped trailing edge. The contour by
+// Simpson's rule over `steps` equal steps of theta.
+struct LighthillMap {
+    using cd = std::complex<double>;
+    struct Term {
+        int n;
+        double a, b;
+    };
+    std::vector<cd> z;                 // at theta = 2 pi k / steps, k = 0 .. steps
+    double chord = 0.0, alpha0 = 0.0;  // radians
+    cd nose;
+
+    LighthillMap(const std::vector<Term>& terms, int steps) : z(size_t(steps) + 1) {
+        const auto dz = [&](double theta) {
+            const cd zeta = std::exp(cd(0.0, theta));
+            cd exponent = 0.0;
+            for (const Term& t : terms) exponent += cd(t.a, t.b) * std::pow(zeta, -t.n);
+            return cd(0.0, 1.0) * zeta * (1.0 - 1.0 / (zeta * zeta)) * std::exp(-exponent);
+        };
+        const double h = 2 * std::numbers::pi / steps;
+        for (int k = 0; k < steps; ++k)
+            z[size_t(k) + 1] = z[size_t(k)] + h / 6 * (dz(k * h) + 4.0 * dz((k + 0.5) * h) + dz((k + 1) * h));
+        nose = z[0];
+        for (const cd& p : z)
+            if (std::abs(p - z[0]) > std::abs(nose - z[0])) nose = p;
+        chord = std::abs(z[0] - nose);
+        alpha0 = -std::arg(z[0] - nose);
+    }
+    double cl(double alpha_deg) const {
+        return 8 * std::numbers::pi * std::sin(alpha_deg * std::numbers::pi / 180.0 - alpha0) / chord;
+    }
+    // A point of the contour on the chord line frame (nose (0, 0), trailing edge (1, 0)).
+    cd on_chord(size_t k) const { return (z[k] - nose) / (z[0] - nose); }
 };
 
 }  // namespace halvane::testing

@@ -6,11 +6,13 @@
 #include <numbers>
 
 #include "common/dense_solver.h"
+#include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
 #include "common/numeric.h"
 #include "inverse_test_contours.h"
+#include "mapped_circle_flows.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -293,6 +295,41 @@ TEST(QspecPanelSolve, CuspedJoukowskiSectionAgainstExactFlow) {
     EXPECT_NEAR(solve(p.x, p.y, 2.0).cl(), sharp.cl(radians(2.0)), 1e-3 * sharp.cl(radians(2.0)));
 }
 
+// Lighthill's section of the inverse-design page (ln q0 = -0.1 cos 2θ -
+// 0.025 sin 3θ + 0.015 cos 4θ), pointed at both ends, as its design lists it
+// on 720 and on 1440 angles and with its first point repeated, against the
+// lift of the map in closed form. Round the needle nose the speed grows
+// without bound, and the two samples either side of each end lie 1.5e-8
+// (720) and 1.9e-9 (1440) of the chord apart. The pressures integrated over
+// the panels gave 0.266 and 0.155 at 4 and 8 degrees on the 720 points
+// (exact 0.453 and 0.904), -0.78 and -2.28 with the first point repeated,
+// and 2 to 3 % high with the two nose samples made one; the lift of the
+// circulation was 2 % low on the 1440 points while the samples either side of
+// the nose stayed two nodes.
+TEST(QspecPanelSolve, LighthillSectionPointedAtBothEnds) {
+    const std::vector<double> angles = {4.0, 8.0};
+    for (const int grid : {720, 1440}) {
+        const halvane::testing::LighthillMap map({{2, -0.1, 0.0}, {3, 0.0, -0.025}, {4, 0.015, 0.0}}, 100 * grid);
+        const lighthill_design::DesignResult d = lighthill_design::run_design(
+            {{"harmonics", Json::parse("[[2, -0.1, 0.0], [3, 0.0, -0.025], [4, 0.015, 0.0]]")}, {"n_grid", grid}});
+        const Eigen::Index m = d.x_chord.size();
+        ASSERT_EQ(m, grid);
+        Contour repeated{Samples(m + 1), Samples(m + 1)};
+        repeated.x << d.x_chord, d.x_chord[0];
+        repeated.y << d.y_chord, d.y_chord[0];
+        for (const auto& [listing, c] : {std::pair{"as given", Contour{d.x_chord, d.y_chord}},
+                                         std::pair{"first point repeated", repeated}}) {
+            const std::vector<PanelFlow> flows = solve_angles(c.x, c.y, angles);
+            for (size_t k = 0; k < angles.size(); ++k) {
+                const double exact = map.cl(angles[k]);
+                EXPECT_NEAR(flows[k].cl(), exact, 1e-3 * exact) << grid << " points, " << listing << ", " << angles[k];
+            }
+            // One panel a pair of neighbouring points, as given.
+            EXPECT_EQ(flows[0].q.size(), m) << grid << " points, " << listing;
+        }
+    }
+}
+
 // The trailing-edge forms against exact flows and limiting cases.
 TEST(QspecPanelSolve, TrailingEdgeForms) {
     // A thin closed edge (a Kármán–Trefftz section of 4 degrees edge angle)
@@ -431,6 +468,20 @@ TEST(QspecPanelSolve, RecordAndEdgeCases) {
     EXPECT_EQ(s.mid.size(), cambered.q.size());
     EXPECT_GT(s.total, 2.0);
     EXPECT_NEAR(s.mid[0], 0.5 * std::hypot(k.x[1] - k.x[0], k.y[1] - k.y[0]), 1e-15);
+
+    // A row given twice is one node: the same flow, with a panel of no length
+    // between the two (which gave NaN speeds and a NaN lift).
+    const Contour once = naca("2412", 121);
+    const Eigen::Index rows = once.x.size();
+    for (const Eigen::Index doubled : {Eigen::Index(1), Eigen::Index(30), rows / 2}) {
+        Contour twice{Samples(rows + 1), Samples(rows + 1)};
+        twice.x << once.x.head(doubled + 1), once.x.tail(rows - doubled);
+        twice.y << once.y.head(doubled + 1), once.y.tail(rows - doubled);
+        const PanelFlow a = solve(once.x, once.y, 4.0), b = solve(twice.x, twice.y, 4.0);
+        EXPECT_EQ(b.q.size(), a.q.size() + 1) << doubled;
+        EXPECT_NEAR(b.cl(), a.cl(), 1e-12) << doubled;
+        EXPECT_NEAR(b.q[doubled], b.q_node[doubled], 1e-12) << doubled;
+    }
 
     // Panel count: 8 panels after closing are enough, 7 are not.
     Samples ox(8), oy(8);

@@ -17,7 +17,6 @@
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
-#include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "validation/validation.h"
@@ -323,49 +322,7 @@ TEST(AirfoilExactFlows, EpplerCompressibleLiftAgainstPrandtlGlauert) {
     }
 }
 
-namespace {
-
-// Lighthill's sections in closed form. On the unit circle zeta = e^{iθ} (θ = 0
-// at the trailing edge) the stream of zero lift is w = zeta + 1/zeta, whose
-// speed 2|sin θ| the map dz/dzeta = (1 - zeta^-2) exp(-Σ (a_n + i b_n) zeta^-n)
-// turns into q0 = exp(Σ a_n cos nθ + b_n sin nθ) on the section; with no term
-// n = 1 the contour closes, and dz/dzeta -> 1 far away, so that with the
-// Kutta condition at θ = 0 the lift is 8π sin(α - α0) / c: c the chord from
-// the trailing edge to the point farthest from it, α measured from that
-// chord line and α0 the line's angle below the stream of zero lift. The
-// contour by Simpson's rule over `steps` equal steps of θ.
-struct LighthillMap {
-    struct Term {
-        int n;
-        double a, b;
-    };
-    std::vector<std::complex<double>> z;  // at θ = 2π k / steps, k = 0 .. steps
-    double chord = 0.0, alpha0 = 0.0;     // radians
-    std::complex<double> nose;
-
-    LighthillMap(const std::vector<Term>& terms, int steps) : z(size_t(steps) + 1) {
-        using cd = std::complex<double>;
-        const auto dz = [&](double theta) {
-            const cd zeta = std::exp(cd(0.0, theta));
-            cd exponent = 0.0;
-            for (const Term& t : terms) exponent += cd(t.a, t.b) * std::pow(zeta, -t.n);
-            return cd(0.0, 1.0) * zeta * (1.0 - 1.0 / (zeta * zeta)) * std::exp(-exponent);
-        };
-        const double h = 2 * PI / steps;
-        for (int k = 0; k < steps; ++k)
-            z[size_t(k) + 1] = z[size_t(k)] + h / 6 * (dz(k * h) + 4.0 * dz((k + 0.5) * h) + dz((k + 1) * h));
-        nose = z[0];
-        for (const cd& p : z)
-            if (std::abs(p - z[0]) > std::abs(nose - z[0])) nose = p;
-        chord = std::abs(z[0] - nose);
-        alpha0 = -std::arg(z[0] - nose);
-    }
-    double cl(double alpha_deg) const { return 8 * PI * std::sin(alpha_deg * DEG - alpha0) / chord; }
-    // A point of the contour on the chord line frame (nose (0, 0), trailing edge (1, 0)).
-    std::complex<double> on_chord(size_t k) const { return (z[k] - nose) / (z[0] - nose); }
-};
-
-}  // namespace
+using halvane::testing::LighthillMap;
 
 // The inverse-design page's default Lighthill section (ln q0 = -0.1 cos 2θ -
 // 0.025 sin 3θ + 0.015 cos 4θ on 720 angles), as the page registers it: its
@@ -373,7 +330,7 @@ struct LighthillMap {
 // of the segment of the map, so the section is pointed at both ends, a
 // needle nose and a cusped trailing edge (there the Theodorsen map's walk
 // once started on the wrong root: 0.417 at 4° against 0.453, shown as
-// converged). Its contour against the closed form above, and the mapping
+// converged). Its contour against the closed form of its map, and the mapping
 // methods that take a contour against the closed form's lift.
 TEST(AirfoilExactFlows, LighthillSectionPointedAtBothEnds) {
     const int grid = 720, steps = 100 * grid;
@@ -393,19 +350,6 @@ TEST(AirfoilExactFlows, LighthillSectionPointedAtBothEnds) {
     Eigen::MatrixX2d points(grid, 2);
     points.col(0) = d.x_chord.matrix();
     points.col(1) = d.y_chord.matrix();
-    // The reference of the theories' lift checks on this contour (the panel
-    // solution of its smooth contour), which misses the needle nose.
-    namespace ta = halvane::theory_adapter;
-    const auto [upper, lower] = ta::normalised_surfaces(points, {5, "翼型座標が不足しています"});
-    const auto [px, py] = ta::smooth_contour(upper, lower, ta::PANEL_CHECK_STATIONS, halvane::SplineEnds::parabolic);
-    std::string check;
-    for (const double alpha : {ANGLES[1], ANGLES[2]}) {
-        const double panel = halvane::qspec_panel::solve(px, py, alpha).cl();
-        check += std::string(check.empty() ? "" : ", ") + halvane::format_g(100.0 * (panel / map.cl(alpha) - 1.0), 2) +
-                 " % at " + halvane::format_g(alpha, 3) + "°";
-    }
-    const std::string off_check = "withheld by its lift check, whose panel solution of the smooth contour misses the "
-                                  "needle nose (" + check + " from the exact lift)";
     struct Mapping {
         const char* method;
         const char* key;
@@ -415,8 +359,8 @@ TEST(AirfoilExactFlows, LighthillSectionPointedAtBothEnds) {
     };
     const Mapping mappings[] = {
         {"Theodorsen–Garrick conformal map", "theodorsen", Json::object(), 0.01, ""},
-        {"Imai successive mapping", "imai", Json::object(), 0.01, off_check},
-        {"Moriguchi successive mapping", "moriguchi", Json::object(), 0.01, off_check},
+        {"Imai successive mapping", "imai", Json::object(), 0.01, ""},
+        {"Moriguchi successive mapping", "moriguchi", Json::object(), 0.01, ""},
         {"Moriya 1941 successive mapping", "moriya", {{"method", "mapping1941"}}, 0.02,
          "withheld by its own check of the map at the nose: the needle nose makes its pressure peak too sharp "
          "(20.8 against its bound of 8), where the map does not hold"},
