@@ -5640,6 +5640,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" の形状は ", " must have the shape "},
     {" である必要があります: ", ", not "},
     {" は正の有限値である必要があります: ", " must be a positive finite number: "},
+    {" は有限値である必要があります: ", " must be a finite number: "},
+    {" は 0 以上の有限値である必要があります: ", " must be a finite number of 0 or more: "},
     {" では地面に到達しませんでした", ": the glide does not reach the ground"},
     {"初期 C_L = ", "Initial C_L = "},
     {" は CLmax = ", " exceeds the limit CLmax = "},

@@ -39,7 +39,10 @@ double GliderSpec::drag_coefficient(double cl, std::optional<double> alpha_deg) 
 }
 
 double GliderSpec::best_glide_ratio() const {
-    const double cl_opt = std::sqrt(cd0 * std::numbers::pi * aspect_ratio * oswald);
+    // The attached polar ends at cl_max: a slender, draggy wing whose free optimum lies beyond it
+    // glides best at cl_max (the ratio only rises with the lift coefficient below the optimum).
+    const double free_opt = std::sqrt(cd0 * std::numbers::pi * aspect_ratio * oswald);
+    const double cl_opt = cl_max > 0.0 ? std::min(free_opt, cl_max) : free_opt;
     return cl_opt / drag_coefficient(cl_opt);
 }
 

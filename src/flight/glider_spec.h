@@ -58,7 +58,8 @@ struct GliderSpec {
     // cd0 + cl^2 / (pi A e), plus stall_cd s^1.2 when an angle with
     // separation s > 0 is given.
     double drag_coefficient(double cl, std::optional<double> alpha_deg = std::nullopt) const;
-    // Lift over drag of the attached polar at its best: cl* / (2 cd0).
+    // Lift over drag of the attached polar at its best: cl* / (2 cd0) at
+    // cl* = sqrt(cd0 pi A e), or at cl_max where cl* lies beyond it.
     double best_glide_ratio() const;
     // Airspeed of steady flight at max(cl_trim, 0.05).
     double trim_speed() const;

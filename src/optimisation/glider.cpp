@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/number_text.h"
+#include "optimisation/field_checks.h"
 #include "optimisation/ode_events.h"
 
 namespace halvane::scgra {
@@ -23,10 +24,7 @@ Sizes glider_sizes(const GliderSpec& s) {
         q = 3;
     else
         throw InvalidValue("terminal は ('h_V_gamma', 'h_gamma', 'h') のいずれか");
-    const auto positive = [](const char* name, double v) {
-        if (!(std::isfinite(v) && v > 0.0))
-            throw InvalidValue(std::string(name) + " は正の有限値である必要があります: " + format_repr(v));
-    };
+    const auto positive = optimisation::require_positive;
     positive("m_pilot", s.m_pilot);
     positive("m_airframe", s.m_airframe);
     positive("span", s.span);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "optimisation/field_checks.h"
 #include "optimisation/ode_events.h"
 
 namespace halvane::vizizi {
@@ -83,7 +85,10 @@ double stall_speed(double cl_max, const Aircraft& a) { return glide_speed(cl_max
 
 AnalyticGlide analytic_range(double h0, double wind_x, double updraft, double cl_min, double cl_max, const Aircraft& a) {
     const auto negative_ratio = [&](double cl) { return -ground_glide_ratio(cl, wind_x, updraft, a); };
-    const double cl = boost::math::tools::brent_find_minima(negative_ratio, cl_min, cl_max, 34).first;
+    // Brent's method halves a finite interval to 1e-10 within some 60 steps; the limit keeps a
+    // bound that is not a number (the search never closes on it) from looping for ever.
+    std::uintmax_t max_iter = 500;
+    const double cl = boost::math::tools::brent_find_minima(negative_ratio, cl_min, cl_max, 34, max_iter).first;
     const double ratio = ground_glide_ratio(cl, wind_x, updraft, a);
     const double V = glide_speed(cl, a), ws = sink_rate(cl, a);
     return {cl,
@@ -98,6 +103,30 @@ AnalyticGlide analytic_range(double h0, double wind_x, double updraft, double cl
 // ---- Glide case -----------------------------------------------------------------------------------
 
 void GlideCase::finish() {
+    // The fields are outside input: a height, an air or an aircraft figure that is not a finite
+    // number (or not positive where it divides) would run through the reference and the
+    // programme as NaN.
+    const auto finite = optimisation::require_finite;
+    const auto positive = optimisation::require_positive;
+    const auto not_negative = optimisation::require_not_negative;
+    positive("h0", h0);
+    finite("wind_x", wind_x);
+    finite("wind_shear", wind_shear);
+    finite("updraft", updraft);
+    positive("wing_area", wing_area);
+    positive("weight", weight);
+    positive("rho", rho);
+    positive("g", g);
+    not_negative("cd0", cd0);
+    not_negative("k", k);
+    not_negative("cl_min", cl_min);
+    positive("cl_max", cl_max);
+    if (cl_min > cl_max)
+        throw InvalidValue("cl_min " + format_g(cl_min, 6) + " が cl_max " + format_g(cl_max, 6) + " を超えています");
+    positive("v_min_factor", v_min_factor);
+    if (V0) positive("V0", *V0);
+    if (gamma0_deg) finite("gamma0_deg", *gamma0_deg);
+    if (h_max) positive("h_max", *h_max);
     model = GlideModel{};
     model.wind_x = wind_x;
     model.wind_shear = wind_shear;

@@ -138,7 +138,10 @@ struct GlideCase {
     AnalyticGlide ref{};
 
     // Builds the model and the reference and fills V0 and gamma0_deg.
-    // Refuses rising air at or above the reference sink rate.
+    // Refuses a field that is not a finite number (a height, weight, density,
+    // area, g, C_L,max, V0 or h_max that is not positive; a drag figure or
+    // C_L,min below zero; C_L,min above C_L,max), and rising air at or above
+    // the reference sink rate.
     void finish();
     double terminal_speed() const;
     double v_stall() const;

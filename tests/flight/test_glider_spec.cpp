@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,6 +46,31 @@ TEST(GliderSpec, DerivedQuantities) {
     edited.cl_max = 1.55;
     edited.cl_trim = 1.0;
     EXPECT_NEAR(edited.alpha_stall_deg(), 12.017699, 1e-6);  // edits count at the next call
+}
+
+// The attached polar ends at cl_max: a slender, draggy wing whose free optimum sqrt(cd0 pi A e)
+// lies beyond it glides best there. Aspect ratio 40 and cd0 0.12 (the settings dialog's largest)
+// showed 15.35 and a still-air distance to match, where cl_max 1.45 allows 10.46.
+TEST(GliderSpec, BestGlideRatioWithinTheLiftRange) {
+    struct Case {
+        double aspect, cd0, cl_max;
+    };
+    for (const Case& c : {Case{40.0, 0.12, 1.45}, Case{15.0, 0.08, 1.45}, Case{40.0, 0.022, 1.2}, Case{15.0, 0.022, 1.45}}) {
+        GliderSpec s;
+        s.aspect_ratio = c.aspect;
+        s.cd0 = c.cd0;
+        s.cl_max = c.cl_max;
+        const double k = 1.0 / (pi * c.aspect * s.oswald);
+        const double cl = std::min(std::sqrt(c.cd0 / k), c.cl_max);
+        EXPECT_NEAR(s.best_glide_ratio(), cl / (c.cd0 + k * cl * cl), 1e-12) << c.aspect << " " << c.cd0;
+        // No lift coefficient of the attached range glides better.
+        for (double x = 0.05; x <= c.cl_max; x += 0.01)
+            EXPECT_LE(x / s.drag_coefficient(x), s.best_glide_ratio() * (1.0 + 1e-12)) << c.aspect << " " << x;
+    }
+    GliderSpec slender;
+    slender.aspect_ratio = 40.0;
+    slender.cd0 = 0.12;
+    EXPECT_NEAR(slender.best_glide_ratio(), 10.463, 5e-4);
 }
 
 TEST(GliderSpec, SeparationAndStall) {

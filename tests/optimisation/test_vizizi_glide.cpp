@@ -269,6 +269,51 @@ TEST(GlideOptimum, UnflyableCasesAreNeverSuccesses) {
     }
 }
 
+// A case whose height, air or aircraft figure is not a finite number (or not positive where it
+// divides) is refused when it is made: a NaN wind or height was taken, and its reference range
+// and every later figure came out NaN; a C_L bound that was no number never came back from the
+// speed-to-fly search.
+TEST(GlideOptimum, NonFiniteFieldsAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* what;
+        void (*set)(GlideCase&, double);
+        double value;
+    };
+    const Row rows[] = {
+        {"h0 NaN", [](GlideCase& c, double v) { c.h0 = v; }, nan},
+        {"h0 0", [](GlideCase& c, double v) { c.h0 = v; }, 0.0},
+        {"h0 inf", [](GlideCase& c, double v) { c.h0 = v; }, inf},
+        {"wind NaN", [](GlideCase& c, double v) { c.wind_x = v; }, nan},
+        {"wind -inf", [](GlideCase& c, double v) { c.wind_x = v; }, -inf},
+        {"shear NaN", [](GlideCase& c, double v) { c.wind_shear = v; }, nan},
+        {"updraft -inf", [](GlideCase& c, double v) { c.updraft = v; }, -inf},
+        {"weight inf", [](GlideCase& c, double v) { c.weight = v; }, inf},
+        {"weight 0", [](GlideCase& c, double v) { c.weight = v; }, 0.0},
+        {"rho NaN", [](GlideCase& c, double v) { c.rho = v; }, nan},
+        {"area -1", [](GlideCase& c, double v) { c.wing_area = v; }, -1.0},
+        {"cd0 NaN", [](GlideCase& c, double v) { c.cd0 = v; }, nan},
+        {"k -0.01", [](GlideCase& c, double v) { c.k = v; }, -0.01},
+        {"cl_max NaN", [](GlideCase& c, double v) { c.cl_max = v; }, nan},
+        {"cl_max inf", [](GlideCase& c, double v) { c.cl_max = v; }, inf},
+        {"cl_max 0", [](GlideCase& c, double v) { c.cl_max = v; }, 0.0},
+        {"cl_min over cl_max", [](GlideCase& c, double v) { c.cl_min = v; }, 1.5},
+        {"V0 NaN", [](GlideCase& c, double v) { c.V0 = v; }, nan},
+        {"gamma0 inf", [](GlideCase& c, double v) { c.gamma0_deg = v; }, inf},
+    };
+    for (const Row& row : rows) {
+        GlideCase c = named(row.what);
+        row.set(c, row.value);
+        EXPECT_THROW(make_case(c), halvane::InvalidValue) << row.what;
+    }
+    // Zero wind and air, and a polar with no least drag (k 0: the best glide at cl_max), are cases.
+    GlideCase flat = named("k 0");
+    flat.k = 0.0;
+    EXPECT_NEAR(make_case(flat).ref.C_L, CL_MAX, 1e-6);
+    // The speed-to-fly search itself comes back on a bound that is no number.
+    EXPECT_FALSE(std::isfinite(analytic_range(10.0, 0.0, 0.0, CL_MIN, nan).range));
+}
+
 // Over the restarts the attempt with the smallest largest defect is kept. An
 // attempt that ended on a NaN defect must not block every later one that ends
 // on a number, whichever comes first.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/number_text.h"
+#include "flight/glider_spec.h"
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/glider.h"
 #include "optimisation/nonlinear3dof.h"
@@ -294,5 +295,77 @@ TEST(GlideValidation, GroundEffectOfTheNonlinearGlide) {
                           optimisation::ground_effect_factor(h_over_b * span, span),
                           ref(image_factor(h_over_b), "elliptic loading and its image in the Trefftz plane"), 0.03,
                           miss);
+    }
+}
+
+// The nonlinear glide of a point mass on constant coefficients (C_L 0.8, C_D 0.04) launched in
+// trim from 50 m: it flies (h − h_touchdown)·L/D whatever its mass and the air's density, in
+// (h − h_touchdown)/sink, the trim speed V = √(2mg/(ρS√(C_L² + C_D²))); a 1.5 kg model, the
+// 95 kg glider and a 380 kg one, at sea level and at 3000 m.
+TEST(GlideValidation, NonlinearGlideOfAPointMassAtAnyMassAndDensity) {
+    const double cl = 0.8, cd = 0.04, height = 50.0;
+    const aircraft::AircraftSpec airframe;
+    struct Flown {
+        double mass, rho;
+        const char* air;
+    };
+    for (const Flown& f : {Flown{1.5, 1.225, "sea level"}, Flown{380.0, 1.225, "sea level"}, Flown{95.0, 0.9091, "3000 m"}}) {
+        flight::ZephrimParams p = optimisation::testing::point_mass_params();
+        p.mass = f.mass;
+        p.rho = f.rho;
+        const double trim = std::sqrt(2.0 * p.mass * p.g / (p.rho * p.warea() * std::hypot(cl, cd)));
+        p.vel0 = trim;
+        p.theta_deg0 = -std::atan(cd / cl) * 180.0 / M_PI;
+        optimisation::Nonlinear3DOFModel model(
+            p, airframe, std::make_unique<optimisation::testing::ConstantPolarWing>(cl, cd, p.warea()), {}, false);
+        optimisation::GlideSettings s;
+        s.launch_height_m = height;
+        s.max_time_s = 1000.0;
+        s.dt = 0.01;
+        const optimisation::Nonlinear3DOFResult r = optimisation::simulate(model, s);
+        const Case c{"glide", "Nonlinear 3-DOF glide",
+                     "point mass " + format_g(f.mass) + " kg at " + f.air + ", C_L 0.8, C_D 0.04, in trim from 50 m, dt 0.01 s"};
+        EXPECT_TRUE(r.touchdown);
+        const double drop = height - optimisation::TOUCHDOWN_HEIGHT_M;
+        VALIDATE_RELATIVE(c, "distance [m]", r.distance_m, ref(drop * cl / cd, "steady glide: (h − h_touchdown)·L/D"), 1e-6);
+        VALIDATE_RELATIVE(c, "flight time [s]", r.duration_s,
+                          ref(drop / (trim * std::sin(std::atan(cd / cl))), "(h − h_touchdown) / sink at the trim speed"),
+                          1e-6);
+    }
+}
+
+// The flight spec's best glide ratio, which the simulator shows and multiplies by the deck height
+// for its still-air glide distance, against the best of its attached polar C_D0 + C_L²/(πAe) over
+// C_L ≤ C_L,max: the two presets, whose optimum lies inside, and a slender draggy wing (aspect
+// ratio 40, C_D0 0.12, the settings' largest) whose optimum √(C_D0πAe) = 3.7 lies beyond C_L,max.
+TEST(GlideValidation, FlightSpecBestGlideRatio) {
+    flight::GliderSpec slender;
+    slender.aspect_ratio = 40.0;
+    slender.cd0 = 0.12;
+    const std::pair<const char*, flight::GliderSpec> specs[] = {
+        {"default glider (aspect ratio 15, C_D0 0.022)", flight::glider_spec()},
+        {"human-powered preset (aspect ratio 32, C_D0 0.016)", flight::human_powered_spec()},
+        {"aspect ratio 40, C_D0 0.12, C_L,max 1.45", slender}};
+    for (const auto& [what, spec] : specs) {
+        // The largest C_L/C_D of the polar written out, by a golden-section search over
+        // [0.01, C_L,max] (the ratio rises to √(C_D0/k) and falls beyond).
+        const double k = 1.0 / (M_PI * spec.aspect_ratio * spec.oswald);
+        const auto ratio = [&](double cl) { return cl / (spec.cd0 + k * cl * cl); };
+        const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+        double a = 0.01, b = spec.cl_max, c1 = b - r * (b - a), d1 = a + r * (b - a);
+        while (b - a > 1e-12) {
+            if (ratio(c1) > ratio(d1)) {
+                b = d1;
+                d1 = c1;
+                c1 = b - r * (b - a);
+            } else {
+                a = c1;
+                c1 = d1;
+                d1 = a + r * (b - a);
+            }
+        }
+        const Case c{"glide", "Flight spec best glide ratio", what};
+        VALIDATE_RELATIVE(c, "L/D", spec.best_glide_ratio(),
+                          ref(ratio(0.5 * (a + b)), "golden-section search of C_L/C_D over C_L ≤ C_L,max"), 1e-9);
     }
 }

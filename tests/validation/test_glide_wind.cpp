@@ -16,6 +16,7 @@
 #include <numbers>
 #include <string>
 
+#include "common/number_text.h"
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/vizizi_glide.h"
 #include "validation/validation.h"
@@ -309,4 +310,119 @@ TEST(GlideWindValidation, ReferenceShownBesideTheOptimum) {
                               std::string("modelled glider from 100 m at the speed-to-fly C_L, ") + air.what};
         VALIDATE_RELATIVE(steady_row, "range [m]", flown.range, ref(c.h0 * best.ratio(), STEADY_SOURCE), 1e-4);
     }
+}
+
+namespace {
+
+// The level-flight polar of the speed-to-fly theory (lift W): w_s(V) = aV³ + b/V with
+// a = ρSC_D0/(2W), b = 2kW/(ρS). From the point (−W_x, w) the tangent to it touches at the root
+// of 2aV⁵ + 3aW_xV⁴ + wV² − 2bV − bW_x = 0 (MacCready's construction; in still air V⁴ = b/a, the
+// best glide C_L = √(C_D0/k)), found here by bisection on the sign of the ratio's slope over the
+// speeds of [C_L,min, C_L,max].
+struct TangentGlide {
+    double airspeed, ratio;
+};
+
+TangentGlide tangent_to_the_polar(const vizizi::Aircraft& a, double cl_min, double cl_max, double wind, double updraft) {
+    const double pa = a.rho * a.s * a.cd0 / (2.0 * a.weight), pb = 2.0 * a.k * a.weight / (a.rho * a.s);
+    const auto sink = [&](double v) { return pa * v * v * v + pb / v; };
+    const auto slope = [&](double v) { return sink(v) - updraft - (v + wind) * (3.0 * pa * v * v - pb / (v * v)); };
+    double lo = std::sqrt(2.0 * a.weight / (a.rho * a.s * cl_max)), hi = std::sqrt(2.0 * a.weight / (a.rho * a.s * cl_min));
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(mid) > 0.0 ? lo : hi) = mid;
+    }
+    const double v = 0.5 * (lo + hi);
+    return {v, (v + wind) / (sink(v) - updraft)};
+}
+
+struct Craft {
+    const char* what;
+    vizizi::Aircraft a;
+    double cl_min, cl_max;
+};
+
+// kgf, kgf·s²/m⁴ and m², as the theory takes them.
+const double SEA_LEVEL = 1.225 / 9.80665, AT_3000_M = 0.9091 / 9.80665;
+const Craft MODEL_GLIDER{"model glider 2 kg, 0.5 m², aspect ratio 10",
+                         {2.0, SEA_LEVEL, 0.5, 0.020, 1.0 / (std::numbers::pi * 10.0 * 0.9)}, 0.1, 1.2};
+const Craft SAILPLANE{"sailplane 350 kgf, 14.1 m² (appendix B polar)", {}, vizizi::CL_MIN, vizizi::CL_MAX};
+const Craft HUMAN_POWERED{"human-powered aircraft 100 kg, 25 m², aspect ratio 32",
+                          {100.0, SEA_LEVEL, 25.0, 0.016, 1.0 / (std::numbers::pi * 32.0 * 0.92)}, 0.2, 1.55};
+
+const char* const TANGENT = "tangent to the level-flight polar from (−wind, updraft), its quintic solved by bisection";
+
+}  // namespace
+
+// The speed-to-fly reference, over a model glider, a sailplane and a human-powered aircraft in
+// still air, a 5 m/s head and tail wind and 1 m/s of sinking air (the head wind also at 3000 m),
+// against the tangent construction on the polar it states (lift W): the airspeed it picks and
+// the ground glide ratio there.
+TEST(GlideWindValidation, SpeedToFlyAgainstTheTangentToThePolar) {
+    struct Flown {
+        const char* what;
+        double wind, updraft;
+    };
+    const Flown airs[] = {{"still air", 0.0, 0.0}, {"head wind 5 m/s", -5.0, 0.0}, {"tail wind 5 m/s", 5.0, 0.0},
+                          {"sinking air 1 m/s", 0.0, -1.0}};
+    const auto row = [](const Craft& craft, const std::string& air, double wind, double updraft) {
+        const vizizi::AnalyticGlide g =
+            vizizi::analytic_range(100.0, wind, updraft, craft.cl_min, craft.cl_max, craft.a);
+        const TangentGlide t = tangent_to_the_polar(craft.a, craft.cl_min, craft.cl_max, wind, updraft);
+        const Case c{"glide", "Speed-to-fly reference", std::string(craft.what) + ", " + air};
+        VALIDATE_RELATIVE(c, "airspeed [m/s]", g.V, ref(t.airspeed, TANGENT), 1e-6);
+        VALIDATE_RELATIVE(c, "ground glide ratio", g.glide_ratio, ref(t.ratio, TANGENT), 1e-9);
+    };
+    for (const Craft& craft : {MODEL_GLIDER, SAILPLANE, HUMAN_POWERED})
+        for (const Flown& air : airs) row(craft, air.what, air.wind, air.updraft);
+    Craft high = SAILPLANE;
+    high.a.rho = AT_3000_M;
+    row(high, "head wind 5 m/s, density of 3000 m", -5.0, 0.0);
+}
+
+// Similarity: the speeds of the polar go as √(W/ρ), so four times the weight in twice the head
+// wind and twice the sinking air flies twice as fast at the same ground glide ratio, and at a
+// density σ times as much the air's speeds scaled by 1/√σ are flown 1/√σ as fast.
+TEST(GlideWindValidation, SpeedToFlyScalesWithWeightAndDensity) {
+    const vizizi::Aircraft base = SAILPLANE.a;
+    const auto glide = [](const vizizi::Aircraft& a, double scale) {
+        return vizizi::analytic_range(100.0, -3.0 * scale, -0.5 * scale, 0.01, 5.0, a);
+    };
+    const vizizi::AnalyticGlide one = glide(base, 1.0);
+    vizizi::Aircraft heavy = base;
+    heavy.weight *= 4.0;
+    const vizizi::AnalyticGlide four = glide(heavy, 2.0);
+    const Case cw{"glide", "Speed-to-fly reference",
+                  "sailplane 350 kgf and 1400 kgf, head wind 3 / 6 m/s, sinking air 0.5 / 1 m/s"};
+    VALIDATE_RELATIVE(cw, "airspeed at 4 W over that at W", four.V / one.V, ref(2.0, "similarity: V ∝ √(W/ρ)"), 1e-6);
+    VALIDATE_RELATIVE(cw, "ground glide ratio at 4 W over that at W", four.glide_ratio / one.glide_ratio,
+                      ref(1.0, "similarity: V ∝ √(W/ρ)"), 1e-8);
+    const double sigma = 0.9091 / 1.225;
+    vizizi::Aircraft thin = base;
+    thin.rho *= sigma;
+    const vizizi::AnalyticGlide high = glide(thin, 1.0 / std::sqrt(sigma));
+    const Case cr{"glide", "Speed-to-fly reference",
+                  "sailplane 350 kgf at sea level and 3000 m (σ 0.742), head wind 3 m/s and sinking air 0.5 m/s "
+                  "scaled by 1/√σ"};
+    VALIDATE_RELATIVE(cr, "airspeed at 3000 m over that at sea level", high.V / one.V,
+                      ref(1.0 / std::sqrt(sigma), "similarity: V ∝ √(W/ρ)"), 1e-6);
+    VALIDATE_RELATIVE(cr, "ground glide ratio at 3000 m over that at sea level", high.glide_ratio / one.glide_ratio,
+                      ref(1.0, "similarity: V ∝ √(W/ρ)"), 1e-8);
+}
+
+// A head wind equal to the steady glide's forward airspeed V cos γ holds the glider over its start:
+// flown from 30 m at a C_L of 0.6 it comes down where it left, neither behind it nor as NaN.
+TEST(GlideWindValidation, SteadyGlideHeldInPlaceByAHeadWind) {
+    const double cl = 0.6, cd = vizizi::drag_coefficient(cl);
+    const double gamma = std::atan(cd / cl);
+    const double v = std::sqrt(2.0 * vizizi::WEIGHT * std::cos(gamma) / (vizizi::RHO * vizizi::WING_AREA * cl));
+    vizizi::GlideCase fields;
+    fields.h0 = 30.0;
+    fields.wind_x = -v * std::cos(gamma);
+    const vizizi::SteadyGlide s = vizizi::steady_glide(vizizi::make_case(fields), cl);
+    const Case c{"glide", "Steady-glide reference",
+                 "sailplane 350 kgf from 30 m at C_L 0.6, head wind equal to V cos γ (" + format_fixed(-fields.wind_x, 2) +
+                     " m/s)"};
+    VALIDATE_ABSOLUTE(c, "range [m]", s.range, ref(0.0, "limiting case: ground speed V cos γ + W = 0"), 1e-6);
+    VALIDATE_RELATIVE(c, "flight time [s]", s.tf, ref(30.0 / (v * std::sin(gamma)), "h / (V sin γ), trimmed glide"), 1e-7);
 }
