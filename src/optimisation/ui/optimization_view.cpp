@@ -187,8 +187,10 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     r.ground_touch_x = mid_flight_ground_touch(r.x, r.h);
     r.iterations = s.best->nit;
     r.max_defect = sum.max_defect;
-    r.ld_max = 1.0 / (2.0 * std::sqrt(k * cd0));
-    r.cl_star = std::sqrt(cd0 / k);
+    // The best glide the polar reaches in still air: the free optimum
+    // √(CD0/k) where it lies within [cl_min, cl_max], else the bound.
+    r.ld_max = c.ref.glide_ratio;
+    r.cl_star = c.ref.C_L;
     r.h0 = 10.0;
     r.aircraft_label = label;
     r.wing_area = S;

@@ -184,9 +184,29 @@ TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
     EXPECT_FALSE(r.converged());
     EXPECT_FALSE(r.convergence.message().empty());
     const double k = 1.0 / (M_PI * a.aspect_ratio() * 0.9);
-    EXPECT_NEAR(r.cl_star, std::sqrt(0.022 / k), 1e-12);
-    EXPECT_NEAR(r.ld_max, 1.0 / (2.0 * std::sqrt(k * 0.022)), 1e-12);
+    // The reference's C_L is a minimiser's (to some 1e-5), its glide ratio
+    // flat there to second order.
+    EXPECT_NEAR(r.cl_star, std::sqrt(0.022 / k), 1e-4 * r.cl_star);
+    EXPECT_NEAR(r.ld_max, 1.0 / (2.0 * std::sqrt(k * 0.022)), 1e-9 * r.ld_max);
     EXPECT_NEAR(r.gamma[3], r.summary->gamma_deg[3] * M_PI / 180.0, 1e-15);
+}
+
+// The theory line's best glide is the one the polar reaches: where the free
+// optimum √(CD0/k) lies above C_L,max, the glider's best is at C_L,max
+// (it read 1/(2√(k·CD0)) there, a glide no C_L of the polar gives).
+TEST(OptimizationWorker, CollocationsBestGlideStaysWithinThePolar) {
+    const aircraft::AircraftSpec a = glider();
+    const double k = 1.0 / (M_PI * a.aspect_ratio() * 0.9), cd0 = 0.022;
+    const double cl_max = 0.5 * std::sqrt(cd0 / k);
+    const OptimizationParams p = {{"method", "DCNLP"}, {"N", 8}, {"max_iter", 2}, {"aircraft_label", "テスト機"},
+                                  {"wing_area", a.wing_area()}, {"aspect_ratio", a.aspect_ratio()},
+                                  {"mass_kg", 95.0}, {"cd0", cd0}, {"oswald", 0.9}, {"cl_min", 0.1 * cl_max},
+                                  {"cl_max", cl_max}, {"hold_final_gamma", false}};
+    OptimizationWorker worker(p);
+    const Outcome o = run_here(worker);
+    ASSERT_TRUE(o.result) << o.failure.toStdString();
+    EXPECT_NEAR(o.result->cl_star, cl_max, 1e-4 * cl_max);
+    EXPECT_NEAR(o.result->ld_max, cl_max / (cd0 + k * cl_max * cl_max), 1e-6 * o.result->ld_max);
 }
 
 // SCGRA2 and DCNLP fly one modelled glider: the same polar, so the same (L/D)max and C_L*.
