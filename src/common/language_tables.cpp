@@ -3929,6 +3929,8 @@ constexpr TranslationEntry EXACT[] = {
     {"揚力傾斜 a・抗力 Cd は翼型DBの解析結果(欄の値ではありません)", "lift slope a and drag Cd from the airfoil database results (not the fields' values)"},
     {"円筒桁の計算はこの値を使いません（BOX桁の寸法です）", "The tube spar calculation does not read this value (it is a dimension of the box spar)"},
     {"BOX桁の計算はこの値を使いません（円筒桁の寸法です）", "The box spar calculation does not read this value (it is a dimension of the tube spar)"},
+    {"翼型カタログに翼型が登録されていません。モード「airfoil解析」の2D翼型データベースで、「ファイル」→「UIUC DATフォルダを取り込む…」か「データを一括読み込み…（*.b2c）」で翼型を取り込んでください。",
+     "The airfoil catalogue holds no airfoils. Add some in the 2D Airfoil Database (Mode > Airfoil Analysis) with File > Import UIUC DAT Folder... or File > Import All Data... (*.b2c)."},
 };
 
 constexpr TranslationEntry PHRASES[] = {

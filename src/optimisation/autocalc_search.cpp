@@ -134,6 +134,13 @@ std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::fil
     return out;
 }
 
+int64_t catalogue_airfoil_count(const std::filesystem::path& db_path) {
+    const std::filesystem::path path = db_path.empty() ? airfoil_source::catalogue_file() : db_path;
+    sqlite::Connection conn(path, sqlite::Access::ReadOnly);
+    sqlite::Statement query = conn.prepare("SELECT COUNT(*) FROM airfoils");
+    return query.step() ? query.get_int(0) : 0;
+}
+
 std::vector<int64_t> PolarLibrary::airfoil_ids() const {
     std::vector<int64_t> ids;
     for (const auto& entry : polars) ids.push_back(entry.first);

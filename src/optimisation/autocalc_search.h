@@ -124,6 +124,11 @@ struct CandidateRow {
 // the airfoil catalogue. Database errors pass on.
 std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path = {});
 
+// How many airfoils the catalogue holds, whatever their thickness (none in
+// a new user's). `db_path` empty: the airfoil catalogue. Database errors
+// pass on.
+int64_t catalogue_airfoil_count(const std::filesystem::path& db_path = {});
+
 // The combined section polars of the kept candidates; read-only once built.
 struct PolarLibrary {
     std::map<int64_t, optimisation::MultiRePolar> polars;

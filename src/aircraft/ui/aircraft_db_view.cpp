@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
+#include "common/ui/table_columns.h"
 
 namespace halvane {
 
@@ -35,6 +36,9 @@ LibraryPanelTexts AircraftLibraryPanel::TEXTS() {
 }
 
 AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
+    // A row is told by its name: the names show whole, the figures and the
+    // date scrolling sideways where the dock is too narrow for them all.
+    if (LibraryListColumns* columns = LibraryListColumns::of(table)) columns->keep_names_whole(true);
     for (auto k : aircraft_db::KINDS) {
         QStringList problems;
         auto opened = open_store_or_note(

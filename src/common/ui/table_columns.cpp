@@ -4,11 +4,14 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace halvane {
 
@@ -36,6 +39,29 @@ LibraryListColumns::LibraryListColumns(QTableWidget* table)
     viewport_->installEventFilter(this);
     connect(table->model(), &QAbstractItemModel::headerDataChanged, this, [this] { fit(); });
     connect(head_, &QHeaderView::sectionResized, this, [this] { give_names_their_room(); });
+    // The names a list holds change its names' room. The rows go after the
+    // list's header and view while the list is destroyed: they are heard
+    // only while both are there.
+    const auto names_changed = [this, view = QPointer<QWidget>(viewport_)] {
+        if (names_whole_ && view) give_names_their_room();
+    };
+    const QAbstractItemModel* model = table->model();
+    connect(model, &QAbstractItemModel::dataChanged, head_, names_changed);
+    connect(model, &QAbstractItemModel::rowsInserted, head_, names_changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, head_, names_changed);
+    connect(model, &QAbstractItemModel::modelReset, head_, names_changed);
+    fit();
+}
+
+LibraryListColumns* LibraryListColumns::of(const QTableWidget* table) {
+    for (QObject* child : table->children())
+        if (auto* keeper = dynamic_cast<LibraryListColumns*>(child)) return keeper;
+    return nullptr;
+}
+
+void LibraryListColumns::keep_names_whole(bool whole) {
+    if (names_whole_ == whole) return;
+    names_whole_ = whole;
     fit();
 }
 
@@ -51,13 +77,17 @@ int LibraryListColumns::title_room(int column) const {
     return room;
 }
 
+bool LibraryListColumns::is_name(int column) const {
+    return head_->sectionResizeMode(column) == QHeaderView::Stretch || held_.contains(column);
+}
+
 void LibraryListColumns::fit() {
     const QAbstractItemModel* model = head_->model();
     if (!model || head_->count() == 0) return;
     int least = 0;
     bool stretched = false;
     for (int c = 0; c < head_->count(); ++c) {
-        if (head_->isSectionHidden(c) || head_->sectionResizeMode(c) != QHeaderView::Stretch) continue;
+        if (head_->isSectionHidden(c) || !is_name(c)) continue;
         least = std::max(least, title_room(c));
         stretched = true;
     }
@@ -65,37 +95,89 @@ void LibraryListColumns::fit() {
     // A column the user sizes is never narrower than its title after a
     // change of language or font; a wider one keeps the user's width.
     for (int c = 0; c < head_->count(); ++c) {
-        if (head_->isSectionHidden(c) || head_->sectionResizeMode(c) != QHeaderView::Interactive) continue;
+        if (head_->isSectionHidden(c) || is_name(c) || head_->sectionResizeMode(c) != QHeaderView::Interactive) continue;
         const int room = title_room(c);
         if (head_->sectionSize(c) < room) head_->resizeSection(c, room);
     }
     give_names_their_room();
 }
 
-// Where the other columns leave no room, the header keeps the stretched
-// columns as wide as they were (as wide as a wider dock let them be, or as
-// their titles in the other language): they then get the least width. The
-// room is reckoned as the header reckons its stretch, from its own width;
-// the resizes this makes are not answered again.
+int LibraryListColumns::name_room(int column) const {
+    const int least = head_->minimumSectionSize();
+    if (!names_whole_) return least;
+    // As cell_text_cut reckons a cell's room.
+    const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+    const QFontMetrics metrics = table_->fontMetrics();
+    int widest = 0;
+    for (int r = 0; r < table_->rowCount(); ++r)
+        if (const QTableWidgetItem* item = table_->item(r, column))
+            widest = std::max(widest, metrics.horizontalAdvance(item->text()) + 2 * margin);
+    return std::max(least, widest);
+}
+
+// Where the other columns leave too little room, the header keeps the
+// stretched columns as wide as they were (as wide as a wider dock let them
+// be, or as their titles in the other language): they then get their room
+// (name_room), the list scrolling sideways. The room is reckoned as the
+// header reckons its stretch, from its own width, an equal share each; the
+// resizes this makes are not answered again.
 void LibraryListColumns::give_names_their_room() {
     if (fitting_ || head_->count() == 0) return;
-    int others = 0, names = 0;
+    if (names_whole_) {
+        // The header stretches its columns to what is left in the middle
+        // of laying itself out, telling each resize before it is done with
+        // it: a size given in answer would be laid over. The names take
+        // their room once it is done.
+        if (!names_due_) {
+            names_due_ = true;
+            QTimer::singleShot(0, this, [this] {
+                names_due_ = false;
+                settle_names();
+            });
+        }
+        return;
+    }
+    settle_names();
+}
+
+void LibraryListColumns::settle_names() {
+    if (head_->count() == 0) return;
+    int others = 0;
+    std::vector<int> names;
     for (int c = 0; c < head_->count(); ++c) {
         if (head_->isSectionHidden(c)) continue;
-        if (head_->sectionResizeMode(c) == QHeaderView::Stretch) ++names;
+        if (is_name(c)) names.push_back(c);
         else others += head_->sectionSize(c);
     }
-    if (names == 0) return;
-    const int least = head_->minimumSectionSize();
-    if (head_room_->width() - others > least * names) return;
-    bool at_least = true;
-    for (int c = 0; c < head_->count(); ++c)
-        if (!head_->isSectionHidden(c) && head_->sectionResizeMode(c) == QHeaderView::Stretch && head_->sectionSize(c) != least)
-            at_least = false;
-    if (at_least) return;
+    if (names.empty()) return;
+    const int count = static_cast<int>(names.size());
+    const int spare = head_room_->width() - others;
+    std::vector<int> rooms;
+    for (const int c : names) rooms.push_back(name_room(c));
+    if (names_whole_) {
+        // Stretched, the header would squeeze a name to what is left; held
+        // at its room (sized, not stretched) it is not, until there is room.
+        const bool room = std::all_of(rooms.begin(), rooms.end(), [&](int r) { return spare / count >= r; });
+        for (int i = 0; i < count; ++i) {
+            const int c = names[static_cast<size_t>(i)];
+            if (room && held_.contains(c)) {
+                held_.remove(c);
+                head_->setSectionResizeMode(c, QHeaderView::Stretch);
+            } else if (!room && !held_.contains(c)) {
+                held_.insert(c);
+                head_->setSectionResizeMode(c, QHeaderView::Interactive);
+            }
+        }
+        if (room) return;
+    } else if (spare > head_->minimumSectionSize() * count) {
+        return;
+    }
+    bool settled = true;
+    for (int i = 0; i < count; ++i)
+        if (head_->sectionSize(names[static_cast<size_t>(i)]) != rooms[static_cast<size_t>(i)]) settled = false;
+    if (settled) return;
     fitting_ = true;
-    for (int c = 0; c < head_->count(); ++c)
-        if (!head_->isSectionHidden(c) && head_->sectionResizeMode(c) == QHeaderView::Stretch) head_->resizeSection(c, least);
+    for (int i = 0; i < count; ++i) head_->resizeSection(names[static_cast<size_t>(i)], rooms[static_cast<size_t>(i)]);
     fitting_ = false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 
 class QHeaderView;
 class QModelIndex;
@@ -29,19 +30,42 @@ public:
     // Takes up the titles, the font and the header modes as they are now.
     void fit();
 
+    // Keeps the stretched columns as wide as their widest cells too, for a
+    // list whose names tell its rows apart: a narrow list then scrolls
+    // sideways to the figures instead of cutting every name to a few
+    // letters. Off by default.
+    void keep_names_whole(bool whole);
+
+    // The keeper of `table`'s columns; none when it has none.
+    static LibraryListColumns* of(const QTableWidget* table);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The room a title needs in its section (the sort mark's too, where the
     // list shows one).
     int title_room(int column) const;
+    // The width a stretched column is kept at where the others leave it too
+    // little: its title's (the least section size), or with
+    // keep_names_whole its widest cell's.
+    int name_room(int column) const;
+    // Gives the stretched columns their room now, or with keep_names_whole
+    // once the header has laid itself out.
     void give_names_their_room();
+    void settle_names();
+    // A stretched column, or one held at its room (keep_names_whole).
+    bool is_name(int column) const;
 
     QTableWidget* table_;
     QHeaderView* head_;
     QWidget* head_room_;  // the header's viewport
     QWidget* viewport_;
     bool fitting_ = false;
+    bool names_whole_ = false;
+    bool names_due_ = false;
+    // The stretched columns held at their room while the others leave them
+    // too little (keep_names_whole), set to stretch again once they do not.
+    QSet<int> held_;
 };
 
 // Whether the cell's text is cut: wider than its part of the list that is in

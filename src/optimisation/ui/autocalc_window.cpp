@@ -286,7 +286,8 @@ void AutoSearchDialog::_check_candidates() {
         return;
     }
     if (candidates.empty()) {
-        log->setPlainText(QStringLiteral("該当する翼型がありません。許容幅を広げてください。"));
+        log->setPlainText(catalogue_is_empty(autocalc_engine()) ? empty_catalogue_text()
+                                                                : QStringLiteral("該当する翼型がありません。許容幅を広げてください。"));
         return;
     }
     try {

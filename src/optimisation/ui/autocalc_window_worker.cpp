@@ -36,7 +36,23 @@ AutocalcEngine AutocalcEngine::standard() {
                      const std::string& label, const std::filesystem::path& db) {
         return save_ranking(spec, library, records, label, db);
     };
+    engine.catalogue_size = [] { return catalogue_airfoil_count(); };
     return engine;
+}
+
+bool catalogue_is_empty(const AutocalcEngine& engine) {
+    if (!engine.catalogue_size) return false;
+    try {
+        return engine.catalogue_size() == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString empty_catalogue_text() {
+    return QStringLiteral(
+        "翼型カタログに翼型が登録されていません。モード「airfoil解析」の2D翼型データベースで、"
+        "「ファイル」→「UIUC DATフォルダを取り込む…」か「データを一括読み込み…（*.b2c）」で翼型を取り込んでください。");
 }
 
 AutocalcEngine& autocalc_engine() {
@@ -70,8 +86,16 @@ void AutoSearchWorker::run() {
     const CancelFn cancelled = [this] { return isInterruptionRequested(); };
     try {
         const std::vector<CandidateRow> candidates = engine_.filter(spec);
-        if (candidates.empty())
-            throw InvalidValue("指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。");
+        if (candidates.empty()) {
+            // A refusal before anything ran, worded as the window's own
+            // refusals are: the reason alone, without an error's kind.
+            failure_ = catalogue_is_empty(engine_)
+                           ? empty_catalogue_text()
+                           : QStringLiteral("指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。");
+            emit failed(*failure_);
+            mark_ended();
+            return;
+        }
         emit advanced(0, 1, QStringLiteral("候補 %1 翼型を XFOIL で事前解析します…").arg(candidates.size()));
         auto library = std::make_shared<const PolarLibrary>(engine_.build_library(spec, candidates, relay, cancelled));
         emit library_ready(library);

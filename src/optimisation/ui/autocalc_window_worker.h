@@ -52,6 +52,8 @@ struct AutocalcEngine {
                                        const std::vector<autocalc::EvaluationRecord>&, const std::string& label,
                                        const std::filesystem::path& db)>
         save;
+    // How many airfoils the catalogue holds (none set: not asked).
+    std::function<int64_t()> catalogue_size;
     // The result database (empty: the store folder's autocalc.db).
     std::filesystem::path db_path;
 
@@ -62,6 +64,14 @@ struct AutocalcEngine {
 // The engine of new workers and windows (the standard one unless a test set
 // another).
 AutocalcEngine& autocalc_engine();
+
+// Whether `engine`'s catalogue is known to hold no airfoil at all (a new
+// user's): a failure to read it leaves that unknown.
+bool catalogue_is_empty(const AutocalcEngine& engine);
+
+// Why a search has no candidates when the catalogue is empty, and how to add
+// airfoils to it.
+QString empty_catalogue_text();
 
 class AutoSearchWorker : public SearchWorker {
     Q_OBJECT

@@ -65,7 +65,9 @@ void ModelTreeWidget::rebuild() {
     root->setText(0, QStringLiteral("Propeller_") + QString::fromStdString(spec.label()));
     root->setIcon(0, _icon_root);
 
-    const QString airfoil = catalogue_airfoil_label(spec.airfoil_id);
+    // The built-in section goes by the name the dimension editor gives it.
+    const QString built_in = QStringLiteral("内蔵翼型");
+    const QString airfoil = catalogue_airfoil_label(spec.airfoil_id, built_in);
     QString design_note;
     if (spec.design && spec.design->r_m.size() > 0) {
         const auto& r = spec.design->r_m;
@@ -100,7 +102,7 @@ void ModelTreeWidget::rebuild() {
         const QIcon first_blade_icon = part_icon(names.empty() ? std::string("blade_1") : names.front());
         for (const geometry::BladeRow& station : table) {
             auto* row = new QTreeWidgetItem(sections);
-            const QString station_airfoil = station.airfoil_id != 0 ? catalogue_airfoil_label(station.airfoil_id)
+            const QString station_airfoil = station.airfoil_id != 0 ? catalogue_airfoil_label(station.airfoil_id, built_in)
                                                                     : QStringLiteral("ブレード全体と同じ");
             row->setText(0, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + QStringLiteral("   コード ") +
                                 fixed_text(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +

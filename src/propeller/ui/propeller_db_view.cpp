@@ -7,6 +7,7 @@
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
+#include "common/ui/table_columns.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
@@ -40,6 +41,9 @@ LibraryPanelTexts PropellerLibraryPanel::TEXTS() {
 }
 
 PropellerLibraryPanel::PropellerLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
+    // A row is told by its name: the names show whole, the figures and the
+    // date scrolling sideways where the dock is too narrow for them all.
+    if (LibraryListColumns* columns = LibraryListColumns::of(table)) columns->keep_names_whole(true);
     analysis = new PropellerAnalysisPanel(this);
     tabs->addTab(analysis, QStringLiteral("解析"));
     narrow_all(analysis);

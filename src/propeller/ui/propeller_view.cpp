@@ -14,7 +14,10 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidgetItem>
 #include <QWheelEvent>
 #include <Eigen/LU>
 #include <algorithm>
@@ -87,6 +90,21 @@ void PropellerGLWidget::initialise() {
     if (model_tree) {
         model_tree->rebuild();
         _layout_model_tree();
+        // The tree is laid out again once its rows change (rebuilt,
+        // translated, opened or closed), after the change is complete.
+        auto* relayout = new QTimer(this);
+        relayout->setSingleShot(true);
+        relayout->setInterval(0);
+        connect(relayout, &QTimer::timeout, this, [this] { _layout_model_tree(); });
+        const auto again = [relayout] { relayout->start(); };
+        const QAbstractItemModel* rows = model_tree->model();
+        connect(rows, &QAbstractItemModel::dataChanged, relayout, again);
+        connect(rows, &QAbstractItemModel::rowsInserted, relayout, again);
+        connect(rows, &QAbstractItemModel::rowsRemoved, relayout, again);
+        connect(rows, &QAbstractItemModel::modelReset, relayout, again);
+        connect(rows, &QAbstractItemModel::layoutChanged, relayout, again);
+        connect(model_tree, &QTreeView::expanded, relayout, again);
+        connect(model_tree, &QTreeView::collapsed, relayout, again);
     }
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, this, [this] { guarded([this] { _on_tick(); }); });
@@ -282,9 +300,21 @@ void PropellerGLWidget::resizeGL(int w, int h) {
 
 QBrush PropellerGLWidget::_background_brush() const { return background_brush(height()); }
 
+// The tree over the view is as large as its rows: a frame larger than them
+// showed its sideways scroll bar far below the last row, over the model.
+// It is at most half the view wide (at least 260 px) and 420 px high (at
+// least 120 px); rows wider than that scroll sideways, the bar right under
+// the last of them.
 void PropellerGLWidget::_layout_model_tree() {
     if (!model_tree) return;
-    model_tree->setGeometry(10, 10, 260, std::min(420, std::max(120, height() - 20)));
+    const int frame = 2 * model_tree->frameWidth();
+    const int rows_w = static_cast<const QAbstractItemView*>(model_tree)->sizeHintForColumn(0) + frame;
+    const int w = std::min(rows_w, std::max(260, (width() - 20) / 2));
+    int h = frame;
+    for (QTreeWidgetItem* row = model_tree->topLevelItem(0); row != nullptr; row = model_tree->itemBelow(row))
+        h += model_tree->visualItemRect(row).height();
+    if (rows_w > w) h += model_tree->horizontalScrollBar()->sizeHint().height();
+    model_tree->setGeometry(10, 10, w, std::min(h, std::min(420, std::max(120, height() - 20))));
     model_tree->raise();
 }
 

@@ -447,9 +447,11 @@ TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
 }
 
 // The dock as the main window first opens it (1280 px wide, the dock at its
-// default width): the list shows all five columns whole in either language,
-// each figure and the date as wide as its title and its cells, and the name
-// the rest of the width, never less than its own title.
+// default width): in either language each figure and the date is as wide as
+// its title and its cells and the names show whole (they were cut at
+// 105-119 px: "Suiko-type Glider (Default)"), the list scrolling sideways
+// to the rest; a dock wide enough for them all gives the name the rest of
+// the width, with no sideways scroll and no gap.
 TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
@@ -468,10 +470,18 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
         manager->set_language(language, false);
         QCoreApplication::processEvents();
         SCOPED_TRACE(language);
-        halvane::testing::expect_whole_columns(table);
-        // The figures take what they need, the name has the rest: the list
-        // neither scrolls sideways nor leaves a gap.
-        EXPECT_EQ(head->length(), table->viewport()->width());
+        ASSERT_GT(table->rowCount(), 0);
+        halvane::testing::expect_whole_cells(table);
+        EXPECT_GE(head->length(), table->viewport()->width());
+    }
+    window.resizeDocks({dock}, {640}, Qt::Horizontal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == 640; }));
+    for (const char* language : {"ja", "en"}) {
+        manager->set_language(language, false);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(language);
+        halvane::testing::expect_whole_cells(table);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return head->length() == table->viewport()->width(); }));
     }
     manager->set_language("ja", false);
 }

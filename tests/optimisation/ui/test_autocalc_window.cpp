@@ -81,10 +81,13 @@ struct FakeEngine {
     GenerationRecord generation_record{1, 41.25, 28.9, ranking_of(1).front()};
     // The half-step distance of the first ranked design, where it contradicts.
     std::optional<double> first_half_step;
+    // How many airfoils the catalogue holds (none: not told).
+    std::optional<int64_t> catalogue;
 
     AutocalcEngine engine(const std::filesystem::path& db) {
         AutocalcEngine e;
         e.db_path = db;
+        if (catalogue) e.catalogue_size = [n = *catalogue] { return n; };
         e.filter = [this](const SearchSpec&) {
             std::vector<CandidateRow> rows;
             for (int i = 1; i <= candidates; ++i) rows.push_back({i, "AF" + std::to_string(i), "af.dat", 0.12, {}, 60});
@@ -215,8 +218,11 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
         std::function<void(FakeEngine&)> setup;
         QStringList expected;
     };
-    const QString no_candidate =
-        "failed InvalidValue: 指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。";
+    // A refusal before the run says its reason alone, as the window's own
+    // refusals do; an empty catalogue (a new user's) is named as such, with
+    // how to fill it, not as a band too narrow.
+    const QString no_candidate = "failed 指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。";
+    const QString no_airfoils = "failed " + empty_catalogue_text();
     const QString empty =
         "failed InvalidValue: XFOILが全ての候補翼型で失敗しました。迎角範囲を狭めるか、翼厚の指定を変えて試してください。";
     const QString first = "advanced 0/1 候補 2 翼型を XFOIL で事前解析します…";
@@ -225,6 +231,8 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
          {first, "advanced 0/1 prep", "library_ready 2", "advanced 1/2 search", "generation 1", "completed 50",
           "finished"}},
         {"no candidates", [](FakeEngine& f) { f.candidates = 0; }, {no_candidate, "finished"}},
+        {"none in the band", [](FakeEngine& f) { f.candidates = 0; f.catalogue = 40; }, {no_candidate, "finished"}},
+        {"an empty catalogue", [](FakeEngine& f) { f.candidates = 0; f.catalogue = 0; }, {no_airfoils, "finished"}},
         {"empty library", [](FakeEngine& f) { f.library_size = 0; },
          {first, "advanced 0/1 prep", "library_ready 0", empty, "finished"}},
         {"stop in preparation", [](FakeEngine& f) { f.hold_preparation = true; },
@@ -239,6 +247,11 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
         c.setup(f);
         autocalc_engine() = f.engine(db);
         EXPECT_EQ(run_worker(stop_on_hold), c.expected);
+    }
+    // Both refusals read whole in English.
+    for (const QString& refusal : {no_candidate, no_airfoils}) {
+        const std::string english = halvane::english_form(refusal.mid(7).toStdString());
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
     }
 }
 

@@ -1,10 +1,15 @@
 // The model tree over the view and the painted emblem, icon and splash.
 #include <QImage>
+#include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/view_test_support.h"
@@ -42,7 +47,7 @@ TEST_F(TreeTest, RowsOfAThreeBladePropellerWithoutTable) {
     EXPECT_EQ(root()->text(0), QStringLiteral("Propeller_10.0x5.0 (3枚)"));
     ASSERT_EQ(root()->childCount(), 2);
     QTreeWidgetItem* blades = root()->child(0);
-    EXPECT_EQ(blades->text(0), QStringLiteral("ブレード  D=254mm  P=127mm  翼型: 内蔵"));
+    EXPECT_EQ(blades->text(0), QStringLiteral("ブレード  D=254mm  P=127mm  翼型: 内蔵翼型"));
     EXPECT_EQ(child_texts(blades),
               (QStringList{QStringLiteral("第1ブレード  方位角=0°"), QStringLiteral("第2ブレード  方位角=120°"),
                            QStringLiteral("第3ブレード  方位角=240°")}));
@@ -73,7 +78,7 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
     EXPECT_TRUE(sections->child(0)->text(0).startsWith(QStringLiteral("r/R 0.25   コード ")));
     EXPECT_TRUE(sections->child(0)->text(0).endsWith(QStringLiteral("°   翼型: ブレード全体と同じ")));
     // No catalogue here: a catalogue id falls back to the built-in name.
-    EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵")));
+    EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵翼型")));
 }
 
 TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
@@ -111,12 +116,67 @@ TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {
     EXPECT_EQ(view->menus.size(), 1u);
 }
 
-TEST_F(TreeTest, PlacementFollowsTheViewHeight) {
-    for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
-        view->resize(500, height);
+// The tree over the view is as large as its rows, in either language: its
+// rows whole where half the view holds them, with no sideways scroll bar far
+// below the last row (a 260 x 420 frame showed one under the few rows of a
+// propeller, the blade row cut after "Airfoil:"); where the view is too
+// narrow, 260 px wide with the bar right under the rows; never higher than
+// 420 px nor than the view leaves.
+TEST_F(TreeTest, TheTreeIsAsLargeAsItsRowsInBothLanguages) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    // A view made under the language manager, which follows its rows.
+    view.reset(PropellerGLWidget::create<RecordingView>());
+    tree = dynamic_cast<ModelTreeWidget*>(view->model_tree);
+    ASSERT_NE(tree, nullptr);
+    const auto rows_height = [&] {
+        int h = 0;
+        for (QTreeWidgetItem* row = root(); row != nullptr; row = tree->itemBelow(row)) h += tree->visualItemRect(row).height();
+        return h;
+    };
+    const auto rows_width = [&] { return static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0); };
+    tree->show();  // its rows then follow the language
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        manager->set_language(language, false);
+        view->resize(934, 640);
         ViewAccess::layout_model_tree(*view);
-        EXPECT_EQ(tree->geometry(), QRect(10, 10, 260, expected)) << height;
+        if (std::string(language) == "en") {
+            // The rows as the language manager shows them in English.
+            for (QTreeWidgetItem* row = root(); row != nullptr; row = tree->itemBelow(row))
+                row->setText(0, QString::fromStdString(english_form(row->text(0).toStdString())));
+        }
+        const QString built_in = std::string(language) == "en" ? QStringLiteral("Airfoil: Built-in Airfoil")
+                                                               : QStringLiteral("翼型: 内蔵翼型");
+        EXPECT_TRUE(root()->child(0)->text(0).endsWith(built_in)) << root()->child(0)->text(0).toStdString();
+        // The tree follows its changed rows by itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->width() == rows_width(); }));
+        EXPECT_GT(rows_width(), 260) << "the blade row is wider than the old frame";
+        EXPECT_EQ(tree->geometry(), QRect(10, 10, rows_width(), rows_height()));
+
+        // Too narrow a view for the rows: the bar is under the last row.
+        view->resize(500, 640);
+        ViewAccess::layout_model_tree(*view);
+        EXPECT_EQ(tree->geometry(),
+                  QRect(10, 10, 260, rows_height() + tree->horizontalScrollBar()->sizeHint().height()));
+
+        // A low view caps the height (at least 120 px), and so does 420 px.
+        geometry::BladeTable stations;
+        for (int i = 0; i < 24; ++i) stations.push_back({0.2 + 0.8 * i / 23.0, 20.0, 30.0 - 0.5 * i, 0});
+        view->spec.set_blade_table(stations);
+        view->rebuild_model();
+        QCoreApplication::processEvents();
+        ASSERT_GT(rows_height(), 420);
+        for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
+            view->resize(934, height);
+            ViewAccess::layout_model_tree(*view);
+            EXPECT_EQ(tree->geometry().topLeft(), QPoint(10, 10)) << height;
+            EXPECT_EQ(tree->height(), expected) << height;
+        }
+        view->spec.set_blade_table(geometry::BladeTable{});
+        view->rebuild_model();
     }
+    manager->set_language("ja", false);
 }
 
 // ------------------------------------------------------- emblem, icon, splash

@@ -280,10 +280,11 @@ TEST_F(PropellerPanel, InEnglishTheAnalysisNamesAStoredPropellerAsTyped) {
 }
 
 // The six columns of the list in the dock. At the dock's first width they do
-// not all fit: the list scrolls sideways, the name keeps its title's width and
-// each figure and the date the width of its title and cells. A dock wide
-// enough for the figures shows every column whole and gives the name the rest
-// of the width, and takes it back when narrowed again, in either language.
+// not all fit: the list scrolls sideways, the names show whole (they were cut
+// to "For…", "Sci…" at 38 px) and each figure and the date has the width of
+// its title and cells. A dock wide enough for them all shows every column
+// whole and gives the name the rest of the width, and takes it back when
+// narrowed again, in either language.
 TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
@@ -309,11 +310,13 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
         QCoreApplication::processEvents();
-        halvane::testing::expect_whole_columns(table);
+        ASSERT_GE(table->rowCount(), 6);  // the built-in propellers
+        halvane::testing::expect_whole_cells(table);
+        EXPECT_GT(head->length(), table->viewport()->width());
         const int scrolled = head->length();
 
-        ASSERT_TRUE(open_at(600));
-        halvane::testing::expect_whole_columns(table);
+        ASSERT_TRUE(open_at(720));
+        halvane::testing::expect_whole_cells(table);
         EXPECT_EQ(head->length(), table->viewport()->width());
         // The spare width is the name's.
         for (int c = 1; c < table->columnCount(); ++c) EXPECT_GT(head->sectionSize(0), head->sectionSize(c)) << c;
