@@ -10,6 +10,7 @@
 #include "common/convergence.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "structure/spar_volume.h"
 #include "structure/wood_spar.h"
 #include "support/test_support.h"
 
@@ -455,16 +456,7 @@ TEST(WoodSparSolve, FlangeMassIsTheVolumeOfTheTaperedFlanges) {
         v.change(in);
         const SparResult r = solve_spar(in);
         ASSERT_TRUE(r.convergence.converged()) << v.name;
-        double volume = 0.0;  // mm³
-        const int slices = 4000;
-        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-            const double step = (r.station_mm[i + 1] - r.station_mm[i]) / slices;
-            for (int k = 0; k < slices; ++k) {
-                const double f = (k + 0.5) / slices;
-                const auto along = [&](const Eigen::ArrayXd& a) { return a[i] + f * (a[i + 1] - a[i]); };
-                volume += along(r.flange_width_mm) * (along(r.flange_upper) + along(r.flange_lower)) * step;
-            }
-        }
+        const double volume = halvane::testing::sliced_flange_volume_mm3(r);  // mm³
         const double expected = in.flange_material.gravity * volume / 1e6;  // g/cm³ · cm³ → kg
         EXPECT_NEAR(r.flange_mass_kg, expected, 1e-6 * expected) << v.name;
     }

@@ -18,6 +18,7 @@
 #include "optimisation/optimization_result.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
+#include "validation/golden_section.h"
 #include "validation/validation.h"
 
 using namespace halvane;
@@ -351,21 +352,10 @@ TEST(GlideValidation, FlightSpecBestGlideRatio) {
         // [0.01, C_L,max] (the ratio rises to √(C_D0/k) and falls beyond).
         const double k = 1.0 / (M_PI * spec.aspect_ratio * spec.oswald);
         const auto ratio = [&](double cl) { return cl / (spec.cd0 + k * cl * cl); };
-        const double r = 0.5 * (std::sqrt(5.0) - 1.0);
-        double a = 0.01, b = spec.cl_max, c1 = b - r * (b - a), d1 = a + r * (b - a);
-        while (b - a > 1e-12) {
-            if (ratio(c1) > ratio(d1)) {
-                b = d1;
-                d1 = c1;
-                c1 = b - r * (b - a);
-            } else {
-                a = c1;
-                c1 = d1;
-                d1 = a + r * (b - a);
-            }
-        }
         const Case c{"glide", "Flight spec best glide ratio", what};
         VALIDATE_RELATIVE(c, "L/D", spec.best_glide_ratio(),
-                          ref(ratio(0.5 * (a + b)), "golden-section search of C_L/C_D over C_L ≤ C_L,max"), 1e-9);
+                          ref(ratio(halvane::validation::golden_section_argmax(ratio, 0.01, spec.cl_max)),
+                              "golden-section search of C_L/C_D over C_L ≤ C_L,max"),
+                          1e-9);
     }
 }

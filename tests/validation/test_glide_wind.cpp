@@ -19,6 +19,7 @@
 #include "common/number_text.h"
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/vizizi_glide.h"
+#include "validation/golden_section.h"
 #include "validation/validation.h"
 
 using namespace halvane;
@@ -70,21 +71,8 @@ SteadyGlide speed_to_fly(const vizizi::GlideCase& f, const Air& air) {
     int best = 0;
     for (int i = 1; i <= n; ++i)
         if (ratio(f.cl_min + i * step) > ratio(f.cl_min + best * step)) best = i;
-    double a = f.cl_min + std::max(best - 1, 0) * step, b = f.cl_min + std::min(best + 1, n) * step;
-    const double r = 0.5 * (std::sqrt(5.0) - 1.0);
-    double c = b - r * (b - a), d = a + r * (b - a);
-    while (b - a > 1e-12) {
-        if (ratio(c) > ratio(d)) {
-            b = d;
-            d = c;
-            c = b - r * (b - a);
-        } else {
-            a = c;
-            c = d;
-            d = a + r * (b - a);
-        }
-    }
-    return trimmed_glide(f, 0.5 * (a + b), air);
+    const double a = f.cl_min + std::max(best - 1, 0) * step, b = f.cl_min + std::min(best + 1, n) * step;
+    return trimmed_glide(f, halvane::validation::golden_section_argmax(ratio, a, b), air);
 }
 
 // The point-mass glide in uniform air, written out: V̇ = −D/m − g sin γ,

@@ -14,6 +14,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "structure/spar_volume.h"
 #include "structure/wood_spar.h"
 #include "support/test_support.h"
 #include "validation/validation.h"
@@ -408,16 +409,7 @@ TEST(StructureWoodSpar, FlangeMassIsTheVolumeOfLinearlyTaperedFlanges) {
     in.flange_min_mm = 1.0;
     const SparResult r = solve_spar(in);
     ASSERT_TRUE(r.convergence.converged());
-    double volume = 0.0;  // mm³
-    const int slices = 4000;
-    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-        const double step = (r.station_mm[i + 1] - r.station_mm[i]) / slices;
-        for (int k = 0; k < slices; ++k) {
-            const double f = (k + 0.5) / slices;
-            const auto along = [&](const Eigen::ArrayXd& a) { return a[i] + f * (a[i + 1] - a[i]); };
-            volume += along(r.flange_width_mm) * (along(r.flange_upper) + along(r.flange_lower)) * step;
-        }
-    }
+    const double volume = halvane::testing::sliced_flange_volume_mm3(r);  // mm³
     const hv::Case c{"structure", "wooden box spar", "tapered, 5 stations, flange widening outward"};
     VALIDATE_RELATIVE(c, "flange mass of the wing half [kg]", r.flange_mass_kg,
                       hv::ref(in.flange_material.gravity * volume / 1e6, "volume of the linearly tapered flanges × specific gravity"),
