@@ -434,18 +434,36 @@ Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftR
 
 // ---------------------------------------------- fuselage outlines
 
+namespace {
+
+// The least radius of a body section, and of the tail boom: what stands in
+// for a radius of zero, so that the loft keeps a shape. It goes with the
+// fuselage radius (1/4000 and 1/400 of it; 0.1 mm and 1 mm on the default
+// glider's 0.4 m), and is 0.1 mm and 1 mm only for a fuselage of no radius:
+// fixed in metres, a 1:100 copy of the default glider had a boom twice as
+// thick as its own.
+double least_section_radius(const AircraftSpec& spec) {
+    return spec.fuselage_radius_m > 0.0 ? 0.00025 * spec.fuselage_radius_m : 0.0001;
+}
+
+double least_boom_radius(const AircraftSpec& spec) {
+    return spec.fuselage_radius_m > 0.0 ? 0.0025 * spec.fuselage_radius_m : 0.001;
+}
+
+}  // namespace
+
 double fuselage_radius_at(const AircraftSpec& spec, double t) {
     const double R = spec.fuselage_radius_m;
     const double b = spec.boom_start_ratio;
     if (b <= 0.0) return R * interp(t, as_vector(FUSELAGE_T), as_vector(FUSELAGE_R));
-    const double rb = std::max(spec.boom_radius_m, 0.001);
+    const double rb = std::max(spec.boom_radius_m, least_boom_radius(spec));
     if (t >= b) return 0.35 * rb;
     return std::max(R * interp(t / b, as_vector(POD_T), as_vector(POD_R)), 0.35 * rb);
 }
 
 Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, int n) {
     if (n < 1) throw InvalidValue("断面の点数は1以上でなければなりません");
-    const double r = std::max(fuselage_radius_at(spec, t), 0.0001);
+    const double r = std::max(fuselage_radius_at(spec, t), least_section_radius(spec));
     const double b = spec.boom_start_ratio;
     const bool square = b > 0.0 && t >= b && spec.boom_shape == "square";
     Eigen::MatrixX2d ring = square ? square_ring(r, n) : circle_ring(r, n);
@@ -697,7 +715,7 @@ BoomAxis boom_axis(const AircraftSpec& spec) {
 Mesh build_tail_boom(const AircraftSpec& spec, int n_seg) {
     if (n_seg < 1) throw InvalidValue("輪の点数は1以上でなければなりません");
     const BoomAxis axis = boom_axis(spec);
-    const double r = std::max(spec.boom_radius_m, 0.001);
+    const double r = std::max(spec.boom_radius_m, least_boom_radius(spec));
     const Eigen::MatrixX2d base = spec.boom_shape == "square" ? square_ring(r, n_seg) : circle_ring(r, n_seg);
     std::vector<double> zs;
     std::vector<Eigen::MatrixX2d> rings;
@@ -740,11 +758,14 @@ Mesh build_canopy(const AircraftSpec& spec) { return build_canopy(spec, spec.fus
 namespace {
 
 // Root quarter-chord point of a tail surface whose root lies k root chords
-// ahead of the fuselage tail end, 0.1 m above the spine.
+// ahead of the fuselage tail end, a quarter of the fuselage radius above the
+// spine (on the top of the default body's tail end). The height goes with
+// the airframe's size: held at 0.1 m, a 1:100 copy of the default glider
+// had its tails floating three tail spans above the boom.
 Vector3d tail_origin(const AircraftSpec& spec, const std::vector<SpinePoint>& spine, double k, double root_chord) {
     const double z_r = spec.tail_z() - k * root_chord;
     auto [lateral, vertical] = spine_offset_at(spine, fuselage_t(spec, z_r));
-    return {lateral, vertical + 0.1, z_r};
+    return {lateral, vertical + 0.25 * spec.fuselage_radius_m, z_r};
 }
 
 // The tails' fixed loft: 8 stations of 12 points per surface, tail airfoil.

@@ -233,11 +233,12 @@ struct TailPlanform {
 // The horizontal tail build_h_tail lofts: tail_span_m, tail_chord_m at the
 // root, 0.72 of it at the tips, the quarter-chord line swept 6° and 2° of
 // dihedral; the root quarter chord 0.6 root chords ahead of the fuselage's
-// tail end, 0.1 m above the spine there.
+// tail end, a quarter of fuselage_radius_m above the spine there.
 TailPlanform h_tail_planform(const AircraftSpec& spec);
 // The fin build_fin lofts: fin_height_m, fin_chord_m at the root, 0.55 of it
 // at the tip, the quarter-chord line swept 22°; the root quarter chord 0.7
-// root chords ahead of the fuselage's tail end, 0.1 m above the spine there.
+// root chords ahead of the fuselage's tail end, a quarter of fuselage_radius_m
+// above the spine there.
 TailPlanform fin_planform(const AircraftSpec& spec);
 
 // One horizontal tail half (side 1.0 right, -1.0 left).

@@ -277,7 +277,9 @@ std::optional<std::vector<SpinePoint>> stored_spine(const std::string& text) {
 }
 
 // The default curve: a gentle arch over the section stations (those of the
-// default body without sections).
+// default body without sections), its height in fuselage radii. A body of
+// no radius has a straight spine; held at 1 cm at least, the radius lifted
+// the arch of a 1:100 copy of the default glider 2.5 times too high.
 std::vector<SpinePoint> default_spine(const std::vector<FuselageSection>& sections, double fuselage_radius_m) {
     std::vector<double> stations;
     if (!sections.empty()) {
@@ -285,7 +287,7 @@ std::vector<SpinePoint> default_spine(const std::vector<FuselageSection>& sectio
     } else {
         stations.assign(FUSELAGE_T.begin(), FUSELAGE_T.end());
     }
-    double r = std::max(fuselage_radius_m, 0.01);
+    const double r = std::max(fuselage_radius_m, 0.0);
     std::vector<SpinePoint> curve;
     for (double t : stations) curve.push_back({t, 0.0, r * (0.24 * std::sin(kPi * t) - 0.04 * t)});
     return curve;

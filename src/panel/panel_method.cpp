@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
@@ -118,12 +120,65 @@ std::array<Vec3, 4> corners_of(const Points& vertices, const suscap::Quads& quad
 // of threads).
 void for_blocks(long n, const std::function<void(Index, Index)>& body) { suscap::for_row_blocks(n, 64, 0, body); }
 
+// Where the line from `start` along the unit vector `along` leaves the
+// bodies together: the end of the run of bodies it is inside from its start
+// on (a body it starts in, an odd number of crossings of its faces, is left at
+// the nearest of them; one it meets before leaving that carries the run on
+// to where it leaves it in turn); 0 for a start in no body.
+double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Mesh*>& bodies) {
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    // Each body's crossings along the line, nearest first.
+    std::vector<std::vector<double>> crossings;
+    for (const Mesh* body : bodies) {
+        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
+        std::vector<double>& at = crossings.emplace_back();
+        auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+            if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
+        };
+        for (const Quad& q : body->quads) {
+            test(corner(q[0]), corner(q[1]), corner(q[2]));
+            test(corner(q[0]), corner(q[2]), corner(q[3]));
+        }
+        for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+        std::sort(at.begin(), at.end());
+    }
+    // Where the line leaves a body it is inside at distance d (d on or
+    // past an odd crossing count from it), or nothing.
+    auto leaves = [&](const std::vector<double>& at, double d) -> std::optional<double> {
+        const auto behind = std::upper_bound(at.begin(), at.end(), d) - at.begin();
+        if ((static_cast<long>(at.size()) - behind) % 2 == 0) return std::nullopt;
+        return at[static_cast<size_t>(behind)];
+    };
+    double end = 0.0;
+    for (const auto& at : crossings) {
+        if (at.size() % 2 == 1) end = std::max(end, at.front());
+    }
+    // Bodies entered before the run ends carry it on.
+    for (bool grew = end > 0.0; grew;) {
+        grew = false;
+        for (const auto& at : crossings) {
+            const auto first = std::lower_bound(at.begin(), at.end(), 0.0);
+            for (auto c = first; c != at.end() && *c < end; ++c) {
+                if (const auto out = leaves(at, *c); out && *out > end) {
+                    end = *out;
+                    grew = true;
+                }
+            }
+        }
+    }
+    return end;
+}
+
 // The semispan ratios at which the upper and the lower surface of a lofted
 // part (rings of `ring` points, the root first) leave the bodies its root
-// lies in: along the span from each point of the root section, the nearest
-// crossing of a body's faces for a start inside that body (an odd number of
-// crossings), the widest over the chord; 0 for a surface whose root lies in
-// no body.
+// lies in: along the span from each point of the root section, where the
+// line leaves the bodies together (run_exit), the widest over the chord; 0
+// for a surface whose root lies in no body.
+// The run matters where the bodies overlap: the fin's root lies in the
+// horizontal tail, whose upper skin is inside the boom when the tail's root
+// lies across the boom's bottom; counting the boom alone, the fin's root
+// lay in no body, and its first strip ran from inside the tail to above the
+// boom, through the boom's interior (Cp −900 on the Tessaro glider).
 std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_span,
                                  const std::vector<const Mesh*>& bodies) {
     std::array<double, 2> side{0.0, 0.0};
@@ -139,31 +194,60 @@ std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_spa
     // the fin), whichever is the larger part of the spanwise direction.
     Vec3 axis = std::fabs(along.x()) >= std::fabs(along.y()) ? Vec3::UnitX() : Vec3::UnitY();
     if (axis.dot(along) < 0.0) axis = -axis;
-    constexpr double ahead = std::numeric_limits<double>::infinity();
-    for (const Mesh* body : bodies) {
-        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
-        // Points 1 … half − 2 of the upper surface, their lower partners.
-        for (long k = 1; k + 1 < ring - 1; ++k) {
-            if (k == ring / 2 - 1 || k == ring / 2) continue;  // the trailing edge
-            const Vec3 start = point(k);
-            long crossings = 0;
-            double nearest = ahead;
-            auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-                if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) {
-                    ++crossings;
-                    nearest = std::min(nearest, *s);
-                }
-            };
-            for (const Quad& q : body->quads) {
-                test(corner(q[0]), corner(q[1]), corner(q[2]));
-                test(corner(q[0]), corner(q[2]), corner(q[3]));
-            }
-            for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
-            double& s = side[k < ring / 2 ? 0 : 1];
-            if (crossings % 2 == 1) s = std::max(s, nearest * along.dot(axis) / half_span);
-        }
+    // Points 1 … half − 2 of the upper surface, their lower partners.
+    for (long k = 1; k + 1 < ring - 1; ++k) {
+        if (k == ring / 2 - 1 || k == ring / 2) continue;  // the trailing edge
+        const double end = run_exit(point(k), along, bodies);
+        double& s = side[k < ring / 2 ? 0 : 1];
+        if (end > 0.0) s = std::max(s, end * along.dot(axis) / half_span);
     }
     return side;
+}
+
+// Brings the first kept span station of a lofted part (rings of `ring`
+// points, the root first) down onto the skin of the bodies its root lies
+// in, point by point: each point of the section moves down its own span
+// line (from the root's point through it) to where that line leaves the
+// bodies (run_exit), on the first ring along it that lies outside them.
+// The stations go where the surface leaves the bodies at the highest point
+// along the chord, and the strip below, its centre inside the body, is
+// buried; wherever the body's skin is lower (a tapered boom under the fin,
+// the round of a boom across the fin's thickness, a tail whose thickness
+// varies along its chord under the fin) the first kept strip stood clear of
+// it, an open slot between the body and the part: a 0.2 m fin on the
+// default glider added −0.006 (loft 32/17) and −0.010 (64/34) to Cm at no
+// sideslip, where it must add nothing (now −0.002, −0.0025).
+void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodies) {
+    const long rings = static_cast<long>(mesh.vertices.rows()) / ring;
+    if (bodies.empty() || rings < 2) return;
+    auto point = [&](long i) { return Vec3(mesh.vertices.row(i).transpose()); };
+    for (long k = 0; k < ring; ++k) {
+        const Vec3 root = point(k);
+        for (long i = 1; i < rings; ++i) {
+            const Vec3 to = point(i * ring + k);
+            const double length = (to - root).norm();
+            if (!(length > 0.0)) continue;
+            const Vec3 along = (to - root) / length;
+            const double end = run_exit(root, along, bodies);
+            if (!(end > 0.0)) break;  // the root's point lies in no body
+            // A ring still inside there: the next is the first outside,
+            // unless this one lies within a quarter of the strip's width
+            // below the skin (where the stations were set from the other
+            // points of the chord, the nose's): it goes up to the skin,
+            // which leaves no sliver strip along the nose.
+            const double next = i + 1 < rings ? (point((i + 1) * ring + k) - root).norm() : length;
+            if (end > length + 0.25 * (next - length)) continue;
+            // Just off the skin, so that the tests of which side of the body
+            // a corner is on see it outside.
+            const Vec3 skin = root + end * (1.0 + 1e-4) * along;
+            // Rings lofted twice at the same station (a chord step) move
+            // together.
+            for (long j = i; j < rings && (point(j * ring + k) - to).norm() <= 1e-12 * length; ++j) {
+                mesh.vertices.row(j * ring + k) = skin.transpose();
+            }
+            break;
+        }
+    }
 }
 
 // Trims the kept panels where solids cross: a corner of a kept panel that
@@ -334,6 +418,65 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
     for (size_t k = 0; k < copies.size(); ++k) vertices.row(old_rows + static_cast<Index>(k)) = copies[k].transpose();
 }
 
+// Lofts the tail boom of the map again for the panel solve, where the
+// horizontal tail and the fin sit on it: twice the body's points round (more
+// with a finer loft along the chord), and each of the builder's five
+// segments that reaches the tails cut into pieces of about the tail's root
+// chord times 3 / chord_points; the builder's rings elsewhere. The rings of
+// the builder's boom are scaled copies of one another, so the rings between
+// them, interpolated, lie on the same skin.
+// The builder's boom has 22 panels round and segments of a fifth of its
+// length (0.82 m on the Tessaro glider, 1.5 tail chords): the tail's root,
+// lying across the boom's bottom skin, passed through the middle of such a
+// panel with none of its corners inside, so that it was kept whole, its
+// collocation point a millimetre from the tail's skin (Cp −62), or buried
+// whole, a hole in the boom ahead of the tail; which of the two depended on
+// where the tail's skin met the panel's centre, and Cm jumped between −0.26
+// and −0.04 over 5 mm of tail height.
+void reloft_boom(PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft) {
+    auto it = parts.find("tail_boom");
+    if (it == parts.end() || !(airframe.boom_start_ratio > 0.0)) return;
+    // The foremost point of the tails and the fin.
+    double front = std::numeric_limits<double>::infinity();
+    for (const char* name : {"tail_right", "tail_left", "fin"}) {
+        auto part = parts.find(name);
+        if (part == parts.end() || part->second.vertices.rows() == 0) continue;
+        front = std::min(front, part->second.vertices.col(2).minCoeff());
+    }
+    const double chord = airframe.tail_chord_m;
+    if (!std::isfinite(front) || !(chord > 0.0)) return;
+    const int round =
+        std::max(2 * aircraft::FUSELAGE_SEG, static_cast<int>(std::ceil(11.0 * loft.chord_points / 8.0)));
+    const Mesh boom = aircraft::build_tail_boom(airframe, round);
+    const Eigen::Index n = round;
+    const Eigen::Index rings = (boom.vertices.rows() - 2) / n;
+    if (rings < 2 || rings * n + 2 != boom.vertices.rows()) return;
+    // Reaching the tails: within one boom radius ahead of their front.
+    const double reach = front - std::max(airframe.boom_radius_m, 0.0);
+    const double step = 3.0 * chord / static_cast<double>(loft.chord_points);
+    std::vector<double> zs;
+    std::vector<Eigen::MatrixX2d> outline;
+    auto ring_of = [&](Eigen::Index k) { return Eigen::MatrixX2d(boom.vertices.block(k * n, 0, n, 2)); };
+    for (Eigen::Index k = 0; k < rings; ++k) {
+        const double z = boom.vertices(k * n, 2);
+        if (k > 0) {
+            const double z0 = zs.back();
+            const long pieces = z > reach ? std::max(1L, static_cast<long>(std::ceil((z - z0) / step - 1e-9))) : 1L;
+            const Eigen::MatrixX2d a = ring_of(k - 1), b = ring_of(k);
+            for (long p = 1; p < pieces; ++p) {
+                const double u = static_cast<double>(p) / static_cast<double>(pieces);
+                zs.push_back(z0 + u * (z - z0));
+                outline.push_back((1.0 - u) * a + u * b);
+            }
+        }
+        zs.push_back(z);
+        outline.push_back(ring_of(k));
+    }
+    Mesh mesh = aircraft::loft_rings(zs, outline);
+    aircraft::orient_outward(mesh);
+    static_cast<Mesh&>(it->second) = std::move(mesh);
+}
+
 }  // namespace
 
 PanelLoft default_loft() { return PanelLoft{}; }
@@ -344,9 +487,12 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     }
     PartMeshMap out = parts;
     if (airframe.is_hang_glider()) return out;
+    // The bodies the lifting parts start on are those the solve takes: the
+    // boom lofted again first.
+    reloft_boom(out, airframe, loft);
     std::vector<const Mesh*> bodies;
     for (const char* name : {"fuselage", "tail_boom"}) {
-        if (auto it = parts.find(name); it != parts.end()) bodies.push_back(&it->second);
+        if (auto it = out.find(name); it != out.end()) bodies.push_back(&it->second);
     }
     const double wing_half = std::max(0.5 * airframe.span_m, 1e-9);
     const long ring = 2L * loft.chord_points;
@@ -356,7 +502,8 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     // tens of thousands), cosine-spaced from the side of the body it passes
     // through.
     auto reloft = [&](const std::string& name, double span, bool wing,
-                      const std::function<Mesh(const aircraft::LoftResolution&)>& build) {
+                      const std::function<Mesh(const aircraft::LoftResolution&)>& build,
+                      const std::vector<const Mesh*>& inside = {}) {
         auto it = out.find(name);
         if (it == out.end()) return;
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
@@ -368,12 +515,20 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         // A strip across a body's wall would keep panels half inside it: the
         // stations go where each surface leaves the body, the cosine-spaced
         // ones from the outer of the two.
-        const auto [upper, lower] = body_sides(mesh, ring, span, bodies);
+        std::vector<const Mesh*> around = bodies;
+        around.insert(around.end(), inside.begin(), inside.end());
+        const auto [upper, lower] = body_sides(mesh, ring, span, around);
         resolution.cosine_start = std::max(upper, lower);
         const double inner = std::min(upper, lower);
         if (inner > 0.0 && inner < 0.9 * resolution.cosine_start) resolution.stations.push_back(inner);
         if (resolution.cosine_start > 0.0) mesh = build(resolution);
         close_trailing_edge(mesh, ring);
+        // The tails and the fin start on the boom's (and the tail's) skin;
+        // the wing keeps its stations: on the shoulder-high fuselage its
+        // upper surface leaves the body's round top near the middle over
+        // part of the chord only, and brought down there its first strip
+        // ran skewed across the top.
+        if (!wing && resolution.cosine_start > 0.0) start_on_bodies(mesh, ring, around);
         static_cast<Mesh&>(it->second) = std::move(mesh);
     };
     const double tail_half = 0.5 * airframe.tail_span_m;
@@ -381,7 +536,13 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     reloft("wing_left", wing_half, true, [&](const auto& r) { return aircraft::build_wing(airframe, -1.0, r); });
     reloft("tail_right", tail_half, false, [&](const auto& r) { return aircraft::build_h_tail(airframe, 1.0, r); });
     reloft("tail_left", tail_half, false, [&](const auto& r) { return aircraft::build_h_tail(airframe, -1.0, r); });
-    reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); });
+    // The fin's root lies in the horizontal tail, and leaves it, the boom
+    // and the fuselage together.
+    std::vector<const Mesh*> tails;
+    for (const char* name : {"tail_right", "tail_left"}) {
+        if (auto it = out.find(name); it != out.end()) tails.push_back(&it->second);
+    }
+    reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); }, tails);
     return out;
 }
 
@@ -652,6 +813,104 @@ std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& pa
     return make_wakes(*te, length, station_count, wake_name);
 }
 
+namespace {
+
+// The faces of some parts of the map as triangles (quads split along their
+// first diagonal), the edges of their faces, and the box round them.
+struct PartFaces {
+    std::vector<Triangle> tris;
+    std::vector<std::array<Vec3, 2>> edges;
+    Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity());
+    Vec3 hi = -Vec3::Constant(std::numeric_limits<double>::infinity());
+    std::optional<Vec3> first_vertex;
+};
+
+PartFaces part_faces(const PartMeshMap& parts, std::initializer_list<const char*> names) {
+    PartFaces out;
+    for (const char* name : names) {
+        auto it = parts.find(name);
+        if (it == parts.end()) continue;
+        const PartMesh& part = it->second;
+        auto point = [&](int i) { return Vec3(part.vertices.row(i).transpose()); };
+        auto face = [&](std::span<const int> corners) {
+            for (size_t k = 0; k < corners.size(); ++k) {
+                out.edges.push_back({point(corners[k]), point(corners[(k + 1) % corners.size()])});
+            }
+        };
+        for (const Quad& q : part.quads) {
+            add_quad({point(q[0]), point(q[1]), point(q[2]), point(q[3])}, out.tris, out.lo, out.hi);
+            face(q);
+        }
+        for (const Tri& t : part.tris) {
+            add_quad({point(t[0]), point(t[1]), point(t[2]), point(t[2])}, out.tris, out.lo, out.hi);
+            face(t);
+        }
+        if (!out.first_vertex && part.vertices.rows() > 0) out.first_vertex = point(0);
+    }
+    return out;
+}
+
+bool boxes_overlap(const PartFaces& a, const PartFaces& b) {
+    return (a.lo.array() <= b.hi.array()).all() && (b.lo.array() <= a.hi.array()).all();
+}
+
+// Whether an edge of `a` passes through a face of `b` (on the workers, the
+// triangles' boxes tested first).
+bool edge_through(const PartFaces& a, const PartFaces& b) {
+    std::vector<Vec3> tlo(b.tris.size()), thi(b.tris.size());
+    for (size_t t = 0; t < b.tris.size(); ++t) {
+        const Triangle& tri = b.tris[t];
+        tlo[t] = tri.v0.cwiseMin(tri.v0 + tri.e1).cwiseMin(tri.v0 + tri.e2);
+        thi[t] = tri.v0.cwiseMax(tri.v0 + tri.e1).cwiseMax(tri.v0 + tri.e2);
+    }
+    std::atomic<bool> found{false};
+    for_blocks(static_cast<long>(a.edges.size()), [&](Index first, Index end) {
+        for (Index e = first; e < end && !found.load(std::memory_order_relaxed); ++e) {
+            const auto& [p, q] = a.edges[static_cast<size_t>(e)];
+            const Vec3 lo = p.cwiseMin(q), hi = p.cwiseMax(q);
+            if ((lo.array() > b.hi.array()).any() || (hi.array() < b.lo.array()).any()) continue;
+            for (size_t t = 0; t < b.tris.size(); ++t) {
+                if ((lo.array() > thi[t].array()).any() || (hi.array() < tlo[t].array()).any()) continue;
+                const Triangle& tri = b.tris[t];
+                if (hit(p, q - p, 1.0, tri.v0, tri.e1, tri.e2)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+// Whether the point lies inside the closed surface `b` (an odd number of
+// crossings of a fixed ray).
+bool point_inside(const Vec3& p, const PartFaces& b) {
+    if ((p.array() < b.lo.array()).any() || (p.array() > b.hi.array()).any()) return false;
+    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
+    long crossings = 0;
+    for (const Triangle& t : b.tris) crossings += hit(p, ray, std::numeric_limits<double>::infinity(), t.v0, t.e1, t.e2) ? 1 : 0;
+    return crossings % 2 == 1;
+}
+
+// Whether two closed surfaces meet: an edge of one passes through a face of
+// the other (where they cross, the line they cross along begins and ends on
+// such edges), or one lies wholly inside the other.
+bool surfaces_meet(const PartFaces& a, const PartFaces& b) {
+    if (a.tris.empty() || b.tris.empty() || !boxes_overlap(a, b)) return false;
+    if (edge_through(a, b) || edge_through(b, a)) return true;
+    return (a.first_vertex && point_inside(*a.first_vertex, b)) || (b.first_vertex && point_inside(*b.first_vertex, a));
+}
+
+}  // namespace
+
+void check_tail_placement(const PartMeshMap& parts, const PartSwitches& sw) {
+    if (!sw.include_tail) return;
+    const PartFaces wing = part_faces(parts, {"wing_left", "wing_right"});
+    if (wing.tris.empty()) return;
+    if (surfaces_meet(part_faces(parts, {"tail_left", "tail_right"}), wing)) throw InvalidValue(TAIL_CROSSES_WING);
+    if (sw.include_fin && surfaces_meet(part_faces(parts, {"fin"}), wing)) throw InvalidValue(FIN_CROSSES_WING);
+}
+
 void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw) {
     if (!sw.include_tail) return;
     if (parts.contains("tail_left") || parts.contains("tail_right")) {
@@ -664,6 +923,7 @@ void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
         if (!(airframe.fin_height_m > 0.0)) throw InvalidValue(std::string("垂直尾翼高さが 0 以下のため") + fin_hint);
         if (!(airframe.fin_chord_m > 0.0)) throw InvalidValue(std::string("垂直尾翼コードが 0 以下のため") + fin_hint);
     }
+    check_tail_placement(parts, sw);
 }
 
 suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe) {

@@ -53,8 +53,9 @@ inline constexpr PanelLoft FINEST_LOFT{168, 90};
 
 // A copy of the part mesh map whose wing halves, tail halves and fin (those
 // present) are lofted again from the airframe at `loft`, each keeping its
-// colour and place in the map; every other part as it is. A hang glider's
-// map comes back unchanged. Fails with InvalidValue for fewer than 3 points
+// colour and place in the map; the tail boom, with tails, lofted again finer
+// round and along where the tails sit on it; every other part as it is. A
+// hang glider's map comes back unchanged. Fails with InvalidValue for fewer than 3 points
 // along the chord or 1 panel along the span.
 PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft);
 
@@ -166,8 +167,25 @@ std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& pa
 // is not above 0: such a part lofts into panels of no area, which the surface
 // leaves out, so it has no trailing edge to carry its wake. The message names
 // the size, and that the part can be switched off; a map without the part (a
-// hang glider) is left to the part lookup.
+// hang glider) is left to the part lookup. Then check_tail_placement.
 void check_tail_sizes(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& switches);
+
+// The refusals of a tail surface that meets the main wing.
+inline constexpr const char* TAIL_CROSSES_WING =
+    "水平尾翼が主翼と交わるため水平尾翼をパネルモデルに入れられません "
+    "(胴体長さか主翼の位置を直して尾翼を主翼から離すか、解析部品の「水平尾翼」を外すと尾翼なしで解析できます)";
+inline constexpr const char* FIN_CROSSES_WING =
+    "垂直尾翼が主翼と交わるため垂直尾翼をパネルモデルに入れられません "
+    "(胴体長さか主翼の位置を直して尾翼を主翼から離すか、解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)";
+
+// Refuses (TAIL_CROSSES_WING, FIN_CROSSES_WING) a horizontal tail (tail
+// switched on) or a fin (tail and fin switched on) in the map whose surface
+// meets the main wing's: a fuselage shorter than the wing's root chord, or a
+// tail set forward, puts it through the wing or inside it, and the panel
+// methods would solve two surfaces that cross as if each had outside flow
+// all round. A surface through the fuselage or the boom (trimmed there) and
+// the fin through the tail are how an airframe is built, and pass.
+void check_tail_placement(const PartMeshMap& parts, const PartSwitches& switches);
 
 // The point the moments are taken about, in the solver frame: the main
 // wing's root quarter chord (wing_z_m, at the height where the wing's loft

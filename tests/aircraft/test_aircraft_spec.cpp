@@ -252,9 +252,10 @@ TEST(SpineCurve, DefaultArch) {
     EXPECT_NEAR(vertical, 0.088, 1e-15);
     EXPECT_NEAR(spec.spine_offset_at(0.3).second, 0.0714117, 1e-7);
     EXPECT_NEAR(spec.spine_offset_at(1.0).second, -0.016, 1e-15);
-    // A tiny radius is floored at 0.01 m.
+    // A tiny radius keeps the arch in proportion (it was held at 0.01 m, and
+    // a 1:100 copy of the default glider had an arch 2.5 times too high).
     spec.fuselage_radius_m = 0.005;
-    EXPECT_NEAR(spec.spine_offset_at(0.5).second, 0.01 * 0.22, 1e-15);
+    EXPECT_NEAR(spec.spine_offset_at(0.5).second, 0.005 * 0.22, 1e-15);
     // With sections and no stored spine, the curve follows their stations.
     spec.set_fuselage_stations({{0.0, square(0.1)}, {0.5, square(0.2)}, {1.0, square(0.1)}});
     points = spec.fuselage_spine_stations();

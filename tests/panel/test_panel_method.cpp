@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
@@ -432,6 +433,95 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{16, 0}), InvalidValue);
 }
 
+TEST(Analyze, AFinAtNoSideslipAddsNoPitchingMoment) {
+    // A fin in the plane of symmetry at no sideslip carries no load, and the
+    // vortex lattice gives its increment in Cm as exactly 0; the thick fin's
+    // own increment must be small. The fin is 0.2 m high, its tip below the
+    // wing's wake, which passes through the full 1.3 m fin (that increment,
+    // −0.026 at loft 32/17, −0.013 at 64/34, grows with the fin's height
+    // and is the wake's, not the junction's). The fin's and the tails' first
+    // kept strips stood clear of the boom's skin wherever it was lower than
+    // at the highest point along their chord: −0.0045 at this loft, −0.0060
+    // at 32/17 and −0.0100 at 64/34 (now +0.0014, −0.0021, −0.0025).
+    aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    spec.fin_height_m = 0.2;
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    auto cm = [&](bool fin) {
+        PanelAnalysisSettings s;
+        s.alpha_deg = 4.0;
+        s.parts = PartSwitches{true, true, false, fin};
+        s.loft = PanelLoft{16, 8};
+        return analyze(parts, spec, s).result.cm[1];
+    };
+    EXPECT_NEAR(cm(true), cm(false), 0.003);
+}
+
+// Whether the point lies inside the closed meshes (an odd number of crossings
+// of a fixed ray with the faces of one of them).
+bool inside_any(const Eigen::Vector3d& p, const std::vector<const PartMesh*>& meshes) {
+    const Eigen::Vector3d d = Eigen::Vector3d(0.3129, 0.5701, 0.7601).normalized();
+    auto crosses = [&](const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& c) {
+        const Eigen::Vector3d e1 = b - a, e2 = c - a, h = d.cross(e2);
+        const double det = e1.dot(h);
+        if (std::fabs(det) < 1e-300) return false;
+        const Eigen::Vector3d q = p - a;
+        const double u = q.dot(h) / det, v = d.dot(q.cross(e1)) / det;
+        return u >= 0.0 && v >= 0.0 && u + v <= 1.0 && e2.dot(q.cross(e1)) / det > 0.0;
+    };
+    for (const PartMesh* m : meshes) {
+        auto at = [&](int i) { return Eigen::Vector3d(m->vertices.row(i).transpose()); };
+        long n = 0;
+        for (const Quad& f : m->quads) n += crosses(at(f[0]), at(f[1]), at(f[2])) + crosses(at(f[0]), at(f[2]), at(f[3]));
+        for (const Tri& f : m->tris) n += crosses(at(f[0]), at(f[1]), at(f[2]));
+        if (n % 2 == 1) return true;
+    }
+    return false;
+}
+
+TEST(PanelLoft, APartStandingOnAnotherStartsOnItsSkinAtEveryChordPoint) {
+    // The fin on the boom and the tail, the tails on the boom: along each
+    // chord point's span line the first station outside the part's hosts
+    // lies on their skin (just below it is inside).
+    // The stations were set where the surface leaves the host at its highest
+    // point along the chord; elsewhere the first kept strip stood clear of
+    // the skin, an open slot under it (17 mm under the fin's middle at loft
+    // 64/34, the boom tapering and round across the fin's thickness; 66 of
+    // the chord points at this loft).
+    const Glider g;
+    const PanelLoft loft{16, 8};
+    const PartMeshMap lofted = panel_loft(g.parts, g.spec, loft);
+    const long ring = 2 * loft.chord_points;
+    const PartMesh* fuselage = &lofted.at("fuselage");
+    const PartMesh* boom = &lofted.at("tail_boom");
+    const struct {
+        const char* name;
+        std::vector<const PartMesh*> hosts;
+    } cases[] = {
+        {"fin", {fuselage, boom, &lofted.at("tail_right"), &lofted.at("tail_left")}},
+        {"tail_right", {fuselage, boom}},
+        {"tail_left", {fuselage, boom}},
+    };
+    for (const auto& c : cases) {
+        const PartMesh& part = lofted.at(c.name);
+        const long rings = static_cast<long>(part.vertices.rows()) / ring;
+        auto point = [&](long i) { return Eigen::Vector3d(part.vertices.row(i).transpose()); };
+        long checked = 0;
+        for (long k = 0; k < ring; ++k) {
+            const Eigen::Vector3d root = point(k);
+            if (!inside_any(root, c.hosts)) continue;
+            for (long i = 1; i < rings; ++i) {
+                const Eigen::Vector3d at = point(i * ring + k);
+                if (inside_any(at, c.hosts)) continue;
+                // 0.5 % of the way back to the root is inside the hosts.
+                EXPECT_TRUE(inside_any(at + 0.005 * (root - at), c.hosts)) << c.name << " point " << k << " ring " << i;
+                ++checked;
+                break;
+            }
+        }
+        EXPECT_GE(checked, ring / 4) << c.name;
+    }
+}
+
 TEST(AnalysisSurface, BuriedPanelsOfBothHalvesAndLinksThroughOtherParts) {
     // A small closed box just left of the root of two wing halves, inside
     // the left half's section: each half alone is open at the root (a ray
@@ -758,6 +848,129 @@ TEST(Analyze, CoefficientsDoNotDependOnTheModelsSize) {
         for (size_t c = 0; c < scaled.size(); ++c) {
             EXPECT_NEAR(scaled[c], reference[c], 0.02 * std::fabs(reference[c])) << names[c] << " at " << k;
         }
+    }
+}
+
+TEST(Analyze, AScaledCopyOfTheWholeAirframeHasTheSameCoefficients) {
+    // Dimensional analysis: an airframe built from the default glider's
+    // description with every length times k (1:50, 1:100), wing, body, boom,
+    // tail and fin lofted by the builder itself, must have the full size's
+    // coefficients in sideslip. The tails stood 0.1 m above the spine at
+    // every size, three tail spans above the boom of the 1:100 copy, and the
+    // boom and the spine's arch had least sizes in metres: CY 0.0258 against
+    // 0.0090, Cn +0.0040 against −0.0014, Cm −0.335 against −0.275 at 1:50.
+    // What is left is the wake's 30 m least length (0.1 % in CL).
+    auto run = [](double k) {
+        const aircraft::AircraftSpec spec = scaled_glider(k);
+        const PartMeshMap parts = aircraft::build_aircraft(spec);
+        PanelAnalysisSettings s;
+        s.alpha_deg = 4.0;
+        s.sideslip_deg = 5.0;
+        s.parts = PartSwitches{true, true, false, true};
+        s.loft = PanelLoft{16, 8};
+        const suscap::Result r = analyze(parts, spec, s).result;
+        katz::KatzSettings ks;
+        ks.alpha_deg = 4.0;
+        ks.sideslip_deg = 5.0;
+        ks.include_body = ks.include_tail = ks.include_fin = true;
+        ks.loft = s.loft;
+        const katz::KatzPanelResult kr = katz::analyze(parts, spec, ks).result;
+        return std::array<double, 10>{r.CL, r.CY, r.cm[0], r.cm[1], r.cm[2], kr.CL, kr.CY, kr.Cl, kr.Cm, kr.Cn};
+    };
+    const char* names[] = {"CL", "CY", "Cl", "Cm", "Cn", "Katz CL", "Katz CY", "Katz Cl", "Katz Cm", "Katz Cn"};
+    const std::array<double, 10> full = run(1.0);
+    // The sideslip's own coefficients are not near zero here.
+    for (size_t c : {1u, 2u, 4u, 6u, 7u, 9u}) ASSERT_GT(std::fabs(full[c]), 1e-3) << names[c];
+    for (const double k : {0.02, 0.01}) {
+        const std::array<double, 10> scaled = run(k);
+        for (size_t c = 0; c < scaled.size(); ++c) {
+            EXPECT_NEAR(scaled[c], full[c], 0.005 * std::fabs(full[c]) + 1e-5) << names[c] << " at 1:" << 1.0 / k;
+        }
+    }
+}
+
+TEST(Analyze, ATailRootAcrossTheBoomsBottomSkinGivesASmoothSweep) {
+    // The Tessaro glider's tails sit with their roots across the bottom skin
+    // of its boom (tail at 0.085 m over the spine, boom bottom at about 0.082
+    // m). Raising the tails in steps of 5 mm (0.9 % of the tail chord) must
+    // move the coefficients smoothly: each point lies within 5 % (Cm) and
+    // 1 % (CL) of the mean of its neighbours. The boom's panels, 0.82 m long,
+    // were crossed in their middle by the tail's skin, kept whole beside it
+    // or buried whole, and the fin's root strip ran through the boom: Cm
+    // −0.020, −0.234, −0.102, −0.247, CL 0.662, 0.706, 0.679, 0.709 at this
+    // loft; the fine loft swung between −0.26 and −0.04.
+    const aircraft::AircraftSpec base = aircraft::tessaro_glider_airframe();
+    std::vector<double> cm, cl;
+    for (const double lift : {-0.010, -0.005, 0.0, 0.005}) {
+        // The spine aft of the pod raised: the tail and the fin go up, the
+        // boom (on its own axis) and the pod stay.
+        aircraft::AircraftSpec spec = base;
+        std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
+        for (aircraft::SpinePoint& p : spine) p.vertical += p.t >= 0.8 ? lift : 0.0;
+        spec.set_fuselage_spine_stations(spine);
+        PanelAnalysisSettings s;
+        s.alpha_deg = 4.0;
+        s.parts = PartSwitches{true, true, false, true};
+        s.loft = PanelLoft{12, 6};
+        const PanelAnalysisResult r = analyze(aircraft::build_aircraft(spec), spec, s);
+        cm.push_back(r.result.cm[1]);
+        cl.push_back(r.result.CL);
+    }
+    for (size_t i = 1; i + 1 < cm.size(); ++i) {
+        const double cm_mean = 0.5 * (cm[i - 1] + cm[i + 1]), cl_mean = 0.5 * (cl[i - 1] + cl[i + 1]);
+        EXPECT_NEAR(cm[i], cm_mean, 0.05 * std::fabs(cm_mean)) << "step " << i;
+        EXPECT_NEAR(cl[i], cl_mean, 0.01 * std::fabs(cl_mean)) << "step " << i;
+    }
+}
+
+// A tail surface that meets the main wing is refused before the solve, by
+// both methods and in the preview's build; a tail below the wing's chord
+// that stays clear of it, and the airframe without the crossing part, pass.
+TEST(BuildModel, ATailThatMeetsTheWingIsRefused) {
+    struct Case {
+        double fuselage_len_m;
+        double wing_y_offset_m;
+        bool fin;
+        const char* message;  // nothing: the model builds
+    };
+    // A fuselage of 1.2 m is shorter than the 1.35 m root chord: the fin
+    // stands up through the wing; the tail lies under the wing's rear part
+    // (inside the wing's box) without touching it, and goes through it when
+    // the wing sits 10 cm lower.
+    const Case cases[] = {
+        {1.2, 0.0, true, FIN_CROSSES_WING},
+        {1.2, 0.0, false, nullptr},
+        {1.2, -0.1, false, TAIL_CROSSES_WING},
+        {1.2, -0.1, true, TAIL_CROSSES_WING},
+        {7.8, -0.1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        spec.fuselage_len_m = c.fuselage_len_m;
+        spec.wing_y_offset_m = c.wing_y_offset_m;
+        const PartMeshMap parts = panel_loft(aircraft::build_aircraft(spec), spec, PanelLoft{12, 6});
+        const PartSwitches with{true, true, false, c.fin};
+        const std::string label = std::to_string(c.fuselage_len_m) + " m, " + std::to_string(c.wing_y_offset_m) +
+                                  " m, fin " + std::to_string(c.fin);
+        if (!c.message) {
+            EXPECT_NO_THROW(build_model(parts, spec, with)) << label;
+            EXPECT_NO_THROW(katz::build_model(parts, spec, true, true, false, c.fin)) << label;
+            continue;
+        }
+        EXPECT_EQ(error_message([&] { build_model(parts, spec, with); }), c.message) << label;
+        EXPECT_EQ(error_message([&] { katz::build_model(parts, spec, true, true, false, c.fin); }), c.message) << label;
+        PanelAnalysisSettings s;
+        s.parts = with;
+        s.loft = PanelLoft{12, 6};
+        EXPECT_EQ(error_message([&] { analyze(parts, spec, s); }), c.message) << label;
+        katz::KatzSettings k;
+        k.include_fin = c.fin;
+        k.loft = s.loft;
+        EXPECT_EQ(error_message([&] { katz::analyze(parts, spec, k); }), c.message) << label;
+        // Without the tails the wing and body build.
+        EXPECT_NO_THROW(build_model(parts, spec, PartSwitches{true, false, false, false})) << label;
+        // The window shows the refusal in English too.
+        EXPECT_FALSE(contains_japanese(english_form(c.message))) << english_form(c.message);
     }
 }
 
