@@ -42,6 +42,10 @@ const char* const SHAPE_MISS_NOTE =
     "写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。"
     "この解析は結果を出さず未収束として扱います。";
 
+const char* const ACROSS_THE_SEGMENT_NOTE =
+    "輪郭が式(5) の線分を囲んでいません（後縁の手前で一方の面が後縁の高さを越えて反対側へ回り込んでいます）。"
+    "写像は収束しても折り返した曲線へ収束するため、この解析は結果を出さず未収束として扱います。";
+
 struct Attempt {
     th::WingSection section;
     std::vector<std::string> warnings;
@@ -107,7 +111,11 @@ Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& con
     return Attempt{std::move(section), std::move(warnings)};
 }
 
-bool usable(const th::WingSection& s) { return s.mapping_valid() && s.convergence.converged(); }
+// A map whose contour leaves the segment of eq. (5) in the flow converges
+// all the same, onto a curve B folded back where it does; the walk along
+// the contour ("continuous") is tried for it instead.
+bool converged_map(const th::WingSection& s) { return s.mapping_valid() && s.convergence.converged(); }
+bool usable(const th::WingSection& s) { return converged_map(s) && s.points_across_the_segment == 0; }
 
 // Distance from a point to the segment a-b.
 double segment_distance(const Eigen::Vector2d& p, const Eigen::Vector2d& a, const Eigen::Vector2d& b) {
@@ -127,6 +135,34 @@ double shape_miss(const th::Contour& mapped, const Eigen::MatrixX2d& loop) {
     points.col(1) = mapped.y.matrix();
     const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
     return largest_distance_from_loop(points, loop) / chord;
+}
+
+// The loop with points along its base: the straight closing segment from
+// its last point to its first, where the two closed ends of a trailing edge
+// lie apart in x (they are moved across x only). The base lies along the
+// segment of eq. (5), on the circle |z'| = a in the plane of the map, and
+// the spline of psi(theta) knew it only by its two ends: on FX 66-17AII-182
+// (a base of 3.6e-4 of the chord, 0.038 rad of theta) it rang below the
+// circle between them and the lift came out 0.4 % under the panel
+// solutions of the same contour. The base gets points spaced as a cosine
+// whose end intervals match the contour's own intervals next to it; a base
+// no longer than those gets none.
+Eigen::MatrixX2d with_sampled_base(const Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    if (n < 3) return loop;
+    const Eigen::RowVector2d first = loop.row(0), last = loop.row(n - 1);
+    const double base = (first - last).norm();
+    const double spacing = std::min((loop.row(1) - first).norm(), (last - loop.row(n - 2)).norm());
+    if (!(spacing > 0.0) || !(base > 2.0 * spacing)) return loop;
+    const int intervals = static_cast<int>(std::ceil(0.5 * kPi * std::sqrt(base / spacing)));
+    if (intervals < 2) return loop;
+    Eigen::MatrixX2d out(n + intervals - 1, 2);
+    out.topRows(n) = loop;
+    for (int k = 1; k < intervals; ++k) {
+        const double share = 0.5 * (1.0 - std::cos(kPi * k / intervals));
+        out.row(n + k - 1) = last + share * (first - last);
+    }
+    return out;
 }
 
 }  // namespace
@@ -255,6 +291,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
         return out;
     };
     if (tilt != 0.0) loop = turned(loop, -tilt);
+    loop = with_sampled_base(loop);
 
     // The roots of eq. (5) are first taken outside |z'| = a, with the axis
     // asked for and then the other one. A thin or cusped trailing edge whose
@@ -279,7 +316,14 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
             } catch (const std::exception&) {
                 // A failed retry counts as no section; the first one stays.
             }
-            if (!next || !usable(next->section)) continue;
+            if (!next) continue;
+            if (!usable(next->section)) {
+                // Nothing shown either way: the log tells of a map that
+                // converged (one whose contour leaves the segment) rather
+                // than of one that did not.
+                if (converged_map(next->section) && !converged_map(chosen->section)) chosen = std::move(*next);
+                continue;
+            }
             chosen = std::move(*next);
             if (axis != config.axis) notes.push_back("軸の取り方を " + axis + " に変えて写像が成立しました");
             if (branch != "outer")
@@ -308,6 +352,8 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
         notes.insert(notes.begin(), section.convergence.message());
     } else if (!reproduced) {
         notes.insert(notes.begin(), SHAPE_MISS_NOTE);
+    } else if (section.points_across_the_segment > 0) {
+        notes.insert(notes.begin(), ACROSS_THE_SEGMENT_NOTE);
     }
 
     bool want_cp = true;

@@ -78,6 +78,12 @@ public:
     // The residual of every successive approximation against the solver's
     // tolerance; empty (never converged) for a section not solved for.
     ConvergenceRecord convergence;
+    // Points of the contour over the segment of eq. (5) that lie clear of it
+    // on the side away from their own fluid (solve_airfoil, branch "outer"):
+    // there the segment runs through the flow, outside the contour, and the
+    // outer roots fold the curve B back on itself. Zero for a section not
+    // mapped from a contour so.
+    int points_across_the_segment = 0;
     // Derived at construction.
     Samples theta;             // phi - eps, not reduced
     Samples dpsi_dphi;

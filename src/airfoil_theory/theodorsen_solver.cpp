@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/errors.h"
@@ -18,6 +19,58 @@ constexpr double kPi = std::numbers::pi;
 
 void issue(const WarningFn& warn, const std::string& text) {
     if (warn) warn(text);
+}
+
+// A point of the contour on the segment [-2a, +2a] itself has both roots of
+// eq. (5) on the circle |z'| = a, one above the real axis and one below
+// (z' and a^2/z' lie on opposite sides of it): the larger of two equal
+// moduli is a toss-up of rounding, and a point a rounding error to one side
+// of the segment takes that side whatever the contour does there. The base
+// of a trailing edge closed flat lies along the segment, its forward end on
+// the segment (GIII BL86: 1.4e-5 of the chord, FX 66-17AII-182: 3.6e-4 and
+// 7e-8 below it once the chord was turned onto x); that end took the root
+// on the far side of the tail from its own surface, the curve B folded back
+// there, and the zero-lift angle moved with the side the rounding took:
+// +0.2797 degrees on GIII BL86 as filed, -0.2729 mirrored. Such a point is
+// on the side of the segment its fluid is on, by the contour's outward
+// normal there, and takes the root on that side. A point counts as on the
+// segment when it lies closer to it than a hundredth of its distance to
+// either neighbour along the contour: the contour does not resolve its side.
+// Returns the points over the segment that lie clear of it on the side away
+// from their fluid: there the segment runs outside the contour (Eppler 340's
+// spline, its lower surface rising above the trailing edge's height over the
+// last 0.35 % of the chord, mapped to 0.544 at 4 degrees against 0.489 of
+// XFOIL on the same contour, as converged).
+int take_the_fluid_side_on_the_segment(const ComplexSamples& zeta, double a, ComplexSamples& zp) {
+    const Eigen::Index n = zeta.size();
+    if (n < 3) return 0;
+    double area = 0.0;
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const cd p = zeta[k], q = zeta[(k + 1) % n];
+        area += p.real() * q.imag() - q.real() * p.imag();
+    }
+    if (!(area != 0.0)) return 0;
+    // The points on the wrong side of the segment: those on it are turned
+    // over to their fluid's side, unless others lie clear across it (the
+    // contour does not enclose the segment, and no root helps).
+    std::vector<Eigen::Index> on;
+    int across = 0;
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const cd z = zeta[k];
+        if (!(std::fabs(z.real()) < 2.0 * a)) continue;
+        const cd before = zeta[(k - 1 + n) % n], after = zeta[(k + 1) % n];
+        // The outward normal of a counter-clockwise contour is the tangent
+        // turned clockwise; its part across the real axis says where the
+        // fluid is.
+        const double fluid = (area > 0.0 ? -1.0 : 1.0) * (after - before).real();
+        if (fluid == 0.0 || (zp[k].imag() > 0.0) == (fluid > 0.0)) continue;
+        const double spacing = std::min(std::abs(z - before), std::abs(after - z));
+        if (std::fabs(z.imag()) <= 0.01 * spacing) on.push_back(k);
+        else ++across;
+    }
+    if (across == 0)
+        for (const Eigen::Index k : on) zp[k] = a * a / zp[k];
+    return across;
 }
 
 }  // namespace
@@ -126,7 +179,8 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
     const Eigen::Index count = x.size();
     ComplexSamples zeta(count);
     for (Eigen::Index k = 0; k < count; ++k) zeta[k] = cd(x0 - x[k], y[k] - o.y0);
-    const ComplexSamples zp = zprime_from_zeta(zeta, a, o.branch);
+    ComplexSamples zp = zprime_from_zeta(zeta, a, o.branch);
+    const int across = o.branch == "outer" ? take_the_fluid_side_on_the_segment(zeta, a, zp) : 0;
 
     Samples psi_bar(count), theta(count);
     for (Eigen::Index k = 0; k < count; ++k) {
@@ -149,6 +203,12 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
                   "軸の取り方を変えるか, solve_from_psi_bar に psi_bar(theta) を直接与えてください。");
     }
 
+    if (across > 0) {
+        issue(o.warn, std::to_string(across) +
+                          " 点の輪郭点が式(5) の線分の流れの側にあります。線分が輪郭の外を通っており, "
+                          "外側の根では曲線 B が折り返します (後縁の手前で下面が後縁より上がる翼型などで起こる)。");
+    }
+
     PsiBarOptions p;
     p.a = a;
     p.chord = chord;
@@ -160,7 +220,9 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
     p.n_harmonics = o.n_harmonics;
     p.warn = o.warn;
     p.before_iteration = o.before_iteration;
-    return solve_from_psi_bar(theta, psi_bar, p);
+    WingSection section = solve_from_psi_bar(theta, psi_bar, p);
+    section.points_across_the_segment = across;
+    return section;
 }
 
 }  // namespace halvane::theodorsen

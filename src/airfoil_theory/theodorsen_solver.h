@@ -51,9 +51,14 @@ struct SolveOptions {
 };
 
 // Maps the closed contour (x, y) of the user frame, in any point order (the
-// winding test and the "continuous" branch read it in contour order). A first
-// point repeated at the end is dropped. x and y of different lengths are an
-// InvalidValue.
+// winding test, the "continuous" branch and the side of the segment of eq.
+// (5) a point on it is taken on read it in contour order). With the branch
+// "outer", a point within a hundredth of its spacing of the segment takes
+// the root on the side of its fluid (by the outward normal there), and the
+// points clear across it on the side away from their fluid are counted in
+// WingSection::points_across_the_segment, with a warning (none are then
+// turned over). A first point repeated at the end is dropped. x and y of
+// different lengths are an InvalidValue.
 WingSection solve_airfoil(const Samples& x, const Samples& y, const SolveOptions& options = {});
 
 // The direct process started from samples of psi_bar(theta) of the

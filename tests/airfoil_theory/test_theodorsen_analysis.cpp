@@ -12,14 +12,17 @@
 #include "airfoil/database.h"
 #include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/mapped_circle_flows.h"
+#include "airfoil_theory/naca4.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
+#include "validation/source_vortex_panels.h"
 
 using namespace halvane;
 using namespace halvane::theodorsen_analysis;
@@ -357,6 +360,63 @@ TEST(TheodorsenAnalysis, SparseTableOfAnExactSection) {
         for (const TheoryPoint& p : run.result.points) {
             const double exact = j.cl(p.request * kPi / 180);
             EXPECT_NEAR(*p.values.at("CL"), exact, 1e-3 * exact) << p.request;
+        }
+    }
+}
+
+// NACA four-digit sections with the classic open trailing edge (41 and 61
+// points a surface): the ends lie x -/+ y_t sin(theta) apart in x, 1.7e-4 to
+// 3.7e-4 of the chord, and the closure across the chord leaves a flat base
+// along the segment of the map, whose forward end lies on the segment
+// itself. That end took whichever root of eq. (5) the rounding gave: NACA
+// 2412 at 4 degrees 0.7455 as listed and 0.7179 upside down at -4 (the
+// Hess–Smith solution below 0.7443); and the base itself was only its two
+// ends to the spline of psi(theta). As listed and upside down the lifts are
+// now the same, and those of the Hess–Smith panel solution of the same
+// closed contour (an independent solution: the base panelled, the Kutta
+// condition on the panels at its aft end, where the map puts it).
+TEST(TheodorsenAnalysis, FlatBaseAlongTheSegmentAsListedAndUpsideDown) {
+    struct Section {
+        halvane::naca4::Digits digits;
+        int n;
+    };
+    for (const Section s : {Section{{0.02, 0.4, 0.12}, 41}, Section{{0.04, 0.4, 0.12}, 41}, Section{{0.06, 0.4, 0.09}, 61}}) {
+        SCOPED_TRACE(s.digits.m);
+        const halvane::naca4::Surfaces f = halvane::naca4::surfaces(s.digits, s.n, false);
+        Eigen::MatrixX2d table(2 * s.n - 1, 2);
+        for (int i = 0; i < s.n; ++i) table.row(i) << f.xu[s.n - 1 - i], f.yu[s.n - 1 - i];
+        for (int i = 1; i < s.n; ++i) table.row(s.n - 1 + i) << f.xl[i], f.yl[i];
+
+        // The reference: the closed contour as the analyses close it, from
+        // its aft end (the upper one) round the nose, the base from the lower
+        // end back to it panelled as a cosine whose end panels match those of
+        // the surfaces next to it.
+        Eigen::MatrixX2d loop = table;
+        theory_adapter::close_loop_trailing_edge(loop);
+        const auto [upper, lower] = theory_adapter::normalised_surfaces(loop, {5, "rows"});
+        const Eigen::RowVector2d upper_end = upper.row(upper.rows() - 1), lower_end = lower.row(lower.rows() - 1);
+        ASSERT_GT(upper_end[0] - lower_end[0], 1e-4);
+        const auto [x, y] = theory_adapter::smooth_contour(upper, lower, 400, SplineEnds::parabolic);
+        const double base = (upper_end - lower_end).norm(), end_panel = std::hypot(x[1] - x[0], y[1] - y[0]);
+        const int base_panels = static_cast<int>(std::ceil(0.5 * kPi * std::sqrt(base / end_panel)));
+        std::vector<double> px(x.begin(), x.end()), py(y.begin(), y.end());
+        for (int k = 1; k < base_panels; ++k) {
+            const double share = 0.5 * (1.0 - std::cos(kPi * k / base_panels));
+            px.push_back(lower_end[0] + share * (upper_end[0] - lower_end[0]));
+            py.push_back(lower_end[1] + share * (upper_end[1] - lower_end[1]));
+        }
+        const halvane::testing::SourceVortexPanels panels(px, py);
+
+        Eigen::MatrixX2d mirrored = table;
+        mirrored.col(1) *= -1.0;
+        for (const double alpha : {0.0, 4.0, 8.0}) {
+            SCOPED_TRACE(alpha);
+            const TheoryRun listed = TheodorsenEngine().run_airfoil("NACA", table, sweep(alpha, alpha, 1));
+            const TheoryRun upside_down = TheodorsenEngine().run_airfoil("NACA", mirrored, sweep(-alpha, -alpha, 1));
+            ASSERT_TRUE(listed.result.points.at(0).converged && upside_down.result.points.at(0).converged);
+            const double cl = *listed.result.points[0].values.at("CL");
+            EXPECT_NEAR(-*upside_down.result.points[0].values.at("CL"), cl, 1e-9);
+            EXPECT_NEAR(cl, panels.flow(alpha).cl, 1e-3 * std::max(cl, 0.5));
         }
     }
 }

@@ -74,3 +74,43 @@ TEST(AirfoilSparseFiles, MoriyaAgainstXfoil) {
                          {"fx63110.dat", 33, {0.7559, 1.2276, 1.6932}},
                          {"goe474.dat", 33, {0.3333, 0.7991, 1.2610}}});
 }
+
+// Files whose trailing edge the analyses close into a contour that meets the
+// segment of Theodorsen's map: GIII BL86 and FX 66-17AII-182 have open edges
+// whose ends lie 1.4e-5 and 3.6e-4 of the chord apart in x, closed across
+// the chord into a flat base along the segment; Eppler 340's spline rises
+// above its trailing edge's height over the last 0.35 % of the lower
+// surface, so that the segment runs through the flow there. The map once
+// took the base's forward end on the far side of the tail (GIII BL86 0.5059
+// at 4°, 0.5051 upside down), knew the base only by its ends (FX 66-17AII-182
+// 0.9593) and folded Eppler 340's curve back on itself (0.5442), all shown as
+// converged. The references were obtained by hand with Debian's xfoil (XFOIL
+// 6.99) on the same closed contour the analyses take (the catalogue's
+// closure, its smooth contour at 150 stations a surface with parabolic ends,
+// the base panelled as a cosine matched to the surfaces' end panels, the
+// trailing edge at its aft end): LOAD, PCOP, OPER, PACC, ALFA 0, 4, 8. A
+// Hess–Smith solution of the same contours (tests/validation/
+// source_vortex_panels.h, 400 to 1600 stations) agrees within 0.05 %.
+TEST(AirfoilSparseFiles, TheodorsenOnContoursThatMeetTheSegmentOfItsMap) {
+    const char* const source = "XFOIL 6.99 inviscid, PCOP on the closed contour the analyses take";
+    struct File {
+        const char* file;
+        double cl4, cl8;
+    };
+    for (const File& f : {File{"giiid.dat", 0.5045, 0.9748}, File{"fx6617ai.dat", 0.9618, 1.4519},
+                          File{"e340.dat", 0.4894, 0.9745}}) {
+        HALVANE_NEED_AIRFOIL_DATA(f.file);
+        const auto path = halvane::testing::airfoil_data_dir() / f.file;
+        const Eigen::MatrixX2d points = halvane::database::parse_dat(path, false).coordinates;
+        const halvane::TheoryRun run = halvane::theory_engines::engine("theodorsen")->run_airfoil(
+            f.file, points, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), 2u) << f.file;
+        const hv::Case v{"airfoil", "Theodorsen–Garrick conformal map", std::string(f.file) + ", closed as the analyses close it"};
+        const double reference[] = {f.cl4, f.cl8};
+        for (size_t i = 0; i < 2; ++i) {
+            const halvane::TheoryPoint& p = run.result.points[i];
+            VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(p.request, 3) + "°",
+                              p.converged ? p.values.at("CL").value() : NAN, hv::ref(reference[i], source), 0.002);
+        }
+    }
+}
