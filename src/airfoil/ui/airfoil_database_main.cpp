@@ -323,8 +323,21 @@ void MainWindow::_build_ui() {
         solver_polars.emplace_back(stored, page);
         plot_tabs->addTab(page, qtext(spec.name));
     }
-    middle->addWidget(plot_tabs);
-    middle->setSizes({330, 430});
+    // A window too low for the tabs' plots and design page (a small
+    // laptop's screen under the interface font) scrolls them up and down
+    // instead of holding the window taller than the screen; the tabs keep
+    // their width and fill the pane whenever it is high enough.
+    auto* tabs_scroll = new QScrollArea;
+    tabs_scroll->setWidgetResizable(true);
+    tabs_scroll->setFrameShape(QFrame::NoFrame);
+    tabs_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs_scroll->setWidget(plot_tabs);
+    keep_scrolled_width(tabs_scroll);
+    middle->addWidget(tabs_scroll);
+    // The split shares the pane out in proportion: at the windows' first
+    // sizes (the page 1280×800 or more) the tabs get their whole least
+    // height, as when it held the pane's split.
+    middle->setSizes({190, 510});
     outer->addWidget(middle);
 
     auto* side = new QWidget;

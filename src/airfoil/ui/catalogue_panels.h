@@ -30,6 +30,10 @@ public:
 
     const bool upward;
 
+    // The room of its painted triangle (at most 12×8) and a margin: it has
+    // no text or icon, and its spin box lays it out, half its height.
+    QSize minimumSizeHint() const override { return {16, 12}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

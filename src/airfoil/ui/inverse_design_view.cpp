@@ -283,7 +283,9 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     pages->setMaximumWidth(540);
     splitter->addWidget(pages);
     plot = new InverseDesignPlot;
-    plot->setMinimumWidth(360);
+    // Narrow enough that the page, beside the catalogue's search and side
+    // panes, fits a small laptop's screen in either language.
+    plot->setMinimumWidth(240);
     splitter->addWidget(plot);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);

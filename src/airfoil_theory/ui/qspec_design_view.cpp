@@ -451,8 +451,11 @@ void QspecDesignDialog::_build_ui() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     side->addWidget(line);
+    // Its lines are broken by hand and not wrapped: a wrapped label would
+    // make the window as tall as its whole column likes to be (the report's
+    // preferred height too), taller than a small laptop's screen under the
+    // interface font.
     auto* hint = new QLabel(QStringLiteral("上の曲線をつまんで動かし\n「翼型を作る」を押します"));
-    hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:#5a6478;"));
     side->addWidget(hint);
 

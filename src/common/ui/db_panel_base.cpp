@@ -308,7 +308,11 @@ void LibraryPanelBase::_fit_table_height() {
         for (int r = 0; r < std::min(n, shown); ++r) rows += table->rowHeight(r);
     }
     const int h = table->horizontalHeader()->height() + rows + 2 * table->frameWidth() + 4;
-    table->setFixedHeight(std::max(90, std::min(h, 280)));
+    // As high as its first rows where the dock has the room, down to a few
+    // rows where it has not: held at that height, a list of eight stored rows
+    // made the main window 770 px high, past a small screen.
+    table->setMinimumHeight(90);
+    table->setMaximumHeight(std::max(90, std::min(h, 280)));
 }
 
 void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {

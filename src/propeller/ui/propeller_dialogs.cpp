@@ -5,10 +5,12 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "common/errors.h"
@@ -41,7 +43,7 @@ double* double_field(geometry::PropellerSpec& spec, const std::string& name) {
     return nullptr;
 }
 
-QFormLayout* add_group(QVBoxLayout* layout, QWidget* parent, const QString& title) {
+QFormLayout* add_group(QBoxLayout* layout, QWidget* parent, const QString& title) {
     auto* group = new QGroupBox(title, parent);
     auto* form = new QFormLayout(group);
     layout->addWidget(group);
@@ -80,8 +82,17 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
       _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
+    // Two columns: the hub and the blade's attitude beside its planform. In
+    // one the sixteen rows were taller than a 1366×768 screen less its title
+    // bar and taskbar under the interface font.
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout->addLayout(columns);
 
-    QFormLayout* basic = add_group(layout, this, QStringLiteral("基本諸元"));
+    QFormLayout* basic = add_group(left, this, QStringLiteral("基本諸元"));
     blades = new QSpinBox;
     blades->setRange(1, 8);
     blades->setSuffix(QStringLiteral(" 枚"));
@@ -103,7 +114,7 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     basic->addRow(QStringLiteral("スピナ長さ:"), spinner_len);
     basic->addRow(QStringLiteral("バックプレート長さ:"), backplate_len);
 
-    QFormLayout* planform = add_group(layout, this, QStringLiteral("ブレード平面形・翼型"));
+    QFormLayout* planform = add_group(right, this, QStringLiteral("ブレード平面形・翼型"));
     root_chord = _spin(spec.root_chord_mm * k, 1.0 * k, 400.0 * k, mm);
     max_chord = _spin(spec.max_chord_mm * k, 1.0 * k, 400.0 * k, mm);
     tip_chord = _spin(spec.tip_chord_mm * k, 0.5 * k, 400.0 * k, mm);
@@ -119,13 +130,20 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     planform->addRow(QStringLiteral("キャンバー比(根元):"), cam_root);
     planform->addRow(QStringLiteral("キャンバー比(翼端):"), cam_tip);
 
-    QFormLayout* attitude = add_group(layout, this, QStringLiteral("ブレード姿勢"));
+    QFormLayout* attitude = add_group(left, this, QStringLiteral("ブレード姿勢"));
     rake = _spin(spec.rake_deg, -30.0, 30.0, deg);
     skew = _spin(spec.skew_deg, -60.0, 60.0, deg);
     pitch_offset = _spin(spec.pitch_offset_deg, -20.0, 20.0, deg);
     attitude->addRow(QStringLiteral("レーキ(後傾角):"), rake);
     attitude->addRow(QStringLiteral("スキュー(翼端の反り):"), skew);
     attitude->addRow(QStringLiteral("ピッチ角オフセット:"), pitch_offset);
+    left->addStretch(1);
+    right->addStretch(1);
+    // Tab goes down the left column, then down the right one.
+    QWidget* const order[] = {blades,   diameter,  pitch,   hub_radius, spinner_len, backplate_len,
+                              rake,     skew,      pitch_offset,        root_chord,  max_chord,
+                              tip_chord, th_root,  th_tip,  cam_root,   cam_tip};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     info_label = new QLabel(this);
     info_label->setStyleSheet(QStringLiteral("color: #445; padding: 2px;"));

@@ -320,7 +320,12 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     station_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     keep_header_titles_whole(station_table->horizontalHeader());
     station_table->verticalHeader()->setVisible(false);
-    station_table->setMinimumHeight(180);
+    // Its header and a few rows at the least: the window fits a small
+    // screen under the interface font's taller lines, and the table takes
+    // the window's height beyond that with the plots.
+    station_table->setMinimumHeight(station_table->horizontalHeader()->sizeHint().height() +
+                                    3 * station_table->verticalHeader()->defaultSectionSize() +
+                                    2 * station_table->frameWidth());
     layout->addWidget(station_table);
     return widget;
 }

@@ -309,12 +309,14 @@ TEST(LibraryPanel, RowsAreListedNewestFirstAndTheRequestedRowIsSelected) {
     EXPECT_EQ(panel.note_edit->text(), "a note");
     EXPECT_EQ(buttons(panel), (Buttons{false, false, false, true}));
 
-    // Nine rows: the list shows eight and is never higher than 280 px.
+    // Nine rows: the list shows eight where it has the room, is never higher
+    // than 280 px, and can give way down to 90 px on a small screen.
     for (int i = 0; i < 6; ++i) store.add("more " + std::to_string(i));
     panel.refresh();
     const int expected = panel.table->horizontalHeader()->height() + 8 * panel.table->rowHeight(0) +
                          2 * panel.table->frameWidth() + 4;
-    EXPECT_EQ(panel.table->height(), std::max(90, std::min(expected, 280)));
+    EXPECT_EQ(panel.table->maximumHeight(), std::max(90, std::min(expected, 280)));
+    EXPECT_EQ(panel.table->minimumHeight(), 90);
     EXPECT_EQ(LibraryPanelBase::short_time("2024-05"), "05");
     EXPECT_EQ(LibraryPanelBase::short_time("2024"), "");
 }
