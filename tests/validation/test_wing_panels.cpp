@@ -500,7 +500,7 @@ TEST(WingPanels, RectangularWingRelaxedWake) {
                                  std::to_string(model.n_panels()) + " panels, α 6°, wake relaxed " +
                                  std::to_string(passes) + (passes == 1 ? " pass" : " passes")};
             VALIDATE_AT_MOST(c, "e (Trefftz)", e, hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
-            VALIDATE_RELATIVE(c, "e (Trefftz)", e, hv::ref(reference, source), 0.03);
+            VALIDATE_RELATIVE(c, "e (Trefftz), against the lattice", e, hv::ref(reference, source), 0.03);
         }
     }
 }

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -65,31 +63,6 @@ QString polar_folder_candidate() {
     return QString::fromStdString((executable_folder() / "Larrabee-master" / "Larrabee-master" / "airfoil").string());
 }
 
-// The input groups in a pane that scrolls up and down: as high as they are where
-// the window has the room, down to half of them where it has not, so that
-// the window fits a 1366×768 screen less its title bar and taskbar under
-// the interface font's taller lines. As wide as the inputs and the scroll
-// bar, whether the bar shows or not.
-class InputPane : public QScrollArea {
-public:
-    explicit InputPane(QWidget* inputs) {
-        setWidget(inputs);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        keep_scrolled_width(this);
-    }
-    QSize sizeHint() const override {
-        const QSize inner = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
-        return {std::max(inner.width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), minimumWidth()),
-                inner.height() + 2 * frameWidth()};
-    }
-    QSize minimumSizeHint() const override {
-        const int whole = sizeHint().height();
-        return {minimumWidth(), std::min(whole, std::max(whole / 2, 8 * fontMetrics().lineSpacing()))};
-    }
-};
-
 }  // namespace
 
 QString default_polar_folder() {
@@ -101,6 +74,9 @@ QString default_polar_folder() {
 LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* parent, DesignPrompts* prompts)
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("Larrabee設計 — 誘導損失最小プロペラ"));
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
+    fit_to_screen(this, 1080, 720);
+
     QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
     btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);
     btn_save_txt = plain_button(QStringLiteral("result.txt に保存..."), false);
@@ -116,9 +92,6 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
 
     _load_from_model();
     _scale_design_point_to_model();
-    // Inside the screen's usable area (a laptop of 1366×768 too), centred,
-    // as high as the inputs where the screen has the room.
-    fit_to_screen(this, 1080, std::max(720, sizeHint().height()));
 }
 
 LarrabeeDialog::~LarrabeeDialog() = default;
@@ -129,12 +102,7 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     auto* panel = new QWidget;
     panel->setMinimumWidth(360);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The groups scroll where the window is short of height; the buttons
-    // under them stay in sight.
-    auto* inputs = new QWidget;
-    auto* layout = new QVBoxLayout(inputs);
+    auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
 
     in_blades = design_int_spin(1, 8, 1, QStringLiteral(" 枚"));
@@ -169,11 +137,9 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     env->addRow(QStringLiteral("空気密度 ρ:"), in_rho);
     env->addRow(QStringLiteral("動粘性係数 ν:"), in_nu);
     layout->addWidget(env_group);
-    layout->addStretch(1);
-    column->addWidget(new InputPane(inputs));
 
     add_design_actions(
-        column, this, [this] { calculate(); }, QStringLiteral("既定値 (Larrabee_input)"), [this] { _load_matlab_defaults(); },
+        layout, this, [this] { calculate(); }, QStringLiteral("既定値 (Larrabee_input)"), [this] { _load_matlab_defaults(); },
         [this] { _load_from_model(); });
     return panel;
 }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -53,31 +52,6 @@ QTableWidget* table(const QStringList& headers, QHeaderView::ResizeMode mode) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
 }
-
-// The settings groups of the window in a pane that scrolls up and down: as
-// high as the groups where the window has the room, down to half of them
-// (never below a few lines) where it has not, so that the window fits a
-// small screen with every field at its own height (squeezed side by side
-// with the tables, the fields cut their figures at the bottom).
-class SettingsPane : public QScrollArea {
-public:
-    explicit SettingsPane(QWidget* settings) {
-        setWidget(settings);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // As wide as the groups need, whatever their language.
-        keep_scrolled_width(this);
-    }
-    QSize sizeHint() const override {
-        return {QScrollArea::sizeHint().width(), widget()->sizeHint().height() + 2 * frameWidth()};
-    }
-    QSize minimumSizeHint() const override {
-        const int whole = sizeHint().height();
-        return {QScrollArea::minimumSizeHint().width(),
-                std::min(whole, std::max(whole / 2, 6 * fontMetrics().lineSpacing()))};
-    }
-};
 
 QString airframe_name(const wing::TargetPtr& target, const QString& fallback) {
     const aircraft::AircraftSpec* a = target ? target->airframe() : nullptr;
@@ -124,13 +98,11 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     description->setWordWrap(true);
     layout->addWidget(description);
     // Side by side in the window; one under another in a dock.
-    settings_groups = new QWidget;
-    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight, settings_groups);
-    groups->setContentsMargins(0, 0, 0, 0);
+    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight);
     groups->addWidget(analysis_group());
     groups->addWidget(material_group());
     groups->addWidget(geometry_group());
-    layout->addWidget(settings_groups);
+    layout->addLayout(groups);
     stack_when_narrow(groups);
     connect(model, &QComboBox::currentIndexChanged, this, [this] { show_model_fields(); });
     show_model_fields();
@@ -142,9 +114,6 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("収束")},
                     QHeaderView::ResizeToContents);
     summary->horizontalHeader()->setStretchLastSection(true);
-    // As high as its rows (one or two models) while the window is short of
-    // height: the settings and the iteration table take the rest.
-    summary->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     layout->addWidget(summary, 2);
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
@@ -493,10 +462,6 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
     panel = new CFRPAeroelasticPanel(this);
     panel->set_target(modeling_target_);
     layout->addWidget(panel, 1);
-    // The settings scroll where the window is short of height.
-    auto* panel_layout = static_cast<QBoxLayout*>(panel->layout());
-    const int settings_at = panel_layout->indexOf(panel->settings_groups);
-    panel_layout->insertWidget(settings_at, new SettingsPane(panel->settings_groups));
     const aircraft::AircraftSpec* a = modeling_target_ ? modeling_target_->airframe() : nullptr;
     picker = new AnalysisAircraftPicker(a && a->has_propeller ? aircraft::KIND_HPA : aircraft::KIND_GLIDER, this);
     connect(picker, &AnalysisAircraftPicker::applied, this,
