@@ -131,6 +131,14 @@ std::string cformat(const char* format, ...) {
 
 std::string format_fixed(double value, int decimals) { return format_real(value, decimals); }
 
+std::string format_fixed_up(double value, int decimals) {
+    if (!std::isfinite(value)) return format_real(value, decimals);
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    const double up = std::ceil(scaled - 1e-9 * std::max(1.0, std::abs(scaled)));
+    return format_real(up / scale, decimals);
+}
+
 std::string group_thousands(long long value) {
     const bool negative = value < 0;
     // Magnitude as unsigned so that the smallest long long has one too.

@@ -21,6 +21,11 @@ std::string format_repr(double value);
 // (printf: "-nan" for the NaN an invalid operation gives on x86-64).
 std::string format_fixed(double value, int decimals);
 
+// format_fixed of the least number with `decimals` digits that is not below
+// `value` (a relative 1e-9 above it is taken as round-off): a required size
+// shown so that a part built to the figure meets it (1.21 mm -> "1.3").
+std::string format_fixed_up(double value, int decimals);
+
 // A real in printf's fixed ('f') or exponent ('e') form with `decimals` digits
 // (an explicit sign with `sign`), C locale: "1.234e-05", "+0.012345". What shows
 // as zero has no minus: -0.004 or -0.0 are "0.00" ("+0.00"), "0.00e+00"; where a

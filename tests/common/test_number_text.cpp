@@ -58,6 +58,21 @@ TEST(FixedAndG, PrintfFormsInTheCLocale) {
     EXPECT_EQ(cformat("%8.3f|%-5d|%s", 3.14159, 42, "x"), "   3.142|42   |x");
 }
 
+TEST(FixedAndG, RequiredSizesRoundUp) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1.21, 1, "1.3"},   {1.2, 1, "1.2"},   {1.2000000000004, 1, "1.2"}, {0.051, 2, "0.06"},
+        {2.0, 0, "2"},      {2.01, 0, "3"},    {0.0, 2, "0.00"},            {-1.25, 1, "-1.2"},
+        {99.99, 1, "100.0"}, {std::numeric_limits<double>::infinity(), 1, "inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_fixed_up(c.value, c.decimals), c.shown) << c.value;
+    EXPECT_EQ(format_fixed_up(std::nan(""), 2), "nan");
+}
+
 TEST(FixedAndG, EveryNaNIsNanWithoutASign) {
     // An invalid operation on x86-64 gives the NaN with its sign bit set,
     // which printf writes as "-nan".

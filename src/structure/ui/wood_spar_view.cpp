@@ -597,17 +597,20 @@ const ArrayXd* design_twist(const SparResult& r) {
 void WoodSparPanel::_fill_table(const SparResult& r) {
     const CaseLoads& design = r.cases.at(r.design_case);
     const ArrayXd* twist = design_twist(r);
-    const auto number = [](double value, int digits = 1) {
-        return std::isfinite(value) ? fixed_text(value, digits) : QStringLiteral("—");
+    // The sized parts (flange width and thicknesses, glue depth, box width,
+    // web thicknesses) are rounded up: a spar built to the figures shown
+    // meets its allowable.
+    const auto size = [](double value, int digits) {
+        return std::isfinite(value) ? fixed_text_up(value, digits) : QStringLiteral("—");
     };
     const Eigen::Index n = r.station_mm.size();
     table->setRowCount(static_cast<int>(n));
     for (Eigen::Index i = 0; i < n; ++i) {
         const auto v = row_values(r, design, twist, i);
         const QStringList texts = {
-            fixed_text(v[0], 0),  fixed_text(v[1], 0),  fixed_text(v[2], 1),  fixed_text(v[3], 1),  fixed_text(v[4], 1),
-            fixed_text(v[5], 1),  fixed_text(v[6], 2),  number(v[7]),    number(v[8]),    fixed_text(v[9], 1),
-            fixed_text(v[10], 1), fixed_text(v[11], 2), fixed_text(v[12], 1), fixed_text(v[13], 2), fixed_text(v[14], 2),
+            fixed_text(v[0], 0), fixed_text(v[1], 0), fixed_text(v[2], 1), size(v[3], 1),  fixed_text(v[4], 1),
+            fixed_text(v[5], 1), fixed_text(v[6], 2), size(v[7], 1),       size(v[8], 1),  size(v[9], 1),
+            size(v[10], 1),      size(v[11], 2),      size(v[12], 1),      size(v[13], 2), size(v[14], 2),
             q(format_real(v[15], 3, 'e')),    fixed_text(v[16], 1),
             twist ? q(format_real(v[17], 2, 'f', true)) : QStringLiteral("—")};
         for (int c = 0; c < texts.size(); ++c) {
@@ -640,7 +643,8 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
     const CaseLoads& design = r.cases.at(r.design_case);
     const LoadCase& c = design.load_case;
     const double total = r.flange_mass_kg + r.web_mass_kg + r.box_mass_kg;
-    const auto or_dash = [](double v) { return std::isfinite(v) ? fixed_text(v, 1) : QStringLiteral("—"); };
+    // Required sizes rounded up, as in the table.
+    const auto or_dash = [](double v) { return std::isfinite(v) ? fixed_text_up(v, 1) : QStringLiteral("—"); };
     const Eigen::Index tip = r.station_mm.size() - 1;
     QStringList twists;
     for (const auto& [key, angles] : r.twist_deg)
@@ -659,11 +663,11 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
         QStringLiteral("フランジの決定 (縁応力/許容応力 最大 ") + fixed_text(r.flange_stress_ratio.maxCoeff(), 2) +
             QStringLiteral("): 上 ") + sized_by_counts(r.upper_sized_by) + QStringLiteral(" / 下 ") +
             sized_by_counts(r.lower_sized_by),
-        QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ ") + fixed_text(r.web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") +
+        QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ ") + fixed_text_up(r.web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") +
             q(r.web_case.front()) + QStringLiteral("、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ") +
-            fixed_text(r.box_web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") + q(r.box_case.front()) +
+            fixed_text_up(r.box_web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") + q(r.box_case.front()) +
             QStringLiteral("、捩り、終極)"),
-        QStringLiteral("最低ボックス幅(翼根) ") + fixed_text(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
+        QStringLiteral("最低ボックス幅(翼根) ") + fixed_text_up(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
             fixed_text(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
             QStringLiteral(" G, 半スパンの ") +
             fixed_text(100.0 * r.deflection_mm[tip] / std::max(r.station_mm[tip], 1.0), 1) + QStringLiteral("%）"),

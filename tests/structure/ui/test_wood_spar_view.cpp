@@ -17,6 +17,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "common/json_text.h"
 #include "common/language.h"
+#include "common/ui/qt_number_text.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wood_spar_view.h"
 #include "support/test_support.h"
@@ -234,6 +235,45 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     EXPECT_EQ(p.prompts.shown.back(), QString("木製ボックス桁|InvalidValue: コードは正の値にしてください"));
     EXPECT_EQ(w.summary->text(), before);
     EXPECT_TRUE(w.csv_button->isEnabled());
+}
+
+// The sized parts are shown rounded up: a spar built to the table's and the
+// summary's figures is never thinner or narrower than the sizing asks (shown
+// to the nearest tenth, t1 and the flanges came out up to 0.6 % and 5 % thin).
+TEST(WoodSparPanel, SizedPartsAreShownRoundedUp) {
+    Panel p;
+    auto& w = p.panel;
+    w.run_button->click();
+    ASSERT_TRUE(w.result.has_value());
+    const SparResult& r = *w.result;
+    struct Column {
+        int index;
+        const Eigen::ArrayXd* values;
+        double step;
+    };
+    const Column sized[] = {{3, &r.flange_width_mm, 0.1},        {7, &r.flange_upper_min, 0.1},
+                            {8, &r.flange_lower_min, 0.1},       {9, &r.flange_upper, 0.1},
+                            {10, &r.flange_lower, 0.1},          {11, &r.glue_required_mm, 0.01},
+                            {12, &r.box_width_min, 0.1},         {13, &r.web_thickness_min, 0.01},
+                            {14, &r.box_web_thickness_min, 0.01}};
+    int rounded_up = 0;
+    for (const Column& c : sized) {
+        for (int i = 0; i < w.table->rowCount(); ++i) {
+            const double value = (*c.values)[i];
+            if (!std::isfinite(value)) continue;
+            bool ok = false;
+            const double shown = w.table->item(i, c.index)->text().toDouble(&ok);
+            ASSERT_TRUE(ok) << "column " << c.index << " row " << i;
+            EXPECT_GE(shown, value - 1e-9 * std::max(c.step, std::abs(value))) << "column " << c.index << " row " << i;
+            EXPECT_LT(shown, value + c.step * 1.0001) << "column " << c.index << " row " << i;
+            if (shown > value + 0.5 * c.step) ++rounded_up;
+        }
+    }
+    // Rounding to the nearest figure would have shown these below the sizing.
+    EXPECT_GT(rounded_up, 0);
+    const QStringList lines = w.summary->text().split('\n');
+    const QString t1 = fixed_text_up(r.web_thickness_min[0], 2);
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ ") + t1 + " mm")) << lines[4].toStdString();
 }
 
 // Sizings whose strengthening rounds run out with a panel still over its
