@@ -34,8 +34,28 @@ std::string read_bytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The file's lines, each byte one character (Latin-1), as UTF-8 text.
-std::vector<std::string> latin1_lines(const std::string& path) { return split_lines(latin1_to_utf8(read_bytes(path))); }
+// The lines of a file XFOIL wrote, each byte one character (Latin-1), as
+// UTF-8 text. XFOIL ends every line it writes, so a last line without its
+// line break was cut by a run ended part-way through writing it: its last
+// number may have lost digits, and it goes.
+std::vector<std::string> written_lines(const std::string& path) {
+    std::string bytes = read_bytes(path);
+    const size_t last_break = bytes.find_last_of("\r\n");
+    bytes.resize(last_break == std::string::npos ? 0 : last_break + 1);
+    return split_lines(latin1_to_utf8(bytes));
+}
+
+// Whether every number of a row is finite: a number past the range of a
+// double (an exponent of three digits or more) is damage, and its row goes
+// as a row holding XFOIL's "NaN" or "****" does.
+bool all_finite(const std::vector<double>& numbers, size_t count) {
+    return std::all_of(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(std::min(count, numbers.size())),
+                       [](double v) { return std::isfinite(v); });
+}
+
+std::optional<double> finite_or_none(std::optional<double> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
 
 bool is_regular_file(const std::string& path) {
     std::error_code ec;
@@ -289,22 +309,22 @@ PolarFile parse_polar_file(const std::string& path) {
     if (!is_regular_file(path)) return out;
     bool table = false;
     std::vector<std::vector<double>> rows;
-    for (const auto& line : latin1_lines(path)) {
+    for (const auto& line : written_lines(path)) {
         if (!table) {
             if (line.find("Calculated polar for:") != std::string::npos) {
                 out.info.name = strip(line.substr(line.find(':') + 1));
             } else if (line.find("Mach =") != std::string::npos && line.find("Re =") != std::string::npos) {
                 const auto nums = scan_numbers(line);
                 if (nums.size() >= 3) {
-                    out.info.mach = nums.front();
-                    out.info.ncrit = nums.back();
-                    out.info.re = reynolds_of_header(line).value_or(nums[1]);
+                    out.info.mach = finite_or_none(nums.front());
+                    out.info.ncrit = finite_or_none(nums.back());
+                    out.info.re = finite_or_none(reynolds_of_header(line).value_or(nums[1]));
                 }
             } else if (line.find("xtrf") != std::string::npos) {
                 const auto nums = scan_numbers(line);
                 if (nums.size() >= 2) {
-                    out.info.xtr_top = nums[0];
-                    out.info.xtr_bot = nums[1];
+                    out.info.xtr_top = finite_or_none(nums[0]);
+                    out.info.xtr_bot = finite_or_none(nums[1]);
                 }
             } else if (line.find("alpha") != std::string::npos && line.find("CL") != std::string::npos) {
                 out.columns = split_whitespace(line);
@@ -315,7 +335,7 @@ PolarFile parse_polar_file(const std::string& path) {
         const std::string t = strip(line);
         if (t.find_first_not_of(" -") == std::string::npos) continue;
         const auto nums = scan_numbers(line);
-        if (nums.size() < out.columns.size()) continue;
+        if (nums.size() < out.columns.size() || !all_finite(nums, out.columns.size())) continue;
         rows.emplace_back(nums.begin(), nums.begin() + static_cast<std::ptrdiff_t>(out.columns.size()));
     }
     out.table = to_table(rows, static_cast<Eigen::Index>(out.columns.size()));
@@ -331,11 +351,12 @@ struct CpRows {
 
 CpRows read_cp_rows(const std::string& path) {
     CpRows rows;
-    for (const auto& line : latin1_lines(path)) {
+    for (const auto& line : written_lines(path)) {
         const std::string t = strip(line);
         if (!t.empty() && t[0] == '#') continue;
         if (line.find("Alfa") != std::string::npos) continue;
         auto nums = scan_numbers(line);
+        if (!all_finite(nums, nums.size())) continue;
         if (nums.size() == 3) rows.three.push_back(std::move(nums));
         else if (nums.size() == 2) rows.two.push_back(std::move(nums));
     }
@@ -370,11 +391,11 @@ std::optional<Table> parse_cp_file(const std::string& path, const Eigen::MatrixX
 std::optional<Table> parse_bl_file(const std::string& path) {
     if (!is_regular_file(path)) return std::nullopt;
     std::vector<std::vector<double>> rows;
-    for (const auto& line : latin1_lines(path)) {
+    for (const auto& line : written_lines(path)) {
         const std::string t = strip(line);
         if (!t.empty() && t[0] == '#') continue;
         auto nums = scan_numbers(line);
-        if (nums.size() < 8) continue;
+        if (nums.size() < 8 || !all_finite(nums, 8)) continue;
         nums.resize(8);
         rows.push_back(std::move(nums));
     }

@@ -404,9 +404,9 @@ PragerMoriyaResult solve_prager_moriya_1937(const Contour& contour, const Prager
 std::pair<Array, Array> naca4(double m, double p, double t, int n = 201);
 
 // The points of a two-column coordinate file, in file order, unchanged: every
-// line whose first two fields (commas count as blanks) read whole as numbers
-// is a point; any other line is skipped. A leading UTF-8 byte-order mark is
-// dropped. FileNotFound for a missing file, Error for one that cannot be
+// line whose first two fields (commas count as blanks) read whole as finite
+// numbers is a point; any other line is skipped. A leading UTF-8 byte-order
+// mark is dropped. FileNotFound for a missing file, Error for one that cannot be
 // read, InvalidValue for bytes that are not UTF-8 and for fewer than 8
 // points ("有効な翼型座標を十分に読み取れませんでした。").
 std::pair<Array, Array> load_selig_dat(const std::filesystem::path& path);

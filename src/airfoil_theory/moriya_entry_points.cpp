@@ -1,5 +1,6 @@
 // The engine's own entry points: the NACA test contour, the coordinate-file
 // reader and the run of every method on one contour.
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,7 +42,10 @@ std::pair<Array, Array> load_selig_dat(const std::filesystem::path& path) {
         const std::vector<std::string> tokens = split_whitespace(fields);
         if (tokens.size() < 2) continue;
         const std::optional<double> x = parse_double(tokens[0]), y = parse_double(tokens[1]);
-        if (!x || !y) continue;
+        // A pair that is no finite number ("nan", "inf", an exponent past a
+        // double) is no point: the mapping's interpolation would read past
+        // its tables on it.
+        if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) continue;
         xs.push_back(*x);
         ys.push_back(*y);
     }

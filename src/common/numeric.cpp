@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace halvane {
@@ -10,6 +11,9 @@ double interp(double x, const Eigen::Ref<const VectorXd>& xp, const StridedValue
     const Eigen::Index n = xp.size();
     if (n == 0 || fp.size() != n) throw std::invalid_argument("interp: xp and fp must be non-empty and of equal length");
     if (std::isnan(x)) return x;
+    // A table with no number at an end has no bracket to search (the search
+    // below would step past the last abscissa): no value.
+    if (std::isnan(xp[0]) || std::isnan(xp[n - 1])) return std::numeric_limits<double>::quiet_NaN();
     if (x < xp[0]) return fp[0];
     if (x >= xp[n - 1]) return fp[n - 1];
     // Last j with xp[j] <= x: the right-most bracket when abscissae repeat.

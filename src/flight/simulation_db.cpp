@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <variant>
@@ -115,13 +116,20 @@ const char* const SUMMARY_COLUMNS =
     "id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, aircraft_source_name, "
     "propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, sample_count";
 
+// A stored figure of the list: NaN for a damaged value (text, a blob, NULL
+// or an infinity), which get_double would read as 0 or show as infinite.
+double finite_figure(const sqlite::Statement& stmt, int column) {
+    const double value = stmt.get_number(column);
+    return std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
 FlightSummary summary_of(const sqlite::Statement& stmt) {
     FlightSummary s;
     s.id = stmt.get_int(0);
     s.attempt_name = stmt.get_text(1);
     s.created_at = stmt.get_text(2);
-    s.distance_m = stmt.get_number(3);  // NaN for a damaged value
-    s.flight_time_s = stmt.get_double(4);
+    s.distance_m = finite_figure(stmt, 3);
+    s.flight_time_s = finite_figure(stmt, 4);
     s.result_status = stmt.get_text(5);
     s.crash_reason = stmt.get_text(6);
     s.aircraft_source_name = stmt.get_text(7);
@@ -129,7 +137,7 @@ FlightSummary summary_of(const sqlite::Statement& stmt) {
     s.wing_airfoils = stmt.get_text(9);
     s.tail_airfoils = stmt.get_text(10);
     s.propeller_airfoils = stmt.get_text(11);
-    s.span_m = stmt.get_double(12);
+    s.span_m = finite_figure(stmt, 12);
     s.sample_count = stmt.get_int(13);
     s.rank = stmt.get_int(14);
     return s;

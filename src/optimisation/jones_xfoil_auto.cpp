@@ -174,8 +174,13 @@ double parse_re_from_text(const std::string& text) {
 }
 
 PolarTable read_xfoil_polar(const std::filesystem::path& path) {
-    const std::string text = read_text(path);
+    std::string text = read_text(path);
     const double reynolds = parse_re_from_text(text);
+    // XFOIL ends every line it writes: a last line without its line break was
+    // cut by a run ended part-way through writing it, and its last number
+    // may have lost digits.
+    const size_t last_break = text.find_last_of("\r\n");
+    text.resize(last_break == std::string::npos ? 0 : last_break + 1);
     std::vector<double> a, l, d, m;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {

@@ -324,6 +324,75 @@ TEST(XfoilFiles, BoundaryLayerFileAndWakeSplit) {
     EXPECT_EQ(BL_COLUMNS[3], std::string("Ue/Vinf"));
 }
 
+// A result file cut while XFOIL wrote it (a run ended part-way: the last line
+// has no line break and may have lost digits), or holding a number past the
+// range of a double, loses the rows so damaged and keeps the others.
+TEST(XfoilFiles, DamagedResultRowsAreLeftOut) {
+    TempDir dir;
+    const std::string head =
+        " Mach =   0.000     Re =     1.000 e 6     Ncrit =   9.000  9.000\n"
+        "   alpha    CL        CD       CDp       CM     Top_Xtr  Bot_Xtr\n"
+        "  ------ -------- --------- --------- -------- -------- --------\n"
+        "   0.000   0.0000   0.00534   0.00021  -0.0000   0.6857   0.6857\n";
+    const std::string last = "   2.000   0.2138   0.00576   0.00039   0.0031   0.4733   0.8662";
+    struct Case {
+        const char* label;
+        std::string text;
+        Eigen::Index rows;
+    };
+    const std::vector<Case> polars = {
+        {"whole", head + last + "\n", 2},
+        {"last line cut inside its last number", head + last.substr(0, last.size() - 2), 1},
+        {"last line cut after its last number", head + last, 1},
+        {"CRLF, whole", head + last + "\r\n", 2},
+        {"a number past a double", head + "   2.000   0.2138   0.00576   0.00039   0.0031   0.4733   1.0E+999\n", 1},
+    };
+    for (const Case& c : polars) {
+        SCOPED_TRACE(c.label);
+        const auto polar = parse_polar_file(write(dir, "polar.txt", c.text));
+        ASSERT_EQ(polar.table.rows(), c.rows);
+        EXPECT_TRUE(polar.table.allFinite());
+        EXPECT_EXACT(polar.table(0, 6), 0.6857);
+    }
+    const auto huge_re = parse_polar_file(write(dir, "re.txt", " Mach =   0.100     Re =     1.000 e 999     Ncrit =   1E999\n"));
+    EXPECT_EXACT(*huge_re.info.mach, 0.1);
+    EXPECT_FALSE(huge_re.info.re || huge_re.info.ncrit);
+    const auto huge_xtr = parse_polar_file(write(dir, "xtr.txt", " xtrf =   1E999 (top)        1.000 (bottom)\n"));
+    EXPECT_FALSE(huge_xtr.info.xtr_top);
+    EXPECT_EXACT(*huge_xtr.info.xtr_bot, 1.0);
+
+    const std::string cp12 = rows(12, "%.5f %.5f %.5f\n");
+    const std::string bl12 = [] {
+        std::string t;
+        for (int i = 0; i < 12; ++i) t += cformat("%d 1 0 0.9 0.003 0.002 0.002 1.6\n", i);
+        return t;
+    }();
+    const std::vector<Case> cps = {
+        {"Cp whole", cp12 + "0.5 0.01 0.3\n", 13},
+        {"Cp last line cut", cp12 + "0.5 0.01 0.3", 12},
+        {"Cp number past a double", cp12 + "0.5 0.01 -1e999\n", 12},
+    };
+    for (const Case& c : cps) {
+        SCOPED_TRACE(c.label);
+        const auto cp = parse_cp_file(write(dir, "cp.txt", c.text));
+        ASSERT_TRUE(cp);
+        EXPECT_EQ(cp->rows(), c.rows);
+        EXPECT_TRUE(cp->allFinite());
+    }
+    const std::vector<Case> bls = {
+        {"BL whole", bl12 + "12 1 0 0.9 0.003 0.002 0.002 1.6\n", 13},
+        {"BL last line cut", bl12 + "12 1 0 0.9 0.003 0.002 0.002 1.6", 12},
+        {"BL number past a double", bl12 + "12 1 0 0.9 0.003 1e999 0.002 1.6\n", 12},
+    };
+    for (const Case& c : bls) {
+        SCOPED_TRACE(c.label);
+        const auto bl = parse_bl_file(write(dir, "bl.txt", c.text));
+        ASSERT_TRUE(bl);
+        EXPECT_EQ(bl->rows(), c.rows);
+        EXPECT_TRUE(bl->allFinite());
+    }
+}
+
 TEST(XfoilFiles, SurfacesAndMetrics) {
     Eigen::MatrixX2d loop(7, 2);
     loop << 1, 0.001, 0.5, 0.06, 0, 0, 0, 0, 0.5, -0.06, 1, -0.001, 1, -0.001;

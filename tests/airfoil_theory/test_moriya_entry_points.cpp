@@ -71,7 +71,9 @@ TEST(MoriyaEntryPoints, CoordinateFileLineRules) {
         {"count line", "61. 61.\n" + points(7), 8, 61.0, 61.0},
         {"ideographic space and CR", "0.9\u30000.1\r" + points(7), 8, 0.9, 0.1},
         {"byte-order mark", "\xEF\xBB\xBF" "0.9 0.1\n" + points(7), 8, 0.9, 0.1},
-        {"exponent and words", "9e-1 -inf\n" + points(7), 8, 0.9, -INFINITY},
+        {"exponent", "9e-1 -1e-2\n" + points(7), 8, 0.9, -0.01},
+        {"pairs that are no finite number", "9e-1 -inf\nnan 0.1\n0.5 1e999\n" + eight, 8, 1.0, 0.0},
+        {"no finite pair but seven", "nan nan\n" + points(7), -1, 0, 0},
         {"seven", points(7), -1, 0, 0},
         {"empty", "", -1, 0, 0},
     };
@@ -92,6 +94,15 @@ TEST(MoriyaEntryPoints, CoordinateFileLineRules) {
         EXPECT_EXACT(x[0], c.x0);
         EXPECT_EXACT(y[0], c.y0);
     }
+    // An abscissa that is no number read as a point sent the mapping's
+    // interpolation past the end of its table (a heap overflow): the pair
+    // is no point, and the file solves as the one without it.
+    const std::string sound = "1 0\n0.5 0.05\n0.25 0.05\n0 0\n0.25 -0.05\n0.5 -0.05\n0.75 -0.03\n1 0\n";
+    const std::string damaged = "1 0\nnan 0.03\n" + sound.substr(4);
+    const MoriyaResult from_damaged = solve_selig_dat(write_file(dir, "nan.dat", damaged));
+    const MoriyaResult from_sound = solve_selig_dat(write_file(dir, "sound.dat", sound));
+    EXPECT_TRUE(std::isfinite(from_damaged.cl(4.0)));
+    EXPECT_EXACT(from_damaged.cl(4.0), from_sound.cl(4.0));
     // A byte that is not UTF-8 would join the digits on either side of it.
     EXPECT_THROW(load_selig_dat(write_file(dir, "b.dat", "0.9\xFF" "5 0.1\n" + eight)), InvalidValue);
     EXPECT_THROW(load_selig_dat(dir / "missing.dat"), FileNotFound);

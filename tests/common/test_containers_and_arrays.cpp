@@ -44,6 +44,24 @@ TEST(Interp, ClampsAndTakesTheRightmostBracket) {
     EXPECT_EXACT(interp(2.0, xp, fp), 30.0);
 }
 
+// A coordinate file's "nan" read as an abscissa at an end of the table: no
+// value, where the search once stepped past the table's end.
+TEST(Interp, ANaNAtAnEndOfTheAbscissaeGivesNoValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VectorXd fp(3);
+    fp << 1.0, 2.0, 3.0;
+    for (const int end : {0, 2}) {
+        VectorXd xp(3);
+        xp << 0.0, 0.5, 1.0;
+        xp[end] = nan;
+        for (const double x : {-1.0, 0.25, 0.75, 2.0}) EXPECT_TRUE(std::isnan(interp(x, xp, fp))) << end << " " << x;
+    }
+    VectorXd one(1), value(1);
+    one << nan;
+    value << 4.0;
+    EXPECT_TRUE(std::isnan(interp(0.0, one, value)));
+}
+
 // Two abscissae a denormal apart (a table read from a file) make a slope
 // beyond the range of a double: a point on either of them is its value, and
 // a point between them is still a number.

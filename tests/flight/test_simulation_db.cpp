@@ -215,7 +215,7 @@ TEST_F(FlightStore, EqualDistancesShareARankAndSearchesKeepTheFileRank) {
 // ranks after every flight and reads as no number, where a text ranked first
 // and read as 0 m; the record board leaves it out.
 TEST_F(FlightStore, ADamagedDistanceRanksLastAndIsNoNumber) {
-    for (const char* damage : {"'far'", "'9e999'"}) {
+    for (const char* damage : {"'far'", "'9e999'", "9e999", "-9e999", "X'00'"}) {
         SCOPED_TRACE(damage);
         const TempDir folder;
         set_store_folder(folder.path());
@@ -228,11 +228,30 @@ TEST_F(FlightStore, ADamagedDistanceRanksLastAndIsNoNumber) {
         EXPECT_EQ(names(rows), (std::vector<std::string>{"sound 20", "sound 10", "damaged"}));
         EXPECT_EQ(ranks(rows), (std::vector<int64_t>{1, 2, 3}));
         EXPECT_EQ(*store.rank_of(1), 3);
-        EXPECT_FALSE(std::isfinite(rows.back().distance_m));
+        EXPECT_TRUE(std::isnan(rows.back().distance_m));
         EXPECT_EQ(store.top_records().size(), 2u);
         EXPECT_EQ(names(store.list("", "distance", true)).back(), "damaged");
     }
     set_store_folder(dir.path());
+}
+
+// A flight time or span in the list that is no finite number in the file is
+// no number either, where a text read as 0 and an infinity as infinite.
+TEST_F(FlightStore, ADamagedTimeOrSpanInTheListIsNoNumber) {
+    SimulationDB store;
+    save(store, "damaged", 50.0);
+    save(store, "sound", 20.0);
+    for (const char* column : {"flight_time_s", "span_m"}) {
+        for (const char* damage : {"'long'", "9e999", "-9e999", "X'00'"}) {
+            SCOPED_TRACE(std::string(column) + " = " + damage);
+            exec(glider_file, std::string("UPDATE flights SET ") + column + " = " + damage + " WHERE id = 1");
+            const std::vector<FlightSummary> rows = store.list();
+            ASSERT_EQ(names(rows), (std::vector<std::string>{"damaged", "sound"}));
+            EXPECT_TRUE(std::isnan(std::string(column) == "span_m" ? rows[0].span_m : rows[0].flight_time_s));
+            EXPECT_TRUE(std::isfinite(rows[1].flight_time_s) && std::isfinite(rows[1].span_m));
+        }
+        exec(glider_file, std::string("UPDATE flights SET ") + column + " = 1.0 WHERE id = 1");
+    }
 }
 
 TEST_F(FlightStore, ALongTrackIsSavedAndReadBackExactly) {

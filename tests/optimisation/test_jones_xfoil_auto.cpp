@@ -153,6 +153,22 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
     write(dir / "nore.pol", "alpha CL CD CDp CM\n1 0.1 0.01 0 0\n2 0.2 0.01 0 0\n3 0.3 0.01 0 0\n");
     EXPECT_THROW(read_xfoil_polar(dir / "nore.pol"), InvalidValue);
 
+    // A file cut while XFOIL wrote its last row (a run ended part-way) loses
+    // that row, whose last number may have lost digits: "-0.0500" cut to
+    // "-0.05" or to "-0.0".
+    const std::string rows = "   0.000   0.2000   0.00900   0.00400  -0.0500\n"
+                             "   1.000   0.3000   0.00950   0.00400  -0.0500\n"
+                             "   2.000   0.4000   0.01000   0.00400  -0.0500\n";
+    const std::string last = "   3.000   0.5000   0.01100   0.00400  -0.0521";
+    for (const auto& [text, count] : std::vector<std::pair<std::string, Eigen::Index>>{
+             {last + "\n", 4}, {last + "\r\n", 4}, {last, 3}, {last.substr(0, last.size() - 2), 3}}) {
+        SCOPED_TRACE(text);
+        write(dir / "cut.pol", header + rows + text);
+        const PolarTable cut = read_xfoil_polar(dir / "cut.pol");
+        ASSERT_EQ(cut.cm.size(), count);
+        EXPECT_EXACT(cut.cm[count - 1], count == 4 ? -0.0521 : -0.05);
+    }
+
 }
 
 TEST(JonesPolars, SyntheticFamily) {

@@ -393,8 +393,13 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     report(72, QStringLiteral("記録時点の会場条件を復元しています…"));
     flight::FlightSimWidget::FlightConditions recorded;
     recorded.cfg = flight::restore_scene(record->optional_text("scene_json"));
-    recorded.wind_speed = record->real("wind_speed_mps").value_or(sim->model.wind_speed);
-    recorded.wind_dir_deg = record->real("wind_dir_deg").value_or(sim->model.wind_dir_deg);
+    // A damaged wind (text, an infinity) is not replayed: the present one stays.
+    const auto finite_or = [&](const char* column, double present) {
+        const std::optional<double> stored = record->real(column);
+        return stored && std::isfinite(*stored) ? *stored : present;
+    };
+    recorded.wind_speed = finite_or("wind_speed_mps", sim->model.wind_speed);
+    recorded.wind_dir_deg = finite_or("wind_dir_deg", sim->model.wind_dir_deg);
     const std::string engine = record->optional_text("calculation_engine").value_or("");
     recorded.engine_kind = engine.empty() ? std::string(flight::FlightModel::ENGINE_POINT_MASS) : engine;
 

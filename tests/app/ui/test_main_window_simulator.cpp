@@ -17,6 +17,7 @@
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "common/language.h"
+#include "common/sqlite_db.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/flight_record.h"
 #include "flight/ui/simulation_db_view.h"
@@ -134,9 +135,14 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     sim->set_flight_engine("zephrim3dof");
     window->set_mode(AppMode::Glider);
     sim->set_flight_engine("ziri6dof");
+    // A wind damaged in the file (an infinity) is not replayed: the present one stays.
+    const double present_wind = sim->model.wind_speed;
+    sqlite::Connection(store.path())
+        .exec("UPDATE flights SET wind_speed_mps = 1e999 WHERE id = " + std::to_string(stored[0].id));
     WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), stored[0].id);
     EXPECT_EQ(window->mode, AppMode::Glider);
     EXPECT_TRUE(sim->replay_active());
+    EXPECT_NEAR(sim->model.wind_speed, present_wind, 1e-12);
     EXPECT_EQ(sim->model.engine_kind, "point_mass");
     EXPECT_FALSE(WindowAccess::sim_dock_hidden_by_user(*window));
     EXPECT_TRUE(window->status_text().contains(QStringLiteral("」を再生中 ("))) << window->status_text().toStdString();

@@ -453,6 +453,20 @@ TEST_F(FlightPanel, ClearingReportsWhatTheStoreAndTheListDid) {
     EXPECT_TRUE(prompts.shown.back().startsWith("飛行記録のクリアに失敗しました|")) << prompts.shown.back().toStdString();
 }
 
+// A distance or time that another program damaged in the store shows as no
+// number, never as "nan" or a false 0.0, and ranks last.
+TEST_F(FlightPanel, DamagedFiguresInTheListShowAsNoNumber) {
+    SimulationLibraryPanel panel;
+    const int64_t damaged = save(panel, "damaged", 30.0);
+    save(panel, "sound", 10.0);
+    sqlite::Connection(panel.db->path())
+        .exec("UPDATE flights SET distance_m = 'far', flight_time_s = 'long' WHERE id = " + std::to_string(damaged));
+    panel.refresh();
+    EXPECT_EQ(column(panel, 1), (QStringList{"sound", "damaged"}));
+    EXPECT_EQ(column(panel, 2), (QStringList{"10.00", "—"}));
+    EXPECT_EQ(column(panel, 3).back(), "—");
+}
+
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     SimulationLibraryPanel panel;
     aircraft::AircraftSpec flown = aircraft::glider_airframe();
