@@ -239,6 +239,36 @@ void keep_scrolled_width(QScrollArea* area) { new ScrolledRoom(area, Qt::Horizon
 
 void keep_scrolled_height(QScrollArea* area) { new ScrolledRoom(area, Qt::Vertical); }
 
+namespace {
+
+class SettingsPane : public QScrollArea {
+public:
+    SettingsPane(QWidget* settings, int least_lines) : least_lines_(least_lines) {
+        setWidget(settings);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        keep_scrolled_width(this);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        const QSize inner = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+        return {std::max(inner.width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), minimumWidth()),
+                inner.height() + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override {
+        const int whole = sizeHint().height();
+        return {minimumWidth(), std::min(whole, std::max(whole / 2, least_lines_ * fontMetrics().lineSpacing()))};
+    }
+
+private:
+    int least_lines_;
+};
+
+}  // namespace
+
+QScrollArea* settings_pane(QWidget* settings, int least_lines) { return new SettingsPane(settings, least_lines); }
+
 void keep_number_text_whole(QAbstractSpinBox* box, int at_least) {
     const QString special = box->specialValueText();
     const QString suffix = box->property("suffix").toString();

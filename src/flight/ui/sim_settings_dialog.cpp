@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +23,13 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     : QDialog(parent), sim(simulator), _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(QStringLiteral("フライトシミュレータ設定"));
     auto* layout = new QVBoxLayout(this);
+    // Two columns: the weather and the venue beside the aircraft data, the
+    // propeller under both. In one the sixteen rows were taller than a
+    // 1366×768 screen less its title bar and taskbar under the interface
+    // font. The fields are made in reading order, so Tab goes down the left
+    // column, then down the right one, then through the propeller's.
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
     const FlightModel& m = sim->model;
     const lake_scene::SceneConfig& cfg = sim->cfg();
     const GliderSpec& spec = m.spec;
@@ -47,7 +55,7 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     venue_form->addRow(QStringLiteral("汀線からの離岸距離:"), offshore);
     venue_form->addRow(QStringLiteral("桟橋の全長:"), pier_len);
     venue_form->addRow(QStringLiteral("うちスロープ部の長さ:"), slope_len);
-    layout->addWidget(venue);
+    columns->addWidget(venue);
 
     auto* body = new QGroupBox(QStringLiteral("機体諸元"));
     auto* body_form = new QFormLayout(body);
@@ -65,7 +73,7 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     body_form->addRow(QStringLiteral("有害抗力係数 CD0:"), cd0);
     body_form->addRow(QStringLiteral("トリム揚力係数 CL:"), cl_trim);
     body_form->addRow(QStringLiteral("発進速度:"), v0);
-    layout->addWidget(body);
+    columns->addWidget(body);
 
     prop_group = new QGroupBox(QStringLiteral("人力プロペラ (人力プロペラ機のとき有効)"));
     auto* prop_form = new QFormLayout(prop_group);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -63,6 +64,9 @@ QString polar_folder_candidate() {
     return QString::fromStdString((executable_folder() / "Larrabee-master" / "Larrabee-master" / "airfoil").string());
 }
 
+// The least width of a plot of the design.
+constexpr int PLOT_LEAST_WIDTH = 240;
+
 }  // namespace
 
 QString default_polar_folder() {
@@ -74,9 +78,6 @@ QString default_polar_folder() {
 LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* parent, DesignPrompts* prompts)
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("Larrabee設計 — 誘導損失最小プロペラ"));
-    // Inside the screen's usable area (a laptop of 1366×768 too), centred.
-    fit_to_screen(this, 1080, 720);
-
     QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
     btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);
     btn_save_txt = plain_button(QStringLiteral("result.txt に保存..."), false);
@@ -92,6 +93,9 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
 
     _load_from_model();
     _scale_design_point_to_model();
+    // Inside the screen's usable area (a laptop of 1366×768 too), centred,
+    // as high as the inputs where the screen has the room.
+    fit_to_screen(this, 1080, std::max(720, sizeHint().height()));
 }
 
 LarrabeeDialog::~LarrabeeDialog() = default;
@@ -102,7 +106,12 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     auto* panel = new QWidget;
     panel->setMinimumWidth(360);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(panel);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The groups scroll where the window is short of height; the buttons
+    // under them stay in sight.
+    auto* inputs = new QWidget;
+    auto* layout = new QVBoxLayout(inputs);
     layout->setContentsMargins(0, 0, 0, 0);
 
     in_blades = design_int_spin(1, 8, 1, QStringLiteral(" 枚"));
@@ -137,9 +146,13 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     env->addRow(QStringLiteral("空気密度 ρ:"), in_rho);
     env->addRow(QStringLiteral("動粘性係数 ν:"), in_nu);
     layout->addWidget(env_group);
+    layout->addStretch(1);
+    // The groups scroll where the window is short of height (a 1366×768
+    // screen less its title bar and taskbar under the interface font).
+    column->addWidget(settings_pane(inputs, 8));
 
     add_design_actions(
-        layout, this, [this] { calculate(); }, QStringLiteral("既定値 (Larrabee_input)"), [this] { _load_matlab_defaults(); },
+        column, this, [this] { calculate(); }, QStringLiteral("既定値 (Larrabee_input)"), [this] { _load_matlab_defaults(); },
         [this] { _load_from_model(); });
     return panel;
 }
@@ -234,6 +247,10 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     tabs->addTab(plot_thrust, QStringLiteral("推力・トルク"));
     plot_re = new PlotWidget(QStringLiteral("r [m]"), QStringLiteral("Reynolds number [-]"));
     tabs->addTab(plot_re, QStringLiteral("レイノルズ数"));
+    // Wide enough for the tick labels, the axis titles and the legend apart
+    // whatever the design's figures: squeezed beside the inputs at the
+    // window's least width, the thrust plot's legend lay over its ticks.
+    for (PlotWidget* plot : {plot_chord, plot_beta, plot_thrust, plot_re}) plot->setMinimumWidth(PLOT_LEAST_WIDTH);
     txt_result = new QPlainTextEdit;
     return design_output_panel(lbl_summary, tabs, txt_result);
 }

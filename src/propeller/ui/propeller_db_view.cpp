@@ -1,5 +1,6 @@
 #include "propeller/ui/propeller_db_view.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/table_columns.h"
+#include "common/ui/text_room.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
@@ -21,6 +23,24 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 double pitch_ratio(const PropellerSpec& spec) { return spec.pitch_mm / std::max(spec.diameter_mm, 0.000001); }
+
+// The analysis tab's page scrolls up and down: its conditions, notes,
+// summary and plot are taller than the list's page, and held whole they
+// kept the main window, the dock open, taller than a 1366×768 screen less
+// its title bar and taskbar under the interface font. As wide as its
+// fields, so that it never scrolls sideways.
+QScrollArea* analysis_pane(QWidget* analysis) {
+    auto* pane = new QScrollArea;
+    pane->setWidget(analysis);
+    pane->setWidgetResizable(true);
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keep_scrolled_width(pane);
+    // Tab goes from field to field inside, the pane scrolling to each; the
+    // pane itself is no stop.
+    pane->setFocusPolicy(Qt::NoFocus);
+    return pane;
+}
 
 }  // namespace
 
@@ -45,8 +65,8 @@ PropellerLibraryPanel::PropellerLibraryPanel(QWidget* parent) : LibraryPanelBase
     // date scrolling sideways where the dock is too narrow for them all.
     if (LibraryListColumns* columns = LibraryListColumns::of(table)) columns->keep_names_whole(true);
     analysis = new PropellerAnalysisPanel(this);
-    tabs->addTab(analysis, QStringLiteral("解析"));
     narrow_all(analysis);
+    tabs->addTab(analysis_pane(analysis), QStringLiteral("解析"));
     store = open_store_or_note(
         propeller_db::default_path(), [] { return std::make_unique<PropellerDB>(); }, store_problems);
     db = store.get();

@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "aircraft/aircraft_db.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -51,6 +53,21 @@ QTableWidget* table(const QStringList& headers, QHeaderView::ResizeMode mode) {
     t->verticalHeader()->setVisible(false);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
+}
+
+// The pane took the settings after the tables were made, and with them
+// their place in the focus chain: Tab went through the tables first. The
+// window's stops in the chain's order (a spin box or an editable choice
+// once, not also its edit box), the pane's moved before `next`, as the
+// window reads.
+void settings_first_in_tab_order(QWidget* window, const QWidget* settings_pane, QWidget* next) {
+    std::vector<QWidget*> stops, settings;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || (w->parentWidget() && w->parentWidget()->focusProxy() == w)) continue;
+        (settings_pane->isAncestorOf(w) ? settings : stops).push_back(w);
+    }
+    stops.insert(std::find(stops.begin(), stops.end(), next), settings.begin(), settings.end());
+    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 QString airframe_name(const wing::TargetPtr& target, const QString& fallback) {
@@ -98,11 +115,13 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     description->setWordWrap(true);
     layout->addWidget(description);
     // Side by side in the window; one under another in a dock.
-    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight);
+    settings_groups = new QWidget;
+    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight, settings_groups);
+    groups->setContentsMargins(0, 0, 0, 0);
     groups->addWidget(analysis_group());
     groups->addWidget(material_group());
     groups->addWidget(geometry_group());
-    layout->addLayout(groups);
+    layout->addWidget(settings_groups);
     stack_when_narrow(groups);
     connect(model, &QComboBox::currentIndexChanged, this, [this] { show_model_fields(); });
     show_model_fields();
@@ -114,6 +133,9 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("収束")},
                     QHeaderView::ResizeToContents);
     summary->horizontalHeader()->setStretchLastSection(true);
+    // As high as its rows (one or two models) while the window is short of
+    // height: the settings and the iteration table take the rest.
+    summary->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     layout->addWidget(summary, 2);
     history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
                      QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
@@ -462,6 +484,13 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
     panel = new CFRPAeroelasticPanel(this);
     panel->set_target(modeling_target_);
     layout->addWidget(panel, 1);
+    // The settings scroll where the window is short of height.
+    auto* panel_layout = static_cast<QBoxLayout*>(panel->layout());
+    const int settings_at = panel_layout->indexOf(panel->settings_groups);
+    // Squeezed side by side with the tables, the fields cut their figures
+    // at the bottom: they scroll in a pane of their own instead.
+    QScrollArea* settings = settings_pane(panel->settings_groups, 6);
+    panel_layout->insertWidget(settings_at, settings);
     const aircraft::AircraftSpec* a = modeling_target_ ? modeling_target_->airframe() : nullptr;
     picker = new AnalysisAircraftPicker(a && a->has_propeller ? aircraft::KIND_HPA : aircraft::KIND_GLIDER, this);
     connect(picker, &AnalysisAircraftPicker::applied, this,
@@ -484,6 +513,7 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
     connect(close, &QPushButton::clicked, this, &AeroFEMElasticDialog::accept);
     row->addWidget(close);
     layout->addLayout(row);
+    settings_first_in_tab_order(this, settings, panel->summary);
 }
 
 void AeroFEMElasticDialog::set_prompts(Prompts* prompts) {

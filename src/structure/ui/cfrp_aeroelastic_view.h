@@ -97,6 +97,9 @@ public:
     QSpinBox* structure_span;
     QDoubleSpinBox *front_spar, *rear_spar, *tube_root, *tube_tip, *tube_xc;
     QSpinBox *tube_circ, *neighbors;
+    // The three settings groups side by side (one under another in a narrow
+    // dock): a host may hold them in a pane of its own.
+    QWidget* settings_groups;
     QTableWidget* summary;
     // Shown with results: where the ply table reads under the section.
     QLabel* ply_table_note;

@@ -1,0 +1,249 @@
+// Windows on a small laptop: a 1366×768 screen leaves 688 px of height for a
+// window once its title bar and the taskbar have theirs. Under the
+// application's own font (its CJK family list gives taller lines than Qt's
+// default) each window below allows that size in either language, and at
+// the least size it allows it cuts no text, scrolls no pane sideways, and
+// Tab still goes through its fields in the order its layout shows them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aircraft/aircraft_kinds.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/wired_application_fixture.h"
+#include "common/language.h"
+#include "common/ui/interface_font.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/plot_widget.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/sim_settings_dialog.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
+#include "propeller/ui/propeller_analysis_view.h"
+#include "propeller/ui/propeller_db_view.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/painted_texts.h"
+#include "support/ui/small_screen.h"
+#include "support/ui/text_collector.h"
+#include "wing/ui/analysis_target.h"
+
+namespace halvane {
+namespace {
+
+using WindowAccess = HalvaneMainWindowTestAccess;
+
+// The room a 1366×768 screen leaves a window.
+constexpr QSize LAPTOP_ROOM(1366, 688);
+
+class LaptopScreen : public testing::WiredApplication {
+protected:
+    void SetUp() override {
+        WiredApplication::SetUp();
+        font_before_ = QApplication::font();
+        apply_interface_font(qApp);  // as the launcher does
+        manager = LanguageManager::install(qApp);
+        aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
+    }
+    void TearDown() override {
+        aircraft::set_stored_aircraft_source(nullptr);
+        manager->set_language("ja", false);
+        delete manager;
+        QApplication::setFont(font_before_);
+        WiredApplication::TearDown();
+    }
+
+    // What is wrong with the shown window `w` on the laptop's screen: a
+    // least size past its room, and at that size (at its width now with
+    // `keep_width`) a text cut or lying over another, a pane that cuts its
+    // fields at the side, Tab out of the layout's order.
+    QStringList faults_of(QWidget* w, const QString& what, bool keep_width = false) {
+        QStringList faults;
+        const QSize least = testing::least_size(w);
+        const std::string_view language = current_language();
+        const QString where = what + " (" + QString::fromUtf8(language.data(), qsizetype(language.size())) + ")";
+        if (least.width() > LAPTOP_ROOM.width() || least.height() > LAPTOP_ROOM.height()) {
+            faults << QStringLiteral("%1 at least %2×%3").arg(where).arg(least.width()).arg(least.height());
+        }
+        const QSize before = w->size();
+        w->resize(keep_width ? before.width() : least.width(), least.height());
+        testing::settle();
+        for (const QString& cut : testing::panes_cut_at_the_side(w)) faults << where + ": " + cut;
+        for (const QString& fault : testing::tab_order_faults(w)) faults << where + ": " + fault;
+        testing::LayoutCheck layout;
+        layout.window(w, where);
+        faults << layout.faults;
+        w->resize(before);
+        return faults;
+    }
+
+    // `w` shown, then its faults.
+    QStringList shown_faults(QWidget& w, const QString& what) {
+        w.show();
+        if (!testing::window_exposed(&w)) return {what + " not shown"};
+        testing::settle();
+        return faults_of(&w, what);
+    }
+
+    LanguageManager* manager = nullptr;
+
+private:
+    QFont font_before_;
+};
+
+const char* const LANGUAGES[] = {"ja", "en"};
+
+TEST_F(LaptopScreen, TheSimulatorSettingsFit) {
+    auto sim = std::make_unique<flight::FlightSimWidget>();
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        flight::SimSettingsDialog dialog(sim.get());
+        const QStringList faults = shown_faults(dialog, "simulator settings");
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+TEST_F(LaptopScreen, TheLarrabeeDesignFits) {
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        // The model propeller the application starts with.
+        auto* target = new testing::FakeDesignTarget;
+        testing::FakeDesignPrompts prompts;
+        LarrabeeDialog dialog(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
+        // With a design: its plots have their ticks and curves.
+        dialog.calculate();
+        ASSERT_TRUE(dialog.result()) << prompts.shown.join("\n").toStdString();
+        QStringList faults = shown_faults(dialog, "Larrabee design");
+        // At its least size every plot, on each page, draws its ticks, axis
+        // titles and legend apart and inside it (squeezed beside the inputs,
+        // the thrust plot's legend lay over its ticks).
+        dialog.resize(testing::least_size(&dialog));
+        testing::settle();
+        QTabWidget* pages = nullptr;
+        for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+            if (tabs->isAncestorOf(dialog.plot_chord)) pages = tabs;
+        }
+        ASSERT_NE(pages, nullptr);
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            testing::settle();
+            for (PlotWidget* plot : dialog.findChildren<PlotWidget*>()) {
+                if (!plot->isVisible()) continue;
+                for (const QString& fault : testing::painted_text_faults(testing::painted_texts(plot), plot->size())) {
+                    faults << QStringLiteral("Larrabee design (%1), plot at %2×%3: ")
+                                      .arg(language)
+                                      .arg(plot->width())
+                                      .arg(plot->height()) +
+                                  fault;
+                }
+            }
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+TEST_F(LaptopScreen, TheCoupledAeroFemDialogFits) {
+    aircraft::AircraftSpec airframe;
+    airframe.label = "試験機";
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        structure::AeroFEMElasticDialog dialog(std::make_shared<wing::AirframeTarget>(airframe));
+        const QStringList faults = shown_faults(dialog, "aero/FEM dialog");
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// The main window in propeller mode, its library dock open: the dock holds
+// the window as high as the tallest of its pages, with the menu bar, the
+// tool bars and the status bar above and below. Measured unshown (the
+// propeller view would need OpenGL): the layouts count every widget that is
+// not hidden.
+TEST_F(LaptopScreen, ThePropellerModeWithItsDockOpenFits) {
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        HalvaneMainWindow window;
+        window.set_mode(AppMode::Propeller);
+        auto* dock = qobject_cast<CollapsibleDBDock*>(window.prop_dock.dock);
+        ASSERT_NE(dock, nullptr);
+        ASSERT_FALSE(dock->isHidden());
+        ASSERT_FALSE(dock->collapsed);
+        const QSize least = testing::least_size(&window);
+        EXPECT_LE(least.height(), LAPTOP_ROOM.height()) << language << ": at least " << least.width() << "×" << least.height();
+        EXPECT_LE(least.width(), LAPTOP_ROOM.width()) << language << ": at least " << least.width() << "×" << least.height();
+    }
+}
+
+// The dock's pages at the least height the window allows (narrowed to its
+// least width the window folds the dock away), the analysis page with each
+// of its methods in front: every text whole, no page cut at the side.
+TEST_F(LaptopScreen, ThePropellerDocksPagesShowWholeAtTheirLeastSize) {
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->set_frame_timer(false);
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        QMainWindow window;
+        auto* dock = new PropellerDBDock(&window);
+        dock->set_target(view.get());
+        window.setCentralWidget(new QWidget);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.resize(LAPTOP_ROOM);
+        window.show();
+        dock->expand(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        testing::settle();
+        PropellerLibraryPanel* panel = dock->library();
+        QStringList faults;
+        for (int page = 0; page < panel->tabs->count(); ++page) {
+            panel->tabs->setCurrentIndex(page);
+            const bool analysis = panel->tabs->currentWidget()->isAncestorOf(panel->analysis);
+            const int methods = analysis ? panel->analysis->tabs->count() : 1;
+            for (int method = 0; method < methods; ++method) {
+                if (analysis) panel->analysis->tabs->setCurrentIndex(method);
+                testing::settle();
+                faults << faults_of(&window, "propeller dock, page " + panel->tabs->tabText(page) +
+                                                 (analysis ? " / " + panel->analysis->tabs->tabText(method) : QString()),
+                                    true);
+            }
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// The About box, with its thirty lines on the application, its methods and
+// the machine, as the Help menu opens it.
+TEST_F(LaptopScreen, TheAboutBoxFits) {
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        HalvaneMainWindow window;  // not shown: no OpenGL here
+        QStringList faults;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            shown = true;
+            testing::settle();
+            // Shown at the size of its text within the screen.
+            if (!testing::opens_within_its_screen(box)) {
+                faults << QStringLiteral("About box (%1) opens at %2×%3").arg(language).arg(box->width()).arg(box->height());
+            }
+            faults << faults_of(box, "About box");
+            box->close();
+        });
+        WindowAccess::show_about(window);
+        EXPECT_TRUE(shown) << language;
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace halvane
