@@ -402,7 +402,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     KatzModel m;
     m.surface = make_geometry(corners, data.patch, data.patch_names, true);
     const pm::FaceLookup& lookup = analysed.lookup;
-    const double length = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
+    const double length = pm::wake_length(airframe);
     const long n = std::max(static_cast<long>(wake_station_count), 1L);
 
     std::vector<std::array<double, 12>> wake_corners;

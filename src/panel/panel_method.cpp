@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <span>
@@ -477,6 +478,32 @@ void reloft_boom(PartMeshMap& parts, const aircraft::AircraftSpec& airframe, con
     static_cast<Mesh&>(it->second) = std::move(mesh);
 }
 
+// The height (modelling Y) at which the main wing's straight wake, shed
+// along the body axis from the trailing edge of the lofted wing halves (rings
+// of `ring` points, the root first; each trailing-edge node the middle of the
+// ring's two trailing points, as the wake takes them), crosses the line
+// X = `lateral`, where it still runs ahead of `aft_end` (modelling Z);
+// nothing where no strip of the wing spans that line there.
+std::optional<double> wing_wake_height(const PartMeshMap& parts, long ring, double lateral, double aft_end) {
+    for (const char* name : {"wing_right", "wing_left"}) {
+        const auto it = parts.find(name);
+        if (it == parts.end() || ring < 8) continue;
+        const MeshVertices& v = it->second.vertices;
+        const long stations = static_cast<long>(v.rows()) / ring;
+        auto node = [&](long i) {
+            return Vec3(0.5 * (v.row(i * ring + ring / 2 - 1) + v.row(i * ring + ring / 2)).transpose());
+        };
+        for (long i = 0; i + 1 < stations; ++i) {
+            const Vec3 a = node(i), b = node(i + 1);
+            if ((a.x() - lateral) * (b.x() - lateral) > 0.0 || a.x() == b.x()) continue;
+            const double t = (lateral - a.x()) / (b.x() - a.x());
+            const Vec3 at = a + t * (b - a);
+            if (at.z() < aft_end) return at.y();
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PanelLoft default_loft() { return PanelLoft{}; }
@@ -503,7 +530,7 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     // through.
     auto reloft = [&](const std::string& name, double span, bool wing,
                       const std::function<Mesh(const aircraft::LoftResolution&)>& build,
-                      const std::vector<const Mesh*>& inside = {}) {
+                      const std::vector<const Mesh*>& inside = {}, const std::vector<double>& required = {}) {
         auto it = out.find(name);
         if (it == out.end()) return;
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
@@ -521,7 +548,17 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         resolution.cosine_start = std::max(upper, lower);
         const double inner = std::min(upper, lower);
         if (inner > 0.0 && inner < 0.9 * resolution.cosine_start) resolution.stations.push_back(inner);
-        if (resolution.cosine_start > 0.0) mesh = build(resolution);
+        // A required station within a third of the cosine-spaced end strips
+        // would leave a sliver strip (the loft keeps its first and last
+        // stations): a 0.2 m fin whose top 6 mm the wing's wake crosses
+        // gained 0.012 in Cm at no sideslip.
+        const double start = std::clamp(resolution.cosine_start, 0.0, 0.5);
+        const int cosine_strips = std::max(resolution.n_span - 1 - (start > 0.0 ? 1 : 0), 1);
+        const double end_strip = (1.0 - start) * 0.5 * (1.0 - std::cos(std::numbers::pi / cosine_strips));
+        for (const double r : required) {
+            if (r > start + end_strip / 3.0 && r < 1.0 - end_strip / 3.0) resolution.stations.push_back(r);
+        }
+        if (resolution.cosine_start > 0.0 || !resolution.stations.empty()) mesh = build(resolution);
         close_trailing_edge(mesh, ring);
         // The tails and the fin start on the boom's (and the tail's) skin;
         // the wing keeps its stations: on the shoulder-high fuselage its
@@ -542,7 +579,26 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     for (const char* name : {"tail_right", "tail_left"}) {
         if (auto it = out.find(name); it != out.end()) tails.push_back(&it->second);
     }
-    reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); }, tails);
+    // The main wing's straight wake runs through a fin that rises above it:
+    // the surface potential jumps by the root strips' circulation along the
+    // line where the sheet cuts the fin, and a strip across that line held
+    // the jump in panels of one doublet each with their collocation points
+    // beside the sheet. At β 5° the default glider's fin (four strips, the
+    // sheet 2 cm under the centres of the second) carried CY 0.0006 in place
+    // of about 0.02, and the airframe's Cn was −0.003 (unstable), 0.0019 and
+    // 0.0052 with 7 and 14 strips. A station goes where the sheet crosses;
+    // at no sideslip the full fin's increment in Cm at α 5° then holds at
+    // −0.011 from loft 32/17 to 64/34 (−0.029 and −0.015 without).
+    std::vector<double> fin_stations;
+    if (out.contains("fin") && airframe.fin_height_m > 0.0) {
+        const aircraft::TailPlanform fin = aircraft::fin_planform(airframe);
+        const double aft_end = fin.root_quarter_chord.z() + 0.75 * fin.root_chord_m;
+        if (const auto y = wing_wake_height(out, ring, fin.root_quarter_chord.x(), aft_end)) {
+            fin_stations.push_back((*y - fin.root_quarter_chord.y()) / fin.span_m);
+        }
+    }
+    reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); }, tails,
+           fin_stations);
     return out;
 }
 
@@ -937,6 +993,10 @@ double reference_chord(const aircraft::AircraftSpec& airframe) {
     return std::max(area / std::max(span, 1e-6), 0.05);
 }
 
+double wake_length(const aircraft::AircraftSpec& airframe) {
+    return std::max(3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m);
+}
+
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
                        long wake_station_count) {
     const double area = airframe.wing_area();
@@ -946,7 +1006,7 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const aircraft::SurfacePanels& surface = analysed.surface;
     suscap::PanelSet panels(solver_coordinates(surface.vertices), surface.quads, surface.patch, surface.patch_names);
     const FaceLookup& lookup = analysed.lookup;
-    const double l_wake = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
+    const double l_wake = wake_length(airframe);
     std::vector<Wake> wakes;
     auto add = [&wakes](std::vector<Wake> more) {
         for (Wake& w : more) wakes.push_back(std::move(w));

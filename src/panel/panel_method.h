@@ -54,7 +54,8 @@ inline constexpr PanelLoft FINEST_LOFT{168, 90};
 // A copy of the part mesh map whose wing halves, tail halves and fin (those
 // present) are lofted again from the airframe at `loft`, each keeping its
 // colour and place in the map; the tail boom, with tails, lofted again finer
-// round and along where the tails sit on it; every other part as it is. A
+// round and along where the tails sit on it; the fin with a station where
+// the main wing's straight wake crosses it; every other part as it is. A
 // hang glider's map comes back unchanged. Fails with InvalidValue for fewer than 3 points
 // along the chord or 1 panel along the span.
 PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft);
@@ -199,6 +200,14 @@ suscap::Vec3 moment_reference(const aircraft::AircraftSpec& airframe);
 // pitching moment of a model of a mean chord below 5 cm came out that much
 // too small (a 1:100 copy of the default glider at Cm −0.062 against −0.330).
 double reference_chord(const aircraft::AircraftSpec& airframe);
+
+// The length of the main wing's straight wake (the tail's and the fin's are
+// 0.65 of it): three spans or five fuselage lengths, whichever is longer, so
+// that a copy of an airframe at another size has the same coefficients. With
+// a least length of 30 m as well, a 1:10 copy of the default glider (its
+// wake 22 spans long in place of 3) had CL 0.1 %, CDi 0.2 % and Cm 0.13 %
+// above full size's in both panel methods.
+double wake_length(const aircraft::AircraftSpec& airframe);
 
 struct BuiltModel {
     Model model;

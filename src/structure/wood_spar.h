@@ -251,10 +251,14 @@ struct FlangeSection {
 };
 FlangeSection flange_section(double width, double height, double upper, double lower);
 
-// Sizes the spar. Every load enters the sizing at the ultimate factor: the
-// flanges carry the bending moment of every case at their extreme fibres
-// (σ = M·y/I), at the stations and, tapering linearly, between them; the spar web the torsion and shear flows of each case combined
-// as the twist does, the box the torque. The torsion box's shear flows and
+// Sizes the spar. Every load it sizes for enters at the ultimate factor: the
+// flanges carry the bending moment of every case along the N axis at their
+// extreme fibres (σ = M·y/I), at the stations and, tapering linearly,
+// between them; the spar web the torsion and shear flows of each case
+// combined as the twist does, the box the torque. The shear and bending
+// moment along the T axis (the chordwise, in-plane load) are worked out and
+// returned with each case but size nothing: no flange, web or box is sized
+// for the in-plane bending. The torsion box's shear flows and
 // twist are those of the mid-line of its walls inside the outline H × b.
 // Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations

@@ -58,17 +58,33 @@ Vector3d wake_direction(const LatticeOptions& o) {
     return v / std::max(v.norm(), EPS);
 }
 
+// The local velocity at each point of w: the stream v and what the elements
+// of circulation gamma induce there (nothing on an element's own line).
+Points3 local_velocities(const lattice::InducedVelocities& w, const Eigen::VectorXd& gamma, const Vector3d& v) {
+    Points3 out(w.x.rows(), 3);
+    out.col(0) = w.x * gamma;
+    out.col(1) = w.y * gamma;
+    out.col(2) = w.z * gamma;
+    out.rowwise() += v.transpose();
+    return out;
+}
+
+// The midpoints of the pieces from front.row(e) to rear.row(e).
+Points3 midpoints(const Points3& front, const Points3& rear) { return 0.5 * (front + rear); }
+
 // The chordwise pieces of vortex on the surface along the strip edges: edge e
 // (0 ... n) runs from front.row(e) aft to rear.row(e) carrying the net
 // circulation gamma[e - 1] - gamma[e] (a tip edge its one strip's), and in
-// the stream v takes rho (net) v x l, nothing without sideslip but a
-// spanwise pull. Each piece's force goes half to either strip beside it (a
-// tip edge's wholly to its strip), into force, and its moment about that
-// strip's arm point into couple when one is given.
+// the local velocity v.row(e) at its midpoint takes rho (net) v x l: in
+// sideslip the spanwise stream gives lift, the normal velocity (the stream's
+// and the downwash) a side force. Each piece's force goes half to either
+// strip beside it (a tip edge's wholly to its strip), into force, and its
+// moment about that strip's arm point into couple when one is given.
 void add_chordwise_pieces(const Points3& front, const Points3& rear, const Eigen::RowVectorXd& gamma, int offset,
-                          const Vector3d& v, double rho, const Points3& arms, Points3& force, Points3* couple) {
+                          const Points3& velocity, double rho, const Points3& arms, Points3& force, Points3* couple) {
     const Eigen::Index n = gamma.size();
     for (Eigen::Index e = 0; e <= n; ++e) {
+        const Vector3d v = velocity.row(e).transpose();
         const double left = e > 0 ? gamma[e - 1] : 0.0, right = e < n ? gamma[e] : 0.0;
         const Vector3d a = front.row(e).transpose(), l = Vector3d(rear.row(e).transpose()) - a;
         const Vector3d f = rho * (left - right) * v.cross(l);
@@ -334,33 +350,31 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     const MatrixXd gamma_all = solve_both_cases(control, normals, horseshoes, o, out);
     tick(o, 74, "各パネルの力を積分中…");
 
-    // The downwash at the bound midpoints: of the trailing legs, and of the
-    // other strips' bound vortices where sweep or dihedral bends the line
-    // (a vortex induces nothing on its own line).
+    // The velocity the horseshoes induce at the bound midpoints: of the
+    // trailing legs, and of the other strips' bound vortices where sweep or
+    // dihedral bends the line (a vortex induces nothing on its own line).
     out.arms = 0.5 * (a + b);
     const lattice::InducedVelocities w = lattice::segment_velocities(as_points(out.arms), horseshoes);
-    // The legs' pieces on the surface, bound end to trailing edge, by edge.
+    // The legs' pieces on the surface, bound end to trailing edge, by edge,
+    // and what the horseshoes induce at their midpoints.
     Points3 leg_front(n + 1, 3), leg_rear(n + 1, 3);
     leg_front.topRows(n) = a;
     leg_front.row(n) = b.row(n - 1);
     leg_rear.topRows(n) = ta;
     leg_rear.row(n) = tb.row(n - 1);
+    const lattice::InducedVelocities w_legs =
+        lattice::segment_velocities(as_points(midpoints(leg_front, leg_rear)), horseshoes);
     out.couple = Points3::Zero(n, 3);
     for (int col = 0; col < 2; ++col) {
         const Vector3d vc = out.cases[col];
-        const Vector3d lift_axis = wind_axes(vc).lift;
-        const Vector3d stream = vc / std::max(vc.norm(), EPS);
+        const Points3 local = local_velocities(w, gamma_all.col(col), vc);
         Points3 force(n, 3);
         for (int j = 0; j < n; ++j) {
-            Vector3d induced = Vector3d::Zero();
-            for (int k = 0; k < n; ++k) induced += gamma_all(k, col) * at(w, j, k);
             const Vector3d l = (b.row(j) - a.row(j)).transpose();
-            const double g = gamma_all(j, col);
-            const double downwash = -induced.dot(lift_axis);
-            const double width = std::abs(b(j, 1) - a(j, 1));
-            force.row(j) = (o.rho * g * vc.cross(l) + o.rho * g * downwash * width * stream).transpose();
+            force.row(j) = (o.rho * gamma_all(j, col) * Vector3d(local.row(j).transpose()).cross(l)).transpose();
         }
-        add_chordwise_pieces(leg_front, leg_rear, gamma_all.col(col).transpose(), 0, vc, o.rho, out.arms, force,
+        add_chordwise_pieces(leg_front, leg_rear, gamma_all.col(col).transpose(), 0,
+                             local_velocities(w_legs, gamma_all.col(col), vc), o.rho, out.arms, force,
                              col == 0 ? &out.couple : nullptr);
         (col == 0 ? out.force : out.force_delta) = force;
     }
@@ -419,28 +433,32 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
 
     out.arms = 0.5 * (left + right);
     const lattice::InducedVelocities bv = lattice::segment_velocities(as_points(out.arms), rings);
-    // The rings' chordwise sides, row by row and edge by edge.
+    // The rings' chordwise sides, row by row and edge by edge, and what the
+    // rings induce at their midpoints.
     std::vector<Points3> side_front(nx, Points3(ny + 1, 3)), side_rear(nx, Points3(ny + 1, 3));
+    std::vector<lattice::InducedVelocities> side_induced;
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j <= ny; ++j) {
             side_front[i].row(j) = vertex(i, j).transpose();
             side_rear[i].row(j) = vertex(i + 1, j).transpose();
         }
+        side_induced.push_back(lattice::segment_velocities(as_points(midpoints(side_front[i], side_rear[i])), rings));
     }
     out.couple = Points3::Zero(m_count, 3);
     for (int col = 0; col < 2; ++col) {
         const MatrixXd gamma = gamma_all.col(col).reshaped<Eigen::RowMajor>(nx, ny);
+        const Points3 local = local_velocities(bv, gamma_all.col(col), out.cases[col]);
         Points3 force(m_count, 3);
         for (int k = 0; k < m_count; ++k) {
             const int i = k / ny, j = k % ny;
             const double jump = i == 0 ? gamma(i, j) : gamma(i, j) - gamma(i - 1, j);
-            Vector3d local = out.cases[col];
-            for (int q = 0; q < m_count; ++q) local += gamma_all(q, col) * at(bv, k, q);
-            force.row(k) = (o.rho * jump * local.cross(Vector3d((right.row(k) - left.row(k)).transpose()))).transpose();
+            const Vector3d l = (right.row(k) - left.row(k)).transpose();
+            force.row(k) = (o.rho * jump * Vector3d(local.row(k).transpose()).cross(l)).transpose();
         }
         for (int i = 0; i < nx; ++i)
-            add_chordwise_pieces(side_front[i], side_rear[i], gamma.row(i), i * ny, out.cases[col], o.rho, out.arms,
-                                 force, col == 0 ? &out.couple : nullptr);
+            add_chordwise_pieces(side_front[i], side_rear[i], gamma.row(i), i * ny,
+                                 local_velocities(side_induced[i], gamma_all.col(col), out.cases[col]), o.rho,
+                                 out.arms, force, col == 0 ? &out.couple : nullptr);
         (col == 0 ? out.force : out.force_delta) = force;
         if (col == 0) out.gamma = gamma;
     }

@@ -125,19 +125,20 @@ struct LatticeOptions {
 // One horseshoe per strip on the quarter-chord line, control points at
 // three quarters; the trailing legs run along the surface to the trailing
 // edge and from there along the free stream (the wake trace of the Trefftz
-// drag). The near-field induced drag of a strip is rho Gamma w dy
-// with the downwash w at its bound midpoint (all horseshoes; its own bound
-// vortex induces nothing there), within a few per cent of the Trefftz drag.
-// The legs' pieces on the surface carry rho (net Gamma) V x l in the free
-// stream as the bound vortices do: in sideslip the spanwise stream crossing
-// them gives the lift that rolls the wing (nothing without sideslip but a
-// spanwise pull that cancels between the halves).
+// drag). A bound vortex carries rho Gamma (V + w) x l with the velocity w
+// the horseshoes induce at its midpoint (its own bound vortex induces
+// nothing there): the near-field induced drag, within a few per cent of the
+// Trefftz drag, normal to the vortex. The legs' pieces on the surface carry
+// rho (net Gamma) (V + w) x l with the velocity at their midpoints as the
+// bound vortices do: in sideslip the spanwise stream crossing them gives the
+// lift that rolls the wing (nothing without sideslip but a spanwise pull
+// that cancels between the halves), the normal velocity a side force.
 // Both lattices refuse a wake_length_chords that is not positive and finite
 // (BAD_WAKE).
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
-// ring's bound segment from the full local velocity at its midpoint, that of
-// the chordwise sides (their net circulation) from the free stream.
+// ring's bound segment and that of the chordwise sides (their net
+// circulation) from the full local velocity at their midpoints.
 LatticeSolution solve_ring(const WingSections& sections, const LatticeOptions& o);
 
 struct GinbonResult {

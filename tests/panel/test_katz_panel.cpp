@@ -430,7 +430,7 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     EXPECT_EQ(w.wake_upper.size(), 4 * strips);
     EXPECT_EQ(w.wake_lines[0].rows(), 5);
     EXPECT_LT(w.wake_lines.front()(0, 1), w.wake_lines.back()(0, 1));  // left tip to right tip
-    const double L = std::max({3.0 * spec.span_m, 5.0 * spec.fuselage_len_m, 30.0});
+    const double L = std::max(3.0 * spec.span_m, 5.0 * spec.fuselage_len_m);
     EXPECT_NEAR(w.wake_lines[0](4, 0) - w.wake_lines[0](0, 0), L, 1e-9);
     for (Index k = 0; k < w.wake->size(); ++k) {
         EXPECT_GE(row(w.wake->n_hat, k).dot(row(w.surface.n_hat, w.wake_upper[k])), 0.0) << k;

@@ -227,8 +227,8 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     } catch (const InvalidValue& e) {
         EXPECT_NE(std::string(e.what()).find("tail_left"), std::string::npos);
     }
-    // Tail halves and a fin behind the wing: three wakes, the tail ones 0.65
-    // as long.
+    // Tail halves and a fin behind the wing: three wakes, three spans long
+    // (more than five fuselage lengths here), the tail ones 0.65 as long.
     auto aft = [](PartMesh part, double z) {
         part.vertices.col(2).array() += z;
         return part;
@@ -238,8 +238,8 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     parts.insert_or_assign("fin", aft(lofted_half(12, 2, 1.0), 6.0));
     const BuiltModel all = build_model(parts, spec_with(8.0, 4.0), PartSwitches{true, true, false, true}, 4);
     ASSERT_EQ(all.model.wakes.size(), 3u);
-    EXPECT_NEAR(all.model.wakes[0].lines(0, 4, 0) - all.model.wakes[0].lines(0, 0, 0), 30.0, 1e-12);
-    EXPECT_NEAR(all.model.wakes[1].lines(0, 4, 0) - all.model.wakes[1].lines(0, 0, 0), 19.5, 1e-12);
+    EXPECT_NEAR(all.model.wakes[0].lines(0, 4, 0) - all.model.wakes[0].lines(0, 0, 0), 24.0, 1e-12);
+    EXPECT_NEAR(all.model.wakes[1].lines(0, 4, 0) - all.model.wakes[1].lines(0, 0, 0), 15.6, 1e-12);
     EXPECT_EQ(all.model.wakes[2].name, "vertical_tail_wake");
     // One half without a trailing edge: no main wake, the model still builds.
     PartMeshMap broken = wing_only();
@@ -433,13 +433,39 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{16, 0}), InvalidValue);
 }
 
+// The main wing's straight wake crosses the default glider's fin: at the
+// tabs' loft and twice it a fin station lies where the sheet leaves the
+// wing's root trailing edge (a strip across the sheet unloaded the fin in
+// sideslip), between the fin's first station and its tip.
+TEST(PanelLoft, TheFinHasAStationWhereTheWingsWakeCrossesIt) {
+    const Glider g;
+    for (const PanelLoft& loft : {default_loft(), PanelLoft{64, 34}}) {
+        const PartMeshMap lofted = panel_loft(g.parts, g.spec, loft);
+        const long ring = 2L * loft.chord_points;
+        // Trailing-edge node height of station i, as the wakes take it.
+        auto edge_height = [ring](const PartMesh& part, long i) {
+            return 0.5 * (part.vertices(i * ring + ring / 2 - 1, 1) + part.vertices(i * ring + ring / 2, 1));
+        };
+        const double sheet = edge_height(lofted.at("wing_right"), 0);
+        const PartMesh& fin = lofted.at("fin");
+        const long stations = strips_of(fin, ring) + 1;
+        ASSERT_GT(sheet, edge_height(fin, 0));
+        ASSERT_LT(sheet, edge_height(fin, stations - 1));
+        double nearest = std::numeric_limits<double>::infinity();
+        for (long i = 0; i < stations; ++i) nearest = std::min(nearest, std::fabs(edge_height(fin, i) - sheet));
+        EXPECT_LT(nearest, 1e-9 * g.spec.fin_height_m) << loft.chord_points << " × " << loft.span_panels;
+    }
+}
+
 TEST(Analyze, AFinAtNoSideslipAddsNoPitchingMoment) {
     // A fin in the plane of symmetry at no sideslip carries no load, and the
     // vortex lattice gives its increment in Cm as exactly 0; the thick fin's
     // own increment must be small. The fin is 0.2 m high, its tip below the
     // wing's wake, which passes through the full 1.3 m fin (that increment,
     // −0.026 at loft 32/17, −0.013 at 64/34, grows with the fin's height
-    // and is the wake's, not the junction's). The fin's and the tails' first
+    // and is the wake's, not the junction's; at α 5° with a fin station
+    // where the sheet crosses, −0.0107 and −0.0106 in place of −0.029 and
+    // −0.015 with a strip across it). The fin's and the tails' first
     // kept strips stood clear of the boom's skin wherever it was lower than
     // at the highest point along their chord: −0.0045 at this loft, −0.0060
     // at 32/17 and −0.0100 at 64/34 (now +0.0014, −0.0021, −0.0025).
@@ -859,7 +885,7 @@ TEST(Analyze, AScaledCopyOfTheWholeAirframeHasTheSameCoefficients) {
     // every size, three tail spans above the boom of the 1:100 copy, and the
     // boom and the spine's arch had least sizes in metres: CY 0.0258 against
     // 0.0090, Cn +0.0040 against −0.0014, Cm −0.335 against −0.275 at 1:50.
-    // What is left is the wake's 30 m least length (0.1 % in CL).
+    // The wake's least length of 30 m kept 0.1 % in CL.
     auto run = [](double k) {
         const aircraft::AircraftSpec spec = scaled_glider(k);
         const PartMeshMap parts = aircraft::build_aircraft(spec);

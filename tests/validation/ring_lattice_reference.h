@@ -10,7 +10,10 @@
 // of its panel and its control point at three quarters, midway between the
 // ring's own front and rear segments at the strip's station (so inside the
 // ring however fast the chord changes); the last row sheds semi-infinite
-// legs along −x from a quarter panel behind the trailing edge. Forces are
+// legs from a quarter panel behind the trailing edge, along −x (the chord)
+// or, where a wake sideslip is given, along the trace of that sideslip's
+// stream on the wing's plane, (−cos β, −sin β, 0): a skewed wake that stays
+// in the plane (it is not inclined by α). Forces are
 // ρΓ·V × l on every segment on the wing with the full local velocity (onset,
 // rotation and every vortex but the segment's own line), so the near-field
 // drag, the side force and all moments come out of one sum. The onset is
@@ -23,9 +26,12 @@
 //
 // The near-field sums converge as the first power of the panel size, so a
 // quantity is taken from two lattices, (4, 32) and (8, 64), extrapolated to
-// zero panel size; the two-level estimate agrees with a (8, 64)/(16, 128)
-// one within 0.4 % for every derivative used here. On a circular wing the
-// lattice reproduces Kinner's CLα = 1.790 (see the cases).
+// zero panel size; with the wake along the chord the two-level estimate
+// agrees with a (8, 64)/(16, 128) one within 0.4 % for every derivative used
+// here. The skewed wake's derivatives converge more slowly: between the two
+// estimates CYβ moves by up to 0.7 %, Cnβ by 2 to 5 % and Clβ by 1 to 5 %
+// on the rectangular, elliptic and 30° swept wings of aspect ratio 6. On a
+// circular wing the lattice reproduces Kinner's CLα = 1.790 (see the cases).
 #pragma once
 
 #include <Eigen/Dense>
@@ -78,11 +84,17 @@ struct Loads {
     Vector3d moment = Vector3d::Zero();  // about the root quarter chord
     double lift = 0.0;                   // normal to the onset in the x–z plane, up positive
     double drag = 0.0;                   // along the onset
+    // Normal to the onset in the wing's plane, (−sin β, cos β, 0): towards
+    // the right tip without sideslip.
+    double side = 0.0;
 };
 
 class Lattice {
 public:
-    Lattice(const PlanarWing& wing, int nx, int ny) : nx_(nx), ny_(ny) {
+    // wake_sideslip (rad): the sideslip whose stream the legs follow in the
+    // wing's plane; 0 lays them along the chord.
+    Lattice(const PlanarWing& wing, int nx, int ny, double wake_sideslip = 0.0)
+        : nx_(nx), ny_(ny), wake_(std::cos(wake_sideslip), std::sin(wake_sideslip), 0.0) {
         const double pi = std::numbers::pi;
         std::vector<double> y(ny + 1);
         for (int j = 0; j <= ny; ++j) y[j] = -std::cos(pi * j / ny);
@@ -189,6 +201,7 @@ public:
         const Vector3d past = onset(origin_, Condition{c.alpha, c.beta, 0.0, 0.0}).normalized();
         out.lift = out.force.dot(Vector3d(std::sin(c.alpha), 0.0, -std::cos(c.alpha)));
         out.drag = out.force.dot(past);
+        out.side = out.force.dot(Vector3d(-std::sin(c.beta), std::cos(c.beta), 0.0));
         return out;
     }
 
@@ -218,9 +231,9 @@ private:
         return k * cross;
     }
 
-    // Unit semi-infinite vortex from far downstream (−x) into the point a.
-    static Vector3d leg(const Vector3d& x, const Vector3d& a) {
-        const Vector3d d(1.0, 0.0, 0.0);  // direction of the vortex: from −∞ towards a
+    // Unit semi-infinite vortex from far downstream (along −wake_) into the point a.
+    Vector3d leg(const Vector3d& x, const Vector3d& a) const {
+        const Vector3d& d = wake_;  // direction of the vortex: from far downstream towards a
         const Vector3d r = x - a;
         const Vector3d perp = r - r.dot(d) * d;
         const double h2 = perp.squaredNorm();
@@ -231,6 +244,7 @@ private:
     }
 
     int nx_, ny_;
+    Vector3d wake_;  // unit, against the legs' run downstream
     std::vector<Vector3d> vertices_, control_, midpoints_;
     std::vector<Segment> segments_;
     Vector3d origin_;
@@ -240,10 +254,12 @@ private:
 };
 
 // Quantities of a wing extrapolated to zero panel size from (4, 32) and
-// (8, 64) panels, the error taken as proportional to the panel size.
+// (8, 64) panels, the error taken as proportional to the panel size; the
+// wake as the lattices lay it for wake_sideslip.
 class Extrapolation {
 public:
-    explicit Extrapolation(const PlanarWing& wing) : coarse_(wing, 4, 32), fine_(wing, 8, 64) {}
+    explicit Extrapolation(const PlanarWing& wing, double wake_sideslip = 0.0)
+        : coarse_(wing, 4, 32, wake_sideslip), fine_(wing, 8, 64, wake_sideslip) {}
     double operator()(const std::function<double(const Lattice&)>& quantity) const {
         return 2.0 * quantity(fine_) - quantity(coarse_);
     }

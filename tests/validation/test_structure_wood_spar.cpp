@@ -74,6 +74,77 @@ double mid_line_area(const SparInputs& in, double H, double b) {
     return (H - in.box_web_thickness_mm) * (b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm));
 }
 
+// The loads of the envelope's seven points, built from the inputs alone: the
+// stall speed √(16·W/(S·CLmax)), VA = Vs·√n1, VD and VC as given (1.87 and
+// 1.47 Vs for 0), CL = 16·n·W/(V²·S), the polar of the inputs (α = CL/2π,
+// CD = 0.012 + 0.02·CL² without one) at a CL held within ±CLmax, Cn = CL·cos φ
+// + Cd·sin φ with φ the angle of attack from the structural axis, and
+// Cmζ = Cm,ac + (ζ − ¼)·CL. The air load less n times the wing's weight is
+// spread as the chord, the torque as the chord squared, each panel's chord
+// linear between its stations: V(y) = ∫_y^L w, M(y) = ∫_y^L w·(s − y),
+// T(y) = ∫_y^L q·Cmζ·c², by Gauss–Legendre on each panel (exact for these
+// polynomials). Limit loads; the caller applies the safety factor.
+class EnvelopeLoads {
+public:
+    struct Loading {
+        double q, net, cm;  // kgf/m², net load per chord area [kgf/m²], Cmζ
+    };
+
+    explicit EnvelopeLoads(const SparInputs& in) {
+        for (const auto& [x, chord] : in.stations) s_.push_back(x), c_.push_back(chord);
+        double half_area = 0.0;  // m²
+        for (std::size_t k = 0; k + 1 < s_.size(); ++k) half_area += 0.5 * (c_[k] + c_[k + 1]) * (s_[k + 1] - s_[k]) / 1e6;
+        const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
+        const double vd = in.speed_dive != 0.0 ? in.speed_dive : 1.87 * vs;
+        const double vc = in.speed_cruise != 0.0 ? in.speed_cruise : 1.47 * vs;
+        const auto alpha_of = [&](double cl) {
+            return in.alpha_of_cl ? in.alpha_of_cl(cl) : cl / (2.0 * std::numbers::pi) * 180.0 / std::numbers::pi;
+        };
+        const auto cd_of = [&](double cl) { return in.cd_of_cl ? in.cd_of_cl(cl) : 0.012 + 0.02 * cl * cl; };
+        for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
+                 {vs * std::sqrt(in.n1), in.n1}, {vd, in.n2}, {vd, 0.0}, {vc, 1.0}, {vs, 1.0}, {vd, 1.0}, {vd, in.n1}}) {
+            const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
+            const double held = std::clamp(cl, -in.cl_max, in.cl_max);
+            const double phi = (alpha_of(held) - in.axis_angle_deg) * std::numbers::pi / 180.0, cd = cd_of(held);
+            // The half wing carries n·W/2 whatever its stations' own area:
+            // the dynamic pressure on their chords is that of the area S.
+            const double q = speed * speed / 16.0 * in.area_m2 / (2.0 * half_area);
+            cases_.push_back({q, q * (cl * std::cos(phi) + cd * std::sin(phi)) - factor * in.wing_mass_kg / half_area,
+                              in.cm_ac + (in.axis_position - 0.25) * cl});
+        }
+    }
+
+    const std::vector<Loading>& cases() const { return cases_; }
+    double shear(const Loading& k, double y) const {  // kgf
+        return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
+    }
+    double moment(const Loading& k, double y) const {  // kgf·mm
+        return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
+    }
+    double torque(const Loading& k, double y) const {  // kgf·mm
+        return outboard(y, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
+    }
+
+private:
+    double chord_at(double y) const {
+        std::size_t k = 0;
+        while (k + 2 < s_.size() && y > s_[k + 1]) ++k;
+        return c_[k] + (c_[k + 1] - c_[k]) * (y - s_[k]) / (s_[k + 1] - s_[k]);
+    }
+    double outboard(double y, const std::function<double(double)>& f) const {  // ∫_y^L f ds
+        const double g = std::sqrt(0.6), x[3] = {-g, 0.0, g}, w[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+        double sum = 0.0;
+        for (std::size_t k = 0; k + 1 < s_.size(); ++k) {
+            const double a = std::max(s_[k], y), b = s_[k + 1];
+            for (int j = 0; b > a && j < 3; ++j) sum += w[j] * 0.5 * (b - a) * f(0.5 * (a + b) + 0.5 * (b - a) * x[j]);
+        }
+        return sum;
+    }
+
+    std::vector<double> s_, c_;
+    std::vector<Loading> cases_;
+};
+
 }  // namespace
 
 TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
@@ -267,55 +338,7 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
         in.alpha_of_cl = [](double cl) { return -2.0 + cl / 0.1; };
         in.cd_of_cl = [](double cl) { return 0.01 + 0.01 * cl * cl; };
         const SparResult r = solve_spar(in);
-
-        std::vector<double> s, c;
-        for (const auto& [x, chord] : in.stations) s.push_back(x), c.push_back(chord);
-        const std::size_t n = s.size();
-        double half_area = 0.0;  // m²
-        for (std::size_t k = 0; k + 1 < n; ++k) half_area += 0.5 * (c[k] + c[k + 1]) * (s[k + 1] - s[k]) / 1e6;
-        const auto chord_at = [&](double y) {
-            std::size_t k = 0;
-            while (k + 2 < n && y > s[k + 1]) ++k;
-            return c[k] + (c[k + 1] - c[k]) * (y - s[k]) / (s[k + 1] - s[k]);
-        };
-        const auto outboard = [&](double y, const std::function<double(double)>& f) {  // ∫_y^L f ds
-            const double g = std::sqrt(0.6), x[3] = {-g, 0.0, g}, w[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
-            double sum = 0.0;
-            for (std::size_t k = 0; k + 1 < n; ++k) {
-                const double a = std::max(s[k], y), b = s[k + 1];
-                for (int j = 0; b > a && j < 3; ++j) sum += w[j] * 0.5 * (b - a) * f(0.5 * (a + b) + 0.5 * (b - a) * x[j]);
-            }
-            return sum;
-        };
-        struct Loading {
-            double q, net, cm;  // kgf/m², net load per chord area [kgf/m²], Cmζ
-        };
-        const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
-        std::vector<Loading> cases;
-        for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{{vs * std::sqrt(in.n1), in.n1},
-                                                                                  {in.speed_dive, in.n2},
-                                                                                  {in.speed_dive, 0.0},
-                                                                                  {in.speed_cruise, 1.0},
-                                                                                  {vs, 1.0},
-                                                                                  {in.speed_dive, 1.0},
-                                                                                  {in.speed_dive, in.n1}}) {
-            const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
-            const double alpha = in.alpha_of_cl(cl) * std::numbers::pi / 180.0, cd = in.cd_of_cl(cl);
-            // The half wing carries n·W/2 whatever its stations' own area:
-            // the dynamic pressure on their chords is that of the area S.
-            const double q = speed * speed / 16.0 * in.area_m2 / (2.0 * half_area);
-            cases.push_back({q, q * (cl * std::cos(alpha) + cd * std::sin(alpha)) - factor * in.wing_mass_kg / half_area,
-                             in.cm_ac + (in.axis_position - 0.25) * cl});
-        }
-        const auto shear = [&](const Loading& k, double y) {  // kgf
-            return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
-        };
-        const auto moment = [&](const Loading& k, double y) {  // kgf·mm
-            return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
-        };
-        const auto torque = [&](const Loading& k, double y) {  // kgf·mm
-            return outboard(y, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
-        };
+        const EnvelopeLoads loads(in);
 
         const WoodMaterial& m = in.flange_material;
         const double sf = in.safety_factor, t1 = in.web_thickness_mm, t2 = in.box_web_thickness_mm;
@@ -327,8 +350,8 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
                 const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
                 const TwoRectangles sec = two_rectangles(at(r.flange_width_mm), H, hu, hl);
                 const double gap = H - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
-                for (const Loading& k : cases) {
-                    const double M = sf * moment(k, y), V = sf * shear(k, y), T = sf * torque(k, y);
+                for (const EnvelopeLoads::Loading& k : loads.cases()) {
+                    const double M = sf * loads.moment(k, y), V = sf * loads.shear(k, y), T = sf * loads.torque(k, y);
                     fibre = std::max({fibre, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
                                       std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
                     const double flow = std::fabs(V / gap + T / (2.0 * A));
@@ -339,9 +362,9 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
             }
         const hv::Case cs{"structure", "wooden box spar", std::string(p.name) + ", loads built from the envelope"};
         VALIDATE_RELATIVE(cs, "root net bending moment, case A [kgf·m]", r.cases.at("A").net_moment[0],
-                          hv::ref(moment(cases[0], 0.0) / 1000.0, "∫ w(s)·s ds over the half span"), 1e-9);
+                          hv::ref(loads.moment(loads.cases()[0], 0.0) / 1000.0, "∫ w(s)·s ds over the half span"), 1e-9);
         VALIDATE_RELATIVE(cs, "root torque, case Do [kgf·m]", r.cases.at("Do").torque[0],
-                          hv::ref(torque(cases[2], 0.0) / 1000.0, "∫ q·Cmζ·c² ds over the half span"), 1e-9);
+                          hv::ref(loads.torque(loads.cases()[2], 0.0) / 1000.0, "∫ q·Cmζ·c² ds over the half span"), 1e-9);
         VALIDATE_AT_MOST(cs, "largest extreme-fibre stress / allowable, at and between the stations", fibre,
                          hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
         VALIDATE_AT_MOST(cs, "largest box web shear stress / allowable, at and between the stations", box,
@@ -354,6 +377,166 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
         VALIDATE_AT_MOST(cs, "largest glue-line shear stress / τ//, either flange, at and between the stations", glue,
                          hv::ref(1.0, "(V/h + T/(2A)) over the thinner flange, no warning of a short glue face"));
     }
+}
+
+namespace {
+
+// One load case at limit load as functions of the distance y from the root
+// [mm]: shear [kgf], bending moment and torque [kgf·mm].
+struct LimitLoads {
+    std::function<double(double)> shear, moment, torque;
+};
+
+std::vector<LimitLoads> envelope_cases(const EnvelopeLoads& loads) {
+    std::vector<LimitLoads> out;
+    for (const EnvelopeLoads::Loading& k : loads.cases())
+        out.push_back({[&loads, k](double y) { return loads.shear(k, y); }, [&loads, k](double y) { return loads.moment(k, y); },
+                       [&loads, k](double y) { return loads.torque(k, y); }});
+    return out;
+}
+
+// The largest stress over its allowable of every part the sizing chose,
+// every case at the ultimate factor: the adopted flanges (σ = M·y/I of the
+// two rectangles, at and between the stations, the section interpolated
+// linearly), the least flanges at the stations, the box webs of the widened
+// box (Bredt–Batho T/(2·A·t2), at and between the stations), and at the
+// stations the spar web at its least thickness t1 min ((V/h + T/(2A))/t1),
+// the box web at t2 min (T/(2A)/t2) and the glue line at its least depth.
+struct SizedRatios {
+    double flanges = 0.0, least_flanges = 0.0, box_webs = 0.0, spar_web_min = 0.0, box_web_min = 0.0, glue_min = 0.0;
+};
+
+SizedRatios sized_ratios(const SparInputs& in, const SparResult& r, const std::vector<LimitLoads>& cases) {
+    const WoodMaterial& m = in.flange_material;
+    const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
+    const auto fibre = [&](const TwoRectangles& s, double M) {
+        return std::max(std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
+                        std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress));
+    };
+    SizedRatios out;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+        for (int q = 0; q < 128; ++q) {
+            const double f = q / 128.0;
+            const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+            const double y = at(r.station_mm), H = at(r.height_mm), B = at(r.flange_width_mm);
+            const double hu = at(r.flange_upper), hl = at(r.flange_lower);
+            const TwoRectangles adopted = two_rectangles(B, H, hu, hl);
+            const double gap = H - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+            for (const LimitLoads& k : cases) {
+                const double M = sf * k.moment(y), V = sf * k.shear(y), T = sf * k.torque(y);
+                out.flanges = std::max(out.flanges, fibre(adopted, M));
+                out.box_webs = std::max(out.box_webs, std::fabs(T) / (2.0 * A * t2 * tau));
+                if (q != 0) continue;  // the least sizes are given at the stations only
+                const double flow = std::fabs(V / gap + T / (2.0 * A));
+                out.least_flanges =
+                    std::max(out.least_flanges, fibre(two_rectangles(B, H, r.flange_upper_min[i], r.flange_lower_min[i]), M));
+                out.spar_web_min = std::max(out.spar_web_min, flow / (r.web_thickness_min[i] * tau));
+                out.box_web_min = std::max(out.box_web_min, std::fabs(T) / (2.0 * A * r.box_web_thickness_min[i] * tau));
+                out.glue_min = std::max(out.glue_min, flow / (r.glue_required_mm[i] * m.shear));
+            }
+        }
+    return out;
+}
+
+// The rows of one sized spar: each ratio at most 1, beyond round-off.
+void validate_sized(const hv::Case& c, const SizedRatios& s, const std::string& loads) {
+    const double bound = 1.0 + 1e-9;
+    VALIDATE_AT_MOST(c, "sized part: adopted flanges, largest extreme-fibre stress / allowable, at and between the stations",
+                     s.flanges, hv::ref(bound, "σ = M·y/I of the two-rectangle section ≤ σc or σt; " + loads));
+    VALIDATE_AT_MOST(c, "sized part: least flanges, largest extreme-fibre stress / allowable, at the stations",
+                     s.least_flanges, hv::ref(bound, "σ = M·y/I of the two-rectangle section ≤ σc or σt; " + loads));
+    VALIDATE_AT_MOST(c, "sized part: box webs of the box as widened, largest shear stress / allowable, at and between the stations",
+                     s.box_webs, hv::ref(bound, "Bredt–Batho τ = T/(2·A·t2), A of the walls' mid-line; " + loads));
+    VALIDATE_AT_MOST(c, "sized part: spar web at t1 min, largest shear stress / allowable, at the stations",
+                     s.spar_web_min, hv::ref(bound, "(V/h + T/(2A))/t1, h between the flange centroids; " + loads));
+    VALIDATE_AT_MOST(c, "sized part: box web at t2 min, largest shear stress / allowable, at the stations",
+                     s.box_web_min, hv::ref(bound, "Bredt–Batho T/(2·A·t2); " + loads));
+    VALIDATE_AT_MOST(c, "sized part: glue line at its least depth, largest shear stress / τ//, at the stations",
+                     s.glue_min, hv::ref(bound, "(V/h + T/(2A)) over the glue face; " + loads));
+}
+
+}  // namespace
+
+TEST(StructureWoodSpar, EverySizedPartHoldsUnderTheLoadsItWasSizedFor) {
+    // Human-powered aircraft and glider loads, a spar whose flanges fill its
+    // height and are widened, and a wood weaker in tension under a negative
+    // dive factor that designs the spar: every part the sizing chose, under
+    // the envelope's loads built here from the inputs alone.
+    struct Variant {
+        const char* name;
+        std::function<void(SparInputs&)> set;
+        bool widened;  // the flanges are meant to fill the height somewhere and be widened
+    };
+    const auto glider = [](SparInputs& in, int stations, double flange_root, double flange_tip) {
+        in.mass_kg = 300.0, in.area_m2 = 12.0, in.cl_max = 1.4, in.wing_mass_kg = 40.0;
+        in.n1 = 5.3, in.n2 = -2.65, in.speed_dive = 60.0, in.speed_cruise = 45.0, in.cm_ac = -0.05;
+        in.flange_width_root_mm = flange_root, in.flange_width_tip_mm = flange_tip;
+        in.web_thickness_mm = 2.5, in.box_web_thickness_mm = 1.5, in.box_width_root_mm = 200.0, in.box_width_tip_mm = 60.0;
+        in.flange_margin = 1.0, in.flange_min_mm = 2.0, in.spar_height_margin_mm = 10.0;
+        in.stations.clear();
+        for (int i = 0; i < stations; ++i) {
+            const double x = 7500.0 * i / (stations - 1);
+            in.stations.emplace_back(x, 1000.0 - 600.0 * x / 7500.0);
+        }
+    };
+    const std::vector<Variant> variants = {
+        {"human-powered aircraft, 18 stations, panel defaults (safety factor 2.5)",
+         [](SparInputs& in) { in.stations = tapered(18), in.safety_factor = 2.5; }, false},
+        {"human-powered aircraft, 3 stations, safety factor 2.5",
+         [](SparInputs& in) { in.stations = tapered(3), in.safety_factor = 2.5; }, false},
+        {"glider 300 kg, 12 m², n1 5.3, n2 −2.65, VD 60 m/s, 12 stations, flanges 60 to 20 mm wide",
+         [&](SparInputs& in) { glider(in, 12, 60.0, 20.0); }, false},
+        {"glider 300 kg, 4 stations, flanges 25 to 8 mm wide",
+         [&](SparInputs& in) { glider(in, 4, 25.0, 8.0); }, true},
+        {"hinoki flanges, n2 −3 at VD 20 m/s (case D designs), 8 stations, no flange margin",
+         [](SparInputs& in) {
+             in.stations = tapered(8), in.flange_material = FLANGE_MATERIALS[4];
+             in.n2 = -3.0, in.speed_dive = 20.0, in.flange_margin = 1.0;
+         },
+         false},
+    };
+    for (const Variant& v : variants) {
+        SparInputs in;
+        v.set(in);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << v.name;
+        const Eigen::ArrayXd planned = in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) *
+                                                                     r.station_mm / r.station_mm[r.station_mm.size() - 1];
+        if (v.widened) {
+            EXPECT_TRUE((r.flange_width_mm > planned * (1.0 + 1e-9)).any()) << v.name;
+        }
+        const EnvelopeLoads loads(in);
+        validate_sized(hv::Case{"structure", "wooden box spar", v.name}, sized_ratios(in, r, envelope_cases(loads)),
+                       "loads of the seven envelope points, ∫ w·(s − y) ds, ∫ q·Cmζ·c² ds");
+    }
+}
+
+TEST(StructureWoodSpar, SizedRectangularCantileverHoldsByClosedForm) {
+    // A rectangular wing of one chord c: every case's net load is uniform,
+    // w = (q·Cn − n·Ww/S½)·c, and its torque per length t = q·Cmζ·c², so
+    // V = w·(L − y), M = w·(L − y)²/2 and T = t·(L − y). Constant flange
+    // width, no margin and a box planned 4 mm wide: the flanges and the box
+    // are sized by their stresses alone.
+    SparInputs in;
+    const double L = 8000.0, c = 1200.0;
+    for (int i = 0; i < 6; ++i) in.stations.emplace_back(L * i / 5, c);
+    in.flange_width_root_mm = in.flange_width_tip_mm = 40.0;
+    in.flange_margin = 1.0;
+    in.flange_min_mm = 1.0;
+    in.box_width_root_mm = in.box_width_tip_mm = 4.0;
+    in.cm_ac = -0.2;
+    const SparResult r = solve_spar(in);
+    ASSERT_TRUE(r.convergence.converged());
+    ASSERT_TRUE((r.box_width_mm.head(5) > 4.0).all());  // every station but the tip, which carries no torque
+    const EnvelopeLoads envelope(in);
+    std::vector<LimitLoads> cases;
+    for (const EnvelopeLoads::Loading& k : envelope.cases()) {
+        const double w = k.net * c / 1e6, t = k.q * k.cm * c * c / 1e6;  // kgf/mm, kgf·mm/mm
+        cases.push_back({[=](double y) { return w * (L - y); }, [=](double y) { return w * (L - y) * (L - y) / 2.0; },
+                         [=](double y) { return t * (L - y); }});
+    }
+    validate_sized(hv::Case{"structure", "wooden box spar", "rectangular cantilever, 6 stations, box planned 4 mm wide"},
+                   sized_ratios(in, r, cases), "closed forms M = w(L − y)²/2, V = w(L − y), T = t(L − y)");
 }
 
 TEST(StructureWoodSpar, EulerBernoulliDeflection) {

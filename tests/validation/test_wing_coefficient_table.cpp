@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "validation/ring_lattice_reference.h"
 #include "validation/validation.h"
 #include "wing/span_loading_fixtures.h"
@@ -122,4 +123,34 @@ TEST(WingCoefficientTable, ReferenceLatticeHoldsAtEveryResolution) {
     const double cnp_coarse = (coarse.loads(plus).moment.z() - coarse.loads(minus).moment.z()) / (2.0 * H);
     const double cnp_fine = (fine.loads(plus).moment.z() - fine.loads(minus).moment.z()) / (2.0 * H);
     EXPECT_NEAR(cnp_fine, cnp_coarse, 0.02 * std::abs(cnp_coarse));
+}
+
+TEST(WingCoefficientTable, YawDerivativesAgainstAConvergedLattice) {
+    // The table's Cnβ and Cnr (Cn/beta, Cn/n) on the flat planar wings at
+    // α 4°. Both the table and the reference shed their wake along the chord
+    // and take the sideslip and the yaw rate in body axes: neither moves the
+    // circulation (the normal velocity on the wing is the same) nor turns a
+    // force in the wing's plane, so a planar wing has no Cnβ and no Cnr in
+    // this theory. They are second order in the lift, and held to 3 % of
+    // CL²/(4πA), the size of a straight planar wing's Cnβ (DATCOM's leading
+    // term), with the reference's CL.
+    const struct {
+        std::string name;
+        AircraftSpec spec;
+    } cases[] = {{"rectangular, aspect ratio 6", halvane::testing::flat(halvane::testing::rectangular_wing(6.0))},
+                 {"elliptic, aspect ratio 6", halvane::testing::flat(halvane::testing::elliptic_wing(6.0))},
+                 {"rectangular, aspect ratio 6, 30° sweep",
+                  halvane::testing::flat(halvane::testing::rectangular_wing(6.0, 30.0))}};
+    for (const auto& w : cases) {
+        const auto rows = coefficients::compute_rows(w.spec, 4.0);
+        const rl::Extrapolation wing(rl::wing_of(w.spec));
+        const double cl = wing([](const rl::Lattice& l) { return l.loads({ALPHA}).lift; });
+        const double scale = cl * cl / (4.0 * PI * wing.fine().aspect_ratio());
+        const std::string source = REFERENCE + "; held to 3 % of CL²/(4πA) = " + halvane::format_g(scale, 3);
+        const hv::Case c{"wing", "Coefficient table (Weissinger)", w.name};
+        VALIDATE_ABSOLUTE(c, "Cnβ [1/rad]", row_value(rows, "Cn/beta"),
+                          hv::ref(derivative(wing, nullptr, 2, {0, H, 0, 0}), source), 0.03 * scale);
+        VALIDATE_ABSOLUTE(c, "Cnr", row_value(rows, "Cn/n"), hv::ref(derivative(wing, nullptr, 2, {0, 0, 0, H}), source),
+                          0.03 * scale);
+    }
 }

@@ -454,7 +454,8 @@ TEST(WingLattices, WashedOutWings) {
 // laid the same way the rolling moment is held within 5 %; with their wake
 // along the sideslipped stream, as they run by default, the sign is held (a
 // planar wing with lift rolls away from the wind, more so swept back) and
-// the gap is the skew of the wake, which the reference leaves out.
+// the gap is the skew of the wake, which this reference leaves out (the
+// reference with its wake skewed as well is in the side-force rows below).
 TEST(WingLattices, TextbookLatticesRollInSideslip) {
     const double beta = 2.0;
     const struct {
@@ -494,6 +495,119 @@ TEST(WingLattices, TextbookLatticesRollInSideslip) {
                               "trailing edge, move away from the downwind wing and under the upwind one, which "
                               "shifts lift downwind by an amount of the same order as the roll itself; with the wake "
                               "laid along the chord the lattice holds the reference (row above)");
+        }
+    }
+}
+
+namespace {
+
+// Per radian of the lattices' sideslip (the wind from the left positive):
+// the side force along their wind axes' side direction (normal to the
+// stream in the wing's plane) and the yawing and rolling moments about the
+// root quarter chord.
+struct SideslipDerivatives {
+    double cy = 0.0, cn = 0.0, cl = 0.0;
+};
+
+SideslipDerivatives ginbon_sideslip(const AircraftSpec& spec, const char* method, bool wake_along_the_chord,
+                                    double beta_deg) {
+    wing::ginbon::GinbonOptions o;
+    o.alpha_deg = ALPHA_DEG;
+    o.camber = false;
+    o.method = method;
+    o.n_span = 40;
+    o.wake_without_sideslip = wake_along_the_chord;
+    o.beta_deg = beta_deg;
+    const auto from_left = wing::ginbon::analyze(spec, o);
+    o.beta_deg = -beta_deg;
+    const auto from_right = wing::ginbon::analyze(spec, o);
+    const double step = 2.0 * beta_deg * DEG;
+    return {(from_left.cy - from_right.cy) / step, (from_left.cn_yaw - from_right.cn_yaw) / step,
+            (from_left.cl_roll - from_right.cl_roll) / step};
+}
+
+// The reference lattice's, in the same terms. Its sideslip, the air's
+// approach from the right, is the lattices' with the sign turned: its side
+// force normal to the onset in the wing's plane (the same direction) changes
+// sign with it, its moments about x forward and z down (against x aft and
+// z up) keep theirs. The wake is laid for each sideslip as the lattice is
+// built: along the chord, or along the trace of that sideslip's stream on
+// the wing's plane.
+SideslipDerivatives reference_sideslip(const rl::PlanarWing& wing, bool wake_along_the_chord, double beta) {
+    const rl::Extrapolation plus(wing, wake_along_the_chord ? 0.0 : beta);
+    std::optional<rl::Extrapolation> skewed;
+    if (!wake_along_the_chord) skewed.emplace(wing, -beta);
+    const rl::Extrapolation& minus = skewed ? *skewed : plus;
+    auto odd = [&](const std::function<double(const rl::Loads&)>& q) {
+        return (plus([&](const rl::Lattice& l) { return q(l.loads({ALPHA_DEG * DEG, beta})); }) -
+                minus([&](const rl::Lattice& l) { return q(l.loads({ALPHA_DEG * DEG, -beta})); })) /
+               (2.0 * beta);
+    };
+    return {-odd([](const rl::Loads& l) { return l.side; }), odd([](const rl::Loads& l) { return l.moment.z(); }),
+            odd([](const rl::Loads& l) { return l.moment.x(); })};
+}
+
+}  // namespace
+
+// The textbook lattices' side force and yawing moment in sideslip (CYβ, Cnβ;
+// neither takes a rate) on the flat planar wings at α 4°, β ±2°, against the
+// reference lattice with its wake laid as the lattice lays its own: along
+// the chord (wake_without_sideslip) or along the sideslipped stream (their
+// default; the reference's skewed legs stay in the wing's plane, the
+// lattices' also rise by α). A planar wing's Cnβ is second order in the
+// lift, and none at all with the wake along the chord (the sideslip then
+// moves no circulation and turns no force in the wing's plane), so it is
+// held to 5 % of CL²/(4πA), the size of a straight planar wing's Cnβ
+// (DATCOM's leading term), with the reference's CL. With the skewed wake
+// the reference's Clβ is given as well: the gap of the lattices' own Clβ to
+// the reference with the wake along the chord (above) is that skew.
+TEST(WingLattices, TextbookLatticesSideForceAndYawInSideslip) {
+    const double beta_deg = 2.0;
+    const struct {
+        std::string name;
+        AircraftSpec spec;
+        bool roll;  // the Clβ rows of the skewed wake
+    } planforms[] = {{"rectangular, aspect ratio 6", flat(rectangular_wing(6.0)), true},
+                     {"elliptic, aspect ratio 6", flat(elliptic_wing(6.0, 40)), false},
+                     {"rectangular, aspect ratio 6, 30° sweep", flat(rectangular_wing(6.0, 30.0)), true}};
+    const std::string one_vortex =
+        "one chordwise vortex: the lattice sees the wake's skew through one control point at three quarters of "
+        "the chord; the vortex-ring lattice with one chordwise panel gives the horseshoes' figure to 0.2 %, and "
+        "with more panels it moves onto the reference (rectangle, Cnβ: 0.00050, 0.00059, 0.00069 and 0.00072 "
+        "with 1, 2, 6 and 12 panels; 30° sweep, Clβ: -0.0656, -0.0650, -0.0636 and -0.0634)";
+    for (const auto& w : planforms) {
+        const rl::PlanarWing wing = rl::wing_of(w.spec);
+        const rl::Extrapolation along_the_chord(wing);
+        const double cl = along_the_chord([](const rl::Lattice& l) { return l.loads({ALPHA_DEG * DEG}).lift; });
+        const double scale = cl * cl / (4.0 * PI * along_the_chord.fine().aspect_ratio());
+        const std::string held = "; held to 5 % of CL²/(4πA) = " + halvane::format_g(scale, 3);
+        for (const bool chord : {true, false}) {
+            const SideslipDerivatives reference = reference_sideslip(wing, chord, beta_deg * DEG);
+            const std::string source = REFERENCE + (chord ? ", wake along the chord" : ", wake along the stream");
+            for (const auto& [method, name, resolution] :
+                 {std::tuple{wing::ginbon::HORSESHOE, "Textbook horseshoe lattice", "40 strips"},
+                  std::tuple{wing::ginbon::RING, "Textbook vortex-ring lattice", "6 × 40"}}) {
+                const bool horseshoe = std::string(method) == wing::ginbon::HORSESHOE;
+                const SideslipDerivatives own = ginbon_sideslip(w.spec, method, chord, beta_deg);
+                const hv::Case c{"wing", name,
+                                 w.name + ", " + resolution + ", α 4°, β ±2°" + (chord ? ", wake along the chord" : "")};
+                const std::string skew_miss = !chord && horseshoe ? one_vortex : "";
+                VALIDATE_RELATIVE(c, "CYβ [1/rad], wind axes", own.cy,
+                                  hv::ref(reference.cy, source + "; side force normal to the stream in the wing's "
+                                                                 "plane, β of the wind from the left"),
+                                  0.05, w.name.starts_with("elliptic") ? skew_miss : "");
+                const std::string sweep_miss =
+                    !chord && !horseshoe && w.name.ends_with("sweep")
+                        ? "six chordwise panels: the swept wing's Cnβ with the skewed wake wants more (12 × 40 "
+                          "gives 0.00120, 12 × 80 0.00118), and the reference's own estimate moves from 0.00115 to "
+                          "0.00120 between its (4, 32)/(8, 64) and (8, 64)/(16, 128) lattices"
+                        : skew_miss;
+                VALIDATE_ABSOLUTE(c, "Cnβ [1/rad]", own.cn, hv::ref(reference.cn, source + held), 0.05 * scale,
+                                  sweep_miss);
+                if (!chord && w.roll)
+                    VALIDATE_RELATIVE(c, "Clβ [1/rad], wake along the stream in the reference", own.cl,
+                                      hv::ref(reference.cl, source), 0.05, skew_miss);
+            }
         }
     }
 }

@@ -5,7 +5,9 @@
 // effect on the default glider's wing, and the default glider, its wing and
 // tail alone and with every part, against a converged lattice on its lofted
 // wing and tail; its wing and tail's induced drag as M → 0, and the pitching
-// moment of a swept wing at full and model size.
+// moment of a swept wing at full and model size; the default glider with
+// every part at 1:10 and 10:1, and in sideslip with its fin, whose side
+// force is held to a lattice of the lofted wing, tail and fin.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -25,6 +27,7 @@
 #include "panel/panel_method.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "validation/fin_lattice.h"
 #include "validation/lofted_surface_lattice.h"
 #include "validation/ring_lattice_reference.h"
 #include "validation/vortex_ring_lattice.h"
@@ -523,6 +526,17 @@ double asymmetry(double cl, std::initializer_list<double> lateral) {
 
 enum class Parts { wing, wing_and_tail, every };
 
+// An airframe with every length times k.
+halvane::aircraft::AircraftSpec scaled(halvane::aircraft::AircraftSpec spec, double k) {
+    for (double* v : {&spec.span_m, &spec.root_chord_m, &spec.tip_chord_m, &spec.wing_z_m, &spec.wing_y_offset_m,
+                      &spec.fuselage_len_m, &spec.fuselage_radius_m, &spec.tail_span_m, &spec.tail_chord_m,
+                      &spec.fin_height_m, &spec.fin_chord_m, &spec.prop_diameter_m, &spec.airfoil_blend_m,
+                      &spec.boom_radius_m, &spec.boom_y_offset_m}) {
+        *v *= k;
+    }
+    return spec;
+}
+
 // Both methods on the default glider at the tabs' default loft.
 std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, double alpha, Parts which) {
     const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
@@ -728,13 +742,7 @@ TEST(WingPanels, SweptWingPitchingMomentAtFullAndModelSize) {
     const std::string source = "ring lattice of the flat planform, extrapolated to zero panel size (" +
                                format_g(cm_thin, 4) + ") × thickness effect 2π(1 + 0.77t) in a lifting line";
     for (const double k : {1.0, 0.02}) {
-        halvane::aircraft::AircraftSpec spec = flat;
-        for (double* v : {&spec.span_m, &spec.root_chord_m, &spec.tip_chord_m, &spec.wing_z_m, &spec.wing_y_offset_m,
-                          &spec.fuselage_len_m, &spec.fuselage_radius_m, &spec.tail_span_m, &spec.tail_chord_m,
-                          &spec.fin_height_m, &spec.fin_chord_m, &spec.prop_diameter_m, &spec.airfoil_blend_m,
-                          &spec.boom_radius_m, &spec.boom_y_offset_m}) {
-            *v *= k;
-        }
+        const halvane::aircraft::AircraftSpec spec = scaled(flat, k);
         const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
         pm::PanelAnalysisSettings s;
         s.alpha_deg = alpha;
@@ -752,5 +760,152 @@ TEST(WingPanels, SweptWingPitchingMomentAtFullAndModelSize) {
                           hv::ref(reference, source), 0.03);
         VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), "Cm about the root quarter chord", katz_cm,
                           hv::ref(reference, source), 0.03);
+    }
+}
+
+// The default glider with every part built at 1:10 and at 10:1 (every length
+// of the airframe scaled, the same α and stream): in inviscid flow its
+// coefficients do not depend on its size. The wake's least length of 30 m
+// made the small copy's wake 22 spans long in place of 3: CL 0.1 %, CDi
+// 0.2 % and Cm 0.13 % above full size's in both methods. Nothing but the
+// tolerance of the iterative solves separates the sizes (about 1e-8): the
+// bound, 1e-4, holds a length in metres anywhere in the model to account.
+TEST(WingPanels, DefaultGliderWithEveryPartAtModelAndLargeSize) {
+    constexpr double alpha = 5.0;
+    auto run = [](double k) {
+        const halvane::aircraft::AircraftSpec spec = scaled(halvane::aircraft::glider_airframe(), k);
+        const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+        pm::PanelAnalysisSettings s;
+        s.alpha_deg = alpha;
+        s.parts = pm::PartSwitches{true, true, true, true};
+        const pm::PanelAnalysisResult r = pm::analyze(parts, spec, s);
+        katz::KatzSettings ks;
+        ks.alpha_deg = alpha;
+        ks.include_body = ks.include_tail = ks.include_canopy = ks.include_fin = true;
+        const katz::KatzPanelResult kr = katz::analyze(parts, spec, ks).result;
+        return std::array<std::array<double, 4>, 2>{
+            std::array<double, 4>{r.pressure_lift, r.circulation_lift, r.induced_drag, r.result.cm[1]},
+            std::array<double, 4>{kr.CL, kr.CL_circulation, kr.CDi, kr.Cm}};
+    };
+    const char* names[] = {"pressure CL", "CL (circulation)", "CDi (Trefftz)", "Cm"};
+    const auto full = run(1.0);
+    for (const double k : {0.1, 10.0}) {
+        const auto copy = run(k);
+        for (std::size_t m = 0; m < 2; ++m) {
+            const hv::Case c{"wing", m == 0 ? SUSCAP : KATZ,
+                             std::string("default glider, every part, ") + (k < 1.0 ? "1:10" : "10:1") +
+                                 " against full size, α 5°"};
+            for (std::size_t q = 0; q < 4; ++q) {
+                VALIDATE_ABSOLUTE(c, std::string("relative change of ") + names[q],
+                                  std::abs(copy[m][q] / full[m][q] - 1.0),
+                                  hv::ref(0.0, "limiting case: coefficients do not depend on the size"), 1e-4);
+            }
+        }
+    }
+}
+
+// The default glider with its fin (fuselage, boom, tail) at α 5°, β 5°. In
+// the methods' axes (x aft, y to the right, z up) a sideslip β > 0 turns the
+// stream towards +y: a fin behind the centre of gravity is pushed to +y
+// (CY > 0) and yaws the nose into the stream (Cn > 0), which in flight axes
+// are CYβ < 0 and Cnβ > 0. The wing's straight wake passes through the fin;
+// with a strip of the fin across the sheet (four strips at the tabs' loft,
+// the sheet 2 cm from the centres of the second) the fin carried CY 0.0006
+// in place of about 0.016 and the airframe's Cn was −0.0030; the fin has a
+// station where the sheet crosses it.
+//
+// The fin's own side force against a vortex-ring lattice of the lofted wing,
+// tail and fin (fin_lattice.h), 12 × 40 panels a wing half, extrapolated in
+// the fin's strips (8, 16, 32: the lattice converges at about first order
+// in them, 0.0179, 0.0168, 0.0162; the wing's and the tail's panels move it
+// by 0.2 % a doubling), raised by the fin's thickness effect through a
+// lifting line of its aspect ratio reflected in the tail (2h²/S). The
+// tolerance, 5 %: the extrapolation (its last step 5 %), the thickness
+// effect taken through a lifting line (4.5 %), and the bodies, which the
+// lattice leaves out, turning the stream at the fin.
+TEST(WingPanels, DefaultGliderInSideslipWithItsFin) {
+    constexpr double alpha = 5.0, beta = 5.0;
+    const auto spec = halvane::aircraft::glider_airframe();
+    const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    struct Slip {
+        // The fin's and the boom's side forces along y over q S.
+        double cy = 0.0, cn = 0.0, fin = 0.0, boom = 0.0;
+    };
+    auto run = [&](const pm::PanelLoft& loft) {
+        pm::PanelAnalysisSettings s;
+        s.alpha_deg = alpha;
+        s.sideslip_deg = beta;
+        s.parts = pm::PartSwitches{true, true, false, true};
+        s.loft = loft;
+        const suscap::Result r = pm::analyze(parts, spec, s).result;
+        katz::KatzSettings ks;
+        ks.alpha_deg = alpha;
+        ks.sideslip_deg = beta;
+        ks.include_fin = true;
+        ks.loft = loft;
+        const katz::KatzAnalysis a = katz::analyze(parts, spec, ks);
+        const katz::KatzPanelResult& k = a.result;
+        const double Q = k.dynamic_pressure * a.model.s_ref;
+        Slip kz{k.CY, k.Cn};
+        for (Eigen::Index i = 0; i < k.force.rows(); ++i) {
+            const std::string& part = k.patch_names[static_cast<std::size_t>(k.patch[i])];
+            const Vector3d f = k.force.row(i).transpose() / Q;
+            if (part == "fin") kz.fin += f.y();
+            if (part == "tail_boom") kz.boom += f.y();
+        }
+        const suscap::PatchForces &fin = r.patch_forces.at("fin"), &boom = r.patch_forces.at("tail_boom");
+        return std::array<Slip, 2>{Slip{r.CY, r.cm[2], fin.cf[1], boom.cf[1]}, kz};
+    };
+    const pm::PanelLoft tabs = pm::default_loft(), fine{2 * tabs.chord_points, 2 * tabs.span_panels};
+    const auto at_tabs = run(tabs), at_fine = run(fine);
+
+    namespace fl = halvane::validation::fin_lattice;
+    std::array<double, 3> by_strips{};
+    for (std::size_t j = 0; j < 3; ++j) {
+        by_strips[j] = fl::Lattice(spec, 12, 40, 8 << j).fin_side_force(alpha * DEG, beta * DEG);
+    }
+    const double thin = hv::richardson(by_strips[0], by_strips[1], by_strips[2]);
+    const fl::Lattice fin_shape(spec, 3, 10, 4);
+    const double A = 2.0 * fin_shape.fin_height() * fin_shape.fin_height() / fin_shape.fin_area();
+    const double reference = thin * thick_slope(fin_shape.fin_thickness(), A) / thick_slope(0.0, A);
+    const std::string source = "vortex-ring lattice of the lofted wing, tail and fin, extrapolated in the fin's strips (" +
+                               format_g(by_strips[0], 4) + ", " + format_g(by_strips[1], 4) + ", " +
+                               format_g(by_strips[2], 4) + " at 8, 16, 32; " + format_g(thin, 4) +
+                               ") × thickness effect 2π(1 + 0.77t) in a lifting line";
+    const std::string name = "default glider, fuselage, boom, tail and fin, α 5°, β 5°";
+    auto loft_text = [](const pm::PanelLoft& l) {
+        return ", " + std::to_string(l.chord_points) + " × " + std::to_string(l.span_panels) + " loft";
+    };
+    const std::string converged = "convergence under refinement: the loft" + loft_text(fine);
+    // Measured by SUSCAP. The fin takes panels of about the wing's spanwise
+    // width, at least four: four at 16 × 8 and 32 × 17, seven at 64 × 34,
+    // ten at 96 × 51. Given eight at least, its side force was 0.0153,
+    // 0.0160, 0.0159, 0.0157, 0.0155 at 16 × 8, 32 × 17, 40 × 21, 48 × 25,
+    // 64 × 34, but the 0.2 m fin of Analyze.AFinAtNoSideslipAddsNoPitchingMoment,
+    // whose top 6 mm the wing's wake crosses, then gained −0.012 to −0.015 in
+    // Cm at no sideslip (+0.0014 on four strips).
+    const std::string strips =
+        "the fin's four strips at the tabs' loft: its side force 0.0181, 0.0192, 0.0183, 0.0149, 0.0160 at 16 × 8, "
+        "32 × 17, 48 × 25, 64 × 34, 96 × 51 (with eight strips at least 0.0153, 0.0160, 0.0157, 0.0155 at the "
+        "first four)";
+    const std::string unconverged =
+        strips + "; and the boom's side force changes sign with the loft (0.0014 at 32 × 17, −0.0026 at 48 × 25, "
+                 "0.0008 at 64 × 34; Cp to −198 on its panels trimmed where the tail's root enters it, at 40 × 21). "
+                 "CY 0.0236, 0.0246, 0.0197, 0.0198, 0.0168, Cn 0.0034, 0.0037, 0.0021, 0.0021, 0.0011";
+    for (std::size_t m = 0; m < 2; ++m) {
+        const std::string& method = m == 0 ? SUSCAP : KATZ;
+        const Slip &t = at_tabs[m], &f = at_fine[m];
+        const hv::Case c{"wing", method, name + loft_text(tabs)};
+        VALIDATE_AT_LEAST(c, "CY", t.cy, hv::ref(0.0, "a fin behind the centre of gravity: CY > 0 for β > 0 here"));
+        VALIDATE_AT_LEAST(c, "Cn", t.cn, hv::ref(0.0, "a fin behind the centre of gravity: Cn > 0 for β > 0 here"));
+        VALIDATE_RELATIVE(c, "CY, against twice the loft", t.cy, hv::ref(f.cy, converged), 0.05, unconverged);
+        VALIDATE_RELATIVE(c, "Cn, against twice the loft", t.cn, hv::ref(f.cn, converged), 0.05, unconverged);
+        VALIDATE_RELATIVE(c, "CY less the boom's side force, against twice the loft", t.cy - t.boom,
+                          hv::ref(f.cy - f.boom, converged), 0.05, strips);
+        VALIDATE_RELATIVE(c, "fin's side force, against twice the loft", t.fin, hv::ref(f.fin, converged), 0.05,
+                          strips);
+        VALIDATE_RELATIVE(c, "fin's side force over q S", t.fin, hv::ref(reference, source), 0.05, strips);
+        VALIDATE_RELATIVE((hv::Case{"wing", method, name + loft_text(fine)}), "fin's side force over q S", f.fin,
+                          hv::ref(reference, source), 0.05, strips);
     }
 }

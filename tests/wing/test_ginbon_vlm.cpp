@@ -1,7 +1,7 @@
 // The textbook lifting-surface lattice: stations and their checks, the NACA
 // mean line and the twisted surface, the airframe's sections, the horseshoe
 // and ring solvers against the Trefftz plane, the Katz lattice and each
-// other, sideslip symmetry and roll, and the run protocol.
+// other, sideslip symmetry, roll and side force, and the run protocol.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -320,6 +320,77 @@ TEST(GinbonLattices, SideslipRollsAPlanarWingAwayFromTheWind) {
                 EXPECT_LT(cl_beta, 1.5 * straight) << method;
             }
             straight = cl_beta;
+        }
+    }
+}
+
+TEST(GinbonLattices, SideslipTurnsTheForceOfAFlatWingWithItsWakeAlongTheChord) {
+    // With the trailing legs along the chord a flat planar wing meets the
+    // sideslip only through the spanwise stream, whose force on the
+    // chordwise vortex is lift: the body-axis force is otherwise that of no
+    // sideslip, so the side force normal to the stream is the axial force
+    // turned by β (CYβ = CL tan α − CDi) and the yawing moment does not move
+    // (Cnβ = 0). The horseshoes once laid their induced drag along the
+    // sideslipped stream, partly along their own bound vortex: CYβ 0.0207
+    // in place of 0.0161 per radian on the rectangle of aspect ratio 6 at 4°
+    // (40 strips), and Cnβ 1.9e-4 swept back 30°.
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    for (const char* method : {HORSESHOE, RING}) {
+        for (const double sweep : {0.0, 30.0}) {
+            GinbonOptions o;
+            o.method = method;
+            o.camber = false;
+            o.alpha_deg = 4.0;
+            o.n_span = 24;
+            o.n_chord = 4;
+            o.wake_without_sideslip = true;
+            const aircraft::AircraftSpec wing = flat(rectangular_wing(6.0, sweep));
+            const GinbonResult straight = analyze(wing, o);
+            o.beta_deg = 2.0;
+            const GinbonResult from_left = analyze(wing, o);
+            o.beta_deg = -2.0;
+            const GinbonResult from_right = analyze(wing, o);
+            const double cy_beta = (from_left.cy - from_right.cy) / radians(4.0);
+            const double turned = straight.cl * std::tan(radians(4.0)) - straight.cdi;
+            EXPECT_NEAR(cy_beta / turned, 1.0, 0.005) << method << " " << sweep;
+            EXPECT_NEAR((from_left.cn_yaw - from_right.cn_yaw) / radians(4.0), 0.0, 1e-9) << method << " " << sweep;
+        }
+    }
+}
+
+TEST(GinbonLattices, OneChordwiseRingCarriesTheHorseshoesForcesInSideslip) {
+    // A ring lattice of one chordwise panel is the horseshoe lattice (bound
+    // vortex at the quarter chord, legs along the surface to the trailing
+    // edge and on along the wake, tangency at three quarters; only its legs'
+    // closing piece 100 chords downstream differs): in sideslip, with the
+    // wake along the stream or along the chord, both must carry the same
+    // side force and moments, every piece of vortex on the surface taking
+    // the local velocity at its midpoint.
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    for (const bool along_the_chord : {false, true}) {
+        for (const double sweep : {0.0, 30.0}) {
+            auto derivatives = [&](const char* method) {
+                GinbonOptions o;
+                o.method = method;
+                o.camber = false;
+                o.alpha_deg = 4.0;
+                o.n_span = 24;
+                o.n_chord = 1;
+                o.wake_without_sideslip = along_the_chord;
+                o.beta_deg = 2.0;
+                const GinbonResult from_left = analyze(flat(rectangular_wing(6.0, sweep)), o);
+                o.beta_deg = -2.0;
+                const GinbonResult from_right = analyze(flat(rectangular_wing(6.0, sweep)), o);
+                return Vector3d(from_left.cy - from_right.cy, from_left.cl_roll - from_right.cl_roll,
+                                from_left.cn_yaw - from_right.cn_yaw) /
+                       radians(4.0);
+            };
+            const Vector3d horseshoe = derivatives(HORSESHOE), ring = derivatives(RING);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(ring[k], horseshoe[k], 0.01 * std::abs(horseshoe[k]) + 1e-9)
+                    << k << " " << sweep << " " << along_the_chord;
         }
     }
 }
