@@ -51,14 +51,22 @@ std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon
     return box;
 }
 
-// The width a message box wraps a long text at, and the height of text
-// above which the box, with its margins, title and button row, would not
-// fit a small laptop's screen of 720 pixels.
-constexpr int MESSAGE_WRAP_WIDTH = 500;
+// The widest a message box grows for a long text (half its screen, at most
+// MESSAGE_BOX_WIDTH), what its margins and its icon leave its text of that
+// (MESSAGE_BOX_FRAME besides the icon: 43 px measured, a few more kept), and
+// the height of text above which the box, with its margins, title and button
+// row, would not fit a small laptop's screen of 720 pixels.
+constexpr int MESSAGE_BOX_WIDTH = 500;
+constexpr int MESSAGE_BOX_FRAME = 48;
 constexpr int MOST_MESSAGE_TEXT_HEIGHT = 520;
 
-bool too_tall_for_a_box(const QWidget& box, const QString& shown) {
-    const QRect room(0, 0, MESSAGE_WRAP_WIDTH, 1 << 20);
+bool too_tall_for_a_box(const QMessageBox& box, const QString& shown) {
+    const QScreen* screen = box.screen();
+    const int box_width = std::min(MESSAGE_BOX_WIDTH, screen ? screen->geometry().width() / 2 : MESSAGE_BOX_WIDTH);
+    // The text wraps at the label's width, not the box's: measured at the
+    // box's, a page of long lines passed for a box and opened 746 px high.
+    const int icon = box.iconPixmap().isNull() ? 0 : box.iconPixmap().width();
+    const QRect room(0, 0, std::max(box_width - MESSAGE_BOX_FRAME - icon, 100), 1 << 20);
     return QFontMetrics(box.font()).boundingRect(room, Qt::TextWordWrap | Qt::TextExpandTabs, shown).height() >
            MOST_MESSAGE_TEXT_HEIGHT;
 }

@@ -834,6 +834,31 @@ TEST_F(LanguageManagerTest, AMessageTooTallForABoxScrollsInAWindowThatFitsASmall
     }
 }
 
+// Every message, of a few lines to a page of long ones, opens in a window
+// that fits a small screen: a box where its text fits one, the scrolled
+// window where not. The text wraps at the box's label, narrower than the box
+// by its margins and icon: measured at the box's width, a page of long lines
+// passed for a box and opened 746 px high.
+TEST_F(LanguageManagerTest, EveryMessageOpensInAWindowThatFitsASmallScreen) {
+    const QString line = QStringLiteral("Line of a long help text, wider than the label of a message box, in words.");
+    for (const int lines : {1, 8, 16, 24, 32, 48}) {
+        QStringList page;
+        for (int i = 0; i < lines; ++i) page << line;
+        QString fault;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown) return;
+            testing::settle();
+            if (shown->height() > testing::SMALL_SCREEN.height() || !testing::fits_small_screen(shown)) {
+                fault = QStringLiteral("%1 at %2×%3").arg(shown->metaObject()->className()).arg(shown->width()).arg(shown->height());
+            }
+            shown->close();
+        });
+        show_message(nullptr, QMessageBox::Information, QStringLiteral("操作方法"), page.join(QLatin1Char('\n')));
+        EXPECT_TRUE(fault.isEmpty()) << lines << " lines: " << fault.toStdString();
+    }
+}
+
 TEST_F(LanguageManagerTest, QuestionsKeepTheUsersNameAsTypedWithTheirButtons) {
     const QString name = QStringLiteral("試作機");
     const QString marked = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」は既にあります。上書きしますか?");
