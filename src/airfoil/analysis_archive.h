@@ -158,6 +158,14 @@ struct OtherStores {
     // Brings that store up (file, tables) and returns its path, used when
     // an import writes it; empty: `autocalc` as it is.
     std::function<Path()> open_autocalc;
+    // Lay out a new store of each kind at `file` (tables and built-in rows),
+    // as the openers above lay out a missing store at its own file. An import
+    // fills a store it has to make in such a file, in a folder of its own
+    // beside the store's file, and moves it into place only once it has
+    // succeeded: a refused import leaves no new file behind. Empty: a missing
+    // store is made in place by its opener.
+    std::function<void(const std::string& kind, const Path& file)> make_aircraft, make_flights;
+    std::function<void(const Path& file)> make_propeller, make_autocalc;
     // The aircraft and propeller stores' checks of an imported row (empty:
     // the column checks alone).
     RowCheck check_aircraft;

@@ -7,6 +7,13 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+
+#include <fcntl.h>   // AT_FDCWD
+#include <stdio.h>   // renameat2
+#include <stdlib.h>  // mkdtemp
+#include <unistd.h>  // link
+
 #include "airfoil/database.h"
 #include "common/field_range.h"
 #include "common/json_scan.h"
@@ -592,8 +599,84 @@ std::vector<std::pair<size_t, std::string>> validate_columns(ImportRun& run) {
     return point_pick;
 }
 
+// The stores an import makes: each laid out by its store in a folder of its
+// own beside its file (on the same file system, so that it can be moved in),
+// filled there and moved into place only when the import has succeeded. A
+// refused import thus leaves no new file, and never removes one: a file that
+// another program made under that name meanwhile is no file of the import's.
+// The folders go with this object.
+class StagedStores {
+public:
+    StagedStores() = default;
+    StagedStores(const StagedStores&) = delete;
+    StagedStores& operator=(const StagedStores&) = delete;
+    ~StagedStores() {
+        std::error_code error;
+        for (const Staged& store : stores_) std::filesystem::remove_all(store.folder, error);
+    }
+
+    // A file for a new store that belongs at `home`.
+    Path add(const Path& home) {
+        const Path parent = home.parent_path().empty() ? Path(".") : home.parent_path();
+        std::string pattern = (parent / ("." + home.filename().string() + ".import-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            const std::error_code error(errno, std::generic_category());
+            throw std::filesystem::filesystem_error("mkdtemp", pattern, error);
+        }
+        stores_.push_back({home, pattern});
+        return stores_.back().file();
+    }
+
+    // Moves each store but those of `left_out` to its own file, never over a
+    // file of that name: the stores whose file appeared meanwhile are
+    // returned instead.
+    std::vector<Path> place(const std::vector<Path>& left_out) {
+        std::vector<Path> appeared;
+        for (const Staged& store : stores_) {
+            if (std::find(left_out.begin(), left_out.end(), store.home) != left_out.end()) continue;
+            if (!move_in(store.file(), store.home)) appeared.push_back(store.home);
+        }
+        return appeared;
+    }
+
+private:
+    struct Staged {
+        Path home, folder;
+        Path file() const { return folder / home.filename(); }
+    };
+
+    // Renames `from` to `to` unless `to` exists (false then); a file system
+    // that cannot rename so is asked for a hard link in its place.
+    static bool move_in(const Path& from, const Path& to) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+            if (::link(from.c_str(), to.c_str()) == 0) return true;
+            error = errno;
+        }
+        if (error == EEXIST) return false;
+        throw std::filesystem::filesystem_error("rename", from, to, std::error_code(error, std::generic_category()));
+    }
+
+    std::vector<Staged> stores_;
+};
+
+// The file to write for the store at `home`: a new one staged for it when
+// the store is missing and `make` can lay one out, else the store's own,
+// brought up by `open`.
+Path store_to_write(StagedStores& staged, const Path& home, const std::function<void(const Path&)>& make,
+                    const std::function<Path()>& open) {
+    std::error_code error;
+    if (make && !home.empty() && !std::filesystem::exists(home, error)) {
+        const Path file = staged.add(home);
+        make(file);
+        return file;
+    }
+    return open();
+}
+
 // Stage 3: the stores this archive writes, made before the transaction
-// starts, and the aircraft rows read ahead by kind.
+// starts (a missing one staged), and the aircraft rows read ahead by kind.
 struct StorePlan {
     std::vector<std::pair<std::string, Path>> attached;  // (schema, file)
     std::map<std::string, std::string> aircraft_schema, flight_schema;
@@ -610,7 +693,7 @@ struct StorePlan {
 
 // Nothing when a cancel came while the aircraft rows were read (before
 // anything was written).
-std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& stores) {
+std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& stores, StagedStores& staged) {
     StorePlan plan;
     auto reads = [&](const char* s) { return run.inspection.reads(s); };
     auto attach = [&](const Path& path) {
@@ -631,14 +714,25 @@ std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& st
         }
         for (const auto& [kind, path] : stores.aircraft)
             if (plan.aircraft_rows_by_kind.contains(kind))
-                plan.aircraft_schema[kind] = attach(stores.open_aircraft ? stores.open_aircraft(kind) : path);
+                plan.aircraft_schema[kind] = attach(store_to_write(
+                    staged, path, stores.make_aircraft ? [&](const Path& file) { stores.make_aircraft(kind, file); }
+                                                       : std::function<void(const Path&)>(),
+                    [&] { return stores.open_aircraft ? stores.open_aircraft(kind) : path; }));
     }
     if (reads(SECTION_PROPELLERS))
-        plan.propeller_schema = attach(stores.open_propeller ? stores.open_propeller() : stores.propeller);
+        plan.propeller_schema = attach(store_to_write(staged, stores.propeller, stores.make_propeller, [&] {
+            return stores.open_propeller ? stores.open_propeller() : stores.propeller;
+        }));
     if (reads(SECTION_FLIGHTS))
         for (const auto& [kind, path] : stores.flights)
-            plan.flight_schema[kind] = attach(stores.open_flights ? stores.open_flights(kind) : path);
-    if (reads(SECTION_AUTOCALC)) plan.autocalc_path = stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
+            plan.flight_schema[kind] = attach(store_to_write(
+                staged, path, stores.make_flights ? [&](const Path& file) { stores.make_flights(kind, file); }
+                                                  : std::function<void(const Path&)>(),
+                [&] { return stores.open_flights ? stores.open_flights(kind) : path; }));
+    if (reads(SECTION_AUTOCALC))
+        plan.autocalc_path = store_to_write(staged, stores.autocalc, stores.make_autocalc, [&] {
+            return stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
+        });
     return plan;
 }
 
@@ -1026,44 +1120,6 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
     return a.added;
 }
 
-// The store files of `stores` that do not exist yet.
-std::vector<Path> missing_store_files(const OtherStores& stores) {
-    std::vector<Path> files;
-    for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
-    files.push_back(stores.propeller);
-    for (const auto& [kind, path] : stores.flights) files.push_back(path);
-    files.push_back(stores.autocalc);
-    std::vector<Path> missing;
-    std::error_code error;
-    for (const Path& file : files)
-        if (!file.empty() && !std::filesystem::exists(file, error)) missing.push_back(file);
-    return missing;
-}
-
-// Whether a store file holds a row in any table (true when that cannot be
-// read: the file is kept).
-bool holds_rows(const Path& file) {
-    try {
-        sqlite::Connection conn(file, sqlite::Access::ReadOnly);
-        return sqlite::holds_rows(conn);
-    } catch (const std::exception&) {
-        return true;
-    }
-}
-
-// Deletes the files of `absent` (of `only` among them, when given) that exist
-// now, with their journals: the import made them. One that another thread
-// or process has written rows to meanwhile stays.
-void remove_made_files(const std::vector<Path>& absent, const std::optional<std::vector<Path>>& only = std::nullopt) {
-    std::error_code error;
-    for (const Path& file : absent) {
-        if (only && std::find(only->begin(), only->end(), file) == only->end()) continue;
-        if (!std::filesystem::exists(file, error) || holds_rows(file)) continue;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            std::filesystem::remove(Path(file.string() + suffix), error);
-    }
-}
-
 // Stage 4: every section written inside the transactions; their connections
 // are closed when it returns or throws.
 void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const OtherStores& stores,
@@ -1118,28 +1174,25 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     for (const auto& [name, reason] : inspection.skipped) result.skipped_sections.push_back(name + "（" + reason + "）");
     ImportRun run{archive, inspection, result, progress, is_cancelled};
 
-    // Stages 2 and 3: validate, plan. A store file that is missing now and
-    // made for the import goes again when the import is refused, and a
-    // flight-record file so made that receives no flight goes in any case:
-    // the import leaves no file of its own without rows behind.
-    const std::vector<Path> absent = missing_store_files(stores);
-    std::optional<StorePlan> plan;
-    try {
-        const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
-        plan = plan_stores(run, stores);
-        if (!plan) {
-            result.cancelled = true;  // before anything was written
-            return result;
-        }
-        write_stores(run, db_path, *plan, stores, point_pick);
-    } catch (...) {
-        remove_made_files(absent);
-        throw;
+    // Stages 2 and 3: validate, plan. A store missing now is made and filled
+    // in a staged file, moved in once the writes have been committed; a
+    // flight-record store so made that receives no flight is not moved in.
+    // A refused import, or one cancelled before it wrote, drops them.
+    StagedStores staged;
+    const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
+    std::optional<StorePlan> plan = plan_stores(run, stores, staged);
+    if (!plan) {
+        result.cancelled = true;  // before anything was written
+        return result;
     }
+    write_stores(run, db_path, *plan, stores, point_pick);
     std::vector<Path> unused;
     for (const auto& [kind, path] : stores.flights)
         if (!plan->flight_kinds_written.contains(kind)) unused.push_back(path);
-    remove_made_files(absent, unused);
+    // A store that another program made while the import ran keeps its file;
+    // the archive is read into it once more, where every record the first
+    // pass wrote elsewhere is present and skipped.
+    if (!staged.place(unused).empty()) import_archive(db_path, in_path, stores, {}, is_cancelled);
 
     // Stage 5: report.
     if (progress) progress(run.total, run.total, "読み込みが終わりました");

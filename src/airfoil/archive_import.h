@@ -12,11 +12,14 @@
 // just before the others. A failure before the commits (a damaged member
 // found at its end included) leaves every store as it was; when the others'
 // commit fails after the runs were committed, those runs are deleted again.
-// Only a process killed between the two commits (or a failing deletion)
-// leaves the automatic-calculation runs imported without the rest; importing
-// the archive again then adds just the rest, since present records are
-// skipped. A cancel keeps the whole records read so far (a merge of a store
-// stopped midway keeps nothing of that store).
+// A store that the import makes is laid out and filled in a file of its
+// own beside the store's (in a new hidden folder) and moved in only after
+// the commits, never over a file of that name. Only a process killed between
+// the two commits (or a failing deletion), or between the commits and the
+// moving in, leaves the archive imported in part; importing it again then
+// adds just the rest, since present records are skipped. A cancel keeps the
+// whole records read so far (a merge of a store stopped midway keeps nothing
+// of that store).
 #pragma once
 
 #include <set>
@@ -106,10 +109,14 @@ std::set<std::string> existing_keys(sqlite::Connection& conn);
 // and for a catalogue or attached store that keeps a write-ahead log (one
 // transaction over several files would not be atomic then), and store errors
 // as they come; in every such case no store has changed (see above for a
-// process killed between the commits) and no store file that was missing
-// before stays behind. A flight-record file that the import made and that
-// received no flight is removed as well. The cancel test is asked before every
-// line and every block of the archive's members.
+// process killed between the commits) and no file has been made for a store
+// that was missing (with the stores' `make_*` functions; the catalogue is
+// made when missing). A flight-record store that the import would make and
+// that receives no flight is not made. A store that another program makes
+// while the import runs is left as it is and the archive is read into it in
+// a second pass, where every record already written is present and skipped.
+// The cancel test is asked before every line and every block of the
+// archive's members.
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                           const data_archive::Progress& progress = {},
                                           const data_archive::IsCancelled& is_cancelled = {});

@@ -28,6 +28,16 @@ analysis_archive::OtherStores installation_stores() {
         autocalc_db::initialize();
         return autocalc_db::db_path();
     };
+    // The same stores laid out at another file, where an import fills a
+    // store it makes before moving it in.
+    stores.make_flights = [](const std::string& kind, const data_archive::Path& file) {
+        simulation_db::SimulationDB{kind, file};
+    };
+    stores.make_aircraft = [](const std::string& kind, const data_archive::Path& file) {
+        aircraft_db::AircraftDB{kind, file};
+    };
+    stores.make_propeller = [](const data_archive::Path& file) { propeller_db::PropellerDB{file}; };
+    stores.make_autocalc = [](const data_archive::Path& file) { autocalc_db::initialize(file); };
     stores.check_aircraft = [](const sqlite::Row& row) { aircraft_db::AircraftDB::check_row(row); };
     stores.check_propeller = [](const sqlite::Row& row) { propeller_db::PropellerDB::checked_spec(row); };
     return stores;

@@ -40,34 +40,47 @@ struct Installation {
             sqlite::Connection(path).exec(schema);
             return path;
         };
-        stores.open_aircraft = [this, make](const std::string& kind) {
-            return make(dir / (kind + ".db"),
-                        "CREATE TABLE IF NOT EXISTS aircraft(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-                        " span REAL, spec_json TEXT, created_at TEXT)");
+        stores.make_aircraft = [make](const std::string&, const Path& file) {
+            make(file, "CREATE TABLE IF NOT EXISTS aircraft(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+                       " span REAL, spec_json TEXT, created_at TEXT)");
         };
-        stores.open_propeller = [this, make] {
-            return make(dir / "propeller.db",
-                        "CREATE TABLE IF NOT EXISTS propeller(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, blades INTEGER)");
+        stores.make_propeller = [make](const Path& file) {
+            make(file, "CREATE TABLE IF NOT EXISTS propeller(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, blades INTEGER)");
         };
-        stores.open_flights = [this, make](const std::string& kind) {
-            return make(dir / (kind + "SIM.db"),
-                        "CREATE TABLE IF NOT EXISTS flights(id INTEGER PRIMARY KEY AUTOINCREMENT, attempt_name TEXT,"
-                        " created_at TEXT, distance_m REAL NOT NULL, sample_rate_hz REAL DEFAULT 0,"
-                        " sample_count INTEGER DEFAULT 0);"
-                        "CREATE TABLE IF NOT EXISTS flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                        " flight_id INTEGER NOT NULL, sequence INTEGER NOT NULL, time_s REAL, UNIQUE(flight_id, sequence))");
+        stores.make_flights = [make](const std::string&, const Path& file) {
+            make(file, "CREATE TABLE IF NOT EXISTS flights(id INTEGER PRIMARY KEY AUTOINCREMENT, attempt_name TEXT,"
+                       " created_at TEXT, distance_m REAL NOT NULL, sample_rate_hz REAL DEFAULT 0,"
+                       " sample_count INTEGER DEFAULT 0);"
+                       "CREATE TABLE IF NOT EXISTS flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " flight_id INTEGER NOT NULL, sequence INTEGER NOT NULL, time_s REAL, UNIQUE(flight_id, sequence))");
+        };
+        stores.make_autocalc = [make](const Path& file) {
+            make(file, "PRAGMA journal_mode = WAL;"
+                       "CREATE TABLE IF NOT EXISTS autocalc_runs(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " created_at TEXT NOT NULL, label TEXT NOT NULL DEFAULT '', distance_m REAL NOT NULL,"
+                       " duration_s REAL NOT NULL, notes TEXT NOT NULL DEFAULT '');"
+                       "CREATE TABLE IF NOT EXISTS autocalc_sections(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
+                       " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, panel INTEGER NOT NULL, chord_m REAL);"
+                       "CREATE TABLE IF NOT EXISTS autocalc_track(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
+                       " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, x_m REAL)");
+        };
+        // The openers lay a store out at its own file.
+        stores.open_aircraft = [this](const std::string& kind) {
+            stores.make_aircraft(kind, dir / (kind + ".db"));
+            return dir / (kind + ".db");
+        };
+        stores.open_propeller = [this] {
+            stores.make_propeller(stores.propeller);
+            return stores.propeller;
+        };
+        stores.open_flights = [this](const std::string& kind) {
+            stores.make_flights(kind, dir / (kind + "SIM.db"));
+            return dir / (kind + "SIM.db");
         };
         stores.autocalc = dir / "autocalc.db";
-        stores.open_autocalc = [this, make] {
-            return make(dir / "autocalc.db",
-                        "PRAGMA journal_mode = WAL;"
-                        "CREATE TABLE IF NOT EXISTS autocalc_runs(id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                        " created_at TEXT NOT NULL, label TEXT NOT NULL DEFAULT '', distance_m REAL NOT NULL,"
-                        " duration_s REAL NOT NULL, notes TEXT NOT NULL DEFAULT '');"
-                        "CREATE TABLE IF NOT EXISTS autocalc_sections(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
-                        " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, panel INTEGER NOT NULL, chord_m REAL);"
-                        "CREATE TABLE IF NOT EXISTS autocalc_track(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
-                        " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, x_m REAL)");
+        stores.open_autocalc = [this] {
+            stores.make_autocalc(stores.autocalc);
+            return stores.autocalc;
         };
         database::initialize(db());
     }
@@ -1128,4 +1141,40 @@ TEST_F(ArchiveImport, AnImportMakesNoEmptyStoreFiles) {
     ASSERT_TRUE(std::filesystem::exists(third.dir / "hpaSIM.db"));
     sqlite::Connection kept(third.dir / "hpaSIM.db");
     EXPECT_EQ(sqlite::all_rows(kept, "SELECT * FROM flights").size(), 1u);
+}
+
+// A store that another writer makes while the import fills the one it was
+// going to make keeps its file and its rows, and receives the archive's
+// records all the same; every other store gets each record once.
+TEST_F(ArchiveImport, AStoreMadeMeanwhileKeepsItsRowsAndReceivesTheArchives) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    bool written = false;
+    const data_archive::ImportResult r = import_archive(target.db(), good, target.stores,
+                                                        [&](long long, long long, const std::string& text) {
+        if (written || !text.starts_with("解析 ")) return;
+        ASSERT_FALSE(std::filesystem::exists(target.dir / "gliderSIM.db"));
+        sqlite::Connection(target.stores.open_flights("glider"))
+            .exec("INSERT INTO flights(attempt_name, created_at, distance_m) VALUES ('meanwhile', 't', 3.0)");
+        written = true;
+    });
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.counts.of("flights_added"), 2);
+    sqlite::Connection flights(target.dir / "gliderSIM.db");
+    std::vector<std::string> names;
+    for (const sqlite::Row& row : sqlite::all_rows(flights, "SELECT attempt_name FROM flights ORDER BY id"))
+        names.push_back(row.text("attempt_name"));
+    EXPECT_EQ(names, (std::vector<std::string>{"meanwhile", "f", "empty"}));
+    EXPECT_EQ(sqlite::all_rows(flights, "SELECT * FROM flight_samples").size(), 2u);
+
+    Installation clean(dir / "clean");
+    clean.load(good);
+    auto others = [](const Installation& where) {
+        auto dumps = where.dumps();
+        std::erase_if(dumps, [](const auto& file) { return file.first == "gliderSIM.db"; });
+        return dumps;
+    };
+    EXPECT_EQ(others(target), others(clean));
 }

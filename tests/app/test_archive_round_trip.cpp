@@ -109,5 +109,74 @@ TEST_F(ArchiveRoundTrip, ThePilotParametersComeBackOrTheArchiveIsRefused) {
         EXPECT_EQ(std::bit_cast<uint64_t>((*back)[i]), std::bit_cast<uint64_t>(genome[i])) << i;
 }
 
+// The stores an import makes hold their built-in rows from the start. A
+// refused archive makes none of them: the data folder holds the same files
+// afterwards, whatever member the refusal came from, and an archive that
+// comes in still makes them.
+TEST_F(ArchiveRoundTrip, ARefusedImportLeavesNoNewStoreFile) {
+    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
+    set_store_folder(dir / "source");
+    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
+    database::initialize(source_db);
+    for (std::string_view kind : aircraft_db::KINDS) aircraft_db::AircraftDB{kind};
+    propeller_db::PropellerDB{};
+    autocalc_db::initialize();
+    const int64_t built_in = aircraft_db::AircraftDB(aircraft_db::KIND_HPA).count();
+    const std::filesystem::path good = dir / "good.b2c";
+    analysis_archive::export_archive({source_db, good, true, true, ALL}, installation_stores());
+    std::map<std::string, std::string> members;
+    {
+        zip_file::ZipReader zip(good);
+        for (const std::string& name : zip.names()) members[name] = zip.read_all(name, size_t{1} << 24);
+    }
+    const std::vector<std::pair<const char*, std::string>> damage = {
+        {analysis_archive::AIRFOILS, "{\"filename\":\"c.dat\",\"coordinates\":[[\"a\",\"b\"]]}\n"},
+        {analysis_archive::AIRCRAFT, "{\"kind\":\"hpa\",\"row\":{\"name\":\"x\",\"span_m\":-3}}\n"},
+        {analysis_archive::PROPELLERS, "[1]\n"},
+        {analysis_archive::FLIGHTS, "{broken\n"},
+        {analysis_archive::AUTOCALC, "{broken\n"},
+    };
+
+    set_store_folder(dir / "target");
+    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
+    database::initialize(target_db);
+    auto files = [&] {
+        std::set<std::string> names;  // hidden ones included
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "target"))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    for (const auto& [member, line] : damage) {
+        std::map<std::string, std::string> changed = members;
+        changed[member] += line;
+        const std::filesystem::path bad = dir / "bad.b2c";
+        {
+            zip_file::ZipWriter zip(bad);
+            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
+            zip.close();
+        }
+        EXPECT_THROW(analysis_archive::import_archive(target_db, bad, installation_stores()), data_archive::ArchiveError)
+            << member;
+        EXPECT_EQ(files(), before) << member;
+    }
+
+    const data_archive::ImportResult r = analysis_archive::import_archive(target_db, good, installation_stores());
+    EXPECT_GT(r.counts.of("aircraft_skipped"), 0);
+    for (std::string_view kind : aircraft_db::KINDS)
+        EXPECT_TRUE(std::filesystem::exists(aircraft_db::default_path(kind))) << kind;
+    EXPECT_TRUE(std::filesystem::exists(propeller_db::default_path()));
+    EXPECT_TRUE(std::filesystem::exists(autocalc_db::db_path()));
+    EXPECT_EQ(aircraft_db::AircraftDB(aircraft_db::KIND_HPA).count(), built_in);
+    // The stores made, and only they, are new: no folder of the import's is left.
+    std::set<std::string> made = files();
+    for (const std::string& name : before) made.erase(name);
+    const std::set<std::string> expected = {aircraft_db::default_path(aircraft_db::KIND_GLIDER).filename().string(),
+                                            aircraft_db::default_path(aircraft_db::KIND_HPA).filename().string(),
+                                            propeller_db::default_path().filename().string(),
+                                            autocalc_db::db_path().filename().string()};
+    EXPECT_EQ(made, expected);
+}
+
 }  // namespace
 }  // namespace halvane
