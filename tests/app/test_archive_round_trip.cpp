@@ -124,6 +124,9 @@ TEST_F(ArchiveRoundTrip, ARefusedImportLeavesNoNewStoreFile) {
     const int64_t built_in = aircraft_db::AircraftDB(aircraft_db::KIND_HPA).count();
     const std::filesystem::path good = dir / "good.b2c";
     analysis_archive::export_archive({source_db, good, true, true, ALL}, installation_stores());
+    // The source keeps no flight records: the export makes no store for them.
+    for (std::string_view kind : aircraft_db::KINDS)
+        EXPECT_FALSE(std::filesystem::exists(simulation_db::default_path(kind))) << kind;
     std::map<std::string, std::string> members;
     {
         zip_file::ZipReader zip(good);
