@@ -128,6 +128,7 @@ constexpr TranslationEntry SINGULARS[] = {
     {"段・翼型", " panel, airfoils "},
     {"段   AR ", " panel   AR "},
     {" 段(段の翼型 ", " panel (panel airfoils "},
+    {" 段): ", " panel): "},
     {" 段 / 上反角 ", " panel / dihedral "},
     {" 段\n上反角 ", " panel\nDihedral "},
     {" 段  翼型: ", " panel  Airfoil: "},

@@ -126,6 +126,23 @@ TEST_F(English, ANumberBeforeALineCounterComesAfterLine) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// Composed summaries read as English: a wide (ideographic) space that sets
+// two figures apart in Japanese is a separator the English needs too (runs of
+// blanks are one space in English), and a count inside brackets takes its
+// noun in the number it has.
+TEST_F(English, ComposedSummariesKeepTheirSeparatorsAndCounts) {
+    const Case cases[] = {
+        {"翼根フランジ最低厚み: 上 80.9 mm / 下 51.1 mm\u3000断面二次モーメント 1.09e+07 mm⁴",
+         "Least root flange thickness: upper 80.9 mm / lower 51.1 mm / second moment of area 1.09e+07 mm⁴"},
+        {"最低ボックス幅(翼根) 114.9 mm\u3000翼端たわみ 326 mm （1 G, 半スパンの 4.9%）",
+         "Least box width (root) 114.9 mm / tip deflection 326 mm (1 G, of the semi-span 4.9%)"},
+        {"翼幅 13.40 m / 主翼面積 12.73 m² / AR 14.1\n平面形(1 段): 0.00m:1.35m  6.70m:0.55m\nねじり下げ(翼端) -2.5°",
+         "Span 13.40 m / Main Wing Area 12.73 m² / AR 14.1\nPlanform (1 panel): 0.00m:1.35m 6.70m:0.55m\nWashout (tip) -2.5°"},
+        {"AR 14.1\n平面形(3 段): 0.00m:1.35m", "AR 14.1\nPlanform (3 panels): 0.00m:1.35m"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 // One of a counted thing reads in the singular; any other count, "11", "0.1"
 // or "2,001" included, keeps the plural.
 TEST_F(English, ACountOfOneTakesTheSingular) {

@@ -156,6 +156,7 @@ QPushButton { background: #e2e8f0; color: #172033; border: 1px solid #8798b0; bo
 QPushButton:hover { background: #d4deeb; }
 QPushButton:disabled { color: #8993a2; background: #edf0f4; }
 QPushButton#primaryButton { background: #2563a8; color: #ffffff; border-color: #174d88; }
+QPushButton#primaryButton:disabled { background: #b9c7d8; color: #eef2f7; border-color: #9fb0c6; }
 QLabel#solverDescription { color: #526176; }
 QLabel#solverStatus[available="true"] { color: #137a42; font-weight: 700; }
 QLabel#solverStatus[available="false"] { color: #9a6400; font-weight: 700; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "airfoil/airfoil_source.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -19,9 +20,26 @@ namespace halvane::optimisation::ui {
 
 using namespace autocalc;
 
+namespace {
+
+// Whether the catalogue file is there; a folder that cannot be looked into
+// counts as holding it, so that the store's own error is shown.
+bool catalogue_file_made() {
+    std::error_code unknown;
+    return std::filesystem::exists(airfoil_source::catalogue_file(), unknown) || unknown;
+}
+
+}  // namespace
+
 AutocalcEngine AutocalcEngine::standard() {
     AutocalcEngine engine;
-    engine.filter = [](const SearchSpec& spec) { return filter_airfoils(spec); };
+    // A new user's catalogue file is made on the first visit of the airfoil
+    // mode: until then it holds no airfoil, as an empty one, and is not a
+    // store that cannot be opened.
+    engine.filter = [](const SearchSpec& spec) {
+        if (!catalogue_file_made()) return std::vector<CandidateRow>{};
+        return filter_airfoils(spec);
+    };
     engine.build_library = [](const SearchSpec& spec, const std::vector<CandidateRow>& candidates,
                               const ProgressFn& progress, const CancelFn& cancel) {
         return build_polar_library(spec, candidates, progress, cancel);
@@ -36,7 +54,7 @@ AutocalcEngine AutocalcEngine::standard() {
                      const std::string& label, const std::filesystem::path& db) {
         return save_ranking(spec, library, records, label, db);
     };
-    engine.catalogue_size = [] { return catalogue_airfoil_count(); };
+    engine.catalogue_size = [] { return catalogue_file_made() ? catalogue_airfoil_count() : int64_t{0}; };
     return engine;
 }
 

@@ -634,7 +634,7 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
       _prompts(prompts ? prompts : &DesignPrompts::standard()),
       _runner(new DesignRunner(this)) {
     setWindowTitle(QStringLiteral("性能解析 (off-design)"));
-    resize(880, 620);
+    fit_to_screen(this, 880, 620);
     const QuorvelCondition& c = _design.condition;
 
     auto* left = new QWidget;
@@ -643,6 +643,9 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     left_layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new QGroupBox(QStringLiteral("解析条件 (設計値からの差分)"));
     auto* form = new QFormLayout(group);
+    // The pane keeps its width: a caption too long beside its field (the
+    // English ones) puts the field under it.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     in_dtheta = design_spin(0.0, -30.0, 30.0, QStringLiteral(" deg"), 2, 0.5);
     in_drpm = design_spin(0.0, 1.0 - c.rpm, 10000.0, QStringLiteral(" rpm"), 1, 5.0);
     in_duinf = design_spin(0.0, 0.1 - c.uinf, 100.0, QStringLiteral(" m/s"), 2, 0.5);

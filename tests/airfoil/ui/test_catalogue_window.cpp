@@ -36,6 +36,7 @@
 #include "common/ui/language_manager.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
+#include "support/ui/image_checks.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -55,6 +56,7 @@ namespace {
 
 using Access = MainWindowTestAccess;
 using halvane::testing::ModalDriver;
+using halvane::testing::colour_hits;
 using halvane::testing::read_file;
 
 // A page derived from the window, as the airfoil analysis mode makes it.
@@ -164,6 +166,21 @@ TEST_F(CatalogueWindowTest, DerivedPageReplacesTheReloadAndTheBatch) {
     page.solver_panel->batch->click();
     page.batch_action->trigger();
     EXPECT_EQ(page.batches, 2);
+}
+
+// The main action button keeps its blue only while it can be pressed: an
+// engine that runs from the inverse-design tab leaves it disabled, and it
+// must look so, as every other button does.
+TEST_F(CatalogueWindowTest, ADisabledMainButtonLooksDisabled) {
+    MainWindow w(db);
+    w.show();
+    QPushButton* single = w.solver_panel->single;
+    ASSERT_EQ(single->objectName(), QStringLiteral("primaryButton"));
+    const QColor primary("#2563a8");
+    EXPECT_GT(colour_hits(single->grab().toImage(), primary, 10).count, 100);
+    w.solver_panel->combo->setCurrentIndex(w.solver_panel->combo->findData(QStringLiteral("sato")));
+    ASSERT_FALSE(single->isEnabled());
+    EXPECT_EQ(colour_hits(single->grab().toImage(), primary, 10).count, 0);
 }
 
 TEST_F(CatalogueWindowTest, TableSelectionAndDescription) {

@@ -145,7 +145,7 @@ const std::map<QString, QStringList>& PRESSED() {
         {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), {QStringLiteral("計算する")}},
         {QStringLiteral("守屋解（プロペラ揚力線理論）..."), {QStringLiteral("守屋解で計算")}},
         {QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), {QStringLiteral("計算実行")}},
-        {QStringLiteral("空力設計・性能解析 (渦法 / Larrabee / BEM)..."), {QStringLiteral("解析実行")}},
+        {QStringLiteral("空力設計・性能解析 (渦法 / Larrabee / BEM)..."), {QStringLiteral("計算実行")}},
         {QStringLiteral("拡張線形＆拡張非線形揚力線理論..."),
          {QStringLiteral("Falkner荷重解析を実行"), QStringLiteral("Lippisch揚力線解析を実行"),
           QStringLiteral("Lotz Fourier揚力線解析を実行"), QStringLiteral("Multhopp解析を実行"),

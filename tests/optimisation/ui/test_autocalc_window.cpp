@@ -32,6 +32,7 @@
 #include "support/ui/small_screen.h"
 #include "common/ui/window_utils.h"
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
@@ -769,6 +770,23 @@ TEST_F(AutoSearch, CandidateCheckLog) {
     Access::set_manual_reynolds(*d, "150000");
     Access::check_candidates(*d);
     EXPECT_EQ(d->log->toPlainText(), "該当する翼型がありません。許容幅を広げてください。");
+}
+
+// On a first start the catalogue file is not made until the airfoil mode is
+// first shown: the real engine then finds no airfoil and says how to add
+// some, in the candidate check and in a search, instead of a store that
+// cannot be opened.
+TEST_F(AutoSearch, ACatalogueNotMadeYetIsAnEmptyOne) {
+    const std::filesystem::path catalogue = dir / "first start" / "airfoils.sqlite3";
+    airfoil_source::set_catalogue_file(catalogue);
+    autocalc_engine() = AutocalcEngine::standard();
+    auto d = open();
+    Access::check_candidates(*d);
+    EXPECT_EQ(d->log->toPlainText(), empty_catalogue_text());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+    EXPECT_EQ(run_worker(), QStringList({"failed " + empty_catalogue_text(), "finished"}));
+    EXPECT_FALSE(std::filesystem::exists(catalogue));
+    airfoil_source::set_catalogue_file({});
 }
 
 TEST_F(AutoSearch, HumanBytes) {

@@ -618,6 +618,16 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
         {"Larrabee design",
          [&] { return std::make_unique<LarrabeeDialog>(std::make_unique<FakeDesignTarget>(), nullptr, &prompts); },
          {}},
+        // Its conditions stand in a pane of fixed width.
+        {"off-design analysis",
+         [&]() -> std::unique_ptr<QDialog> {
+             QuorvelDialog design(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+             design.cmb_method->setCurrentIndex(1);
+             design.calculate();
+             if (!design.result()) return nullptr;
+             return std::make_unique<QuorvelAnalysisDialog>(design.prop(), *design.result(), nullptr, &prompts);
+         },
+         {}},
     };
     testing::InstalledLanguage language;
     for (const char* code : {"ja", "en"}) {
@@ -625,6 +635,7 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
         for (const Window& w : windows) {
             SCOPED_TRACE(std::string(w.name) + " / " + code);
             const std::unique_ptr<QDialog> window = w.open();
+            ASSERT_NE(window, nullptr) << prompts.shown.join("\n").toStdString();
             window->show();
             ASSERT_TRUE(testing::window_exposed(window.get()));
             EXPECT_TRUE(testing::opens_within_its_screen(window.get()));
@@ -635,6 +646,7 @@ TEST(DesignWindowPanes, TheConditionsKeepTheirWidthAtTheLeastSize) {
             EXPECT_TRUE(testing::fits_small_screen(window.get())) << least.width() << "×" << least.height();
             EXPECT_EQ(testing::panes_cut_at_the_side(window.get()).join("; ").toStdString(), "");
             EXPECT_EQ(testing::cut_choice_texts(window.get()).join("; ").toStdString(), "");
+            EXPECT_EQ(testing::cut_spin_texts(window.get()).join("; ").toStdString(), "");
             for (PlotWidget* plot : window->findChildren<PlotWidget*>()) {
                 if (!plot->isVisibleTo(window.get())) continue;
                 EXPECT_EQ(testing::painted_text_faults(testing::painted_texts(plot), plot->size()).join("; ").toStdString(),
