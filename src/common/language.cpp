@@ -88,6 +88,26 @@ void move_counters(std::string& text) {
     }
 }
 
+// Words that come before their number in both languages, glued to it in
+// Japanese ("試技3", an attempt's name): set off by a space in English.
+constexpr TranslationEntry NUMBERED[] = {
+    {"試技", "Attempt "},
+};
+
+void space_numbered_words(std::string& text) {
+    for (const auto& e : NUMBERED) {
+        for (size_t pos = text.find(e.key); pos != std::string::npos; pos = text.find(e.key, pos)) {
+            const size_t after = pos + e.key.size();
+            if (after >= text.size() || text[after] < '0' || text[after] > '9') {
+                pos = after;
+                continue;
+            }
+            text.replace(pos, e.key.size(), e.value);
+            pos += e.value.size();
+        }
+    }
+}
+
 // "ほか 3 件" closing a list ("and 3 more"): the rest of the list counted,
 // its number between the two halves of the phrase.
 constexpr std::string_view REST_OPEN = "ほか ";
@@ -446,6 +466,7 @@ std::string english_form(std::string_view text) {
     std::string result(text);
     count_the_rest(result);
     move_counters(result);
+    space_numbered_words(result);
     singular_counts(result);
     trailing_counts(result);
     CharSet chars;

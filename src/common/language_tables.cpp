@@ -3941,6 +3941,8 @@ constexpr TranslationEntry EXACT[] = {
 };
 
 constexpr TranslationEntry PHRASES[] = {
+    // A crashed attempt's mark after its name ("試技12(墜落)").
+    {"(墜落)", " (Crash)"},
     // The store named at the head of a message about one of its files.
     {"「翼型データベース」のファイル ", "The airfoil database file "},
     {"「機体データベース」のファイル ", "The aircraft database file "},

@@ -229,6 +229,10 @@ TEST_F(English, ACountStandsApartFromItsWord) {
         {"ロータ半径: 5.000 m   ブレード 4 枚\n回転数    : 400 rpm", "Rotor radius: 5.000 m, 4 blades\nRotational Speed : 400 rpm"},
         {"後退角(1/4コード)", "Sweep (Quarter Chord)"},
         {"後退角(1/4コード) [deg]", "Sweep (Quarter Chord) [deg]"},
+        // An attempt's name: its number after the word, apart from it.
+        {"試技3", "Attempt 3"},
+        {"試技12(墜落)", "Attempt 12 (Crash)"},
+        {"試技名", "Attempt"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
