@@ -1019,14 +1019,22 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
             add(wake_from_part(parts, "fin", lookup, 0.65 * l_wake, wake_station_count, "vertical_tail_wake"));
         }
     }
-    // Stencil links that pass through another part are cut.
-    std::vector<std::pair<Index, Index>> links;
+    // Stencil links that pass through another part are cut. Each pair once,
+    // from either panel's list: a tip panel also takes the panels that share
+    // a corner with it, which need not take it in turn. Taken from the
+    // lower-numbered panel's list only, a link only the higher-numbered one
+    // listed went unchecked: a fin's leading-edge panel just above the wing's
+    // wake kept a corner neighbour below the sheet (Cp −818 there, the fin's
+    // own increment in Cm −0.023 at no sideslip on a 0.2 m fin of eight strips).
+    std::set<std::pair<Index, Index>> pairs;
     const std::vector<IndexArray>& neighbours = panels.neighbors();
     for (size_t i = 0; i < neighbours.size(); ++i) {
         for (Index k = 0; k < neighbours[i].size(); ++k) {
-            if (static_cast<Index>(i) < neighbours[i][k]) links.emplace_back(static_cast<Index>(i), neighbours[i][k]);
+            const Index j = neighbours[i][k], me = static_cast<Index>(i);
+            if (j != me) pairs.emplace(std::min(me, j), std::max(me, j));
         }
     }
+    const std::vector<std::pair<Index, Index>> links(pairs.begin(), pairs.end());
     const std::vector<bool> through =
         links_through_other_parts(panels.nodes(), analysed.selected, analysed.selected_solid, panels.centroid(),
                                   analysed.solid, links);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "aircraft/aircraft_geometry.h"
@@ -460,8 +461,14 @@ TEST(PanelLoft, TheFinHasAStationWhereTheWingsWakeCrossesIt) {
 TEST(Analyze, AFinAtNoSideslipAddsNoPitchingMoment) {
     // A fin in the plane of symmetry at no sideslip carries no load, and the
     // vortex lattice gives its increment in Cm as exactly 0; the thick fin's
-    // own increment must be small. The fin is 0.2 m high, its tip below the
-    // wing's wake, which passes through the full 1.3 m fin (that increment,
+    // own increment must be small. The fin is 0.2 m high and the wing's
+    // straight wake, shed along the body axis 0.301 m up from the root's
+    // trailing edge, crosses its top 6 mm (the tip 0.307 m up). With eight
+    // strips in place of this loft's four the increment was −0.012, with a
+    // stencil link across the sheet left uncut, and +0.008 (Katz +0.010)
+    // with it cut: the boom's panel trimmed where the tail's and the fin's
+    // roots meet it took Cp −115 (Katz −139; −52 with four strips). The
+    // wake passes through the full 1.3 m fin too (that increment,
     // −0.026 at loft 32/17, −0.013 at 64/34, grows with the fin's height
     // and is the wake's, not the junction's; at α 5° with a fin station
     // where the sheet crosses, −0.0107 and −0.0106 in place of −0.029 and
@@ -480,6 +487,64 @@ TEST(Analyze, AFinAtNoSideslipAddsNoPitchingMoment) {
         return analyze(parts, spec, s).result.cm[1];
     };
     EXPECT_NEAR(cm(true), cm(false), 0.003);
+}
+
+// A link between two panels' centres that passes through a wake sheet is
+// left out of both panels' surface-gradient stencils, whichever of the two
+// lists the other: a tip panel also takes the panels that share a corner
+// with it, and they need not take it in turn. With only the links listed by
+// the lower-numbered panel checked, the leading-edge panel of a 0.2 m fin's
+// strip just above the wing's wake (eight strips at loft 16/8) kept a corner
+// neighbour below the sheet: Cp −818 there, Cm −0.012 off at no sideslip.
+// Fins of 0.24 m and 0.2 m: the sheet along the lower edge of the tip strip
+// (a station where it crosses) and inside it.
+TEST(Adapter, StencilLinksThroughAWakeAreCutFromEitherSide) {
+    for (const double height : {0.24, 0.2}) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        spec.fin_height_m = height;
+        const PartMeshMap lofted = panel_loft(aircraft::build_aircraft(spec), spec, PanelLoft{16, 8});
+        const BuiltModel built = build_model(lofted, spec, PartSwitches{true, true, false, true}, 4);
+        const suscap::PanelSet& panels = built.model.surface;
+        std::set<std::pair<Eigen::Index, Eigen::Index>> cut;
+        for (const auto& [a, b] : built.model.cut_pairs) cut.emplace(std::min(a, b), std::max(a, b));
+        std::vector<std::array<Eigen::Vector3d, 4>> sheets;
+        for (const suscap::Wake& w : built.model.wakes) {
+            const suscap::Corners c = w.quads().first;
+            for (Eigen::Index q = 0; q < c.rows(); ++q) {
+                std::array<Eigen::Vector3d, 4> quad;
+                for (int k = 0; k < 4; ++k) quad[static_cast<size_t>(k)] = c.block<1, 3>(q, 3 * k).transpose();
+                sheets.push_back(quad);
+            }
+        }
+        // Whether the segment from a to b passes through the triangle (u, v, w).
+        auto through = [](const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& u,
+                          const Eigen::Vector3d& v, const Eigen::Vector3d& w) {
+            const Eigen::Vector3d n = (v - u).cross(w - u);
+            const double da = (a - u).dot(n), db = (b - u).dot(n);
+            if (!(da * db < 0.0)) return false;
+            const Eigen::Vector3d x = a + da / (da - db) * (b - a);
+            const double s1 = (v - u).cross(x - u).dot(n), s2 = (w - v).cross(x - v).dot(n),
+                         s3 = (u - w).cross(x - w).dot(n);
+            return (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
+        };
+        long crossing = 0;
+        for (Eigen::Index i = 0; i < panels.n(); ++i) {
+            const IndexArray& list = panels.neighbors()[static_cast<size_t>(i)];
+            for (Eigen::Index m = 0; m < list.size(); ++m) {
+                const Eigen::Index j = list[m];
+                const Eigen::Vector3d a = panels.centroid().row(i).transpose();
+                const Eigen::Vector3d b = panels.centroid().row(j).transpose();
+                bool crosses = false;
+                for (const auto& q : sheets) {
+                    crosses = crosses || through(a, b, q[0], q[1], q[2]) || through(a, b, q[0], q[2], q[3]);
+                }
+                if (!crosses) continue;
+                ++crossing;
+                EXPECT_EQ(cut.count({std::min(i, j), std::max(i, j)}), 1u) << height << " m: " << i << " – " << j;
+            }
+        }
+        EXPECT_GT(crossing, 0) << height;
+    }
 }
 
 // Whether the point lies inside the closed meshes (an odd number of crossings

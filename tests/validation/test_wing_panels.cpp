@@ -883,7 +883,16 @@ TEST(WingPanels, DefaultGliderInSideslipWithItsFin) {
     // 0.0160, 0.0159, 0.0157, 0.0155 at 16 × 8, 32 × 17, 40 × 21, 48 × 25,
     // 64 × 34, but the 0.2 m fin of Analyze.AFinAtNoSideslipAddsNoPitchingMoment,
     // whose top 6 mm the wing's wake crosses, then gained −0.012 to −0.015 in
-    // Cm at no sideslip (+0.0014 on four strips).
+    // Cm at no sideslip (+0.0014 on four strips). Part of that was a stencil
+    // link across the sheet left uncut (Cp −818 on the fin's leading edge
+    // just above it); with it cut the fin's own share is −0.0028, and what is
+    // left, +0.008 (Katz +0.010), is the boom's: its panel trimmed where the
+    // tail's root and the fin's root strip meet it (x 4.006 m; with four
+    // strips the fin's root-strip edge passes about 1 mm from its centre)
+    // takes Cp −115 (Katz −139) with eight strips, −52 with four, −9.5
+    // (Katz) without the fin. With eight strips and the
+    // link cut the fin's side force was 0.0160 and 0.0156 here (−0.7 %,
+    // −3.2 % against the lattice), in both methods.
     const std::string strips =
         "the fin's four strips at the tabs' loft: its side force 0.0181, 0.0192, 0.0183, 0.0149, 0.0160 at 16 × 8, "
         "32 × 17, 48 × 25, 64 × 34, 96 × 51 (with eight strips at least 0.0153, 0.0160, 0.0157, 0.0155 at the "
