@@ -260,9 +260,6 @@ public:
 
     explicit FlightReader(const OtherStores& stores) {
         for (const auto& [kind, stored_path] : stores.flights) {
-            // A missing store has no flight to give and is not made here;
-            // one present is brought up to its tables first.
-            if (!stored_path.empty() && !file_exists(stored_path)) continue;
             const Path path = stores.open_flights ? stores.open_flights(kind) : stored_path;
             if (!file_exists(path)) continue;
             std::unique_ptr<Store> store;

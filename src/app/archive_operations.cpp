@@ -1,5 +1,8 @@
 #include "app/archive_operations.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "aircraft/aircraft_db.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/analysis_csv.h"
@@ -20,7 +23,14 @@ analysis_archive::OtherStores installation_stores() {
     stores.aircraft_protected = {aircraft_db::PROTECTED_NAMES.begin(), aircraft_db::PROTECTED_NAMES.end()};
     stores.propeller = propeller_db::default_path();
     stores.propeller_protected = {propeller_db::PROTECTED_NAMES.begin(), propeller_db::PROTECTED_NAMES.end()};
-    stores.open_flights = [](const std::string& kind) { return simulation_db::SimulationDB(kind).path(); };
+    // A missing flight-record store is not made here: an export has nothing
+    // to read from it, and an import makes a missing store with make_flights.
+    stores.open_flights = [](const std::string& kind) {
+        const data_archive::Path path = simulation_db::default_path(kind);
+        std::error_code unknown;
+        if (!std::filesystem::exists(path, unknown) && !unknown) return path;
+        return simulation_db::SimulationDB(kind).path();
+    };
     stores.open_aircraft = [](const std::string& kind) { return aircraft_db::AircraftDB(kind).path(); };
     stores.open_propeller = [] { return propeller_db::PropellerDB().path(); };
     stores.autocalc = autocalc_db::db_path();
