@@ -41,6 +41,35 @@ std::string message_of(const std::function<void()>& f) {
     return {};
 }
 
+// A flat rectangle of aspect ratio 6 swept by `sweep` at α 4°, 24 strips
+// of `n_chord` panels, met at β +2° and −2° (the wake along the chord when
+// `along_the_chord`): the side force, roll and yaw per radian of sideslip,
+// and the wing's CL at +2°.
+struct Sideslip {
+    Vector3d per_radian;  // CYβ, Clβ, Cnβ
+    double cl;
+};
+
+Sideslip in_sideslip(const char* method, double sweep, int n_chord, bool along_the_chord) {
+    GinbonOptions o;
+    o.method = method;
+    o.camber = false;
+    o.alpha_deg = 4.0;
+    o.n_span = 24;
+    o.n_chord = n_chord;
+    o.wake_without_sideslip = along_the_chord;
+    const aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::rectangular_wing(6.0, sweep));
+    o.beta_deg = 2.0;
+    const GinbonResult from_left = analyze(wing, o);
+    o.beta_deg = -2.0;
+    const GinbonResult from_right = analyze(wing, o);
+    EXPECT_NEAR(from_left.cl, from_right.cl, 1e-9) << method << " " << sweep;
+    return {Vector3d(from_left.cy - from_right.cy, from_left.cl_roll - from_right.cl_roll,
+                     from_left.cn_yaw - from_right.cn_yaw) /
+                radians(4.0),
+            from_left.cl};
+}
+
 }  // namespace
 
 TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
@@ -298,24 +327,12 @@ TEST(GinbonLattices, SideslipRollsAPlanarWingAwayFromTheWind) {
     // vortex on the surface, crossed by the spanwise stream, give -0.029 and
     // -0.025 (the reference lattice of the validation rows -0.037 with its
     // wake along the chord).
-    using halvane::testing::flat;
-    using halvane::testing::rectangular_wing;
     for (const char* method : {HORSESHOE, RING}) {
         double straight = 0.0;
         for (const double sweep : {0.0, 30.0}) {
-            GinbonOptions o;
-            o.method = method;
-            o.camber = false;
-            o.alpha_deg = 4.0;
-            o.n_span = 24;
-            o.n_chord = 4;
-            o.beta_deg = 2.0;
-            const GinbonResult from_left = analyze(flat(rectangular_wing(6.0, sweep)), o);
-            o.beta_deg = -2.0;
-            const GinbonResult from_right = analyze(flat(rectangular_wing(6.0, sweep)), o);
-            const double cl_beta = (from_left.cl_roll - from_right.cl_roll) / radians(4.0);
-            EXPECT_LT(cl_beta, -0.05 * from_left.cl) << method << " " << sweep;
-            EXPECT_NEAR(from_left.cl, from_right.cl, 1e-9) << method << " " << sweep;
+            const Sideslip slip = in_sideslip(method, sweep, 4, false);
+            const double cl_beta = slip.per_radian[1];
+            EXPECT_LT(cl_beta, -0.05 * slip.cl) << method << " " << sweep;
             if (sweep > 0.0) {
                 EXPECT_LT(cl_beta, 1.5 * straight) << method;
             }
@@ -334,8 +351,6 @@ TEST(GinbonLattices, SideslipTurnsTheForceOfAFlatWingWithItsWakeAlongTheChord) {
     // sideslipped stream, partly along their own bound vortex: CYβ 0.0207
     // in place of 0.0161 per radian on the rectangle of aspect ratio 6 at 4°
     // (40 strips), and Cnβ 1.9e-4 swept back 30°.
-    using halvane::testing::flat;
-    using halvane::testing::rectangular_wing;
     for (const char* method : {HORSESHOE, RING}) {
         for (const double sweep : {0.0, 30.0}) {
             GinbonOptions o;
@@ -344,17 +359,11 @@ TEST(GinbonLattices, SideslipTurnsTheForceOfAFlatWingWithItsWakeAlongTheChord) {
             o.alpha_deg = 4.0;
             o.n_span = 24;
             o.n_chord = 4;
-            o.wake_without_sideslip = true;
-            const aircraft::AircraftSpec wing = flat(rectangular_wing(6.0, sweep));
-            const GinbonResult straight = analyze(wing, o);
-            o.beta_deg = 2.0;
-            const GinbonResult from_left = analyze(wing, o);
-            o.beta_deg = -2.0;
-            const GinbonResult from_right = analyze(wing, o);
-            const double cy_beta = (from_left.cy - from_right.cy) / radians(4.0);
+            const GinbonResult straight = analyze(halvane::testing::flat(halvane::testing::rectangular_wing(6.0, sweep)), o);
+            const Sideslip slip = in_sideslip(method, sweep, 4, true);
             const double turned = straight.cl * std::tan(radians(4.0)) - straight.cdi;
-            EXPECT_NEAR(cy_beta / turned, 1.0, 0.005) << method << " " << sweep;
-            EXPECT_NEAR((from_left.cn_yaw - from_right.cn_yaw) / radians(4.0), 0.0, 1e-9) << method << " " << sweep;
+            EXPECT_NEAR(slip.per_radian[0] / turned, 1.0, 0.005) << method << " " << sweep;
+            EXPECT_NEAR(slip.per_radian[2], 0.0, 1e-9) << method << " " << sweep;
         }
     }
 }
@@ -367,27 +376,10 @@ TEST(GinbonLattices, OneChordwiseRingCarriesTheHorseshoesForcesInSideslip) {
     // wake along the stream or along the chord, both must carry the same
     // side force and moments, every piece of vortex on the surface taking
     // the local velocity at its midpoint.
-    using halvane::testing::flat;
-    using halvane::testing::rectangular_wing;
     for (const bool along_the_chord : {false, true}) {
         for (const double sweep : {0.0, 30.0}) {
-            auto derivatives = [&](const char* method) {
-                GinbonOptions o;
-                o.method = method;
-                o.camber = false;
-                o.alpha_deg = 4.0;
-                o.n_span = 24;
-                o.n_chord = 1;
-                o.wake_without_sideslip = along_the_chord;
-                o.beta_deg = 2.0;
-                const GinbonResult from_left = analyze(flat(rectangular_wing(6.0, sweep)), o);
-                o.beta_deg = -2.0;
-                const GinbonResult from_right = analyze(flat(rectangular_wing(6.0, sweep)), o);
-                return Vector3d(from_left.cy - from_right.cy, from_left.cl_roll - from_right.cl_roll,
-                                from_left.cn_yaw - from_right.cn_yaw) /
-                       radians(4.0);
-            };
-            const Vector3d horseshoe = derivatives(HORSESHOE), ring = derivatives(RING);
+            const Vector3d horseshoe = in_sideslip(HORSESHOE, sweep, 1, along_the_chord).per_radian;
+            const Vector3d ring = in_sideslip(RING, sweep, 1, along_the_chord).per_radian;
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(ring[k], horseshoe[k], 0.01 * std::abs(horseshoe[k]) + 1e-9)
                     << k << " " << sweep << " " << along_the_chord;
