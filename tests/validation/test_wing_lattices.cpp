@@ -456,49 +456,6 @@ TEST(WingLattices, WashedOutWings) {
 // planar wing with lift rolls away from the wind, more so swept back) and
 // the gap is the skew of the wake, which this reference leaves out (the
 // reference with its wake skewed as well is in the side-force rows below).
-TEST(WingLattices, TextbookLatticesRollInSideslip) {
-    const double beta = 2.0;
-    const struct {
-        std::string name;
-        AircraftSpec spec;
-    } planforms[] = {{"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
-                     {"rectangular, aspect ratio 6, 30° sweep", flat(rectangular_wing(6.0, 30.0))}};
-    for (const auto& w : planforms) {
-        const double reference = rl::Extrapolation(rl::wing_of(w.spec))([&](const rl::Lattice& l) {
-            return (l.loads({ALPHA_DEG * DEG, beta * DEG}).moment.x() - l.loads({ALPHA_DEG * DEG, -beta * DEG}).moment.x()) /
-                   (2.0 * beta * DEG);
-        });
-        for (const auto& [method, name, resolution] :
-             {std::tuple{wing::ginbon::HORSESHOE, "Textbook horseshoe lattice", "40 strips"},
-              std::tuple{wing::ginbon::RING, "Textbook vortex-ring lattice", "6 × 40"}}) {
-            auto cl_beta = [&](bool wake_without_sideslip) {
-                wing::ginbon::GinbonOptions o;
-                o.alpha_deg = ALPHA_DEG;
-                o.camber = false;
-                o.method = method;
-                o.n_span = 40;
-                o.wake_without_sideslip = wake_without_sideslip;
-                o.beta_deg = beta;
-                const double from_left = wing::ginbon::analyze(w.spec, o).cl_roll;
-                o.beta_deg = -beta;
-                return (from_left - wing::ginbon::analyze(w.spec, o).cl_roll) / (2.0 * beta * DEG);
-            };
-            const std::string at = ", " + std::string(resolution) + ", α 4°, β ±2°";
-            const hv::Case chord{"wing", name, w.name + at + ", wake along the chord"};
-            VALIDATE_RELATIVE(chord, "Clβ [1/rad]", cl_beta(true), hv::ref(reference, REFERENCE), 0.05);
-            const double own = cl_beta(false);
-            const hv::Case stream{"wing", name, w.name + at};
-            VALIDATE_AT_MOST(stream, "Clβ [1/rad], sign", own,
-                             hv::ref(0.0, "planar wing with lift in sideslip rolls away from the wind: Clβ < 0"));
-            VALIDATE_RELATIVE(stream, "Clβ [1/rad]", own, hv::ref(reference, REFERENCE + ", wake along the chord"), 0.05,
-                              "the lattice's wake follows the sideslipped stream: its legs, turned by β at the "
-                              "trailing edge, move away from the downwind wing and under the upwind one, which "
-                              "shifts lift downwind by an amount of the same order as the roll itself; with the wake "
-                              "laid along the chord the lattice holds the reference (row above)");
-        }
-    }
-}
-
 namespace {
 
 // Per radian of the lattices' sideslip (the wind from the left positive):
@@ -525,6 +482,44 @@ SideslipDerivatives ginbon_sideslip(const AircraftSpec& spec, const char* method
     return {(from_left.cy - from_right.cy) / step, (from_left.cn_yaw - from_right.cn_yaw) / step,
             (from_left.cl_roll - from_right.cl_roll) / step};
 }
+
+}  // namespace
+
+TEST(WingLattices, TextbookLatticesRollInSideslip) {
+    const double beta = 2.0;
+    const struct {
+        std::string name;
+        AircraftSpec spec;
+    } planforms[] = {{"rectangular, aspect ratio 6", flat(rectangular_wing(6.0))},
+                     {"rectangular, aspect ratio 6, 30° sweep", flat(rectangular_wing(6.0, 30.0))}};
+    for (const auto& w : planforms) {
+        const double reference = rl::Extrapolation(rl::wing_of(w.spec))([&](const rl::Lattice& l) {
+            return (l.loads({ALPHA_DEG * DEG, beta * DEG}).moment.x() - l.loads({ALPHA_DEG * DEG, -beta * DEG}).moment.x()) /
+                   (2.0 * beta * DEG);
+        });
+        for (const auto& [method, name, resolution] :
+             {std::tuple{wing::ginbon::HORSESHOE, "Textbook horseshoe lattice", "40 strips"},
+              std::tuple{wing::ginbon::RING, "Textbook vortex-ring lattice", "6 × 40"}}) {
+            auto cl_beta = [&](bool wake_along_the_chord) {
+                return ginbon_sideslip(w.spec, method, wake_along_the_chord, beta).cl;
+            };
+            const std::string at = ", " + std::string(resolution) + ", α 4°, β ±2°";
+            const hv::Case chord{"wing", name, w.name + at + ", wake along the chord"};
+            VALIDATE_RELATIVE(chord, "Clβ [1/rad]", cl_beta(true), hv::ref(reference, REFERENCE), 0.05);
+            const double own = cl_beta(false);
+            const hv::Case stream{"wing", name, w.name + at};
+            VALIDATE_AT_MOST(stream, "Clβ [1/rad], sign", own,
+                             hv::ref(0.0, "planar wing with lift in sideslip rolls away from the wind: Clβ < 0"));
+            VALIDATE_RELATIVE(stream, "Clβ [1/rad]", own, hv::ref(reference, REFERENCE + ", wake along the chord"), 0.05,
+                              "the lattice's wake follows the sideslipped stream: its legs, turned by β at the "
+                              "trailing edge, move away from the downwind wing and under the upwind one, which "
+                              "shifts lift downwind by an amount of the same order as the roll itself; with the wake "
+                              "laid along the chord the lattice holds the reference (row above)");
+        }
+    }
+}
+
+namespace {
 
 // The reference lattice's, in the same terms. Its sideslip, the air's
 // approach from the right, is the lattices' with the sign turned: its side

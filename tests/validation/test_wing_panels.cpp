@@ -516,6 +516,7 @@ struct GliderRun {
     double pressure = 0.0, circulation = 0.0;
     // The largest of |CY|, |Cl| and |Cn| at no sideslip over max(1, |CL|).
     double asymmetry = 0.0;
+    double induced_drag = 0.0, cm = 0.0;  // Trefftz-plane CDi, Cm
 };
 
 double asymmetry(double cl, std::initializer_list<double> lateral) {
@@ -551,9 +552,10 @@ std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, dou
     k.include_tail = tail;
     const katz::KatzAnalysis a = katz::analyze(parts, spec, k);
     return {GliderRun{r.pressure_lift, r.circulation_lift,
-                      asymmetry(r.pressure_lift, {r.result.CY, r.result.cm[0], r.result.cm[2]})},
+                      asymmetry(r.pressure_lift, {r.result.CY, r.result.cm[0], r.result.cm[2]}), r.induced_drag,
+                      r.result.cm[1]},
             GliderRun{a.result.CL, a.result.CL_circulation,
-                      asymmetry(a.result.CL, {a.result.CY, a.result.Cl, a.result.Cn})}};
+                      asymmetry(a.result.CL, {a.result.CY, a.result.Cl, a.result.Cn}), a.result.CDi, a.result.Cm}};
 }
 
 }  // namespace
@@ -773,19 +775,11 @@ TEST(WingPanels, SweptWingPitchingMomentAtFullAndModelSize) {
 TEST(WingPanels, DefaultGliderWithEveryPartAtModelAndLargeSize) {
     constexpr double alpha = 5.0;
     auto run = [](double k) {
-        const halvane::aircraft::AircraftSpec spec = scaled(halvane::aircraft::glider_airframe(), k);
-        const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
-        pm::PanelAnalysisSettings s;
-        s.alpha_deg = alpha;
-        s.parts = pm::PartSwitches{true, true, true, true};
-        const pm::PanelAnalysisResult r = pm::analyze(parts, spec, s);
-        katz::KatzSettings ks;
-        ks.alpha_deg = alpha;
-        ks.include_body = ks.include_tail = ks.include_canopy = ks.include_fin = true;
-        const katz::KatzPanelResult kr = katz::analyze(parts, spec, ks).result;
-        return std::array<std::array<double, 4>, 2>{
-            std::array<double, 4>{r.pressure_lift, r.circulation_lift, r.induced_drag, r.result.cm[1]},
-            std::array<double, 4>{kr.CL, kr.CL_circulation, kr.CDi, kr.Cm}};
+        const std::array<GliderRun, 2> runs = glider(scaled(halvane::aircraft::glider_airframe(), k), alpha, Parts::every);
+        std::array<std::array<double, 4>, 2> out;
+        for (std::size_t m = 0; m < 2; ++m)
+            out[m] = {runs[m].pressure, runs[m].circulation, runs[m].induced_drag, runs[m].cm};
+        return out;
     };
     const char* names[] = {"pressure CL", "CL (circulation)", "CDi (Trefftz)", "Cm"};
     const auto full = run(1.0);
