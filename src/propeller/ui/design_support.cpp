@@ -21,6 +21,7 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
+#include "common/ui/plot_widget.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
@@ -187,11 +188,23 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// The least width of a plot of a design.
+constexpr int DESIGN_PLOT_LEAST_WIDTH = 240;
+
+}  // namespace
+
 QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* text) {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SummaryPane(summary));
+    // Every plot of the design wide enough for its tick labels, axis titles
+    // and legend apart whatever the figures: squeezed beside the inputs at
+    // the window's least width, Larrabee's thrust plot laid its legend over
+    // its ticks and the aerodynamic design's plots (105 px) cut "position [m]".
+    for (PlotWidget* plot : tabs->findChildren<PlotWidget*>()) plot->setMinimumWidth(DESIGN_PLOT_LEAST_WIDTH);
     text->setReadOnly(true);
     text->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 12px;"));
     tabs->addTab(text, QStringLiteral("結果テキスト"));

@@ -64,9 +64,6 @@ QString polar_folder_candidate() {
     return QString::fromStdString((executable_folder() / "Larrabee-master" / "Larrabee-master" / "airfoil").string());
 }
 
-// The least width of a plot of the design.
-constexpr int PLOT_LEAST_WIDTH = 240;
-
 }  // namespace
 
 QString default_polar_folder() {
@@ -247,10 +244,6 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     tabs->addTab(plot_thrust, QStringLiteral("推力・トルク"));
     plot_re = new PlotWidget(QStringLiteral("r [m]"), QStringLiteral("Reynolds number [-]"));
     tabs->addTab(plot_re, QStringLiteral("レイノルズ数"));
-    // Wide enough for the tick labels, the axis titles and the legend apart
-    // whatever the design's figures: squeezed beside the inputs at the
-    // window's least width, the thrust plot's legend lay over its ticks.
-    for (PlotWidget* plot : {plot_chord, plot_beta, plot_thrust, plot_re}) plot->setMinimumWidth(PLOT_LEAST_WIDTH);
     txt_result = new QPlainTextEdit;
     return design_output_panel(lbl_summary, tabs, txt_result);
 }
