@@ -9,10 +9,13 @@
 
 #include <cerrno>
 
-#include <fcntl.h>   // AT_FDCWD
-#include <stdio.h>   // renameat2
-#include <stdlib.h>  // mkdtemp
-#include <unistd.h>  // link
+#include <dirent.h>    // fdopendir
+#include <fcntl.h>     // AT_FDCWD, openat
+#include <stdio.h>     // renameat2
+#include <stdlib.h>    // mkdtemp
+#include <sys/file.h>  // flock
+#include <sys/stat.h>  // fstatat
+#include <unistd.h>    // link
 
 #include "airfoil/database.h"
 #include "common/field_range.h"
@@ -599,32 +602,198 @@ std::vector<std::pair<size_t, std::string>> validate_columns(ImportRun& run) {
     return point_pick;
 }
 
+// A descriptor of an open file, closed with this object.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor = -1) : descriptor_(descriptor) {}
+    OpenFile(OpenFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            descriptor_ = std::exchange(other.descriptor_, -1);
+        }
+        return *this;
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { close(); }
+    int get() const { return descriptor_; }
+    explicit operator bool() const { return descriptor_ >= 0; }
+
+private:
+    void close() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    int descriptor_;
+};
+
+// The file inside a staging folder whose lock (flock) its import holds for
+// as long as the folder is in use.
+constexpr const char* STAGING_LOCK = "import.lock";
+
+// The start of the names of the staging folders of the store at `home`
+// (mkdtemp adds six letters or digits).
+std::string staging_prefix(const Path& home) { return "." + home.filename().string() + ".import-"; }
+
+// Whether `name` is one that mkdtemp makes of `prefix`: the prefix and six
+// ASCII letters or digits, nothing more.
+bool is_staging_name(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the staging folder `folder`, open as `dir`, whose lock `lock` is
+// held here: its plain files, then the lock file, then the folder. A folder
+// holding anything but plain files is left whole; one whose removal fails
+// partway keeps its lock file, so that a later import can try again.
+void remove_abandoned_folder(const Path& folder, int dir, int lock) {
+    struct stat held {}, named {};
+    // The file locked must still be the folder's lock, not one that another
+    // import removed (with its folder) meanwhile.
+    if (::fstat(lock, &held) != 0 || ::fstatat(dir, STAGING_LOCK, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(held, named))
+        return;
+    std::vector<std::string> files;
+    {
+        const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (listed < 0) return;
+        DIR* listing = ::fdopendir(listed);
+        if (listing == nullptr) {
+            ::close(listed);
+            return;
+        }
+        bool plain = true;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || name == STAGING_LOCK) continue;
+            struct stat kind {};
+            if (::fstatat(dir, name.c_str(), &kind, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kind.st_mode)) plain = false;
+            files.push_back(name);
+        }
+        ::closedir(listing);
+        if (!plain) return;
+    }
+    for (const std::string& name : files)
+        if (::unlinkat(dir, name.c_str(), 0) != 0) return;
+    if (::unlinkat(dir, STAGING_LOCK, 0) != 0) return;
+    // Only the folder that was opened, and only while empty.
+    struct stat opened {}, now {};
+    if (::fstat(dir, &opened) == 0 && ::fstatat(AT_FDCWD, folder.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(opened, now))
+        ::unlinkat(AT_FDCWD, folder.c_str(), AT_REMOVEDIR);
+}
+
+// Removes the staging folders of the store at `home` that no import owns:
+// those an import killed midway (or cut off by a power loss) left behind. A
+// candidate is a real folder (no link is followed) in `home`'s own folder
+// whose name is exactly that of a staging folder of `home`, holding a lock
+// file whose lock can be taken; the lock of a running import, in this
+// process or another, cannot. Anything else is left, and so is whatever
+// cannot be removed: none of it is an error for the import.
+void remove_abandoned_staging(const Path& home) {
+    if (home.empty()) return;
+    const Path parent = home.parent_path().empty() ? Path(".") : home.parent_path();
+    const std::string prefix = staging_prefix(home);
+    std::vector<Path> candidates;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind_error;
+        if (is_staging_name(it->path().filename().string(), prefix) &&
+            std::filesystem::is_directory(std::filesystem::symlink_status(it->path(), kind_error)))
+            candidates.push_back(it->path());
+    }
+    for (const Path& folder : candidates) {
+        const OpenFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir) continue;
+        // A folder without a lock file is none whose owner can be told: it
+        // stays. The lock file is never made here.
+        const OpenFile lock(::openat(dir.get(), STAGING_LOCK, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        struct stat kind {};
+        if (!lock || ::fstat(lock.get(), &kind) != 0 || !S_ISREG(kind.st_mode)) continue;
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its import is running
+        remove_abandoned_folder(folder, dir.get(), lock.get());
+    }
+}
+
+// The same for every store that an import may make: each that has a maker.
+// Its staging folders are removed whether or not the store exists by now,
+// since once it does nothing stages it any more.
+void remove_abandoned_staging(const OtherStores& stores) {
+    if (stores.make_aircraft)
+        for (const auto& [kind, home] : stores.aircraft) remove_abandoned_staging(home);
+    if (stores.make_propeller) remove_abandoned_staging(stores.propeller);
+    if (stores.make_flights)
+        for (const auto& [kind, home] : stores.flights) remove_abandoned_staging(home);
+    if (stores.make_autocalc) remove_abandoned_staging(stores.autocalc);
+}
+
 // The stores an import makes: each laid out by its store in a folder of its
 // own beside its file (on the same file system, so that it can be moved in),
 // filled there and moved into place only when the import has succeeded. A
 // refused import thus leaves no new file, and never removes one: a file that
 // another program made under that name meanwhile is no file of the import's.
-// The folders go with this object.
+// The folders go with this object. Each folder holds a lock file whose lock
+// (flock, so that it also keeps out another import of this process) this
+// object holds as long as it lives: a folder whose lock can be taken was
+// left by an import killed midway, and the next import removes it
+// (remove_abandoned_staging) before it stages its own.
 class StagedStores {
 public:
     StagedStores() = default;
     StagedStores(const StagedStores&) = delete;
     StagedStores& operator=(const StagedStores&) = delete;
     ~StagedStores() {
-        std::error_code error;
-        for (const Staged& store : stores_) std::filesystem::remove_all(store.folder, error);
+        // The lock file goes last, only once the rest has gone, and each
+        // lock is released after its folder: a folder left partly keeps its
+        // lock file, and a later import sees it as abandoned.
+        for (const Staged& store : stores_) {
+            std::error_code error;
+            std::vector<Path> entries;
+            for (std::filesystem::directory_iterator it(store.folder, error), end; !error && it != end;
+                 it.increment(error))
+                if (it->path().filename() != STAGING_LOCK) entries.push_back(it->path());
+            bool emptied = !error;
+            for (const Path& entry : entries) {
+                std::filesystem::remove_all(entry, error);
+                if (error) emptied = false;
+            }
+            if (!emptied) continue;
+            std::filesystem::remove(store.folder / STAGING_LOCK, error);
+            std::filesystem::remove(store.folder, error);
+        }
     }
 
     // A file for a new store that belongs at `home`.
     Path add(const Path& home) {
         const Path parent = home.parent_path().empty() ? Path(".") : home.parent_path();
-        std::string pattern = (parent / ("." + home.filename().string() + ".import-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            const std::error_code error(errno, std::generic_category());
-            throw std::filesystem::filesystem_error("mkdtemp", pattern, error);
+        // A folder whose lock another import's clean-up took before this
+        // one could is left to it, and another made.
+        for (int attempt = 1;; ++attempt) {
+            std::string pattern = (parent / (staging_prefix(home) + "XXXXXX")).string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                const std::error_code error(errno, std::generic_category());
+                throw std::filesystem::filesystem_error("mkdtemp", pattern, error);
+            }
+            const Path folder = pattern;
+            OpenFile lock(::open((folder / STAGING_LOCK).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!lock) {
+                const std::error_code error(errno, std::generic_category());
+                ::rmdir(folder.c_str());  // still empty: nothing is written into it before its lock
+                throw std::filesystem::filesystem_error("open", folder / STAGING_LOCK, error);
+            }
+            if (owns(folder, lock.get())) {
+                stores_.push_back({home, folder, std::move(lock)});
+                return stores_.back().file();
+            }
+            if (attempt == 8)
+                throw std::filesystem::filesystem_error("flock", folder / STAGING_LOCK,
+                                                        std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        stores_.push_back({home, pattern});
-        return stores_.back().file();
     }
 
     // Moves each store but those of `left_out` to its own file, never over a
@@ -642,8 +811,22 @@ public:
 private:
     struct Staged {
         Path home, folder;
+        OpenFile lock;  // the folder's lock file, its lock held
         Path file() const { return folder / home.filename(); }
     };
+
+    // Whether the lock of the lock file just made in `folder`, open as
+    // `lock`, is this object's: taken here, on the file still in place (the
+    // clean-up of another import may have taken it first and removed it).
+    // A file system that has no such locks leaves the folder unlocked, and
+    // its clean-up, failing the same way, removes nothing.
+    static bool owns(const Path& folder, int lock) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+        struct stat held {}, named {};
+        return ::fstat(lock, &held) == 0 &&
+               ::fstatat(AT_FDCWD, (folder / STAGING_LOCK).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               same_file(held, named);
+    }
 
     // Renames `from` to `to` unless `to` exists (false then); a file system
     // that cannot rename so is asked for a hard link in its place.
@@ -1177,7 +1360,9 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     // Stages 2 and 3: validate, plan. A store missing now is made and filled
     // in a staged file, moved in once the writes have been committed; a
     // flight-record store so made that receives no flight is not moved in.
-    // A refused import, or one cancelled before it wrote, drops them.
+    // A refused import, or one cancelled before it wrote, drops them. The
+    // staging folders that imports killed midway left go first.
+    remove_abandoned_staging(stores);
     StagedStores staged;
     const std::vector<std::pair<size_t, std::string>> point_pick = validate_columns(run);
     std::optional<StorePlan> plan = plan_stores(run, stores, staged);

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <csignal>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -516,6 +520,176 @@ TEST_F(ArchiveImport, AKilledImportLeavesEachStoreBeforeOrAfter) {
         target.load(archive);
         EXPECT_EQ(target.dumps(), full) << "killed at report " << k;
     }
+}
+
+namespace {
+
+// The hidden staging folders beside the stores, by name.
+std::set<std::string> staging_folders(const Path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.find(".import-") != std::string::npos) out.insert(name);
+    }
+    return out;
+}
+
+// A staging folder as an import leaves it when it is killed midway: the
+// lock file (its lock gone with the import), a half-written store and its
+// journal.
+void make_abandoned_staging(const Path& folder, const std::string& store) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : {std::string("import.lock"), store, store + "-journal"})
+        std::ofstream(folder / name) << "half";
+}
+
+}  // namespace
+
+// While an import runs in another process, another import of the same
+// stores keeps its staging folders; once it has been killed, the next import
+// removes them, also where the stores exist by then.
+TEST_F(ArchiveImport, AStagingFolderStaysWhileItsImportRunsAndGoesOnceItWasKilled) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The child stops inside its import, its stores staged, until it is
+        // killed (by the test, or as the test's process ends); it never
+        // returns to the tests.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(ready[0]);
+        try {
+            import_archive(target.db(), archive, target.stores, [&](long long, long long, const std::string&) {
+                const char staged = 1;
+                if (::write(ready[1], &staged, 1) != 1) _exit(3);
+                for (;;) ::pause();
+            });
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    ::close(ready[1]);
+    // The child, killed and reaped should a check below stop the test
+    // first; only a child's own id is ever signalled.
+    struct Reaped {
+        pid_t pid;
+        bool done = false;
+        ~Reaped() {
+            if (done || pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } reaped{child};
+    char staged = 0;
+    ASSERT_EQ(::read(ready[0], &staged, 1), 1) << "the import in the other process stopped before it staged";
+    ::close(ready[0]);
+    const std::set<std::string> running = staging_folders(target.dir);
+    ASSERT_EQ(running.size(), 5u);  // the stores of each section of the archive
+    for (const std::string& name : running) ASSERT_TRUE(std::filesystem::exists(target.dir / name / "import.lock"));
+
+    // The stores are written by another catalogue's import meanwhile.
+    Installation other(dir / "other");
+    EXPECT_EQ(import_archive(other.db(), archive, target.stores).counts.of("flights_added"), 2);
+    EXPECT_EQ(staging_folders(target.dir), running);
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    reaped.done = true;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(staging_folders(target.dir), running) << "the killed import cleans nothing itself";
+    ASSERT_TRUE(std::filesystem::exists(target.dir / "gliderSIM.db"));
+
+    import_archive(other.db(), archive, target.stores);
+    EXPECT_EQ(staging_folders(target.dir), std::set<std::string>{});
+}
+
+// The same within one process: an import run while another one's stores
+// are staged (here from its progress report) keeps that one's folders.
+TEST_F(ArchiveImport, AnImportOfTheSameProcessKeepsTheStagingFoldersOfOneRunning) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    Installation other(dir / "other");
+    std::set<std::string> running, after;
+    import_archive(target.db(), archive, target.stores, [&](long long, long long, const std::string&) {
+        if (!running.empty()) return;
+        running = staging_folders(target.dir);
+        import_archive(other.db(), archive, target.stores);
+        after = staging_folders(target.dir);
+    });
+    ASSERT_EQ(running.size(), 5u);
+    EXPECT_EQ(after, running);
+    EXPECT_EQ(staging_folders(target.dir), std::set<std::string>{});
+}
+
+// Of the folders beside a store, an import removes only the abandoned
+// staging folders of the stores it may make: a folder of that very name
+// holding an unlocked lock file and plain files, never through a link.
+TEST_F(ArchiveImport, OnlyAbandonedStagingFoldersAreRemoved) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    const Path outside = dir / "outside";
+    make_abandoned_staging(outside, "gliderSIM.db");
+
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".gliderSIM.db.import-Ab12Z9", true},
+        {".propeller.db.import-Qw3rty", true},
+        {".gliderSIM.db.import-held01", false},   // its lock is held
+        {".gliderSIM.db.import-noLock", false},   // no lock file: nothing tells its owner
+        {".gliderSIM.db.import-subDir", false},   // holds a folder
+        {".gliderSIM.db.import-lnkLck", false},   // its lock file is a link
+        {".gliderSIM.db.import-link12", false},   // a link to a folder
+        {".gliderSIM.db.import-file12", false},   // a file
+        {".gliderSIM.db.import-abc12", false},    // five characters
+        {".gliderSIM.db.import-abc1234", false},  // seven
+        {".gliderSIM.db.import-abc_12", false},
+        {"gliderSIM.db.import-abc123", false},
+        {".gliderSIM.db.import-ABC123.old", false},
+        {".notes.txt.import-abc123", false},  // no store's
+    };
+    for (const Case& c : cases) make_abandoned_staging(target.dir / c.name, "gliderSIM.db");
+    std::filesystem::remove(target.dir / ".gliderSIM.db.import-noLock" / "import.lock");
+    std::filesystem::create_directory(target.dir / ".gliderSIM.db.import-subDir" / "inner");
+    std::filesystem::remove(target.dir / ".gliderSIM.db.import-lnkLck" / "import.lock");
+    std::filesystem::create_symlink(outside / "import.lock", target.dir / ".gliderSIM.db.import-lnkLck" / "import.lock");
+    std::filesystem::remove_all(target.dir / ".gliderSIM.db.import-link12");
+    std::filesystem::create_directory_symlink(outside, target.dir / ".gliderSIM.db.import-link12");
+    std::filesystem::remove_all(target.dir / ".gliderSIM.db.import-file12");
+    std::ofstream(target.dir / ".gliderSIM.db.import-file12") << "user's";
+    const int held = ::open((target.dir / ".gliderSIM.db.import-held01" / "import.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    target.load(archive);
+    ::close(held);
+    for (const Case& c : cases) {
+        const Path folder = target.dir / c.name;
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder))) << c.name;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder))) << c.name;
+            const auto kind = std::filesystem::symlink_status(folder).type();
+            if (kind == std::filesystem::file_type::directory) {
+                EXPECT_TRUE(std::filesystem::exists(folder / "gliderSIM.db")) << c.name;
+            } else if (kind == std::filesystem::file_type::regular) {
+                EXPECT_EQ(halvane::testing::read_file(folder), "user's");
+            }
+        }
+    }
+    for (const char* name : {"import.lock", "gliderSIM.db", "gliderSIM.db-journal"})
+        EXPECT_TRUE(std::filesystem::exists(outside / name)) << name;
 }
 
 // The automatic calculations commit in their own store before the catalogue
