@@ -447,6 +447,50 @@ TEST_F(English, CommandsAndHeadingsReadInEnglishWordOrder) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.japanese), c.english) << c.japanese;
 }
 
+TEST_F(English, BracketsStandApartFromTheWordBefore) {
+    // Help lines, tree rows, result lines and failure texts as the windows
+    // compose them, where a Japanese bracket follows a word directly: the
+    // English sets it off by a space ("Washout(Tip)" read as one word).
+    const Case cases[] = {
+        {"【モード切り替え】\n  Ctrl+5 : グライダー シミュレータ(湖畔水泳場)\n  Ctrl+6 : 人力プロペラ シミュレータ(湖畔水泳場)",
+         "[Mode Switching]\nCtrl+5 : Glider Simulator (Kohan Swimming Beach)\n"
+         "Ctrl+6 : Human-Powered Aircraft Simulator (Kohan Swimming Beach)"},
+        {"【フライトシミュレータ】\n  1/2/3/4/5  : カメラ(パイロット / 発進台 / 追尾 / 側面 / 自由)",
+         "[Flight Simulator]\n1/2/3/4/5 : Camera (pilot / launch platform / chase / side / free)"},
+        {"ねじり下げ(翼端)", "Washout (Tip)"},
+        {"パネル法（Katz）エラー:\nパネル法(Katz)を停止しました", "Panel method (Katz) error:\nPanel method (Katz) stopped"},
+        {"幾何ピッチ(0.75R) = 123.4 mm (P/D = 0.800)", "Geometric pitch (0.75R) = 123.4 mm (P/D = 0.800)"},
+        {"幾何ピッチ(0.75R)= 3000.0 [mm]   P/D = 1.000", "Geometric pitch (0.75R)= 3000.0 [mm] P/D = 1.000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+// "1st", "2nd", "3rd", "4th" ... "11th", "12th", "13th", "21st" ...
+std::string ordinal(int n) {
+    const int tens = n % 100, ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
+TEST_F(English, APanelNumberIsReadWholeInItsLabelAndTooltip) {
+    // The planform editor's and the model tree's texts of panel n: a
+    // shorter number's entry must not take the end of a longer number
+    // ("21 段目" read as "2" and "1 段目").
+    for (int n = 1; n <= 30; ++n) {
+        const std::string number = std::to_string(n);
+        EXPECT_EQ(tr(number + "段目の翼型"), "Panel " + number + " Airfoil");
+        EXPECT_EQ(tr(number + " 段目の翼型"), "Panel " + number + " Airfoil");
+    }
+    for (int n : {1, 2, 3, 4, 9, 10, 11, 12, 13, 20, 21, 22, 23, 31, 101, 112}) {
+        EXPECT_EQ(tr(std::to_string(n) +
+                     " 段目(この折れ点から外側)の翼型。\n次の段との境目では、混合幅のぶんだけ線形に混ざります。"),
+                  ordinal(n) +
+                      " Panel Airfoil (outboard of this break).\n"
+                      "At the boundary with the next panel it is blended linearly over the blend width.")
+            << n;
+    }
+}
+
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {
     set_current_language("ja");
     EXPECT_FALSE(is_english());
