@@ -170,6 +170,28 @@ double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Me
     return end;
 }
 
+// Where the line from `start` along the unit vector `along` first enters
+// one of the bodies beyond the distance `from` (a point outside them all),
+// or infinity.
+double next_entry(const Vec3& start, const Vec3& along, double from, const std::vector<const Mesh*>& bodies) {
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    const Vec3 origin = start + from * along;
+    double nearest = ahead;
+    for (const Mesh* body : bodies) {
+        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
+        auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+            if (const auto s = hit(origin, along, ahead, v0, v1 - v0, v2 - v0); s && *s > 1e-9)
+                nearest = std::min(nearest, *s);
+        };
+        for (const Quad& q : body->quads) {
+            test(corner(q[0]), corner(q[1]), corner(q[2]));
+            test(corner(q[0]), corner(q[2]), corner(q[3]));
+        }
+        for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+    }
+    return from + nearest;
+}
+
 // The semispan ratios at which the upper and the lower surface of a lofted
 // part (rings of `ring` points, the root first) leave the bodies its root
 // lies in: along the span from each point of the root section, where the
@@ -229,8 +251,23 @@ void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodi
             const double length = (to - root).norm();
             if (!(length > 0.0)) continue;
             const Vec3 along = (to - root) / length;
-            const double end = run_exit(root, along, bodies);
+            double end = run_exit(root, along, bodies);
             if (!(end > 0.0)) break;  // the root's point lies in no body
+            // A gap that a body closes again before this ring is no way out
+            // of the bodies: the run goes on through that body. A fin about
+            // as thick as the boom it stands on, over a tail whose skin lies
+            // under the boom, leaves such a crevice beside the boom; a point
+            // set down in it made the first strip rise through the boom, and
+            // the boom's panel trimmed beside it took Cp −53 to −491 (4 to 16
+            // strips of a 0.2 m fin at no sideslip).
+            for (int pass = 0; pass < 16; ++pass) {
+                const double entry = next_entry(root, along, end, bodies);
+                if (!(entry < length)) break;
+                const double inside = entry + 1e-6 * length;
+                const double out = run_exit(root + inside * along, along, bodies);
+                if (!(out > 0.0)) break;  // grazed, not entered
+                end = inside + out;
+            }
             // A ring still inside there: the next is the first outside,
             // unless this one lies within a quarter of the strip's width
             // below the skin (where the stations were set from the other

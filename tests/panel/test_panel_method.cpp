@@ -458,35 +458,48 @@ TEST(PanelLoft, TheFinHasAStationWhereTheWingsWakeCrossesIt) {
     }
 }
 
-TEST(Analyze, AFinAtNoSideslipAddsNoPitchingMoment) {
-    // A fin in the plane of symmetry at no sideslip carries no load, and the
-    // vortex lattice gives its increment in Cm as exactly 0; the thick fin's
-    // own increment must be small. The fin is 0.2 m high and the wing's
-    // straight wake, shed along the body axis 0.301 m up from the root's
-    // trailing edge, crosses its top 6 mm (the tip 0.307 m up). With eight
-    // strips in place of this loft's four the increment was −0.012, with a
-    // stencil link across the sheet left uncut, and +0.008 (Katz +0.010)
-    // with it cut: the boom's panel trimmed where the tail's and the fin's
-    // roots meet it took Cp −115 (Katz −139; −52 with four strips). The
-    // wake passes through the full 1.3 m fin too (that increment,
-    // −0.026 at loft 32/17, −0.013 at 64/34, grows with the fin's height
-    // and is the wake's, not the junction's; at α 5° with a fin station
-    // where the sheet crosses, −0.0107 and −0.0106 in place of −0.029 and
-    // −0.015 with a strip across it). The fin's and the tails' first
-    // kept strips stood clear of the boom's skin wherever it was lower than
-    // at the highest point along their chord: −0.0045 at this loft, −0.0060
-    // at 32/17 and −0.0100 at 64/34 (now +0.0014, −0.0021, −0.0025).
+TEST(Analyze, AFinAtNoSideslipLoadsNeitherItselfNorTheBoom) {
+    // A fin in the plane of symmetry at no sideslip carries no load: the
+    // pitching moment of its own pressures is small, and where its root
+    // meets the boom the boom's pressures change little. Only the tails see
+    // it, through the flow its thickness displaces over their upper skin
+    // alone: more lift behind the centre of gravity, nose down by a few
+    // thousandths (a vortex lattice, without thickness, gives exactly 0).
+    // The fin is 0.2 m high, about as thick as the boom it stands on, over a
+    // tail whose upper skin lies under the boom: a crevice beside the boom.
+    // A fin point set down in it made the first strip rise through the
+    // boom, and the boom's panel trimmed beside it took Cp −53 (Katz −139
+    // with eight strips): the boom's share of Cm +0.0058, which cancelled
+    // the tails' −0.0023 and the fin's own −0.0013 in the total (+0.0014).
+    // The wing's straight wake, shed along the body axis 0.301 m up from
+    // the root's trailing edge, crosses the fin's top 6 mm (the tip 0.307 m
+    // up); a stencil link across it left uncut gave Cp −818 there.
     aircraft::AircraftSpec spec = aircraft::glider_airframe();
     spec.fin_height_m = 0.2;
     const PartMeshMap parts = aircraft::build_aircraft(spec);
-    auto cm = [&](bool fin) {
+    auto run = [&](bool fin) {
         PanelAnalysisSettings s;
         s.alpha_deg = 4.0;
         s.parts = PartSwitches{true, true, false, fin};
         s.loft = PanelLoft{16, 8};
-        return analyze(parts, spec, s).result.cm[1];
+        return analyze(parts, spec, s).result;
     };
-    EXPECT_NEAR(cm(true), cm(false), 0.003);
+    const suscap::Result with = run(true), without = run(false);
+    auto share = [](const suscap::Result& r, const char* part) {
+        const auto it = r.patch_forces.find(part);
+        return it == r.patch_forces.end() ? 0.0 : it->second.cm[1];
+    };
+    ASSERT_TRUE(with.patch_forces.contains("fin"));
+    ASSERT_TRUE(with.patch_forces.contains("tail_boom"));
+    EXPECT_NEAR(share(with, "fin"), 0.0, 0.003);
+    EXPECT_NEAR(share(with, "tail_boom"), share(without, "tail_boom"), 0.001);
+    const double tails = share(with, "tail_right") + share(with, "tail_left") - share(without, "tail_right") -
+                         share(without, "tail_left");
+    EXPECT_LT(tails, 0.0);
+    EXPECT_GT(tails, -0.006);
+    double largest = 0.0;
+    for (Eigen::Index i = 0; i < with.cp.size(); ++i) largest = std::max(largest, std::fabs(with.cp[i]));
+    EXPECT_LT(largest, 10.0) << "a thin body at a few degrees takes Cp of order one";
 }
 
 // A link between two panels' centres that passes through a wake sheet is

@@ -875,7 +875,7 @@ TEST(WingPanels, DefaultGliderInSideslipWithItsFin) {
     // width, at least four: four at 16 × 8 and 32 × 17, seven at 64 × 34,
     // ten at 96 × 51. Given eight at least, its side force was 0.0153,
     // 0.0160, 0.0159, 0.0157, 0.0155 at 16 × 8, 32 × 17, 40 × 21, 48 × 25,
-    // 64 × 34, but the 0.2 m fin of Analyze.AFinAtNoSideslipAddsNoPitchingMoment,
+    // 64 × 34, but the 0.2 m fin of Analyze.AFinAtNoSideslipLoadsNeitherItselfNorTheBoom,
     // whose top 6 mm the wing's wake crosses, then gained −0.012 to −0.015 in
     // Cm at no sideslip (+0.0014 on four strips). Part of that was a stencil
     // link across the sheet left uncut (Cp −818 on the fin's leading edge
