@@ -561,20 +561,23 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const double wing_half = std::max(0.5 * airframe.span_m, 1e-9);
     const long ring = 2L * loft.chord_points;
     // One lifting part: panels of about the wing's spanwise width over its
-    // span (the wing's own count on the wing), at least four and no more than
-    // the wing has (a tail as wide as a wing of a few centimetres would take
-    // tens of thousands), cosine-spaced from the side of the body it passes
-    // through.
+    // span (the wing's own count on the wing), at least `least` and no more
+    // than the wing has (a tail as wide as a wing of a few centimetres would
+    // take tens of thousands), cosine-spaced from the side of the body it
+    // passes through. The fin takes eight at least: with four its side force
+    // in sideslip was 19 % above a converged lattice at the tabs' loft (0.7 %
+    // with eight).
     auto reloft = [&](const std::string& name, double span, bool wing,
                       const std::function<Mesh(const aircraft::LoftResolution&)>& build,
-                      const std::vector<const Mesh*>& inside = {}, const std::vector<double>& required = {}) {
+                      const std::vector<const Mesh*>& inside = {}, const std::vector<double>& required = {},
+                      int least = 4) {
         auto it = out.find(name);
         if (it == out.end()) return;
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
         aircraft::LoftResolution resolution;
         resolution.n_chord = loft.chord_points;
         const int own = static_cast<int>(std::min(panels, static_cast<double>(loft.span_panels)));
-        resolution.n_span = (wing ? loft.span_panels : std::max(own, 4)) + 1;
+        resolution.n_span = (wing ? loft.span_panels : std::max(own, least)) + 1;
         Mesh mesh = build(resolution);
         // A strip across a body's wall would keep panels half inside it: the
         // stations go where each surface leaves the body, the cosine-spaced
@@ -635,7 +638,7 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         }
     }
     reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); }, tails,
-           fin_stations);
+           fin_stations, 8);
     return out;
 }
 

@@ -35,7 +35,8 @@ inline const std::vector<std::string>& lifting_parts() {
 // The resolution of the panel loft of the lifting parts: points per surface
 // along the chord (cosine-spaced, close at both edges) and panels along one
 // wing half (cosine-spaced, close at the root and the tip). The tail halves
-// and the fin get panels of about the wing's spanwise width, at least four.
+// and the fin get panels of about the wing's spanwise width, at least four
+// (the tails) and eight (the fin).
 struct PanelLoft {
     int chord_points = 32;
     int span_panels = 17;

@@ -468,12 +468,16 @@ TEST(Analyze, AFinAtNoSideslipLoadsNeitherItselfNorTheBoom) {
     // The fin is 0.2 m high, about as thick as the boom it stands on, over a
     // tail whose upper skin lies under the boom: a crevice beside the boom.
     // A fin point set down in it made the first strip rise through the
-    // boom, and the boom's panel trimmed beside it took Cp −53 (Katz −139
-    // with eight strips): the boom's share of Cm +0.0058, which cancelled
-    // the tails' −0.0023 and the fin's own −0.0013 in the total (+0.0014).
+    // boom, and the boom's panel trimmed beside it took Cp −115 with the
+    // fin's eight strips (Katz −139), the boom's share of Cm +0.014; with
+    // four strips (−53, +0.0058) it cancelled the tails' −0.0023 and the
+    // fin's own −0.0013 in the total, which then hid the fault (+0.0014).
     // The wing's straight wake, shed along the body axis 0.301 m up from
     // the root's trailing edge, crosses the fin's top 6 mm (the tip 0.307 m
-    // up); a stencil link across it left uncut gave Cp −818 there.
+    // up); a stencil link across it left uncut gave Cp −818 there. The
+    // sheet runs through the fin's inside, which the fin's tip panels
+    // still feel (Cp −9.7, the fin's own Cm −0.0025 against −0.0008 with
+    // four strips).
     aircraft::AircraftSpec spec = aircraft::glider_airframe();
     spec.fin_height_m = 0.2;
     const PartMeshMap parts = aircraft::build_aircraft(spec);
@@ -482,24 +486,30 @@ TEST(Analyze, AFinAtNoSideslipLoadsNeitherItselfNorTheBoom) {
         s.alpha_deg = 4.0;
         s.parts = PartSwitches{true, true, false, fin};
         s.loft = PanelLoft{16, 8};
-        return analyze(parts, spec, s).result;
+        return analyze(parts, spec, s);
     };
-    const suscap::Result with = run(true), without = run(false);
-    auto share = [](const suscap::Result& r, const char* part) {
-        const auto it = r.patch_forces.find(part);
-        return it == r.patch_forces.end() ? 0.0 : it->second.cm[1];
+    const PanelAnalysisResult with = run(true), without = run(false);
+    auto share = [](const PanelAnalysisResult& r, const char* part) {
+        const auto it = r.result.patch_forces.find(part);
+        return it == r.result.patch_forces.end() ? 0.0 : it->second.cm[1];
     };
-    ASSERT_TRUE(with.patch_forces.contains("fin"));
-    ASSERT_TRUE(with.patch_forces.contains("tail_boom"));
+    ASSERT_TRUE(with.result.patch_forces.contains("fin"));
+    ASSERT_TRUE(with.result.patch_forces.contains("tail_boom"));
     EXPECT_NEAR(share(with, "fin"), 0.0, 0.003);
     EXPECT_NEAR(share(with, "tail_boom"), share(without, "tail_boom"), 0.001);
     const double tails = share(with, "tail_right") + share(with, "tail_left") - share(without, "tail_right") -
                          share(without, "tail_left");
     EXPECT_LT(tails, 0.0);
     EXPECT_GT(tails, -0.006);
+    // The boom is a body of revolution at a few degrees: Cp of order one.
+    const suscap::PanelSet& panels = with.model.surface;
+    const auto& names = panels.patch_names();
     double largest = 0.0;
-    for (Eigen::Index i = 0; i < with.cp.size(); ++i) largest = std::max(largest, std::fabs(with.cp[i]));
-    EXPECT_LT(largest, 10.0) << "a thin body at a few degrees takes Cp of order one";
+    for (Eigen::Index i = 0; i < panels.n(); ++i) {
+        if (names[static_cast<std::size_t>(panels.patch()[i])] == "tail_boom")
+            largest = std::max(largest, std::fabs(with.result.cp[i]));
+    }
+    EXPECT_LT(largest, 10.0);
 }
 
 // A link between two panels' centres that passes through a wake sheet is

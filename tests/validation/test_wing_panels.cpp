@@ -872,43 +872,31 @@ TEST(WingPanels, DefaultGliderInSideslipWithItsFin) {
     };
     const std::string converged = "convergence under refinement: the loft" + loft_text(fine);
     // Measured by SUSCAP. The fin takes panels of about the wing's spanwise
-    // width, at least four: four at 16 × 8 and 32 × 17, seven at 64 × 34,
-    // ten at 96 × 51. Given eight at least, its side force was 0.0153,
-    // 0.0160, 0.0159, 0.0157, 0.0155 at 16 × 8, 32 × 17, 40 × 21, 48 × 25,
-    // 64 × 34, but the 0.2 m fin of Analyze.AFinAtNoSideslipLoadsNeitherItselfNorTheBoom,
-    // whose top 6 mm the wing's wake crosses, then gained −0.012 to −0.015 in
-    // Cm at no sideslip (+0.0014 on four strips). Part of that was a stencil
-    // link across the sheet left uncut (Cp −818 on the fin's leading edge
-    // just above it); with it cut the fin's own share is −0.0028, and what is
-    // left, +0.008 (Katz +0.010), is the boom's: its panel trimmed where the
-    // tail's root and the fin's root strip meet it (x 4.006 m; with four
-    // strips the fin's root-strip edge passes about 1 mm from its centre)
-    // takes Cp −115 (Katz −139) with eight strips, −52 with four, −9.5
-    // (Katz) without the fin. With eight strips and the
-    // link cut the fin's side force was 0.0160 and 0.0156 here (−0.7 %,
-    // −3.2 % against the lattice), in both methods.
-    const std::string strips =
-        "the fin's four strips at the tabs' loft: its side force 0.0181, 0.0192, 0.0183, 0.0149, 0.0160 at 16 × 8, "
-        "32 × 17, 48 × 25, 64 × 34, 96 × 51 (with eight strips at least 0.0153, 0.0160, 0.0157, 0.0155 at the "
-        "first four)";
+    // width, at least eight. With four at least (four at 16 × 8 and 32 × 17)
+    // its side force was 0.0181, 0.0192, 0.0183, 0.0149, 0.0160 at 16 × 8,
+    // 32 × 17, 48 × 25, 64 × 34, 96 × 51, 19 % off the lattice at the tabs'
+    // loft; eight were held back while a 0.2 m fin at no sideslip gained
+    // +0.008 in Cm with them, which was the boom's: a strip of the fin's root
+    // rose through the boom from a crevice under it (see
+    // Analyze.AFinAtNoSideslipLoadsNeitherItselfNorTheBoom). Now the fin's
+    // side force is 0.01501, 0.01595, 0.01558, 0.01555 at 16 × 8 to 64 × 34.
     const std::string unconverged =
-        strips + "; and the boom's side force changes sign with the loft (0.0014 at 32 × 17, −0.0026 at 48 × 25, "
-                 "0.0008 at 64 × 34; Cp to −198 on its panels trimmed where the tail's root enters it, at 40 × 21). "
-                 "CY 0.0236, 0.0246, 0.0197, 0.0198, 0.0168, Cn 0.0034, 0.0037, 0.0021, 0.0021, 0.0011";
+        "Cn is what the fin's stabilising and the fuselage's and boom's destabilising moments leave, a tenth of "
+        "either; the boom's side force is not converged in the loft (0.00142, 0.00143, 0.00092, 0.00082 at 16 × 8, "
+        "32 × 17, 48 × 25, 64 × 34), nor is Cn with it: 0.00247, 0.00264, 0.00231, 0.00227";
     for (std::size_t m = 0; m < 2; ++m) {
         const std::string& method = m == 0 ? SUSCAP : KATZ;
         const Slip &t = at_tabs[m], &f = at_fine[m];
         const hv::Case c{"wing", method, name + loft_text(tabs)};
         VALIDATE_AT_LEAST(c, "CY", t.cy, hv::ref(0.0, "a fin behind the centre of gravity: CY > 0 for β > 0 here"));
         VALIDATE_AT_LEAST(c, "Cn", t.cn, hv::ref(0.0, "a fin behind the centre of gravity: Cn > 0 for β > 0 here"));
-        VALIDATE_RELATIVE(c, "CY, against twice the loft", t.cy, hv::ref(f.cy, converged), 0.05, unconverged);
+        VALIDATE_RELATIVE(c, "CY, against twice the loft", t.cy, hv::ref(f.cy, converged), 0.05);
         VALIDATE_RELATIVE(c, "Cn, against twice the loft", t.cn, hv::ref(f.cn, converged), 0.05, unconverged);
         VALIDATE_RELATIVE(c, "CY less the boom's side force, against twice the loft", t.cy - t.boom,
-                          hv::ref(f.cy - f.boom, converged), 0.05, strips);
-        VALIDATE_RELATIVE(c, "fin's side force, against twice the loft", t.fin, hv::ref(f.fin, converged), 0.05,
-                          strips);
-        VALIDATE_RELATIVE(c, "fin's side force over q S", t.fin, hv::ref(reference, source), 0.05, strips);
+                          hv::ref(f.cy - f.boom, converged), 0.05);
+        VALIDATE_RELATIVE(c, "fin's side force, against twice the loft", t.fin, hv::ref(f.fin, converged), 0.05);
+        VALIDATE_RELATIVE(c, "fin's side force over q S", t.fin, hv::ref(reference, source), 0.05);
         VALIDATE_RELATIVE((hv::Case{"wing", method, name + loft_text(fine)}), "fin's side force over q S", f.fin,
-                          hv::ref(reference, source), 0.05, strips);
+                          hv::ref(reference, source), 0.05);
     }
 }
