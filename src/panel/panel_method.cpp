@@ -121,28 +121,33 @@ std::array<Vec3, 4> corners_of(const Points& vertices, const suscap::Quads& quad
 // of threads).
 void for_blocks(long n, const std::function<void(Index, Index)>& body) { suscap::for_row_blocks(n, 64, 0, body); }
 
+// The distances at which the ray from `start` along the unit vector `along`
+// crosses the faces of `body`, nearest first.
+std::vector<double> crossings_along(const Vec3& start, const Vec3& along, const Mesh& body) {
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    auto corner = [&](int i) { return Vec3(body.vertices.row(i).transpose()); };
+    std::vector<double> at;
+    auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+        if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
+    };
+    for (const Quad& q : body.quads) {
+        test(corner(q[0]), corner(q[1]), corner(q[2]));
+        test(corner(q[0]), corner(q[2]), corner(q[3]));
+    }
+    for (const Tri& t : body.tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+    std::sort(at.begin(), at.end());
+    return at;
+}
+
 // Where the line from `start` along the unit vector `along` leaves the
 // bodies together: the end of the run of bodies it is inside from its start
 // on (a body it starts in, an odd number of crossings of its faces, is left at
 // the nearest of them; one it meets before leaving that carries the run on
 // to where it leaves it in turn); 0 for a start in no body.
 double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Mesh*>& bodies) {
-    constexpr double ahead = std::numeric_limits<double>::infinity();
     // Each body's crossings along the line, nearest first.
     std::vector<std::vector<double>> crossings;
-    for (const Mesh* body : bodies) {
-        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
-        std::vector<double>& at = crossings.emplace_back();
-        auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-            if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
-        };
-        for (const Quad& q : body->quads) {
-            test(corner(q[0]), corner(q[1]), corner(q[2]));
-            test(corner(q[0]), corner(q[2]), corner(q[3]));
-        }
-        for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
-        std::sort(at.begin(), at.end());
-    }
+    for (const Mesh* body : bodies) crossings.push_back(crossings_along(start, along, *body));
     // Where the line leaves a body it is inside at distance d (d on or
     // past an odd crossing count from it), or nothing.
     auto leaves = [&](const std::vector<double>& at, double d) -> std::optional<double> {
@@ -174,20 +179,11 @@ double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Me
 // one of the bodies beyond the distance `from` (a point outside them all),
 // or infinity.
 double next_entry(const Vec3& start, const Vec3& along, double from, const std::vector<const Mesh*>& bodies) {
-    constexpr double ahead = std::numeric_limits<double>::infinity();
-    const Vec3 origin = start + from * along;
-    double nearest = ahead;
+    double nearest = std::numeric_limits<double>::infinity();
     for (const Mesh* body : bodies) {
-        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
-        auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-            if (const auto s = hit(origin, along, ahead, v0, v1 - v0, v2 - v0); s && *s > 1e-9)
-                nearest = std::min(nearest, *s);
-        };
-        for (const Quad& q : body->quads) {
-            test(corner(q[0]), corner(q[1]), corner(q[2]));
-            test(corner(q[0]), corner(q[2]), corner(q[3]));
-        }
-        for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+        const std::vector<double> at = crossings_along(start + from * along, along, *body);
+        // The exit just left lies at 0.
+        if (const auto c = std::upper_bound(at.begin(), at.end(), 1e-9); c != at.end()) nearest = std::min(nearest, *c);
     }
     return from + nearest;
 }
