@@ -2991,7 +2991,6 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOIL の NORM（翼弦長を 1 に）・DERO（迎え角を 0 に）・PANE（曲率の大きい所へ節点を寄せる）と同じ手当てを掛けます。", "Applies the same treatment as XFOIL's NORM (chord to 1), DERO (angle of attack to 0) and PANE (nodes moved towards high curvature)."},
     {"座標の迎え角を 0 に戻す（DERO）", "Set the coordinates' angle of attack back to 0 (DERO)"},
     {"節点を配り直す（PANE）", "Redistribute the nodes (PANE)"},
-    {"翼弦長のずれが 0.5% 未満で、迎え角も 0.5° 未満のときは、前縁の採り方の誤差のほうが大きいので動かしません。それでも掛けたいときに入れてください", "When the chord is off by less than 0.5% and the angle of attack by less than 0.5°, the error of locating the leading edge is larger, so nothing is moved. Tick this to apply it anyway"},
     {"ずれが小さくても必ず掛ける", "Always apply, however small the deviation"},
     {"節点の数", "Number of nodes"},
     {"配り直したあとの節点の数（XFOIL の N）", "Number of nodes after the redistribution (XFOIL N)"},
@@ -3964,6 +3963,12 @@ constexpr TranslationEntry EXACT[] = {
 };
 
 constexpr TranslationEntry PHRASES[] = {
+    // The repair dialog's tooltip of "apply anyway", around its two
+    // tolerances (whatever figures they have).
+    {"翼弦長のずれが ", "When the chord is off by less than "},
+    {"% 未満で、迎え角も ", "% and the angle of attack by less than "},
+    {"° 未満のときは、前縁の採り方の誤差のほうが大きいので動かしません。それでも掛けたいときに入れてください",
+     "°, the error of locating the leading edge is larger, so nothing is moved. Tick this to apply it anyway"},
     // A crashed attempt's mark after its name ("試技12(墜落)").
     {"(墜落)", " (Crash)"},
     // The store named at the head of a message about one of its files.

@@ -465,6 +465,20 @@ TEST_F(English, BracketsStandApartFromTheWordBefore) {
     for (const Case& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+TEST_F(English, TheRepairTooltipReadsWholeWhateverItsTolerances) {
+    // The coordinate repair's "apply anyway" tip carries the two tolerances
+    // the repair uses; a change of either must not break its English.
+    for (const auto& [chord, angle] : {std::pair{"0.5", "0.5"}, std::pair{"1.0", "0.2"}}) {
+        const std::string text = std::string("翼弦長のずれが ") + chord + "% 未満で、迎え角も " + angle +
+                                 "° 未満のときは、前縁の採り方の誤差のほうが大きいので動かしません。"
+                                 "それでも掛けたいときに入れてください";
+        EXPECT_EQ(tr(text), std::string("When the chord is off by less than ") + chord +
+                                "% and the angle of attack by less than " + angle +
+                                "°, the error of locating the leading edge is larger, so nothing is moved. "
+                                "Tick this to apply it anyway");
+    }
+}
+
 // "1st", "2nd", "3rd", "4th" ... "11th", "12th", "13th", "21st" ...
 std::string ordinal(int n) {
     const int tens = n % 100, ones = n % 10;
