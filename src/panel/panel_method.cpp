@@ -121,49 +121,53 @@ std::array<Vec3, 4> corners_of(const Points& vertices, const suscap::Quads& quad
 // of threads).
 void for_blocks(long n, const std::function<void(Index, Index)>& body) { suscap::for_row_blocks(n, 64, 0, body); }
 
-// The distances at which the ray from `start` along the unit vector `along`
-// crosses the faces of `body`, nearest first.
-std::vector<double> crossings_along(const Vec3& start, const Vec3& along, const Mesh& body) {
+// Each body's crossings of the ray from `start` along the unit vector
+// `along`: the distances at which it meets the body's faces, nearest first.
+using Crossings = std::vector<std::vector<double>>;
+
+Crossings crossings_along(const Vec3& start, const Vec3& along, const std::vector<const Mesh*>& bodies) {
     constexpr double ahead = std::numeric_limits<double>::infinity();
-    auto corner = [&](int i) { return Vec3(body.vertices.row(i).transpose()); };
-    std::vector<double> at;
-    auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-        if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
-    };
-    for (const Quad& q : body.quads) {
-        test(corner(q[0]), corner(q[1]), corner(q[2]));
-        test(corner(q[0]), corner(q[2]), corner(q[3]));
+    Crossings crossings;
+    for (const Mesh* body : bodies) {
+        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
+        std::vector<double>& at = crossings.emplace_back();
+        auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+            if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
+        };
+        for (const Quad& q : body->quads) {
+            test(corner(q[0]), corner(q[1]), corner(q[2]));
+            test(corner(q[0]), corner(q[2]), corner(q[3]));
+        }
+        for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+        std::sort(at.begin(), at.end());
     }
-    for (const Tri& t : body.tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
-    std::sort(at.begin(), at.end());
-    return at;
+    return crossings;
 }
 
-// Where the line from `start` along the unit vector `along` leaves the
-// bodies together: the end of the run of bodies it is inside from its start
-// on (a body it starts in, an odd number of crossings of its faces, is left at
-// the nearest of them; one it meets before leaving that carries the run on
-// to where it leaves it in turn); 0 for a start in no body.
-double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Mesh*>& bodies) {
-    // Each body's crossings along the line, nearest first.
-    std::vector<std::vector<double>> crossings;
-    for (const Mesh* body : bodies) crossings.push_back(crossings_along(start, along, *body));
-    // Where the line leaves a body it is inside at distance d (d on or
+// Where the ray of `crossings` leaves the bodies together from its point at
+// the distance `from` on: the end of the run of bodies that point is inside
+// (a body it is in, an odd number of crossings at or beyond it, is left at
+// the nearest of them; one the ray meets before leaving that carries the run
+// on to where it leaves it in turn), as a distance along the ray; 0 for a
+// point in no body.
+double run_end(const Crossings& crossings, double from = 0.0) {
+    // Where the ray leaves a body it is inside at distance d (d on or
     // past an odd crossing count from it), or nothing.
     auto leaves = [&](const std::vector<double>& at, double d) -> std::optional<double> {
         const auto behind = std::upper_bound(at.begin(), at.end(), d) - at.begin();
         if ((static_cast<long>(at.size()) - behind) % 2 == 0) return std::nullopt;
         return at[static_cast<size_t>(behind)];
     };
-    double end = 0.0;
+    double end = from;
     for (const auto& at : crossings) {
-        if (at.size() % 2 == 1) end = std::max(end, at.front());
+        const auto beyond = std::lower_bound(at.begin(), at.end(), from);
+        if ((at.end() - beyond) % 2 == 1) end = std::max(end, *beyond);
     }
     // Bodies entered before the run ends carry it on.
-    for (bool grew = end > 0.0; grew;) {
+    for (bool grew = end > from; grew;) {
         grew = false;
         for (const auto& at : crossings) {
-            const auto first = std::lower_bound(at.begin(), at.end(), 0.0);
+            const auto first = std::lower_bound(at.begin(), at.end(), from);
             for (auto c = first; c != at.end() && *c < end; ++c) {
                 if (const auto out = leaves(at, *c); out && *out > end) {
                     end = *out;
@@ -172,20 +176,24 @@ double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Me
             }
         }
     }
-    return end;
+    return end > from ? end : 0.0;
 }
 
-// Where the line from `start` along the unit vector `along` first enters
-// one of the bodies beyond the distance `from` (a point outside them all),
-// or infinity.
-double next_entry(const Vec3& start, const Vec3& along, double from, const std::vector<const Mesh*>& bodies) {
+// Where the line from `start` along the unit vector `along` leaves the
+// bodies together (run_end from the start); 0 for a start in no body.
+double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Mesh*>& bodies) {
+    return run_end(crossings_along(start, along, bodies));
+}
+
+// The ray's first crossing of a face beyond the distance `from`, or
+// infinity: where it enters a body again after leaving them all at `from`.
+double next_crossing(const Crossings& crossings, double from) {
     double nearest = std::numeric_limits<double>::infinity();
-    for (const Mesh* body : bodies) {
-        const std::vector<double> at = crossings_along(start + from * along, along, *body);
-        // The exit just left lies at 0.
-        if (const auto c = std::upper_bound(at.begin(), at.end(), 1e-9); c != at.end()) nearest = std::min(nearest, *c);
+    for (const auto& at : crossings) {
+        if (const auto c = std::upper_bound(at.begin(), at.end(), from + 1e-9); c != at.end())
+            nearest = std::min(nearest, *c);
     }
-    return from + nearest;
+    return nearest;
 }
 
 // The semispan ratios at which the upper and the lower surface of a lofted
@@ -247,7 +255,8 @@ void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodi
             const double length = (to - root).norm();
             if (!(length > 0.0)) continue;
             const Vec3 along = (to - root) / length;
-            double end = run_exit(root, along, bodies);
+            const Crossings crossings = crossings_along(root, along, bodies);
+            double end = run_end(crossings);
             if (!(end > 0.0)) break;  // the root's point lies in no body
             // A gap that a body closes again before this ring is no way out
             // of the bodies: the run goes on through that body. A fin about
@@ -257,12 +266,11 @@ void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodi
             // the boom's panel trimmed beside it took Cp −53 to −491 (4 to 16
             // strips of a 0.2 m fin at no sideslip).
             for (int pass = 0; pass < 16; ++pass) {
-                const double entry = next_entry(root, along, end, bodies);
+                const double entry = next_crossing(crossings, end);
                 if (!(entry < length)) break;
-                const double inside = entry + 1e-6 * length;
-                const double out = run_exit(root + inside * along, along, bodies);
+                const double out = run_end(crossings, entry + 1e-6 * length);
                 if (!(out > 0.0)) break;  // grazed, not entered
-                end = inside + out;
+                end = out;
             }
             // A ring still inside there: the next is the first outside,
             // unless this one lies within a quarter of the strip's width
