@@ -64,25 +64,37 @@ constexpr TranslationEntry PARTICLES[] = {
 };
 
 // Counters that Japanese writes after a number and English before it:
-// "3 行目" is "line 3". Applied before the phrase pass.
-constexpr TranslationEntry COUNTERS[] = {
-    {" 行目", "line "},
-    {"行目", "line "},
+// "3 行目" is "line 3", "31段目の翼型" is "Panel 31 Airfoil". Applied before
+// the phrase pass, so that no shorter number's phrase takes the end of a
+// longer number. A counter followed by its `unless` text is left to the
+// phrases ("3 段目の翼型を …" is a sentence about the third panel).
+struct Counter {
+    std::string_view key;
+    std::string_view before;
+    std::string_view after;
+    std::string_view unless;
+};
+constexpr Counter COUNTERS[] = {
+    {" 行目", "line ", "", ""},
+    {"行目", "line ", "", ""},
+    {" 段目の翼型", "Panel ", " Airfoil", "を"},
+    {"段目の翼型", "Panel ", " Airfoil", "を"},
 };
 
 // Each run of ASCII digits directly followed by a counter's key becomes the
-// counter's value followed by the digits.
+// counter's English around the digits.
 void move_counters(std::string& text) {
     for (const auto& e : COUNTERS) {
         for (size_t pos = text.find(e.key); pos != std::string::npos; pos = text.find(e.key, pos)) {
             size_t start = pos;
             while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
-            if (start == pos) {
-                pos += e.key.size();
+            const size_t end = pos + e.key.size();
+            if (start == pos || (!e.unless.empty() && std::string_view(text).substr(end).starts_with(e.unless))) {
+                pos = end;
                 continue;
             }
-            const std::string moved = std::string(e.value) + text.substr(start, pos - start);
-            text.replace(start, pos + e.key.size() - start, moved);
+            const std::string moved = std::string(e.before) + text.substr(start, pos - start) + std::string(e.after);
+            text.replace(start, end - start, moved);
             pos = start + moved.size();
         }
     }

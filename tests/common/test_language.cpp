@@ -490,10 +490,13 @@ TEST_F(English, APanelNumberIsReadWholeInItsLabelAndTooltip) {
     // The planform editor's and the model tree's texts of panel n: a
     // shorter number's entry must not take the end of a longer number
     // ("21 段目" read as "2" and "1 段目").
-    for (int n = 1; n <= 30; ++n) {
+    for (int n : {1, 2, 9, 10, 11, 12, 13, 19, 20, 21, 30, 31, 42, 99, 100, 101, 112}) {
         const std::string number = std::to_string(n);
         EXPECT_EQ(tr(number + "段目の翼型"), "Panel " + number + " Airfoil");
         EXPECT_EQ(tr(number + " 段目の翼型"), "Panel " + number + " Airfoil");
+        EXPECT_EQ(tr(number + "段目の翼型: 翼根と同じ"), "Panel " + number + " Airfoil: same as the root");
+        EXPECT_EQ(tr(number + " 段目の翼型を 翼根と同じ にしました"),
+                  ordinal(n) + " Panel: airfoil set to same as the root");
     }
     for (int n : {1, 2, 3, 4, 9, 10, 11, 12, 13, 20, 21, 22, 23, 31, 101, 112}) {
         EXPECT_EQ(tr(std::to_string(n) +
