@@ -382,8 +382,11 @@ private:
 
     // Runs the window's calculations when the entry is one of PRESSED (what
     // they open in turn is read and closed by a reader of its own). A button
-    // is disabled while its calculation runs on a worker; the walk waits for
-    // it to come back, so that no window is closed with a calculation running.
+    // is disabled while its calculation runs on a worker, or a modal progress
+    // box stands over the window (the propeller designs); the walk waits for
+    // the button to come back and for what the calculation showed over the
+    // window to be read and closed, so that no window is closed with a
+    // calculation running.
     void press_pending_button(QWidget* shown, const QString& where) {
         if (pending_press_.isEmpty()) return;
         const QPointer<QWidget> window(shown);
@@ -400,7 +403,13 @@ private:
             bool ended = true;
             read_modal(texts, here, [&] {
                 pressed->click();
-                ended = QTest::qWaitFor([&] { return !pressed || pressed->isEnabled(); }, CALCULATION_LIMIT_MS);
+                ended = QTest::qWaitFor(
+                    [&] {
+                        if (pressed && !pressed->isEnabled()) return false;
+                        QWidget* front = QApplication::activeModalWidget();
+                        return !front || front == window;
+                    },
+                    CALCULATION_LIMIT_MS);
                 // What the end of the calculation posted (the new texts'
                 // layout requests among it) is handled as a user would see it.
                 testing::settle();

@@ -539,10 +539,13 @@ namespace {
 
 // A window on screen takes a new size when the window system confirms it,
 // which on a busy machine comes some events later: waits (within the limit of
-// a wait) until the window has at least its minimum size, or exactly
-// `wanted`, and its layout has placed the children for it. The events served
-// meanwhile may close the window and delete it (a progress box whose work has
-// ended): false when it is gone.
+// a wait) until the window has at least its minimum size, or `wanted` as far
+// as its minimum and maximum allow, and its layout has placed the children
+// for it. The minimum is taken as it stands at each look: a text that wraps
+// needs more height at the narrower width it was asked for (a dialog asked
+// for its minimum 650×482 settles at 650×484). The events served meanwhile
+// may close the window and delete it (a progress box whose work has ended):
+// false when it is gone.
 bool reach_size(const QPointer<QWidget>& top, const std::optional<QSize>& wanted = std::nullopt) {
     // A window that never gets there is measured as it stands, and what it
     // clips is reported.
@@ -550,8 +553,9 @@ bool reach_size(const QPointer<QWidget>& top, const std::optional<QSize>& wanted
         [&] {
             settle();
             if (!top) return true;
-            const QSize least = wanted.value_or(top->minimumSize());
-            return wanted ? top->size() == least : top->width() >= least.width() && top->height() >= least.height();
+            const QSize least = top->minimumSize();
+            if (wanted) return top->size() == wanted->expandedTo(least).boundedTo(top->maximumSize());
+            return top->width() >= least.width() && top->height() >= least.height();
         },
         EVENTUAL_MS);
     if (top) settle();
