@@ -132,12 +132,16 @@ void FlightSimWidget::tick(double now) {
         if (landed_now) _on_landed();
         _camera.follow(model.pos);
     }
-    _frame_end(dt);
+    _frame_end(elapsed);
 }
 
-void FlightSimWidget::_frame_end(double dt) {
+// The frame rate is counted on the clock: the step a frame advances the
+// flight by is capped at MAX_STEP_S, and counted in steps a loop of frames
+// longer than that (the idle pace of 200 ms, a software rasteriser's 120 ms
+// frames) read 10 fps whatever its pace.
+void FlightSimWidget::_frame_end(double elapsed) {
     _frames += 1;
-    _fps_elapsed += dt;
+    _fps_elapsed += std::max(elapsed, 0.0);
     if (_fps_elapsed >= FPS_WINDOW_S) {
         fps = _frames / _fps_elapsed;
         _frames = 0;

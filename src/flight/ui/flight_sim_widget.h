@@ -437,7 +437,9 @@ private:
     void _pace_frames();
 
     void _tick();
-    void _frame_end(double dt);
+    // Counts the frame (`elapsed`: clock seconds since the last one) and
+    // requests the next.
+    void _frame_end(double elapsed);
 
     // ---- water and sky switches
     std::optional<bool> _water_visible;

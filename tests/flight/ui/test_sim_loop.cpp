@@ -100,17 +100,26 @@ protected:
     double now = 0.0;
 };
 
-TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSeconds) {
-    step(1, 2.0);
-    EXPECT_DOUBLE_EQ(view->anim_time, 0.1);
-    EXPECT_EQ(SimAccess::frames(*view), 1);
-    // 0.1 + 13 x 0.03 s stays below the half second; the next tick closes it.
-    step(13, 0.03);
+TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSecondsOfTheClock) {
+    // 16 frames of 0.03 s stay below the half second; the next one closes it.
+    step(16, 0.03);
     EXPECT_EXACT(view->fps, 0.0);
+    EXPECT_EQ(SimAccess::frames(*view), 16);
     step(1, 0.03);
-    EXPECT_NEAR(view->fps, 15 / (0.1 + 14 * 0.03), 1e-9);
+    EXPECT_NEAR(view->fps, 1.0 / 0.03, 1e-6);
     EXPECT_EQ(SimAccess::frames(*view), 0);
-    EXPECT_EQ(SimAccess::hud_tick(*view), 15);
+    EXPECT_EQ(SimAccess::hud_tick(*view), 17);
+    // The rate shown is the frames' own where they are longer than the
+    // step's cap: 200 ms frames (the idle pace) are 5 fps, not the 10 that
+    // capped steps would count.
+    step(3, 0.2);
+    EXPECT_NEAR(view->fps, 5.0, 1e-6);
+    // A frame two seconds late advances the scene by the cap only, and reads
+    // as the stall it was.
+    const double before = view->anim_time;
+    step(1, 2.0);
+    EXPECT_NEAR(view->anim_time - before, 0.1, 1e-9);
+    EXPECT_NEAR(view->fps, 0.5, 1e-6);
 }
 
 TEST_F(SimLoopTest, PendingVenueChangesTakeAFrameEach) {
