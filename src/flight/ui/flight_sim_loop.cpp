@@ -135,10 +135,10 @@ void FlightSimWidget::tick(double now) {
     _frame_end(elapsed);
 }
 
-// The frame rate is counted on the clock: the step a frame advances the
-// flight by is capped at MAX_STEP_S, and counted in steps a loop of frames
-// longer than that (the idle pace of 200 ms, a software rasteriser's 120 ms
-// frames) read 10 fps whatever its pace.
+// The frame rate is counted on the clock, not in the steps the flight
+// advances by: those are capped at MAX_STEP_S, so frames longer than that
+// (the idle pace of 200 ms, a software rasteriser's 120 ms) would all read
+// 10 fps.
 void FlightSimWidget::_frame_end(double elapsed) {
     _frames += 1;
     _fps_elapsed += std::max(elapsed, 0.0);
