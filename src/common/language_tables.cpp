@@ -3503,6 +3503,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。", "The lift slope dCl/dα of an airfoil section must be greater than 0."},
     {"翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。", "The reference Reynolds number Re_ref of an airfoil section must be greater than 0."},
     {"翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。", "The minimum lift coefficient min_cl of an airfoil section is greater than its maximum lift coefficient max_cl."},
+    {"翼型断面の設計揚力係数 Cl が最小揚力係数 min_cl から最大揚力係数 max_cl の範囲の外にあります。", "The design lift coefficient Cl of an airfoil section lies outside the range from its minimum lift coefficient min_cl to its maximum lift coefficient max_cl."},
     {"翼型断面の最小抗力係数 Cd min は0以上の値にしてください。", "The minimum drag coefficient Cd min of an airfoil section must be 0 or more."},
     {"翼型断面の抗力の係数 d²Cd/dCl² は0以上の値にしてください。", "The drag coefficient d²Cd/dCl² of an airfoil section must be 0 or more."},
     {"解析条件の取付角の変化 dθ は有限の値にしてください。", "The change of blade angle dθ of the analysis must be finite."},

@@ -78,6 +78,13 @@ std::vector<SectionAirfoil> checked_sections(std::vector<SectionAirfoil> section
         if (!(s.dcl_dalpha > 0.0)) fail("翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。");
         if (!(s.re_ref > 0.0)) fail("翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。");
         if (s.min_cl > s.max_cl) fail("翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。");
+        // A design lift coefficient past the lift limits sizes the chord for
+        // a lift the section cannot give (its angle of attack is held at the
+        // limit): the blade then gives less thrust than the design reports,
+        // by about the share of the lift it cannot reach.
+        if (s.cl > s.max_cl || s.cl < s.min_cl) {
+            fail("翼型断面の設計揚力係数 Cl が最小揚力係数 min_cl から最大揚力係数 max_cl の範囲の外にあります。");
+        }
         // A negative drag term would let the blade take less power than its
         // lift needs: efficiencies past 100 %.
         if (!(s.min_cd >= 0.0)) fail("翼型断面の最小抗力係数 Cd min は0以上の値にしてください。");

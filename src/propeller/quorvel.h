@@ -166,8 +166,10 @@ struct QuorvelResult {
 // evenly from 0 to 1. QuorvelError for fewer than two sections, for
 // positions that do not reach 0 and 1 (within 1e-9), or for a section with
 // a design lift coefficient or lift slope or reference Reynolds number that
-// is not positive, or min_cl above max_cl. Sections at one position: the
-// last of them (in position order, stable) holds from there outward.
+// is not positive, min_cl above max_cl, or a design lift coefficient outside
+// [min_cl, max_cl] (a chord sized for a lift the section cannot give).
+// Sections at one position: the last of them (in position order, stable)
+// holds from there outward.
 SectionTable interpolate_sections(const std::vector<SectionAirfoil>& sections, int n);
 
 class QuorvelPropTestAccess;

@@ -95,6 +95,13 @@ TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
         {[](SectionAirfoil& s) { s.re_ref = -1.0; }, "翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。"},
         {[](SectionAirfoil& s) { s.min_cl = 2.5; },
          "翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。"},
+        // A design lift past the lift limits: the chord is sized for a lift
+        // the section cannot give (design cl 1.2 on a limit of 1.0 gave a
+        // blade 18 % short of its design thrust at the design point).
+        {[](SectionAirfoil& s) { s.cl = 1.2, s.max_cl = 1.0; },
+         "翼型断面の設計揚力係数 Cl が最小揚力係数 min_cl から最大揚力係数 max_cl の範囲の外にあります。"},
+        {[](SectionAirfoil& s) { s.min_cl = 0.7; },
+         "翼型断面の設計揚力係数 Cl が最小揚力係数 min_cl から最大揚力係数 max_cl の範囲の外にあります。"},
         {[](SectionAirfoil& s) { s.min_cd = std::nan(""); }, "翼型断面の値に数でないものがあります。"},
         // Negative drag: the blade would take less power than its lift needs.
         {[](SectionAirfoil& s) { s.min_cd = -0.001; }, "翼型断面の最小抗力係数 Cd min は0以上の値にしてください。"},
@@ -107,6 +114,10 @@ TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
         EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp(QuorvelCondition{}, std::vector{at(0.0), bad}); }),
                   k.message);
     }
+    // A design lift at the limit itself is the section's reach.
+    SectionAirfoil at_limit = at(1.0, 1.2);
+    at_limit.max_cl = 1.2;
+    EXPECT_NO_THROW(interpolate_sections({at(0.0), at_limit}, 5));
     // Two sections at one position: the later one holds from there outward.
     const SectionTable step = interpolate_sections({at(0.0, 0.8), at(0.5, 0.8), at(0.5, 0.4), at(1.0, 0.4)}, 3);
     EXPECT_EXACT(step.cl[1], 0.4);
