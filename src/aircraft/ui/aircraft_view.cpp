@@ -622,6 +622,10 @@ void AircraftGLWidget::_reset_to_defaults() {
     guarded([this] {
         airframe = aircraft::preset_airframe(kind);
         _rebuild_propeller();
+        // An editor open over the view shows the preset, and its rows edit
+        // the preset's stations: left as they were, they showed the old
+        // airframe and wrote into the new one by the old rows' order.
+        refresh_planform();
         report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を既定値に戻しました"));
     });
 }

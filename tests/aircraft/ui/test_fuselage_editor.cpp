@@ -548,6 +548,28 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     }
 }
 
+// The preset restored while the side view is open: its sections are the
+// boxes' (the old boxes once stayed, and a ring typed into one was dropped
+// without a word, the preset having no section table).
+TEST_F(FuselageEditorTest, ARingTypedAfterThePresetIsRestoredReachesThePreset) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    std::vector<aircraft::FuselageSection> stations = view->airframe.fuselage_stations();
+    ASSERT_GE(stations.size(), 3u);
+    stations.pop_back();
+    view->airframe.set_fuselage_stations(stations);
+    editor->refresh();
+    ASSERT_EQ(editor->rows.size(), stations.size());
+    view->reset_spec();
+    const std::vector<aircraft::FuselageSection> preset = view->airframe.fuselage_stations();
+    ASSERT_EQ(editor->rows.size(), preset.size());
+    EXPECT_EQ(editor->rows[1].edit->toPlainText().toStdString(), aircraft::format_outline(preset[1].outline));
+    const Eigen::MatrixX2d square = square_ring(0.2);
+    editor->rows[1].edit->setPlainText(QString::fromStdString(aircraft::format_outline(square)));
+    EditorAccess::commit(*editor, 1);
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+}
+
 // A desktop that writes a decimal comma: the height boxes show one, while the
 // section boxes keep the point and the comma between x and y. A section typed
 // with decimal commas is refused, naming its line and asking for the point

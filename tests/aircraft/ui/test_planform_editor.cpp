@@ -442,6 +442,26 @@ TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
     }
 }
 
+// The preset restored while the editor is open: the boxes show the preset,
+// and a row edits the preset's own station (the rows of a four-station wing
+// once stayed, and its second row wrote the preset's tip chord).
+TEST_F(PlanformEditorTest, ThePresetRestoredUnderTheEditorIsWhatItShowsAndEdits) {
+    auto view = make();
+    view->airframe.span_m = 20.0;
+    view->airframe.planform_json = "[[0.0, 0.9, 0], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    ASSERT_EQ(editor->section_rows.size(), 4u);
+    view->reset_spec();
+    const aircraft::AircraftSpec preset = aircraft::glider_airframe();
+    ASSERT_EQ(view->airframe, preset);
+    ASSERT_EQ(editor->section_rows.size(), preset.planform_stations().size());
+    EXPECT_NEAR(editor->span_box->value(), preset.span_m, 0.005);
+    EXPECT_NEAR(editor->section_rows[1].chord->value(), preset.tip_chord_m, 0.005);
+    editor->section_rows[0].chord->setValue(1.2);
+    EXPECT_NEAR(view->airframe.root_chord_m, 1.2, 1e-9);
+    EXPECT_EXACT(view->airframe.tip_chord_m, preset.tip_chord_m);
+}
+
 // The specification dialog opened while a typed value is not yet entered
 // shows that value, not the one it replaces, and keeps it on OK.
 TEST_F(PlanformEditorTest, TheSpecificationDialogShowsAValueTypedButNotYetEntered) {
