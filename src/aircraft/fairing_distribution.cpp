@@ -29,17 +29,30 @@ size_t nearest_x(const std::vector<FairingStation>& stations, size_t first, size
     return best;
 }
 
+// An outline lowered into the frame of the fitted stations: their sections
+// lie around the spine, which the loft adds back under every part. A part is
+// one rigid piece, moved down by the spine's height at its root quarter
+// chord (x from the nose), where the loft seats it on the spine.
+Ring below_spine(Ring points, double root_x, const aircraft::AircraftSpec& spec,
+                 const std::vector<aircraft::SpinePoint>& spine) {
+    const double length = std::max(spec.fuselage_len_m, 1e-9);
+    points.col(1).array() -= aircraft::spine_offset_at(spine, root_x / length).second;
+    return points;
+}
+
 }  // namespace
 
 void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<AirframeOutline>& out) {
     if (spec.is_hang_glider()) return;
     const double nose = spec.nose_z();
+    const std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
     if (spec.span_m > 0 && spec.chord_at(0.0) > 0) {
         const double c = spec.chord_at(0.0);
         const geometry::SectionLoop sec = aircraft::wing_section_at(spec)(0.0, c, OUTLINE_SAMPLES, spec.thickness,
                                                                          spec.camber);
         const Eigen::Vector3d origin = aircraft::wing_origin(spec);
-        out.push_back({"主翼断面", shifted(sec, origin.z() - nose - 0.25 * c, origin.y())});
+        const Ring points = shifted(sec, origin.z() - nose - 0.25 * c, origin.y());
+        out.push_back({"主翼断面", below_spine(points, origin.z() - nose, spec, spine)});
     }
     if (spec.tail_span_m > 0 && spec.tail_chord_m > 0) {
         // The root section of the planform the airframe lofts, on its quarter chord.
@@ -48,7 +61,8 @@ void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<Ai
         const Eigen::Vector3d root = planform.root_quarter_chord;
         const geometry::SectionLoop sec =
             geometry::section_for(aircraft::tail_airfoil(spec), ct, OUTLINE_SAMPLES, 0.09, 0.0);
-        out.push_back({"水平尾翼", shifted(sec, root.z() - nose - 0.25 * ct, root.y())});
+        const Ring points = shifted(sec, root.z() - nose - 0.25 * ct, root.y());
+        out.push_back({"水平尾翼", below_spine(points, root.z() - nose, spec, spine)});
     }
     if (spec.fin_height_m > 0 && spec.fin_chord_m > 0) {
         // The fin's side: root and tip chords on its swept quarter-chord line.
@@ -62,7 +76,7 @@ void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<Ai
         Ring fin(5, 2);
         fin << xr - 0.25 * cf, zb, xt - 0.25 * ctip, zb + h, xt + 0.75 * ctip, zb + h, xr + 0.75 * cf, zb,
             xr - 0.25 * cf, zb;
-        out.push_back({"垂直尾翼", fin});
+        out.push_back({"垂直尾翼", below_spine(std::move(fin), xr, spec, spine)});
     }
 }
 

@@ -28,9 +28,13 @@ struct AirframeOutline {
 // the outlines the airframe has: nothing for a hang glider; the wing only
 // with a span and a root chord, the tail with a span and a chord, the fin
 // with a height and a chord. Each stands where the loft puts it: the wing on
-// wing_origin, the tails on h_tail_planform and fin_planform. Failures of the
-// airframe's operations pass to the caller with the outlines appended so far
-// left in `out`.
+// wing_origin, the tails on h_tail_planform and fin_planform. Heights are in
+// the frame of the fitted stations, whose sections lie around the fuselage
+// spine: each part is lowered whole by the spine's height at its root
+// quarter chord, so that it stands on the drawn body where the loft seats it
+// on the lofted one.
+// Failures of the airframe's operations pass to the caller with the outlines
+// appended so far left in `out`.
 void append_airframe_outlines(const aircraft::AircraftSpec& spec, std::vector<AirframeOutline>& out);
 
 // The indices of the lettered stations (at most three, distinct, ascending):

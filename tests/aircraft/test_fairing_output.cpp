@@ -95,10 +95,18 @@ std::vector<std::pair<const char*, AircraftSpec>> side_view_airframes() {
             {"arched spine", arched}};
 }
 
+// The height of the spine at a distance x from the nose: the fitted stations
+// are sections about it, so a part rooted there stands that much lower in
+// the side view.
+double spine_height(const AircraftSpec& spec, double x) {
+    return spec.spine_offset_at(x / spec.fuselage_len_m).second;
+}
+
 // The tail's root section and the fin's side stand on the planforms the loft
 // is built on: leading edge a quarter root chord ahead of the root quarter
-// chord, trailing edge three quarters behind, at the root's height; the fin's
-// tip one height up and swept back along the quarter-chord line.
+// chord, trailing edge three quarters behind, at the root's height above the
+// spine there; the fin's tip one height up and swept back along the
+// quarter-chord line.
 TEST(FairingOutlines, TailAndFinStandOnTheLoftsPlanforms) {
     for (const auto& [what, spec] : side_view_airframes()) {
         SCOPED_TRACE(what);
@@ -113,20 +121,51 @@ TEST(FairingOutlines, TailAndFinStandOnTheLoftsPlanforms) {
         t.col(0).minCoeff(&lead);
         const double tail_x = tail.root_quarter_chord.z() - nose;
         EXPECT_NEAR(t(lead, 0), tail_x - 0.25 * tail.root_chord_m, 1e-9);
-        EXPECT_NEAR(t(lead, 1), tail.root_quarter_chord.y(), 1e-9);
+        EXPECT_NEAR(t(lead, 1), tail.root_quarter_chord.y() - spine_height(spec, tail_x), 1e-9);
         EXPECT_NEAR(t.col(0).maxCoeff(), tail_x + 0.75 * tail.root_chord_m, 1e-9);
 
         const aircraft::TailPlanform fin = aircraft::fin_planform(spec);
         const Ring& f = out[2].points;
         ASSERT_EQ(f.rows(), 5);
         const double fin_x = fin.root_quarter_chord.z() - nose;
-        const double base = fin.root_quarter_chord.y();
+        const double base = fin.root_quarter_chord.y() - spine_height(spec, fin_x);
         const double tip_x = fin_x + fin.span_m * std::tan(fin.sweep_deg * std::numbers::pi / 180.0);
         const Eigen::Vector2d corners[] = {{fin_x - 0.25 * fin.root_chord_m, base},
                                            {tip_x - 0.25 * fin.tip_chord_m, base + fin.span_m},
                                            {tip_x + 0.75 * fin.tip_chord_m, base + fin.span_m},
                                            {fin_x + 0.75 * fin.root_chord_m, base}};
         for (int k = 0; k < 4; ++k) EXPECT_NEAR((f.row(k).transpose() - corners[k]).norm(), 0.0, 1e-9) << k;
+    }
+}
+
+// Lifting the whole spine lifts the lofted airframe as one piece, every part
+// with the body, and leaves the fitted sections as they are: the outlines
+// drawn over them must not move either (they once rose with the spine and
+// stood off the body by its height).
+TEST(FairingOutlines, StayOverTheBodyWhenTheSpineIsLifted) {
+    for (auto [what, spec] : side_view_airframes()) {
+        SCOPED_TRACE(what);
+        // Stored first, so that both spines carry the same rounding.
+        spec.set_fuselage_spine_stations(spec.fuselage_spine_stations());
+        AircraftSpec lifted = spec;
+        std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
+        for (auto& point : spine) point.vertical += 0.5;
+        lifted.set_fuselage_spine_stations(spine);
+        ASSERT_NEAR(aircraft::wing_origin(lifted).y() - aircraft::wing_origin(spec).y(), 0.5, 1e-9);
+        std::vector<AirframeOutline> before, after;
+        append_airframe_outlines(spec, before);
+        append_airframe_outlines(lifted, after);
+        ASSERT_EQ(names(after), names(before));
+        // The wing's leading edge on its seat: 0.55 fuselage radii and the
+        // seat offset above the spine, where the loft puts it.
+        const Ring& wing = after[0].points;
+        Eigen::Index lead = 0;
+        wing.col(0).minCoeff(&lead);
+        EXPECT_NEAR(wing(lead, 1), 0.55 * spec.fuselage_radius_m + spec.wing_y_offset_m, 1e-9);
+        for (size_t k = 0; k < before.size(); ++k) {
+            ASSERT_EQ(after[k].points.rows(), before[k].points.rows());
+            EXPECT_NEAR((after[k].points - before[k].points).cwiseAbs().maxCoeff(), 0.0, 1e-9) << before[k].name;
+        }
     }
 }
 
