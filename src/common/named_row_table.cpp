@@ -128,6 +128,9 @@ void NamedRowTable::rename(int64_t id, const std::string& new_name) { update(id,
 
 std::vector<Row> NamedRowTable::rows_of_file(const std::filesystem::path& source, const std::string& where,
                                              const std::vector<Value>& parameters) const {
+    // A copy cut short or otherwise damaged would hand out rows with other
+    // values than were saved, and an import would write them over good ones.
+    check_database_file(source);
     Connection conn(source, Access::ReadOnly);
     conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
     // Only stored values are read: another file's view or virtual table of

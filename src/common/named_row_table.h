@@ -58,8 +58,9 @@ public:
     void rename(int64_t id, const std::string& new_name);
 
     // The rows of the same table in another file, read on a read-only
-    // connection (a missing file or one that is no database fails; nothing
-    // is created or changed).
+    // connection (a missing file or one that is no database fails, and a
+    // damaged one, cut short for one, fails with StoreDamaged as
+    // check_database_file tells; nothing is created or changed).
     std::vector<Row> rows_of_file(const std::filesystem::path& source, const std::string& where = "",
                                   const std::vector<Value>& parameters = {}) const;
     // The normalised names of `rows` that this table has, each once, in order.

@@ -737,30 +737,40 @@ bool is_damage(const DatabaseError& e) { return e.code() == SQLITE_CORRUPT || e.
 // its version. Throws StoreDamaged or SchemaTooNew; other failures of SQLite
 // (a lock held too long, an unreadable file) pass as they are. `fresh` is
 // set for a database that holds no table and no version yet.
-int check_existing(const std::filesystem::path& path, uintmax_t size, const Schema& schema, bool& fresh) {
+// What is wrong with the head of a non-empty database file of `size` bytes,
+// or nothing. Throws when the file cannot be read.
+std::optional<std::string> head_problem(const std::filesystem::path& path, uintmax_t size) {
     const auto head = read_head(path, size);
     if (!head) throw sqlite_failure(SQLITE_CANTOPEN, "cannot read " + path.string());
-    if (!head->is_sqlite) refuse_damaged(path, schema, "SQLite のデータベースではありません");
-    if (head->page_size == 0) refuse_damaged(path, schema, "壊れています（ページの大きさが読めません）");
+    if (!head->is_sqlite) return "SQLite のデータベースではありません";
+    if (head->page_size == 0) return "壊れています（ページの大きさが読めません）";
     // A database file is whole pages: anything else was cut short or grown
-    // by something other than SQLite, and the part page reads as zeros.
+    // by something other than SQLite, and the part page reads as zeros
+    // (rows whose bytes stood there come back with other values).
     if (size % head->page_size != 0) {
-        refuse_damaged(path, schema,
-                       "途中で切れています（" + std::to_string(size) + " バイトが " +
-                           std::to_string(head->page_size) + " バイトのページの区切りに合いません）");
+        return "途中で切れています（" + std::to_string(size) + " バイトが " + std::to_string(head->page_size) +
+               " バイトのページの区切りに合いません）";
     }
+    return std::nullopt;
+}
+
+// What SQLite's own check finds wrong in the open database, or nothing.
+std::optional<std::string> integrity_problem(Connection& conn) {
+    std::vector<std::string> problems;
+    for (const Row& row : all_rows(conn, "PRAGMA quick_check")) problems.push_back(row.text("quick_check"));
+    if (problems.size() == 1 && problems.front() == "ok") return std::nullopt;
+    return "壊れています（SQLite の検査: " + (problems.empty() ? std::string("?") : problems.front()) +
+           (problems.size() > 1 ? " ほか " + std::to_string(problems.size() - 1) + " 件" : "") + "）";
+}
+
+int check_existing(const std::filesystem::path& path, uintmax_t size, const Schema& schema, bool& fresh) {
+    if (const auto problem = head_problem(path, size)) refuse_damaged(path, schema, *problem);
     try {
         Connection conn = open_store(path);
         conn.exec("PRAGMA query_only = ON");
         const int version = user_version(conn);
         refuse_unknown(path, schema, version);
-        std::vector<std::string> problems;
-        for (const Row& row : all_rows(conn, "PRAGMA quick_check")) problems.push_back(row.text("quick_check"));
-        if (problems.size() != 1 || problems.front() != "ok") {
-            refuse_damaged(path, schema,
-                           "壊れています（SQLite の検査: " + (problems.empty() ? std::string("?") : problems.front()) +
-                               (problems.size() > 1 ? " ほか " + std::to_string(problems.size() - 1) + " 件" : "") + "）");
-        }
+        if (const auto problem = integrity_problem(conn)) refuse_damaged(path, schema, *problem);
         const auto present = user_tables(conn);
         fresh = version == 0 && present.empty();
         // A file part-way through its versions holds what the steps it has
@@ -898,6 +908,26 @@ void check_store_file(const std::filesystem::path& path, const Schema& schema) {
     if (ec || size == 0) return;
     bool fresh = false;
     check_once(path, size, schema, fresh);
+}
+
+void check_database_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return;
+    const auto refuse = [&](const std::string& reason) {
+        throw StoreDamaged("データベースのファイル " + path.string() + " は" + reason, SQLITE_CORRUPT);
+    };
+    if (const auto problem = head_problem(path, size)) refuse(*problem);
+    try {
+        Connection conn(path, Access::ReadOnly);
+        conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+        if (const auto problem = integrity_problem(conn)) refuse(*problem);
+    } catch (const StoreDamaged&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (!is_damage(e)) throw;
+        refuse(std::string("壊れています（") + e.what() + "）");
+    }
 }
 
 // --------------------------------------------------------- file maintenance

@@ -381,6 +381,14 @@ bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
 // raises StoreDamaged or SchemaTooNew. Thread-safe.
 void check_store_file(const std::filesystem::path& path, const Schema& schema);
 
+// The part of that check which holds for any database file, for a file read
+// without being one of this process's stores (another store file whose rows
+// are taken in): a SQLite database of whole pages that PRAGMA quick_check
+// finds sound. A file that fails raises StoreDamaged naming the file; a
+// missing or empty file passes (its reader tells what it lacks). Nothing is
+// created or written. Thread-safe.
+void check_database_file(const std::filesystem::path& path);
+
 // --------------------------------------------------------- file maintenance
 
 // The local time as the stores write it in their time stamp columns:

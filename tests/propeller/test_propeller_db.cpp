@@ -350,6 +350,42 @@ TEST_F(PropellerStore, ImportOfAFileThatIsNoStoreChangesNothing) {
     EXPECT_EQ(store.count(), before);
 }
 
+// A copy cut short (or with a page overwritten) hands out rows whose bytes
+// read as zeros or noise; taken in, they would replace the good rows of the
+// same names. Each such copy is refused, naming the file, before a row is
+// written, and is left as it was.
+TEST_F(PropellerStore, ImportOfADamagedCopyIsRefusedAndWritesNothing) {
+    PropellerDB store(db);
+    PropellerSpec spec;
+    // Rows up to the last page, so that a cut reaches their values.
+    for (int i = 0; i < 60; ++i) {
+        spec.diameter_mm = 300.0 + i;
+        store.save("mine " + std::to_string(i), spec, std::string(300, static_cast<char>('A' + i % 26)));
+    }
+    const auto contents = [&] {
+        std::vector<std::string> rows;
+        for (const Row& row : store.list())
+            rows.push_back(row.text("name") + "|" + row.text("note") + "|" + row.text("diameter_mm"));
+        return rows;
+    };
+    const std::vector<std::string> before = contents();
+    int index = 0;
+    for (const auto& copy : halvane::testing::damaged_copies(halvane::testing::read_file(db))) {
+        // Bytes flipped inside a value are beyond any check of the file.
+        if (!copy.must_be_refused) continue;
+        SCOPED_TRACE(copy.label);
+        const Path file = dir / ("damaged-" + std::to_string(++index) + ".db");
+        halvane::testing::write_file(file, copy.bytes);
+        EXPECT_THROW(store.import_conflicts(file), sqlite::StoreDamaged);
+        const std::string message = error_message<sqlite::StoreDamaged>([&] { store.import_from(file); });
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+        EXPECT_TRUE(halvane::testing::read_file(file) == copy.bytes);
+    }
+    EXPECT_GT(index, 2);
+    EXPECT_EQ(contents(), before);
+}
+
 // A view or a generated column of the table's name computes its values on
 // reading (a recursive view never ends): such a file is no store of this
 // kind and is refused before a row is read.
