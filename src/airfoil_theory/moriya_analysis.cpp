@@ -317,7 +317,21 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
     // The points stop half a step short of the trailing edge: forces are per
     // the section's own chord.
-    const double xmin = x.minCoeff(), chord = x.maxCoeff() - xmin;
+    Eigen::Index le = 0, te = 0;
+    const double xmin = x.minCoeff(&le), chord = x.maxCoeff(&te) - xmin;
+    // The moment is taken about the quarter-chord point of the chord line
+    // (least x to greatest x), wherever the file puts the section: the
+    // points are moved so that the point lies on y = 0, where the force
+    // integral takes its reference. About y = 0 of the file instead, the C_m
+    // of a section drawn 0.04 c above its axis (daytonwrightt1) came out
+    // 0.008 too nose-down at 8°.
+    const double y_quarter = y[le] + 0.25 * (y[te] - y[le]);
+    const auto about_quarter_chord = [y_quarter](Eigen::MatrixX2d p) {
+        p.col(1).array() -= y_quarter;
+        return p;
+    };
+    const Eigen::MatrixX2d force_points = about_quarter_chord(points);
+    const Eigen::MatrixX2d force_check_points = about_quarter_chord(check_contour);
     // A contour that encloses no area (a plate given by one surface) has no
     // inside for the sheet to hold still: its points lie on one line, the
     // kernel vanishes and the sheet carries the free stream with no
@@ -346,8 +360,8 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         const double alpha = alphas[static_cast<size_t>(i)];
         if (progress) progress(i, total, "α=" + format_g(alpha) + "° の渦面積分方程式を解いています…");
         const ma::PragerMoriyaResult sol = full.solve(alpha, 1.0);
-        const PressureForce f = pressure_force(points, sol.cp, alpha, 0.25, xmin, chord);
-        const PressureForce ff = pressure_force(check_contour, check.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
+        const PressureForce f = pressure_force(force_points, sol.cp, alpha, 0.25, xmin, chord);
+        const PressureForce ff = pressure_force(force_check_points, check.solve(alpha, 1.0).cp, alpha, 0.25, xmin, chord);
         TheoryPoint point(alpha);
         put_values(point, alpha, f.cl, f.cdp, f.cm);
         if (sheets_resolved && !within_check(f.cl, ff.cl, FINER_CL_FLOOR)) {
@@ -464,6 +478,12 @@ CleanContour clean_contour(const Eigen::MatrixXd& coordinates, bool close_traili
     for (size_t i = 0; i < rows.size(); ++i) loop.row(static_cast<Eigen::Index>(i)) = rows[i];
     CleanContour out;
     if (close_trailing_edge) {
+        // A loop listed from a point along a surface starts at its trailing
+        // edge first, as the other theories take it: its two end rows are
+        // neighbours on that surface, and closing the step between them
+        // sheared the whole section (NACA 2412 from mid-chord of its upper
+        // surface: a "gap" of 0.15 % closed, the lift 1.7 % low).
+        loop = ta::trailing_edge_first(loop);
         const Eigen::Index last = loop.rows() - 1;
         out.gap = std::abs(loop(0, 1) - loop(last, 1));
         // Each surface is sheared onto the mean trailing-edge point; moving

@@ -96,11 +96,13 @@ struct MoriyaConfig {
 MoriyaConfig config_from_settings(const std::string& name, const Json& settings);
 
 // A clean contour: rows with a non-finite value dropped, then rows within
-// 1e-12 of their predecessor; with close_trailing_edge an open trailing edge
-// is closed by shearing each surface onto the mean trailing-edge point (the
-// two end rows then coincide). gap = |y first - y last| before closing, 0
-// without closing. InvalidValue "翼型座標が不足しています（8点以上必要です）"
-// for fewer than 8 rows, "重複点を除くと座標が不足します" when fewer remain.
+// 1e-12 of their predecessor; with close_trailing_edge a loop listed from a
+// point along a surface is first turned to start at its trailing edge
+// (trailing_edge_first), and an open trailing edge is closed by shearing each
+// surface onto the mean trailing-edge point (the two end rows then
+// coincide). gap = |y first - y last| before closing, 0 without closing.
+// InvalidValue "翼型座標が不足しています（8点以上必要です）" for fewer than 8
+// rows, "重複点を除くと座標が不足します" when fewer remain.
 struct CleanContour {
     Array x;
     Array y;

@@ -536,6 +536,54 @@ TEST(MoriyaAnalysisRun, VortexSheet1937) {
     EXPECT_EQ(moriya_analysis::run("", closed, settings).result.log.find("後縁の開き"), std::string::npos);
 }
 
+// The moment about the quarter chord is the section's, wherever the file
+// draws it: moved up or down (the chordwise force of 8° then has an arm of
+// the offset about y = 0 of the file) or scaled, the section keeps its C_m.
+TEST(MoriyaAnalysisRun, VortexSheet1937MomentIsAboutTheSectionsQuarterChord) {
+    const Eigen::MatrixXd coords = naca("2412");
+    const Json settings = {{"method", "prager1937"}, {"alpha_start", 8.0}, {"alpha_end", 8.0}, {"alpha_step", 1.0}};
+    const TheoryPoint home = moriya_analysis::run("", coords, settings).result.points.at(0);
+    ASSERT_TRUE(home.converged);
+    struct Placement {
+        double scale, dx, dy;
+    };
+    for (const Placement& c : {Placement{1.0, 0.0, 0.05}, Placement{1.0, 0.0, -0.05}, Placement{100.0, 37.0, -5.0}}) {
+        Eigen::MatrixXd moved = c.scale * coords;
+        moved.col(0).array() += c.dx;
+        moved.col(1).array() += c.dy;
+        const TheoryPoint p = moriya_analysis::run("", moved, settings).result.points.at(0);
+        ASSERT_TRUE(p.converged) << c.dy;
+        EXPECT_NEAR(value(p, "CL"), value(home, "CL"), 1e-6) << c.dy;
+        EXPECT_NEAR(value(p, "CM"), value(home, "CM"), 1e-6) << c.dy;
+    }
+}
+
+// A loop listed from its nose or from a point along a surface (a file kept in
+// its own order) is the same section: every method gives the lift and moment
+// of the loop listed from its trailing edge, and no trailing-edge gap is
+// closed where the loop's two ends are neighbours on one surface.
+TEST(MoriyaAnalysisRun, LoopsListedFromAnyPointAreTheSameSection) {
+    const Eigen::MatrixXd coords = naca("2412");  // open trailing edge, nose at row 100
+    const Eigen::Index n = coords.rows();
+    for (const char* method : {"mapping1941", "fourier1938", "prager1937"}) {
+        const Json settings = {{"method", method}, {"alpha_start", 4.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}};
+        const TheoryResult home = moriya_analysis::run("", coords, settings).result;
+        const TheoryPoint& h = home.points.at(0);
+        ASSERT_TRUE(h.converged) << method;
+        for (const Eigen::Index start : {Eigen::Index(50), n / 2, Eigen::Index(150)}) {
+            Eigen::MatrixXd turned(n, 2);
+            for (Eigen::Index i = 0; i < n; ++i) turned.row(i) = coords.row((start + i) % n);
+            const TheoryResult r = moriya_analysis::run("", turned, settings).result;
+            const TheoryPoint& p = r.points.at(0);
+            ASSERT_TRUE(p.converged) << method << " from row " << start;
+            EXPECT_NEAR(value(p, "CL"), value(h, "CL"), 1e-9) << method << " from row " << start;
+            EXPECT_NEAR(value(p, "CM"), value(h, "CM"), 1e-9) << method << " from row " << start;
+            EXPECT_EQ(r.log.find("後縁の開き") != std::string::npos, home.log.find("後縁の開き") != std::string::npos)
+                << method << " from row " << start;
+        }
+    }
+}
+
 // A section thinner than the spacing of its contour points: the vortex sheet
 // gives no lift at either point count, or lifts differently at twice the
 // points, while a plate lifts CL = 2 pi sin(alpha) and a thin symmetric
