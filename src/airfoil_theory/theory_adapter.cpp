@@ -212,6 +212,15 @@ bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
     return crosses;
 }
 
+double signed_area(const Eigen::MatrixX2d& rows) {
+    double twice = 0.0;
+    for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+        const Eigen::Index j = (i + 1) % rows.rows();
+        twice += rows(i, 0) * rows(j, 1) - rows(j, 0) * rows(i, 1);
+    }
+    return 0.5 * twice;
+}
+
 void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,
                        const std::function<bool(Eigen::Index, Eigen::Index)>& each) {
     const Eigen::Index n = rows.rows();

@@ -130,6 +130,9 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // one point inside both); with `closed` the segment from the last row back to
 // the first counts too. Neighbouring segments are not compared.
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
+// The signed area of the closed polygon through the rows: positive for a
+// loop that runs counter-clockwise (x right, y up).
+double signed_area(const Eigen::MatrixX2d& rows);
 // Calls `each` with the first rows (i, j), i < j, of every two segments that
 // cross as crosses_itself counts them, until it returns false.
 void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,

@@ -443,6 +443,7 @@ constexpr TranslationEntry EXACT[] = {
     {"設計された輪郭が自己交差します。目標の速度分布を見直してください", "The designed outline crosses itself. Check the target speed distribution"},
     {"設計された輪郭が自己交差するため翼型になりません。目標の分布や設定を見直してください。", "The designed outline crosses itself, so it is no airfoil. Check the target distribution and the settings."},
     {"設計された輪郭が自己交差します (後縁回復の λ, K, μ や設計迎角 α* を見直してください)", "The designed outline crosses itself (check λ, K and μ of the trailing-edge recoveries and the design angles α*)"},
+    {"設計された輪郭が裏返っています (上面が下面の下を通ります。後縁回復の λ, K, μ や設計迎角 α* を見直してください)", "The designed outline is turned inside out (the upper surface runs below the lower one; check λ, K and μ of the trailing-edge recoveries and the design angles α*)"},
     {"設計された翼型の翼厚が翼弦長以上です (後縁回復の λ, K, μ や設計迎角 α* を見直してください)", "The designed airfoil is as thick as its chord or thicker (check λ, K and μ of the trailing-edge recoveries and the design angles α*)"},
     {"設計で求めた上面/下面の境界が区間端 ν の間に収まりません (境界の前後の区間端を見直してください)", "The boundary between the surfaces found by the design does not lie between the segment ends ν (revise the ends on either side of the boundary)"},
     {"Lighthillコード (R&M 2112)", "Lighthill Code (R&M 2112)"},

@@ -391,6 +391,14 @@ const char* contour_fault(const eppler::DesignSummary& design) {
     if (theory_adapter::crosses_itself(loop, true)) {
         return "設計された輪郭が自己交差します (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
     }
+    // From the trailing edge over the upper surface to the leading edge and
+    // back, an airfoil runs counter-clockwise. A loop that runs the other way
+    // without crossing is the section turned inside out (the upper surface
+    // below the lower one), which large closure corrections of the contour
+    // produce; its thickness reads as nothing or as a small positive figure.
+    if (!(theory_adapter::signed_area(loop) > 0.0)) {
+        return "設計された輪郭が裏返っています (上面が下面の下を通ります。後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    }
     if (!(design.thickness_percent < 100.0)) {
         return "設計された翼型の翼厚が翼弦長以上です (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
     }

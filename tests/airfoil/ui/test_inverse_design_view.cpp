@@ -364,14 +364,19 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
     // The recovery regions run from the trailing edge along one surface: on
     // the 60 divisions of the table each stays below 30, and lambda* above 0.
     // Values the closure admits but whose contour is no airfoil (crossing
-    // surfaces, a section thicker than its chord) are refused after the
-    // design. Each case is refused with the design left in place.
+    // surfaces, a section turned inside out, a section thicker than its
+    // chord) are refused after the design. Each case is refused with the
+    // design left in place. An upper lambda of 28.5 or an upper K of -3 needs
+    // so large a closure of the contour that the upper surface comes to lie
+    // below the lower one: the loop runs clockwise without crossing itself,
+    // and its thickness reads 0.000 %.
     const QString star_upper = "逆設計エラー|InvalidValue: 上面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
     const QString star_lower = "逆設計エラー|InvalidValue: 下面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
     const QString region_upper = "逆設計エラー|InvalidValue: 上面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
     const QString region_lower = "逆設計エラー|InvalidValue: 下面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
     const QString crosses = "逆設計エラー|InverseDesignError: 設計された輪郭が自己交差します (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
     const QString too_thick = "逆設計エラー|InverseDesignError: 設計された翼型の翼厚が翼弦長以上です (後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
+    const QString inside_out = "逆設計エラー|InverseDesignError: 設計された輪郭が裏返っています (上面が下面の下を通ります。後縁回復の λ, K, μ や設計迎角 α* を見直してください)";
     struct RecoveryCase {
         bool upper;
         int row;  // lambda*, lambda, K, mu
@@ -383,7 +388,8 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
                                   RecoveryCase{true, 0, 100.0, star_upper}, RecoveryCase{true, 1, 60.0, region_upper},
                                   RecoveryCase{false, 1, 30.0, region_lower}, RecoveryCase{false, 1, 100.0, region_lower},
                                   RecoveryCase{true, 2, 59.0, crosses}, RecoveryCase{false, 2, 30.0, crosses},
-                                  RecoveryCase{true, 3, -100.0, crosses}, RecoveryCase{false, 3, 100.0, crosses}}) {
+                                  RecoveryCase{true, 3, -100.0, crosses}, RecoveryCase{false, 3, 100.0, crosses},
+                                  RecoveryCase{true, 1, 28.5, inside_out}, RecoveryCase{true, 2, -3.0, inside_out}}) {
         QDoubleSpinBox* box = (c.upper ? w.upper_controls : w.lower_controls).second[static_cast<size_t>(c.row)];
         const double old = box->value();
         box->setValue(c.value);
