@@ -315,7 +315,15 @@ std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double
     const Eigen::Index last = s.x.size() - 1;
     if (last < 0 || !s.verify.ok) return std::string("最適経路の C_L で運動方程式を積分できません");
     // The flown path's end against the drawn one's, and how far it sinks under the ground on the way.
-    const double miss = std::hypot(s.verify.x - s.x[last], s.verify.h - s.h[last]);
+    const double dx = s.verify.x - s.x[last], dh = s.verify.h - s.h[last];
+    double miss = std::hypot(dx, dh);
+    // A height left over (or missing) at the end is distance still to fly (or flown too far) along
+    // the drawn path's last slope: on a glide of 1 in 18 half a metre of it is some nine metres of
+    // range, which a miss measured as a point would take for half a metre.
+    if (last > 0) {
+        const double run = s.x[last] - s.x[last - 1], drop = s.h[last - 1] - s.h[last];
+        if (run > 0.0 && drop > 0.0) miss = std::max(miss, std::fabs(dx + dh * run / drop));
+    }
     const double bound = tolerance * std::max(std::fabs(s.range), 1.0);
     if (miss <= bound && s.verify.h_min >= std::min(s.h.minCoeff(), 0.0) - bound) return std::nullopt;  // false for NaN
     return "最適経路の C_L で運動方程式を積分すると終端が " + format_real(miss, 1) + " m ずれます (x " +

@@ -194,9 +194,10 @@ GlideSummary summarize(const TranscriptionResult& res, const Transcription& tr, 
 // Why the optimum is not a path the glider flies, or nothing. Its C_L history
 // re-integrated through the equations of motion (the summary's `verify`) must
 // end where the path ends and sink no lower than it, within `tolerance` of the
-// range: on segments too coarse for the phugoid the programme's optimum can
-// zig-zag from node to node in a way the equations do not fly, though every
-// defect vanishes.
+// range (the height it ends above or below the drawn end counts as the distance
+// along the drawn path's last slope): on segments too coarse for the phugoid the
+// programme's optimum can zig-zag from node to node in a way the equations do
+// not fly, though every defect vanishes.
 std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double tolerance = 0.01);
 
 // ---- Reference integration and examples ------------------------------------------------------

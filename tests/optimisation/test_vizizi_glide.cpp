@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "common/errors.h"
 #include "optimisation/vizizi_glide.h"
@@ -243,6 +245,44 @@ TEST(GlideOptimum, APathTheEquationsDoNotFlyIsNamed) {
     ASSERT_TRUE(fine.best && fine.best->success);
     const auto flown = unflown_path(summarize(*fine.best, *fine.tr, c), 40);
     EXPECT_FALSE(flown) << *flown;
+}
+
+// A slow wing (25 m², aspect ratio 30, 110 kgf, some 7.8 m/s) from 10 m, landing on the glide line
+// at its start speed and path angle: no path goes farther than h·(L/D)max (364.05 m at C_D0
+// 0.016). On 16 segments of some 2.9 s the programme's zig-zag reaches 365.02 m at a vanishing
+// defect (343.95 m against 343.23 m at C_D0 0.018 on 20); its C_L history flown through the
+// equations of motion ends only 0.6 m from the drawn end, but 0.59 m up on a slope of 1 in 18,
+// some 10 m of range short of the ground, and 0.9 m/s slow. Whatever the minimiser reaches, a path
+// the check lets pass stays within the bound; on 36 segments the optimum is the steady glide.
+TEST(GlideOptimum, NoFlownPathBeatsTheEnergyBound) {
+    for (const auto& [cd0, n_seg] : {std::pair{0.016, 16}, std::pair{0.018, 20}, std::pair{0.016, 36}}) {
+        GlideCase fields = named("slow wing");
+        fields.wing_area = 25.0;
+        fields.weight = 110.0;
+        fields.rho = 1.225 / 9.80665;
+        fields.g = 9.80665;
+        fields.cd0 = cd0;
+        fields.k = 1.0 / (std::numbers::pi * 30.0 * 0.9);
+        fields.cl_min = 0.15;
+        fields.cl_max = 1.4;
+        fields.hold_gamma_f = true;
+        const GlideCase c = make_case(fields);
+        const double bound = c.h0 / (2.0 * std::sqrt(c.cd0 * c.k));
+        ASSERT_NEAR(c.ref.range, bound, 1e-6 * bound);
+        const auto solved = solve(c, n_seg, "dcnlp", true, 1, 2000);
+        ASSERT_TRUE(solved.best);
+        const GlideSummary drawn = summarize(*solved.best, *solved.tr, c);
+        const auto why = unflown_path(drawn, n_seg);
+        if (solved.best->success && drawn.range > bound * (1.0 + 1e-6)) {
+            ASSERT_TRUE(why) << cd0 << ", N " << n_seg << ": " << drawn.range << " m";
+            EXPECT_NE(why->find("N = " + std::to_string(n_seg) + " "), std::string::npos) << *why;
+        }
+        if (n_seg == 36) {
+            EXPECT_TRUE(solved.best->success);
+            EXPECT_NEAR(drawn.range, bound, 1e-5 * bound);
+            EXPECT_FALSE(why) << *why;
+        }
+    }
 }
 
 // Cases that cannot be flown: no lift at all (the stall speed is unbounded, so the speed's lower
