@@ -511,28 +511,43 @@ void AircraftDB::_ensure_hang_glider() {
     }
 }
 
+namespace {
+
+// The fields by which the opening of the glider store tells an edited
+// built-in TESSARO_NAME row, which it puts back to the preset.
+constexpr std::array<std::string_view, 7> TESSARO_COMPARED{"boom_start_ratio", "boom_radius_m", "boom_attach_ratio",
+                                                           "boom_y_offset_m",  "span_m",        "fuselage_len_m",
+                                                           "has_canopy"};
+
+double field_number(const FieldValue& value) {
+    return std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? 1.0 : 0.0) : std::get<double>(value);
+}
+
+// Whether a stored value of one of those fields (nothing for NULL) is not the preset's.
+bool differs_from_tessaro(const AircraftSpec& preset, std::string_view name, std::optional<double> stored) {
+    return !stored || !(std::fabs(*stored - field_number(aircraft::get_field(preset, name))) <= 1e-9);
+}
+
+}  // namespace
+
+bool AircraftDB::kept_at_opening(const std::string& name, const AircraftSpec& spec) const {
+    if (!is_glider() || sqlite::NamedRowTable::normalised_name(name) != TESSARO_NAME) return true;
+    const AircraftSpec preset = aircraft::tessaro_glider_airframe();
+    return std::none_of(TESSARO_COMPARED.begin(), TESSARO_COMPARED.end(), [&](std::string_view field) {
+        return differs_from_tessaro(preset, field, field_number(aircraft::get_field(spec, field)));
+    });
+}
+
 void AircraftDB::_ensure_tessaro_glider() {
-    static constexpr std::array<std::string_view, 7> COMPARED{"boom_start_ratio", "boom_radius_m", "boom_attach_ratio",
-                                                              "boom_y_offset_m",  "span_m",        "fuselage_len_m",
-                                                              "has_canopy"};
     const AircraftSpec preset = aircraft::tessaro_glider_airframe();
     const auto row = find(TESSARO_NAME);
     if (!row) {
         save(TESSARO_NAME, preset, {}, TESSARO_NOTE);
         return;
     }
-    bool stale = false;
-    for (auto name : COMPARED) {
-        if (!row->has(name)) continue;
-        const auto stored = row->real(name);
-        const FieldValue wanted = aircraft::get_field(preset, name);
-        const double value = std::holds_alternative<bool>(wanted) ? (std::get<bool>(wanted) ? 1.0 : 0.0)
-                                                                  : std::get<double>(wanted);
-        if (!stored || !(std::fabs(*stored - value) <= 1e-9)) {
-            stale = true;
-            break;
-        }
-    }
+    const bool stale = std::any_of(TESSARO_COMPARED.begin(), TESSARO_COMPARED.end(), [&](std::string_view field) {
+        return row->has(field) && differs_from_tessaro(preset, field, row->real(field));
+    });
     if (stale) {
         save(TESSARO_NAME, preset, {}, TESSARO_NOTE);
     } else if (row->text("note") != TESSARO_NOTE) {

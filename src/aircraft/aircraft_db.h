@@ -125,6 +125,11 @@ public:
     // (InvalidValue naming the field).
     int64_t save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec = {},
                  const std::string& note = "");
+    // Whether an airframe saved under `name` stays as saved: false for the
+    // built-in TESSARO_NAME row of the glider store with an airframe that
+    // differs from its preset in a field by which the next opening puts that
+    // row back to the preset (span, fuselage length, boom, canopy).
+    bool kept_at_opening(const std::string& name, const AircraftSpec& spec) const;
     // True when the row exists and its name is one of PROTECTED_NAMES.
     bool is_protected(int64_t rec_id) const override;
     bool delete_row(int64_t rec_id) override;

@@ -736,6 +736,8 @@ constexpr TranslationEntry EXACT[] = {
     {"提供されたモデルコードと NSGA_ZIRI6 v2.0.0 の資料に基づく14状態の6自由度モデル。地面効果、風速勾配、横滑り、舵角速度を含む。", "A six-degree-of-freedom model with 14 states, based on the supplied model code and the NSGA_ZIRI6 v2.0.0 documents. It includes ground effect, wind gradient, sideslip and control-surface rates."},
     {"「%1」を %2 から削除しますか?\nこの操作は元に戻せません。", "Delete \"%1\" from %2?\nThis cannot be undone."},
     {"「%1」は組み込みの既定機体なので削除できません。", "\"%1\" is a built-in default aircraft and cannot be deleted."},
+    {"「%1」は組み込みの既定機体で、翼幅・胴体長・尾翼ブーム・キャノピーを変えた諸元は次の起動で既定の諸元に戻ります。別の名前で保存してください。",
+     "\"%1\" is a built-in default aircraft: with its span, fuselage length, tail boom or canopy changed it goes back to its default dimensions at the next start. Save it under another name."},
     {"「%1」をGUI機体へ読み込んでいます", "Loading \"%1\" into the model"},
     {"「%1」は組み込みの既定プロペラなので削除できません。", "\"%1\" is a built-in default propeller and cannot be deleted."},
     {"第%1位  #%2  ", "Rank %1  #%2  "},

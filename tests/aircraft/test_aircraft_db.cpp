@@ -12,6 +12,7 @@
 
 #include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
+#include "common/text.h"
 #include "common/data_location.h"
 #include "common/language.h"
 #include "common/stored_defaults.h"
@@ -226,6 +227,40 @@ TEST_F(AircraftStore, AnOlderFileThatIsNoDatabaseLeadsToSeeding) {
     halvane::testing::write_file(legacy_db_path(), std::string(2048, 'z'));
     EXPECT_EQ(AircraftDB(KIND_GLIDER).count(), 5);
     EXPECT_EQ(AircraftDB(KIND_HPA).count(), 3);
+}
+
+// Which saves the opening would undo, as the opening itself does: each
+// airframe saved under its name is read back after the next opening.
+TEST_F(AircraftStore, ASaveTheOpeningWouldUndoIsToldBeforehand) {
+    const AircraftSpec preset = aircraft::tessaro_glider_airframe();
+    auto with = [&](auto change) {
+        AircraftSpec spec = preset;
+        change(spec);
+        return spec;
+    };
+    const struct {
+        const char* what;
+        std::string_view kind;
+        std::string name;
+        AircraftSpec spec;
+        bool kept;
+    } cases[] = {
+        {"the preset", KIND_GLIDER, TESSARO_NAME, preset, true},
+        {"span", KIND_GLIDER, TESSARO_NAME, with([](AircraftSpec& s) { s.span_m = 21.0; }), false},
+        {"canopy", KIND_GLIDER, TESSARO_NAME, with([](AircraftSpec& s) { s.has_canopy = !s.has_canopy; }), false},
+        {"boom, name in blanks", KIND_GLIDER, std::string(" ") + TESSARO_NAME + " ",
+         with([](AircraftSpec& s) { s.boom_radius_m *= 1.5; }), false},
+        {"a field not compared", KIND_GLIDER, TESSARO_NAME, with([](AircraftSpec& s) { s.root_chord_m = 1.3; }), true},
+        {"another name", KIND_GLIDER, "my glider", with([](AircraftSpec& s) { s.span_m = 21.0; }), true},
+        {"the other kind", KIND_HPA, TESSARO_NAME, with([](AircraftSpec& s) { s.span_m = 21.0; }), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AircraftDB(c.kind).kept_at_opening(c.name, c.spec), c.kept);
+        AircraftDB(c.kind).save(c.name, c.spec);
+        const AircraftSpec back = AircraftDB::to_spec(*AircraftDB(c.kind).find(halvane::strip(c.name)));
+        EXPECT_EQ(back == c.spec, c.kept);
+    }
 }
 
 TEST_F(AircraftStore, TheBuiltInGliderRowsAreKeptCurrent) {

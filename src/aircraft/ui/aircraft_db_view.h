@@ -66,6 +66,7 @@ public:
     QStringList detail_lines(const sqlite::Row& row) const override;
     void apply_row(const sqlite::Row& row) override;
     int64_t save_current(const QString& name, const QString& note) override;
+    std::optional<QString> save_refusal(const QString& name) const override;
 
 private:
     using Signature = std::optional<aircraft::AirframeSignature>;

@@ -486,6 +486,12 @@ void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector
 
 // ------------------------------------------------------------ store actions
 
+bool LibraryPanelBase::_refused(const QString& name) {
+    const std::optional<QString> why = save_refusal(name);
+    if (why) prompts->inform(this, QStringLiteral("保存できません"), *why);
+    return why.has_value();
+}
+
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr || db == nullptr) return;
     // The proposed name in the language on screen (the default airframes'
@@ -493,7 +499,7 @@ void LibraryPanelBase::save_as() {
     const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));
     if (!entered) return;
     const QString name = trimmed(*entered);
-    if (name.isEmpty()) return;
+    if (name.isEmpty() || _refused(name)) return;
     try {
         if (db->find(name.toStdString()) &&
             !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
@@ -518,6 +524,7 @@ void LibraryPanelBase::overwrite_selected() {
         const auto row = db->get(*id);
         if (!row) return;
         name = q(row->text("name"));
+        if (_refused(name)) return;
         if (!prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
                                  QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;

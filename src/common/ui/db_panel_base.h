@@ -238,6 +238,9 @@ public:
     virtual void apply_row(const sqlite::Row& row) = 0;
     // Stores the target's content under the name with the note; the row's id.
     virtual int64_t save_current(const QString& name, const QString& note) = 0;
+    // Why the target's content may not be saved under the name, or nothing:
+    // asked before the user is asked to overwrite.
+    virtual std::optional<QString> save_refusal(const QString& /*name*/) const { return std::nullopt; }
     virtual QString default_name() const { return QStringLiteral("無題"); }
     virtual QString export_default_name() const { return QStringLiteral("backup.db"); }
 
@@ -259,6 +262,9 @@ private:
     // typed for the row shown before and not stored, asks first; on No that
     // row is selected again with the note.
     void _selection_changed();
+    // Tells the user why the content may not be saved under the name
+    // (save_refusal), if it may not; true then.
+    bool _refused(const QString& name);
     // _on_selection; a row that cannot be read has its reason in the detail
     // text instead of a description.
     void _show_selection();

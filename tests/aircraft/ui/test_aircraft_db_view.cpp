@@ -418,6 +418,39 @@ TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
 }
 
 
+// An edit the next start would put back to the preset is refused before the
+// overwrite question, both ways of saving over the built-in row, and the row
+// stays as it was; an edit the start keeps is saved.
+TEST_F(AircraftPanel, ABuiltInRowIsNotOverwrittenWithWhatTheNextStartUndoes) {
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    panel.set_target(view.get(), "glider");
+    const int64_t id = *panel.store().find(aircraft_db::TESSARO_NAME)->integer("id");
+    const std::string before = panel.store().get(id)->text("updated_at") + panel.store().get(id)->text("span_m");
+    view->airframe = halvane::aircraft::tessaro_glider_airframe();
+    view->airframe.span_m = 21.0;
+    const QString name = QString::fromUtf8(aircraft_db::TESSARO_NAME);
+    const QString refusal = QStringLiteral("」は組み込みの既定機体で、翼幅・胴体長・尾翼ブーム・キャノピーを変えた諸元は次の起動で既定の諸元に戻ります。別の名前で保存してください。");
+    prompts.texts = {name};
+    prompts.answers = {QMessageBox::Yes};
+    panel.save_as();
+    panel.refresh(id);
+    panel.overwrite_selected();
+    EXPECT_EQ(prompts.shown.filter(QStringLiteral("上書きの確認")).size(), 0) << prompts.shown.join('\n').toStdString();
+    const QStringList refused = prompts.shown.filter(QStringLiteral("保存できません|「"));
+    ASSERT_EQ(refused.size(), 2) << prompts.shown.join('\n').toStdString();
+    for (const QString& shown : refused) EXPECT_TRUE(shown.contains(name) && shown.endsWith(refusal));
+    EXPECT_EQ(panel.store().get(id)->text("updated_at") + panel.store().get(id)->text("span_m"), before);
+    EXPECT_FALSE(contains_japanese(english_form("「%1" + refusal.toStdString())));
+
+    view->airframe.span_m = 20.0;
+    view->airframe.root_chord_m = 1.3;
+    panel.overwrite_selected();
+    EXPECT_NEAR(*panel.store().get(id)->real("root_chord_m"), 1.3, 1e-12);
+}
+
 TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
