@@ -204,6 +204,28 @@ std::pair<VectorXd, VectorXd> interpolate_curves(const Curves& curves, const Vec
     return {cd, alpha};
 }
 
+std::pair<VectorXd, VectorXd> lift_reach_of_curves(const Curves& curves, const VectorXd& re, Index n) {
+    n = std::max<Index>(n, 0);
+    if (re.size() < n) throw InvalidValue("レイノルズ数の数が揚力係数の数より少なくなっています");
+    const Index k = static_cast<Index>(curves.polars.size());
+    if (k == 0) {
+        return {VectorXd::Constant(n, -std::numeric_limits<double>::infinity()),
+                VectorXd::Constant(n, std::numeric_limits<double>::infinity())};
+    }
+    VectorXd first(k), last(k);
+    for (Index i = 0; i < k; ++i) {
+        const VectorXd& cl = curves.polars[static_cast<size_t>(i)].cl;
+        first[i] = cl[0];
+        last[i] = cl[cl.size() - 1];
+    }
+    VectorXd least(n), largest(n);
+    for (Index j = 0; j < n; ++j) {
+        least[j] = interp(re[j], curves.re_list, first);
+        largest[j] = interp(re[j], curves.re_list, last);
+    }
+    return {least, largest};
+}
+
 bool has_polar(int64_t airfoil_id) { return !curves(airfoil_id)->polars.empty(); }
 
 std::string summary(int64_t airfoil_id) {
@@ -218,6 +240,12 @@ std::string summary(int64_t airfoil_id) {
 }
 
 // ------------------------------------------------------------ airfoil models
+
+std::pair<VectorXd, VectorXd> AirfoilModel::lift_reach(const VectorXd& /*re*/, Index n) const {
+    n = std::max<Index>(n, 0);
+    return {VectorXd::Constant(n, -std::numeric_limits<double>::infinity()),
+            VectorXd::Constant(n, std::numeric_limits<double>::infinity())};
+}
 
 std::pair<double, double> AirfoilModel::coefficients(double re, double cl) const {
     const auto [cd, alpha] = coefficients(VectorXd::Constant(1, re), VectorXd::Constant(1, cl));
@@ -237,6 +265,10 @@ VectorXd PolarSet::initial_re(Index n) const { return mean_reynolds(*curves_, n)
 
 std::pair<VectorXd, VectorXd> PolarSet::coefficients(const VectorXd& re, const VectorXd& cl) const {
     return interpolate_curves(*curves_, re, cl);
+}
+
+std::pair<VectorXd, VectorXd> PolarSet::lift_reach(const VectorXd& re, Index n) const {
+    return lift_reach_of_curves(*curves_, re, n);
 }
 
 std::string PolarSet::describe_with(bool mark_names) const {
@@ -321,31 +353,45 @@ VectorXd RadialPolarSet::initial_re(Index n) const {
     return sum / count;
 }
 
-std::pair<VectorXd, VectorXd> RadialPolarSet::coefficients(const VectorXd& re, const VectorXd& cl) const {
-    const Index n = cl.size();
+std::pair<VectorXd, VectorXd> RadialPolarSet::_blended(
+    Index n, const std::function<std::pair<VectorXd, VectorXd>(const AirfoilModel&)>& of) const {
     const Eigen::MatrixXd w = _weights(_x_grid(n));
-    VectorXd cd_sum = VectorXd::Zero(n), al_sum = VectorXd::Zero(n), total = VectorXd::Zero(n);
+    VectorXd a_sum = VectorXd::Zero(n), b_sum = VectorXd::Zero(n), total = VectorXd::Zero(n);
     const AirfoilModel* first_model = nullptr;
     for (Index k = 0; k < w.rows(); ++k) {
         const AirfoilModel* model = _model_for(stations_[static_cast<size_t>(k)].second);
         if (model != nullptr && first_model == nullptr) first_model = model;
         if (model == nullptr || !(w.row(k).array() > 0.0).any()) continue;
-        const auto [cd, alpha] = model->coefficients(re, cl);
-        cd_sum += w.row(k).transpose().cwiseProduct(cd);
-        al_sum += w.row(k).transpose().cwiseProduct(alpha);
-        total += w.row(k).transpose();
+        const auto [a, b] = of(*model);
+        // Entries the station does not weigh in on are left out: an unbounded
+        // reach (infinity) times a weight of zero is no number.
+        for (Index j = 0; j < n; ++j) {
+            if (!(w(k, j) > 0.0)) continue;
+            a_sum[j] += w(k, j) * a[j];
+            b_sum[j] += w(k, j) * b[j];
+            total[j] += w(k, j);
+        }
     }
     if (first_model != nullptr && (total.array() < 1e-09).any()) {
-        const auto [cd, alpha] = first_model->coefficients(re, cl);
+        const auto [a, b] = of(*first_model);
         for (Index j = 0; j < n; ++j) {
             if (total[j] >= 1e-09) continue;
-            cd_sum[j] = cd[j];
-            al_sum[j] = alpha[j];
+            a_sum[j] = a[j];
+            b_sum[j] = b[j];
             total[j] = 1.0;
         }
     }
     const VectorXd divisor = total.cwiseMax(1e-09);
-    return {cd_sum.cwiseQuotient(divisor), al_sum.cwiseQuotient(divisor)};
+    return {a_sum.cwiseQuotient(divisor), b_sum.cwiseQuotient(divisor)};
+}
+
+std::pair<VectorXd, VectorXd> RadialPolarSet::coefficients(const VectorXd& re, const VectorXd& cl) const {
+    return _blended(cl.size(), [&](const AirfoilModel& model) { return model.coefficients(re, cl); });
+}
+
+std::pair<VectorXd, VectorXd> RadialPolarSet::lift_reach(const VectorXd& re, Index n) const {
+    n = std::max<Index>(n, 0);
+    return _blended(n, [&](const AirfoilModel& model) { return model.lift_reach(re, n); });
 }
 
 std::string RadialPolarSet::describe_with(bool mark_names) const {

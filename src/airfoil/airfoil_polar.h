@@ -18,6 +18,7 @@
 
 #include <Eigen/Core>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,13 @@ Eigen::VectorXd mean_reynolds(const Curves& curves, Eigen::Index n);
 std::pair<Eigen::VectorXd, Eigen::VectorXd> interpolate_curves(const Curves& curves, const Eigen::VectorXd& re,
                                                                const Eigen::VectorXd& cl);
 
+// (least, largest) lift coefficient that the curves reach at each of the
+// first n entries of re: the first and last cl of every curve, linear in Re
+// across the curves as interpolate_curves has it (end values held).
+// InvalidValue when re is shorter than n.
+std::pair<Eigen::VectorXd, Eigen::VectorXd> lift_reach_of_curves(const Curves& curves, const Eigen::VectorXd& re,
+                                                                 Eigen::Index n);
+
 // curves() has at least one curve.
 bool has_polar(int64_t airfoil_id);
 
@@ -106,6 +114,12 @@ public:
     // (cd, alpha_deg), one value per entry of cl; entry j uses re[j].
     virtual std::pair<Eigen::VectorXd, Eigen::VectorXd> coefficients(const Eigen::VectorXd& re,
                                                                      const Eigen::VectorXd& cl) const = 0;
+    // (least, largest) lift coefficient that the model's data reach at each
+    // of n stations, entry j at re[j]. Past them the coefficients are the
+    // data's end values, the angle of attack of a lift the section does not
+    // give there. A model without data (the default) reaches every lift
+    // coefficient: (-inf, +inf).
+    virtual std::pair<Eigen::VectorXd, Eigen::VectorXd> lift_reach(const Eigen::VectorXd& re, Eigen::Index n) const;
     // One line naming the model and its data.
     std::string describe() const { return describe_with(false); }
     // The same with the airfoil names marked as the user's (user_part), for
@@ -136,6 +150,8 @@ public:
     std::pair<Eigen::VectorXd, Eigen::VectorXd> coefficients(const Eigen::VectorXd& re,
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
+    // lift_reach_of_curves of the stored curves.
+    std::pair<Eigen::VectorXd, Eigen::VectorXd> lift_reach(const Eigen::VectorXd& re, Eigen::Index n) const override;
     // "翼型DB  <name>   Re = <min> 〜 <max> (<n>点)"
     std::string describe_with(bool mark_names) const override;
 
@@ -174,6 +190,8 @@ public:
     std::pair<Eigen::VectorXd, Eigen::VectorXd> coefficients(const Eigen::VectorXd& re,
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
+    // The station models' reaches blended with the weights of coefficients.
+    std::pair<Eigen::VectorXd, Eigen::VectorXd> lift_reach(const Eigen::VectorXd& re, Eigen::Index n) const override;
     // "翼型DB(半径方向)  r/R 0.25: <name> / r/R 1.00: —"
     std::string describe_with(bool mark_names) const override;
 
@@ -189,6 +207,11 @@ private:
     Eigen::VectorXd _x_grid(Eigen::Index n) const;
     // stations x points; every column sums to 1.
     Eigen::MatrixXd _weights(const Eigen::VectorXd& x) const;
+    // Pairs of n values that `of` gives for each station model, blended with
+    // the weights of the n design stations (entries of zero weight left out);
+    // the first model's where no station weighs in.
+    std::pair<Eigen::VectorXd, Eigen::VectorXd> _blended(
+        Eigen::Index n, const std::function<std::pair<Eigen::VectorXd, Eigen::VectorXd>(const AirfoilModel&)>& of) const;
 
     double x_root_;
     double blend_;

@@ -28,6 +28,28 @@ bool positive(double value) { return value > 0.0 && std::isfinite(value); }
          "  抗力係数を下げるか、揚力係数・回転数を上げてください。");
 }
 
+// A design lift coefficient that the airfoil model's polars do not reach at
+// a station: the model holds its end values there, so the chord was sized for
+// the design Cl while the blade angle holds the angle of the polar's last
+// (or first) point, a lift the section does not give. On a polar that stalls
+// at Cl 1.0 a design Cl of 1.2 gave a blade 16.5 % short of its design
+// thrust at its design point (the Moriya lifting line with the polar's own
+// section), 1.5 one 33 % short. A Cl at the reach itself is taken.
+void check_lift_reach(const AirfoilModel& model, const VectorXd& re, const VectorXd& cl, const VectorXd& r) {
+    const auto [least, largest] = model.lift_reach(re, cl.size());
+    if (least.size() != cl.size() || largest.size() != cl.size()) {
+        throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
+    }
+    for (Index j = 0; j < cl.size(); ++j) {
+        const double slack = 1e-9 * std::max(1.0, std::fabs(cl[j]));
+        if (cl[j] <= largest[j] + slack && cl[j] >= least[j] - slack) continue;
+        fail("局所揚力係数Clが翼型のポーラの揚力係数の範囲を超えています(r = " + cformat("%.3f", r[j]) +
+             " m で Cl = " + cformat("%.3f", cl[j]) + "、ポーラは Cl " + cformat("%.3f", least[j]) + " 〜 " +
+             cformat("%.3f", largest[j]) + ")。\n"
+             "  揚力係数をこの範囲に収めるか、その揚力係数まで解析したポーラを使ってください。");
+    }
+}
+
 // One pass of Larrabee's method with the given section coefficients.
 DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const VectorXd& cd, const VectorXd& alpha_rad) {
     const double B = cond.n_blades;
@@ -195,9 +217,11 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
     if (!(cl.array() > 0.0).all()) fail("局所揚力係数Clは0より大きい値にしてください。");
 
     VectorXd re = model.initial_re(cl.size());
+    VectorXd re_asked;  // the Reynolds numbers of the last pass's coefficients
     std::optional<DesignResult> result;
     ConvergenceRecord record({max_iter, tol});
     for (int k = 1; k <= max_iter; ++k) {
+        re_asked = re;
         const auto [cd, alpha_deg] = model.coefficients(re, cl);
         if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
             throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
@@ -227,6 +251,9 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         record.add(change);
         if (change < tol) break;
     }
+    // The lift the returned blade is sized for, at the Reynolds numbers its
+    // coefficients were taken at.
+    check_lift_reach(model, re_asked, cl, result->r);
     result->airfoil_label = model.describe();
     result->airfoil_label_marked = model.describe_marked();
     result->convergence = std::move(record);

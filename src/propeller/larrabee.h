@@ -223,8 +223,10 @@ public:
 // caller reads `convergence` (and shows its message in place of the
 // figures). LarrabeeError for an invalid condition, a lift
 // coefficient <= 0, a model's drag or angle of attack that is not finite, a
-// model's drag below zero, drag that leaves no thrust, or a thrust beyond
-// reach; the airfoil model's own errors pass through.
+// model's drag below zero, drag that leaves no thrust, a thrust beyond
+// reach, or a lift coefficient outside the model's lift_reach at a station
+// (at the Reynolds numbers of the returned pass: a chord sized for a lift
+// that the polars do not give); the airfoil model's own errors pass through.
 DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil = nullptr, int max_iter = 25,
                     double tol = 0.001);
 

@@ -122,6 +122,10 @@ std::pair<VectorXd, VectorXd> XflrPolarSet::coefficients(const VectorXd& re, con
     return airfoil_polar::interpolate_curves(curves_, re, cl);
 }
 
+std::pair<VectorXd, VectorXd> XflrPolarSet::lift_reach(const VectorXd& re, Index n) const {
+    return airfoil_polar::lift_reach_of_curves(curves_, re, n);
+}
+
 std::string XflrPolarSet::describe_with(bool mark_names) const {
     return "XFLR5ポーラ  翼型 = " + (mark_names ? user_part(foil_name_) : foil_name_) + "   Re = " + cformat("%.0f", re_list().minCoeff()) + " 〜 " +
            cformat("%.0f", re_list().maxCoeff()) + " (" + std::to_string(re_list().size()) + "点)";

@@ -53,6 +53,9 @@ public:
     std::pair<Eigen::VectorXd, Eigen::VectorXd> coefficients(const Eigen::VectorXd& re,
                                                              const Eigen::VectorXd& cl) const override;
     using AirfoilModel::coefficients;
+    // The first and last lift coefficient of the polars, linear in Reynolds
+    // number as the coefficients are (airfoil_polar::lift_reach_of_curves).
+    std::pair<Eigen::VectorXd, Eigen::VectorXd> lift_reach(const Eigen::VectorXd& re, Eigen::Index n) const override;
     // "XFLR5ポーラ  翼型 = <name>   Re = <min> 〜 <max> (<n>点)"
     std::string describe_with(bool mark_names) const override;
 

@@ -387,5 +387,18 @@ TEST(LarrabeeDesign, StoredPolarSetsServeAsAirfoilModels) {
     const DesignResult by_radius = design(DesignCondition{}, &radial);
     EXPECT_EQ(by_radius.iterations, by_set.iterations);
     EXPECT_LT((by_radius.chord - by_set.chord).cwiseAbs().maxCoeff(), 1e-12);
+
+    // The stored polars reach CL 1.0 at Re 50,000 and 1.26 at 200,000: a
+    // design lift past both is refused by every set (the chord sized for a
+    // lift that the held angle of attack does not give).
+    const auto [least, largest] = stored.lift_reach((VectorXd(3) << 5e4, 1.25e5, 4e5).finished(), 3);
+    EXPECT_LT((largest - (VectorXd(3) << 1.0, 1.13, 1.26).finished()).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((least - (VectorXd(3) << -0.4, -0.41, -0.42).finished()).cwiseAbs().maxCoeff(), 1e-12);
+    DesignCondition past;
+    past.cl_root = past.cl_tip = 1.3;
+    for (const AirfoilModel* model : std::initializer_list<const AirfoilModel*>{&stored, &files, &radial}) {
+        EXPECT_EQ(error_message<LarrabeeError>([&] { design(past, model); }).rfind("局所揚力係数Clが翼型のポーラ", 0), 0u)
+            << model->describe();
+    }
     airfoil_polar::clear_cache();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "propeller/geometry.h"
@@ -168,6 +169,10 @@ TEST(XflrPolarSet, InterpolatesInLiftThenReynoldsHoldingTheEnds) {
     EXPECT_EXACT(one.coefficients(1e3, 0.4), one.coefficients(1e7, 0.4));
     EXPECT_EQ(one.describe(), "XFLR5ポーラ  翼型 = G   Re = 100000 〜 100000 (1点)");
     EXPECT_THROW(XflrPolarSet("H", VectorXd::Constant(2, 1e5), {low}), InvalidValue);
+    // The lift the polars reach, in Reynolds number as the coefficients.
+    const auto [least, largest] = set.lift_reach((VectorXd(4) << 50000, 125000, 10000, 900000).finished(), 4);
+    EXPECT_LT((largest - (VectorXd(4) << 0.8, 0.9, 0.8, 1.0).finished()).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT(least.cwiseAbs().maxCoeff(), 1e-15);
 }
 
 TEST(XflrPolarSet, DesignIteratesOnTheFolder) {
@@ -190,6 +195,55 @@ TEST(XflrPolarSet, DesignIteratesOnTheFolder) {
     EXPECT_NEAR(tip.r[tip.r.size() - 1], 1.6, 1e-12);
     EXPECT_LT(tip.reynolds[tip.r.size() - 1], 1.0);
     EXPECT_LE(tip.iterations, r.iterations + 2);
+}
+
+// A design lift past the polars: the chord was sized for the design Cl and
+// the blade angle held at the polar's last (or first) point, a lift the
+// section does not give. On this polar, stalling at CL 1.0, a design Cl of
+// 1.2 gave a blade 16.5 % short of its design thrust at its design point
+// (Moriya's lifting line with the polar's own section; within 0.6 % up to
+// Cl 1.0), with no word of it. The stall itself is the polar's reach.
+TEST(XflrPolarSet, ADesignLiftBeyondThePolarsIsRefused) {
+    TempDir dir;
+    std::vector<std::array<double, 3>> stalling, from_one_degree;
+    for (int a = -4; a <= 12; ++a) {
+        const double cl = a <= 8 ? 0.1 * (a + 2) : 1.0 - 0.08 * (a - 8);
+        stalling.push_back({double(a), cl, 0.01 + 0.01 * cl * cl});
+        if (a >= 1) from_one_degree.push_back(stalling.back());
+    }
+    write_file(dir / "STALL_T1_Re0.200_M0.00_N9.0.txt", polar_text(stalling));
+    write_file(dir / "LATE_T1_Re0.200_M0.00_N9.0.txt", polar_text(from_one_degree));
+    const XflrPolarSet stall = XflrPolarSet::from_directory(dir.path(), "STALL");
+    const XflrPolarSet late = XflrPolarSet::from_directory(dir.path(), "LATE");
+    struct Case {
+        const XflrPolarSet* set;
+        double cl_root, cl_tip;
+        const char* refused_at;  // the station named, or null for a design
+    };
+    const Case cases[] = {
+        {&stall, 0.6, 0.6, nullptr},
+        {&stall, 1.0, 1.0, nullptr},  // at the stall itself
+        {&stall, 1.2, 1.2, "(r = 0.100 m で Cl = 1.200、ポーラは Cl -0.200 〜 1.000)"},
+        {&stall, 0.6, 1.2, "(r = 1.108 m で Cl = 1.006、"},  // the first station past 1.0
+        {&late, 0.3, 0.3, nullptr},
+        {&late, 0.2, 0.2, "(r = 0.100 m で Cl = 0.200、ポーラは Cl 0.300 〜 1.000)"},  // below its first point
+    };
+    for (const Case& k : cases) {
+        DesignCondition c;
+        c.cl_root = k.cl_root;
+        c.cl_tip = k.cl_tip;
+        const std::string message = error_message<LarrabeeError>([&] { design(c, k.set); });
+        if (!k.refused_at) {
+            EXPECT_EQ(message, "(accepted)") << k.set->foil_name() << " " << k.cl_root << " " << k.cl_tip;
+            continue;
+        }
+        EXPECT_EQ(message.rfind("局所揚力係数Clが翼型のポーラの揚力係数の範囲を超えています", 0), 0u) << message;
+        EXPECT_NE(message.find(k.refused_at), std::string::npos) << message;
+        set_current_language(LANG_EN);
+        const std::string english = tr(message);
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
 }
 
 // ------------------------------------------------------------------ report and CSV
