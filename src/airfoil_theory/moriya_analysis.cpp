@@ -33,6 +33,17 @@ constexpr const char* PRAGER_1937 = "prager1937";
 // own (NACA 0012's is half the step of 60 points).
 constexpr double FINER_CL_DIFFERENCE = 0.02;
 constexpr double FINER_CL_FLOOR = 0.1;
+// The moment is held to the finer solution as well, within the same 2 % (of
+// 0.15 when the moment is smaller: 0.003). The lift can agree with twice the
+// points while the moment does not: MID 322 at 8 degrees, C_L 1.317 and
+// 1.324, C_m -0.097 and -0.090, where the Theodorsen map gives -0.082 and 960
+// points -0.083; LWK 79-100 (10 %, symmetric) at 5 degrees, nose-up +0.0087
+// and +0.0014 where the section's is -0.0029. On sections the points
+// resolve, the two moments lie within 0.001 (Kármán–Trefftz 20 %, 18° edge:
+// 0.0005 apart at 120 points, within 0.001 of the exact moment; NACA 0012:
+// 0.0006); over the catalogue, where the moment settles steadily under
+// doubling, half of them lie within 0.0005 and nine tenths within 0.0015.
+constexpr double FINER_CM_FLOOR = 0.15;
 // The most points the check solves (the dense solve grows as the cube: 2000
 // points take a second or two, 4000 over ten). Above half of it the check
 // takes half the points instead, 500 or more, which resolve a nose well.
@@ -351,6 +362,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     const bool sheets_resolved = agrees(0.0) && agrees(90.0);
     const int total = static_cast<int>(alphas.size());
     int unresolved = 0;
+    int unresolved_moment = 0;
     int inconsistent = 0;
     for (int i = 0; i < total; ++i) {
         if (is_cancelled && is_cancelled()) {
@@ -367,6 +379,9 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         if (sheets_resolved && !within_check(f.cl, ff.cl, FINER_CL_FLOOR)) {
             point.converged = false;
             ++unresolved;
+        } else if (sheets_resolved && !within_check(f.cm, ff.cm, FINER_CM_FLOOR)) {
+            point.converged = false;
+            ++unresolved_moment;
         }
         if (!sheets_resolved) point.converged = false;
         // The lift of the integrated pressures must be the Kutta-Joukowski
@@ -402,6 +417,10 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
         log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が" + other_count +
                       std::to_string(check_points) +
                       " 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
+    if (unresolved_moment > 0)
+        log.push_back("離散化の確認: " + std::to_string(unresolved_moment) + " 個の迎角で C_m が" + other_count +
+                      std::to_string(check_points) +
+                      " 点) の解と 2% 以上（|C_m| が 0.15 未満では 0.003 以上）異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
     if (inconsistent > 0)
         log.push_back(VORTICITY_CHECK_NOTE);
 }

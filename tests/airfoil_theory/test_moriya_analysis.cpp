@@ -618,9 +618,43 @@ TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
     EXPECT_EQ(thick.log.find("循環の確認"), std::string::npos);
 }
 
+namespace {
+
+// The moment of an exact flow about the quarter-chord point of its chord
+// line (least x to greatest x), nose-up positive: the exact pressures
+// integrated round a fine contour of the map.
+double exact_quarter_chord_moment(const halvane::testing::MappedCircle& map, double alpha) {
+    const int n = 20000;
+    Eigen::ArrayXd x(n), y(n), cp(n);
+    for (int k = 0; k < n; ++k) {
+        const double omega = map.omega_te + 2 * kPi * (k + 0.5) / n;
+        const std::complex<double> z = map.point(omega);
+        const double q = map.speed(omega, alpha);
+        x[k] = z.real();
+        y[k] = z.imag();
+        cp[k] = 1 - q * q;
+    }
+    Eigen::Index nose = 0, edge = 0;
+    const double x_nose = x.minCoeff(&nose), chord = x.maxCoeff(&edge) - x_nose;
+    const double xr = x_nose + 0.25 * chord, yr = y[nose] + 0.25 * (y[edge] - y[nose]);
+    // The points run counter-clockwise; the pressure pushes against the
+    // outward normal (dy, -dx) of each step.
+    double m = 0;
+    for (int k = 0; k < n; ++k) {
+        const int a = (k + n - 1) % n, b = (k + 1) % n;
+        const double dx = 0.5 * (x[b] - x[a]), dy = 0.5 * (y[b] - y[a]);
+        m += -cp[k] * ((x[k] - xr) * -dx - (y[k] - yr) * dy);
+    }
+    return -m / (chord * chord);
+}
+
+}  // namespace
+
 // On a trailing edge of finite angle (a Kármán–Trefftz section, 20 % thick,
 // 18° edge) the lift approaches the exact lift of the map as the contour
-// points are doubled, and is within 1 % of it from the default 120 points on.
+// points are doubled, and is within 1 % of it from the default 120 points on;
+// the moment, held to twice the points as well, is shown within 0.0015 of the
+// exact moment.
 TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
     const auto kt = halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.12, 0.06});
     Array x, y;
@@ -638,12 +672,49 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
             const double miss = std::abs(value(p, "CL") / kt.cl(alphas[i] * kPi / 180) - 1);
             EXPECT_LT(miss, 0.01);
             EXPECT_LT(miss, last[i]);
+            EXPECT_NEAR(value(p, "CM"), exact_quarter_chord_moment(kt, alphas[i] * kPi / 180), 0.0015);
             if (n == 120) first[i] = miss;
             if (n == 480) {
                 EXPECT_LT(miss, 0.5 * first[i]);
             }
             last[i] = miss;
         }
+    }
+}
+
+// Files whose sheet at the default 120 points lifts within 1 % of twice its
+// points while its moment differs from theirs, and lies more than 0.005 off
+// the section's (the Theodorsen map of the file): MID 322 and LWK 79-100
+// (symmetric, 10 %, a long thin tail; nose-up where the section is
+// nose-down). The moment, too, is held to twice the points, and these points
+// are not shown.
+TEST(MoriyaAnalysisRun, VortexSheet1937HoldsItsMomentToTwiceThePoints) {
+    HALVANE_NEED_AIRFOIL_DATA("mid322.dat", "lwk79100.dat");
+    struct Case {
+        const char* file;
+        double alpha;
+    };
+    for (const Case& c : {Case{"mid322.dat", 8.0}, Case{"lwk79100.dat", 5.0}}) {
+        SCOPED_TRACE(c.file);
+        const Eigen::MatrixX2d file =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file).coordinates;
+        const Json one = {{"alpha_start", c.alpha}, {"alpha_end", c.alpha}, {"alpha_step", 1.0}, {"want_cp", false}};
+        const TheoryPoint mapped =
+            halvane::theory_engines::engine("theodorsen")->run_airfoil(c.file, file, one).result.points.at(0);
+        ASSERT_TRUE(mapped.converged);
+        Json sheet = one;
+        sheet["method"] = "prager1937";
+        const TheoryResult r = moriya_analysis::run(c.file, file, sheet).result;
+        sheet["contour_points"] = 240;
+        const TheoryPoint finer = moriya_analysis::run(c.file, file, sheet).result.points.at(0);
+        const TheoryPoint& p = r.points.at(0);
+        // What makes the case: the lifts agree, the moments do not, and the
+        // moment at 120 points is off the section's.
+        EXPECT_NEAR(value(finer, "CL"), value(p, "CL"), 0.01 * value(p, "CL"));
+        EXPECT_GT(std::abs(value(finer, "CM") - value(p, "CM")), 0.005);
+        EXPECT_GT(std::abs(value(mapped, "CM") - value(p, "CM")), 0.005);
+        EXPECT_FALSE(p.converged) << value(p, "CM") << " against " << value(mapped, "CM");
+        EXPECT_NE(r.log.find("C_m が 2 倍の点数 (240 点)"), std::string::npos) << r.log;
     }
 }
 

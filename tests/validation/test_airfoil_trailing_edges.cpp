@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,10 +243,15 @@ double fine_panel_cl(const Naca& n, double alpha) {
 
 // The checks of the 1937 sheet that withheld points of a run, by its log.
 std::string withheld_by(const std::string& log) {
+    bool lift = false, moment = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("離散化の確認")) (line.find("C_m が") != std::string::npos ? moment : lift) = true;
     std::string checks;
-    if (log.find("離散化の確認") != std::string::npos) checks = "its circulation differs by 2 % or more at twice the points";
-    if (log.find("パネル法の確認") != std::string::npos)
-        checks += std::string(checks.empty() ? "" : "; ") + "its lift is off the panel solution of its smooth contour";
+    const auto add = [&checks](const char* check) { checks += std::string(checks.empty() ? "" : "; ") + check; };
+    if (lift) add("its circulation differs by 2 % or more at twice the points");
+    if (moment) add("its moment differs from that at twice the points");
+    if (log.find("パネル法の確認") != std::string::npos) add("its lift is off the panel solution of its smooth contour");
     return checks.empty() ? "unnamed in the log" : checks;
 }
 
