@@ -257,26 +257,18 @@ bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double t
     return gap < tolerance * size;
 }
 
-Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
-    const Eigen::Index n = loop.rows();
-    if (n < 5 || !loop.allFinite()) return loop;
-    const double size = std::max(loop.col(0).maxCoeff() - loop.col(0).minCoeff(),
-                                 loop.col(1).maxCoeff() - loop.col(1).minCoeff());
-    if (!(size > 0.0)) return loop;
-    const bool repeated = (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 * size;
-    const Eigen::Index m = repeated ? n - 1 : n;  // the distinct rows, taken round
-    Eigen::Index le = 0;
-    for (Eigen::Index i = 1; i < m; ++i)
-        if (loop(i, 0) < loop(le, 0)) le = i;
-    Eigen::Index te = 0;
-    for (Eigen::Index i = 1; i < m; ++i)
-        if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
-    if (te == 0 || (!repeated && te == m - 1)) return loop;
+namespace {
 
+// The loop of `m` distinct rows (and its first row again as the last, when
+// it repeats it) turned round to start at its trailing edge, row `te`, the
+// chord running from `nose` to that row; the loop itself when the turn
+// leaves it as it is or does not read as a single loop.
+Eigen::MatrixX2d turned_to_start_at(const Eigen::MatrixX2d& loop, Eigen::Index m, const Eigen::RowVector2d& nose,
+                                    Eigen::Index te) {
     // The cosine of the angle between the chord and the segment from each
     // neighbour to the trailing edge: near 1 along a surface, small across
     // the base of a blunt edge (turned from the chord by more than 60°).
-    const Eigen::RowVector2d chord = (loop.row(te) - loop.row(le)).normalized();
+    const Eigen::RowVector2d chord = (loop.row(te) - nose).normalized();
     const auto along = [&](Eigen::Index k) {
         const Eigen::RowVector2d d = loop.row(te) - loop.row(k);
         return d.norm() > 0.0 ? d.dot(chord) / d.norm() : 1.0;
@@ -295,6 +287,78 @@ Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
     if (close) out.row(m) = out.row(0);
     if (direction_changes(out, 0.15) != 1) return loop;
     return out;
+}
+
+// Width of the loop (closed by the segment from its last row to its first)
+// across the line normal to a -> b at the share f of the way, over |a b|;
+// 0 where the line cuts it fewer than twice.
+double width_across(const Eigen::MatrixX2d& loop, const Eigen::RowVector2d& a, const Eigen::RowVector2d& b,
+                    double f) {
+    const double length = (b - a).norm();
+    const Eigen::RowVector2d u = (b - a) / length, v(-u.y(), u.x());
+    double lo = INFINITY, hi = -INFINITY;
+    const Eigen::Index n = loop.rows();
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const Eigen::RowVector2d q0 = loop.row(k) - a, q1 = loop.row((k + 1) % n) - a;
+        const double s0 = q0.dot(u) - f * length, s1 = q1.dot(u) - f * length;
+        if ((s0 < 0.0) == (s1 < 0.0)) continue;
+        const double y = (q0 + (s0 / (s0 - s1)) * (q1 - q0)).dot(v);
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    return hi > lo ? (hi - lo) / length : 0.0;
+}
+
+// The distinct rows of a loop of five rows or more, taken round (the last
+// left out where it repeats the first), its size (the larger extent) and
+// whether it repeats its first row; nothing for a loop too short, not
+// finite or of no size.
+struct LoopShape {
+    Eigen::Index distinct;
+    double size;
+    bool repeated;
+};
+std::optional<LoopShape> loop_shape(const Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    if (n < 5 || !loop.allFinite()) return std::nullopt;
+    const double size = std::max(loop.col(0).maxCoeff() - loop.col(0).minCoeff(),
+                                 loop.col(1).maxCoeff() - loop.col(1).minCoeff());
+    if (!(size > 0.0)) return std::nullopt;
+    const bool repeated = (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 * size;
+    return LoopShape{repeated ? n - 1 : n, size, repeated};
+}
+
+}  // namespace
+
+Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop) {
+    const auto shape = loop_shape(loop);
+    if (!shape) return loop;
+    const auto [m, size, repeated] = *shape;
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if (loop(i, 0) < loop(le, 0)) le = i;
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if ((loop.row(i) - loop.row(le)).norm() > (loop.row(te) - loop.row(le)).norm()) te = i;
+    if (te == 0 || (!repeated && te == m - 1)) return loop;
+    return turned_to_start_at(loop, m, loop.row(le), te);
+}
+
+Eigen::MatrixX2d thin_end_first(const Eigen::MatrixX2d& loop) {
+    const auto shape = loop_shape(loop);
+    if (!shape) return loop;
+    const auto [m, size, repeated] = *shape;
+    const Eigen::Index n = loop.rows();
+    // The longest chord from where the list starts and ends.
+    const Eigen::RowVector2d ends = 0.5 * (loop.row(0) + loop.row(n - 1));
+    Eigen::Index far = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if ((loop.row(i) - ends).norm() > (loop.row(far) - ends).norm()) far = i;
+    if (far == 0 || (!repeated && far == m - 1) || !((loop.row(far) - ends).norm() > 1e-6 * size)) return loop;
+    const double at_ends = width_across(loop, ends, loop.row(far), NOSE_CHECK_STATION);
+    const double at_far = width_across(loop, ends, loop.row(far), 1.0 - NOSE_CHECK_STATION);
+    if (!(at_ends > NOSE_THICKNESS_RATIO * at_far)) return loop;
+    return turned_to_start_at(loop, m, ends, far);
 }
 
 // ---------------------------------------------------- leading and trailing edge
@@ -546,6 +610,19 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
         report.te_gap_before = 0.0;
         report.te_gap_after = 0.0;
         return {pts, report};
+    }
+    // A loop listed from its nose (or from a point of a surface near it)
+    // reverses once, as a loop from its trailing edge does; its thick end
+    // shows where it starts, however the section is turned.
+    {
+        const Eigen::MatrixX2d turned = thin_end_first(pts);
+        if (turned.rows() != pts.rows() || turned != pts) {
+            pts = turned;
+            const std::string note = "輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました";
+            if (std::find(report.notes.begin(), report.notes.end(), note) == report.notes.end()) {
+                report.notes.push_back(note);
+            }
+        }
     }
     pts = order_upper_first(pts, report);
     report.te_gap_before = te_gap(pts);

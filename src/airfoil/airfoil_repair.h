@@ -36,6 +36,13 @@ inline constexpr double LE_CURV_POWER = 1.0;      // exponent of the normalised 
 inline constexpr double TE_REACH = 0.04;          // reach of the trailing-edge level, share of the perimeter
 inline constexpr double NORMALIZE_TOLERANCE = 0.005;  // |chord - 1| up to this needs no NORM
 inline constexpr double DEROTATE_MIN_DEG = 0.5;       // |incidence| up to this (degrees) needs no DERO
+// Where a list starts at the nose: its starting end, at this share of the
+// chord in from it, is wider than this many times the far end. Listed from
+// the trailing edge, every section of a 2,174-file collection is at most
+// 1.46 times as wide at its tail as at its nose (a 66 % thick flatback; most
+// are below a quarter), an ordinary section listed from its nose 3 to 6 times.
+inline constexpr double NOSE_CHECK_STATION = 0.05;
+inline constexpr double NOSE_THICKNESS_RATIO = 2.0;
 // More nodes than this are refused: a count that large is a typing error
 // and would exhaust the memory.
 inline constexpr int MAX_PANEL_COUNT = 100000;
@@ -140,6 +147,15 @@ bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double t
 // single loop after the turn (x falls to the nose and rises again, reversing
 // once beyond 15 % of the x extent), comes back as it is.
 Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
+// A closed loop that reverses once but is listed from its nose (or from a
+// row of a surface near it) rather than from its trailing edge, turned round
+// as trailing_edge_first turns it, whatever the incidence of the section.
+// The line from the middle of the first and last rows to the row farthest
+// from it is a chord; the nose is told from the tail by the width across it
+// at NOSE_CHECK_STATION of it in from each end. Only a loop whose starting
+// end is wider than NOSE_THICKNESS_RATIO times the far end is turned, to
+// start at that far row; every other list comes back as it is.
+Eigen::MatrixX2d thin_end_first(const Eigen::MatrixX2d& loop);
 
 // -------------------------------------------- spline, leading and trailing edge
 

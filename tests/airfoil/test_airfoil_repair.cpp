@@ -551,6 +551,117 @@ TEST(RepairPipeline, AnalyticSectionsUnderFileFaults) {
     }
 }
 
+TEST(RepairPipeline, ALoopFromAnyRowGivesTheSectionListedFromItsTrailingEdge) {
+    // NACA 2412 by its closed form (thickness 0.12 at x 0.30, camber 0.02 at
+    // 0.40), with its open edge and closed to a point, listed round from the
+    // nose, from rows beside it and from rows of either surface (short of the
+    // last 15 % of the chord), either way round; and the section itself
+    // turned by 10 or 170 degrees. Every one repairs to the section of the
+    // list from the trailing edge.
+    const std::string turn_note = "輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました";
+    for (const bool closed : {false, true}) {
+        Eigen::MatrixX2d selig = naca4(2, 4, 12, 80);
+        const Eigen::Index n = selig.rows(), le = n / 2;  // 161 rows, the nose at row 80
+        if (closed) {
+            // Each surface sheared onto the middle of the edge, in proportion
+            // to x: a sharp edge with the wedge of the section.
+            const Eigen::RowVector2d middle = 0.5 * (selig.row(0) + selig.row(n - 1));
+            const Eigen::RowVector2d up = selig.row(0) - middle, down = selig.row(n - 1) - middle;
+            for (Eigen::Index k = 0; k < n; ++k)
+                selig.row(k) -= selig(k, 0) * (k <= le ? up / selig(0, 0) : down / selig(n - 1, 0));
+        }
+        const Eigen::Index m = closed ? n - 1 : n;  // the distinct rows
+        const auto from_row = [&](const Eigen::MatrixX2d& loop, Eigen::Index start, bool backwards, bool repeat) {
+            Eigen::MatrixX2d out(m + repeat, 2);
+            for (Eigen::Index k = 0; k < m; ++k) out.row(k) = loop.row((start + k) % m);
+            if (backwards) out.topRows(m) = out.topRows(m).colwise().reverse().eval();
+            if (repeat) out.row(m) = out.row(0);
+            return out;
+        };
+        const auto row_at = [&](double x, bool upper) {  // the row of that surface nearest to x
+            Eigen::Index best = upper ? 1 : le;
+            for (Eigen::Index k = upper ? 1 : le; k < (upper ? le : n - 1); ++k)
+                if (std::fabs(selig(k, 0) - x) < std::fabs(selig(best, 0) - x)) best = k;
+            return best;
+        };
+        // Placed in every case: the chord runs from the farthest point of the
+        // nose, a little off the origin of the closed form.
+        RepairOptions placed;
+        placed.force_place = true;
+        const auto [reference, reference_report] = repair(selig, placed);
+        const auto expected = database::geometry_metrics(reference);
+        SCOPED_TRACE(closed ? "closed edge" : "open edge");
+        ASSERT_TRUE(expected.max_thickness && expected.max_camber);
+        // Closing the edge takes x times its gap, 0.0025, off the thickness.
+        EXPECT_NEAR(*expected.max_thickness, closed ? 0.1193 : 0.1200, 5e-4);
+        EXPECT_NEAR(*expected.max_thickness_x, 0.30, 0.01);
+        // The chord runs to the point of the nose circle (radius 1.1019 t^2,
+        // its centre on the mean line's slope 0.1 at the nose) farthest from
+        // the trailing edge, h above the origin: the camber becomes the
+        // closed form's less h (1 - x), greatest at x = 0.4 + h / 0.1111.
+        const double r = 1.1019 * 0.12 * 0.12;
+        const Eigen::Vector2d centre = r * Eigen::Vector2d(1.0, 0.1).normalized();
+        const double h = (centre + r * (centre - Eigen::Vector2d(1.0, 0.0)).normalized()).y();
+        const double x_c = 0.4 + h / (0.04 / 0.36);
+        const double camber = 0.02 / 0.36 * (0.2 + 0.8 * x_c - x_c * x_c) - h * (1.0 - x_c);
+        EXPECT_NEAR(h, 0.0016, 1e-4);
+        EXPECT_NEAR(*expected.max_camber, camber, 5e-5);
+        EXPECT_NEAR(*expected.max_camber_x, x_c, 0.005);
+
+        struct Listing {
+            std::string name;
+            Eigen::MatrixX2d points;
+            bool same_rows;  // the very rows of the list from the trailing edge, turned round
+        };
+        std::vector<Listing> listings;
+        for (const bool backwards : {false, true}) {
+            const std::string way = backwards ? ", backwards" : "";
+            for (const Eigen::Index start : {le - 1, le, le + 1})
+                listings.push_back({"from row " + std::to_string(start) + way, from_row(selig, start, backwards, false), true});
+            listings.push_back({"from the nose, nose repeated" + way, from_row(selig, le, backwards, true), false});
+            for (const double x : {0.05, 0.1, 0.14, 0.3, 0.6}) {
+                for (const bool upper : {true, false}) {
+                    listings.push_back({std::string(upper ? "upper" : "lower") + " x " + std::to_string(x) + way,
+                                        from_row(selig, row_at(x, upper), backwards, false), true});
+                }
+            }
+        }
+        for (const double deg : {10.0, 170.0, -170.0}) {
+            const Eigen::MatrixX2d turned = rotated(selig, deg, {0.3, 0.1});
+            const std::string by = std::to_string(static_cast<int>(deg)) + " deg";
+            listings.push_back({"turned " + by, turned, false});
+            listings.push_back({"turned " + by + ", from the nose", from_row(turned, le, false, false), false});
+            listings.push_back({"turned " + by + ", from lower x 0.3", from_row(turned, row_at(0.3, false), true, false), false});
+        }
+        for (const Listing& l : listings) {
+            SCOPED_TRACE(l.name);
+            const auto [out, report] = repair(l.points, placed);
+            ASSERT_EQ(out.rows(), 160);
+            const auto got = database::geometry_metrics(out);
+            ASSERT_TRUE(got.max_thickness && got.max_camber);
+            EXPECT_NEAR(*got.max_thickness, *expected.max_thickness, 1e-5);
+            EXPECT_NEAR(*got.max_thickness_x, *expected.max_thickness_x, 0.003);
+            EXPECT_NEAR(*got.max_camber, *expected.max_camber, 1e-5);
+            EXPECT_NEAR(*got.max_camber_x, *expected.max_camber_x, 0.003);
+            EXPECT_LT((trailing_edge(out) - Eigen::Vector2d(1.0, 0.0)).norm(), 1e-8);
+            EXPECT_NEAR(report.te_gap_after, reference_report.te_gap_after, 1e-9);
+            if (l.same_rows) {
+                EXPECT_LT((out - reference).cwiseAbs().maxCoeff(), 1e-12);
+            }
+            const auto notes = std::count(report.notes.begin(), report.notes.end(), turn_note);
+            EXPECT_EQ(notes, l.name.rfind("turned", 0) == 0 && l.name.find(", from") == std::string::npos ? 0 : 1)
+                << report.one_line();
+        }
+    }
+    // A list from the trailing edge and one not read as a single loop come
+    // back as they are; so does a section whose ends are alike.
+    const Eigen::MatrixX2d foil = naca4(2, 4, 12, 40);
+    EXPECT_EXACT(thin_end_first(foil), foil);
+    EXPECT_EXACT(thin_end_first(rotated(foil, 170.0)), rotated(foil, 170.0));
+    EXPECT_EXACT(thin_end_first(ellipse(0.1, 40)), ellipse(0.1, 40));
+    EXPECT_EXACT(thin_end_first(foil.topRows(3)), foil.topRows(3));
+}
+
 TEST(RepairPipeline, PlacementDecisionAndNotes) {
     const Eigen::MatrixX2d clean = normalize(naca4(0, 0, 12, 30));  // 61 points, chord 1, level
     {
@@ -698,6 +809,7 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
         // The ends of the file are the ends of the repaired outline.
         const bool turned = std::any_of(report.notes.begin(), report.notes.end(),
                                         [](const std::string& t) { return t.find("面の途中") != std::string::npos; });
+        EXPECT_FALSE(turned) << "every file is listed from its trailing edge: " << report.one_line();
         if (report.was_lednicer || report.dropped_count_line || report.dropped_points > 0 || turned) continue;
         std::complex<double> a0(raw(0, 0), raw(0, 1)), a1(raw(n - 1, 0), raw(n - 1, 1));
         if (report.reversed_order) std::swap(a0, a1);
