@@ -309,8 +309,6 @@ struct ContourDiscretization {
 };
 
 namespace detail {
-// Shoelace area of the closed polygon, positive counter-clockwise.
-double polygon_signed_area(const Points& p);
 // Drops a repeated closing point (< 1e-12) and coincident neighbours
 // (<= 1e-13). InvalidValue for fewer than 3 points before or after.
 Points remove_duplicate_close(const Points& p);

@@ -325,7 +325,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     const Eigen::MatrixX2d& check_contour = check.contours().front().points;
     // Circulation in the sense of the points, turned lift-positive (clockwise
     // for a free stream from the left).
-    const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
+    const double lift_sense = ta::signed_area(points) > 0.0 ? -1.0 : 1.0;
     // The points stop half a step short of the trailing edge: forces are per
     // the section's own chord.
     Eigen::Index le = 0, te = 0;
@@ -347,7 +347,7 @@ void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std
     // inside for the sheet to hold still: its points lie on one line, the
     // kernel vanishes and the sheet carries the free stream with no
     // circulation, so both lifts agree at zero while the plate lifts.
-    const bool no_inside = !(std::abs(ma::detail::polygon_signed_area(points)) > 1e-9 * chord * chord);
+    const bool no_inside = !(std::abs(ta::signed_area(points)) > 1e-9 * chord * chord);
     // Every angle's sheet blends the sheets of the free stream along the
     // chord and across it, so the check of the discretisation holds both
     // to twice the points: an angle where the two lifts meet by chance (a
@@ -571,7 +571,7 @@ PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, do
     const Eigen::Index n = points.rows();
     if (cp.size() != n) throw InvalidValue("圧力係数の数が輪郭点数と一致しません");
     if (!(chord > 1e-12)) throw InvalidValue("翼弦長が0です");
-    const double s = ma::detail::polygon_signed_area(points) > 0.0 ? 1.0 : -1.0;
+    const double s = ta::signed_area(points) > 0.0 ? 1.0 : -1.0;
     const double x_ref = xmin + moment_x * chord;
     double fx = 0.0, fy = 0.0, m = 0.0;
     for (Eigen::Index i = 0; i < n; ++i) {

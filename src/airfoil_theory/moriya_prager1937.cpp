@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 
@@ -27,11 +28,6 @@ Points shifted(const Points& p, int by) {
 }  // namespace
 
 namespace detail {
-
-double polygon_signed_area(const Points& p) {
-    const Points q = shifted(p, 1);
-    return 0.5 * (p.col(0).cwiseProduct(q.col(1)) - q.col(0).cwiseProduct(p.col(1))).sum();
-}
 
 Points remove_duplicate_close(const Points& p) {
     if (p.rows() < 3) throw InvalidValue("輪郭には3点以上必要です。");
@@ -90,7 +86,7 @@ ContourDiscretization contour_geometry(const Points& p, int contour_id) {
     c.inward_normal.resize(n, 2);
     c.ds.resize(n);
     c.curvature_radius.resize(n);
-    const bool ccw = polygon_signed_area(p) > 0.0;
+    const bool ccw = theory_adapter::signed_area(p) > 0.0;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::RowVector2d d = next.row(i) - prev.row(i);
         const Eigen::RowVector2d t = d / std::max(d.norm(), 1e-30);
