@@ -81,6 +81,33 @@ struct MappedCircle {
     }
     // Lift coefficient of the exact flow (Kutta-Joukowski).
     double cl(double alpha) const { return 8.0 * std::numbers::pi * R * std::sin(alpha - omega_te) / chord(); }
+    // Moment coefficient of the exact flow about the quarter-chord point of
+    // the chord line (least x to greatest x), nose-up positive: the exact
+    // pressures integrated round a fine contour of the map.
+    double cm_quarter_chord(double alpha) const {
+        const int count = 20000;
+        Eigen::ArrayXd x(count), y(count), cp(count);
+        for (int k = 0; k < count; ++k) {
+            const double omega = omega_te + 2.0 * std::numbers::pi * (k + 0.5) / count;
+            const cd p = point(omega);
+            const double q = speed(omega, alpha);
+            x[k] = p.real();
+            y[k] = p.imag();
+            cp[k] = 1.0 - q * q;
+        }
+        Eigen::Index nose = 0, edge = 0;
+        const double x_nose = x.minCoeff(&nose), length = x.maxCoeff(&edge) - x_nose;
+        const double xr = x_nose + 0.25 * length, yr = y[nose] + 0.25 * (y[edge] - y[nose]);
+        // The points run counter-clockwise; the pressure pushes against the
+        // outward normal (dy, -dx) of each step.
+        double m = 0.0;
+        for (int k = 0; k < count; ++k) {
+            const int a = (k + count - 1) % count, b2 = (k + 1) % count;
+            const double dx = 0.5 * (x[b2] - x[a]), dy = 0.5 * (y[b2] - y[a]);
+            m += -cp[k] * ((x[k] - xr) * -dx - (y[k] - yr) * dy);
+        }
+        return -m / (length * length);
+    }
 
     // `count` surface points from the trailing edge over the upper surface,
     // the trailing edge not repeated.

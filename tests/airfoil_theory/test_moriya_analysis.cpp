@@ -618,38 +618,6 @@ TEST(MoriyaAnalysisRun, VortexSheet1937OnSectionsThinnerThanItsPoints) {
     EXPECT_EQ(thick.log.find("循環の確認"), std::string::npos);
 }
 
-namespace {
-
-// The moment of an exact flow about the quarter-chord point of its chord
-// line (least x to greatest x), nose-up positive: the exact pressures
-// integrated round a fine contour of the map.
-double exact_quarter_chord_moment(const halvane::testing::MappedCircle& map, double alpha) {
-    const int n = 20000;
-    Eigen::ArrayXd x(n), y(n), cp(n);
-    for (int k = 0; k < n; ++k) {
-        const double omega = map.omega_te + 2 * kPi * (k + 0.5) / n;
-        const std::complex<double> z = map.point(omega);
-        const double q = map.speed(omega, alpha);
-        x[k] = z.real();
-        y[k] = z.imag();
-        cp[k] = 1 - q * q;
-    }
-    Eigen::Index nose = 0, edge = 0;
-    const double x_nose = x.minCoeff(&nose), chord = x.maxCoeff(&edge) - x_nose;
-    const double xr = x_nose + 0.25 * chord, yr = y[nose] + 0.25 * (y[edge] - y[nose]);
-    // The points run counter-clockwise; the pressure pushes against the
-    // outward normal (dy, -dx) of each step.
-    double m = 0;
-    for (int k = 0; k < n; ++k) {
-        const int a = (k + n - 1) % n, b = (k + 1) % n;
-        const double dx = 0.5 * (x[b] - x[a]), dy = 0.5 * (y[b] - y[a]);
-        m += -cp[k] * ((x[k] - xr) * -dx - (y[k] - yr) * dy);
-    }
-    return -m / (chord * chord);
-}
-
-}  // namespace
-
 // On a trailing edge of finite angle (a Kármán–Trefftz section, 20 % thick,
 // 18° edge) the lift approaches the exact lift of the map as the contour
 // points are doubled, and is within 1 % of it from the default 120 points on;
@@ -672,7 +640,7 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
             const double miss = std::abs(value(p, "CL") / kt.cl(alphas[i] * kPi / 180) - 1);
             EXPECT_LT(miss, 0.01);
             EXPECT_LT(miss, last[i]);
-            EXPECT_NEAR(value(p, "CM"), exact_quarter_chord_moment(kt, alphas[i] * kPi / 180), 0.0015);
+            EXPECT_NEAR(value(p, "CM"), kt.cm_quarter_chord(alphas[i] * kPi / 180), 0.0015);
             if (n == 120) first[i] = miss;
             if (n == 480) {
                 EXPECT_LT(miss, 0.5 * first[i]);

@@ -134,6 +134,7 @@ const std::vector<Section>& sections() {
 struct Answer {
     std::optional<double> cl;
     std::optional<Eigen::MatrixXd> cp;
+    std::optional<double> cm;
 };
 
 // A row that is out of reach today: the section (its index in sections()),
@@ -170,6 +171,7 @@ std::vector<Answer> catalogue(const char* key, const std::string& name, const Ei
     for (const TheoryPoint& p : run.result.points) {
         Answer a;
         if (p.converged && p.values.contains("CL")) a.cl = p.values.at("CL");
+        if (p.converged && p.values.contains("CM")) a.cm = p.values.at("CM");
         if (p.converged && p.cp) a.cp = Eigen::MatrixXd(*p.cp);
         out.push_back(std::move(a));
     }
@@ -203,6 +205,13 @@ const char* const MORIYA_1937_EDGE_CP_MISS =
     "0.013 at 240 (upper surface near 95 % chord)";
 const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
 
+const char* const MORIYA_1937_WITHHELD =
+    "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % at "
+    "twice the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
+    "spacing over the last 14 % of the chord, where the kernel's columns miss the sheet's zero net flux (by a "
+    "factor of 18 beside the edge) and lose the near-null direction of the circulation, and the lift is 37, 20 "
+    "and 15 % low at α = 0°, 4° and 8° at 120 points, 22, 10 and 6 % low at 480";
+
 const Theory THEORIES[] = {
     {"Theodorsen–Garrick conformal map", [](const Section& s) { return catalogue("theodorsen", s, Json::object()); }, 0.01},
     {"Imai successive mapping", [](const Section& s) { return catalogue("imai", s, Json::object()); }, 0.01},
@@ -227,12 +236,7 @@ const Theory THEORIES[] = {
       {JOUKOWSKI, "largest |ΔCp|", FOURIER_MISS},
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
-     0.01,
-     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % at "
-     "twice the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
-     "spacing over the last 14 % of the chord, where the kernel's columns miss the sheet's zero net flux (by a "
-     "factor of 18 beside the edge) and lose the near-null direction of the circulation, and the lift is 37, 20 "
-     "and 15 % low at α = 0°, 4° and 8° at 120 points, 22, 10 and 6 % low at 480",
+     0.01, MORIYA_1937_WITHHELD,
      {{KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
@@ -274,6 +278,26 @@ TEST(AirfoilExactFlows, LiftZeroLiftAngleAndPressure) {
                 VALIDATE_AT_MOST(c, quantity, s.largest_cp_miss(*a[1].cp, CP_ANGLE),
                                  hv::ref(0.02, "exact conformal map; bound 0.02"), t.miss(k, quantity));
             }
+        }
+    }
+}
+
+// The 1937 sheet's moment about the quarter chord of the chord line, held
+// to the finer run as its lift is, against the exact flow's.
+TEST(AirfoilExactFlows, Moriya1937MomentAboutTheQuarterChord) {
+    for (const Section& s : sections()) {
+        SCOPED_TRACE(s.name);
+        const hv::Case c{"airfoil", "Moriya 1937 vortex sheet", s.name};
+        const std::vector<Answer> a = catalogue("moriya", s, {{"method", "prager1937"}});
+        ASSERT_EQ(a.size(), std::size(ANGLES));
+        for (size_t i = 0; i < a.size(); ++i) {
+            const std::string quantity = "Cm about c/4 at α = " + halvane::format_g(ANGLES[i], 3) + "°";
+            const hv::Reference reference = hv::ref(s.map.cm_quarter_chord(ANGLES[i] * DEG), EXACT);
+            if (!a[i].cm) {
+                hv::record_withheld(c, quantity, reference, MORIYA_1937_WITHHELD);
+                continue;
+            }
+            VALIDATE_ABSOLUTE(c, quantity, *a[i].cm, reference, 0.002, "");
         }
     }
 }
