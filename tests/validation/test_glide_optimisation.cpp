@@ -187,6 +187,38 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
     }
 }
 
+// A slow, slender wing (25 m², aspect ratio 30) from 10 m with the final speed and path angle held:
+// no path beats h·(L/D)max. On coarse segments the collocation's optimum can zig-zag from node to
+// node with every defect gone; flown through the equations of motion its C_L history ends high, and
+// the method withholds it rather than show a range past the bound.
+TEST(GlideValidation, CollocationOfASlenderWingAgainstTheEnergyBound) {
+    for (const auto& [cd0, n_seg] : {std::pair{0.016, 16}, std::pair{0.018, 20}, std::pair{0.016, 36}}) {
+        vizizi::GlideCase fields = modelled_glider();
+        fields.name = "slow wing";
+        fields.wing_area = 25.0;
+        fields.weight = 110.0;
+        fields.cd0 = cd0;
+        fields.k = 1.0 / (std::numbers::pi * 30.0 * 0.9);
+        fields.cl_max = 1.4;
+        fields.hold_gamma_f = true;
+        const vizizi::GlideCase c = vizizi::make_case(fields);
+        const double bound = c.h0 * best_lift_to_drag(c.k, c.cd0);
+        const vizizi::GlideSolve s = vizizi::solve(c, n_seg, "dcnlp", true, 1, 2000);
+        ASSERT_TRUE(s.best);
+        const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+        const auto why = vizizi::unflown_path(sum, n_seg);
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       "slender wing (aspect ratio 30, CD0 " + format_g(cd0, 3) + ") from 10 m, " +
+                           std::to_string(n_seg) + " segments, final path angle held"};
+        const auto reference = ref(bound, "closed form h·(L/D)max, steady glide");
+        if (!s.best->success || why) {
+            validation::record_withheld(row, "range [m]", reference, why ? *why : std::string("not converged"));
+            continue;
+        }
+        VALIDATE_RELATIVE(row, "range [m]", sum.range, reference, 1e-3);
+    }
+}
+
 // The steady-glide reference that the collocation's window shows beside its result, from a height
 // whose glide outlasts the first 1000 s: in still air at the best lift coefficient it flies
 // h·(L/D)max in h / sink, the sink V·sin|γ| at the trim speed V = sqrt(2W cos γ/(ρ S CL)),
