@@ -191,7 +191,7 @@ std::vector<Answer> qspec(const Section& s) {
         rows.col(0) = f.mid_x.matrix();
         rows.col(1) = f.mid_y.matrix();
         rows.col(2) = f.cp().matrix();
-        out.push_back(Answer{f.cl(), rows});
+        out.push_back(Answer{f.cl(), rows, std::nullopt});
     }
     return out;
 }
