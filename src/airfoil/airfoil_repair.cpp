@@ -261,8 +261,9 @@ namespace {
 
 // The loop of `m` distinct rows (and its first row again as the last, when
 // it repeats it) turned round to start at its trailing edge, row `te`, the
-// chord running from `nose` to that row; the loop itself when the turn
-// leaves it as it is or does not read as a single loop.
+// chord running from `nose` to that row, and closed there when the edge is
+// sharp; the loop itself when the turn leaves it as it is or does not read
+// as a single loop.
 Eigen::MatrixX2d turned_to_start_at(const Eigen::MatrixX2d& loop, Eigen::Index m, const Eigen::RowVector2d& nose,
                                     Eigen::Index te) {
     // The cosine of the angle between the chord and the segment from each
@@ -281,7 +282,9 @@ Eigen::MatrixX2d turned_to_start_at(const Eigen::MatrixX2d& loop, Eigen::Index m
         close = false;  // a blunt edge: the base stays the gap between the ends
         if (c_after < c_before) start = after;
     }
-    if (start == 0) return loop;
+    // Starting at that edge already, a loop is left alone unless it runs
+    // along a surface back to it without giving it again.
+    if (start == 0 && (!close || m < loop.rows())) return loop;
     Eigen::MatrixX2d out(m + (close ? 1 : 0), 2);
     for (Eigen::Index k = 0; k < m; ++k) out.row(k) = loop.row((start + k) % m);
     if (close) out.row(m) = out.row(0);
@@ -357,8 +360,17 @@ Eigen::MatrixX2d thin_end_first(const Eigen::MatrixX2d& loop) {
     if (far == 0 || (!repeated && far == m - 1) || !((loop.row(far) - ends).norm() > 1e-6 * size)) return loop;
     const double at_ends = width_across(loop, ends, loop.row(far), NOSE_CHECK_STATION);
     const double at_far = width_across(loop, ends, loop.row(far), 1.0 - NOSE_CHECK_STATION);
-    if (!(at_ends > NOSE_THICKNESS_RATIO * at_far)) return loop;
-    return turned_to_start_at(loop, m, ends, far);
+    if (at_ends > NOSE_THICKNESS_RATIO * at_far) return turned_to_start_at(loop, m, ends, far);
+    // The far row is the nose. A list from a row of a surface near the
+    // trailing edge reaches farther from it than its ends do.
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < m; ++i)
+        if ((loop.row(i) - loop.row(far)).norm() > (loop.row(te) - loop.row(far)).norm()) te = i;
+    // It may be the first or the last row: a list that runs from its
+    // trailing edge to a row of a surface near it, or from there to the
+    // edge (a sharp edge, not the base of a blunt one).
+    if (!((loop.row(te) - loop.row(far)).norm() > (1.0 + TAIL_REACH_GAIN) * (ends - loop.row(far)).norm())) return loop;
+    return turned_to_start_at(loop, m, loop.row(far), te);
 }
 
 // ---------------------------------------------------- leading and trailing edge

@@ -43,6 +43,10 @@ inline constexpr double DEROTATE_MIN_DEG = 0.5;       // |incidence| up to this 
 // are below a quarter), an ordinary section listed from its nose 3 to 6 times.
 inline constexpr double NOSE_CHECK_STATION = 0.05;
 inline constexpr double NOSE_THICKNESS_RATIO = 2.0;
+// A list that stops short of the trailing edge by more than this share of
+// the chord starts along a surface; at the flat base of a thick edge the
+// corners lie up to 0.8 % farther from the nose than the base's middle.
+inline constexpr double TAIL_REACH_GAIN = 0.02;
 // More nodes than this are refused: a count that large is a typing error
 // and would exhaust the memory.
 inline constexpr int MAX_PANEL_COUNT = 100000;
@@ -147,14 +151,18 @@ bool is_closed_contour(const Eigen::Ref<const Eigen::MatrixXd>& points, double t
 // single loop after the turn (x falls to the nose and rises again, reversing
 // once beyond 15 % of the x extent), comes back as it is.
 Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
-// A closed loop that reverses once but is listed from its nose (or from a
-// row of a surface near it) rather than from its trailing edge, turned round
-// as trailing_edge_first turns it, whatever the incidence of the section.
-// The line from the middle of the first and last rows to the row farthest
-// from it is a chord; the nose is told from the tail by the width across it
-// at NOSE_CHECK_STATION of it in from each end. Only a loop whose starting
-// end is wider than NOSE_THICKNESS_RATIO times the far end is turned, to
-// start at that far row; every other list comes back as it is.
+// A closed loop that reverses once but is not listed from its trailing edge
+// round to it, turned round as trailing_edge_first turns it (and closed at a
+// sharp edge), whatever the incidence of the section. The line from the
+// middle of the first and last rows to the row farthest from it is a chord;
+// the nose is told from the tail by the width across it at
+// NOSE_CHECK_STATION of it in from each end. A loop whose starting end is
+// wider than NOSE_THICKNESS_RATIO times the far end starts at its nose (or at
+// a row of a surface near it) and is turned to start at that far row.
+// Otherwise the far row is the nose, and a loop with a row farther from it
+// than the middle of its ends by more than TAIL_REACH_GAIN of that distance
+// starts or ends at a row of a surface near its trailing edge and is turned
+// to start at that row. Every other list comes back as it is.
 Eigen::MatrixX2d thin_end_first(const Eigen::MatrixX2d& loop);
 
 // -------------------------------------------- spline, leading and trailing edge

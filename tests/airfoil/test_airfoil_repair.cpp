@@ -554,10 +554,9 @@ TEST(RepairPipeline, AnalyticSectionsUnderFileFaults) {
 TEST(RepairPipeline, ALoopFromAnyRowGivesTheSectionListedFromItsTrailingEdge) {
     // NACA 2412 by its closed form (thickness 0.12 at x 0.30, camber 0.02 at
     // 0.40), with its open edge and closed to a point, listed round from the
-    // nose, from rows beside it and from rows of either surface (short of the
-    // last 15 % of the chord), either way round; and the section itself
-    // turned by 10 or 170 degrees. Every one repairs to the section of the
-    // list from the trailing edge.
+    // nose, from rows beside it and from rows of either surface, either way
+    // round; and the section itself turned by 10 or 170 degrees. Every one
+    // repairs to the section of the list from the trailing edge.
     const std::string turn_note = "輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました";
     for (const bool closed : {false, true}) {
         Eigen::MatrixX2d selig = naca4(2, 4, 12, 80);
@@ -619,7 +618,7 @@ TEST(RepairPipeline, ALoopFromAnyRowGivesTheSectionListedFromItsTrailingEdge) {
             for (const Eigen::Index start : {le - 1, le, le + 1})
                 listings.push_back({"from row " + std::to_string(start) + way, from_row(selig, start, backwards, false), true});
             listings.push_back({"from the nose, nose repeated" + way, from_row(selig, le, backwards, true), false});
-            for (const double x : {0.05, 0.1, 0.14, 0.3, 0.6}) {
+            for (const double x : {0.05, 0.1, 0.14, 0.3, 0.6, 0.95}) {
                 for (const bool upper : {true, false}) {
                     listings.push_back({std::string(upper ? "upper" : "lower") + " x " + std::to_string(x) + way,
                                         from_row(selig, row_at(x, upper), backwards, false), true});
@@ -651,6 +650,26 @@ TEST(RepairPipeline, ALoopFromAnyRowGivesTheSectionListedFromItsTrailingEdge) {
             const auto notes = std::count(report.notes.begin(), report.notes.end(), turn_note);
             EXPECT_EQ(notes, l.name.rfind("turned", 0) == 0 && l.name.find(", from") == std::string::npos ? 0 : 1)
                 << report.one_line();
+        }
+    }
+    {
+        // A sharp-edged list that runs from its trailing edge to a row of the
+        // upper surface near it, without the rows between (as when the
+        // file's edge row does not read), or from that row to the edge:
+        // closed at the edge, as the same rows listed from it round to it.
+        Eigen::MatrixX2d selig = naca4(2, 4, 12, 40);
+        const Eigen::Index n = selig.rows();
+        selig.row(0) = selig.row(n - 1) = 0.5 * (selig.row(0) + selig.row(n - 1));
+        const Eigen::Index skip = 6;  // rows 1 to 5 missing: the list stops at x 0.95
+        Eigen::MatrixX2d from_edge(n - skip + 1, 2), to_edge(n - skip, 2), ending_short(n - skip, 2);
+        from_edge << selig.row(0), selig.middleRows(skip, n - skip);
+        to_edge << selig.middleRows(skip, n - skip);
+        ending_short = to_edge.colwise().reverse();
+        const auto [reference, r0] = repair(from_edge);
+        for (const auto& list : {to_edge, ending_short}) {
+            const auto [out, report] = repair(list);
+            EXPECT_LT((out - reference).cwiseAbs().maxCoeff(), 1e-12);
+            EXPECT_EQ(std::count(report.notes.begin(), report.notes.end(), turn_note), 1) << report.one_line();
         }
     }
     // A list from the trailing edge and one not read as a single loop come
@@ -789,6 +808,7 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
     }
     EXPECT_EQ(files.size(), 2174u);
     int placed = 0, shapes = 0;
+    std::vector<std::string> turned_files;
     for (const auto& f : files) {
         SCOPED_TRACE(f.filename().string());
         const Eigen::MatrixX2d raw =
@@ -809,7 +829,21 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
         // The ends of the file are the ends of the repaired outline.
         const bool turned = std::any_of(report.notes.begin(), report.notes.end(),
                                         [](const std::string& t) { return t.find("面の途中") != std::string::npos; });
-        EXPECT_FALSE(turned) << "every file is listed from its trailing edge: " << report.one_line();
+        if (turned) {
+            // The two files not listed from their trailing edge round to it,
+            // with the thickness they have from their edge: NACA 23021, whose
+            // upper edge row reads "(0.0022)" and so starts at x 0.95 of the
+            // upper surface, that of its closed form (0.21 at x 0.30); MH 112,
+            // whose lower surface stops at x 0.86, that of its title line
+            // ("10.01%").
+            turned_files.push_back(f.filename().string());
+            const auto metrics = database::geometry_metrics(out);
+            const bool naca = f.filename() == "naca23021.dat";
+            EXPECT_NEAR(metrics.max_thickness.value_or(0.0), naca ? 0.21 : 0.1001, 0.001);
+            if (naca) {
+                EXPECT_NEAR(metrics.max_thickness_x.value_or(0.0), 0.30, 0.005);
+            }
+        }
         if (report.was_lednicer || report.dropped_count_line || report.dropped_points > 0 || turned) continue;
         std::complex<double> a0(raw(0, 0), raw(0, 1)), a1(raw(n - 1, 0), raw(n - 1, 1));
         if (report.reversed_order) std::swap(a0, a1);
@@ -833,4 +867,6 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
     }
     EXPECT_GT(placed, 100);
     EXPECT_GT(shapes, 800);
+    std::sort(turned_files.begin(), turned_files.end());
+    EXPECT_EQ(turned_files, (std::vector<std::string>{"mh112.dat", "naca23021.dat"}));
 }

@@ -177,9 +177,8 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
 // files with no base or one below 2 % of the chord), the CL column of the
 // polar file. A lift within 2.5 % of XFOIL's is shown; one that misses it is
 // withheld with the reason: where a surface hooks down into a wide base
-// (S9104BTE), a tab ends the upper surface (FX 77-W-270), the base lies along
-// the chord (the damaged NACA 23021 file), and on sections with a thin base
-// (S9104, 0.4 %; NASA SC(2)-0606) or none (E 378).
+// (S9104BTE), a tab ends the upper surface (FX 77-W-270), and on sections
+// with a thin base (S9104, 0.4 %; NASA SC(2)-0606) or none (E 378).
 //
 // Sections whose last segment hooks by 35 to 48 degrees over the last 0.1 %
 // of the chord (FX 80-080, AH 81-K-144 W-F Klappe, AH 80-129) take the
@@ -199,7 +198,7 @@ TEST(EpplerAdapter, LiftIsHeldAgainstThePanelSolution) {
                           Case{"naca4412.dat", 0.9903, true}, Case{"fx80080.dat", 0.9753, false},
                           Case{"ah81k144wfKlappe.dat", 0.9537, false}, Case{"ah80129.dat", 0.8092, true},
                           Case{"s9104BTE.dat", 2.7348, false}, Case{"fx77w270.dat", 1.1093, false},
-                          Case{"naca23021.dat", 0.3882, false}, Case{"s9104.dat", 3.1010, false},
+                          Case{"naca23021.dat", 0.6001, true}, Case{"s9104.dat", 3.1010, false},
                           Case{"sc20606.dat", 0.7846, false}, Case{"e378.dat", 1.0220, false}}) {
         SCOPED_TRACE(c.file);
         HALVANE_NEED_AIRFOIL_DATA(c.file);

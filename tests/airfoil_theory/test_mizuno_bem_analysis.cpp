@@ -183,19 +183,22 @@ TEST(MizunoBemAnalysis, LoopThatDoesNotStartAtItsTrailingEdge) {
     }
 }
 
-// Catalogue files as stored (repaired). NACA 23021 is listed without its upper
-// trailing-edge points: the loop ends 5 % of the chord apart along it, and
-// the run refuses it with the reason instead of a lift of -2.5;
-// NACA 6412, whose ends meet, is analysed.
+// NACA 23021 as its file lists it, without its upper trailing-edge points:
+// the loop ends 5 % of the chord apart along it, and the run refuses it with
+// the reason instead of a lift of -2.5. Repaired (as stored), the loop is
+// closed at its edge and analysed, as is NACA 6412, whose ends meet.
 TEST(MizunoBemAnalysis, TrailingEdgeEndsApartAlongTheChordAreRefused) {
     struct Case {
         const char* file;
+        bool repaired;
         bool refused;
     };
-    for (const Case& c : {Case{"naca23021.dat", true}, Case{"naca6412.dat", false}}) {
-        SCOPED_TRACE(c.file);
+    for (const Case& c : {Case{"naca23021.dat", false, true}, Case{"naca23021.dat", true, false},
+                          Case{"naca6412.dat", true, false}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.repaired ? ", repaired" : ", as listed"));
         HALVANE_NEED_AIRFOIL_DATA(c.file);
-        const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        const Eigen::MatrixX2d coords =
+            database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, c.repaired).coordinates;
         EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run(c.file, coords, kFour); }),
                   c.refused ? "後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません" : "(accepted)");
     }
