@@ -3582,6 +3582,7 @@ constexpr TranslationEntry EXACT[] = {
     {"TR-797の速度と空気密度は正の値にしてください", "The TR-797 speed and air density must be positive"},
     {"TR-797の半翼パネル数が大きすぎます", "The TR-797 number of half-wing panels is too large"},
     {"TR-797: 翼が地面に達しています。翼の地上高を大きくしてください", "TR-797: the wing reaches the ground. Increase the wing's height above the ground"},
+    {"TR-797: 翼の地上高がパネル幅の半分より低く、誘導抗力を正しく求められません。半翼パネル数を増やすか、翼の地上高を大きくしてください", "TR-797: the wing is nearer the ground than half a panel's width, where the induced drag cannot be found correctly. Use more half-wing panels or raise the wing above the ground"},
     {"パネル法解析を停止しました", "Panel method analysis stopped"},
     {"パネル法(Katz)を停止しました", "Panel method (Katz) stopped"},
     {"解析部品と後流ステーション数がそのまま表示されます", "The analyzed parts and the wake stations are shown as they are"},

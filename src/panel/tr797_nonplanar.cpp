@@ -218,6 +218,14 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         // A panel's lift is normal to it: the vertical part counts.
         lift_widths[i] = widths[i] * std::cos(phi[i]);
     }
+    // Nearer the ground than half a panel, the panel's edge vortices and
+    // their images are closer together than the panel centres that sample
+    // their downwash, and the drag comes out far too low (56 panels on the
+    // default wing, 0.12 m wide: 9 % low at 0.03 m, 53 % at 0.01 m, against
+    // the drag converged in panels; under 0.3 % from 0.07 m).
+    if (ground > 0.0 && (z_edges.array() + ground).minCoeff() < 0.5 * widths.maxCoeff()) {
+        throw InvalidValue(GROUND_WITHIN_HALF_PANEL);
+    }
 
     MatrixXd q = nonplanar_influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
     std::vector<double> sections;

@@ -133,11 +133,16 @@ using NonplanarResultPtr = std::shared_ptr<const NonplanarResult>;
 inline constexpr const char* DRAG_NOT_POSITIVE =
     "TR-797: 誘導抗力が正になりません。上反角で立ち上がる翼の形を見直してください";
 
+// Why optimize_nonplanar refuses a wing nearer the ground than half a panel.
+inline constexpr const char* GROUND_WITHIN_HALF_PANEL =
+    "TR-797: 翼の地上高がパネル幅の半分より低く、誘導抗力を正しく求められません。半翼パネル数を増やすか、翼の地上高を大きくしてください";
+
 // The optimum loading. Panels and basis nodes are spaced evenly along the
 // dihedral line (DihedralLine). Throws InvalidValue for a setting that is not
 // finite, a span, speed or density at or below zero, a dihedral angle of ±90°
 // or more ("TR-797: " + aircraft::DIHEDRAL_RANGE_MESSAGE), a wing that
-// reaches the ground plane, or an optimum whose induced drag is not positive
+// reaches the ground plane or comes nearer it than half a panel's width
+// (GROUND_WITHIN_HALF_PANEL), or an optimum whose induced drag is not positive
 // (DRAG_NOT_POSITIVE); Cancelled with STOP_TEXT on a stop request.
 // Progress 0…62 during the influence matrix, 70, 70…95 during the free-air
 // matrix, then 100.
