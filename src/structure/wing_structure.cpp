@@ -41,7 +41,9 @@ VectorXd mirrored(const VectorXd& v, bool negate_left) {
 }
 
 struct SegmentData {
-    VectorXd yc, zc, cos_g, sin_g;
+    // sin_out: the sine of each segment's dihedral seen outward from the
+    // root, negative where the half runs down (a gull wing's outer panels).
+    VectorXd yc, zc, cos_g, sin_out;
     // The unit vector of each segment's axis, towards increasing y, in (y, z).
     VectorXd axis_y, axis_z;
     NormalisedLoads loads;
@@ -51,22 +53,18 @@ struct SegmentData {
 // (0 the root) is station root ± k of the beam, outward segment k joins
 // outward stations k and k + 1; `store` receives (station, V, M, Q).
 // Moving inward by one station adds the lever of that step to every load
-// already summed, so the sums are exact without revisiting each segment:
-// the spanwise arms all point outward, and so do the height arms when the
-// half's height is monotone (otherwise they are summed segment by segment).
+// already summed, so the sums are exact without revisiting each segment: the
+// spanwise arms all point outward, and the height arms are signed. The
+// normal force N of a segment of outward dihedral Γ has the inboard
+// component N·sin Γ, whose moment at a height Δz above the station is
+// N·sin Γ·Δz: a panel running down, or one above a lower station, gives it
+// the sign of its own height arm.
 template <class Store>
 void sum_half(const WingStructure& beam, const SegmentData& d, int direction, Store&& store) {
     const Eigen::Index root = beam.root();
     const Eigen::Index m = direction > 0 ? beam.size() - 1 - root : root;
     auto station = [&](Eigen::Index k) { return root + direction * k; };
     auto segment = [&](Eigen::Index k) { return direction > 0 ? root + k : root - k - 1; };
-    bool rising = true, falling = true;
-    for (Eigen::Index k = 0; k < m; ++k) {
-        const double step = beam.z[station(k + 1)] - beam.z[station(k)];
-        rising = rising && step >= 0.0;
-        falling = falling && step <= 0.0;
-    }
-    const bool monotone = rising || falling;
     double shear = 0.0, moment_y = 0.0, moment_z = 0.0, tangential = 0.0, horizontal = 0.0;
     // The moment about the station of the pitching moments and chordwise
     // forces outboard, as its y and z components: the chordwise force T at
@@ -78,17 +76,17 @@ void sum_half(const WingStructure& beam, const SegmentData& d, int direction, St
         // The step inward from the outer station is one more lever for every
         // load summed so far.
         moment_y += shear * std::fabs(beam.y[outer] - ys);
-        moment_z += horizontal * std::fabs(beam.z[outer] - zs);
+        moment_z += horizontal * (beam.z[outer] - zs);
         twist_y += tangential * (beam.z[outer] - zs);
         twist_z -= tangential * (beam.y[outer] - ys);
         const double n = d.loads.N[j];
         const double f = n * d.cos_g[j] - d.loads.W[j];
-        const double h = n * d.sin_g[j];
+        const double h = n * d.sin_out[j];
         shear += f;
         // A normal force off its segment's centre adds its offset moment to
         // every station inboard, whatever the lever.
         moment_y += f * std::fabs(d.yc[j] - ys) + d.loads.C[j];
-        moment_z += h * std::fabs(d.zc[j] - zs);
+        moment_z += h * (d.zc[j] - zs);
         twist_y += d.loads.P[j] * d.axis_y[j] + d.loads.T[j] * (d.zc[j] - zs);
         twist_z += d.loads.P[j] * d.axis_z[j] - d.loads.T[j] * (d.yc[j] - ys);
         horizontal += h;
@@ -97,13 +95,6 @@ void sum_half(const WingStructure& beam, const SegmentData& d, int direction, St
         // station (its outboard segment), nose-up positive on both halves: a
         // chordwise force on a straight beam's axis twists nothing.
         const double torque = d.axis_y[j] * twist_y + d.axis_z[j] * twist_z;
-        if (!monotone) {
-            moment_z = 0.0;
-            for (Eigen::Index i = k; i < m; ++i) {
-                const Eigen::Index g = segment(i);
-                moment_z += d.loads.N[g] * d.sin_g[g] * std::fabs(d.zc[g] - zs);
-            }
-        }
         store(s, shear, moment_y + moment_z, torque);
     }
 }
@@ -115,7 +106,10 @@ SegmentData segment_data(const WingStructure& structure, const DistributedLoads&
     d.zc = structure.z_cp();
     const VectorXd gamma = structure.dihedral_deg() * RAD;
     d.cos_g = gamma.array().cos();
-    d.sin_g = gamma.array().abs().sin();
+    // Segments below the root one are the left half, whose outward
+    // direction is −y.
+    d.sin_out = gamma.array().sin();
+    d.sin_out.head(structure.root()) *= -1.0;
     d.axis_y = d.cos_g;
     d.axis_z = gamma.array().sin();
     return d;
@@ -246,7 +240,7 @@ BendingAlongBeam::BendingAlongBeam(const WingStructure& structure, const Distrib
     yc_ = d.yc;
     zc_ = d.zc;
     vertical_ = d.loads.N.cwiseProduct(d.cos_g) - d.loads.W;
-    horizontal_ = d.loads.N.cwiseProduct(d.sin_g);
+    horizontal_ = d.loads.N.cwiseProduct(d.sin_out);
     offset_moment_ = d.loads.C;
 }
 
@@ -259,13 +253,13 @@ double BendingAlongBeam::at(Eigen::Index j, double t) const {
     double moment = 0.0;
     const Eigen::Index first = right ? j + 1 : 0, last = right ? yc_.size() : j;
     for (Eigen::Index g = first; g < last; ++g)
-        moment += vertical_[g] * std::fabs(yc_[g] - py) + horizontal_[g] * std::fabs(zc_[g] - pz) + offset_moment_[g];
+        moment += vertical_[g] * std::fabs(yc_[g] - py) + horizontal_[g] * (zc_[g] - pz) + offset_moment_[g];
     // The share 1 − t of the segment's own load outboard of the point, at
     // the middle of that share; the linear part of its normal load, of
     // moment C about the centre, gives C·(3σ² − 2σ³) of it.
     const double share = 1.0 - t;
     const double own =
-        vertical_[j] * std::fabs(y_[outer] - y_[inner]) + horizontal_[j] * std::fabs(z_[outer] - z_[inner]);
+        vertical_[j] * std::fabs(y_[outer] - y_[inner]) + horizontal_[j] * (z_[outer] - z_[inner]);
     moment += 0.5 * share * share * own + offset_moment_[j] * share * share * (3.0 - 2.0 * share);
     return moment;
 }

@@ -155,7 +155,7 @@ public:
 
 private:
     VectorXd y_, z_, yc_, zc_;
-    VectorXd vertical_, horizontal_;  // per segment: N·cos γ − W and N·|sin γ|
+    VectorXd vertical_, horizontal_;  // per segment: N·cos γ − W and N·sin Γ, Γ seen outward
     VectorXd offset_moment_;          // per segment: the normal force's offset moment C
     Eigen::Index root_ = 0;
 };

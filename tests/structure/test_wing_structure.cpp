@@ -236,7 +236,14 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     const VectorXd W = vec({2, 1, 3, 2, 1, 4, 2, 3});
     StructureResult r = solve_structure(beam, {N, T, P, W});
 
-    const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), gamma = beam.dihedral_deg() * RAD;
+    // The beam's geometry as it stands when read.
+    VectorXd yc, zc, gamma;
+    const auto read_geometry = [&] {
+        yc = beam.y_cp();
+        zc = beam.z_cp();
+        gamma = beam.dihedral_deg() * RAD;
+    };
+    read_geometry();
     // Segment j's axis towards increasing y; each pitching moment is about
     // its own segment's axis, nose-up positive.
     auto axis = [&](Eigen::Index j) { return Eigen::Vector3d(0.0, std::cos(gamma[j]), std::sin(gamma[j])); };
@@ -281,18 +288,21 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
         EXPECT_NEAR(r.torque[s], m.dot(axis(s)), 1e-12);
     }
 
-    // A gull wing, its heights not monotone: the horizontal components of
-    // the normal forces still count over the vertical distance.
+    // A gull wing, its heights not monotone: a panel running down has its
+    // normal force tilted outboard, and a panel above a lower station has a
+    // height arm of the other sign; the moment is still that of the forces.
     beam.z = mirrored_heights({0, 0.1, 0.05, -0.1, 0.2});
+    read_geometry();
     const StructureResult g = solve_structure(beam, {N, T, P, W});
-    const VectorXd zg = beam.z_cp(), sin_g = (beam.dihedral_deg() * RAD).array().abs().sin();
-    for (int s = 1; s < 8; ++s) {
-        if (s == 4) continue;
-        double moment = 0.0;
-        for (int j = s < 4 ? 0 : s; j < (s < 4 ? s : 8); ++j)
-            moment += (N[j] * std::cos(std::asin(sin_g[j])) - W[j]) * std::fabs(yc[j] - beam.y[s]) +
-                      N[j] * sin_g[j] * std::fabs(zg[j] - beam.z[s]);
-        EXPECT_NEAR(g.bending_moment[s], moment, 1e-12) << s;
+    for (int s = 0; s < 9; ++s) {
+        if (s == 4) continue;  // the root: each side's own sum below
+        const bool left = s < 4;
+        const auto [f, m] = left ? half(0, s, s) : half(s, 8, s);
+        EXPECT_NEAR(g.bending_moment[s], left ? -m.x() : m.x(), 1e-12) << s;
+    }
+    for (const auto& [side, moment] : {std::pair{g.root_bending_moment_left, -half(0, 4).second.x()},
+                                       std::pair{g.root_bending_moment_right, half(4, 8).second.x()}}) {
+        EXPECT_NEAR(side, moment, 1e-12);
     }
 }
 
