@@ -574,26 +574,36 @@ const std::vector<IndexArray>& Suscap::stencils() const {
 
 namespace {
 
-// The midpoint of the edge two panels share (two distinct nodes in common),
-// or nothing.
+// The midpoint of the edge two panels share (a side of each, two distinct
+// nodes), or nothing. Two nodes in common need not be a side: where a section
+// of no thickness closes a tip, the upper and the lower panel beside it meet
+// along the leading edge and along the tip's edge, three nodes, and the first
+// two of them in corner order may span the panel's diagonal, whose midpoint
+// is all but its centre (Cp −538 there and a pressure CL of 1.61 against the
+// wake's 0.238). Of two shared sides the one of the shorter path between the
+// centres is the edge the surface runs over.
 std::optional<Vec3> shared_edge_midpoint(const PanelSet& s, Index a, Index b) {
-    std::int64_t common[2] = {-1, -1};
-    int found = 0;
-    for (int p = 0; p < 4 && found < 2; ++p) {
-        const std::int64_t node = s.quads()(a, p);
-        if (found == 1 && node == common[0]) continue;
-        bool repeated = false;
-        for (int q = 0; q < p; ++q) repeated = repeated || s.quads()(a, q) == node;
-        if (repeated) continue;
-        for (int q = 0; q < 4; ++q) {
-            if (s.quads()(b, q) == node) {
-                common[found++] = node;
-                break;
-            }
+    const auto is_side_of_b = [&s, b](std::int64_t u, std::int64_t v) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t x = s.quads()(b, k), y = s.quads()(b, (k + 1) % 4);
+            if ((x == u && y == v) || (x == v && y == u)) return true;
+        }
+        return false;
+    };
+    const Vec3 ca = row3(s.centroid(), a), cb = row3(s.centroid(), b);
+    std::optional<Vec3> edge;
+    double shortest = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 4; ++k) {
+        const std::int64_t u = s.quads()(a, k), v = s.quads()(a, (k + 1) % 4);
+        if (u == v || !is_side_of_b(u, v)) continue;
+        const Vec3 mid = 0.5 * (row3(s.nodes(), u) + row3(s.nodes(), v));
+        const double path = norm3(mid - ca) + norm3(cb - mid);
+        if (path < shortest) {
+            shortest = path;
+            edge = mid;
         }
     }
-    if (found < 2) return std::nullopt;
-    return Vec3(0.5 * (row3(s.nodes(), common[0]) + row3(s.nodes(), common[1])));
+    return edge;
 }
 
 }  // namespace
@@ -636,9 +646,13 @@ VectorXd Suscap::pressure(const Points& V) const {
         if (M <= 0.0) {
             cp[i] = 1.0 - q * q;
         } else {
-            double t = 1.0 + 0.5 * (g - 1.0) * (M * M) * (1.0 - q * q);
-            t = std::max(t, 1e-09);
-            cp[i] = 2.0 / (g * (M * M)) * (std::pow(t, g / (g - 1.0)) - 1.0);
+            // 2/(γM²)·(t^(γ/(γ−1)) − 1) with t = 1 + x, t floored at 1e-9,
+            // formed from x itself: t − 1 taken after rounding t loses the
+            // digits of x as M falls (a wing's pressure lift 2.5e-4 off its
+            // incompressible limit at M 1e-6, and Cp 0 on every panel from
+            // M 1e-8, where t rounds to 1).
+            const double x = std::max(0.5 * (g - 1.0) * (M * M) * (1.0 - q * q), 1e-09 - 1.0);
+            cp[i] = 2.0 / (g * (M * M)) * std::expm1(g / (g - 1.0) * std::log1p(x));
         }
     }
     return cp;

@@ -579,6 +579,21 @@ TEST(SurfaceSteps, PhysicalVelocityAndPressure) {
     EXPECT_NEAR(cpc[0], 1.06407, 5e-6);  // isentropic stagnation pressure at M = 0.5
     EXPECT_NEAR(cpc[1], 0.0, 1e-15);
     EXPECT_NEAR(cpc[2], -2.0 / (1.4 * 0.25), 1e-6);  // vacuum floor
+
+    // Limiting case M → 0: the isentropic Cp tends to 1 − q², its series
+    // (1 − q²) + M²/4·(1 − q²)² + O(M⁴), down to Mach numbers at which
+    // 1 + (γ−1)/2·M²·(1 − q²) rounds to 1.
+    Points slow(3, 3);
+    slow << 0, 0, 0, 0.5, 0, 0, 1.4, 0.3, 0;
+    for (const double mach : {1e-3, 1e-5, 1e-7, 1e-9, 1e-12}) {
+        SCOPED_TRACE(mach);
+        Suscap low(m, Freestream{0, 0, mach, 1.0}, "gradient", false);
+        const VectorXd cpl = low.pressure(slow);
+        for (Index i = 0; i < slow.rows(); ++i) {
+            const double inc = 1.0 - row(slow, i).squaredNorm();
+            EXPECT_NEAR(cpl[i], inc + 0.25 * mach * mach * inc * inc, 1e-13);
+        }
+    }
 }
 
 TEST(Forces, BodyAndWindAxes) {
@@ -722,6 +737,30 @@ TEST(Wing, ThinSectionsKeepTheirPressureLift) {
         const double circulation = s.lift_from_circulation();
         EXPECT_NEAR(r.CL, circulation, 0.03 * circulation);
         EXPECT_GT(r.cp.minCoeff(), -5.0);
+    }
+
+    // A section of no thickness at the tip: the upper and the lower panel
+    // beside it there meet along the leading edge and along the tip's edge,
+    // three nodes in common, and the path between their centres runs over
+    // one of those edges, not over the diagonal two of the nodes span (CL
+    // 1.61 and Cp −538 on 8 strips, 2.07 and −2862 on 16, against a wake's
+    // lift of 0.238 and 0.229, and 0.244 for a tip 1e-5 thick). The pressure
+    // lift is the limit of ever thinner tips and close to the wake's.
+    for (const int strips : {8, 16}) {
+        SCOPED_TRACE(cformat("%d strips", strips));
+        auto lift = [strips](double tip_thickness) {
+            const std::vector<Section> sections{{Vec3(0, 0, 0), 1.0, 0.09, 0.0},
+                                                {Vec3(0, 3, 0), 1.0, tip_thickness, 0.0}};
+            const WakeSpec wake{"wing", Vec3::UnitX(), wake_stations(40.0, 12), Vec3::Zero(), std::nullopt};
+            Model m = assemble({lifting_surface(sections, 12, strips)}, {wake}, 3.0, 1.0, 3.0);
+            Suscap s(m, Freestream{4.0, 0.0, 0.0, 1.0}, "gradient", false);
+            const Result r = *s.run();
+            return std::array<double, 3>{r.CL, s.lift_from_circulation(), r.cp.minCoeff()};
+        };
+        const auto [cl, circulation, cp_min] = lift(0.0);
+        EXPECT_NEAR(cl, lift(1e-5)[0], 0.01 * cl);
+        EXPECT_NEAR(cl, circulation, 0.04 * circulation);
+        EXPECT_GT(cp_min, -5.0);
     }
 }
 
