@@ -68,18 +68,76 @@ std::string absolute_normal(const std::filesystem::path& p) {
     return (ec ? p : abs).lexically_normal().string();
 }
 
-// Only blanks, commas, digits and the characters of a number: a line of that
-// kind with two numbers reads as coordinates (XFOIL parts numbers at blanks
-// and at commas alike).
-bool only_number_characters(std::string_view line) {
-    if (line.empty()) return false;
-    for (char32_t c : utf8_decode(line)) {
-        if (is_space(c) || c == ',') continue;
-        if (c < 0x80 && (is_digit(static_cast<char>(c)) || std::string_view(".eEdD+-").find(static_cast<char>(c)) !=
-                                                              std::string_view::npos)) {
+// How many values one field of a Fortran list-directed read stands for:
+// an optional repeat count "r*" (r values, null ones when nothing follows
+// the star), then a real with an optional exponent (E, D or Q, or a bare
+// sign: "1+5"), or Inf or NaN. Nothing for any other field, on which such a
+// read stops with an error. Slightly wider than the compiler's grammar: a
+// field taken for a number here only costs the name a prefix.
+std::optional<size_t> list_directed_values(std::string_view field) {
+    size_t count = 1;
+    if (const size_t star = field.find('*'); star != std::string_view::npos) {
+        const std::string_view repeat = field.substr(0, star);
+        if (repeat.empty() || !std::all_of(repeat.begin(), repeat.end(), [](char c) { return is_digit(c); })) {
+            return std::nullopt;
+        }
+        // Two or more count alike: the read wants two values.
+        const size_t first = std::min(repeat.find_first_not_of('0'), repeat.size());
+        count = repeat.substr(first) == "1" ? 1 : 2;
+        field = field.substr(star + 1);
+        if (field.empty()) return count;
+    }
+    std::string f;
+    for (char c : field) f.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    size_t i = (!f.empty() && (f[0] == '+' || f[0] == '-')) ? 1 : 0;
+    const std::string_view body = std::string_view(f).substr(i);
+    if (body == "inf" || body == "infinity" || body.rfind("nan", 0) == 0) return count;
+    size_t digits = 0;
+    while (i < f.size() && is_digit(f[i])) ++i, ++digits;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && is_digit(f[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < f.size()) {
+        if (f[i] == 'e' || f[i] == 'd' || f[i] == 'q') ++i;
+        else if (f[i] != '+' && f[i] != '-') return std::nullopt;
+        if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < f.size() && is_digit(f[i])) ++i, ++exponent;
+        if (exponent == 0 || i < f.size()) return std::nullopt;
+    }
+    return count;
+}
+
+// XFOIL reads the first line of a coordinate file as two numbers, as
+// Fortran's list-directed read does, and takes the file for a plain one
+// (the line a point, a name asked for on its input) when that read does not
+// fail: two numbers apart by blanks or a comma, also followed by text
+// ("0.5 0.3 mod"), and, with a value left unset, a slash that ends the read
+// after a first number ("1/4 scale") or a comma with nothing before it. The
+// unset value stops XFOIL on a floating-point trap.
+bool reads_as_coordinates(std::string_view line) {
+    size_t got = 0;
+    bool after_value = false;
+    size_t i = 0;
+    while (got < 2) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) return false;  // the line ends first: a read error
+        if (line[i] == '/') return got > 0;
+        if (line[i] == ',') {
+            if (!after_value) ++got;  // a null value
+            after_value = false;
+            ++i;
             continue;
         }
-        return false;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != ',' && line[j] != '/') ++j;
+        const auto values = list_directed_values(line.substr(i, j - i));
+        if (!values) return false;
+        got += *values;
+        after_value = true;
+        i = j;
     }
     return true;
 }
@@ -291,7 +349,7 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     }
     clean = strip(clean);
     if (clean.empty()) clean = "airfoil";
-    if (only_number_characters(clean) && scan_numbers(clean).size() >= 2) clean = "foil " + clean;
+    if (reads_as_coordinates(clean)) clean = "foil " + clean;
     if (clean.size() > 60) clean.resize(60);
     std::vector<std::string> rows;
     for (Eigen::Index i = 0; i < coords.rows(); ++i) rows.push_back(cformat("%18.12f%18.12f\n", coords(i, 0), coords(i, 1)));

@@ -211,6 +211,19 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
         EXPECT_EQ(first_line(numbers), std::string("foil ") + numbers);
     }
     EXPECT_EQ(first_line("12,"), "12,");
+    // Fortran's list-directed read of two numbers that XFOIL makes of the
+    // first line also succeeds with text after them, a repeat count, a bare
+    // exponent sign, or a value left unset by a slash or a null comma (XFOIL
+    // then stops on a floating-point trap); such names get the prefix too.
+    for (const char* numbers : {"0.5 0.3 mod", "12 15 Clark", "1/4 Clark Y", "1 2/3", "12 /", ", 5 6", "1,,2",
+                                "2*5 x", "3* x", "1+5 2 x", "1.5d0 2", "Inf 1 x", "-.5 +1.e-1 z"}) {
+        EXPECT_EQ(first_line(numbers), std::string("foil ") + numbers);
+    }
+    // A read that fails on a field that is no number leaves the name a name.
+    for (const char* name : {"12", "5 x", "1 2x", "1 -", "1e 2 x", "/x", "20-32C AIRFOIL", "74-130 WP2",
+                             "12% JOUKOWSKI AIRFOIL", "NACA 2412"}) {
+        EXPECT_EQ(first_line(name), name);
+    }
     EXPECT_EQ(first_line(std::string(70, 'x')), std::string(60, 'x'));
     EXPECT_EQ(first_line("wing c> OPER y/n> s>"), "wing c OPER y/n s");
     Eigen::MatrixX2d one(1, 2);

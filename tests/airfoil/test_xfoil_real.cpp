@@ -175,6 +175,19 @@ TEST_F(RealXfoil, ARepeatedFirstPointIsSolvedAsTheSameSection) {
     EXPECT_LT((once.at(2.0) - twice.at(2.0)).cwiseAbs().maxCoeff(), 1e-6);
 }
 
+// A name whose first line XFOIL would read as numbers (a point taken into
+// the outline, or an unset value on which XFOIL stops) is analysed as the
+// same section under any other name.
+TEST_F(RealXfoil, ANameThatReadsAsNumbersIsAnalysedAsTheSameSection) {
+    const auto plain = inviscid_cp("NACA 0012", naca0012_, {2.0});
+    ASSERT_EQ(plain.size(), 1u);
+    for (const char* name : {"1/4 Clark Y", "0.5 0.3 mod"}) {
+        const auto named = inviscid_cp(name, naca0012_, {2.0});
+        ASSERT_EQ(named.size(), 1u) << name;
+        EXPECT_LT((plain.at(2.0) - named.at(2.0)).cwiseAbs().maxCoeff(), 1e-6) << name;
+    }
+}
+
 // A panel count beyond XFOIL's arrays is refused, not run with fewer panels
 // and filed with the count asked for.
 TEST_F(RealXfoil, APanelCountBeyondXfoilsArraysIsRefused) {
