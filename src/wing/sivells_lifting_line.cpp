@@ -298,14 +298,18 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
         if (convergence.add(distance) || convergence.state() == ConvergenceState::diverged) break;
     }
 
-    // Half-wing loads with the tip appended.
+    // Half-wing loads per metre of y with the tip appended. y is the
+    // projected span (the dihedral raises a station by y tan(Gamma)), so a
+    // metre of y holds 1 / cos(Gamma) metres of panel: the normal force
+    // q c cl / cos(Gamma) per metre of y has the vertical component q c cl
+    // (rho V Gamma), and the profile drag is q c cd / cos(Gamma).
     const double q = 0.5 * rho * speed * speed;
     const VectorXd tip_eta = VectorXd::Ones(1);
     const VectorXd circulation = 0.5 * speed * chord.cwiseProduct(cl);
-    const VectorXd lift = (q * chord.array() * cl.array() * cos_dihedral.array()).matrix();
+    const VectorXd lift = q * chord.cwiseProduct(cl);
     const VectorXd induced_drag =
         (lift.array() * induced.array().unaryExpr([](double a) { return std::tan(radians(a)); })).matrix();
-    const VectorXd profile_drag = q * chord.cwiseProduct(cd);
+    const VectorXd profile_drag = (q * chord.array() * cd.array() / cos_dihedral.array()).matrix();
     const double tip_chord = std::max(airframe.chord_at(1.0), chord_floor);
 
     const VectorXd y_tip = with_tip(y_half, s);

@@ -7,9 +7,13 @@
 // Stations of one half wing, root first: theta_k = k pi / 2n for k = n .. 1,
 // eta_k = cos theta_k (the root at the double-precision cosine of pi/2), the
 // tip only appended to the output. Dihedral Gamma turns the projected load
-// G = cl c cos(Gamma)/b and the effective angle (alpha_g - alpha_i) cos(Gamma);
-// the lift per span is the vertical component. Angles are degrees, slopes per
-// radian, span positions semispan fractions.
+// G = cl c cos(Gamma)/b and the effective angle (alpha_g - alpha_i) cos(Gamma).
+// The span y is the projected one (a metre of y holds 1/cos(Gamma) metres of
+// panel): the lift per metre of y is the vertical component q c cl of the
+// normal force, and the profile drag per metre of y is q c cd / cos(Gamma), so
+// that a V-wing of very large aspect ratio carries cl_alpha alpha cos(Gamma) on
+// its projected area. Angles are degrees, slopes per radian, span positions
+// semispan fractions.
 //
 // Section data, in this order of precedence: a common linear section when
 // both zero_lift_deg and lift_curve_slope are given; the catalogue's stored

@@ -1,7 +1,7 @@
 // The Sivells-Neely lifting line: the sine-series influence operator against
 // its closed forms, the elliptic wing against lifting-line theory, the
-// section data and geometry, the shape of the result and convergence over
-// every station count the panel offers.
+// section data and geometry, a V-wing against its strip limit, the shape of
+// the result and convergence over every station count the panel offers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +155,30 @@ TEST(Sivells, TotalsFollowTheDistributions) {
     EXPECT_NEAR(r.lift_to_drag, r.cl / (r.cdi + r.cd_profile), 1e-9);
     EXPECT_GT(r.cdi, 0.0);
     EXPECT_NEAR(r.circulation[10], 0.5 * 20.0 * r.chord[10] * r.local_cl[10], 1e-12);
+}
+
+TEST(Sivells, VWingCarriesTheLoadOfItsLongerPanels) {
+    // A V-wing of constant dihedral and projected aspect ratio 2000, where the
+    // induced angle is a tenth of a percent: each panel, 1/cos(Gamma) times
+    // the projected span, carries the strip normal force q c a alpha cos(Gamma)
+    // per metre of panel, whose vertical part gives CL = a alpha cos(Gamma) on
+    // the projected area; at zero lift the panels' profile drag is cd0 over
+    // their own area, CDp = cd0 / cos(Gamma). The planar wing of the same
+    // projection is the reference of the lift.
+    const aircraft::AircraftSpec planar = flat(halvane::testing::rectangular_wing(2000.0));
+    const SivellsResult flat_lift = analyze_sivells(planar, linear_2pi(40));
+    for (const double dihedral : {10.0, 30.0, 50.0}) {
+        aircraft::AircraftSpec v = planar;
+        v.dihedral_deg = dihedral;
+        v.dihedral_outer_deg = dihedral;
+        const double cosine = std::cos(radians(dihedral));
+        const SivellsResult lift = analyze_sivells(v, linear_2pi(40));
+        ASSERT_TRUE(lift.convergence.converged()) << dihedral;
+        EXPECT_NEAR(lift.cl / flat_lift.cl, cosine, 0.002 * cosine) << dihedral;
+        const SivellsResult idle = analyze_sivells(v, linear_2pi(40, 0.0));
+        const double cd0 = std::max(v.flight_cd0, 0.001);
+        EXPECT_NEAR(idle.cd_profile, cd0 / cosine, 0.002 * cd0 / cosine) << dihedral;
+    }
 }
 
 TEST(Sivells, ANaNAngleDiverges) {
