@@ -147,6 +147,10 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     const Mode& view = MODES[static_cast<size_t>(std::clamp(mode, 0, static_cast<int>(MODES.size()) - 1))];
     std::vector<std::pair<double, double>> pairs;
     for (const auto& row : points) {
+        // A point its method did not converge on, or withheld (a theory's
+        // lift the panel check disowns), keeps its values in the store but
+        // is no part of the polar.
+        if (!row.converged) continue;
         const auto x = point_value(row, view.x_key);
         const auto y = point_value(row, view.y_key);
         // An infinite value (or a ratio over a vanishing CD) has no place on

@@ -51,6 +51,7 @@ TEST(PolarPlot, AxesCarryTitlesUnitsAndTicks) {
     std::vector<database::PointSummary> points;
     for (int a = -4; a <= 10; ++a) {
         database::PointSummary p;
+        p.converged = true;
         p.alpha = a;
         p.cl = 0.25 + 0.11 * a;
         p.cd = 0.008 + 0.0004 * a * a;
@@ -105,6 +106,7 @@ TEST(PolarPlot, ValuesThatAreNotFiniteAreLeftOut) {
         std::vector<database::PointSummary> points;
         for (int a = 0; a <= 8; ++a) {
             database::PointSummary p;
+            p.converged = true;
             p.alpha = 10 + a;
             p.cl = 0.5 + 0.2 * a;
             p.cd = 0.2;
@@ -128,6 +130,37 @@ TEST(PolarPlot, ValuesThatAreNotFiniteAreLeftOut) {
         EXPECT_GE(high, top) << c.mode << " " << c.cl;
         EXPECT_LE(high - low, 2.0 * (top - bottom)) << c.mode << " " << c.cl;
     }
+}
+
+// A point its method did not converge on (or withheld, as a theory withholds
+// a lift the panel check disowns) keeps its values in the store but is no
+// point of the polar: the axes span the converged points, and a run of none
+// says so.
+TEST(PolarPlot, PointsNotConvergedAreLeftOut) {
+    std::vector<database::PointSummary> points;
+    for (int a = 0; a <= 8; ++a) {
+        database::PointSummary p;
+        p.converged = true;
+        p.alpha = a;
+        p.cl = 0.1 * a;
+        p.cd = 0.01;
+        points.push_back(p);
+    }
+    database::PointSummary stray;
+    stray.alpha = 30.0;
+    stray.cl = 5.0;
+    stray.cd = 0.01;
+    points.push_back(stray);
+    PolarPlot plot;
+    plot.resize(520, 380);
+    plot.set_data("e387", points, 0);
+    const std::vector<double> ticks = numbers_of(texts_of(plot));
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_LT(*std::max_element(ticks.begin(), ticks.end()), 10.0);  // α to 8°, CL to 0.8
+
+    for (auto& p : points) p.converged = false;
+    plot.set_data("e387", points, 0);
+    EXPECT_TRUE(texts_of(plot).join(QString()).contains(QStringLiteral("収束データなし")));
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ std::vector<database::PointSummary> polar() {
     std::vector<database::PointSummary> points;
     for (int a = -4; a <= 10; ++a) {
         database::PointSummary p;
+        p.converged = true;
         p.alpha = a;
         p.cl = 0.25 + 0.11 * a;
         p.cd = 0.008 + 0.0004 * a * a;
