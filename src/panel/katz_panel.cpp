@@ -336,6 +336,40 @@ void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wa
                                cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower));
 }
 
+// One strip of a trailing edge: the ends of its edge, the normal of the
+// sheet shed behind it, and its upper and lower panels.
+struct EdgeStrip {
+    Vec3 a, b, sheet;
+    std::int64_t upper, lower;
+};
+
+// Appends the strips of one trailing edge, named `name`. The Trefftz loads
+// read a strip's circulation μ lower − μ upper along its edge from end a to
+// end b, which holds where the sheet behind it faces the strip's upper
+// panels (a wing's edge run from its left tip to its right). An edge most of
+// whose sheets face away (the fin's, run from its root up with its upper
+// panels on +y; a left half numbered from the root towards −y) is read from
+// its far end back, each strip from end b, so that its lift and its share
+// of the Trefftz drag keep their sign: read as listed, the default glider's
+// fin in sideslip doubled its Trefftz drag (CDi 0.0169 against 0.0110 at 8°,
+// through the fin's and the tail's vortices at their junction) and its
+// strips' force opposed its pressure side force.
+void add_strips(KatzModel& m, const std::vector<EdgeStrip>& edge, const std::string& name,
+                std::vector<std::int64_t>& strip_upper, std::vector<std::int64_t>& strip_lower) {
+    long facing_away = 0;
+    for (const EdgeStrip& e : edge) {
+        if (e.sheet.dot(row(m.surface.n_hat, e.upper)) < 0.0) ++facing_away;
+    }
+    const bool backwards = 2 * facing_away > static_cast<long>(edge.size());
+    for (size_t k = 0; k < edge.size(); ++k) {
+        const EdgeStrip& e = edge[backwards ? edge.size() - 1 - k : k];
+        m.strip_nodes.push_back(backwards ? std::array<Vec3, 2>{e.b, e.a} : std::array<Vec3, 2>{e.a, e.b});
+        m.strip_part.push_back(name);
+        strip_upper.push_back(e.upper);
+        strip_lower.push_back(e.lower);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -419,13 +453,16 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
             for (long j = 0; j <= n; ++j) line.row(j) = te->nodes.row(i) + Eigen::RowVector3d(st[static_cast<size_t>(j)], 0, 0);
             m.wake_lines.push_back(std::move(line));
         }
+        std::vector<EdgeStrip> edge;
+        for (Index i = 0; i + 1 < te->nodes.rows(); ++i) {
+            if (te->upper[i] < 0 || te->lower[i] < 0) continue;
+            const Vec3 a = row(te->nodes, i), b = row(te->nodes, i + 1);
+            edge.push_back({a, b, Vec3::UnitX().cross(b - a), te->upper[i], te->lower[i]});
+        }
+        add_strips(m, edge, name, strip_upper, strip_lower);
         for (Index i = 0; i + 1 < te->nodes.rows(); ++i) {
             if (te->upper[i] < 0 || te->lower[i] < 0) continue;
             const Vec3 inner = row(te->nodes, i), outer = row(te->nodes, i + 1);
-            m.strip_nodes.push_back({inner, outer});
-            strip_upper.push_back(te->upper[i]);
-            strip_lower.push_back(te->lower[i]);
-            m.strip_part.push_back(name);
             for (long k = 0; k < n; ++k) {
                 const Vec3 a(st[static_cast<size_t>(k)], 0, 0), b(st[static_cast<size_t>(k + 1)], 0, 0);
                 wake_corners.push_back(corner_row({inner + a, inner + b, outer + b, outer + a}));
@@ -493,28 +530,13 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
             for (Index k = 0; k < w.lines.n_nodes(); ++k) line.row(k) = w.lines.node(j, k).transpose();
             m.wake_lines.push_back(std::move(line));
         }
-        // The Trefftz loads read a strip's circulation μ lower − μ upper
-        // along its trailing edge from node 0 to node 1, which holds for a
-        // sheet whose normal faces its upper panels (filaments numbered left
-        // to right on a wing). A wake numbered the other way (a left half
-        // from the root towards −y) is read from its last strip back, each
-        // strip from its far filament, so that its lift and its share of the
-        // Trefftz drag keep their sign.
-        long facing_away = 0;
+        std::vector<EdgeStrip> edge;
         for (Index i = 0; i < w.n_strips(); ++i) {
             const Vec3 q0 = w.lines.node(i, 0), q1 = w.lines.node(i, 1), q2 = w.lines.node(i + 1, 1),
                        q3 = w.lines.node(i + 1, 0);
-            if ((q2 - q0).cross(q3 - q1).dot(row(m.surface.n_hat, w.upper[i])) < 0.0) ++facing_away;
+            edge.push_back({q0, q3, (q2 - q0).cross(q3 - q1), w.upper[i], w.lower[i]});
         }
-        const bool backwards = 2 * facing_away > w.n_strips();
-        for (Index k = 0; k < w.n_strips(); ++k) {
-            const Index i = backwards ? w.n_strips() - 1 - k : k;
-            const Vec3 a = w.lines.node(i, 0), b = w.lines.node(i + 1, 0);
-            m.strip_nodes.push_back(backwards ? std::array<Vec3, 2>{b, a} : std::array<Vec3, 2>{a, b});
-            m.strip_part.push_back(w.name);
-            strip_upper.push_back(w.upper[i]);
-            strip_lower.push_back(w.lower[i]);
-        }
+        add_strips(m, edge, w.name, strip_upper, strip_lower);
         for (Index i = 0; i < w.n_strips(); ++i) {
             for (Index j = 0; j < w.n_stations(); ++j) {
                 wake_corners.push_back(corner_row({w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
@@ -537,25 +559,17 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
 
 namespace {
 
-// The midpoint of the edge panels i and j share (two distinct corners in
-// common, to the rounding of their coordinates), or nothing.
+// The midpoint of the edge panels i and j share (a side of both, to the
+// rounding of their coordinates), or nothing.
 std::optional<Vec3> shared_edge_midpoint(const PanelGeometry& g, Index i, Index j) {
     const Vec3 ci = row(g.collocation, i);
     const double tolerance = 1e-9 * std::max(1.0, ci.cwiseAbs().maxCoeff());
-    Vec3 common[2];
-    int found = 0;
-    for (int a = 0; a < 4 && found < 2; ++a) {
-        const Vec3 p = corner(g.corners, i, a);
-        if (found == 1 && (p - common[0]).norm() <= tolerance) continue;
-        for (int b = 0; b < 4; ++b) {
-            if ((corner(g.corners, j, b) - p).norm() <= tolerance) {
-                common[found++] = p;
-                break;
-            }
-        }
-    }
-    if (found < 2) return std::nullopt;
-    return Vec3(0.5 * (common[0] + common[1]));
+    const auto corners = [&g](Index p) {
+        std::array<Vec3, 4> c;
+        for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = corner(g.corners, p, k);
+        return c;
+    };
+    return suscap::shared_side_midpoint(corners(i), corners(j), ci, row(g.collocation, j), tolerance);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -44,6 +45,33 @@ Points as_points(const std::vector<double>& flat) {
 }
 
 // ---------------------------------------------------------------- surface gradient
+
+std::optional<Vec3> shared_side_midpoint(const std::array<Vec3, 4>& a, const std::array<Vec3, 4>& b,
+                                         const Vec3& centre_a, const Vec3& centre_b, double tolerance) {
+    const auto same = [tolerance](const Vec3& p, const Vec3& q) { return (p - q).norm() <= tolerance; };
+    const auto is_side_of_b = [&](const Vec3& u, const Vec3& v) {
+        for (size_t k = 0; k < 4; ++k) {
+            const Vec3& x = b[k];
+            const Vec3& y = b[(k + 1) % 4];
+            if ((same(x, u) && same(y, v)) || (same(x, v) && same(y, u))) return true;
+        }
+        return false;
+    };
+    std::optional<Vec3> edge;
+    double shortest = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < 4; ++k) {
+        const Vec3& u = a[k];
+        const Vec3& v = a[(k + 1) % 4];
+        if (same(u, v) || !is_side_of_b(u, v)) continue;
+        const Vec3 mid = 0.5 * (u + v);
+        const double path = (mid - centre_a).norm() + (centre_b - mid).norm();
+        if (path < shortest) {
+            shortest = path;
+            edge = mid;
+        }
+    }
+    return edge;
+}
 
 Points fitted_surface_gradient(const GradientFrames& f, const std::vector<IndexArray>& sten,
                                const SharedEdgeMidpoint& shared_edge, const VectorXd& phi, Index fewest) {

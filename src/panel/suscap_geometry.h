@@ -6,6 +6,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,18 @@ struct GradientFrames {
 
 // The midpoint of the edge panels i and j share, or nothing.
 using SharedEdgeMidpoint = std::function<std::optional<Vec3>(Index i, Index j)>;
+
+// The midpoint of the edge two quadrilaterals share, from their corners in
+// order round each and their centres: a side of both (ends within
+// `tolerance` of each other), or nothing. Two corners in common need not be
+// a side: where a section of no thickness closes a tip, the upper and the
+// lower panel beside it meet along the leading edge and along the tip's
+// edge, three corners, and two of them may span a panel's diagonal, whose
+// midpoint is all but its centre (a surface speed of 23 U there). Of two
+// shared sides the one of the shorter path between the centres is the edge
+// the surface runs over.
+std::optional<Vec3> shared_side_midpoint(const std::array<Vec3, 4>& a, const std::array<Vec3, 4>& b,
+                                         const Vec3& centre_a, const Vec3& centre_b, double tolerance);
 
 // The gradient along the surface of a value given at the panel centres (a
 // potential or a doublet strength), one vector per panel in its own plane:

@@ -574,36 +574,15 @@ const std::vector<IndexArray>& Suscap::stencils() const {
 
 namespace {
 
-// The midpoint of the edge two panels share (a side of each, two distinct
-// nodes), or nothing. Two nodes in common need not be a side: where a section
-// of no thickness closes a tip, the upper and the lower panel beside it meet
-// along the leading edge and along the tip's edge, three nodes, and the first
-// two of them in corner order may span the panel's diagonal, whose midpoint
-// is all but its centre (Cp −538 there and a pressure CL of 1.61 against the
-// wake's 0.238). Of two shared sides the one of the shorter path between the
-// centres is the edge the surface runs over.
+// The midpoint of the edge two panels share: a side of both, its nodes the
+// same, or nothing.
 std::optional<Vec3> shared_edge_midpoint(const PanelSet& s, Index a, Index b) {
-    const auto is_side_of_b = [&s, b](std::int64_t u, std::int64_t v) {
-        for (int k = 0; k < 4; ++k) {
-            const std::int64_t x = s.quads()(b, k), y = s.quads()(b, (k + 1) % 4);
-            if ((x == u && y == v) || (x == v && y == u)) return true;
-        }
-        return false;
+    const auto corners = [&s](Index p) {
+        std::array<Vec3, 4> c;
+        for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = row3(s.nodes(), s.quads()(p, k));
+        return c;
     };
-    const Vec3 ca = row3(s.centroid(), a), cb = row3(s.centroid(), b);
-    std::optional<Vec3> edge;
-    double shortest = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < 4; ++k) {
-        const std::int64_t u = s.quads()(a, k), v = s.quads()(a, (k + 1) % 4);
-        if (u == v || !is_side_of_b(u, v)) continue;
-        const Vec3 mid = 0.5 * (row3(s.nodes(), u) + row3(s.nodes(), v));
-        const double path = norm3(mid - ca) + norm3(cb - mid);
-        if (path < shortest) {
-            shortest = path;
-            edge = mid;
-        }
-    }
-    return edge;
+    return shared_side_midpoint(corners(a), corners(b), row3(s.centroid(), a), row3(s.centroid(), b), 0.0);
 }
 
 }  // namespace

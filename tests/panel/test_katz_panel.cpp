@@ -764,6 +764,26 @@ TEST(KatzSolve, ThinSectionsPressureLiftUnderRefinement) {
     }
 }
 
+TEST(KatzSolve, ATipOfNoThicknessKeepsItsPressureLift) {
+    // A 9 % root tapering in thickness to a tip of none: beside the tip the
+    // upper and the lower panel share three corners, and the path between
+    // their centres runs over one of their shared sides, not over the
+    // diagonal two of the corners span (CL 1.61 and Cp −538 on 8 strips).
+    // The pressure lift is the limit of ever thinner tips.
+    auto solved = [](double tip_thickness) {
+        const std::vector<suscap::Section> sections{{Vec3(0, 0, 0), 1.0, 0.09, 0.0},
+                                                    {Vec3(0, 3, 0), 1.0, tip_thickness, 0.0}};
+        const suscap::Model m = suscap::assemble(
+            {suscap::lifting_surface(sections, 12, 8)},
+            {suscap::WakeSpec{"wing", Vec3::UnitX(), suscap::wake_stations(40.0, 12), Vec3::Zero(), std::nullopt}}, 3.0,
+            1.0, 3.0);
+        return solve(model_from_suscap(m), 1.0, 4.0, 0.0, 1.0);
+    };
+    const KatzPanelResult sharp = solved(0.0);
+    EXPECT_NEAR(sharp.CL, solved(1e-5).CL, 0.01 * sharp.CL);
+    EXPECT_GT(sharp.cp.minCoeff(), -5.0);
+}
+
 // Strips [first, first + count) of a wake, in the same or the opposite
 // filament order.
 suscap::Wake sub_wake(const suscap::Wake& w, Index first, Index count, bool reverse, const std::string& name) {
@@ -779,6 +799,49 @@ suscap::Wake sub_wake(const suscap::Wake& w, Index first, Index count, bool reve
         lower[k] = w.lower[strip];
     }
     return suscap::Wake(lines, upper, lower, std::nullopt, name);
+}
+
+TEST(KatzSolve, FinStripsKeepTheirSignInSideslip) {
+    // The default glider, every lifting part, in sideslip: the fin's
+    // trailing edge runs from its root up, its upper panels on +y. Its
+    // strips' Kutta–Joukowski force ρΓ(Δs × V) must push the fin the way its
+    // pressures do, and the Trefftz drag and circulation lift must be
+    // SUSCAP's on the same airframe (one kernel, the same straight wakes, its
+    // own reading of the sheets). Read root to tip, the fin's circulation
+    // entered with the wrong sign: at 8° its strips pushed against its
+    // pressures and CDi came out 45 % above SUSCAP's.
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const panel_method::PanelLoft loft{16, 9};
+    for (const double beta : {8.0, -8.0}) {
+        KatzSettings s;
+        s.sideslip_deg = beta;
+        s.include_fin = true;
+        s.loft = loft;
+        const KatzAnalysis k = analyze(parts, spec, s);
+        const double a = s.alpha_deg * M_PI / 180.0, b = beta * M_PI / 180.0;
+        const Vec3 V = s.speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+        double strips_side = 0.0, pressure_side = 0.0;
+        for (size_t j = 0; j < k.model.strip_part.size(); ++j) {
+            if (k.model.strip_part[j] != "fin") continue;
+            const Vec3 d = k.model.strip_nodes[j][1] - k.model.strip_nodes[j][0];
+            strips_side += s.rho * k.result.circulation[static_cast<Index>(j)] * d.cross(V).y();
+        }
+        for (Index i = 0; i < k.result.force.rows(); ++i) {
+            if (k.result.patch_names[static_cast<size_t>(k.result.patch[i])] == "fin") pressure_side += k.result.force(i, 1);
+        }
+        ASSERT_GT(std::abs(pressure_side), 5.0) << beta;
+        EXPECT_NEAR(strips_side, pressure_side, 0.3 * std::abs(pressure_side)) << beta;
+
+        panel_method::PanelAnalysisSettings ps;
+        ps.sideslip_deg = beta;
+        ps.parts = panel_method::PartSwitches{true, true, false, true};
+        ps.wake_station_count = 4;
+        ps.loft = loft;
+        const panel_method::PanelAnalysisResult su = panel_method::analyze(parts, spec, ps);
+        EXPECT_NEAR(k.result.CDi, su.induced_drag, 0.02 * su.induced_drag) << beta;
+        EXPECT_NEAR(k.result.CL_circulation, su.circulation_lift, 0.002) << beta;
+    }
 }
 
 TEST(KatzSolve, WakeLoadsDoNotDependOnTheFilamentOrder) {
