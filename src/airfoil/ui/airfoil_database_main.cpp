@@ -52,6 +52,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane::airfoil_database_main {
 
@@ -233,9 +234,10 @@ MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
     : QMainWindow(parent), db_path(std::move(db_path_)) {
     _construct();
     _load_results();
-    // Told once the window is on screen; nothing waits for the answer.
+    // Told once the window is on screen, after the start's splash; nothing
+    // waits for the answer.
     if (!store_problem.isEmpty()) {
-        QTimer::singleShot(0, this, [this] { prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem); });
+        after_the_splash(this, [this] { prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem); });
     }
 }
 

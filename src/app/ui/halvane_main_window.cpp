@@ -33,6 +33,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
+#include "common/ui/window_utils.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 #include "view3d/ui/background_dialog.h"
@@ -271,13 +272,13 @@ bool HalvaneMainWindow::build_dock(LibraryDockHandle& dock) {
     // The menu entries follow the dock also when the user closes it.
     connect(dock.dock->toggleViewAction(), &QAction::toggled, this, [this] { _sync_dock_entries(); });
     if (&dock == &sim_db_dock) _connect_flight_records();
-    // Told once the window is back in its event loop (on screen, at start);
-    // nothing waits for the answer.
+    // Told once the window is back in its event loop and the start's splash
+    // has gone (on screen, at start); nothing waits for the answer.
     store_problems << dock.store_problems;
     store_problems.removeDuplicates();
     if (store_problems.size() > _store_problems_told && !_store_warning_pending) {
         _store_warning_pending = true;
-        QTimer::singleShot(0, this, [this] { _report_store_problems(); });
+        after_the_splash(this, [this] { _report_store_problems(); });
     }
     return true;
 }

@@ -1,12 +1,15 @@
 #include "common/ui/window_utils.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplashScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,6 +87,23 @@ void add_status_field(QStatusBar* bar, QWidget* field, int stretch) {
 
 void insert_first_permanent(QStatusBar* bar, QWidget* widget) {
     bar->insertPermanentWidget(bar->property(STATUS_FIELDS).toInt(), widget);
+}
+
+void after_the_splash(QObject* owner, std::function<void()> tell) {
+    // The splash is looked for again every 100 ms while it shows.
+    constexpr int SPLASH_CHECK_MS = 100;
+    const auto splash_shown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const QWidget* w) { return w->isVisible() && qobject_cast<const QSplashScreen*>(w); });
+    };
+    QTimer::singleShot(splash_shown() ? SPLASH_CHECK_MS : 0, owner, [owner, tell = std::move(tell), splash_shown]() mutable {
+        if (splash_shown()) {
+            after_the_splash(owner, std::move(tell));
+        } else {
+            tell();
+        }
+    });
 }
 
 bool wait_for_thread(const QPointer<QThread>& thread, int wait_ms) {

@@ -37,6 +37,13 @@ void fit_to_screen(QWidget* dialog, int width, int height, int margin = 80);
 void add_status_field(QStatusBar* bar, QWidget* field, int stretch = 0);
 void insert_first_permanent(QStatusBar* bar, QWidget* widget);
 
+// Runs `tell` on `owner`'s event loop once no splash screen is on screen
+// (at once, from the event loop, when none is). A start keeps its events
+// flowing under its splash before it shows its window: a box opened then
+// would come before the window, under the splash, and hold the start until
+// answered. Nothing runs when `owner` is gone first.
+void after_the_splash(QObject* owner, std::function<void()> tell);
+
 // Waits up to wait_ms for the thread to end, in 100 ms steps, processing the
 // GUI thread's events except user input in between. True when the thread no
 // longer runs (or no longer exists). Does not ask the thread to stop.

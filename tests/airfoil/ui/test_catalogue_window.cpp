@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSplashScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -37,6 +38,7 @@
 #include "modal_driver.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -683,6 +685,25 @@ TEST_F(CatalogueWindowTest, AutoRepairSwitchOfALockedCatalogueStaysAsStored) {
     EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("設定|設定を保存できませんでした: "))) << modal.boxes[0].toStdString();
     EXPECT_FALSE(database::auto_repair_enabled(db));
     EXPECT_FALSE(w.auto_repair_action->isChecked());
+}
+
+TEST_F(CatalogueWindowTest, ACatalogueThatCannotBeOpenedIsToldAfterTheSplash) {
+    // The stand-alone start keeps events flowing under its splash before it
+    // shows the window: a catalogue that cannot be opened is told once the
+    // splash has gone, never in a box before the window, under the splash.
+    const std::filesystem::path unopenable = dir / "a-folder.sqlite3";
+    std::filesystem::create_directory(unopenable);
+    QSplashScreen splash(QPixmap(60, 30));
+    splash.show();
+    halvane::testing::ScriptedPrompts prompts;
+    MainWindow w(unopenable);
+    w.prompts = &prompts;
+    const auto told = [&prompts] { return !prompts.shown.isEmpty(); };
+    EXPECT_FALSE(halvane::testing::pump_until(told, std::chrono::milliseconds(500)));
+    splash.close();
+    ASSERT_TRUE(halvane::testing::pump_until(told));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("翼型データベースを開けません|"))) << prompts.shown[0].toStdString();
 }
 
 TEST_F(CatalogueWindowTest, InverseDesignTab) {

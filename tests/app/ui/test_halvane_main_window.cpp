@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplashScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
@@ -633,6 +634,29 @@ TEST_F(MainWindowTest, EnglishStoreAndScreenshotWarningsKeepThePathsAsTyped) {
         EXPECT_TRUE(text.contains(path)) << text.toStdString();
         EXPECT_FALSE(contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
     }
+}
+
+TEST_F(MainWindowTest, StoreProblemsWaitUntilTheSplashHasGone) {
+    // The launcher keeps events flowing under its splash before it shows the
+    // window: a store that cannot be opened is told once the splash has gone,
+    // never in a box before the window, under the splash.
+    auto registry = full_registry(record);
+    registry.aircraft_dock = [this](QWidget* parent) {
+        LibraryDockHandle handle = testing::fake_dock(parent, record, QStringLiteral("機体"));
+        handle.store_problems = {QStringLiteral("glider.db を開けませんでした。")};
+        return handle;
+    };
+    QSplashScreen splash(QPixmap(60, 30));
+    splash.show();
+    Window window(registry);
+    window.set_mode(AppMode::GliderModel);
+    const auto told = [&window] { return !window.warns.empty(); };
+    EXPECT_FALSE(testing::pump_until(told, std::chrono::milliseconds(500)));
+    splash.close();
+    ASSERT_TRUE(testing::pump_until(told));
+    ASSERT_EQ(window.warns.size(), 1u);
+    EXPECT_EQ(window.warns[0].title, "データベースを開けません");
+    EXPECT_TRUE(window.warns[0].text.startsWith("glider.db を開けませんでした。")) << window.warns[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
