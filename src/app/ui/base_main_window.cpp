@@ -398,6 +398,7 @@ int run_propeller_viewer(int argc, char** argv) {
     forward_model_log();
     apply_interface_font(&app);
     QApplication::setWindowIcon(make_app_icon());
+    if (refuse_start_without_opengl(QStringLiteral("Dovovuviz 3A Zorazo"))) return 1;
 
     QSplashScreen splash(make_splash_pixmap());
     splash.showMessage(QStringLiteral("Dovovuviz 3A Zorazo を起動中..."), Qt::AlignBottom | Qt::AlignHCenter,

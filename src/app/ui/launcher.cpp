@@ -37,6 +37,7 @@ int run_application(int argc, char** argv) {
     // "language_manager" and applies the saved language.
     LanguageManager::install(&app);
     QApplication::setWindowIcon(make_app_icon());
+    if (refuse_start_without_opengl(QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())))) return 1;
 
     QSplashScreen splash(halvane_main::make_splash_pixmap());
     splash.showMessage(halvane::tr(QStringLiteral("ソフトウェア起動中...")), Qt::AlignBottom | Qt::AlignHCenter,

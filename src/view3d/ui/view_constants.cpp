@@ -1,8 +1,15 @@
 #include "view3d/ui/view_constants.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 
+#include <cstdio>
+
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "geometry3d/coordinate_system.h"
 
 namespace halvane {
@@ -27,6 +34,32 @@ void set_default_surface_format() {
     format.setDepthBufferSize(24);
     format.setSamples(4);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+std::optional<QString> missing_opengl() {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    if (!context.create()) return QStringLiteral("OpenGL のコンテキストを作れません");
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return QStringLiteral("OpenGL のコンテキストを使えません");
+    const QSurfaceFormat got = context.format();
+    context.doneCurrent();
+    if (got.version() < qMakePair(2, 1)) return QStringLiteral("OpenGL の版が 2.1 より古いです");
+    return std::nullopt;
+}
+
+bool refuse_start_without_opengl(const QString& title) {
+    const std::optional<QString> reason = missing_opengl();
+    if (!reason) return false;
+    const QString text = tr(QStringLiteral("3D 表示に OpenGL 2.1 が必要なため起動できません: ")) + tr(*reason);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // The platforms without a screen have no one to answer a box.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+        QMessageBox::critical(nullptr, title, text);
+    }
+    return true;
 }
 
 }  // namespace halvane

@@ -6,8 +6,10 @@
 
 #include <QColor>
 #include <QString>
-#include <vector>
+
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace halvane {
 
@@ -52,5 +54,16 @@ inline constexpr double DEFAULT_ZOOM = 1.45;
 // The surface format the views need: compatibility profile OpenGL 2.1, a
 // 24-bit depth buffer and 4 samples. Set as the default before any window.
 void set_default_surface_format();
+
+// Why the views cannot draw on this machine: no OpenGL context of the
+// default format, or one below OpenGL 2.1 (the text, in Japanese, for the
+// user); nothing when they can. Needs the application object.
+std::optional<QString> missing_opengl();
+
+// When missing_opengl() gives a reason, tells it (a message box where the
+// platform has a screen for one, the log always) and returns true: a start
+// that went on would fail at the first picture of a view (Qt stops on a
+// null context when it composes the window).
+bool refuse_start_without_opengl(const QString& title);
 
 }  // namespace halvane
