@@ -217,21 +217,25 @@ std::pair<double, double> panel_axis(Index p, const ArrayXd& y, const ArrayXd& z
     return {dy / length, dz / length};
 }
 
-// The loads of panels [first, last) about station s. The torque is the
+// The loads of panels [first, last) about station s, on the half that runs
+// outward towards +y (outward = +1) or −y (−1). The torque is the
 // moment of the panels' pitching moments (each about its own panel's axis)
 // and chordwise forces along the axis of the panel outboard of s, nose-up
 // positive on both halves: a chordwise force on a straight beam's axis
-// twists nothing.
-StationSums outboard_sums(Index s, Index first, Index last, const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp,
-                          const ArrayXd& zcp, const ArrayXd& dih, const ArrayXd& dN, const ArrayXd& dT,
-                          const ArrayXd& dM_spar, const ArrayXd& dW) {
+// twists nothing. The normal force N of a panel of outward dihedral Γ pulls
+// inboard by N·sin Γ, whose moment at a height Δz above the station is
+// N·sin Γ·Δz with both signs: a panel running down (a gull wing's outer
+// panel), or one above a lower station, gives it the sign of its height arm.
+StationSums outboard_sums(Index s, Index first, Index last, int outward, const ArrayXd& y, const ArrayXd& z,
+                          const ArrayXd& ycp, const ArrayXd& zcp, const ArrayXd& dih, const ArrayXd& dN,
+                          const ArrayXd& dT, const ArrayXd& dM_spar, const ArrayXd& dW) {
     StationSums sums;
     double twist_y = 0.0, twist_z = 0.0;
     for (Index p = first; p < last; ++p) {
         const double phi = dih[p] * RAD;
         const double vertical = dN[p] * std::cos(phi) - dW[p];
         sums.shear += vertical;
-        sums.M += vertical * std::fabs(ycp[p] - y[s]) + dN[p] * std::sin(std::fabs(phi)) * std::fabs(zcp[p] - z[s]);
+        sums.M += vertical * std::fabs(ycp[p] - y[s]) + dN[p] * outward * std::sin(phi) * (zcp[p] - z[s]);
         const auto [axis_y, axis_z] = panel_axis(p, y, z);
         twist_y += dM_spar[p] * axis_y + dT[p] * (zcp[p] - z[s]);
         twist_z += dM_spar[p] * axis_z - dT[p] * (ycp[p] - y[s]);
@@ -256,7 +260,7 @@ BeamLoads internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp,
         out.torque[s] = sums.torque;
     };
     for (Index s = root; s < nst; ++s) {
-        const auto sums = outboard_sums(s, s, nst - 1, y, z, ycp, zcp, dih, dN, dT, dM_spar, dW);
+        const auto sums = outboard_sums(s, s, nst - 1, +1, y, z, ycp, zcp, dih, dN, dT, dM_spar, dW);
         store(s, sums);
         if (s == root) {
             out.shear_root_positive = sums.shear;
@@ -264,7 +268,7 @@ BeamLoads internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp,
             out.torque_root_positive = sums.torque;
         }
     }
-    for (Index s = 0; s <= root; ++s) store(s, outboard_sums(s, 0, s, y, z, ycp, zcp, dih, dN, dT, dM_spar, dW));
+    for (Index s = 0; s <= root; ++s) store(s, outboard_sums(s, 0, s, -1, y, z, ycp, zcp, dih, dN, dT, dM_spar, dW));
     return out;
 }
 

@@ -190,6 +190,41 @@ TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
     EXPECT_NEAR(tilted.M[1], 5.580127, 1e-6);  // the mirror half alike
 }
 
+// Gull and inverted-gull halves, their heights not monotone, against the
+// statics of the panel forces: the normal force N·(−sin Γ, cos Γ) (Γ the
+// inclination from +y) and the weight at each panel's centre give, about a
+// station, the moment Δy·Fz − Δz·Fy (its mirror on the negative half). A
+// panel running down pulls outboard, and a panel above a lower station has
+// a height arm of the other sign; summed with absolute arms, the gull's
+// root moment comes out 2.5 % high.
+TEST(WingAeroelasticBeam, NonMonotoneHeightsBendAsTheirForces) {
+    for (const ArrayXd& z : {arr({0.2, 0.3, 0, 0.3, 0.2}), arr({0.1, -0.3, 0, -0.3, 0.1}),
+                             arr({-0.4, 0.25, 0, 0.1, -0.2})}) {
+        const ArrayXd y = arr({-2, -1, 0, 1, 2});
+        ArrayXd ycp(4), zcp(4), dih(4);
+        for (int p = 0; p < 4; ++p) {
+            ycp[p] = 0.5 * (y[p] + y[p + 1]);
+            zcp[p] = 0.5 * (z[p] + z[p + 1]);
+            dih[p] = std::atan2(z[p + 1] - z[p], y[p + 1] - y[p]) * 180.0 / std::numbers::pi;
+        }
+        const ArrayXd dN = arr({6, 10, 12, 7}), dW = arr({1, 2, 1.5, 0.5}), zero = ArrayXd::Zero(4);
+        const BeamLoads loads = internal_loads(y, z, ycp, zcp, dih, dN, zero, zero, dW);
+        const auto statics = [&](int s, int first, int last) {
+            double m = 0.0;
+            for (int p = first; p < last; ++p) {
+                const double g = dih[p] * std::numbers::pi / 180.0;
+                const double Fy = -dN[p] * std::sin(g), Fz = dN[p] * std::cos(g) - dW[p];
+                m += (ycp[p] - y[s]) * Fz - (zcp[p] - z[s]) * Fy;
+            }
+            return s < 2 || last <= 2 ? -m : m;
+        };
+        EXPECT_NEAR(loads.M_root_positive, statics(2, 2, 4), 1e-12) << z.transpose();
+        EXPECT_NEAR(loads.M[2], statics(2, 0, 2), 1e-12) << z.transpose();
+        EXPECT_NEAR(loads.M[1], statics(1, 0, 1), 1e-12) << z.transpose();
+        EXPECT_NEAR(loads.M[3], statics(3, 3, 4), 1e-12) << z.transpose();
+    }
+}
+
 TEST(WingAeroelasticBeam, CantileverFormulasUnderUniformAndTriangularLoads) {
     // Flat wing, constant EI and GJ. A uniform load q and torque t per metre:
     // tip deflection qL⁴/8EI and twist tL²/2GJ, exact at any station count.
