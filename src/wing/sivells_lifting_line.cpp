@@ -12,6 +12,7 @@
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -192,6 +193,10 @@ VectorXd with_tip(const VectorXd& stations, double tip) {
 
 SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const SivellsSettings& settings) {
     using sivells::SectionData;
+    // A condition that is not finite and positive is refused as by every
+    // other span-loading method; raised to a floor, a negative or zero speed
+    // came out as a converged loading of a picoNewton.
+    flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
     const int n = std::clamp(settings.station_count, 4, 40);
     const double b = std::max(airframe.span_m, 1e-6);
     const double s = 0.5 * b;

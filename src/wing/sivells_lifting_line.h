@@ -64,9 +64,9 @@ inline constexpr const char* SIVELLS_NOT_FINITE_MESSAGE =
 
 struct SivellsSettings {
     double alpha_deg = 3.0;               // geometric angle of the root section
-    double speed_mps = 12.0;              // at least 1e-6
-    double rho = 1.225;                   // at least 1e-9
-    double kinematic_viscosity = 1.5e-05; // at least 1e-12
+    double speed_mps = 12.0;              // finite and positive
+    double rho = 1.225;                   // finite and positive
+    double kinematic_viscosity = 1.5e-05; // finite and positive
     int station_count = 10;               // half-wing stations with the root, clamped to 4 .. 40
     double relaxation = 0.25;             // first share of a step, clamped to 0.05 .. 1
     double tolerance = 1e-05;             // largest full step of a section cl, at least 1e-10
@@ -105,6 +105,9 @@ struct SivellsResult {
     int station_count = 0;  // n after clamping
 };
 
+// Throws InvalidValue SPAN_AREA_SPEED_MESSAGE unless span, wing area and
+// speed are finite and positive, DENSITY_VISCOSITY_MESSAGE unless density and
+// viscosity are.
 SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const SivellsSettings& settings = {});
 
 namespace sivells {

@@ -522,6 +522,28 @@ TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {
     EXPECT_EQ(r.methods[0].error.rfind("InvalidValue: 収束しませんでした (反復 2 回、", 0), 0u) << r.methods[0].error;
 }
 
+TEST(LiftingLineSweep, AConditionNoMethodCanUseFailsEveryRow) {
+    // Sivells' method once raised a still or backward flight to 1e-6 m/s
+    // (and no air to 1e-9 kg/m^3) and was the one computed row, with a lift
+    // of a picoNewton.
+    const AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(8.0, 1.2, 0.6));
+    struct Case {
+        double speed, rho;
+    };
+    for (const Case c : {Case{0.0, 1.225}, Case{-12.0, 1.225}, Case{12.0, 0.0}}) {
+        SweepSettings s;
+        s.samples = 121;
+        s.speed_mps = c.speed, s.rho = c.rho;
+        const SweepResult r = run_sweep(wing, s);
+        ASSERT_EQ(r.methods.size(), 12u);
+        EXPECT_TRUE(r.succeeded().empty()) << c.speed << " m/s, " << c.rho << " kg/m^3";
+        for (const MethodResult& m : r.methods) {
+            EXPECT_FALSE(m.ok) << m.key << " at " << c.speed << " m/s, " << c.rho << " kg/m^3: C_L " << m.cl;
+            EXPECT_FALSE(m.error.empty()) << m.key;
+        }
+    }
+}
+
 TEST(LiftingLineSweep, RunsOnTwoThreadsAtOnceAsAlone) {
     // A detached run and a new one may overlap: the solvers share nothing.
     const AircraftSpec wing = halvane::testing::flat(rectangular_wing(7.0));

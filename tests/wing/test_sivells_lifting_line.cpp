@@ -14,7 +14,9 @@
 #include "airfoil/naca_coordinates.h"
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "support/test_support.h"
 #include "wing/sivells_lifting_line.h"
+#include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 
 using namespace halvane;
@@ -178,6 +180,29 @@ TEST(Sivells, VWingCarriesTheLoadOfItsLongerPanels) {
         const SivellsResult idle = analyze_sivells(v, linear_2pi(40, 0.0));
         const double cd0 = std::max(v.flight_cd0, 0.001);
         EXPECT_NEAR(idle.cd_profile, cd0 / cosine, 0.002 * cd0 / cosine) << dihedral;
+    }
+}
+
+TEST(Sivells, ANonPositiveSpanSpeedDensityOrViscosityIsRefused) {
+    // They were raised to floors (1e-6 m/s, 1e-9 kg/m^3): a still or
+    // backward flight came out as a converged loading of 1e-12 N.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double span, speed, rho, nu;
+        const char* message;
+    };
+    for (const Case c : {Case{8, 0.0, 1.225, 1.5e-5, SPAN_AREA_SPEED_MESSAGE},
+                         Case{8, -12.0, 1.225, 1.5e-5, SPAN_AREA_SPEED_MESSAGE},
+                         Case{8, nan, 1.225, 1.5e-5, SPAN_AREA_SPEED_MESSAGE},
+                         Case{0, 12.0, 1.225, 1.5e-5, SPAN_AREA_SPEED_MESSAGE},
+                         Case{8, 12.0, 0.0, 1.5e-5, DENSITY_VISCOSITY_MESSAGE},
+                         Case{8, 12.0, -1.225, 1.5e-5, DENSITY_VISCOSITY_MESSAGE},
+                         Case{8, 12.0, 1.225, 0.0, DENSITY_VISCOSITY_MESSAGE}}) {
+        SivellsSettings s = linear_2pi(10);
+        s.speed_mps = c.speed, s.rho = c.rho, s.kinematic_viscosity = c.nu;
+        const aircraft::AircraftSpec wing = tapered_wing(c.span, 1.2, 0.6);
+        EXPECT_EQ(halvane::testing::error_message([&] { analyze_sivells(wing, s); }), c.message)
+            << c.span << " m, " << c.speed << " m/s, " << c.rho << " kg/m^3, " << c.nu << " m^2/s";
     }
 }
 
