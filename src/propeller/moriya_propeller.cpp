@@ -33,6 +33,11 @@ constexpr double PITCH_TOLERANCE = 1e-7;
 // propeller's first guess, and a floor against reversed flow.
 constexpr double MIN_ADVANCE = 0.005;
 constexpr const char* LOADS_NOT_FINITE = "推力・トルクの係数が有限の値になりませんでした";
+// Why a solution whose induced velocity turns the stream through the blade
+// back is no solution: the helices would have to run upstream, and the floor
+// of their advance, not the blade, sets the induction.
+constexpr const char* FLOW_REVERSED =
+    "揚力線理論の範囲を超えています(翼を通る流れが逆向きになり、後流のらせんのピッチが決まりません。深い風車状態など)";
 // A lift thrust coefficient at rounding level (a blade at its zero-lift
 // advance ratio), far below any propeller's.
 constexpr double ZERO_LOAD_CT = 1e-12;
@@ -197,6 +202,12 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     out.convergence = ConvergenceRecord({MAX_PASSES, PITCH_TOLERANCE});
     VectorXd a;
     std::vector<InducedRow> rows(static_cast<size_t>(n));
+    // Whether the last pass asked a helix for less than the floor of its
+    // advance while the free stream alone gives more: the induced velocity
+    // has turned the flow through the blade back. Once every station sits on
+    // the floor the pitch no longer changes and the iteration would pass for
+    // settled.
+    bool reversed = false;
     Eigen::MatrixXd m(n, n);
     VectorXd b(n);
     for (int pass = 0; pass < MAX_PASSES; ++pass) {
@@ -221,6 +232,7 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
 
         // The sections' lift limits and the helices' pitch for the next pass.
         bool limits_moved = false;
+        reversed = false;
         VectorXd next(n);
         for (Eigen::Index i = 0; i < n; ++i) {
             const InducedRow& row = rows[static_cast<size_t>(i)];
@@ -234,7 +246,9 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
             if (state == 0 && cl < p.cl_min) state = -1;
             if (state != 0 && p.linear(alpha)) state = 0;
             limits_moved |= state != was;
-            next[i] = std::max(x[i] * (lam + ua) / std::max(x[i] - us, 0.2 * x[i]), MIN_ADVANCE);
+            const double wanted = x[i] * (lam + ua) / std::max(x[i] - us, 0.2 * x[i]);
+            reversed |= lam > MIN_ADVANCE && wanted < MIN_ADVANCE;
+            next[i] = std::max(wanted, MIN_ADVANCE);
         }
         const double change = (next - advance_at).cwiseAbs().maxCoeff();
         if (out.convergence.add(limits_moved ? std::max(change, 1.0) : change)) break;
@@ -316,6 +330,8 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         // A blade at its zero-lift advance ratio carries only rounding noise,
         // whose power falls either side of the bound: no load, no test.
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
+    } else if (reversed) {
+        out.convergence.mark_not_converged(FLOW_REVERSED);
     }
     return out;
 }

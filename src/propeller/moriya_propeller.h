@@ -56,8 +56,9 @@ struct MoriyaResult {
     // The iteration of the helices' pitch and of the sections at their lift
     // limits: one residual per pass, the largest change of the pitch. Not
     // converged either when the power of the lift falls below the actuator
-    // disc's least for the lift's thrust: the solution is past the lifting
-    // line's range.
+    // disc's least for the lift's thrust, or when the induced velocity turns
+    // the stream through the blade back (a helix asked to advance by less
+    // than its floor): the solution is past the lifting line's range.
     ConvergenceRecord convergence;
 };
 

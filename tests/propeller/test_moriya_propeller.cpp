@@ -453,5 +453,34 @@ TEST(MoriyaSpec, NoSolutionTakesLessPowerThanTheActuatorDisc) {
     }
 }
 
+// A 10 x 4 inch blade that the stream drives at J = 4.56, far past its zero
+// thrust: a mild windmill by momentum theory (disc loading T / (q A) = 8 C_T /
+// (pi J^2) of about -0.2, induction below 10 %), whose blade-element momentum
+// solution with the same sections has C_T = -1.63 and C_Q = -0.99. With 14
+// terms and more the induced velocity used to turn the stream through the
+// blade back, every helix fell onto the floor of its advance, the pitch
+// stopped changing and the solution passed for settled with a torque of the
+// wrong sign (C_Q = +0.25, the shaft driving the windmill). A solution either
+// windmills, or it says that it left the method's range.
+TEST(MoriyaSpec, ADeepWindmillNeverSettlesOnReversedFlow) {
+    geometry::PropellerSpec spec;
+    spec.pitch_mm = 0.4 * spec.diameter_mm;
+    int refused = 0;
+    for (const int terms : {4, 10, 12, 14, 18, 24}) {
+        const MoriyaResult r = analyze_spec(spec, 59.4, 3075.0, 1.225, 1.0, -2.1, 0.013, terms);
+        if (r.convergence.converged()) {
+            EXPECT_LT(r.thrust_coefficient, 0.0) << terms;
+            EXPECT_LT(r.torque_coefficient, 0.0) << terms;
+            EXPECT_LT(r.power_w, 0.0) << terms;
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(english_form(r.convergence.reason()).find("past the range of the lifting-line theory"), 0u)
+            << terms;
+        EXPECT_FALSE(performance_curve(spec, 59.4, {3075.0}, 1.225, 1.0, -2.1, 0.013, terms).front()) << terms;
+    }
+    EXPECT_GT(refused, 0);  // the case still reaches the reversed flow
+}
+
 }  // namespace
 }  // namespace halvane::moriya
