@@ -3436,6 +3436,7 @@ constexpr TranslationEntry EXACT[] = {
     {"コード長は正の値である必要があります", "Chord lengths must be positive"},
     {"つぶれたパネルができました(平面形を確認してください)", "A collapsed panel was produced (check the planform)"},
     {"地面高さが低すぎます: 機体の格子が地面(z=0)以下に入ります。地面高さを大きくしてください。", "The height above ground is too low: the aircraft's lattice reaches the ground (z=0) or below it. Increase the height above ground."},
+    {"地面高さが低すぎます: 格子のパネルが地面から、そのパネルの翼弦方向の長さの半分より近くにあります。地面高さを大きくするか、翼弦方向の分割数を増やしてください。", "The height above ground is too low: a panel of the lattice stands nearer the ground than half its own chordwise length. Increase the height above ground or the chordwise panels."},
     {"渦輪と後曳渦を配置中…", "Placing the vortex rings and trailing vortices…"},
     {"地面効果(鏡像渦)を加算中…", "Adding the ground effect (image vortices)…"},
     {"各パネルの力を積分中…", "Integrating the force on each panel…"},

@@ -191,6 +191,23 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
         for (const SurfaceMesh& s : out) {
             if (!(s.qf.col(2).minCoeff() > 0.0) || !(s.qc.col(2).minCoeff() > 0.0)) throw InvalidValue(GROUND_TOO_LOW);
         }
+        // Nearer the ground than half its chordwise length, a panel's bound
+        // vortex and its image are closer together than the vortex and the
+        // panel's collocation point, and its load is not converged in the
+        // lattice: the default glider's tail 17 mm above the ground carried
+        // CL 0.163 on 3 chordwise panels, 0.121 on 7 and 0.114 on 15 (the
+        // airframe's CL 7 % high at the default lattice); from half a panel
+        // up the tail is within 2 % and the airframe within 0.3 %.
+        for (const SurfaceMesh& s : out) {
+            for (int i = 0; i < s.nx; ++i) {
+                for (int j = 0; j <= s.ny; ++j) {
+                    const Vector3d front = s.corner(i, j), back = s.corner(i + 1, j);
+                    if (std::min(front.z(), back.z()) < 0.5 * (back - front).norm()) {
+                        throw InvalidValue(GROUND_WITHIN_HALF_PANEL);
+                    }
+                }
+            }
+        }
     }
     return out;
 }

@@ -35,6 +35,11 @@ namespace halvane::wing::katz {
 inline constexpr const char* GROUND_TOO_LOW =
     "地面高さが低すぎます: 機体の格子が地面(z=0)以下に入ります。地面高さを大きくしてください。";
 
+// A ground height at which a panel of the lattice would stand nearer the
+// ground than half its own chordwise length.
+inline constexpr const char* GROUND_WITHIN_HALF_PANEL =
+    "地面高さが低すぎます: 格子のパネルが地面から、そのパネルの翼弦方向の長さの半分より近くにあります。地面高さを大きくするか、翼弦方向の分割数を増やしてください。";
+
 // The mean line of an airfoil on 161 equal chord fractions 0 .. 1.
 struct MeanLine {
     Eigen::VectorXd x;
@@ -66,7 +71,8 @@ Eigen::Vector3d wing_origin(const aircraft::AircraftSpec& spec);
 // "main_wing", then "horizontal_tail" and "vertical_tail" when asked for and
 // large enough. With a ground height the whole lattice is shifted so that the
 // root quarter chord stands that high; GROUND_TOO_LOW when any lattice point
-// would then lie at or below z = 0.
+// would then lie at or below z = 0, GROUND_WITHIN_HALF_PANEL when a panel
+// would stand nearer the ground than half its chordwise length.
 std::vector<SurfaceMesh> build_aircraft(const aircraft::AircraftSpec& spec, int n_chord = 4, int n_span = 12,
                                         bool camber = true, bool tails = true,
                                         std::optional<double> ground_height = std::nullopt, bool cosine = false,
@@ -141,6 +147,7 @@ struct KatzOptions {
 };
 
 // Throws the lattice's InvalidValue messages, GROUND_TOO_LOW,
+// GROUND_WITHIN_HALF_PANEL,
 // NO_DYNAMIC_PRESSURE (speed 0), SingularSystem, or Cancelled (STOPPED).
 KatzVLMResult analyze(const aircraft::AircraftSpec& spec, const KatzOptions& options = {});
 

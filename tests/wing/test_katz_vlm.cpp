@@ -516,6 +516,36 @@ TEST(KatzAirframe, DefaultAirframeLattice) {
     EXPECT_EQ(message_of([&] { build_aircraft(spec, 4, 12, true, true, 0.05, false, false); }), GROUND_TOO_LOW);
 }
 
+// Near the ground the loads are held to the lattice converged in its panels
+// (16 × 48): a panel nearer the ground than half its chordwise length is
+// refused (the default glider's tail, 0.2 m below the wing's root quarter
+// chord, 17 mm above the ground on 3 chordwise panels carried CL 0.163
+// against 0.114); from there up the tail's CL is within 2 %.
+TEST(KatzAirframe, AGroundCloserThanHalfAPanelIsRefused) {
+    const aircraft::AircraftSpec spec;
+    const struct {
+        double height;
+        int n_chord, n_span;
+        bool refused;
+    } cases[] = {{0.22, 4, 12, true}, {0.3, 4, 12, true}, {0.3, 8, 24, false}, {0.5, 4, 12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " m, " + std::to_string(c.n_chord) + " × " + std::to_string(c.n_span));
+        KatzOptions o;
+        o.ground_height = c.height;
+        o.n_chord = c.n_chord;
+        o.n_span = c.n_span;
+        if (c.refused) {
+            EXPECT_EQ(message_of([&] { analyze(spec, o); }), GROUND_WITHIN_HALF_PANEL);
+            continue;
+        }
+        KatzOptions fine = o;
+        fine.n_chord = 16;
+        fine.n_span = 48;
+        const double converged = analyze(spec, fine).surfaces.at("horizontal_tail").CL;
+        EXPECT_NEAR(analyze(spec, o).surfaces.at("horizontal_tail").CL, converged, 0.02 * converged);
+    }
+}
+
 // The tail and fin lattices lie on the surfaces the airframe lofts: each
 // one's quarter-chord line, carried out to the built surface's root and tip
 // stations, meets the built rings' quarter-chord points there (the leading
