@@ -105,10 +105,16 @@ void HalvaneMainWindow::_build_language_menu() {
 void HalvaneMainWindow::_set_language(const QString& language) {
     LanguageManager* manager = LanguageManager::of_application();
     if (!manager) return;
-    manager->set_language(language, true);
+    const bool kept = manager->set_language(language, true);
     _sync_language_actions();
     _show_status_message(language == qstring(LANG_EN) ? QStringLiteral("Language changed to English")
                                                   : QStringLiteral("表示言語を日本語に変更しました"));
+    if (!kept) {
+        _warn(QStringLiteral("表示言語を保存できません"),
+              QStringLiteral("設定ファイル %1 に書き込めないため、表示言語の選択を保存できませんでした。"
+                             "この選択は、今回の起動の間だけ有効です。")
+                  .arg(LanguageManager::user_part(manager->settings_file())));
+    }
 }
 
 void HalvaneMainWindow::_sync_language_actions() {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/stored_defaults.h"
 #include "common/text.h"
@@ -413,6 +414,7 @@ std::optional<int64_t> LibraryPanelBase::selected_row() const {
 }
 
 void LibraryPanelBase::show_problem(const QString& text) {
+    _problem_text = text;
     problem->setText(text);
     problem->setVisible(!text.isEmpty());
 }
@@ -493,7 +495,19 @@ bool LibraryPanelBase::_refused(const QString& name) {
 }
 
 void LibraryPanelBase::save_as() {
-    if (current_target() == nullptr || db == nullptr) return;
+    if (current_target() == nullptr) return;
+    if (db == nullptr) {
+        // The button is off, but the menus and the question at closing still
+        // ask: the user learns why nothing was stored, and the target keeps
+        // its edits.
+        QString text = QStringLiteral("データベースを開けないため、保存できません。");
+        if (!_problem_text.isEmpty()) {
+            text += QStringLiteral("\n\n") +
+                    LanguageManager::with_user_path(_problem_text, QString::fromStdString(store_folder().string()));
+        }
+        prompts->warn(this, QStringLiteral("保存できません"), text);
+        return;
+    }
     // The proposed name in the language on screen (the default airframes'
     // labels are Japanese texts).
     const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));

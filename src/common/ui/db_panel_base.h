@@ -182,7 +182,8 @@ public:
     // The message of a store that could not be opened, shown in place of the
     // list (hidden while there is none).
     QLabel* problem = nullptr;
-    // Shows `text` in place of the list (empty: hides it).
+    // Shows `text` in place of the list (empty: hides it); a save asked for
+    // while there is no store is refused in a box that gives it too.
     void show_problem(const QString& text);
     // Called after the target was stored (saved or overwritten) or loaded
     // from the store: what it holds is then in the store.
@@ -216,7 +217,9 @@ public:
     // Loads the selected row into the target (no question asked).
     void load_selected();
 
-    // The store actions behind the buttons.
+    // The store actions behind the buttons. A save asked for from elsewhere
+    // (a menu, the question at closing) while the store could not be opened
+    // is refused in a box "保存できません" that says why.
     void save_as();
     void overwrite_selected();
     void delete_selected();
@@ -274,6 +277,9 @@ private:
 
     // Sizes the list's columns and shows cut cells whole as tooltips.
     LibraryListColumns* _columns = nullptr;
+    // What show_problem was last given, as written (the label shows it in
+    // the current language).
+    QString _problem_text;
 
     // The note field's text to store: the stored note itself while the
     // field still shows it (a note the program seeded stays in its own

@@ -421,17 +421,26 @@ void LanguageManager::load() {
     set_language(settings_.value("language", QString(LANG_JA.data())).toString(), false);
 }
 
-void LanguageManager::set_language(const QString& language, bool save) {
+bool LanguageManager::set_language(const QString& language, bool save) {
     const QString code = language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ja");
     set_current_language(code.toStdString());
     use_qt_translations(code == QLatin1String("ja"));
+    bool saved = true;
     if (save) {
-        settings_.setValue("language", code);
-        settings_.sync();
+        // Written and judged through a settings object of its own: QSettings
+        // keeps the first problem it met for good (a damaged file read at
+        // start, a write refused earlier), so the manager's own could neither
+        // tell this write's failure nor its success. A damaged file that is
+        // written over anew is a success.
+        QSettings store(settings_.organizationName(), settings_.applicationName());
+        store.setValue("language", code);
+        store.sync();
+        saved = store.status() != QSettings::AccessError && store.isWritable();
     }
     compose_followers();
     refresh();
     emit language_changed(code);
+    return saved;
 }
 
 bool LanguageManager::qt_translations_loaded() const { return qt_translator_ != nullptr; }

@@ -126,7 +126,11 @@ public:
     void load();
     // "en" selects English, any other code Japanese; saves the code when
     // `save`; re-translates every open window and then emits language_changed.
-    void set_language(const QString& language, bool save = true);
+    // False when the code was to be saved and the settings store could not
+    // be written (the language is changed all the same, for this session).
+    bool set_language(const QString& language, bool save = true);
+    // The file of the settings store.
+    QString settings_file() const { return settings_.fileName(); }
     // Treats every action reachable from the top-level widgets and every
     // visible widget; hidden widgets are treated when they are next shown.
     void refresh();

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -449,6 +450,31 @@ TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
     manager->set_language("en", false);
     EXPECT_TRUE(window->act_language_en->isChecked());
     EXPECT_EQ(window->status_text(), "");
+}
+
+// A language choice the settings store cannot keep is told, the language
+// changed for this session all the same; once the store can be written
+// again, a choice is kept without a word.
+TEST_F(LanguageTest, AChoiceTheSettingsCannotKeepIsTold) {
+    const QString file = QSettings("BrisaneCalvet", "BrisaneCalvet").fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes: no write succeeds, whoever runs the test
+    auto window = full();
+    window->act_language_en->trigger();
+    EXPECT_TRUE(is_english());
+    EXPECT_EQ(window->status_text(), "Language changed to English");
+    ASSERT_EQ(window->warns.size(), 1u);
+    EXPECT_EQ(window->warns[0].title, "表示言語を保存できません");
+    EXPECT_TRUE(window->warns[0].text.contains(file)) << window->warns[0].text.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(window->warns[0].text).remove(file).toStdString()))
+        << window->warns[0].text.toStdString();
+
+    ASSERT_TRUE(QDir().rmdir(file));
+    window->act_language_ja->trigger();
+    EXPECT_EQ(window->warns.size(), 1u);
+    QSettings settings("BrisaneCalvet", "BrisaneCalvet");
+    settings.sync();
+    EXPECT_EQ(settings.value("language").toString(), "ja");
 }
 
 // ---------------------------------------------------------------- commands

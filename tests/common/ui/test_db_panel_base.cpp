@@ -28,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/data_location.h"
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/db_panel_base.h"
@@ -467,6 +468,43 @@ TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     panel.save_as();
     EXPECT_EQ(store.entries.front().updated_at, "2031-01-01 00:00:00");
     EXPECT_EQ(panel.messages.back(), "「taken」を保存しました");
+}
+
+// A store that could not be opened: its buttons are off, but a save asked
+// for from a menu or from the question at closing must say why nothing was
+// stored, in either language, the store's path as typed; never nothing.
+TEST(LibraryPanel, ASaveWithoutAStoreSaysWhyInEitherLanguage) {
+    const std::filesystem::path folder = "/tmp/翼データ/BrisaneCalvet";
+    set_store_folder(folder);
+    const QString path = QString::fromStdString((folder / "propeller.db").string());
+    const QString reason = store_problem_text(folder / "propeller.db", std::runtime_error("unable to open database file"));
+    MemoryStore store;
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.db = nullptr;
+    panel.show_problem(reason);
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        set_current_language(language);
+        panel.scripted.shown.clear();
+        panel.scripted.texts = {QStringLiteral("new")};
+        panel.save_as();
+        ASSERT_EQ(panel.scripted.shown.size(), 1);  // a box, and no name asked
+        EXPECT_EQ(panel.scripted.shown[0].section('|', 0, 0), "保存できません");
+        const QString shown = LanguageManager::compose(panel.scripted.shown[0].section('|', 1));  // as the box shows it
+        set_current_language("ja");
+        EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+        if (QLatin1String(language) == QLatin1String("ja")) {
+            EXPECT_TRUE(shown.endsWith(reason)) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.contains("unable to open database file")) << shown.toStdString();
+            EXPECT_FALSE(contains_japanese(QString(shown).remove(path).toStdString())) << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(panel.messages.isEmpty());
+    EXPECT_EQ(store.entries.size(), 0u);
+    set_store_folder({});
 }
 
 TEST(LibraryPanel, EnglishStatusLinesKeepTheStoredNamesAndPathsAsTyped) {

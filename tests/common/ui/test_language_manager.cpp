@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -540,6 +541,40 @@ TEST_F(LanguageManagerTest, SetLanguageNormalisesSavesAndAlwaysEmits) {
     settings.sync();
     EXPECT_EQ(settings.value("language").toString(), "fr");
     settings.remove("language");
+}
+
+// set_language tells whether the choice was kept: false only while the
+// settings file cannot be written, and never stuck on a problem met before.
+TEST_F(LanguageManagerTest, SetLanguageTellsWhetherTheChoiceWasKept) {
+    const QString file = QSettings("BrisaneCalvet", "BrisaneCalvet").fileName();
+    QFile::remove(file);
+    const auto stored = [] {
+        QSettings settings("BrisaneCalvet", "BrisaneCalvet");
+        settings.sync();
+        return settings.value("language").toString();
+    };
+    EXPECT_TRUE(manager->set_language("en", false));  // nothing to keep
+
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes: refused for any user
+    QSignalSpy spy(manager, &LanguageManager::language_changed);
+    EXPECT_FALSE(manager->set_language("en", true));
+    EXPECT_TRUE(is_english());  // for this session all the same
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(manager->set_language("ja", true));
+    ASSERT_TRUE(QDir().rmdir(file));
+    EXPECT_TRUE(manager->set_language("en", true));
+    EXPECT_EQ(stored(), "en");
+
+    // A damaged file is written over anew.
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QFile::WriteOnly));
+        damaged.write("[General\nlanguage=@Variant(\\0\\0\\0\\x7f)\n\xff\xfe\n");
+    }
+    LanguageManager other(qApp);
+    EXPECT_TRUE(other.set_language("ja", true));
+    EXPECT_EQ(stored(), "ja");
+    QFile::remove(file);
 }
 
 // Qt's own texts (standard buttons, file, colour and message dialogs) follow
