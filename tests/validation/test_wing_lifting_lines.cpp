@@ -217,6 +217,33 @@ TEST(WingLiftingLines, SpanEfficiencyOfPlanarWingsIsAtMostOne) {
     }
 }
 
+// A V-wing of constant dihedral Γ and projected aspect ratio 2000, where the
+// induced angle is a tenth of a percent: each panel, 1/cos Γ times the
+// projected span, meets the stream at α cos Γ in its own plane and carries
+// the vertical lift a0·α·cos Γ per projected area (the strip limit). Sivells'
+// method takes the dihedral; its lift over that of the planar wing of the
+// same projection is cos Γ.
+TEST(WingLiftingLines, VWingsOfVeryLargeAspectRatio) {
+    const AircraftSpec planar = flat(rectangular_wing(2000.0));
+    wing::SivellsSettings s;
+    s.alpha_deg = ALPHA_DEG;
+    s.zero_lift_deg = 0.0;
+    s.lift_curve_slope = 2.0 * PI;
+    s.station_count = 40;
+    const double flat_cl = wing::analyze_sivells(planar, s).cl;
+    for (const double dihedral : {10.0, 30.0, 50.0}) {
+        AircraftSpec v = planar;
+        v.dihedral_deg = v.dihedral_outer_deg = dihedral;
+        const auto r = wing::analyze_sivells(v, s);
+        EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+        const hv::Case c{"wing", "Sivells–Neely",
+                         "rectangular V-wing, projected aspect ratio 2000, dihedral " + halvane::format_g(dihedral) +
+                             "°, 40 stations per half"};
+        VALIDATE_RELATIVE(c, "CL over the planar wing's", r.cl / flat_cl,
+                          hv::ref(std::cos(dihedral * PI / 180.0), "strip limit of a V-wing: cos Γ"), 0.005);
+    }
+}
+
 // Slender elliptic wings in the extended lifting line at the tab's counts:
 // Helmbold's lift slope a0·A/(√(A² + (a0/π)²) + a0/π), 2πA/(2 + √(A² + 4))
 // for a 2π section; a section of 5.5 /rad lifts through its own slope, the
