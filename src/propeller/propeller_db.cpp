@@ -69,7 +69,8 @@ sqlite::Columns stored_columns(const PropellerSpec& spec) {
 }
 
 // Whether a stored station table reads back row by row: empty, or a JSON
-// array that set_blade_table takes (rows of three or more finite numbers).
+// array that set_blade_table takes (rows of three or more finite numbers)
+// with its chords within the chord fields' range.
 bool station_table_usable(const std::string& text) {
     const std::string stripped = strip(text);
     if (stripped.empty()) return true;
@@ -78,10 +79,21 @@ bool station_table_usable(const std::string& text) {
     try {
         PropellerSpec probe;
         probe.set_blade_table(parsed);
+        // A chord past that range (a hand-edited file) builds a blade the
+        // view cannot frame.
+        return !geometry::propeller_field_problem("max_chord_mm", probe.max_chord_mm);
     } catch (const InvalidValue&) {
         return false;
     }
-    return true;
+}
+
+// Whether a designed blade stays within the ranges of the propeller's own
+// fields: its largest chord those of the chord fields, its tip radius half
+// the largest diameter. A hand-edited file past them would build a blade the
+// view cannot frame (a chord of 1e300 m gives an infinite model size).
+bool design_within_field_ranges(const BladeDesign& design) {
+    return !geometry::propeller_field_problem("max_chord_mm", design.chord_m.maxCoeff() / geometry::MM) &&
+           !geometry::propeller_field_problem("diameter_mm", 2.0 * design.r_m[design.r_m.size() - 1] / geometry::MM);
 }
 
 // Reads one field of the row into the propeller. A value that cannot be used
@@ -184,7 +196,9 @@ std::optional<BladeDesign> design_from_json(const std::optional<std::string>& te
     if (!text || text->empty()) return std::nullopt;
     const Json parsed = try_parse_json(*text);
     if (parsed.is_discarded()) return std::nullopt;
-    return geometry::design_from_json(parsed);
+    std::optional<BladeDesign> design = geometry::design_from_json(parsed);
+    if (design && !design_within_field_ranges(*design)) return std::nullopt;
+    return design;
 }
 
 // ---------------------------------------------------------------- the store

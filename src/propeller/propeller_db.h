@@ -63,7 +63,8 @@ std::vector<std::pair<std::string, std::string>> spec_columns();
 // characters as \u escapes. Nothing for no design.
 std::optional<std::string> design_to_json(const std::optional<BladeDesign>& design);
 // The design of a design text; nothing for no text, empty text, or text that
-// is not a usable design (geometry::design_from_json). Never fails.
+// is not a usable design (geometry::design_from_json, or a largest chord or
+// tip radius past the ranges of max_chord_mm and diameter_mm). Never fails.
 std::optional<BladeDesign> design_from_json(const std::optional<std::string>& text);
 
 class PropellerDB : public LibraryStore {

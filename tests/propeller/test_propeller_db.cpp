@@ -200,7 +200,13 @@ TEST_F(PropellerStore, TheDesignIsStoredRoundedAndReadBack) {
                           Case{"{\"r_m\": [0.1, 0.2], \"chord_m\": [0.1, 0.1], \"beta_rad\": [0.3, 0.2]}", true, "Larrabee"},
                           Case{"{\"r_m\": [0.1, 0.2], \"chord_m\": [0.1], \"beta_rad\": [0.3, 0.2]}", false, ""},
                           Case{"{\"r_m\": [0.2, 0.1], \"chord_m\": [0.1, 0.1], \"beta_rad\": [0.3, 0.2]}", false, ""},
-                          Case{"{\"r_m\": [0.1, \"x\"], \"chord_m\": [0.1, 0.1], \"beta_rad\": [0.3, 0.2]}", false, ""}}) {
+                          Case{"{\"r_m\": [0.1, \"x\"], \"chord_m\": [0.1, 0.1], \"beta_rad\": [0.3, 0.2]}", false, ""},
+                          // Sizes past the propeller's own fields (20 m): a
+                          // chord of 1e300 m made the model's size infinite.
+                          Case{"{\"r_m\": [0.1, 0.2], \"chord_m\": [0.1, 1e300], \"beta_rad\": [0.3, 0.2]}", false, ""},
+                          Case{"{\"r_m\": [0.1, 0.2], \"chord_m\": [0.1, 25.0], \"beta_rad\": [0.3, 0.2]}", false, ""},
+                          Case{"{\"r_m\": [0.1, 1e300], \"chord_m\": [0.1, 0.1], \"beta_rad\": [0.3, 0.2]}", false, ""},
+                          Case{"{\"r_m\": [0.1, 9.5], \"chord_m\": [0.1, 15.0], \"beta_rad\": [0.3, 0.2]}", true, "Larrabee"}}) {
         sqlite::Connection(db).prepare("UPDATE propeller SET design = ? WHERE id = ?").bind_all(c.text, id).run();
         const PropellerSpec read = PropellerDB::to_spec(*store.get(id));
         EXPECT_EQ(read.design.has_value(), c.design) << c.text;
@@ -475,15 +481,17 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
               std::string::npos);
     EXPECT_EQ(store.count(), 6);
 
-    // A designed blade with a value that is not finite has no stored form
-    // (its text is written, but reads back as no design): save
+    // A designed blade with a value that is not finite, or a chord past the
+    // chord fields' range, has no stored form (its text is written, but
+    // reads back as no design): save
     // refuses it, and so does check_bounds, which the aircraft store applies
     // to its nose propeller.
     const struct {
         std::vector<double> r, chord, beta;
     } designs[] = {{{0.02, nan, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, 0.3}},
                    {{0.02, 0.06, 0.1}, {0.01, inf, 0.004}, {0.9, 0.5, 0.3}},
-                   {{0.02, 0.06, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, -inf}}};
+                   {{0.02, 0.06, 0.1}, {0.01, 0.012, 0.004}, {0.9, 0.5, -inf}},
+                   {{0.02, 0.06, 0.1}, {0.01, 1e300, 0.004}, {0.9, 0.5, 0.3}}};
     for (const auto& d : designs) {
         PropellerSpec designed = geometry::default_propeller_spec();
         designed.design = design_of(d.r, d.chord, d.beta, "blade");
@@ -508,6 +516,10 @@ TEST_F(PropellerStore, AStationTableThatDoesNotReadBackIsSaid) {
     } cases[] = {{"[[0.2,10,20],[0.6,12,15],[1.0,5", true},
                  {"[[0.2,\"abc\",20],[0.6,12,15],[1.0,5,10]]", true},
                  {"12", true},
+                 // A chord past the chord fields' 20 m.
+                 {"[[0.2,10,20],[0.6,1e300,15],[1.0,5,10]]", true},
+                 {"[[0.2,10,20],[0.6,25000,15],[1.0,5,10]]", true},
+                 {"[[0.2,10,20],[0.6,15000,15],[1.0,5,10]]", false},
                  {written.blade_json, false},
                  {"", false}};
     for (const auto& c : cases) {
