@@ -19,6 +19,7 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/ui/qt_tr.h"
+#include "flight/scene_queries.h"
 #include "flight/sim_aircraft_parts.h"
 #include "flight/ui/scene_tree.h"
 #include "flight/ui/sim_pictures.h"
@@ -129,8 +130,14 @@ bool* FlightSimWidget::hud_flag(const std::string& name) {
 
 void FlightSimWidget::rebuild_scene() {
     // The walker stands on the venue that is shown, also when it changes
-    // during a walk: its feet then settle on the new surfaces.
+    // during a walk: its feet then settle on the new surfaces. A change that
+    // takes the structure from under it (the compact layout after the full
+    // one, the platform moved toward the shore) would leave it in water
+    // deeper than a step may enter, where every step is refused: it then
+    // starts again from the walk's start.
     walk.cfg = cfg();
+    const lake_scene::WalkSupport ground = lake_scene::walk_surface(walk.cfg, walk.x, walk.z);
+    if (!ground.on_structure && !(lake_scene::WATER_LEVEL - ground.height <= WalkModel::WADE_DEPTH)) walk.reset();
     if (!_scene_worker) _scene_worker = std::make_unique<lake_scene::SceneBuildWorker>();
     _scene_worker->request(cfg());
     if (!_scene_poll) {

@@ -269,6 +269,56 @@ TEST_F(SimWidgetTest, TheWalkerStandsOnTheVenueChangedWhileWalking) {
     }
 }
 
+// A venue change that takes the structure from under the walker (back from
+// the full-scale layout while on its far deck; the platform moved to the
+// shore in the settings while on its front) leaves it over deep water, where
+// every step is refused: the walker starts again from the walk's start and
+// can walk.
+TEST_F(SimWidgetTest, AVenueChangeNeverStrandsTheWalkerInDeepWater) {
+    struct Case {
+        const char* name;
+        std::function<Vec3()> stand;  // the venue before, and where the walker stands
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"back to the compact layout from the full deck",
+         [this] {
+             view->cfg().apply_layout("full");
+             view->rebuild_scene();
+             return view->cfg().launch_point();
+         },
+         [this] {
+             view->set_visible("layout_full", false);
+             view->tick(SimAccess::last_time(*view) + 1.0 / 60.0);
+         }},
+        {"platform moved to the shore from under its front",
+         [this] { return view->cfg().launch_point(); },
+         [this] {
+             view->cfg().set_offshore_m(0.0);
+             view->rebuild_scene();
+         }},
+    };
+    for (const Case& c : cases) {
+        view->set_walk_mode(true);
+        const Vec3 at = c.stand();
+        ASSERT_TRUE(teleport(view->walk, at.x(), at.z())) << c.name;
+        ASSERT_TRUE(view->walk.on_structure) << c.name;
+        c.change();
+        const lake_scene::WalkSupport there = lake_scene::walk_surface(view->cfg(), at.x(), at.z());
+        ASSERT_TRUE(!there.on_structure && lake_scene::WATER_LEVEL - there.height > WalkModel::WADE_DEPTH) << c.name;
+        for (int i = 0; i < 60; ++i) view->walk.update(1.0 / 30.0, 0.0, 0.0, false);
+        EXPECT_TRUE(view->walk.on_structure || view->walk.in_water <= WalkModel::WADE_DEPTH)
+            << c.name << ": " << view->walk.in_water << " m deep";
+        const double x = view->walk.x, z = view->walk.z;
+        for (int i = 0; i < 30; ++i) view->walk.update(1.0 / 30.0, 1.0, 0.0, false);
+        EXPECT_GT(std::hypot(view->walk.x - x, view->walk.z - z), 1.0) << c.name;
+        view->set_walk_mode(false);
+        view->cfg().apply_layout("compact");
+        view->rebuild_scene();
+        view->take_built_scene(true);
+    }
+}
+
 // The airframe's label and the attempts' names are the user's: in English the
 // labels and the status line keep them as typed ("試作機", not the phrase
 // table's "Detailsaircraft"), the fixed words around them translated.
