@@ -13,6 +13,9 @@ namespace halvane::airfoil_repair {
 
 namespace {
 
+// The note of a loop turned to start at its trailing edge, by either turn.
+const std::string TURNED_NOTE = "輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました";
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -602,7 +605,7 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
         const Eigen::MatrixX2d turned = trailing_edge_first(pts);
         if (is_single_element(turned)) {
             pts = turned;
-            report.notes.push_back("輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました");
+            report.notes.push_back(TURNED_NOTE);
         }
     }
 
@@ -630,9 +633,8 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair(const Eigen::Ref<const Eigen::M
         const Eigen::MatrixX2d turned = thin_end_first(pts);
         if (turned.rows() != pts.rows() || turned != pts) {
             pts = turned;
-            const std::string note = "輪郭が面の途中から始まっていたので、後縁から始まるように並べ直しました";
-            if (std::find(report.notes.begin(), report.notes.end(), note) == report.notes.end()) {
-                report.notes.push_back(note);
+            if (std::find(report.notes.begin(), report.notes.end(), TURNED_NOTE) == report.notes.end()) {
+                report.notes.push_back(TURNED_NOTE);
             }
         }
     }

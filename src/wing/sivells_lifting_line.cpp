@@ -196,14 +196,15 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
     // A condition that is not finite and positive is refused as by every
     // other span-loading method; raised to a floor, a negative or zero speed
     // came out as a converged loading of a picoNewton.
-    flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
+    const FlightCondition condition =
+        flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
     const int n = std::clamp(settings.station_count, 4, 40);
-    const double b = std::max(airframe.span_m, 1e-6);
-    const double s = 0.5 * b;
-    const double speed = std::max(settings.speed_mps, 1e-6);
-    const double rho = std::max(settings.rho, 1e-9);
-    const double nu = std::max(settings.kinematic_viscosity, 1e-12);
-    const double area = std::max(airframe.wing_area(), 1e-9);
+    const double b = condition.span;
+    const double s = condition.semispan;
+    const double speed = condition.speed;
+    const double rho = condition.rho;
+    const double nu = settings.kinematic_viscosity;
+    const double area = condition.area;
     double share = std::clamp(settings.relaxation, SHARE_FLOOR, 1.0);
     const double tolerance = std::max(settings.tolerance, 1e-10);
     const int max_iterations = std::max(1, settings.max_iterations);

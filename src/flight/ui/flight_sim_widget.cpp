@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "flight/ui/sim_pictures.h"
 #include "flight/ui/sim_settings_dialog.h"
 #include "flight/ui/walk_minimap.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane::flight {
 
@@ -55,25 +54,14 @@ namespace {
 
 // Whether the machine's OpenGL is a software rasteriser (Mesa's llvmpipe,
 // softpipe or swrast): there each multisample costs about one more frame's
-// fill, so the view draws without them. Asked once, through a small context
-// of its own (no context at all: not software, the format stays).
+// fill, so the view draws without them (no context at all: not software,
+// the format stays).
 bool software_opengl() {
-    static const bool software = [] {
-        QOpenGLContext context;
-        if (!context.create()) return false;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
-        const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-        const std::string renderer = text ? text : "";
-        context.doneCurrent();
-        for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-            if (renderer.find(name) != std::string::npos) return true;
-        }
-        return false;
-    }();
-    return software;
+    const std::string& renderer = default_opengl().renderer;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (renderer.find(name) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 #include <cstdio>
@@ -36,16 +37,34 @@ void set_default_surface_format() {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
+const OpenGlProbe& default_opengl() {
+    static const OpenGlProbe probe = [] {
+        OpenGlProbe out;
+        QOpenGLContext context;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        if (!context.create()) {
+            out.problem = QStringLiteral("OpenGL のコンテキストを作れません");
+            return out;
+        }
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface)) {
+            out.problem = QStringLiteral("OpenGL のコンテキストを使えません");
+            return out;
+        }
+        out.format = context.format();
+        const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        out.renderer = text ? text : "";
+        context.doneCurrent();
+        return out;
+    }();
+    return probe;
+}
+
 std::optional<QString> missing_opengl() {
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    if (!context.create()) return QStringLiteral("OpenGL のコンテキストを作れません");
-    surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface)) return QStringLiteral("OpenGL のコンテキストを使えません");
-    const QSurfaceFormat got = context.format();
-    context.doneCurrent();
-    if (got.version() < qMakePair(2, 1)) return QStringLiteral("OpenGL の版が 2.1 より古いです");
+    const OpenGlProbe& probe = default_opengl();
+    if (!probe.problem.isEmpty()) return probe.problem;
+    if (probe.format.version() < qMakePair(2, 1)) return QStringLiteral("OpenGL の版が 2.1 より古いです");
     return std::nullopt;
 }
 

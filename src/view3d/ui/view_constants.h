@@ -6,8 +6,10 @@
 
 #include <QColor>
 #include <QString>
+#include <QSurfaceFormat>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,17 @@ inline constexpr double DEFAULT_ZOOM = 1.45;
 // The surface format the views need: compatibility profile OpenGL 2.1, a
 // 24-bit depth buffer and 4 samples. Set as the default before any window.
 void set_default_surface_format();
+
+// What a context of the default surface format gives on this machine, made
+// once through a small context of its own (the first call needs the
+// application object): why it cannot be made or used (for the user, in
+// Japanese; empty when it can), the format it got and the driver's renderer.
+struct OpenGlProbe {
+    QString problem;
+    QSurfaceFormat format;
+    std::string renderer;
+};
+const OpenGlProbe& default_opengl();
 
 // Why the views cannot draw on this machine: no OpenGL context of the
 // default format, or one below OpenGL 2.1 (the text, in Japanese, for the
