@@ -222,6 +222,28 @@ TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
     }
 }
 
+// A blade the stream drives far past its zero thrust (pitch 0.4 D, J 4.56):
+// a windmill by momentum theory, whose torque the stream gives the shaft
+// (blade-element momentum with the same section: C_Q -0.99). Solved with
+// few and with many terms, the method's answer is a windmill or is
+// withheld as past its range, never a shaft driving the windmill.
+TEST(PropellerAnalysis, MoriyaInADeepWindmill) {
+    geometry::PropellerSpec spec;
+    spec.pitch_mm = 0.4 * spec.diameter_mm;
+    for (const int terms : {10, 24}) {
+        const halvane::moriya::MoriyaResult r =
+            halvane::moriya::analyze_spec(spec, 59.4, 3075.0, 1.225, 1.0, -2.1, 0.013, terms);
+        const hv::Case k{"propeller", "Moriya lifting line",
+                         "D 0.254 m, pitch 0.4 D, J 4.56 (a deep windmill), " + std::to_string(terms) + " terms"};
+        const hv::Reference windmill = hv::ref(0.0, "momentum theory: a windmill's torque is the stream's, C_Q < 0");
+        if (r.convergence.converged()) {
+            VALIDATE_AT_MOST(k, "C_Q, bound", r.torque_coefficient, windmill);
+        } else {
+            hv::record_withheld(k, "C_Q, bound", windmill, r.convergence.reason());
+        }
+    }
+}
+
 TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
     const double j = 0.4;
     const double speed = speed_at(j, RPM);

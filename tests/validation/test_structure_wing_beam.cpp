@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/number_text.h"
 #include "structure/structural_cases.h"
 #include "structure/wing_structure.h"
 #include "validation/validation.h"
@@ -160,6 +161,35 @@ TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
         VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right,
                           hv::ref(moment, "l·s²/(2 cos²Γ)"), 1e-9);
         VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
+                          1e-9);
+    }
+}
+
+// A gull half (heights 0, 0.1, 0.05, -0.1, 0.2 m out to 3 m) under normal
+// forces and weights on its segments, against the moment of those forces
+// about each station (Δy·Fz − Δz·Fy, the normal force N·(−sin Γ, cos Γ)):
+// a panel running down pulls outboard, a panel above a lower station has a
+// height arm of the other sign.
+TEST(StructureWingBeam, GullWingAgainstTheStaticsOfItsForces) {
+    const VectorXd y_half = (VectorXd(5) << 0, 0.8, 1.5, 2.5, 3.0).finished();
+    const VectorXd z_half = (VectorXd(5) << 0, 0.1, 0.05, -0.1, 0.2).finished();
+    const WingStructure beam = WingStructure::from_half_wing(y_half, VectorXd::Constant(5, 1e4),
+                                                             VectorXd::Constant(5, 1e4), z_half);
+    const VectorXd N = (VectorXd(8) << 5, 7, 11, 13, 17, 19, 23, 29).finished();
+    const VectorXd W = (VectorXd(8) << 2, 1, 3, 2, 1, 4, 2, 3).finished();
+    const VectorXd none = VectorXd::Zero(8);
+    const StructureResult r = solve_structure(beam, {N, none, none, W});
+    const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), gamma = beam.dihedral_deg() * std::numbers::pi / 180.0;
+    for (int station = 4; station < 8; ++station) {
+        double moment = 0.0;
+        for (int j = station; j < 8; ++j) {
+            const double fy = -N[j] * std::sin(gamma[j]), fz = N[j] * std::cos(gamma[j]) - W[j];
+            moment += (yc[j] - beam.y[station]) * fz - (zc[j] - beam.z[station]) * fy;
+        }
+        const double value = station == 4 ? r.root_bending_moment_right : r.bending_moment[station];
+        const hv::Case c{"structure", "wing beam",
+                         "gull half, heights 0 / 0.1 / 0.05 / -0.1 / 0.2 m, station y " + halvane::format_g(beam.y[station])};
+        VALIDATE_RELATIVE(c, "bending moment [N·m]", value, hv::ref(moment, "statics: moments of the segment forces"),
                           1e-9);
     }
 }

@@ -278,6 +278,28 @@ TEST(WingLattices, KatzGroundEffectFollowsWieselsberger) {
     }
 }
 
+// The default glider close to the ground, its tail 0.2 m below the wing's
+// root quarter chord (nearer than half a panel's chord the run refuses it):
+// the tail's lift at the tab's 4 × 12 and at 8 × 24 against 16 × 48.
+TEST(WingLattices, KatzTailCloseToTheGround) {
+    const AircraftSpec spec;
+    for (const auto& [height, n_chord, n_span] : {std::tuple{0.3, 8, 24}, std::tuple{0.5, 4, 12}}) {
+        wing::katz::KatzOptions o;
+        o.ground_height = height;
+        o.n_chord = n_chord;
+        o.n_span = n_span;
+        wing::katz::KatzOptions fine = o;
+        fine.n_chord = 16;
+        fine.n_span = 48;
+        const double converged = wing::katz::analyze(spec, fine).surfaces.at("horizontal_tail").CL;
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
+                         "default glider, " + halvane::format_g(height) + " m above the ground, " +
+                             std::to_string(n_chord) + " × " + std::to_string(n_span)};
+        VALIDATE_RELATIVE(c, "horizontal tail CL", wing::katz::analyze(spec, o).surfaces.at("horizontal_tail").CL,
+                          hv::ref(converged, "convergence under refinement: 16 × 48"), 0.02);
+    }
+}
+
 TEST(WingLattices, KatzNeutralPointAgainstTheReferenceLattice) {
     // The neutral point in mean aerodynamic chords behind the root quarter
     // chord, in free flight and five spans above the ground (where it must be

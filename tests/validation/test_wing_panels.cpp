@@ -817,6 +817,35 @@ TEST(WingPanels, DefaultGliderWithEveryPartAtModelAndLargeSize) {
 // tolerance, 5 %: the extrapolation (its last step 5 %), the thickness
 // effect taken through a lifting line (4.5 %), and the bodies, which the
 // lattice leaves out, turning the stream at the fin.
+// A wing whose section thins from 9 % at the root to none at the tip: its
+// pressure lift in either panel method against the limit of ever thinner
+// tips (a tip 1e-5 thick), on 8 and 16 strips.
+TEST(WingPanels, TaperedToATipOfNoThickness) {
+    for (const int strips : {8, 16}) {
+        auto model = [strips](double tip_thickness) {
+            const std::vector<suscap::Section> sections{{Vector3d(0, 0, 0), 1.0, 0.09, 0.0},
+                                                        {Vector3d(0, 3, 0), 1.0, tip_thickness, 0.0}};
+            return suscap::assemble(
+                {suscap::lifting_surface(sections, 12, strips)},
+                {suscap::WakeSpec{"wing", Vector3d::UnitX(), suscap::wake_stations(40.0, 12), Vector3d::Zero(), std::nullopt}},
+                3.0, 1.0, 3.0);
+        };
+        const suscap::Model sharp = model(0.0), thin = model(1e-5);
+        const auto suscap_cl = [](suscap::Model m) {
+            return suscap::Suscap(m, suscap::Freestream{4.0, 0.0, 0.0, 1.0}, "gradient", false).run()->CL;
+        };
+        const auto katz_cl = [](const suscap::Model& m) {
+            return katz::solve(katz::model_from_suscap(m), 1.0, 4.0, 0.0, 1.0).CL;
+        };
+        const std::string name = "9 % root to a sharp tip, aspect ratio 6, α 4°, " + std::to_string(strips) + " strips";
+        const std::string limit = "limiting case: the same wing with a tip 1e-5 thick";
+        VALIDATE_RELATIVE((hv::Case{"wing", "SUSCAP panel method", name}), "pressure CL", suscap_cl(sharp),
+                          hv::ref(suscap_cl(thin), limit), 0.01);
+        VALIDATE_RELATIVE((hv::Case{"wing", "Katz source–doublet panel method", name}), "pressure CL", katz_cl(sharp),
+                          hv::ref(katz_cl(thin), limit), 0.01);
+    }
+}
+
 TEST(WingPanels, DefaultGliderInSideslipWithItsFin) {
     constexpr double alpha = 5.0, beta = 5.0;
     const auto spec = halvane::aircraft::glider_airframe();

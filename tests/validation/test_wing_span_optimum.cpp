@@ -240,6 +240,25 @@ TEST(WingSpanOptimum, NonplanarOptimumInGroundEffect) {
     }
 }
 
+// Close to the ground (a wing down to half a panel above it; nearer, the run
+// refuses it), the least drag at the default 56 panels against the same
+// optimum on 400 panels, where it no longer changes.
+TEST(WingSpanOptimum, NonplanarOptimumCloseToTheGround) {
+    const AircraftSpec planar = wing(0.0, 0.0, 0.55);
+    for (double height : {0.07, 0.2}) {
+        tr797::NonplanarSettings s;
+        s.ground_height_m = height;
+        tr797::NonplanarSettings fine = s;
+        fine.panels = 400;
+        fine.basis_nodes = 200;
+        const double converged = tr797::optimize_nonplanar(planar, fine).induced_drag_n;
+        const hv::Case c{"wing", "TR-797 nonplanar optimum",
+                         "planar, " + halvane::format_g(height) + " m above the ground, 56 panels"};
+        VALIDATE_RELATIVE(c, "induced drag [N]", tr797::optimize_nonplanar(planar, s).induced_drag_n,
+                          hv::ref(converged, "convergence under refinement: 400 panels"), 0.01);
+    }
+}
+
 TEST(WingSpanOptimum, JonesLoadingAgainstATrefftzPlaneOptimum) {
     // Jones's loading at spans about the one of the elliptic wing of the same
     // lift and spar weight, against the least induced drag under the same
