@@ -471,7 +471,9 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
             }
         }
     };
-    add_wake(halves("wing_left", "wing_right"), length, "wing");
+    const auto wing_edge = halves("wing_left", "wing_right");
+    add_wake(wing_edge, length, "wing");
+    m.wing_wake_breaks = wing_edge && pm::wake_breaks_at_root(*wing_edge);
     if (include_tail) {
         add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
         if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
@@ -1212,6 +1214,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     res.wake_panels = wake_panels;
     res.excluded = model.excluded;
     res.buried = model.buried;
+    res.wing_wake_breaks = model.wing_wake_breaks;
     res.circulation = loads.circulation;
     res.strip_span = loads.strip_span;
     res.strip_y = loads.strip_y;

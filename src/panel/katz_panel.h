@@ -146,6 +146,7 @@ struct KatzModel {
     std::vector<Points> wake_lines;
     std::vector<std::string> excluded;
     long buried = 0;
+    bool wing_wake_breaks = false;  // panel_method::wake_breaks_at_root of the main wing
     double s_ref = 1.0;
     double b_ref = 1.0;
     double c_ref = 1.0;
@@ -223,6 +224,7 @@ struct KatzPanelResult {
     suscap::LinearSolve linear;
     std::vector<std::string> excluded;
     long buried = 0;
+    bool wing_wake_breaks = false;  // as the model's
     VectorXd circulation;
     VectorXd strip_span;
     VectorXd strip_y;

@@ -886,7 +886,7 @@ std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const
     if (!left || !right) return std::nullopt;
     const Eigen::Index nl = left->nodes.rows(), nr = right->nodes.rows();
     const Eigen::Index sl = left->upper.size(), sr = right->upper.size();
-    TrailingEdge joined{Points(nl + nr - 1, 3), IndexArray(sl + sr), IndexArray(sl + sr)};
+    TrailingEdge joined{Points(nl + nr - 1, 3), IndexArray(sl + sr), IndexArray(sl + sr), nl - 1};
     for (Eigen::Index i = 0; i < nl; ++i) joined.nodes.row(i) = left->nodes.row(nl - 1 - i);
     for (Eigen::Index i = 1; i < nr; ++i) joined.nodes.row(nl - 1 + i) = right->nodes.row(i);
     for (Eigen::Index j = 0; j < sl; ++j) {
@@ -896,6 +896,15 @@ std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const
     joined.upper.tail(sr) = right->upper;
     joined.lower.tail(sr) = right->lower;
     return joined;
+}
+
+bool wake_breaks_at_root(const TrailingEdge& edge) {
+    const Eigen::Index strips = edge.upper.size();
+    if (edge.root < 1 || edge.root >= strips) return false;
+    auto sheds = [&](Eigen::Index j) { return edge.upper[j] >= 0 && edge.lower[j] >= 0; };
+    bool any = false;
+    for (Eigen::Index j = 0; j < strips; ++j) any = any || sheds(j);
+    return any && !(sheds(edge.root - 1) && sheds(edge.root));
 }
 
 std::vector<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
@@ -1055,7 +1064,8 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     auto add = [&wakes](std::vector<Wake> more) {
         for (Wake& w : more) wakes.push_back(std::move(w));
     };
-    add(wake_from_halves(parts, "wing_left", "wing_right", lookup, l_wake, wake_station_count, "main_wing_wake"));
+    const auto wing_edge = joined_trailing_edge(parts, "wing_left", "wing_right", lookup);
+    if (wing_edge) add(make_wakes(*wing_edge, l_wake, wake_station_count, "main_wing_wake"));
     if (sw.include_tail) {
         add(wake_from_halves(parts, "tail_left", "tail_right", lookup, 0.65 * l_wake, wake_station_count,
                              "horizontal_tail_wake"));
@@ -1118,7 +1128,8 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     for (const auto& [name, part] : parts) {
         if (!include(name)) excluded.push_back(name);
     }
-    return BuiltModel{std::move(model), std::move(excluded), analysed.buried};
+    return BuiltModel{std::move(model), std::move(excluded), analysed.buried,
+                      wing_edge && wake_breaks_at_root(*wing_edge)};
 }
 
 void check_flight_condition(const std::string& method, double alpha_deg, double sideslip_deg, double speed,
@@ -1196,7 +1207,8 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
                             std::move(built.excluded),
                             built.buried,
                             settings.alpha_deg,
-                            settings.sideslip_deg};
+                            settings.sideslip_deg,
+                            built.wing_wake_breaks};
     out.pressure_lift = out.result.CL;
     out.lift_newton = q * out.model.s_ref * cl_force;
     out.induced_drag_newton = q * out.model.s_ref * induced;

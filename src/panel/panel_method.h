@@ -134,6 +134,7 @@ struct TrailingEdge {
     Points nodes;       // S+1 trailing-edge points (mid base)
     IndexArray upper;   // S upper trailing panels (surface rows, −1 where buried)
     IndexArray lower;   // S lower trailing panels
+    Eigen::Index root = -1;  // the node on the plane of symmetry (joined halves), else −1
 };
 
 // Nothing when the part has no quads, a ring of fewer than 8 points or not
@@ -155,6 +156,21 @@ Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& l
 // The straight wakes of a trailing edge: one for every run of strips whose
 // trailing panels are both in the surface (a buried strip sheds none).
 std::vector<Wake> make_wakes(const TrailingEdge& edge, double length, long station_count, const std::string& wake_name);
+
+// Whether a joined trailing edge's sheet breaks at the root: a strip next to
+// the plane of symmetry sheds no wake (buried in the fuselage it passes
+// through) while strips further out do. Each half's sheet then ends at the
+// body's side and its inboard strip trails its whole circulation there, as
+// from a tip, where a wing and body carry their lift across: the
+// human-powered preset with its fuselage has e 0.45 in both panel methods
+// against 0.95 without it.
+bool wake_breaks_at_root(const TrailingEdge& edge);
+
+// The notice both panel windows show under a result whose main-wing sheet
+// breaks at the root.
+inline constexpr const char* WAKE_BREAKS_AT_ROOT_NOTE =
+    "注意: 主翼の翼根の後縁が胴体に埋もれているため、主翼の後流が胴体の両側で途切れ、翼根から翼端のような渦が出ます。"
+    "このため誘導抗力は大きく、翼幅効率は小さく出ます (解析部品の「胴体」を外すと主翼だけの値と比べられます)。";
 
 // The wakes from the left tip across the root to the right tip; none when
 // either half has no trailing edge.
@@ -214,6 +230,7 @@ struct BuiltModel {
     Model model;
     std::vector<std::string> excluded;  // the parts the part filter rejected, in map order
     long buried = 0;                    // panels left out inside another part
+    bool wing_wake_breaks = false;      // wake_breaks_at_root of the main wing
 };
 
 // The solver model of the selected parts with its wakes and reference
@@ -257,6 +274,7 @@ struct PanelAnalysisResult {
     long buried_panels = 0;  // left out inside another part
     double alpha_deg = 0.0;  // the run's own condition
     double sideslip_deg = 0.0;
+    bool wing_wake_breaks = false;  // wake_breaks_at_root of the main wing
 };
 
 // Refuses (InvalidValue "<method>の <caption> の値 … は使えません（…）") a

@@ -175,6 +175,48 @@ TEST(Adapter, BuriedTrailingStripsBreakTheWake) {
     EXPECT_TRUE(make_wakes(edge, 30.0, 8, "w").empty());
 }
 
+// A sheet that stops at the fuselage's sides is told: the root strips of a
+// wing through the body shed nothing (buried) while the outer ones do. A
+// buried strip further out, a wing buried whole or a part without a root
+// (the fin) is no such break.
+TEST(Adapter, AWakeThatBreaksAtTheRootIsTold) {
+    struct Case {
+        std::vector<Eigen::Index> upper;
+        Eigen::Index root;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {{10, 11, -1, -1, 14, 15}, 3, true},   // both root strips buried
+        {{10, 11, 12, -1, 14, 15}, 3, true},   // one side's
+        {{10, -1, 12, 13, -1, 15}, 3, false},  // buried further out
+        {{-1, -1, -1, -1, -1, -1}, 3, false},  // no sheet at all
+        {{10, 11, -1, -1, 14, 15}, -1, false}, // one part, no root
+    };
+    for (const Case& c : cases) {
+        TrailingEdge edge;
+        edge.nodes = Points::Zero(7, 3);
+        edge.upper = Eigen::Map<const IndexArray>(c.upper.data(), 6);
+        edge.lower = edge.upper;
+        edge.root = c.root;
+        EXPECT_EQ(wake_breaks_at_root(edge), c.breaks) << c.upper[2] << c.upper[3] << ' ' << c.root;
+    }
+    // The airframes: the human-powered preset's wing passes through its
+    // fuselage, the glider's sits on its pod; without the body nothing buries.
+    struct Airframe {
+        aircraft::AircraftSpec spec;
+        bool body, breaks;
+    };
+    for (const Airframe& a : {Airframe{aircraft::human_powered_airframe(), true, true},
+                              Airframe{aircraft::human_powered_airframe(), false, false},
+                              Airframe{aircraft::glider_airframe(), true, false}}) {
+        const PartMeshMap parts = panel_loft(aircraft::build_aircraft(a.spec), a.spec, PanelLoft{16, 9});
+        const PartSwitches sw{a.body, false, false, false};
+        EXPECT_EQ(build_model(parts, a.spec, sw).wing_wake_breaks, a.breaks) << a.spec.label << a.body;
+        EXPECT_EQ(katz::build_model(parts, a.spec, a.body, false, false, false).wing_wake_breaks, a.breaks)
+            << a.spec.label << a.body;
+    }
+}
+
 // Both panel methods take their moments about the main wing's root quarter
 // chord where the wing stands: 0.55 fuselage radii over the fuselage spine at
 // the wing's station, raised by the wing's own offset. A wing lifted with

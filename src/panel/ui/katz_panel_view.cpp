@@ -196,7 +196,8 @@ QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
         fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4) + "\n" +
         (r.linear.iterative && !r.linear.fell_back ? std::string() : "条件数 " + format_real(r.condition_number, 3, 'e') + "   ") +
         "残差 " + format_real(r.residual, 3, 'e') + "   解析除外: " + excluded + "\n" + r.linear.summary() + "\n"
-        "注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。";
+        "注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。" +
+        (r.wing_wake_breaks ? std::string("\n") + panel_method::WAKE_BREAKS_AT_ROOT_NOTE : std::string());
     return q(text);
 }
 

@@ -211,7 +211,8 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
         "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  " + residual + "\n" +
         o.result.linear.summary() + "\n"
         "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
-        "注: 揚力 N は後流循環の値です。";
+        "注: 揚力 N は後流循環の値です。" +
+        (o.wing_wake_breaks ? std::string("\n") + panel_method::WAKE_BREAKS_AT_ROOT_NOTE : std::string());
     return q(text);
 }
 

@@ -441,6 +441,11 @@ TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheL
     out.result.wake_convergence = settled;
     EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 9u);
     EXPECT_EQ(detail_names(), (std::vector<std::string>{"物体パネル", "後流パネル", "CL (循環)", "CDi (Trefftz)"}));
+    // A main-wing sheet broken at the fuselage says so under the figures.
+    out.wing_wake_breaks = true;
+    const auto told = lines_of(PanelMethodPanel::result_summary(out).toStdString());
+    ASSERT_EQ(told.size(), 10u);
+    EXPECT_EQ(told.back(), panel_method::WAKE_BREAKS_AT_ROOT_NOTE);
 }
 
 // Pixels of any part colour of the Cp scatter: the points and the legend.
