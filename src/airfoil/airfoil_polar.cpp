@@ -154,11 +154,14 @@ std::optional<PolarCurve> monotonic(const VectorXd& cl, const VectorXd& cd, cons
 std::shared_ptr<const Curves> curves(int64_t airfoil_id) {
     if (auto hit = cached(caches().curves, airfoil_id)) return hit;
     // Per Reynolds number the run with the most converged points, the first
-    // listed winning ties.
+    // listed winning ties. A damaged store may hold an infinite Reynolds
+    // number (9e999 reads back as one): no curve belongs to it, and taken in
+    // it would make the sets' first guess infinite and leave the section
+    // fits without a polar to fit.
     std::vector<std::pair<double, const RunRow*>> best;
     const auto rows = runs(airfoil_id);
     for (const RunRow& row : *rows) {
-        if (!(row.reynolds > 0.0)) continue;
+        if (!(row.reynolds > 0.0) || !std::isfinite(row.reynolds)) continue;
         auto it = std::find_if(best.begin(), best.end(), [&](const auto& b) { return b.first == row.reynolds; });
         if (it == best.end()) {
             best.emplace_back(row.reynolds, &row);
@@ -514,11 +517,20 @@ std::optional<SectionParams> section_params_at(int64_t airfoil_id, double re) {
     const double target = std::log(std::max(re, 1.0));
     Index upper = 0;
     while (upper < n && std::log(c->re_list[upper]) < target) ++upper;
-    if (upper == 0 || upper == n) return *section_params(airfoil_id, c->re_list[upper == 0 ? 0 : n - 1]);
+    // The fits are looked up again: after a clear_cache on another thread
+    // they come from curves read afresh, which may have none (the runs
+    // deleted meanwhile), and then there is no fit.
+    if (upper == 0 || upper == n) {
+        const auto fit = section_params(airfoil_id, c->re_list[upper == 0 ? 0 : n - 1]);
+        if (!fit) return std::nullopt;
+        return *fit;
+    }
     const double lo = std::log(c->re_list[upper - 1]), hi = std::log(c->re_list[upper]);
     const double t = (target - lo) / (hi - lo);
-    SectionParams out = blend(*section_params(airfoil_id, c->re_list[upper - 1]),
-                              *section_params(airfoil_id, c->re_list[upper]), t);
+    const auto below = section_params(airfoil_id, c->re_list[upper - 1]);
+    const auto above = section_params(airfoil_id, c->re_list[upper]);
+    if (!below || !above) return std::nullopt;
+    SectionParams out = blend(*below, *above, t);
     out.re_ref = re;
     return out;
 }

@@ -65,7 +65,7 @@ struct Curves {
     std::vector<PolarCurve> polars;
 };
 
-// The airfoil's curves: per Reynolds number (> 0) the run with the most
+// The airfoil's curves: per Reynolds number (finite, > 0) the run with the most
 // converged points (the first listed on a tie), its converged points with cl
 // and cd by angle, dropped with fewer than 3 of them, cut to its rising part
 // (detail::monotonic) and dropped with fewer than 2 left. Empty for id 0,

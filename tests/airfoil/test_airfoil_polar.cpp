@@ -407,3 +407,29 @@ TEST_F(PolarCatalogue, ANonFiniteReynoldsNumberNamesNoPolarAndLeavesTheCacheAlon
         EXPECT_EXACT(section_params(a, 3e5)->re_ref, 3e5);
     }
 }
+
+TEST_F(PolarCatalogue, ARunOfADamagedStoreWithAnInfiniteReynoldsNumberGivesNoCurve) {
+    // 9e999 in the store reads back as an infinity: that run belongs to no
+    // Reynolds number, and the 1e5 polar alone serves every station.
+    const int64_t a = airfoil("A");
+    cat.add_run(a, 1e5, linear_polar(-6, 10, 0.1, -2.0, 0.012));
+    const int64_t damaged = cat.add_run(a, 4e5, linear_polar(-6, 10, 0.1, -3.0, 0.008));
+    {
+        sqlite::Connection conn = airfoil_source::read_connection();
+        conn.exec("UPDATE analysis_runs SET reynolds = 9e999 WHERE id = " + std::to_string(damaged));
+    }
+    clear_cache();
+    const auto c = curves(a);
+    EXPECT_EXACT(c->re_list, vec({1e5}));
+    const PolarSet set(a);
+    EXPECT_DOUBLE_EQ(set.initial_re(2)[1], 1e5);
+    EXPECT_EQ(set.describe(), "翼型DB  A   Re = 100000 〜 100000 (1点)");
+    // cl 0.5 on the 1e5 line: 3 degrees, cd 0.012 + 0.01 * 0.25.
+    const auto [cd, alpha] = set.coefficients(vec({3e5}), vec({0.5}));
+    EXPECT_NEAR(alpha[0], 3.0, 1e-9);
+    EXPECT_NEAR(cd[0], 0.0145, 1e-12);
+    const auto fit = section_params_at(a, 2e5);
+    ASSERT_TRUE(fit);
+    EXPECT_EXACT(fit->re_ref, 1e5);
+    EXPECT_NEAR(fit->zero_lift_deg, -2.0, 1e-9);
+}
