@@ -364,6 +364,13 @@ Eigen::MatrixX2d thin_end_first(const Eigen::MatrixX2d& loop) {
     const double at_ends = width_across(loop, ends, loop.row(far), NOSE_CHECK_STATION);
     const double at_far = width_across(loop, ends, loop.row(far), 1.0 - NOSE_CHECK_STATION);
     if (at_ends > NOSE_THICKNESS_RATIO * at_far) return turned_to_start_at(loop, m, ends, far);
+    // Ends about as wide as the far row (a section of nearly even thickness,
+    // a thick blunt tail) tell nothing; a list whose ends lie ahead of its far
+    // row then starts at its nose, read from its ends it would be a section
+    // turned beyond 90°: listed from the nose, GOE 16K (widths 1.6 : 1) and
+    // 18 more of the real sections were stored upside down.
+    if (at_ends * NOSE_THICKNESS_RATIO > at_far && loop(far, 0) > ends.x())
+        return turned_to_start_at(loop, m, ends, far);
     // The far row is the nose. A list from a row of a surface near the
     // trailing edge reaches farther from it than its ends do.
     Eigen::Index te = 0;

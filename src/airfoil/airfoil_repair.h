@@ -158,8 +158,10 @@ Eigen::MatrixX2d trailing_edge_first(const Eigen::MatrixX2d& loop);
 // the nose is told from the tail by the width across it at
 // NOSE_CHECK_STATION of it in from each end. A loop whose starting end is
 // wider than NOSE_THICKNESS_RATIO times the far end starts at its nose (or at
-// a row of a surface near it) and is turned to start at that far row.
-// Otherwise the far row is the nose, and a loop with a row farther from it
+// a row of a surface near it) and is turned to start at that far row; so is
+// one whose ends are neither that much wider nor that much narrower, when
+// they lie at lower x than the far row (read from its ends the section
+// would be turned beyond 90°). Otherwise the far row is the nose, and a loop with a row farther from it
 // than the middle of its ends by more than TAIL_REACH_GAIN of that distance
 // starts or ends at a row of a surface near its trailing edge and is turned
 // to start at that row. Every other list comes back as it is.

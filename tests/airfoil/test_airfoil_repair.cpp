@@ -793,6 +793,34 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
 }
 
 
+TEST(RepairPipeline, ARealSectionOfNearlyEvenEndsListedFromItsNoseIsNotTurnedOver) {
+    // Sections whose ends are about as wide 5 % in (GOE 16K 1.6 : 1, S4096
+    // 1 : 1, BW-3, Davis) listed round from the row of least x, with
+    // and without that row repeated: the same section as the file's own list
+    // from its trailing edge, not one turned upside down by a 180° incidence.
+    HALVANE_NEED_AIRFOIL_DATA("goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat");
+    for (const char* name : {"goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat"}) {
+        const auto path = halvane::testing::airfoil_data_dir() / name;
+        const Eigen::MatrixX2d raw =
+            airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(path), name).points;
+        const auto expected = database::geometry_metrics(repair(raw).first);
+        ASSERT_TRUE(expected.max_camber && expected.max_thickness) << name;
+        // The distinct rows (a sharp edge's repeated row dropped), from the nose.
+        const Eigen::Index m = (raw.row(0) - raw.row(raw.rows() - 1)).norm() < 1e-12 ? raw.rows() - 1 : raw.rows();
+        Eigen::Index nose = 0;
+        raw.col(0).head(m).minCoeff(&nose);
+        for (const bool repeat : {false, true}) {
+            Eigen::MatrixX2d listed(m + repeat, 2);
+            for (Eigen::Index k = 0; k < m; ++k) listed.row(k) = raw.row((nose + k) % m);
+            if (repeat) listed.row(m) = listed.row(0);
+            const auto got = database::geometry_metrics(repair(listed).first);
+            ASSERT_TRUE(got.max_camber && got.max_thickness) << name;
+            EXPECT_NEAR(*got.max_camber, *expected.max_camber, 3e-3) << name << repeat;
+            EXPECT_NEAR(*got.max_thickness, *expected.max_thickness, 3e-3) << name << repeat;
+        }
+    }
+}
+
 TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
     // Each file of the collection: repaired without error into finite
     // points; when placed, the leading-edge node at the origin, the
