@@ -28,6 +28,31 @@ SpanFunction over_y(SpanFunction of_eta, double h) {
     return SpanFunction([f = std::move(of_eta), h](const Eigen::VectorXd& y) { return f.at(y / h); });
 }
 
+// The downwash of the superposed elliptic loadings on the lifting line at
+// span stations y (m), half its Trefftz-plane value: each basis wing of full
+// width W and peak circulation G induces G / (2 W) over its width and the
+// upwash of an elliptic wing outside it (the nested wings of the momentum
+// theory likewise). The velocity the solver reports at its tangency points
+// is no downwash: it is the speed times the incidence there, bound vortex
+// included (0.84 m/s on an untwisted wing at 12 m/s and 4° of any planform,
+// where an elliptic wing of aspect ratio 6 has 0.19).
+Eigen::VectorXd basis_downwash(const lcm::WingGeometry& g, const Eigen::VectorXd& gamma, const Eigen::VectorXd& y) {
+    const int m = g.m();
+    const double b = g.span();
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(y.size());
+    auto add = [&](double width, double centre, double peak) {
+        for (Eigen::Index k = 0; k < y.size(); ++k)
+            w[k] += peak / (2.0 * width) * elliptical_induction(2.0 * (y[k] - centre) / width, true);
+    };
+    for (int j = 1; j <= m; ++j) {
+        const double q = lcm::basis_inner_end(j, m), width = (1.0 - q) * b / 2.0, centre = (1.0 + q) * b / 4.0;
+        add(width, -centre, gamma[j - 1]);
+        add(width, centre, gamma[m + j - 1]);
+    }
+    add(b, 0.0, gamma[2 * m]);
+    return w;
+}
+
 // A value that is not finite is no answer: the windows show the refusal
 // instead of "nan" in the report, the labels, the plots and the CSV.
 WingRun finite_or_refused(WingRun run) {
@@ -97,14 +122,17 @@ WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double spe
     d.circulation = model.circulation_distribution(d.y, r.gamma);
     d.lift = model.lift_distribution(d.y, r.gamma, density, speed);
 
+    // Taken at the control points, which stand clear of the basis wings'
+    // ends and their inverse-square-root upwash peaks.
     const Eigen::VectorXd yc = model.physical_y();
+    const Eigen::VectorXd wc = basis_downwash(geometry, r.gamma, yc);
     std::vector<Eigen::Index> order(yc.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return yc[a] < yc[b]; });
     Eigen::VectorXd ys(yc.size()), ws(yc.size());
     for (size_t i = 0; i < order.size(); ++i) {
         ys[i] = yc[order[i]];
-        ws[i] = r.downwash[order[i]];
+        ws[i] = wc[order[i]];
     }
     d.downwash = interp(d.y, ys, ws);
 

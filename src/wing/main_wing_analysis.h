@@ -88,9 +88,11 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
 
 // The local circulation method with `basis_count` basis wings per side,
 // the incidence alpha + tip_twist |y/h| (h the half span, at least 1e-6 m),
-// evaluated at 401 stations from -h to +h; the downwash interpolated over the
-// control points sorted by station, end values held. Note: count lines, and
-// a warning when the condition number exceeds 1000 or is not finite.
+// evaluated at 401 stations from -h to +h; the downwash of the basis wings'
+// loadings on the lifting line (as the momentum theory's) at the control
+// points, interpolated over them sorted by station, end values held. Note:
+// count lines, and a warning when the condition number exceeds 1000 or is
+// not finite.
 // Throws InvalidValue(NOT_FINITE_RESULT) like the momentum theory.
 WingRun run_local_circulation(const aircraft::AircraftSpec& airframe, double speed, double alpha, double tip_twist,
                               double density, double slope, int basis_count);

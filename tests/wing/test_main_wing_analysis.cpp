@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 #include "span_loading_fixtures.h"
 #include "wing/main_wing_analysis.h"
 
@@ -58,6 +59,31 @@ TEST(MainWingAnalysis, EllipticWingMatchesClosedForms) {
     EXPECT_DOUBLE_EQ(lcm.dist.y[0], -5.0);
     EXPECT_DOUBLE_EQ(lcm.dist.y[400], 5.0);
     EXPECT_FALSE(lcm.induced_drag_coefficient.has_value());
+}
+
+// The downwash of both methods is that of the loading on the lifting line:
+// uniform over an elliptic wing at V CL / (pi A), and with the circulation
+// it gives the induced drag of e = 1. (The local circulation method's
+// tangency velocity, V alpha, is 4.3 times that at aspect ratio 6.)
+TEST(MainWingAnalysis, DownwashIsTheLoadingsOnTheLiftingLine) {
+    for (const double aspect_ratio : {6.0, 12.0})
+        for (const std::string method : {"lmt", "lcm"}) {
+            SCOPED_TRACE(method + " A " + std::to_string(aspect_ratio));
+            const auto a = halvane::testing::elliptic_wing(aspect_ratio, 20);
+            const WingConditions c = conditions();
+            const WingRun run = run_main_wing(a, method, c);
+            const WingDistribution& d = run.dist;
+            const double uniform = c.speed * run.lift_coefficient / (pi * a.aspect_ratio());
+            double off = 0.0;  // over the inner 70 % of the span
+            for (Eigen::Index i = 0; i < d.y.size(); ++i)
+                if (std::abs(d.y[i]) <= 0.7 * 0.5 * a.span_m) off = std::max(off, std::abs(d.downwash[i] - uniform));
+            EXPECT_LT(off, 0.04 * uniform);
+            const Eigen::VectorXd lw = (c.density * d.circulation.array() * d.downwash.array()).matrix();
+            const double q = 0.5 * c.density * c.speed * c.speed;
+            const double cdi = trapz(lw, d.y) / (q * a.wing_area());
+            const double cl = run.lift / (q * a.wing_area());
+            EXPECT_NEAR(cl * cl / (pi * a.aspect_ratio() * cdi), 1.0, 0.01);
+        }
 }
 
 TEST(MainWingAnalysis, BothMethodsAreInvariantAndRespondToWashout) {
