@@ -58,6 +58,17 @@ Vector3d wake_direction(const LatticeOptions& o) {
     return v / std::max(v.norm(), EPS);
 }
 
+// Past a million chords a longer trailing leg changes none of the digits the
+// lattices give, while a leg longer than about 1e154 m overflows the
+// velocity kernel, which then drops it: the default wing's bound vortices
+// alone gave CL 0.503 in place of 0.450, reported as a result.
+constexpr double LONGEST_WAKE_CHORDS = 1e6;
+
+// The trailing leg from the trailing edge downstream.
+Vector3d trailing_leg(const WingSections& s, const LatticeOptions& o) {
+    return std::min(o.wake_length_chords, LONGEST_WAKE_CHORDS) * s.chord.maxCoeff() * wake_direction(o);
+}
+
 // The local velocity at each point of w: the stream v and what the elements
 // of circulation gamma induce there (nothing on an element's own line).
 Points3 local_velocities(const lattice::InducedVelocities& w, const Eigen::VectorXd& gamma, const Vector3d& v) {
@@ -329,7 +340,7 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
         control.row(j) = surface_point(s, out.middle[j], 0.75).transpose();
         normals.row(j) = surface_normal(s, out.middle[j], 0.75).transpose();
     }
-    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * wake_direction(o);
+    const Vector3d leg = trailing_leg(s, o);
     // The trailing legs follow the surface to the trailing edge and only then
     // the free stream: a leg leaving the bound vortex along the stream would
     // pass below the control point by α times half a chord, which outweighs
@@ -412,7 +423,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
             out.chord_local(i, j) = interp(out.middle[j], s.y, s.chord);
         }
     }
-    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * wake_direction(o);
+    const Vector3d leg = trailing_leg(s, o);
     std::vector<lattice::VortexElement> rings;
     Points3 left(m_count, 3), right(m_count, 3);
     for (int i = 0; i < nx; ++i) {
@@ -492,7 +503,9 @@ GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o)
     r.speed = v.norm();
     const double q = 0.5 * o.rho * r.speed * r.speed;
     const double qs = q * r.area;
-    if (!(qs > 0.0)) throw InvalidValue("動圧または基準面積が0です。速度・空気密度・翼面積は正の値にしてください。");
+    // A speed below zero gives a positive q too, but its stream comes from
+    // behind and sheds the trailing legs forward across the wing.
+    if (!(qs > 0.0) || !(o.speed > 0.0)) throw InvalidValue("動圧または基準面積が0です。速度・空気密度・翼面積は正の値にしてください。");
     const Vector3d f = data.force.colwise().sum().transpose();
     const Vector3d r0 = surface_point(sections, 0.0, 0.25);
     Vector3d moment = Vector3d::Zero();

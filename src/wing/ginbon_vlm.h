@@ -134,7 +134,7 @@ struct LatticeOptions {
 // lift that rolls the wing (nothing without sideslip but a spanwise pull
 // that cancels between the halves), the normal velocity a side force.
 // Both lattices refuse a wake_length_chords that is not positive and finite
-// (BAD_WAKE).
+// (BAD_WAKE) and lay one beyond a million chords a million chords long.
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
 // ring's bound segment and that of the chordwise sides (their net
@@ -164,7 +164,8 @@ struct GinbonOptions : LatticeOptions {
 
 // Throws the stations' InvalidValue messages, SingularSystem (NOT_FINITE for
 // a solve whose circulations or residual are not finite), Cancelled
-// (STOPPED), or InvalidValue for zero dynamic pressure.
+// (STOPPED), or InvalidValue for zero dynamic pressure or a speed that is
+// not positive.
 GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o = {});
 
 }  // namespace halvane::wing::ginbon

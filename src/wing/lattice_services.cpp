@@ -191,17 +191,30 @@ TrefftzDrag trefftz_from_wake(const VectorXd& y, const VectorXd& z, const Vector
     };
 
     double sum = 0.0;
+    VectorXd wash(fine), width(fine);
     for (Eigen::Index j = 0; j < fine; ++j) {
         const double dy = y_fine[j + 1] - y_fine[j], dz = z_fine[j + 1] - z_fine[j];
-        const double ds = std::hypot(dy, dz);
-        const double w = normal_wash(y_centres[j], z_centres[j], dy, dz, ds);
-        sum += gamma_fine[j] * w * ds;
+        width[j] = std::hypot(dy, dz);
+        wash[j] = normal_wash(y_centres[j], z_centres[j], dy, dz, width[j]);
+        sum += gamma_fine[j] * wash[j] * width[j];
     }
     out.drag = -0.5 * rho * sum;
+    // A strip's angle from the wash of the fine strips whose centres lie in
+    // it, each taken halfway between two shed vortices. At the strip's own
+    // middle, which falls anywhere between them, the nearest vortex swamped
+    // the wash where the strips are not even: an elliptic loading, whose
+    // downwash is the same everywhere, gave outboard strips -0.8 to 10 times
+    // it. A strip narrower than the fine ones takes the wash at its middle
+    // interpolated between their centres.
     const double v = std::max(speed, 1e-12);
+    Eigen::Index j = 0;
     for (Eigen::Index k = 0; k < n; ++k) {
-        const double dy = y[k + 1] - y[k], dz = z[k + 1] - z[k];
-        const double w = normal_wash(0.5 * (y[k] + y[k + 1]), 0.5 * (z[k] + z[k + 1]), dy, dz, s[k + 1] - s[k]);
+        double total = 0.0, length = 0.0;
+        for (; j < fine && centres[j] < s[k + 1]; ++j) {
+            total += wash[j] * width[j];
+            length += width[j];
+        }
+        const double w = length > 0.0 ? total / length : interp(0.5 * (s[k] + s[k + 1]), centres, wash);
         out.alpha[k] = 0.5 * w / v;
     }
     return out;

@@ -58,7 +58,7 @@ InducedVelocities segment_velocities(const Eigen::Matrix<double, Eigen::Dynamic,
 // Induced drag of a wake trace in the Trefftz plane.
 struct TrefftzDrag {
     double drag = 0.0;          // N, positive for a lifting wing
-    Eigen::VectorXd alpha;      // rad, per strip: half the normal wash over the speed (upwash positive)
+    Eigen::VectorXd alpha;      // rad, per strip: half its mean normal wash over the speed (upwash positive)
 };
 // y, z: the n + 1 strip edges of the trace (m); circulation: the n strip
 // circulations. The circulation is taken as piecewise linear in arc length

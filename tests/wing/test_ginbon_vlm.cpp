@@ -295,8 +295,13 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     o.cancel = [] { return true; };
     EXPECT_EQ(message_of([&] { analyze(spec, o); }), STOPPED);
     o.cancel = {};
-    o.speed = 0.0;
-    EXPECT_THROW(analyze(spec, o), InvalidValue);
+    // A stream from behind gives a positive dynamic pressure too; it shed the
+    // trailing legs forward across the wing (the default wing's horseshoes:
+    // CL 0.47 and e 0.45, as a result).
+    for (const double speed : {0.0, -12.0}) {
+        o.speed = speed;
+        EXPECT_THROW(analyze(spec, o), InvalidValue) << speed;
+    }
 
     // A solve whose residual is not finite is refused, by either lattice.
     const WingSections sections = sections_from_airframe(spec);
@@ -315,6 +320,19 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
         w.wake_length_chords = wake;
         EXPECT_EQ(message_of([&] { solve_horseshoe(sections, w); }), BAD_WAKE) << wake;
         EXPECT_EQ(message_of([&] { solve_ring(sections, w); }), BAD_WAKE) << wake;
+    }
+    // A trailing leg of 1e200 chords is as good as infinite, not dropped: its
+    // squared length overflowed the velocity kernel, which then left the
+    // bound vortices alone (the default wing's CL 0.503 in place of 0.450).
+    for (const char* method : {HORSESHOE, RING}) {
+        GinbonOptions w;
+        w.method = method;
+        w.n_span = 8;
+        w.n_chord = 2;
+        w.wake_length_chords = 1e4;
+        const double long_wake = analyze(spec, w).cl;
+        w.wake_length_chords = 1e200;
+        EXPECT_NEAR(analyze(spec, w).cl / long_wake, 1.0, 1e-5) << method;
     }
 }
 

@@ -140,3 +140,30 @@ TEST(Trefftz, EllipticLoadingGivesTheClosedFormDragAndDownwash) {
         }
     }
 }
+
+TEST(Trefftz, EllipticLoadingGivesTheSameInducedAngleOnEveryStripOfUnevenLattices) {
+    // The downwash of an elliptic loading is the same across the span. Each
+    // strip's angle was the wash at its own middle, which on strips that are
+    // not even falls anywhere between the fine shed vortices: the nearest
+    // one swamped it (outboard strips of the lattices' own layout gave -0.8
+    // to 10 times the closed form, a whole cosine -15 to 36 times).
+    // Only the outermost strips, where the loading runs linearly to zero at
+    // the tip, are left out.
+    const double b = 6.0, speed = 10.0;
+    VectorXd breaks(5), cosine(25);
+    breaks << -3.0, -1.65, 0.0, 1.65, 3.0;
+    for (int i = 0; i <= 24; ++i) cosine[i] = -0.5 * b * std::cos(pi * i / 24);
+    const std::vector<std::pair<const char*, VectorXd>> layouts{
+        {"blended cosine over breaks", span_edges_from_breaks(breaks, 40)},
+        {"even over breaks", span_edges_from_breaks(breaks, 40, "uniform")},
+        {"whole cosine", cosine}};
+    for (const auto& [name, edges] : layouts) {
+        const Eigen::Index n = edges.size() - 1;
+        VectorXd gamma(n);
+        for (Eigen::Index k = 0; k < n; ++k) gamma[k] = std::sqrt(1.0 - std::pow((edges[k] + edges[k + 1]) / b, 2));
+        const TrefftzDrag t = trefftz_from_wake(edges, VectorXd::Zero(n + 1), gamma, 1.225, speed);
+        EXPECT_NEAR(t.drag / (pi * 1.225 / 8.0), 1.0, 0.01) << name;
+        for (Eigen::Index k = 3; k < n - 3; ++k)
+            EXPECT_NEAR(t.alpha[k] / (-1.0 / (2.0 * b * speed)), 1.0, 0.04) << name << " strip " << k;
+    }
+}
