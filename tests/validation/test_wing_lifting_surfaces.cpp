@@ -358,3 +358,32 @@ TEST(WingLiftingSurfaces, WashedOutWings) {
         },
         LATTICE_SOURCE, 0.03, 0.05, WASHOUT_MISSES);
 }
+
+// The main-wing dialog's downwash of the local circulation method on the
+// elliptic wings: the uniform V·CL/(πA) of the lift the converged lattice
+// gives, and with the dialog's circulation the induced drag of e = 1
+// (Munk: no planar loading does better, the elliptic one does as well).
+TEST(WingLiftingSurfaces, LocalCirculationDownwashOnEllipticWings) {
+    constexpr double speed = 12.0, rho = 1.225;
+    for (double ar : {6.0, 12.0}) {
+        const AircraftSpec wing = flat(elliptic_wing(ar));
+        const std::string name = "elliptic, aspect ratio " + halvane::format_g(ar, 3);
+        const wing::WingRun r = wing::run_local_circulation(
+            wing, speed, ALPHA, 0.0, rho, 2.0 * PI, wing::lcm_basis_count(wing::WingConditions{}.divisions));
+        const wing::WingDistribution& d = r.dist;
+        const Eigen::Index mid = d.y.size() / 2;
+        const hv::Case c{"wing", "local circulation method (the main-wing dialog's downwash)", name};
+        VALIDATE_RELATIVE(c, "downwash at the root [m/s]", d.downwash[mid],
+                          hv::ref(speed * lattice(name, wing).cl_alpha * ALPHA / (PI * ar),
+                                  "elliptic loading: uniform V·CL/(πA), CL of the lattice (here)"),
+                          0.03);
+        double lw = 0.0;  // ∫ ρ Γ w dy, trapezoids
+        for (Eigen::Index i = 0; i + 1 < d.y.size(); ++i)
+            lw += 0.5 * rho * (d.circulation[i] * d.downwash[i] + d.circulation[i + 1] * d.downwash[i + 1]) *
+                  (d.y[i + 1] - d.y[i]);
+        const double q = 0.5 * rho * speed * speed;
+        const double cl = r.lift_coefficient, cdi = lw / (q * wing.wing_area());
+        VALIDATE_RELATIVE(c, "e from the dialog's circulation and downwash", cl * cl / (PI * ar * cdi),
+                          hv::ref(1.0, "elliptic planform, untwisted: Munk's e = 1"), 0.01);
+    }
+}
