@@ -90,6 +90,14 @@ LSolution solve_series(const PiecewiseWing& wing, double alpha_deg, int m_in, in
                        const std::string& sweep, const PercentProgress& progress, const CancelTest& cancel) {
     if (m_in < 0 || integration < 0) throw InvalidValue(COUNT_NEGATIVE);
     const weissinger::Ticker tick(progress, cancel, STOP_TEXT);
+    if (m_in > MAX_STATIONS) {
+        throw InvalidValue(value_refusal("Weissinger-L解析の 選点数 m", m_in,
+                                         "0 以上 " + std::to_string(MAX_STATIONS) + " 以下にしてください"));
+    }
+    if (integration > MAX_INTEGRATION) {
+        throw InvalidValue(value_refusal("Weissinger-L解析の 積分点数 M", integration,
+                                         "0 以上 " + std::to_string(MAX_INTEGRATION) + " 以下にしてください"));
+    }
     const int m = m_in % 2 == 0 ? m_in + 1 : m_in;
     // The trapezoidal rule over the O + 1 intervals of θ meets the m sine
     // terms of G only with O ≥ m: fewer points alias the upper terms (m 7,
@@ -186,10 +194,11 @@ LSolution solve_biot(const PiecewiseWing& wing, double alpha_deg, double speed, 
                      const CancelTest& cancel) {
     const weissinger::Ticker tick(progress, cancel, STOP_TEXT);
     const weissinger::HorseshoeLattice h =
-        weissinger::horseshoe_lattice(wing, n_panels, spacing, wake_length_spans, [&](Eigen::Index n) {
-            tick(25, "c/4 の馬蹄渦と 3/4 コードの選点を配置中…（" + std::to_string(n) + " 本）");
-            tick(40, "影響係数を計算中…");
-        });
+        weissinger::horseshoe_lattice(wing, "Weissinger-L解析の", n_panels, spacing, wake_length_spans,
+                                      [&](Eigen::Index n) {
+                                          tick(25, "c/4 の馬蹄渦と 3/4 コードの選点を配置中…（" + std::to_string(n) + " 本）");
+                                          tick(40, "影響係数を計算中…");
+                                      });
     tick(64, "連立方程式を解いています…");
     const weissinger::Sections& s = h.sections;
     auto rhs = [&](double angle) -> VectorXd {

@@ -79,20 +79,28 @@ struct LSolution {
     std::optional<Eigen::VectorXd> edges;  // biot: the n + 1 panel edges
 };
 
-// The Multhopp series with m stations (an even m is raised by one; m >= 1)
-// at y = (b/2)·cos(νπ/(m+1)), laid out exactly mirror-symmetric with the
-// middle station at 0; `integration` points of the L integral, m + 2 when
-// 0 and refused (InvalidValue) below m; sweep "equivalent" or the local
-// sweep per station. Reports 25, the rows 25 … 60 (with a progress
-// callback) and 64; stops with Cancelled(STOP_TEXT) after a report and
-// before every row of the L term.
+// The most stations and integration points of the series, about ten times
+// what the tab offers: its matrices grow with their product and the square
+// of m, and a count near the top of int overflowed or ran out of memory.
+inline constexpr int MAX_STATIONS = 1001;
+inline constexpr int MAX_INTEGRATION = 2001;
+
+// The Multhopp series with m stations (an even m is raised by one; 0 <= m <=
+// MAX_STATIONS) at y = (b/2)·cos(νπ/(m+1)), laid out exactly mirror-symmetric
+// with the middle station at 0; `integration` points of the L integral, m + 2
+// when 0 and refused (InvalidValue) below m or above MAX_INTEGRATION; sweep
+// "equivalent" or the local sweep per station. Reports 25, the rows 25 … 60
+// (with a progress callback) and 64; stops with Cancelled(STOP_TEXT) after a
+// report and before every row of the L term.
 LSolution solve_series(const PiecewiseWing& wing, double alpha_deg, int m = 41, int integration = 0,
                        const std::string& sweep = "local", const PercentProgress& progress = {},
                        const CancelTest& cancel = {});
 
 // Horseshoe vortices on the broken quarter-chord line, n_panels over the
 // whole span (an odd count raised by one, so that the halves mirror each
-// other), ascending from the left tip. Reports 25, 40 and 64.
+// other), ascending from the left tip; a lattice past weissinger::MAX_PANELS
+// panels or legs not within (0, MAX_WAKE_SPANS] spans are refused
+// (InvalidValue). Reports 25, 40 and 64.
 LSolution solve_biot(const PiecewiseWing& wing, double alpha_deg, double speed = 1.0, int n_panels = 62,
                      const std::string& spacing = "cosine", double wake_length_spans = 100.0,
                      const PercentProgress& progress = {}, const CancelTest& cancel = {});

@@ -12,6 +12,7 @@ using Eigen::VectorXd;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* METHOD = "線形Weissinger解析の";
 
 }  // namespace
 
@@ -28,7 +29,7 @@ Weissinger::Weissinger(std::shared_ptr<const PiecewiseWing> wing_in, int n_panel
                        double wake_length_spans)
     : wing(std::move(wing_in)),
       spacing(std::move(spacing_in)),
-      lattice_(weissinger::horseshoe_lattice(*wing, n_panels, spacing, wake_length_spans)),
+      lattice_(weissinger::horseshoe_lattice(*wing, METHOD, n_panels, spacing, wake_length_spans)),
       sloped_control_(lattice_.control),
       sloped_system_(lattice_.system) {
     const VectorXd& a0 = lattice_.sections.cl_alpha;
@@ -60,6 +61,7 @@ std::shared_ptr<const WeissingerResult> analyze(const aircraft::AircraftSpec& ai
         stations_from_airframe(airframe, settings.zero_lift_deg, settings.lift_curve_slope));
     weissinger::check_inputs(airframe, settings.alpha_deg, settings.speed, settings.rho, settings.zero_lift_deg,
                              settings.lift_curve_slope);
+    weissinger::check_lattice_size(METHOD, settings.n_panels, settings.wake_length_spans);
 
     tick(25, "影響係数を計算中…（" + std::to_string(lattice::even_panel_count(settings.n_panels)) + " パネル）");
     const Weissinger solver(wing, settings.n_panels, settings.spacing, settings.wake_length_spans);

@@ -60,7 +60,8 @@ public:
     // n_panels over the whole span (at least one per planform segment; an
     // odd count is raised by one, so that the halves mirror each other);
     // spacing "uniform" (any case) or tip-packed; trailing legs
-    // wake_length_spans spans long.
+    // wake_length_spans spans long. Throws InvalidValue for more than
+    // weissinger::MAX_PANELS panels or legs not within (0, MAX_WAKE_SPANS].
     explicit Weissinger(std::shared_ptr<const PiecewiseWing> wing, int n_panels = 62,
                         std::string spacing = "cosine", double wake_length_spans = 100.0);
 
@@ -156,7 +157,8 @@ struct WeissingerResult {
 // distributions. Reports 10, 25, 65 and 82 (never 100) and stops with
 // Cancelled(STOP_TEXT) when asked after a report. Throws InvalidValue for a
 // planform that gives no wing, a speed, density or wing area that is not
-// finite and positive, or angles that are not finite; SingularSystem for a
+// finite and positive, angles that are not finite, or a lattice too large or
+// with legs too short or long (weissinger::check_lattice_size); SingularSystem for a
 // singular influence matrix.
 std::shared_ptr<const WeissingerResult> analyze(const aircraft::AircraftSpec& airframe,
                                                 const WeissingerSettings& settings = {},

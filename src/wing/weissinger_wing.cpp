@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "common/dense_solver.h"
+#include "common/field_range.h"
+#include "common/number_text.h"
 #include "wing/span_loading.h"
 
 namespace halvane::wing::weissinger {
@@ -38,6 +40,27 @@ void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, doub
     const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
     require_finite_angles(airframe, {alpha_deg, alpha0, lift_curve_slope, airframe.sweep_deg});
     if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(SWEEP_NOT_BELOW_90);
+}
+
+void check_lattice_size(std::string_view method, int panels, double wake_length_spans) {
+    if (panels > MAX_PANELS) {
+        throw InvalidValue(value_refusal(std::string(method) + " 馬蹄渦", panels,
+                                         "0 以上 " + std::to_string(MAX_PANELS) + " 以下にしてください"));
+    }
+    if (!(wake_length_spans > 0.0 && wake_length_spans <= MAX_WAKE_SPANS)) {
+        throw InvalidValue(value_refusal(std::string(method) + " 後流長", wake_length_spans,
+                                         "0 より大きく 1000000 以下にしてください"));
+    }
+}
+
+void check_panel_widths(std::string_view method, const VectorXd& edges) {
+    const Eigen::Index n = edges.size() - 1;
+    const double narrowest = (edges.tail(n) - edges.head(n)).minCoeff();
+    const double least = 2.0 * lattice::SEGMENT_CORE;
+    if (!(narrowest >= least)) {
+        throw InvalidValue(value_refusal(std::string(method) + " 馬蹄渦 翼幅方向の幅 [m]", narrowest,
+                                         format_repr(least) + " 以上にしてください"));
+    }
 }
 
 void Ticker::operator()(double value, const std::string& message) const {

@@ -25,6 +25,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
@@ -127,6 +128,30 @@ std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airfram
 void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
                   std::optional<double> zero_lift_deg, double lift_curve_slope);
 
+// The most horseshoes a lattice takes over the whole span, ten times what the
+// tabs offer (a few seconds of work): the matrix and its condition number
+// grow with the cube of the count, and a count near the top of int
+// overflowed while it was made even.
+inline constexpr int MAX_PANELS = 2000;
+// The longest trailing legs, in spans: far beyond any use (100 spans stand
+// for infinite legs already) and far short of the lengths whose square
+// overflows on the way to the velocities, which then drop the legs.
+inline constexpr double MAX_WAKE_SPANS = 1e6;
+// Checks a lattice's size before it is built: the panel count `panels`
+// (the larger of the requested count and the wing's segment count) no more
+// than MAX_PANELS, the legs' length in spans finite, positive and no more
+// than MAX_WAKE_SPANS (a leg of no length, or dropped as not finite, leaves
+// the horseshoes without their trailing vortices and the run a plausible,
+// wrong loading). Throws InvalidValue naming `method` ("…解析の").
+void check_lattice_size(std::string_view method, int panels, double wake_length_spans);
+// Checks the panel edges of a lattice: every panel at least two velocity
+// cores (2 · lattice::SEGMENT_CORE) wide. A narrower one has its own
+// trailing legs inside the core at its own collocation point, where the
+// velocities drop them; its circulation then came out 1e4 to 1e10 times too
+// large and the span efficiency near 0, reported as a result (planform
+// breaks 5e-8 m apart). Throws InvalidValue naming `method`.
+void check_panel_widths(std::string_view method, const Eigen::VectorXd& edges);
+
 // Reports a step and then asks to stop: calls progress (when given) and,
 // when the cancel test answers true, throws Cancelled with the stop text.
 class Ticker {
@@ -198,8 +223,9 @@ std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, c
 // with the panel count once the points are placed, before the influence
 // matrix is built (a progress step that may stop the run).
 using BeforeMatrix = std::function<void(Eigen::Index panels)>;
+// `method` names the analysis in a refusal of check_lattice_size.
 template <class Wing>
-HorseshoeLattice horseshoe_lattice(const Wing& wing, int n_panels, const std::string& spacing,
+HorseshoeLattice horseshoe_lattice(const Wing& wing, std::string_view method, int n_panels, const std::string& spacing,
                                    double wake_length_spans, const BeforeMatrix& before_matrix = {});
 
 // The induced angle at the lifting line of each panel (rad, upwash
@@ -310,9 +336,12 @@ HorseshoeLattice horseshoe_lattice_from(Eigen::VectorXd edges, const Sections& a
                                         double span, double wake_length_spans, const BeforeMatrix& before_matrix);
 
 template <class Wing>
-HorseshoeLattice horseshoe_lattice(const Wing& wing, int n_panels, const std::string& spacing,
+HorseshoeLattice horseshoe_lattice(const Wing& wing, std::string_view method, int n_panels, const std::string& spacing,
                                    double wake_length_spans, const BeforeMatrix& before_matrix) {
-    Eigen::VectorXd edges = lattice::span_edges_from_breaks(wing.breaks(), lattice::even_panel_count(n_panels), spacing);
+    const Eigen::VectorXd breaks = wing.breaks();
+    check_lattice_size(method, std::max(n_panels, static_cast<int>(breaks.size() - 1)), wake_length_spans);
+    Eigen::VectorXd edges = lattice::span_edges_from_breaks(breaks, lattice::even_panel_count(n_panels), spacing);
+    check_panel_widths(method, edges);
     const Eigen::Index n = edges.size() - 1;
     const Eigen::VectorXd middle = 0.5 * (edges.head(n) + edges.tail(n));
     const Sections at_edges = wing.evaluate(edges);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,19 @@ TEST(SolveSeries, StationCountsProgressAndStops) {
     EXPECT_NE(refused.find("m = 7 以上"), std::string::npos) << refused;
     EXPECT_FALSE(contains_japanese(english_form(refused))) << english_form(refused);
     EXPECT_TRUE(values.empty());
+    // Counts past the bounds are refused before any work: m near the top of
+    // int once overflowed when raised to odd, and huge m or M ran out of
+    // memory or for hours.
+    for (auto [m, order, field] : {std::tuple{lm::MAX_STATIONS + 1, 0, "選点数 m の値 1002"},
+                                   {2147483646, 0, "選点数 m の値 2147483646"},
+                                   {41, lm::MAX_INTEGRATION + 1, "積分点数 M の値 2002"}}) {
+        values.clear();
+        const std::string message =
+            error_message<InvalidValue>([&] { lm::solve_series(rectangle(), 2.0, m, order, "local", progress); });
+        EXPECT_NE(message.find(field), std::string::npos) << message;
+        EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+        EXPECT_TRUE(values.empty());
+    }
     const double fine = lm::solve_series(rectangle(), 2.0, 7, 201).load.sum();
     EXPECT_NEAR(lm::solve_series(rectangle(), 2.0, 7, 7).load.sum(), fine, 0.01 * fine);
 }
@@ -168,6 +182,21 @@ TEST(SolveBiot, MatchesTheLinearMethodAndStops) {
     values.clear();
     EXPECT_THROW(lm::solve_biot(w, 4.0, 1.0, 61, "cosine", 100.0, progress, [] { return true; }), Cancelled);
     EXPECT_EXACT(values, std::vector<double>{25});
+    // Legs the velocities would drop (no length, NaN, overflowing) and lattices
+    // past the bound are refused before any report.
+    for (auto [panels, wake] : {std::pair{61, 0.0}, {61, NAN}, {61, 1e300}, {2001, 100.0}, {2147483647, 100.0}}) {
+        values.clear();
+        const std::string message =
+            error_message<InvalidValue>([&] { lm::solve_biot(w, 4.0, 1.0, panels, "cosine", wake, progress); });
+        EXPECT_NE(message.find("Weissinger-L解析の "), std::string::npos) << message;
+        EXPECT_TRUE(values.empty()) << message;
+    }
+    // A panel narrower than two velocity cores (breaks 1e-7 m apart) lost its
+    // own trailing legs at its collocation point; the series does not care.
+    const lm::PiecewiseWing close({{0, 1.0, 0.25}, {2.5, 0.8, 0.2}, {2.5 + 1e-7, 0.8, 0.2}, {5, 0.5, 0.125}});
+    EXPECT_NE(error_message<InvalidValue>([&] { lm::solve_biot(close, 4.0); }).find("馬蹄渦 翼幅方向の幅"),
+              std::string::npos);
+    EXPECT_TRUE(lm::solve_series(close, 4.0).load.allFinite());
 }
 
 TEST(WeissingerLAnalysis, SweptWingAgreesWithDatcomAndAcrossSolutions) {

@@ -12,6 +12,8 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "support/test_support.h"
 #include "wing/span_loading_fixtures.h"
@@ -306,6 +308,53 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
         s.rho = rho;
         EXPECT_THROW(ll::analyze(a, s), InvalidValue) << speed << " " << rho;
     }
+    // Trailing legs of no length or of NaN were dropped by the velocities
+    // (so are legs whose squared length overflows): the run came back with
+    // CL 0.55 and e 0.25 in place of 0.46 and 0.96. A count near the top of
+    // int overflowed while it was made even, and a huge one would run for
+    // hours. Refused by name before the matrix is built.
+    struct Bad {
+        int panels;
+        double wake;
+        const char* field;
+    };
+    for (const Bad& bad : {Bad{62, 0.0, "後流長"}, Bad{62, -100.0, "後流長"}, Bad{62, NAN, "後流長"},
+                           Bad{62, INFINITY, "後流長"}, Bad{62, 2e6, "後流長"}, Bad{2001, 100.0, "馬蹄渦"},
+                           Bad{2147483647, 100.0, "馬蹄渦"}}) {
+        ll::WeissingerSettings s;
+        s.n_panels = bad.panels;
+        s.wake_length_spans = bad.wake;
+        seen.clear();
+        const std::string refused = error_message<InvalidValue>([&] { ll::analyze(a, s, progress); });
+        EXPECT_NE(refused.find(std::string("線形Weissinger解析の ") + bad.field + " の値"), std::string::npos) << refused;
+        EXPECT_FALSE(contains_japanese(english_form(refused))) << english_form(refused);
+        EXPECT_EQ(seen.size(), 1u) << refused;
+    }
+    // More planform segments than the lattice may hold.
+    std::vector<ll::WingStation> many;
+    for (int i = 0; i <= 1001; ++i) many.push_back({0.01 * i, 1.0});
+    const auto crowded = std::make_shared<const ll::PiecewiseWing>(many);
+    EXPECT_NE(error_message<InvalidValue>([&] { ll::Weissinger(crowded, 62); }).find("2002"), std::string::npos);
+
+    // Two breaks 5e-8 m apart made a panel whose own trailing legs fell
+    // inside the velocity core at its collocation point: its circulation came
+    // out 1.7e4 m²/s and e 0.0000 as a result. 5e-6 m apart they still give
+    // the wing without the extra break.
+    auto doubled_break = [](double gap) {
+        aircraft::AircraftSpec w;
+        w.span_m = 10.0;
+        w.sweep_deg = 0.0;
+        w.planform_json = "[[0,1.0,0],[0.5,0.8,0],[" + format_repr(0.5 + gap) + ",0.8,0],[1,0.5,0]]";
+        return w;
+    };
+    aircraft::AircraftSpec plain = doubled_break(0.0);
+    plain.planform_json = "[[0,1.0,0],[0.5,0.8,0],[1,0.5,0]]";
+    const double e = ll::analyze(plain)->span_efficiency;
+    EXPECT_NEAR(ll::analyze(doubled_break(1e-6))->span_efficiency, e, 1e-3);
+    const std::string narrow = error_message<InvalidValue>([&] { ll::analyze(doubled_break(1e-8)); });
+    EXPECT_NE(narrow.find("線形Weissinger解析の 馬蹄渦 翼幅方向の幅 [m] の値 5"), std::string::npos) << narrow;
+    EXPECT_FALSE(contains_japanese(english_form(narrow))) << english_form(narrow);
+
     aircraft::AircraftSpec pointed = tapered_wing(10.0, 1.0, 0.0);
     EXPECT_EQ(error_message<InvalidValue>([&] { ll::analyze(pointed); }), weissinger::CHORD_NOT_POSITIVE);
     // At 90° of sweep the horseshoes degenerate: once CL 1.8e29.
