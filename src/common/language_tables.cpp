@@ -3133,6 +3133,7 @@ constexpr TranslationEntry EXACT[] = {
     {"NAL TR-657 の検証例(R=5 m / 4枚 / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)",
      "NAL TR-657 validation case (R=5 m / 4 blades / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)"},
     {"機体データベース（%1） — 解析する機体を選ぶ　登録 %2 機", "Aircraft Database (%1) — Choose the Aircraft to Analyse / %2 stored"},
+    {"機体データベース（%1）を読めません: %2", "Aircraft Database (%1) cannot be read: %2"},
     {"標準ビュー(+X)に切り替えました", "Switched to the standard view (+X)"},
     {"標準ビュー(-X)に切り替えました", "Switched to the standard view (-X)"},
     {"標準ビュー(+Y)に切り替えました", "Switched to the standard view (+Y)"},

@@ -98,7 +98,21 @@ void AnalysisAircraftPicker::set_kind(const std::string& kind_) {
 
 void AnalysisAircraftPicker::refresh() {
     const std::optional<int64_t> kept = selected_id();
-    auto fresh = aircraft::stored_aircraft(kind);
+    // A store that cannot be read (damaged, locked) lists nothing and says
+    // so in the title, logged once while it stays so: the window goes on with
+    // the modelled airframe. Thrown to the host, it kept the analysis windows
+    // from opening at all, and each activation of one already open showed
+    // the error box again.
+    std::vector<aircraft::StoredAircraft> fresh;
+    std::string problem;
+    try {
+        fresh = aircraft::stored_aircraft(kind);
+    } catch (const std::exception& e) {
+        problem = e.what();
+        if (problem.empty()) problem = "?";
+    }
+    if (!problem.empty() && problem != _problem) qCWarning(lc_app) << "機体一覧の読み込み:" << problem.c_str();
+    _problem = problem;
     {
         // A kept selection must not stay on a row that now shows another airframe.
         const QSignalBlocker block(table);
@@ -107,8 +121,11 @@ void AnalysisAircraftPicker::refresh() {
     rows = std::move(fresh);
     // Set again on every refresh, after the language manager has seen the
     // box: shown in the current language here.
-    setTitle(halvane::tr(QStringLiteral("機体データベース（%1） — 解析する機体を選ぶ　登録 %2 機"))
-                 .arg(halvane::tr(q(aircraft::kind_label(kind))), QString::number(rows.size())));
+    const QString kind_text = halvane::tr(q(aircraft::kind_label(kind)));
+    setTitle(problem.empty() ? halvane::tr(QStringLiteral("機体データベース（%1） — 解析する機体を選ぶ　登録 %2 機"))
+                                   .arg(kind_text, QString::number(rows.size()))
+                             : halvane::tr(QStringLiteral("機体データベース（%1）を読めません: %2"))
+                                   .arg(kind_text, halvane::tr(q(problem))));
     table->setRowCount(static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];

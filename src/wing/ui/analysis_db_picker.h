@@ -33,12 +33,13 @@ public:
     static const QStringList& COLUMNS();
 
     // kind: aircraft::KIND_GLIDER or KIND_HPA; any other text lists the
-    // gliders. Errors of the list source reach the caller.
+    // gliders.
     explicit AnalysisAircraftPicker(const std::string& kind = aircraft::KIND_GLIDER, QWidget* parent = nullptr);
 
     // Lists another kind (a kind outside KINDS, or the one listed, changes nothing).
     void set_kind(const std::string& kind);
-    // Re-reads the list, keeping the selected airframe selected.
+    // Re-reads the list, keeping the selected airframe selected. A list
+    // source that fails leaves the list empty and the title saying why.
     void refresh();
     // The selected row, absent without a selection.
     std::optional<aircraft::StoredAircraft> selected_row() const;
@@ -67,6 +68,8 @@ private:
     void _selection_changed();
     void _apply_selected();
     void _restore();
+
+    std::string _problem;  // why the last refresh listed nothing, empty when it read the list
 };
 
 }  // namespace halvane

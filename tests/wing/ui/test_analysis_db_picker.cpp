@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "common/language.h"
@@ -144,10 +145,30 @@ TEST(AnalysisAircraftPicker, ReloadKeepsTheSelectedAirframe) {
     EXPECT_FALSE(p.selected_row());
     EXPECT_FALSE(p.apply_button->isEnabled());
 
-    // A failing reload from the button ends quietly; from a host it reaches the host.
+    // A store that cannot be read lists nothing and says why, from the
+    // button and from a host alike; read again, it lists its rows.
     store.fail = true;
     p.reload_button->click();
-    EXPECT_THROW(p.refresh(), std::runtime_error);
+    EXPECT_NO_THROW(p.refresh());
+    EXPECT_EQ(p.table->rowCount(), 0);
+    EXPECT_TRUE(p.rows.empty());
+    EXPECT_FALSE(p.apply_button->isEnabled());
+    EXPECT_EQ(p.title(), QStringLiteral("機体データベース（グライダー）を読めません: locked"));
+    store.fail = false;
+    p.refresh();
+    EXPECT_EQ(p.table->rowCount(), 2);
+    EXPECT_EQ(p.title(), QStringLiteral("機体データベース（グライダー） — 解析する機体を選ぶ　登録 2 機"));
+}
+
+TEST(AnalysisAircraftPicker, OpensOverAStoreThatCannotBeRead) {
+    // The analysis windows build their picker as they open: a damaged store
+    // kept them shut.
+    FakeStore store;
+    store.fail = true;
+    std::unique_ptr<AnalysisAircraftPicker> p;
+    ASSERT_NO_THROW(p = std::make_unique<AnalysisAircraftPicker>(aircraft::KIND_HPA));
+    EXPECT_EQ(p->table->rowCount(), 0);
+    EXPECT_EQ(p->title(), QStringLiteral("機体データベース（人力プロペラ機）を読めません: locked"));
 }
 
 TEST(AnalysisAircraftPicker, BuiltInAirframesUntilAStoreListsItsRows) {
