@@ -68,6 +68,28 @@ std::vector<PlanPoint> outward_dirs(const Outline& outline) {
     return out;
 }
 
+double stone_footing_y(double ground) { return std::min(ground - 1.0, -2.2); }
+
+Outline stone_platform_section(const SceneConfig& cfg, double y) {
+    const Outline outline = deck_outline(cfg);
+    const std::vector<PlanPoint> dirs = outward_dirs(outline);
+    const double slab_bottom = cfg.deck_height_m() - STONE_SLAB_M;
+    Outline out;
+    out.reserve(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const PlanPoint& p = outline[i];
+        double o = STONE_COPING_M;
+        if (y < slab_bottom) {
+            // Each vertex of the wall descends to its own footing, leaning out
+            // by the batter per metre of its height.
+            const double drop = slab_bottom - stone_footing_y(terrain_height_scalar(p.x, p.z));
+            o = std::min(slab_bottom - y, drop) * cfg.revetment_batter();
+        }
+        out.push_back({p.x + o * dirs[i].x, p.z + o * dirs[i].z});
+    }
+    return out;
+}
+
 Outline fan_arc(double z_f, double half_w, double bulge, double inset, int n) {
     const double R = (half_w * half_w + bulge * bulge) / (2.0 * bulge);
     const double r_in = R - inset;

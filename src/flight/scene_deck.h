@@ -40,6 +40,19 @@ std::vector<double> positions_below(double start, double step, double end);
 Outline deck_outline(const SceneConfig& cfg);
 // For each vertex, the unit vector from the vertex mean to it.
 std::vector<PlanPoint> outward_dirs(const Outline& outline);
+// The default style's stone platform: a slab STONE_SLAB_M thick whose edge
+// (the coping) stands STONE_COPING_M outside the deck outline, along each
+// vertex's outward direction, on a revetment that leans outward with depth
+// by the configured batter from the slab's underside to its footing.
+inline constexpr double STONE_SLAB_M = 1.1;
+inline constexpr double STONE_COPING_M = 0.45;
+// Footing height of the revetment under an outline vertex whose ground is
+// at `ground`: 1 m into the ground, at least 2.2 m under the water.
+double stone_footing_y(double ground);
+// Plan section of that body at height y: the slab's outline from its
+// underside up, the revetment's ring at y below it, its foot ring under the
+// footing. The stone platform is solid inside it, not only under the deck.
+Outline stone_platform_section(const SceneConfig& cfg, double y);
 // n points of the circular arc through (+-half_w, z_f + bulge) and the apex
 // (0, z_f), from -x to +x, moved inward (+z) by `inset`.
 Outline fan_arc(double z_f, double half_w, double bulge, double inset = 0.0, int n = 24);

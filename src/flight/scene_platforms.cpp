@@ -53,7 +53,7 @@ void add_face_crosses(Mesh& mesh, double ya, double yb, const std::vector<double
 Part build_stone_platform(const SceneConfig& cfg) {
     const double H = cfg.deck_height_m();
     const double batter = cfg.revetment_batter();
-    const double slab_bottom = H - 1.1;
+    const double slab_bottom = H - STONE_SLAB_M;
     const Outline outline = deck_outline(cfg);
     const std::vector<PlanPoint> dirs = outward_dirs(outline);
     const size_t n = outline.size();
@@ -67,10 +67,10 @@ Part build_stone_platform(const SceneConfig& cfg) {
 
     Mesh mesh;
 
-    // Slab, overhanging the deck outline by 0.45 m along each vertex's direction.
+    // Slab, overhanging the deck outline by the coping along each vertex's direction.
     std::vector<PlanPoint> s(n);
     for (size_t i = 0; i < n; ++i)
-        s[i] = {outline[i].x + 0.45 * dirs[i].x, outline[i].z + 0.45 * dirs[i].z};
+        s[i] = {outline[i].x + STONE_COPING_M * dirs[i].x, outline[i].z + STONE_COPING_M * dirs[i].z};
     std::vector<Vec3> top, bottom;
     for (const PlanPoint& p : s) top.emplace_back(p.x, H, p.z);
     for (auto it = s.rbegin(); it != s.rend(); ++it) bottom.emplace_back(it->x, slab_bottom, it->z);
@@ -86,7 +86,7 @@ Part build_stone_platform(const SceneConfig& cfg) {
     // outward with depth.
     std::vector<double> foot(n);
     for (size_t i = 0; i < n; ++i)
-        foot[i] = std::min(terrain_height_scalar(outline[i].x, outline[i].z) - 1.0, -2.2);
+        foot[i] = stone_footing_y(terrain_height_scalar(outline[i].x, outline[i].z));
     std::array<std::vector<Vec3>, 6> rings;
     for (int k = 0; k <= 5; ++k) {
         const double t = k / 5.0;

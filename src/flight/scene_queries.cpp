@@ -68,9 +68,25 @@ WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
 
 std::optional<std::string> structure_hit(const SceneConfig& cfg, double x, double y, double z, double margin) {
     const WalkSupport s = walk_surface(cfg, x, z);
-    if (!s.on_structure || y > s.height + margin) return std::nullopt;
-    if (z > cfg.deck_back_z() + 0.5) return STRUCTURE_PIER;
-    return STRUCTURE_PLATFORM;
+    if (s.on_structure && y <= s.height + margin) {
+        if (z > cfg.deck_back_z() + 0.5) return STRUCTURE_PIER;
+        return STRUCTURE_PLATFORM;
+    }
+    // The stone platform is wider than its deck: the slab's coping stands
+    // out beyond the deck outline and the revetment leans further out the
+    // deeper it goes. A point in that masonry strikes the platform too, or an
+    // aircraft would pass through the wall it is drawn with and splash at
+    // its foot as a valid landing.
+    if (style_of(cfg) != PlatformStyle::Default || !(y <= cfg.deck_height_m() + margin)) return std::nullopt;
+    // No vertex of the section stands further out than this from the deck's
+    // outline: most points are decided without the section.
+    const double reach =
+        std::max(STONE_COPING_M, (cfg.deck_height_m() - STONE_SLAB_M - y) * cfg.revetment_batter()) + 0.01;
+    const double hw = cfg.deck_width_m() / 2.0;
+    if (std::abs(x) > hw + reach || z < cfg.deck_front_z() - reach || z > cfg.deck_back_z() + reach)
+        return std::nullopt;
+    if (point_in_poly(x, z, stone_platform_section(cfg, y))) return STRUCTURE_PLATFORM;
+    return std::nullopt;
 }
 
 }  // namespace halvane::lake_scene

@@ -25,7 +25,9 @@ inline const std::string STRUCTURE_PLATFORM = "発進台";
 inline const std::string STRUCTURE_PIER = "桟橋";
 
 // "発進台" or "桟橋" when (x, z) is over a structure and y is at most
-// `margin` above its top surface (at any depth below it); nothing otherwise.
+// `margin` above its top surface (at any depth below it), and "発進台" inside
+// the stone platform's body where it reaches beyond its deck (coping and
+// battered revetment, stone_platform_section); nothing otherwise.
 std::optional<std::string> structure_hit(const SceneConfig& cfg, double x, double y, double z, double margin = 0.3);
 
 }  // namespace halvane::lake_scene

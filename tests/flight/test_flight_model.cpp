@@ -618,6 +618,17 @@ TEST(FlightModel, ContactWithThePierAndThePlatform) {
     FlightModel clear = flying_at(Vec3(0.0, cfg.deck_height_m() + 0.31, zd));
     Access::contacts(clear, water());
     EXPECT_EQ(clear.state, FlightModel::FLYING);
+
+    // 3 m above the water the stone wall leans about 1.1 m out in front of
+    // the deck's front edge: 0.8 m out the airframe is in the wall, 1.6 m out
+    // it flies clear of it.
+    FlightModel wall = flying_at(Vec3(0.0, 3.0, cfg.deck_front_z() - 0.8));
+    Access::contacts(wall, water());
+    EXPECT_TRUE(wall.disqualified);
+    EXPECT_EQ(wall.crash_reason, "発進台に機体が接触");
+    FlightModel beyond = flying_at(Vec3(0.0, 3.0, cfg.deck_front_z() - 1.6));
+    Access::contacts(beyond, water());
+    EXPECT_EQ(beyond.state, FlightModel::FLYING);
 }
 
 // A frame that ends over the beach or in the pier may have met the water

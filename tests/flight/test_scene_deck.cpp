@@ -5,6 +5,7 @@
 
 #include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
+#include "flight/scene_platforms.h"
 #include "flight/scene_queries.h"
 #include "flight/scene_terrain.h"
 
@@ -216,6 +217,64 @@ TEST(StructureHit, PlatformPierAndWater) {
     // Wings of the merivon2 deck belong to the platform.
     const SceneConfig m2 = with_style("merivon2");
     EXPECT_EQ(structure_hit(m2, 12.5, m2.deck_height_m(), m2.deck_front_z() + 10.0), STRUCTURE_PLATFORM);
+}
+
+// How far from (cx, cz), along the plan direction (ux, uz), a level ray at
+// height y last leaves the drawn part: where its outer face is at that height.
+double drawn_reach(const Part& part, double cx, double y, double cz, double ux, double uz) {
+    const Vec3 o(cx, y, cz), d(ux, 0.0, uz);
+    double reach = -1.0;
+    for (size_t t = 0; t < part.n_tris(); ++t) {
+        const Vec3 a = testing::vertex(part.verts, part.indices[3 * t]);
+        const Vec3 e1 = testing::vertex(part.verts, part.indices[3 * t + 1]) - a;
+        const Vec3 e2 = testing::vertex(part.verts, part.indices[3 * t + 2]) - a;
+        const Vec3 p = d.cross(e2);
+        const double det = e1.dot(p);
+        if (std::abs(det) < 1e-12) continue;
+        const Vec3 s = o - a;
+        const double u = s.dot(p) / det;
+        const Vec3 q = s.cross(e1);
+        const double v = d.dot(q) / det;
+        if (u < -1e-9 || v < -1e-9 || u + v > 1.0 + 1e-9) continue;
+        reach = std::max(reach, e2.dot(q) / det);
+    }
+    return reach;
+}
+
+TEST(StructureHit, StonePlatformIsSolidOutToItsDrawnFaces) {
+    // The drawn slab overhangs the deck and the revetment leans out below
+    // it: from the deck's middle toward the front and both sides, at heights
+    // in the slab, along the wall and near the water, a point just inside
+    // the drawn face strikes the platform and one just outside strikes
+    // nothing (the drawn courses fold up to about 0.15 m off the straight
+    // ring between their corners at the default batter, as their corners
+    // descend unevenly).
+    struct Case {
+        double deck_height, batter;
+    };
+    for (const Case c : {Case{10.0, 0.2}, Case{10.0, 0.0}, Case{25.0, 0.2}, Case{4.0, 0.4}}) {
+        SceneConfig cfg;
+        cfg.set_deck_height_m(c.deck_height).set_revetment_batter(c.batter);
+        const Part platform = build_platform(cfg);
+        const double H = cfg.deck_height_m();
+        const double cz = 0.5 * (cfg.deck_front_z() + cfg.deck_back_z());
+        for (const double y : {H - 0.5, H - 3.0, 3.0, 0.5, -1.0}) {
+            for (const auto& [ux, uz] : {std::pair{0.0, -1.0}, std::pair{1.0, 0.0}, std::pair{-1.0, 0.0},
+                                        std::pair{0.6, -0.8}}) {
+                const double r = drawn_reach(platform, 0.0, y, cz, ux, uz);
+                ASSERT_GT(r, 0.0) << y;
+                const auto at = [&](double dist) { return structure_hit(cfg, dist * ux, y, cz + dist * uz); };
+                EXPECT_EQ(at(r - 0.15), STRUCTURE_PLATFORM) << H << " " << c.batter << " y " << y << " dir " << ux;
+                EXPECT_EQ(at(r + 0.15), std::nullopt) << H << " " << c.batter << " y " << y << " dir " << ux;
+            }
+        }
+        // Above the coping's top by more than the margin nothing is struck.
+        EXPECT_EQ(structure_hit(cfg, 0.0, H + 0.31, cfg.deck_front_z() - 0.2), std::nullopt);
+        EXPECT_EQ(structure_hit(cfg, 0.0, H + 0.29, cfg.deck_front_z() - 0.2), STRUCTURE_PLATFORM);
+    }
+    // The rule-drawing platforms keep to their deck plans.
+    const SceneConfig m2 = with_style("merivon2");
+    EXPECT_EQ(structure_hit(m2, 0.0, 3.0, m2.deck_front_z() - 0.2), std::nullopt);
 }
 
 }  // namespace
