@@ -130,7 +130,8 @@ public:
     // closed_coordinates with the trailing-edge gap restored.
     Contour coordinates() const;
     // n_phi + 1 points: trailing edge, upper surface, leading edge, lower
-    // surface, the trailing-edge grid point again.
+    // surface, the trailing-edge grid point again (with a trailing-edge gap
+    // the first on the upper and the last on the lower surface).
     Contour dat_coordinates() const;
     // chord, t_c, x_t_c, camber_c, x_camber_c, te_gap, beta_deg, psi_te, in
     // this order; thickness and camber between the surfaces of `coordinates`

@@ -172,6 +172,16 @@ Contour MapSection::dat_coordinates() const {
         out.x[k] = c.x[m];
         out.y[k] = c.y[m];
     }
+    // An open trailing edge: the grid point there ends both surfaces, the
+    // upper one at the start and the lower one at the end, te_gap apart.
+    // Given once, on one surface, it would close the gap with a hook, and a
+    // panel solution of the file contour would put its Kutta condition there.
+    if (te_gap != 0.0) {
+        const double side = phi_[i_te] < tail ? 1.0 : -1.0;
+        const double closed = c.y[i_te] - 0.5 * te_gap * side * c.x[i_te];
+        out.y[0] = closed + 0.5 * te_gap * c.x[i_te];
+        out.y[n_phi_] = closed - 0.5 * te_gap * c.x[i_te];
+    }
     return out;
 }
 

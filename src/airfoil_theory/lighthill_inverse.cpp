@@ -104,6 +104,10 @@ Reconstruction reconstruct_aerofoil(const Samples& theta, const Samples& q0, con
     const double dt = (2.0 * kPi) / static_cast<double>(n);
     Reconstruction r;
     r.closure = z[n - 1] + (0.5 * (d[n - 1] + d[0])) * dt;
+    // A log q0 near the overflow limit of the exponential leaves every q0
+    // finite and still carries the integration past the largest double.
+    if (!z.allFinite() || !std::isfinite(std::abs(r.closure)))
+        throw InvalidValue("computed contour is not finite");
     r.x_raw = z.real();
     r.y_raw = z.imag();
     const double lo = r.x_raw.minCoeff();
@@ -282,9 +286,16 @@ void save_result_csv(const AerofoilResult& result, const std::filesystem::path& 
     save_file(filename, text);
 }
 
-std::optional<std::string> contour_problem(const Samples& x, const Samples& y) {
-    const Eigen::Index n = x.size();
-    if (n < 3 || y.size() != n) return std::nullopt;
+std::optional<std::string> contour_problem(const Samples& x_in, const Samples& y_in) {
+    const Eigen::Index n = x_in.size();
+    if (n < 3 || y_in.size() != n) return std::nullopt;
+    if (!x_in.allFinite() || !y_in.allFinite()) return std::string("contour is not finite");
+    // Measured on the contour scaled to its largest coordinate: the area and
+    // the crossing tests multiply coordinates, which for a contour of raw
+    // extent beyond about 1e154 would overflow and pass any contour.
+    const double size = std::max(x_in.abs().maxCoeff(), y_in.abs().maxCoeff());
+    const Samples x = size > 0.0 ? Samples(x_in / size) : x_in;
+    const Samples y = size > 0.0 ? Samples(y_in / size) : y_in;
     double area = 0.0, extent = 0.0;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index j = (i + 1) % n;

@@ -106,8 +106,9 @@ Samples demo_distribution(const Samples& theta);
 void save_result_csv(const AerofoilResult& result, const std::filesystem::path& filename,
                      std::optional<double> alpha = std::nullopt);
 
-// Why a contour is no aerofoil: running clockwise (negative area), or
-// crossing itself; nothing for a simple counter-clockwise or flat contour.
+// Why a contour is no aerofoil: running clockwise (negative area), crossing
+// itself, or holding a coordinate that is no finite number; nothing for a
+// simple counter-clockwise or flat contour, whatever its size.
 std::optional<std::string> contour_problem(const Samples& x, const Samples& y);
 
 }  // namespace halvane::lighthill_inverse

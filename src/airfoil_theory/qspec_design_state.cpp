@@ -128,9 +128,12 @@ RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTe
         const Samples target = inverse_design::target_from_speed(*in.section, in.qspec, in.alpha);
         auto solved = engines.full_solve(*in.section, target, in.name, cancel);
         check_cancel(cancel);
+        // Every point of the file contour: the resampling drops a last point
+        // that repeats the first (a closed trailing edge) itself, and with an
+        // open one the last point is the lower end of the gap, without which
+        // the lower surface would be drawn up to the upper end.
         const Contour dat = solved.section.dat_coordinates();
-        const Eigen::Index n = dat.x.size() - 1;
-        out.coords = qspec_panel::resample(dat.x.head(n), dat.y.head(n), RESAMPLE_POINTS);
+        out.coords = qspec_panel::resample(dat.x, dat.y, RESAMPLE_POINTS);
         // A target the map cannot meet can leave a section whose outline
         // loops over itself.
         refuse_no_airfoil(out.coords);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "airfoil_theory/qspec_panel.h"
@@ -71,6 +72,35 @@ Contour resample(const Samples& x_in, const Samples& y_in, double points, double
     }
     x[n] = x[0];
     y[n] = y[0];
+    // An open trailing edge whose end points are not at quite the same x
+    // (catalogue files round them apart by 1e-5 chords and more): P is the
+    // corner of one surface, and its neighbour Q across the base, which
+    // rises more steeply than 45 degrees, ends the other surface. Run on to
+    // P, that surface would close the gap with a hook, and the panel
+    // solution would put its Kutta condition there (NACA 0012 with a 0.28 %
+    // gap and ends 3e-5 apart in x: CL 0.50 or -0.02 at 2 degrees instead of
+    // 0.24). That surface is carried on along its last segment to the x of
+    // P instead. A rounded edge, steep on both sides of P, still closes at P.
+    constexpr double kBaseSkew = 0.002;
+    const auto steep = [&](Eigen::Index q) {
+        const double dx = x[0] - x[q];
+        return dx > 0.0 && dx < kBaseSkew && std::abs(y[q] - y[0]) > dx;
+    };
+    // The end of Q's surface at the x of P, or nothing when its last segment
+    // (from `prev` to Q) is no shallow continuation.
+    const auto carried = [&](Eigen::Index q, Eigen::Index prev) -> std::optional<double> {
+        const double run = x[q] - x[prev];
+        if (!(run > 0.0) || std::abs(y[q] - y[prev]) > run) return std::nullopt;
+        return y[q] + (y[q] - y[prev]) / run * (x[0] - x[q]);
+    };
+    if (n > 3) {
+        const bool before = steep(n - 1), after = steep(1);
+        if (before && !after) {
+            if (const auto end = carried(n - 1, n - 2)) y[n] = *end;
+        } else if (after && !before) {
+            if (const auto end = carried(1, 2)) y[0] = *end;
+        }
+    }
     const Eigen::Index le = argmin(x.matrix());
     // A nose between two points is the first point of both surfaces.
     Eigen::MatrixX2d loop(n, 2);

@@ -122,16 +122,22 @@ TEST(InverseDesignSection, FramesGapAndFileOrder) {
     EXPECT_NEAR(sym_gap.geometry().at("te_gap"), 0.01, 1e-15);
 
     // Coordinate-file order: n + 1 points, first and last the grid point at
-    // the trailing edge, the second its neighbour of next lower phi.
+    // the trailing edge, the second its neighbour of next lower phi. With a
+    // gap that point ends the upper surface first and the lower one last, the
+    // gap apart; closed, it is the same point twice.
     const Contour dat = gapped.dat_coordinates();
     ASSERT_EQ(dat.x.size(), 257);
     EXPECT_EXACT(dat.x[0], dat.x[256]);
-    EXPECT_EXACT(dat.y[0], dat.y[256]);
+    EXPECT_NEAR(dat.y[0] - dat.y[256], 0.01 * dat.x[0], 1e-15);
     EXPECT_NEAR(dat.x[0], 1.0, 1e-3);
     Eigen::Index i_te = 0;
     for (int j = 0; j < 256; ++j)
-        if (open.x[j] == dat.x[0] && open.y[j] == dat.y[0]) i_te = j;
+        if (closed.x[j] == dat.x[0]) i_te = j;
+    EXPECT_NEAR(0.5 * (dat.y[0] + dat.y[256]), closed.y[i_te], 1e-15);
     EXPECT_EXACT(dat.x[1], open.x[i_te - 1]);
+    EXPECT_EXACT(dat.y[1], open.y[i_te - 1]);
+    const Contour closed_dat = base.dat_coordinates();
+    EXPECT_EXACT(closed_dat.y[0], closed_dat.y[closed_dat.y.size() - 1]);
     EXPECT_GT(dat.y.head(128).mean(), dat.y.tail(128).mean());  // upper surface first
     EXPECT_EXACT(dat.x.minCoeff(), 0.0);
 

@@ -124,6 +124,9 @@ TEST(LighthillDesign, Refusals) {
     s = start_settings();
     s["harmonics"] = Json::array({Json::array({2, 0.1, 0.0}), Json::array({3, 0.0, -0.025})});  // inside out
     EXPECT_NE(message(s).find("翼型になりません"), std::string::npos);
+    // So strong a thickness term that the raw contour spans beyond 1e154.
+    s["harmonics"] = Json::array({Json::array({2, 700.0, 0.0})});
+    EXPECT_NE(message(s).find("翼型になりません"), std::string::npos);
     s = start_settings();
     s["n_grid"] = 15;
     EXPECT_EQ(message(s), "n must be at least 16");

@@ -203,6 +203,17 @@ TEST(LighthillInverse, OnlyCounterClockwiseSimpleContoursAreAerofoils) {
     const Samples flipped = 0.1 * (2 * t).cos() - 0.025 * (3 * t).sin() + 0.015 * (4 * t).cos();
     const AerofoilResult bad = design_from_logq0(flipped, t);
     EXPECT_EQ(contour_problem(bad.x_raw, bad.y_raw), "contour runs clockwise: the map is not univalent");
+    // The same inside-out term made so strong that the raw contour spans
+    // beyond 1e154 (its area would overflow): still no aerofoil; near the
+    // overflow limit of the exponential the contour itself is no number.
+    for (const double a : {30.0, 400.0, 700.0}) {
+        const AerofoilResult huge = design_from_logq0(a * (2 * t).cos(), t);
+        EXPECT_TRUE(contour_problem(huge.x_raw, huge.y_raw).has_value()) << a;
+    }
+    EXPECT_EQ(message([&] { design_from_logq0(709.0 * (2 * t).cos(), t); }), "computed contour is not finite");
+    // The true aerofoil at any size.
+    EXPECT_FALSE(contour_problem(1e200 * r.x_raw, 1e200 * r.y_raw).has_value());
+    EXPECT_FALSE(contour_problem(1e-200 * r.x_raw, 1e-200 * r.y_raw).has_value());
     // A figure of eight.
     Samples x(8), y(8);
     x << 0, 1, 2, 2, 1, 0, 0.5, 0.2;

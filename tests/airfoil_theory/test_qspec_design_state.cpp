@@ -39,13 +39,19 @@ const QspecDesignState& opened() {
     return state;
 }
 
-// A bump on the upper surface between 0.3 and 0.6 chords.
-void drag_upper_bump(QspecDesignState& s) {
+// The usable upper-surface point of the target nearest to chord station x.
+Eigen::Index upper_point_near(const QspecDesignState& s, double x) {
     Eigen::Index best = -1;
     for (Eigen::Index i = 0; i < s.q_x().size(); ++i)
         if (s.upper_mask()[i] && s.usable()[i] &&
-            (best < 0 || std::abs(s.q_x()[i] - 0.45) < std::abs(s.q_x()[best] - 0.45)))
+            (best < 0 || std::abs(s.q_x()[i] - x) < std::abs(s.q_x()[best] - x)))
             best = i;
+    return best;
+}
+
+// A bump on the upper surface between 0.3 and 0.6 chords.
+void drag_upper_bump(QspecDesignState& s) {
+    const Eigen::Index best = upper_point_near(s, 0.45);
     const Samples base = s.qspec();
     const double sign = base[best] < 0 ? -1.0 : 1.0;
     s.drag_target(base, best, base[best] + sign * 0.04, 18);
@@ -203,6 +209,33 @@ TEST(QspecDesignState, MixedAndFullRunsReachTowardsTheTarget) {
         EXPECT_NE(text.find("指定の実現率"), std::string::npos);
         ASSERT_TRUE(s.undo());
         EXPECT_TRUE((s.coords().y == before.y).all());
+    }
+}
+
+// A full run on sections with an open trailing edge (0.25 % of the chord,
+// as most catalogue files have): the designed contour keeps both ends of the
+// gap, and its panel flow the section's own lift. Closing the gap with a hook
+// on one surface once moved the Kutta point there (CL 0.004 for NACA 0012,
+// 0.72 for NACA 2412 at 2 degrees, against 0.24 and 0.49).
+TEST(QspecDesignState, FullRunKeepsAnOpenTrailingEdge) {
+    for (const char* code : {"0012", "2412"}) {
+        SCOPED_TRACE(code);
+        const Contour c = theodorsen::naca4(code, 161);
+        Eigen::Index le = 0;
+        c.x.minCoeff(&le);
+        Eigen::MatrixX2d p = points_of(c);
+        for (Eigen::Index i = 0; i < p.rows(); ++i) p(i, 1) += (i < le ? 0.00125 : -0.00125) * p(i, 0);
+        QspecDesignState s(code, p);
+        s.set_method(METHOD_THEODORSEN);
+        ASSERT_TRUE(s.section());
+        const Eigen::Index best = upper_point_near(s, 0.45);
+        const Samples base = s.qspec();
+        s.drag_target(base, best, base[best] * 1.005, 18);
+        ASSERT_TRUE(s.execute());
+        const Contour& d = s.coords();
+        const Eigen::Index n = d.x.size();
+        EXPECT_NEAR(d.y[0] - d.y[n - 1], 0.0025, 1e-5);
+        EXPECT_NEAR(s.flow()->cl(), s.section()->cl(s.alpha()), 0.01 * s.section()->cl(s.alpha()));
     }
 }
 

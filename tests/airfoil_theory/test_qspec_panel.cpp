@@ -125,6 +125,19 @@ TEST(QspecPanelContour, Resample) {
     bx[0] = bx[bx.size() - 1] = bx.maxCoeff();
     const Contour open = resample(bx, by);
     EXPECT_NEAR(open.y[0] - open.y[open.y.size() - 1], (by[0] - by[by.size() - 1]) / (bx.maxCoeff() - bx.minCoeff()), 1e-15);
+    // Its two end points 3e-5 chords apart in x, either one behind: the gap
+    // stays (neither surface is drawn across the base to the other's end),
+    // and with it the lift.
+    const double gap = (by[0] - by[by.size() - 1]) / (bx.maxCoeff() - bx.minCoeff());
+    const double cl_open = solve(open.x, open.y, 2.0).cl();
+    for (const double skew : {3e-5, -3e-5}) {
+        Samples kx = bx;
+        kx[0] -= skew;
+        kx[kx.size() - 1] += skew;
+        const Contour k = resample(kx, by);
+        EXPECT_NEAR(k.y[0] - k.y[k.y.size() - 1], gap, 2e-5) << skew;
+        EXPECT_NEAR(solve(k.x, k.y, 2.0).cl(), cl_open, 0.01 * cl_open) << skew;
+    }
 
     // Eight points closed: accepted and continued with seven.
     Samples ox(8), oy(8);
