@@ -49,6 +49,13 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     };
     hold_slope();
     connect(pier_len, &QDoubleSpinBox::valueChanged, this, hold_slope);
+    // The pier reaches the shore: shorter than the platform's offshore
+    // distance it ended under open water, its level stretch on the lake bed,
+    // and the walk began stranded in the lake (160 m offshore, a 20 m pier:
+    // 7 m deep), where every step is refused.
+    const auto hold_pier = [this] { pier_len->setMinimum(std::clamp(offshore->value(), 20.0, 260.0)); };
+    hold_pier();
+    connect(offshore, &QDoubleSpinBox::valueChanged, this, hold_pier);
     venue_form->addRow(QStringLiteral("風速:"), wind);
     venue_form->addRow(QStringLiteral("風向 (0=向かい風):"), wind_dir);
     venue_form->addRow(QStringLiteral("高台の高さ:"), deck_h);

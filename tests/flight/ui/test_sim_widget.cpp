@@ -26,6 +26,7 @@
 #include "flight/scene_queries.h"
 #include "flight/sim_view_test_support.h"
 #include "flight/walk_map.h"
+#include "flight/walk_model.h"
 #include "flight/ui/sim_settings_dialog.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
@@ -540,6 +541,7 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
     EXPECT_TRUE(messages.isEmpty());  // the venue did not change: no rebuild
 
     SimSettingsDialog shorter(view.get());
+    shorter.offshore->setValue(20.0);  // a pier of 30 m still reaches the shore
     shorter.pier_len->setValue(30.0);
     EXPECT_EXACT(shorter.slope_len->value(), 22.0);  // the box shows what the shorter pier leaves
     shorter.apply();
@@ -547,6 +549,19 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
     EXPECT_EXACT(view->cfg().pier_slope_length_m(), 22.0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("シーンを再生成しました")));
+    view->take_built_scene(true);
+
+    // The pier reaches the shore: moved 160 m out, the platform takes the
+    // pier out with it (its box says so), and the walk begins on land.
+    SimSettingsDialog farther(view.get());
+    farther.offshore->setValue(160.0);
+    EXPECT_EXACT(farther.pier_len->value(), 160.0);
+    farther.pier_len->setValue(20.0);
+    EXPECT_EXACT(farther.pier_len->value(), 160.0);
+    farther.apply();
+    EXPECT_EXACT(view->cfg().pier_length_m(), 160.0);
+    const WalkModel walker(view->cfg());
+    EXPECT_GT(walker.y, lake_scene::WATER_LEVEL);
     view->take_built_scene(true);
 }
 
