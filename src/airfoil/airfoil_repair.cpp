@@ -283,7 +283,12 @@ Eigen::MatrixX2d turned_to_start_at(const Eigen::MatrixX2d& loop, Eigen::Index m
     bool close = true;
     if (std::min(c_before, c_after) < 0.5) {
         close = false;  // a blunt edge: the base stays the gap between the ends
-        if (c_after < c_before) start = after;
+        // Both neighbours steep (a surface that hooks up to the corner, as
+        // FX 79-W-470A's lower one does, 0.026 over 0.003): the base is the
+        // longer segment, across the edge's whole thickness.
+        const double to_before = (loop.row(te) - loop.row(before)).norm();
+        const double to_after = (loop.row(te) - loop.row(after)).norm();
+        if (std::max(c_before, c_after) < 0.5 ? to_after > to_before : c_after < c_before) start = after;
     }
     // Starting at that edge already, a loop is left alone unless it runs
     // along a surface back to it without giving it again.

@@ -795,11 +795,13 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
 
 TEST(RepairPipeline, ARealSectionOfNearlyEvenEndsListedFromItsNoseIsNotTurnedOver) {
     // Sections whose ends are about as wide 5 % in (GOE 16K 1.6 : 1, S4096
-    // 1 : 1, BW-3, Davis) listed round from the row of least x, with
-    // and without that row repeated: the same section as the file's own list
-    // from its trailing edge, not one turned upside down by a 180° incidence.
-    HALVANE_NEED_AIRFOIL_DATA("goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat");
-    for (const char* name : {"goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat"}) {
+    // 1 : 1, BW-3, Davis, FX 79-W-470A) listed round from the row of least
+    // x, with and without that row repeated: the same section as the file's
+    // own list from its trailing edge, not one turned upside down by a 180°
+    // incidence. FX 79-W-470A's lower surface hooks up steeply to its blunt
+    // edge's corner: its base, not that last segment, stays the open gap.
+    HALVANE_NEED_AIRFOIL_DATA("goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat", "fx79w470a.dat");
+    for (const char* name : {"goe16k.dat", "s4096.dat", "bw3.dat", "davissm.dat", "fx79w470a.dat"}) {
         const auto path = halvane::testing::airfoil_data_dir() / name;
         const Eigen::MatrixX2d raw =
             airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(path), name).points;
