@@ -150,6 +150,7 @@ void GlideCase::finish() {
     // the speed-to-fly C_L); the reference's is over the ground, which wind
     // and rising air turn away from it, and would start the glide out of trim.
     if (!gamma0_deg) gamma0_deg = -std::atan(drag_coefficient(ref.C_L, cd0, k) / ref.C_L) * 180.0 / std::numbers::pi;
+    (void)terminal_speed();  // refuses an end speed that is no positive number
 }
 
 GlideCase make_case(GlideCase fields) {
@@ -158,13 +159,21 @@ GlideCase make_case(GlideCase fields) {
 }
 
 double GlideCase::terminal_speed() const {
+    double v;
     if (const auto* text = std::get_if<std::string>(&Vf)) {
         if (*text == "same") return *V0;
         if (*text == "free") return std::numeric_limits<double>::quiet_NaN();
-        if (const auto v = parse_double(*text)) return *v;
-        throw InvalidValue("終端速度 Vf は \"same\"、\"free\" または数値です: " + *text);
+        const auto parsed = parse_double(*text);
+        if (!parsed) throw InvalidValue("終端速度 Vf は \"same\"、\"free\" または数値です: " + *text);
+        v = *parsed;
+    } else {
+        v = std::get<double>(Vf);
     }
-    return std::get<double>(Vf);
+    // A NaN end speed is the problem's mark of a free end: a speed typed as "nan" (or computed
+    // as one) would silently be solved as "free", and an infinite one as a residual that is
+    // never a number.
+    optimisation::require_positive("Vf", v);
+    return v;
 }
 
 double GlideCase::v_stall() const { return glide_speed(cl_max, aircraft()); }

@@ -139,10 +139,12 @@ struct GlideCase {
 
     // Builds the model and the reference and fills V0 and gamma0_deg.
     // Refuses a field that is not a finite number (a height, weight, density,
-    // area, g, C_L,max, V0 or h_max that is not positive; a drag figure or
-    // C_L,min below zero; C_L,min above C_L,max), and rising air at or above
-    // the reference sink rate.
+    // area, g, C_L,max, V0, h_max or end speed Vf that is not positive; a drag
+    // figure or C_L,min below zero; C_L,min above C_L,max), and rising air at
+    // or above the reference sink rate.
     void finish();
+    // V0 for "same", NaN for "free", else the speed Vf gives; InvalidValue for
+    // a text that holds no number and for a speed that is not a positive number.
     double terminal_speed() const;
     double v_stall() const;
     Aircraft aircraft() const { return {weight, rho, wing_area, cd0, k}; }

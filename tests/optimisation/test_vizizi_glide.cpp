@@ -340,6 +340,12 @@ TEST(GlideOptimum, NonFiniteFieldsAreRefused) {
         {"cl_min over cl_max", [](GlideCase& c, double v) { c.cl_min = v; }, 1.5},
         {"V0 NaN", [](GlideCase& c, double v) { c.V0 = v; }, nan},
         {"gamma0 inf", [](GlideCase& c, double v) { c.gamma0_deg = v; }, inf},
+        // A NaN end speed was solved as a free one ("free" is NaN in the problem), an infinite
+        // one as a residual that is no number.
+        {"Vf NaN", [](GlideCase& c, double v) { c.Vf = v; }, nan},
+        {"Vf inf", [](GlideCase& c, double v) { c.Vf = v; }, inf},
+        {"Vf -5", [](GlideCase& c, double v) { c.Vf = v; }, -5.0},
+        {"Vf text nan", [](GlideCase& c, double) { c.Vf = std::string("nan"); }, 0.0},
     };
     for (const Row& row : rows) {
         GlideCase c = named(row.what);
@@ -350,6 +356,14 @@ TEST(GlideOptimum, NonFiniteFieldsAreRefused) {
     GlideCase flat = named("k 0");
     flat.k = 0.0;
     EXPECT_NEAR(make_case(flat).ref.C_L, CL_MAX, 1e-6);
+    // An end speed changed after the case was made is checked where the problem reads it.
+    GlideCase later = make_case(named("Vf later"));
+    later.Vf = nan;
+    EXPECT_THROW(later.to_ocp(), halvane::InvalidValue);
+    later.Vf = std::string("22");
+    EXPECT_NEAR(later.terminal_speed(), 22.0, 1e-12);
+    later.Vf = std::string("free");
+    EXPECT_TRUE(std::isnan(later.terminal_speed()));
     // The speed-to-fly search itself comes back on a bound that is no number.
     EXPECT_FALSE(std::isfinite(analytic_range(10.0, 0.0, 0.0, CL_MIN, nan).range));
 }
