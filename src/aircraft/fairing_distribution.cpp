@@ -110,9 +110,15 @@ double limit_edited_value(std::string_view key, double value, size_t row, const 
     if (key == "nu" || key == "nl") return std::clamp(value, N_RANGE.first, N_RANGE.second);
     if (key == "x") {
         const double gap = 0.01 * length;
-        const double lo = row > 0 && row - 1 < stations.size() ? stations[row - 1].x + gap : 0.0;
-        const double hi = row + 1 < stations.size() ? stations[row + 1].x - gap : length;
-        return std::clamp(value, std::min(lo, hi), std::max(lo, hi));
+        const bool previous = row > 0 && row - 1 < stations.size(), next = row + 1 < stations.size();
+        const double lo = previous ? stations[row - 1].x + gap : 0.0;
+        const double hi = next ? stations[row + 1].x - gap : length;
+        double x = std::clamp(value, std::min(lo, hi), std::max(lo, hi));
+        // Neighbours closer together than the gap leave a range that reaches
+        // past them: a station never passes its neighbour.
+        if (previous) x = std::max(x, stations[row - 1].x);
+        if (next) x = std::min(x, stations[row + 1].x);
+        return x;
     }
     if (key == "a" || key == "bu" || key == "bl") return std::max(std::min(value, length), 0.0001);
     return std::clamp(value, -length, length);

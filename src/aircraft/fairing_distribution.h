@@ -47,8 +47,8 @@ std::vector<size_t> representatives(const std::vector<FairingStation>& stations,
 
 // The value a drag of coefficient `key` of station `row` may give: exponents
 // within M_RANGE / N_RANGE, x between the neighbours with 1 % of the length
-// kept clear (never turned inside out), a, bu and bl within 0.0001 .. length,
-// anything else (z0) within -length .. length.
+// kept clear (never turned inside out, never past a neighbour), a, bu and bl
+// within 0.0001 .. length, anything else (z0) within -length .. length.
 double limit_edited_value(std::string_view key, double value, size_t row, const std::vector<FairingStation>& stations,
                           double length);
 

@@ -217,6 +217,21 @@ std::optional<HalfFit> crest_between_points(const std::vector<double>& eta, cons
     return best->f;
 }
 
+// Whether a half is a box: every point on its flat top (zeta at least
+// 0.995), on its straight side (eta at least 0.98) or at its crest or its
+// base, none inside it for the scan, and the top reaching out from the
+// centre line to a point between eta 0.02 and 0.98.
+bool box_half(const std::vector<double>& eta, const std::vector<double>& zeta) {
+    bool flat_top = false;
+    for (size_t k = 0; k < eta.size(); ++k) {
+        const double e = std::clamp(eta[k], 0.0, 1.0), z = std::clamp(zeta[k], 0.0, 1.0);
+        const bool top = z >= 0.995, side = e >= 0.98;
+        if (!top && !side && e > 0.02 && z > 0.02) return false;
+        flat_top = flat_top || (top && 0.02 < e && e < 0.98);
+    }
+    return flat_top;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ one section
@@ -321,9 +336,18 @@ SectionParams fit_station(const Ring& raw) {
     auto fit_half = [](const std::vector<double>& eta, const std::vector<double>& zeta, double height) {
         if (eta.size() < 3 || !(height > 1e-06)) return HalfFit{};
         HalfFit plain;
-        std::tie(plain.m, plain.n, std::ignore) =
+        double scan_rms = 0.0;
+        std::tie(plain.m, plain.n, scan_rms) =
             fit_exponents(Eigen::Map<const Eigen::VectorXd>(eta.data(), static_cast<Eigen::Index>(eta.size())),
                           Eigen::Map<const Eigen::VectorXd>(zeta.data(), static_cast<Eigen::Index>(zeta.size())));
+        // A box leaves the scan nothing: [1 - eta^m]^n rises towards its
+        // top at every eta < 1 as m grows and n falls, and every pair meets
+        // its sides, so the boxiest pair of the ranges follows it most
+        // closely (the ellipse's defaults would round it off).
+        if (!std::isfinite(scan_rms) && box_half(eta, zeta)) {
+            const HalfFit box{1.0, M_RANGE.second, N_RANGE.first};
+            if (half_deviation(eta, zeta, box) < half_deviation(eta, zeta, plain)) plain = box;
+        }
         double top_eta = INF, top_zeta = -INF;
         for (size_t k = 0; k < eta.size(); ++k) {
             if (zeta[k] > top_zeta || (zeta[k] == top_zeta && eta[k] < top_eta)) {

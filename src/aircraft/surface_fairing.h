@@ -81,6 +81,9 @@ std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, con
 // each half's height is that of its highest point, or, where that point
 // stands off the centre line (the crest falls between two points), the
 // height fitted with the exponents when it follows the points more closely.
+// A box half (points only on its flat top and straight sides, none inside
+// it for the scan) takes the boxiest exponents, the top of M_RANGE and the
+// bottom of N_RANGE.
 // Throws InvalidValue "断面の点が足りません" (fewer than 4 points),
 // "断面の幅がありません" (no width) or for a point that is not finite.
 SectionParams fit_station(const Ring& points);

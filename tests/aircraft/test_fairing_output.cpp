@@ -216,6 +216,12 @@ TEST(FairingEditLimits, EveryKeyKeepsItsRange) {
     EXPECT_NEAR(limit_edited_value("x", 1.0, 2, close, 10.0), 2.0, 1e-12);
     EXPECT_NEAR(limit_edited_value("x", 3.0, 2, close, 10.0), 2.1, 1e-12);
     EXPECT_NEAR(limit_edited_value("x", 2.07, 2, close, 10.0), 2.07, 1e-12);
+    // Closer than the gap itself: the station stays between them all the same.
+    const std::vector<FairingStation> closer = {station(0, 0.1), station(2.0, 0.1), station(2.02, 0.1),
+                                                station(2.04, 0.1), station(5.0, 0.1)};
+    EXPECT_NEAR(limit_edited_value("x", 1.0, 2, closer, 10.0), 2.0, 1e-12);
+    EXPECT_NEAR(limit_edited_value("x", 3.0, 2, closer, 10.0), 2.04, 1e-12);
+    EXPECT_NEAR(limit_edited_value("x", 2.03, 2, closer, 10.0), 2.03, 1e-12);
 }
 
 TEST(FairingGraphs, WorkedRangesAndDigits) {

@@ -134,6 +134,22 @@ TEST(FairingSection, CrestsBetweenPointsAndFlatSides) {
         EXPECT_NEAR(f.a, 0.3, 1e-12);
         for (double v : {f.mu, f.nu, f.ml, f.nl, f.rms}) EXPECT_TRUE(std::isfinite(v));
     }
+
+    // A square spaced evenly round its sides has every point on a flat top
+    // or a straight side, none inside a half for the scan. [1 - Y^m]^n rises
+    // towards the square's top, 1, at every Y < 1 as m grows and n falls, and
+    // every pair gives 0 at the sides: the closest section in the ranges is
+    // the boxiest, m 6 and n 0.08, not the ellipse.
+    Ring square(5, 2);
+    square << 0.3, 0.3, -0.3, 0.3, -0.3, -0.3, 0.3, -0.3, 0.3, 0.3;
+    for (int count : {16, 24, 40, 64}) {
+        const SectionParams f = fit_station(halvane::aircraft::resample_closed(square, count));
+        EXPECT_NEAR(f.a, 0.3, 1e-12) << count;
+        EXPECT_NEAR(f.bu, 0.3, 1e-12) << count;
+        EXPECT_NEAR(f.bl, 0.3, 1e-12) << count;
+        for (double m : {f.mu, f.ml}) EXPECT_NEAR(m, M_RANGE.second, 1e-12) << count;
+        for (double n : {f.nu, f.nl}) EXPECT_NEAR(n, N_RANGE.first, 1e-12) << count;
+    }
 }
 
 TEST(FairingSection, RingLayoutAreaAndTangents) {

@@ -174,6 +174,24 @@ TEST(AirframeFairing, WidestLineBetweenPoints) {
                      "is vertical");
 }
 
+TEST(AirframeFairing, BoxSectionTakesTheBoxiestExponents) {
+    // A square of side 0.6 m with 40 points evenly round its sides: every
+    // point on the flat top, the keel or a straight side. [1 - Y^m]^n rises
+    // towards the top's 1 at every Y < 1 as m grows and n falls, and meets
+    // the sides for every pair: within the ranges the square is closest to
+    // the top of M_RANGE with the bottom of N_RANGE.
+    Ring square(5, 2);
+    square << 0.3, 0.3, -0.3, 0.3, -0.3, -0.3, 0.3, -0.3, 0.3, 0.3;
+    const SectionParams f = fit_station(aircraft::resample_closed(square, 40));
+    const hv::Case c{"airframe", METHOD, "square 0.6 m, 40 points evenly round its sides"};
+    const std::string limit = "limiting case: the square is the formula as m → ∞, n → 0, cut at the ranges";
+    VALIDATE_ABSOLUTE(c, "b_u [m]", f.bu, hv::ref(0.3, "the square's half height"), 1e-5);
+    VALIDATE_ABSOLUTE(c, "m upper", f.mu, hv::ref(M_RANGE.second, limit), 1e-9);
+    VALIDATE_ABSOLUTE(c, "n upper", f.nu, hv::ref(N_RANGE.first, limit), 1e-9);
+    VALIDATE_ABSOLUTE(c, "m lower", f.ml, hv::ref(M_RANGE.second, limit), 1e-9);
+    VALIDATE_ABSOLUTE(c, "n lower", f.nl, hv::ref(N_RANGE.first, limit), 1e-9);
+}
+
 TEST(AirframeFairing, FairedSectionAreasMeetTheClosedForm) {
     for (const Shape& s : shapes()) {
         const SectionParams f = fit_station(in_angle(s, aircraft::FUSELAGE_SEG));
