@@ -131,7 +131,15 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     btn_reset = command_button(QStringLiteral("胴体リセット"),
                                QStringLiteral("胴体の輪切り・基準曲線を既定の形に戻し、係数も当てはめ直します"));
     connect(btn_csv, &QPushButton::clicked, this, [this] { _save_csv(); });
-    connect(btn_fetch, &QPushButton::clicked, this, [this] { fetch_from_model(); });
+    connect(btn_fetch, &QPushButton::clicked, this, [this] {
+        // A fit afresh replaces the table: edits not yet applied go only
+        // when the user says so.
+        if (_changed && !_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
+                                              halvane::tr(QStringLiteral("係数表の変更はまだ胴体へ反映されていません。\n"
+                                                                         "変更を捨てて、いまの胴体から当てはめ直しますか?"))))
+            return;
+        fetch_from_model();
+    });
     connect(btn_apply, &QPushButton::clicked, this, [this] { _apply_from_button(); });
     btn_row->addWidget(btn_csv);
     btn_row->addWidget(btn_fetch);

@@ -285,6 +285,23 @@ TEST_F(SurfaceFairingDialogTest, ResetAsksThenRestoresTheDefaultFuselage) {
     EXPECT_EQ(d->status->text(), "胴体を既定の形に戻しました");
 }
 
+// A fit afresh replaces the table: with edits not yet applied it asks first,
+// and No keeps them; with none it fits at once.
+TEST_F(SurfaceFairingDialogTest, FittingAgainAsksBeforeDroppingEdits) {
+    const auto d = open(view.get());
+    d->btn_fetch->click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    set_cell(*d, 2, column_of("mu"), "2.5");
+    d->btn_fetch->click();  // answered No
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].contains("反映されていません"));
+    EXPECT_EXACT(d->stations()[2].params.mu, 2.5);
+    prompts.answers = {QMessageBox::Yes};
+    d->btn_fetch->click();
+    EXPECT_GT(std::abs(d->stations()[2].params.mu - 2.5), 0.1);  // the fitted exponent again
+    EXPECT_TRUE(d->status->text().startsWith("胴体の断面 "));
+}
+
 TEST_F(SurfaceFairingDialogTest, SizesOnFirstShow) {
     const auto d = open(view.get());
     const QSize available = d->screen()->availableGeometry().size();
@@ -324,7 +341,10 @@ TEST_F(SurfaceFairingDialogTest, EnglishWindowHasNoJapaneseLeft) {
     for (int i = 0; i < 4; ++i) rows.push_back({i / 3.0, section_points(0.1 + 0.1 * (i % 2), 0.2, 2, 0.5, 0.2, 2, 0.5)});
     rows[1].outline = rows[1].outline.topRows(3).eval();
     view->airframe.set_fuselage_stations(rows);
+    prompts.answers = {QMessageBox::Yes};  // the output count changed above
     d->btn_fetch->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_FALSE(contains_japanese(prompts.shown[0].toStdString())) << prompts.shown[0].toStdString();
     EXPECT_FALSE(contains_japanese(d->status->text().toStdString())) << d->status->text().toStdString();
 }
 
