@@ -375,7 +375,10 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
         }
     }
     _show_selection();
-    if (note_typed && selected_row() == was_selected) note_edit->setText(typed);
+    // A note the store has just taken (trimmed, by a save over this row) is
+    // shown as stored: kept as typed, it would be asked about as unsaved.
+    const bool note_stored = _shown_row && trimmed(typed) == _stored_note;
+    if (note_typed && selected_row() == was_selected && !note_stored) note_edit->setText(typed);
 }
 
 void LibraryPanelBase::_selection_changed() {
@@ -449,9 +452,15 @@ QString LibraryPanelBase::_note_to_store() const {
 void LibraryPanelBase::load_selected() {
     const auto id = selected_row();
     if (!id || current_target() == nullptr || db == nullptr) return;
+    if (!db->get(*id)) return;
+    // The host may store the target's edits first, under this very row's
+    // name: the row is read after its answer, so that what is loaded (and
+    // then counted as stored) is what the store holds.
+    const LibraryStore* asked_for = db;
+    if (replace_callback && !replace_callback()) return;
+    if (db != asked_for || current_target() == nullptr) return;
     const auto row = db->get(*id);
     if (!row) return;
-    if (replace_callback && !replace_callback()) return;
     try {
         apply_row(*row);
     } catch (const std::exception& e) {
@@ -508,9 +517,13 @@ void LibraryPanelBase::save_as() {
         prompts->warn(this, QStringLiteral("保存できません"), text);
         return;
     }
-    // The proposed name in the language on screen (the default airframes'
-    // labels are Japanese texts).
-    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));
+    // The proposed name in the language on screen when it is the program's
+    // (the default airframes' labels are Japanese texts); a label the user
+    // typed is proposed as typed, so that a save under it finds its row.
+    const QString proposed = default_name();
+    const auto entered = prompts->ask_text(
+        this, texts.save_title, QStringLiteral("名称:"),
+        is_stored_default_text(proposed.toStdString()) ? halvane::tr(proposed) : proposed);
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty() || _refused(name)) return;

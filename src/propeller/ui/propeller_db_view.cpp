@@ -13,6 +13,7 @@
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -96,7 +97,9 @@ void PropellerLibraryPanel::_on_selection() {
 QObject* PropellerLibraryPanel::current_target() const { return view.data(); }
 
 QString PropellerLibraryPanel::default_name() const {
-    return view ? q(view->spec.label()) : QStringLiteral("プロペラ");
+    // The label is the program's wording ("10.0x5.0 (2枚)"): proposed in the
+    // language on screen.
+    return halvane::tr(view ? q(view->spec.label()) : QStringLiteral("プロペラ"));
 }
 
 QString PropellerLibraryPanel::header_text(int64_t n) const {

@@ -165,6 +165,30 @@ TEST_F(AircraftPanel, TheUsersAirframeKeepsItsNameAndNoteInEnglish) {
     EXPECT_EQ(panel.table->item(1, 0)->text(), cells[1]);
 }
 
+// In English the save-as dialog proposes a default airframe's label in
+// English and a label the user typed as typed (translated, "試作機" read
+// "Detailsaircraft" and was stored as a new row under that name).
+TEST_F(AircraftPanel, InEnglishSaveAsProposesTheUsersLabelAsTyped) {
+    set_current_language("en");
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    panel.set_target(view.get(), "glider");
+    const struct {
+        const char* label;
+        std::string proposed;
+    } cases[] = {{"試作機", "試作機"}, {"グライダー", english_form("グライダー")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        view->airframe.label = c.label;
+        panel.save_as();  // cancelled
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.back().section('|', 2).toStdString(), c.proposed);
+    }
+    set_current_language("ja");
+}
+
 TEST_F(AircraftPanel, TheStoreButtonsReadAsWholeEnglishSentences) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);

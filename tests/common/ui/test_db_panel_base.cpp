@@ -161,7 +161,11 @@ public:
         refresh();
     }
     QObject* current_target() const override { return target; }
-    void apply_row(const sqlite::Row& row) override { loaded << QString::fromStdString(row.text("name")); }
+    QString default_name() const override { return proposed.isEmpty() ? LibraryPanelBase::default_name() : proposed; }
+    void apply_row(const sqlite::Row& row) override {
+        loaded << QString::fromStdString(row.text("name"));
+        loaded_notes << QString::fromStdString(row.text("note"));
+    }
     int64_t save_current(const QString& name, const QString& note) override {
         if (!fail_save.empty()) throw Error(fail_save);
         return static_cast<MemoryStore*>(db)->add(name.toStdString(), note.toStdString(), "2031-01-01 00:00:00");
@@ -169,7 +173,8 @@ public:
 
     ScriptedPrompts scripted;
     QObject* target = nullptr;
-    QStringList loaded, messages;
+    QString proposed;  // the save-as dialog's name, when not the base's
+    QStringList loaded, loaded_notes, messages;
     std::string fail_save;
 };
 
@@ -434,6 +439,38 @@ TEST(LibraryPanel, LoadingNeedsATargetAndARowTheStoreStillHas) {
     EXPECT_EQ(panel.loaded.size(), 1);
 }
 
+// The host asks before a row replaces a target with unsaved edits; the user
+// may store them first over that very row: the load then brings what the
+// store holds, not the row as it was read before the question.
+TEST(LibraryPanel, ALoadAfterTheQuestionBringsTheRowAsStoredThen) {
+    MemoryStore store;
+    store.add("one", "as it was");
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    int asked = 0;
+    panel.replace_callback = [&] {
+        ++asked;
+        return false;  // Cancel: the target keeps its edits
+    };
+    panel.load_selected();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(panel.loaded.isEmpty());
+
+    panel.replace_callback = [&] {
+        // Save: the edits go over the row about to be loaded.
+        panel.note_edit->setText("the edits");
+        panel.scripted.texts = {QStringLiteral("one")};
+        panel.scripted.answers = {QMessageBox::Yes};
+        panel.save_as();
+        return true;
+    };
+    panel.load_selected();
+    EXPECT_EQ(panel.loaded, QStringList{"one"});
+    EXPECT_EQ(panel.loaded_notes, QStringList{"the edits"});
+}
+
 TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     MemoryStore store;
     store.add("taken", "", "2020-01-01 00:00:00");
@@ -561,6 +598,36 @@ TEST(LibraryPanel, EnglishFailureWarningsKeepTheChosenPathAsTyped) {
         EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
         EXPECT_FALSE(contains_japanese(QString(warning).remove(path).toStdString())) << warning.toStdString();
     }
+}
+
+// In English the save-as dialog proposes the program's own names (the
+// default airframes' labels) in English, and a label the user typed as typed:
+// translated, "試作機" came up as "Detailsaircraft", and OK stored a new row
+// under that instead of the row of the user's name.
+TEST(LibraryPanel, EnglishSaveAsProposesTheUsersLabelAsTyped) {
+    set_current_language("en");
+    MemoryStore store;
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    const struct {
+        const char* proposed;
+        std::string shown;
+    } cases[] = {
+        {"試作機", "試作機"},
+        {"練習機2号", "練習機2号"},
+        {"グライダー", english_form("グライダー")},
+        {"", english_form("無題")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        panel.proposed = QString::fromUtf8(c.proposed);
+        panel.save_as();  // cancelled
+        EXPECT_EQ(panel.scripted.shown.back().section('|', 2).toStdString(), c.shown);
+    }
+    EXPECT_FALSE(contains_japanese(english_form("グライダー")));
+    set_current_language("ja");
 }
 
 TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {
@@ -789,6 +856,40 @@ TEST(LibraryPanel, ANoteTypedAndNotStoredIsDroppedOnlyWhenTheUserAgrees) {
     panel.table->selectRow(row_of(typed_for));
     EXPECT_EQ(panel.scripted.shown.size(), 2);
     EXPECT_EQ(panel.note_edit->text(), "one");
+}
+
+// A note typed with blanks around it is stored trimmed; once stored it is no
+// longer the user's unsaved note, whichever save stored it.
+TEST(LibraryPanel, ANoteStoredTrimmedIsNotAskedAboutAsUnsaved) {
+    const std::vector<std::function<void(TestPanel&)>> saves{
+        [](TestPanel& p) {
+            p.scripted.answers = {QMessageBox::Yes};
+            p.overwrite_selected();
+        },
+        [](TestPanel& p) {
+            p.scripted.texts = {QStringLiteral("typed for")};
+            p.scripted.answers = {QMessageBox::Yes};
+            p.save_as();
+        },
+    };
+    for (size_t i = 0; i < saves.size(); ++i) {
+        SCOPED_TRACE(i);
+        MemoryStore store;
+        const int64_t typed_for = store.add("typed for", "one", "2024-06-01 00:00:00");
+        store.add("other", "two", "2024-01-01 00:00:00");
+        TestPanel panel(&store);
+        QObject target;
+        panel.target = &target;
+        panel.refresh(typed_for);
+        panel.note_edit->setText(QStringLiteral("\u3000 the note "));
+        saves[i](panel);
+        EXPECT_EQ(store.get(typed_for)->text("note"), "the note");
+        EXPECT_EQ(panel.note_edit->text(), "the note");
+        panel.scripted.shown.clear();
+        panel.table->selectRow(1);
+        EXPECT_TRUE(panel.scripted.shown.isEmpty()) << panel.scripted.shown.join('|').toStdString();
+        EXPECT_EQ(panel.note_edit->text(), "two");
+    }
 }
 
 TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {

@@ -256,6 +256,23 @@ TEST_F(PropellerPanel, SavingStoresTheViewsPropellerAndTheAnalysisFollowsTheSele
     EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
 }
 
+// The label the save-as dialog proposes is the program's wording, shown in
+// English while English is on.
+TEST_F(PropellerPanel, InEnglishSaveAsProposesTheLabelInEnglish) {
+    set_current_language("en");
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    panel.set_target(view.get());
+    panel.save_as();  // cancelled
+    const std::string label = view->spec.label();
+    ASSERT_TRUE(contains_japanese(label)) << label;
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.back().section('|', 2).toStdString(), english_form(label));
+    set_current_language("ja");
+}
+
 TEST_F(PropellerPanel, InEnglishTheAnalysisNamesAStoredPropellerAsTyped) {
     // A stored name the tables hold whole ("主翼" is "Main Wing") is the
     // user's; the view's own propeller is named by the program.
