@@ -527,26 +527,28 @@ void LibraryPanelBase::save_as() {
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty() || _refused(name)) return;
+    int64_t id = 0;
     try {
         if (db->find(name.toStdString()) &&
             !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
                                  QStringLiteral("「%1」は既にあります。上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
-        const int64_t id = save_current(name, _note_to_store());
-        refresh(id);
+        id = save_current(name, _note_to_store());
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
     _stored();
-    _notify(QStringLiteral("「%1」を保存しました").arg(LanguageManager::user_part(name)));
+    if (_refreshed_after_write(QStringLiteral("保存しましたが、一覧を更新できませんでした"), id))
+        _notify(QStringLiteral("「%1」を保存しました").arg(LanguageManager::user_part(name)));
 }
 
 void LibraryPanelBase::overwrite_selected() {
     const auto id = selected_row();
     if (!id || current_target() == nullptr || db == nullptr) return;
     QString name;
+    int64_t saved = 0;
     try {
         const auto row = db->get(*id);
         if (!row) return;
@@ -556,13 +558,14 @@ void LibraryPanelBase::overwrite_selected() {
                                  QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
-        refresh(save_current(name, _note_to_store()));
+        saved = save_current(name, _note_to_store());
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
     _stored();
-    _notify(QStringLiteral("「%1」を上書きしました").arg(LanguageManager::user_part(name)));
+    if (_refreshed_after_write(QStringLiteral("上書きしましたが、一覧を更新できませんでした"), saved))
+        _notify(QStringLiteral("「%1」を上書きしました").arg(LanguageManager::user_part(name)));
 }
 
 void LibraryPanelBase::delete_selected() {
@@ -587,12 +590,24 @@ void LibraryPanelBase::delete_selected() {
             prompts->inform(this, QStringLiteral("削除できません"), refused);
             return;
         }
-        refresh();
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("削除に失敗しました"), e);
         return;
     }
-    _notify(QStringLiteral("「%1」を削除しました").arg(LanguageManager::user_part(name)));
+    if (_refreshed_after_write(QStringLiteral("削除しましたが、一覧を更新できませんでした"), std::nullopt))
+        _notify(QStringLiteral("「%1」を削除しました").arg(LanguageManager::user_part(name)));
+}
+
+bool LibraryPanelBase::_refreshed_after_write(const QString& title, std::optional<int64_t> select_id) {
+    // The write has been made: a list that cannot be read back is told as
+    // such, never as a failed save or deletion (which asks for it again).
+    try {
+        refresh(select_id);
+        return true;
+    } catch (const std::exception& e) {
+        _report_failure(title, e);
+        return false;
+    }
 }
 
 void LibraryPanelBase::export_db() {

@@ -268,6 +268,10 @@ private:
     // Tells the user why the content may not be saved under the name
     // (save_refusal), if it may not; true then.
     bool _refused(const QString& name);
+    // refresh(select_id) after a write that was made; a list that cannot be
+    // read back is reported under `title` ("…しましたが、一覧を更新できませんでした"),
+    // false then.
+    bool _refreshed_after_write(const QString& title, std::optional<int64_t> select_id);
     // _on_selection; a row that cannot be read has its reason in the detail
     // text instead of a description.
     void _show_selection();

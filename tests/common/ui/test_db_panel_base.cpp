@@ -54,6 +54,7 @@ public:
     std::string fail_delete;  // a write the file refuses (locked, full)
     bool vacuum_offered = true;
     std::string fail_export;
+    std::string fail_list;  // the list cannot be read back (after a write that was made)
     std::map<std::string, std::vector<Entry>> files;  // other store files by path
     std::vector<std::string> problems;
     int64_t next_id = 1;
@@ -78,6 +79,7 @@ public:
         return r;
     }
     std::vector<sqlite::Row> list() const override {
+        if (!fail_list.empty()) throw Error(fail_list);
         std::vector<Entry> sorted = entries;
         std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
             return a.updated_at != b.updated_at ? a.updated_at > b.updated_at : a.id > b.id;
@@ -741,6 +743,48 @@ TEST(LibraryPanel, AWriteTheStoreRefusesIsReportedAndChangesNothing) {
         EXPECT_EQ(store.entries[0].note, "old note");
         EXPECT_EQ(panel.table->rowCount(), 1);
         EXPECT_EQ(panel.note_edit->text(), "typed");
+    }
+}
+
+// A write that was made, whose list then cannot be read back, is told as
+// made: never as a failed save or deletion, which would have the user do it
+// again. The host hears that the target is stored.
+TEST(LibraryPanel, AWriteWhoseListCannotBeReadBackIsNotReportedAsFailed) {
+    MemoryStore store;
+    const int64_t id = store.add("kept", "old note", "2024-01-01 00:00:00");
+    const struct {
+        const char* action;
+        std::function<void(TestPanel&)> run;
+        std::deque<std::optional<QString>> texts;
+        const char* title;
+        bool stored;
+    } cases[] = {
+        {"save as", [](TestPanel& p) { p.save_as(); }, {QStringLiteral("new")}, "保存しましたが、一覧を更新できませんでした", true},
+        {"overwrite", [](TestPanel& p) { p.overwrite_selected(); }, {}, "上書きしましたが、一覧を更新できませんでした", true},
+        {"delete", [](TestPanel& p) { p.delete_selected(); }, {}, "削除しましたが、一覧を更新できませんでした", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        store.fail_list.clear();
+        TestPanel panel(&store);
+        QObject target;
+        panel.target = &target;
+        panel.refresh(id);
+        int stored = 0;
+        panel.stored_callback = [&stored] { ++stored; };
+        const size_t rows_before = store.entries.size();
+        panel.scripted.texts = c.texts;
+        panel.scripted.answers = {QMessageBox::Yes};
+        store.fail_list = "database disk image is malformed";
+        c.run(panel);
+        ASSERT_FALSE(panel.scripted.shown.isEmpty());
+        EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()),
+                  QString::fromUtf8(c.title) + "|database disk image is malformed");
+        EXPECT_EQ(stored, c.stored ? 1 : 0);
+        EXPECT_TRUE(panel.messages.isEmpty()) << panel.messages.join(" / ").toStdString();
+        EXPECT_EQ(store.entries.size(), std::string(c.action) == "save as" ? rows_before + 1
+                                        : std::string(c.action) == "delete" ? rows_before - 1
+                                                                             : rows_before);
     }
 }
 
