@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <cmath>
+#include <complex>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -59,8 +60,9 @@ PreparedContour prepare_coordinates(const Samples& x_in, const Samples& y_in, in
     if (x_in.size() != y_in.size()) throw InvalidValue("x と y の長さが違います");
     if (points < 3) throw InvalidValue("points は 3 以上にしてください");
     Eigen::Index n = x_in.size();
-    if (n >= 2 && std::abs(x_in[0] - x_in[n - 1]) < 1e-12 && std::abs(y_in[0] - y_in[n - 1]) < 1e-12)
-        --n;
+    const bool repeats_first =
+        n >= 2 && std::abs(x_in[0] - x_in[n - 1]) < 1e-12 && std::abs(y_in[0] - y_in[n - 1]) < 1e-12;
+    if (repeats_first) --n;
     if (n == 0) throw InvalidValue("翼型の座標が足りません");
     Samples x = x_in.head(n);
     Samples y = y_in.head(n);
@@ -83,11 +85,22 @@ PreparedContour prepare_coordinates(const Samples& x_in, const Samples& y_in, in
     // A loop whose trailing-edge point is listed once (or repeated at the end,
     // dropped above) ends on the surface just ahead of that point: the second
     // side runs on to it, or it would be cut short there, a gap found that is
-    // not there and the side held flat over its last panel.
+    // not there and the side held flat over its last panel. A repeated point
+    // reached along a segment no steeper than 45 degrees, or one that runs on
+    // along the last panel (within 30 degrees), ends that surface whatever
+    // the wedge angle there (goe15k, a 48 degree wedge, was given a gap of
+    // 0.0022 and a flat lower end: CL 0.82 at 2 degrees against 0.714 of its
+    // contour); one reached across a base keeps the gap open.
     Eigen::MatrixX2d loop(n, 2);
     loop.col(0) = x.matrix();
     loop.col(1) = y.matrix();
-    if (le != 0 && theory_adapter::closes_on_a_surface(loop)) {
+    const auto closed_by_repeat = [&] {
+        if (!repeats_first || n < 3) return false;
+        const double dx = x[0] - x[n - 1], dy = y[0] - y[n - 1];
+        const std::complex<double> last_panel(x[n - 1] - x[n - 2], y[n - 1] - y[n - 2]), closing(dx, dy);
+        return dx > 0.0 && (std::abs(dy) <= dx || std::abs(std::arg(closing / last_panel)) < radians(30.0));
+    };
+    if (le != 0 && (closed_by_repeat() || theory_adapter::closes_on_a_surface(loop))) {
         lx.push_back(x[0]);
         ly.push_back(y[0]);
     }

@@ -2,8 +2,8 @@
 // grid and the resampling of both surfaces with a monotone cubic.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 #include "airfoil_theory/qspec_panel.h"
@@ -73,32 +73,36 @@ Contour resample(const Samples& x_in, const Samples& y_in, double points, double
     x[n] = x[0];
     y[n] = y[0];
     // An open trailing edge whose end points are not at quite the same x
-    // (catalogue files round them apart by 1e-5 chords and more): P is the
-    // corner of one surface, and its neighbour Q across the base, which
-    // rises more steeply than 45 degrees, ends the other surface. Run on to
-    // P, that surface would close the gap with a hook, and the panel
-    // solution would put its Kutta condition there (NACA 0012 with a 0.28 %
-    // gap and ends 3e-5 apart in x: CL 0.50 or -0.02 at 2 degrees instead of
-    // 0.24). That surface is carried on along its last segment to the x of
-    // P instead. A rounded edge, steep on both sides of P, still closes at P.
-    constexpr double kBaseSkew = 0.002;
-    const auto steep = [&](Eigen::Index q) {
-        const double dx = x[0] - x[q];
-        return dx > 0.0 && dx < kBaseSkew && std::abs(y[q] - y[0]) > dx;
-    };
-    // The end of Q's surface at the x of P, or nothing when its last segment
-    // (from `prev` to Q) is no shallow continuation.
-    const auto carried = [&](Eigen::Index q, Eigen::Index prev) -> std::optional<double> {
+    // (catalogue files round them apart by 1e-5 chords and more): P is one
+    // end of the file's loop and the other end Q, across the base, ends the
+    // other surface. Run on to P, that surface would close the gap with a
+    // hook, and the panel solution would put its Kutta condition there (NACA
+    // 0012 with a 0.28 % gap and ends 3e-5 apart in x: CL 0.50 or -0.02 at 2
+    // degrees instead of 0.24; trainer60, whose surfaces both end steeply at
+    // a 0.67 % base: -0.21 instead of 0.20). That surface is carried on along
+    // its last segment to the x of P instead, or held level where that
+    // segment is steep. A segment from Q to P that runs on along Q's last
+    // segment (within 30 degrees) is the end of Q's surface, not a base, and
+    // so is one no steeper than 45 degrees to a first point repeated at the
+    // end: a trailing edge listed once or repeated closes at P, and so does a
+    // loop whose ends lie elsewhere.
+    const auto carried = [&](Eigen::Index q, Eigen::Index prev) {
         const double run = x[q] - x[prev];
-        if (!(run > 0.0) || std::abs(y[q] - y[prev]) > run) return std::nullopt;
+        if (!(run > 0.0) || std::abs(y[q] - y[prev]) > run) return y[q];
         return y[q] + (y[q] - y[prev]) / run * (x[0] - x[q]);
     };
+    const bool repeats_first = c.x.size() < x_in.size();
+    const auto across_base = [&](Eigen::Index q, Eigen::Index prev) {
+        const double dx = x[0] - x[q];
+        const std::complex<double> last(x[q] - x[prev], y[q] - y[prev]), closing(dx, y[0] - y[q]);
+        return dx > 0.0 && !(std::abs(std::arg(closing / last)) < std::numbers::pi / 6.0) &&
+               !(repeats_first && std::abs(y[0] - y[q]) <= dx);
+    };
     if (n > 3) {
-        const bool before = steep(n - 1), after = steep(1);
-        if (before && !after) {
-            if (const auto end = carried(n - 1, n - 2)) y[n] = *end;
-        } else if (after && !before) {
-            if (const auto end = carried(1, 2)) y[0] = *end;
+        if (te == 0 && across_base(n - 1, n - 2)) {
+            y[n] = carried(n - 1, n - 2);
+        } else if (te == n - 1 && across_base(1, 2)) {
+            y[0] = carried(1, 2);
         }
     }
     const Eigen::Index le = argmin(x.matrix());

@@ -4,7 +4,9 @@
 #include <numbers>
 #include <thread>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/inverse_design.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_spectral.h"
 #include "common/number_text.h"
@@ -142,6 +144,39 @@ TEST(InverseDesignFit, ClosedTrailingEdgeEndsBothSurfaces) {
     EXPECT_EXACT(s.te_gap, 0.0);
     EXPECT_NEAR(s.geometry().at("beta_deg"), 0.0, 1e-3);
     EXPECT_NEAR(s.cl(0.0), 0.0, 1e-4);
+}
+
+// A closed edge repeated at the end with a wide wedge or a last panel that
+// bends up into it: no gap is found there, and the lift is that of the
+// contour, XFOIL 6.99 inviscid at 2 degrees (200 to 400 panels, both TE
+// densities: goe15k 0.7140 to 0.7141, ah80129 0.5696 to 0.5706). The file's
+// points, or the design window's resampling of them (110 stations, the
+// last panel 0.0019 chords long, turning 33 degrees for ah80129). With a
+// gap made up and the lower end held flat, the map gave 0.820 and 0.772
+// for goe15k.
+TEST(InverseDesignFit, ClosedTrailingEdgeOfAFile) {
+    struct Case {
+        const char* file;
+        bool resampled;
+        double xfoil_cl;
+    };
+    for (const Case& c : {Case{"goe15k.dat", false, 0.7141}, Case{"goe15k.dat", true, 0.7140},
+                          Case{"ah80129.dat", true, 0.5697}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.resampled ? " resampled" : ""));
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d pts =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file, true).coordinates;
+        Samples x = pts.col(0).array(), y = pts.col(1).array();
+        if (c.resampled) {
+            const qspec_panel::Contour r = qspec_panel::resample(x, y, 110);
+            x = r.x;
+            y = r.y;
+        }
+        const MapSection s = from_coordinates(x, y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, c.file,
+                                              SHAPE_TOLERANCE, 200);
+        EXPECT_EXACT(s.te_gap, 0.0);
+        EXPECT_NEAR(s.cl(2.0), c.xfoil_cl, 0.01 * c.xfoil_cl);
+    }
 }
 
 TEST(InverseDesignFit, GapNotesAndRefusal) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "airfoil/database.h"
 #include "common/dense_solver.h"
 #include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/qspec_panel.h"
@@ -153,6 +154,30 @@ TEST(QspecPanelContour, Resample) {
     lx << 1.0, 0.0, 0.2, 0.4, 0.6, 0.8, 0.7, 0.5, 0.3;
     ly << 0.0, 0.0, -0.05, -0.05, -0.03, -0.01, 0.02, 0.04, 0.05;
     EXPECT_EQ(error_message<InvalidValue>([&] { resample(lx, ly); }), "上下面に分けられません");
+}
+
+// Catalogue files whose surfaces both end steeply at the base (trainer60:
+// slopes 1.0 and 1.3 into a 0.67 % base; the flap of ah81k144wf: a rounded
+// upper corner over a 0.4 % base, its lower end 0.0011 chords ahead). The
+// gap stays as the file has it, and trainer60's lift is XFOIL 6.99's
+// (inviscid, 200 to 400 panels: 0.1966 to 0.1971). Drawn across the base,
+// they gave -0.17 and 0.23 (ah81k144wf: XFOIL 0.53 to 0.70 by paneling).
+TEST(QspecPanelContour, ResampleKeepsTheBaseOfCatalogueFiles) {
+    struct FileCase {
+        const char* file;
+        double gap;       // of the file's ends, chords
+        double xfoil_cl;  // 0 where XFOIL's own lift does not settle
+    };
+    for (const FileCase& f : {FileCase{"trainer60.dat", 0.006684, 0.1969},
+                              FileCase{"ah81k144wfKlappe.dat", 0.00391, 0.0}}) {
+        SCOPED_TRACE(f.file);
+        HALVANE_NEED_AIRFOIL_DATA(f.file);
+        const Eigen::MatrixX2d pts =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / f.file, true).coordinates;
+        const Contour k = resample(pts.col(0).array(), pts.col(1).array(), 110);
+        EXPECT_NEAR(k.y[0] - k.y[k.y.size() - 1], f.gap, 2e-4);
+        if (f.xfoil_cl != 0.0) EXPECT_NEAR(solve(k.x, k.y, 2.0).cl(), f.xfoil_cl, 0.01 * f.xfoil_cl);
+    }
 }
 
 TEST(QspecPanelInfluence, SinglePanelCoefficients) {
