@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -166,17 +168,19 @@ TEST(QspecPanelContour, ResampleKeepsTheBaseOfCatalogueFiles) {
     struct FileCase {
         const char* file;
         double gap;       // of the file's ends, chords
-        double xfoil_cl;  // 0 where XFOIL's own lift does not settle
+        std::optional<double> xfoil_cl;  // none where XFOIL's own lift does not settle
     };
     for (const FileCase& f : {FileCase{"trainer60.dat", 0.006684, 0.1969},
-                              FileCase{"ah81k144wfKlappe.dat", 0.00391, 0.0}}) {
+                              FileCase{"ah81k144wfKlappe.dat", 0.00391, std::nullopt}}) {
         SCOPED_TRACE(f.file);
         HALVANE_NEED_AIRFOIL_DATA(f.file);
         const Eigen::MatrixX2d pts =
             halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / f.file, true).coordinates;
         const Contour k = resample(pts.col(0).array(), pts.col(1).array(), 110);
         EXPECT_NEAR(k.y[0] - k.y[k.y.size() - 1], f.gap, 2e-4);
-        if (f.xfoil_cl != 0.0) EXPECT_NEAR(solve(k.x, k.y, 2.0).cl(), f.xfoil_cl, 0.01 * f.xfoil_cl);
+        if (f.xfoil_cl) {
+            EXPECT_NEAR(solve(k.x, k.y, 2.0).cl(), *f.xfoil_cl, 0.01 * *f.xfoil_cl);
+        }
     }
 }
 
