@@ -136,6 +136,9 @@ TEST(AnalysisAircraftLists, ShowTheAircraftStores) {
     saved.span_m = 31.5;
     aircraft_db::AircraftDB(aircraft_db::KIND_HPA).save("my HPA", saved, {}, "memo");
     register_application_windows();
+    // The application's list source, whatever a test before this one in the
+    // same process left (registration runs once a process).
+    aircraft::set_stored_aircraft_source(&aircraft_db::stored_airframes);
     AnalysisAircraftPicker picker(aircraft::KIND_HPA);
     // The saved airframe first (newest), after it the store's built-in rows.
     ASSERT_EQ(picker.table->rowCount(), aircraft_db::AircraftDB(aircraft_db::KIND_HPA).count());
