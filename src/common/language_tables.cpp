@@ -861,6 +861,8 @@ constexpr TranslationEntry EXACT[] = {
      "The values changed in the table have not been applied. Discard the changes and reload the table?"},
     {"入力したメモは保存されていません。メモを破棄して別の行を選びますか?",
      "The note you typed has not been saved. Discard the note and select another row?"},
+    {"入力したメモは保存されていません。メモを破棄して終了しますか?",
+     "The note you typed has not been saved. Discard the note and quit?"},
     {"Brisane＋Calvet version-0.05 について", "About Brisane＋Calvet version-0.05"},
     // Main window, its help and about texts, messages and job panels.
     {"  Ctrl+4 : 人力飛行機 モデリング(プロペラを機首に搭載)", "  Ctrl+4 : Human-Powered Aircraft Modeling (propeller on the nose)"},

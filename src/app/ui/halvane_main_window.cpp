@@ -603,6 +603,10 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
 }
 
 void HalvaneMainWindow::_request_mode(AppMode new_mode) {
+    if (!_may_reaim_aircraft_dock(new_mode)) {
+        for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == mode);
+        return;
+    }
     // The slow modes switch behind a window-modal busy dialog, painted once
     // before the switch blocks the event loop.
     std::unique_ptr<QProgressDialog> busy;

@@ -341,6 +341,14 @@ private:
     // asks to save, discard or cancel when that model has unsaved changes;
     // false when the replacement is cancelled.
     bool _settle_before_replace(PropellerGLWidget* view, Replacement replacement);
+    // Before a quit: asks whether to drop the notes typed in the library
+    // docks and not stored; false when the quit is cancelled.
+    bool _may_drop_typed_notes();
+    // Before a switch to `mode` that aims the aircraft dock at the other
+    // kind's view (its aerodynamic tab loads that airframe's wing tables
+    // afresh): asks while a table there holds edits not yet applied; false
+    // when the user keeps them (and the mode).
+    bool _may_reaim_aircraft_dock(AppMode mode);
     // Lets Ctrl+Q quit also while a modal window is open.
     void _quit_through_modal_windows();
 

@@ -25,6 +25,7 @@
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
 #include "common/language.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -345,11 +346,29 @@ bool HalvaneMainWindow::_settle_before_replace(PropellerGLWidget* view, Replacem
     return answer == QMessageBox::Save && _save_model(view);
 }
 
+bool HalvaneMainWindow::_may_drop_typed_notes() {
+    // Asked after the models are settled: a model saved there stores the
+    // note in its panel's field with it.
+    const QList<LibraryPanelBase*> panels = findChildren<LibraryPanelBase*>();
+    if (std::none_of(panels.begin(), panels.end(), [](const LibraryPanelBase* p) { return p->holds_unstored_note(); })) {
+        return true;
+    }
+    return _ask_yes_no(QStringLiteral("終了の確認"),
+                       QStringLiteral("入力したメモは保存されていません。メモを破棄して終了しますか?")) == QMessageBox::Yes;
+}
+
+bool HalvaneMainWindow::_may_reaim_aircraft_dock(AppMode new_mode) {
+    if (!db_dock.dock || !is_aircraft_mode(new_mode) || _db_dock_target == new_mode) return true;
+    WindowQuestion question(
+        [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
+    return wing::may_drop_unapplied_tables(db_dock.dock, question, wing::TableDrop::Reloading);
+}
+
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
     WindowQuestion question(
         [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
-    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models()) {
+    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models() || !_may_drop_typed_notes()) {
         event->ignore();
         return;
     }

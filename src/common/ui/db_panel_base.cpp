@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/stored_defaults.h"
@@ -318,11 +320,24 @@ void LibraryPanelBase::_fit_table_height() {
 
 void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
     // Ids name rows of one store only.
-    const std::optional<int64_t> was_selected = db != nullptr && db == _listed ? selected_row() : std::nullopt;
+    const bool same_store = db != nullptr && db == _listed;
+    const std::optional<int64_t> was_selected = same_store ? selected_row() : std::nullopt;
     const QString typed = note_edit->text();
     const bool note_typed = was_selected && typed != _shown_note;
     // A note typed and not stored keeps its row selected.
     if (note_typed && !select_id) select_id = was_selected;
+    // The panel lists another store (the other kind of aircraft): a note
+    // typed for a row of the store left waits for it, and one kept for the
+    // store listed now comes back on its row.
+    if (!same_store && _listed != nullptr && _shown_row && typed != _shown_note) {
+        _kept_notes.insert_or_assign(_listed, std::pair{*_shown_row, typed});
+    }
+    std::optional<std::pair<int64_t, QString>> kept;
+    if (const auto it = !same_store && db != nullptr ? _kept_notes.find(db) : _kept_notes.end(); it != _kept_notes.end()) {
+        kept = it->second;
+        _kept_notes.erase(it);
+        if (!select_id) select_id = kept->first;
+    }
     _listed = db;
     const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
     header->setText(header_text(static_cast<int64_t>(rows.size())));
@@ -379,6 +394,17 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
     // shown as stored: kept as typed, it would be asked about as unsaved.
     const bool note_stored = _shown_row && trimmed(typed) == _stored_note;
     if (note_typed && selected_row() == was_selected && !note_stored) note_edit->setText(typed);
+    if (kept && _shown_row == kept->first) {
+        note_edit->setText(kept->second);
+    } else if (kept && std::any_of(rows.begin(), rows.end(),
+                                   [&](const sqlite::Row& r) { return r.integer("id") == kept->first; })) {
+        // Another row was asked for: the note waits on for its own.
+        _kept_notes.insert_or_assign(db, *kept);
+    }
+}
+
+bool LibraryPanelBase::holds_unstored_note() const {
+    return !_kept_notes.empty() || note_edit->text() != _shown_note;
 }
 
 void LibraryPanelBase::_selection_changed() {

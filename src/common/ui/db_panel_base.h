@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -211,8 +212,14 @@ public:
     // listed under its name alone, the reason as its tooltip. When the row
     // selected before is selected again, a note the user typed for it and
     // has not stored stays in the note field; without `select_id` that row
-    // stays selected.
+    // stays selected. A note typed and not stored for a row of another
+    // store (the panel listed that one before) is kept for it: when that
+    // store is listed again without `select_id`, its row is selected with
+    // the note in the field.
     void refresh(std::optional<int64_t> select_id = std::nullopt);
+    // Whether a note the user typed is not stored: in the note field, or
+    // kept for a store listed before.
+    bool holds_unstored_note() const;
     std::optional<int64_t> selected_row() const;
     // Loads the selected row into the target (no question asked).
     void load_selected();
@@ -298,6 +305,9 @@ private:
     std::optional<int64_t> _shown_row;
     QString _stored_note;
     QString _shown_note;
+    // The notes typed and not stored for a row of a store listed before,
+    // by store: the row and the note as typed.
+    std::map<const LibraryStore*, std::pair<int64_t, QString>> _kept_notes;
 };
 
 class EdgeStrip;

@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -466,6 +469,81 @@ TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere
     show_page();
     EXPECT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(twist(), QStringLiteral("-3.00"));
+}
+
+// The aircraft dock serves both kinds of aircraft. A note typed in it and
+// not stored waits while the other kind is modelled and comes back on its
+// row; quitting asks before it drops the note, and No keeps the window.
+TEST_F(ApplicationWiring, ANoteTypedInTheAircraftDockIsLostNeitherByAKindSwitchNorUnasked) {
+    const QString question =
+        QStringLiteral("終了の確認|入力したメモは保存されていません。メモを破棄して終了しますか?");
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    testing::ScriptedPrompts prompts;
+    panel->prompts = &prompts;
+    const std::optional<int64_t> id = panel->selected_row();
+    ASSERT_TRUE(id.has_value());
+    const std::string stored = aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).get(*id)->text("note");
+    panel->note_edit->setText(QStringLiteral("typed for the glider"));
+
+    HalvaneMainWindowTestAccess::request_mode(window, AppMode::HpaModel);
+    EXPECT_EQ(window.mode, AppMode::HpaModel);
+    HalvaneMainWindowTestAccess::request_mode(window, AppMode::GliderModel);
+    EXPECT_EQ(panel->selected_row(), id);
+    EXPECT_EQ(panel->note_edit->text(), QStringLiteral("typed for the glider"));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('|').toStdString();
+    EXPECT_TRUE(window.questions.empty());
+
+    window.set_mode(AppMode::HpaModel);  // the note waits for the glider store
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].title + "|" + window.questions[0].text, question);
+    window.yes_no_answers = {QMessageBox::Yes};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_EQ(aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).get(*id)->text("note"), stored);
+    EXPECT_EQ(english_form(question.section('|', 1).toStdString()),
+              "The note you typed has not been saved. Discard the note and quit?");
+}
+
+// Switching to the other kind of aircraft loads the dock's aerodynamic page
+// with that airframe's wing: while a table there holds an edit not yet
+// applied, the switch asks first. No keeps the mode and the edit; Yes
+// switches.
+TEST_F(ApplicationWiring, AKindSwitchAsksBeforeTheDocksWingTablesDropAnEdit) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->tabs->setCurrentIndex(panel->analysis.aerodynamic_index);
+    const auto edited = [&] {
+        const auto tables = panel->analysis.aerodynamic->widget()->findChildren<wing::WingAnalysisGeometryEditor*>();
+        return std::any_of(tables.begin(), tables.end(), [](const auto* t) { return t->has_unapplied_edits(); });
+    };
+    const auto tables = panel->analysis.aerodynamic->widget()->findChildren<wing::WingAnalysisGeometryEditor*>();
+    ASSERT_FALSE(tables.isEmpty());
+    wing::WingAnalysisGeometryEditor* docked = tables.front();
+    docked->table->item(wing::ROW_TWIST, docked->table->columnCount() - 2)->setText(QStringLiteral("-5.00"));
+    ASSERT_TRUE(edited());
+
+    HalvaneMainWindowTestAccess::request_mode(window, AppMode::HpaModel);  // No
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].title + "|" + window.questions[0].text, testing::TABLE_RELOAD_QUESTION);
+    EXPECT_EQ(window.mode, AppMode::GliderModel);
+    EXPECT_TRUE(HalvaneMainWindowTestAccess::mode_actions(window).at(AppMode::GliderModel)->isChecked());
+    EXPECT_FALSE(HalvaneMainWindowTestAccess::mode_actions(window).at(AppMode::HpaModel)->isChecked());
+    EXPECT_TRUE(edited());
+
+    window.yes_no_answers = {QMessageBox::Yes};
+    HalvaneMainWindowTestAccess::request_mode(window, AppMode::HpaModel);
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_EQ(window.mode, AppMode::HpaModel);
+    EXPECT_FALSE(edited());
+    HalvaneMainWindowTestAccess::request_mode(window, AppMode::GliderModel);  // nothing typed: unasked
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_EQ(window.mode, AppMode::GliderModel);
 }
 
 TEST_F(ApplicationWiring, QuitSeesATextTypedButNotYetEntered) {

@@ -902,6 +902,52 @@ TEST(LibraryPanel, ANoteTypedAndNotStoredIsDroppedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(panel.note_edit->text(), "one");
 }
 
+// One panel lists the store of either kind of aircraft: a note typed for a
+// row and not stored waits while the other store is listed, and comes back
+// on its row when its own store is listed again (held as unstored all the
+// while); a note for a row gone from its store is not kept.
+TEST(LibraryPanel, ANoteTypedForARowOfAnotherStoreWaitsForIt) {
+    MemoryStore first, second;
+    const int64_t typed_for = first.add("older", "one", "2024-01-01 00:00:00");
+    first.add("newer", "two", "2024-06-01 00:00:00");
+    second.add("hpa", "three", "2024-01-01 00:00:00");
+    TestPanel panel(&first);
+    EXPECT_FALSE(panel.holds_unstored_note());
+    panel.refresh(typed_for);
+    panel.note_edit->setText("typed");
+    EXPECT_TRUE(panel.holds_unstored_note());
+
+    panel.db = &second;
+    panel.refresh();
+    EXPECT_EQ(panel.note_edit->text(), "three");
+    EXPECT_TRUE(panel.holds_unstored_note());
+    panel.db = &first;
+    panel.refresh();
+    EXPECT_EQ(panel.selected_row(), typed_for);
+    EXPECT_EQ(panel.note_edit->text(), "typed");
+    EXPECT_TRUE(panel.holds_unstored_note());
+    EXPECT_TRUE(panel.scripted.shown.isEmpty()) << panel.scripted.shown.join('|').toStdString();
+
+    // Stored: nothing is held any more.
+    QObject target;
+    panel.target = &target;
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    EXPECT_FALSE(panel.holds_unstored_note());
+
+    panel.refresh(typed_for);
+    panel.note_edit->setText("typed again");
+    panel.db = &second;
+    panel.refresh();
+    first.entries.erase(std::remove_if(first.entries.begin(), first.entries.end(),
+                                       [&](const MemoryStore::Entry& e) { return e.id == typed_for; }),
+                        first.entries.end());
+    panel.db = &first;
+    panel.refresh();
+    EXPECT_EQ(panel.note_edit->text(), "two");
+    EXPECT_FALSE(panel.holds_unstored_note());
+}
+
 // A note typed with blanks around it is stored trimmed; once stored it is no
 // longer the user's unsaved note, whichever save stored it.
 TEST(LibraryPanel, ANoteStoredTrimmedIsNotAskedAboutAsUnsaved) {
