@@ -178,6 +178,11 @@ TEST(JobMessages, BatchAndSearch) {
     EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 0, 0), "翼型全解析バッチ作動中 — XFOIL  0 / 0 ケース (0.0 %)");
     EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 1234, 2000),
               "翼型全解析バッチ作動中 — XFOIL  1,234 / 2,000 ケース (61.7 %)");
+    // Cut down, not rounded: 100 % only once every case is done.
+    EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 2173, 2174),
+              "翼型全解析バッチ作動中 — XFOIL  2,173 / 2,174 ケース (99.9 %)");
+    EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 2174, 2174),
+              "翼型全解析バッチ作動中 — XFOIL  2,174 / 2,174 ケース (100.0 %)");
     EXPECT_EQ(batch_finished_message(true, 3, 10), "翼型全解析バッチを停止しました (3/10 ケース)");
     EXPECT_EQ(batch_finished_message(false, 1500, 1500), "翼型全解析バッチを完了しました (1,500/1,500 ケース)");
     EXPECT_EQ(search_finished_message(123.456), "翼型自動選定＋GA探索が完了しました(最良 123.46 m)");

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 
 #include "airfoil/solver_registry.h"
@@ -307,7 +308,9 @@ void AirfoilAnalysisView::_start_batch() {
 void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QString& message) {
     batch_progress->setMaximum(std::max(1, total));
     batch_progress->setValue(done);
-    const double percent = 100.0 * done / std::max(1, total);
+    // One decimal, cut down rather than rounded: a batch with a case still
+    // running never reads "100.0 %" (6,521 of 6,522 would round up to it).
+    const double percent = std::floor(1000.0 * done / std::max(1, total)) / 10.0;
     const QString text = (is_english() ? QStringLiteral("%1 — %2  %3 / %4 cases (%5 %)")
                                        : QStringLiteral("%1 — %2  %3 / %4 ケース (%5 %)"))
                              .arg(halvane::tr(QString::fromUtf8(BATCH_TITLE)), _batch_title, grouped_text(done),

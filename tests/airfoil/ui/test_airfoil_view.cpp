@@ -17,6 +17,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/catalogue_panels.h"
@@ -163,8 +166,15 @@ TEST_F(AirfoilPage, StatusTextAndNotifications) {
     Access::notify(*page, QStringLiteral("two"));
     EXPECT_EQ(received, QStringList{QStringLiteral("two")});
 
-    Access::progress(*page, 1, 3);
-    EXPECT_TRUE(page->batch_label->text().endsWith(QStringLiteral("1 / 3 ケース (33.3 %)")));
+    // One decimal, never rounded up to 100 % while a case is left.
+    for (const auto& [done, total, end] : std::vector<std::tuple<int, int, QString>>{
+             {1, 3, QStringLiteral("1 / 3 ケース (33.3 %)")},
+             {2, 3, QStringLiteral("2 / 3 ケース (66.6 %)")},
+             {6521, 6522, QStringLiteral("6,521 / 6,522 ケース (99.9 %)")},
+             {6522, 6522, QStringLiteral("6,522 / 6,522 ケース (100.0 %)")}}) {
+        Access::progress(*page, done, total);
+        EXPECT_TRUE(page->batch_label->text().endsWith(end)) << page->batch_label->text().toStdString();
+    }
     Access::progress(*page, 0, 0);
     EXPECT_EQ(page->batch_progress->maximum(), 1);
 }
