@@ -245,11 +245,8 @@ std::string stl_saved_message(long long panels, long long triangles, long long v
 std::string batch_progress_label(std::string_view title, std::string_view solver, long long done, long long total) {
     // Composed in the language on screen: the title is one translated
     // text, the solver a name.
-    // One decimal, cut down: "100.0 %" only once every case is done.
-    const double percent =
-        std::floor(1000.0 * static_cast<double>(done) / static_cast<double>(std::max(1LL, total))) / 10.0;
     return tr(title) + " — " + std::string(solver) + "  " + group_thousands(done) + " / " + group_thousands(total) +
-           (is_english() ? " cases (" : " ケース (") + format_fixed(percent, 1) + " %)";
+           (is_english() ? " cases (" : " ケース (") + progress_percent_text(done, total) + " %)";
 }
 
 std::string batch_finished_message(bool stopped, long long done, long long total) {

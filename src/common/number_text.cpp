@@ -139,6 +139,13 @@ std::string format_fixed_up(double value, int decimals) {
     return format_real(up / scale, decimals);
 }
 
+std::string progress_percent_text(long long done, long long total) {
+    // 1000 done over total in one division: exact where the share has one
+    // decimal (29 of 100: 290, where 1000 times 0.29 is 289.99…).
+    const double tenths = std::floor(1000.0 * static_cast<double>(done) / static_cast<double>(std::max(1LL, total)));
+    return format_fixed(tenths / 10.0, 1);
+}
+
 std::string group_thousands(long long value) {
     const bool negative = value < 0;
     // Magnitude as unsigned so that the smallest long long has one too.

@@ -54,6 +54,11 @@ std::string group_thousands(double value, int decimals);
 // printf "%.*g" in the C locale; every NaN is "nan", as in format_fixed.
 std::string format_g(double value, int precision = 6);
 
+// The share done of total in percent with one decimal, cut down rather than
+// rounded (total taken as at least 1): "100.0" only once everything is done
+// (6,521 of 6,522 would round up to it).
+std::string progress_percent_text(long long done, long long total);
+
 // printf-style formatting in the C locale, whatever locale the program runs
 // under. Use for fixed-width report lines and any other printf layout.
 std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));

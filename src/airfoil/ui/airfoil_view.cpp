@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QThread>
 
-#include <cmath>
 #include <memory>
 
 #include "airfoil/solver_registry.h"
@@ -308,13 +307,10 @@ void AirfoilAnalysisView::_start_batch() {
 void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QString& message) {
     batch_progress->setMaximum(std::max(1, total));
     batch_progress->setValue(done);
-    // One decimal, cut down rather than rounded: a batch with a case still
-    // running never reads "100.0 %" (6,521 of 6,522 would round up to it).
-    const double percent = std::floor(1000.0 * done / std::max(1, total)) / 10.0;
     const QString text = (is_english() ? QStringLiteral("%1 — %2  %3 / %4 cases (%5 %)")
                                        : QStringLiteral("%1 — %2  %3 / %4 ケース (%5 %)"))
                              .arg(halvane::tr(QString::fromUtf8(BATCH_TITLE)), _batch_title, grouped_text(done),
-                                  grouped_text(total), qtext(format_fixed(percent, 1)));
+                                  grouped_text(total), qtext(progress_percent_text(done, total)));
     batch_label->setText(text);
     // The case's airfoil name in `message` is marked as the user's.
     statusBar()->showMessage(LanguageManager::compose(text + QStringLiteral("    ") + message), 4000);
