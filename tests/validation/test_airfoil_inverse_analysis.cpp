@@ -23,12 +23,14 @@
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/airfoil_repair.h"
+#include "airfoil/database.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/eppler_inverse_cards.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/lighthill_inverse.h"
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_mixed.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/sato_design.h"
 #include "airfoil_theory/satou_references.h"
 #include "airfoil_theory/theodorsen_naca.h"
@@ -818,5 +820,43 @@ TEST(AirfoilInverseAnalysis, MixedInverseFromCatalogueFiles) {
         const hv::Case c{"airfoil", "Mixed inverse (panel method)",
                          std::string(file) + " (catalogue reader and repair): speed at 2° raised 3 % over x/c 0.15–0.6"};
         mixed_rows(c, halvane::qspec_panel::resample(p.col(0).array(), p.col(1).array(), 110), 2.0);
+    }
+}
+
+// The specified-velocity window's start on catalogue files whose trailing
+// edge a fit or a resampling once got wrong: goe15k and ah80129 close at a
+// repeated edge point (a 48° wedge; the fit gave goe15k a gap and CL 0.820),
+// trainer60 keeps its 0.67 % base (drawn across it, the panel flow of the
+// window's contour gave −0.17). Lift at 2° against XFOIL 6.99 inviscid run
+// by hand on the files (200 to 400 panels).
+TEST(AirfoilInverseAnalysis, QspecWindowStartOnCatalogueTrailingEdges) {
+    namespace id = halvane::inverse_design;
+    namespace qp = halvane::qspec_panel;
+    HALVANE_NEED_AIRFOIL_DATA("goe15k.dat", "ah80129.dat", "trainer60.dat");
+    const std::string xfoil = "XFOIL 6.99 inviscid on the file, by hand";
+    struct Case {
+        const char* file;
+        bool resampled;  // the window's contour (110 stations a surface), else the file's own points
+        bool map;        // the Theodorsen map's lift, else the panel flow's
+        double xfoil_cl;
+    };
+    for (const Case& k : {Case{"goe15k.dat", false, true, 0.7141}, Case{"goe15k.dat", true, true, 0.7140},
+                          Case{"ah80129.dat", true, true, 0.5697}, Case{"trainer60.dat", true, false, 0.1969}}) {
+        const Eigen::MatrixX2d pts =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / k.file, true).coordinates;
+        qp::Samples x = pts.col(0).array(), y = pts.col(1).array();
+        if (k.resampled) {
+            const qp::Contour r = qp::resample(x, y, 110);
+            x = r.x;
+            y = r.y;
+        }
+        const double cl = k.map ? id::from_coordinates(x, y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, k.file,
+                                                       id::SHAPE_TOLERANCE, 200)
+                                      .cl(2.0)
+                                : qp::solve(x, y, 2.0).cl();
+        const hv::Case c{"airfoil", k.map ? "Theodorsen map fitted to a catalogue file (specified-velocity window)"
+                                          : "panel flow of the specified-velocity window's contour",
+                         std::string(k.file) + (k.resampled ? ", the window's 110-station contour" : ", the file's points")};
+        VALIDATE_RELATIVE(c, "CL at 2°", cl, hv::ref(k.xfoil_cl, xfoil), 0.01);
     }
 }

@@ -23,6 +23,7 @@
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_solver.h"
 #include "wing/katz_vlm.h"
+#include "wing/lattice_services.h"
 #include "wing/qvlm_airframe.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/wing_coefficients.h"
@@ -626,5 +627,37 @@ TEST(WingLattices, TextbookLatticesSideForceAndYawInSideslip) {
                                       hv::ref(reference.cl, source), 0.05, skew_miss);
             }
         }
+    }
+}
+
+// The lattices' shared Trefftz-plane service, which gives each strip's
+// induced angle (tables, plots, CSV of the textbook and Katz lattices): an
+// elliptic loading laid on the strips the lattices use induces the same angle
+// Γ0/(2 b V) everywhere; the largest departure over the strips but the three
+// outermost of each tip, where the loading runs linearly to zero.
+TEST(WingLattices, TrefftzStripAnglesOfAnEllipticLoading) {
+    namespace lt = wing::lattice;
+    const double b = 6.0, speed = 10.0;
+    Eigen::VectorXd breaks(5), cosine(25);
+    breaks << -3.0, -1.65, 0.0, 1.65, 3.0;
+    for (int i = 0; i <= 24; ++i) cosine[i] = -0.5 * b * std::cos(PI * i / 24);
+    const std::vector<std::pair<const char*, Eigen::VectorXd>> layouts{
+        {"40 strips, blended cosine over two breaks", lt::span_edges_from_breaks(breaks, 40)},
+        {"40 strips, even over two breaks", lt::span_edges_from_breaks(breaks, 40, "uniform")},
+        {"24 strips, whole cosine", cosine}};
+    for (const auto& [name, edges] : layouts) {
+        const Eigen::Index n = edges.size() - 1;
+        Eigen::VectorXd gamma(n);
+        for (Eigen::Index k = 0; k < n; ++k) gamma[k] = std::sqrt(1.0 - std::pow((edges[k] + edges[k + 1]) / b, 2));
+        const lt::TrefftzDrag t = lt::trefftz_from_wake(edges, Eigen::VectorXd::Zero(n + 1), gamma, 1.225, speed);
+        const double uniform = -1.0 / (2.0 * b * speed);
+        double worst = 0.0;
+        for (Eigen::Index k = 3; k < n - 3; ++k) worst = std::max(worst, std::abs(t.alpha[k] / uniform - 1.0));
+        const hv::Case c{"wing", "lattice Trefftz-plane service (strip induced angles)",
+                         std::string("elliptic loading, span 6 m, ") + name};
+        VALIDATE_AT_MOST(c, "largest |αi / (Γ0/(2bV)) − 1| but 3 strips a tip", worst,
+                         hv::ref(0.04, "elliptic loading: uniform downwash Γ0/(2b) in the lifting line's plane"));
+        VALIDATE_RELATIVE(c, "induced drag [N]", t.drag, hv::ref(PI * 1.225 / 8.0, "elliptic loading: π ρ Γ0² / 8"),
+                          0.01);
     }
 }
