@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/fairing_distribution.h"
@@ -14,15 +16,53 @@
 
 namespace halvane::fairing {
 
+namespace {
+
+// A ring of four or more finite points that all lie on the centre line (a
+// pointed nose or a knife-edge tail): the section formula has no width to fit,
+// but the station is where the fuselage begins or ends, and leaving it out
+// would shorten the fuselage written back. Its heights are those of its
+// points; its exponents are set from a fitted neighbour afterwards.
+std::optional<SectionParams> widthless_station(const Ring& ring) {
+    if (ring.rows() < 4 || !ring.allFinite() || ring.col(0).cwiseAbs().maxCoeff() > 1e-09) return std::nullopt;
+    SectionParams p;
+    const double top = ring.col(1).maxCoeff(), bottom = ring.col(1).minCoeff();
+    p.z0 = (top + bottom) / 2;
+    p.bu = p.bl = (top - bottom) / 2;
+    return p;
+}
+
+}  // namespace
+
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
     const std::vector<aircraft::FuselageSection> rings = aircraft::seed_fuselage_stations(spec);
     const double length = spec.fuselage_len_m;
     FuselageFit fit;
+    std::vector<size_t> widthless;
     for (const auto& [t, ring] : rings) {
+        if (const std::optional<SectionParams> line = widthless_station(ring)) {
+            widthless.push_back(fit.stations.size());
+            fit.stations.push_back({t * length, *line});
+            continue;
+        }
         try {
             fit.stations.push_back({t * length, fit_station(ring)});
         } catch (const InvalidValue&) {
             ++fit.refused;
+        }
+    }
+    // The exponents of the nearest fitted station, so that the sections
+    // between them keep its shape while they close to the line.
+    const auto fitted = [&](size_t i) { return !std::ranges::binary_search(widthless, i); };
+    for (size_t i : widthless) {
+        for (size_t d = 1; d < fit.stations.size(); ++d) {
+            const SectionParams* near = nullptr;
+            if (i >= d && fitted(i - d)) near = &fit.stations[i - d].params;
+            else if (i + d < fit.stations.size() && fitted(i + d)) near = &fit.stations[i + d].params;
+            if (!near) continue;
+            SectionParams& p = fit.stations[i].params;
+            std::tie(p.mu, p.nu, p.ml, p.nl) = std::tie(near->mu, near->nu, near->ml, near->nl);
+            break;
         }
     }
     return fit;

@@ -25,7 +25,9 @@ struct FuselageFit {
 };
 // Fits every fuselage cross-section of the airframe (the default sections are
 // stored in it first when it has none): x = t times the fuselage length.
-// Rings the fit refuses are counted; other failures pass to the caller.
+// A ring on the centre line (no width, as a pointed end) gives a station of
+// width 0 with its points' heights and the exponents of the nearest fitted
+// station. Rings the fit refuses are counted; other failures pass to the caller.
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec);
 // Arithmetic mean of the stations' rms, in millimetres (0 for none).
 double mean_rms_mm(const std::vector<FairingStation>& stations);

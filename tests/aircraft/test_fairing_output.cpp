@@ -8,6 +8,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -440,6 +441,51 @@ TEST(FairingFit, RefusedRingsAreCounted) {
     const FuselageFit seeded = fit_fuselage(plain);
     EXPECT_FALSE(plain.fuselage_json.empty());
     EXPECT_EQ(seeded.stations.size() + static_cast<size_t>(seeded.refused), plain.fuselage_stations().size());
+}
+
+// A fuselage that ends in a knife edge (its last ring a vertical line, as a
+// stored airframe may hold) or in a point keeps its whole length when the
+// fairing is written back: the end is a station of no width, not a ring
+// left out.
+TEST(FairingFit, WidthlessEndsKeepTheFuselageLength) {
+    const struct {
+        const char* name;
+        double half_height;  // of the last ring
+    } cases[] = {{"knife-edge tail", 0.04}, {"pointed tail", 0.0}};
+    for (const auto& c : cases) {
+        AircraftSpec spec;
+        std::vector<aircraft::FuselageSection> rows;
+        for (int i = 0; i < 8; ++i) {
+            const double r = 0.2 - 0.02 * i;
+            rows.push_back({i / 8.0, section_points(r, r, 2.5, 0.6, r, 2.5, 0.6, 0.01, 9)});
+        }
+        Ring line(9, 2);
+        for (int k = 0; k < 9; ++k) line.row(k) << 0.0, 0.03 + c.half_height * std::cos(k * std::numbers::pi / 4);
+        rows.push_back({1.0, line});
+        spec.set_fuselage_stations(rows);
+        const FuselageFit fit = fit_fuselage(spec);
+        ASSERT_EQ(fit.stations.size(), 9u) << c.name;
+        EXPECT_EQ(fit.refused, 0) << c.name;
+        const FairingStation& end = fit.stations.back();
+        EXPECT_NEAR(end.x, spec.fuselage_len_m, 1e-9) << c.name;
+        EXPECT_NEAR(end.params.a, 0.0, 1e-12) << c.name;
+        EXPECT_NEAR(end.params.z0, 0.03, 1e-12) << c.name;
+        EXPECT_NEAR(end.params.bu, c.half_height, 1e-12) << c.name;
+        EXPECT_NEAR(end.params.bl, c.half_height, 1e-12) << c.name;
+        // The neighbour's exponents, so the closing sections keep its shape.
+        const SectionParams& near = fit.stations[7].params;
+        EXPECT_TRUE(std::tie(end.params.mu, end.params.nu, end.params.ml, end.params.nl) ==
+                    std::tie(near.mu, near.nu, near.ml, near.nl)) << c.name;
+
+        const std::vector<double> xs = output_positions(fit.stations, 12);
+        const std::vector<aircraft::FuselageSection> written =
+            fuselage_rows(faired_sections(fit.stations, xs, OUTPUT_SAMPLES), spec.fuselage_len_m);
+        ASSERT_FALSE(written.empty()) << c.name;
+        EXPECT_NEAR(written.front().t, 0.0, 1e-9) << c.name;
+        EXPECT_NEAR(written.back().t, 1.0, 1e-9) << c.name;
+        EXPECT_LT(written.back().outline.col(0).cwiseAbs().maxCoeff(), 1e-3) << c.name;
+        EXPECT_NEAR(written.back().outline.col(1).maxCoeff(), 0.03 + c.half_height, 1e-3) << c.name;
+    }
 }
 
 // A prolate spheroid with semi-axes 2 m along the fuselage and 0.3 m across,

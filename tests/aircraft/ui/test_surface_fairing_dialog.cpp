@@ -202,9 +202,12 @@ TEST_F(SurfaceFairingDialogTest, BadInputIsReportedAndKeepsWhatWasThere) {
         d->btn_reset->click();
         EXPECT_TRUE(prompts.shown.isEmpty());
     }
-    // One fittable ring.
+    // One fittable ring; the others have too few points to be sections.
     std::vector<aircraft::FuselageSection> rows;
-    for (int i = 0; i < 3; ++i) rows.push_back({i / 2.0, section_points(i == 1 ? 0.3 : 0.0, 0.3, 2, 0.5, 0.3, 2, 0.5)});
+    for (int i = 0; i < 3; ++i) {
+        const Ring ring = section_points(0.3, 0.3, 2, 0.5, 0.3, 2, 0.5);
+        rows.push_back({i / 2.0, i == 1 ? ring : Ring(ring.topRows(3))});
+    }
     view->airframe.set_fuselage_stations(rows);
     const AircraftSpec before = view->airframe;
     const auto d = open(view.get());
