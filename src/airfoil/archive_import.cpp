@@ -846,11 +846,13 @@ private:
 
 // The file to write for the store at `home`: a new one staged for it when
 // the store is missing and `make` can lay one out, else the store's own,
-// brought up by `open`.
+// brought up by `open`. A link at `home` is the store's, even one that points
+// nowhere: the staged file could never be moved in beside it (the moving in
+// never replaces a name), and every further pass would stage another.
 Path store_to_write(StagedStores& staged, const Path& home, const std::function<void(const Path&)>& make,
                     const std::function<Path()>& open) {
     std::error_code error;
-    if (make && !home.empty() && !std::filesystem::exists(home, error)) {
+    if (make && !home.empty() && !std::filesystem::exists(std::filesystem::symlink_status(home, error))) {
         const Path file = staged.add(home);
         make(file);
         return file;
@@ -1339,11 +1341,11 @@ void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const Ot
     }
 }
 
-}  // namespace
-
-data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
-                                          const data_archive::Progress& progress,
-                                          const data_archive::IsCancelled& is_cancelled) {
+// One pass of the import; `second` for the pass that reads the archive into
+// the stores that appeared while the first ran.
+data_archive::ImportResult import_pass(const Path& db_path, const Path& in_path, const OtherStores& stores,
+                                       const data_archive::Progress& progress,
+                                       const data_archive::IsCancelled& is_cancelled, bool second) {
     // Stage 1: open and inspect.
     zip_file::ZipReader archive = open_archive(in_path);
     const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty() || stores.open_autocalc);
@@ -1376,12 +1378,27 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         if (!plan->flight_kinds_written.contains(kind)) unused.push_back(path);
     // A store that another program made while the import ran keeps its file;
     // the archive is read into it once more, where every record the first
-    // pass wrote elsewhere is present and skipped.
-    if (!staged.place(unused).empty()) import_archive(db_path, in_path, stores, {}, is_cancelled);
+    // pass wrote elsewhere is present and skipped. That pass stages nothing
+    // for them; one that finds a staged store's name taken again does not go
+    // round once more.
+    if (const std::vector<Path> appeared = staged.place(unused); !appeared.empty()) {
+        if (second)
+            throw std::filesystem::filesystem_error("rename", appeared.front(),
+                                                    std::make_error_code(std::errc::file_exists));
+        import_pass(db_path, in_path, stores, {}, is_cancelled, true);
+    }
 
     // Stage 5: report.
     if (progress) progress(run.total, run.total, "読み込みが終わりました");
     return result;
+}
+
+}  // namespace
+
+data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
+                                          const data_archive::Progress& progress,
+                                          const data_archive::IsCancelled& is_cancelled) {
+    return import_pass(db_path, in_path, stores, progress, is_cancelled, false);
 }
 
 }  // namespace halvane::analysis_archive

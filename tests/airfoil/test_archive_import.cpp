@@ -97,7 +97,8 @@ struct Installation {
         for (const auto& [k, p] : stores.aircraft) files.push_back(p);
         for (const auto& [k, p] : stores.flights) files.push_back(p);
         for (const Path& f : files) {
-            if (!std::filesystem::exists(f)) continue;
+            std::error_code unreadable;  // a link that loops is no store to dump
+            if (!std::filesystem::exists(f, unreadable)) continue;
             std::string text;
             sqlite::Connection conn(f);
             for (const sqlite::Row& t : sqlite::all_rows(conn, "SELECT name FROM sqlite_master WHERE type='table' "
@@ -1315,6 +1316,50 @@ TEST_F(ArchiveImport, AnImportMakesNoEmptyStoreFiles) {
     ASSERT_TRUE(std::filesystem::exists(third.dir / "hpaSIM.db"));
     sqlite::Connection kept(third.dir / "hpaSIM.db");
     EXPECT_EQ(sqlite::all_rows(kept, "SELECT * FROM flights").size(), 1u);
+}
+
+// A link in a store's place is that store, also where it points nowhere: the
+// import writes through it or fails, and stages nothing, since a staged file
+// could never be moved in beside the link (each pass of the import found the
+// name taken and started another, until the stack overflowed).
+TEST_F(ArchiveImport, ALinkInAStoresPlaceIsThatStore) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    struct Case {
+        const char* what;
+        Path points_at;  // relative to the installation's folder
+        bool imports;    // else the import fails, changing nothing
+    };
+    const std::vector<Case> cases = {
+        {"to a file not yet made", "elsewhere/propeller.db", true},
+        {"into a missing folder", "gone/propeller.db", false},
+        {"to itself", "propeller.db", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation t(dir / "links" / c.what);
+        std::filesystem::create_directories(t.dir / "elsewhere");
+        std::filesystem::create_symlink(t.dir / c.points_at, t.stores.propeller);
+        auto staging = [&] {
+            long long n = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(t.dir))
+                n += entry.path().filename().string().starts_with(".propeller.db.import-");
+            return n;
+        };
+        const std::string before = t.dump();
+        if (c.imports) {
+            EXPECT_EQ(t.load(good).counts.of("propellers_added"), 1);
+            sqlite::Connection store(t.dir / c.points_at);
+            EXPECT_EQ(sqlite::all_rows(store, "SELECT name FROM propeller").size(), 1u);
+            EXPECT_EQ(t.load(good).counts.of("propellers_skipped"), 1) << "a second import adds nothing";
+        } else {
+            EXPECT_ANY_THROW(t.load(good));
+            EXPECT_EQ(t.dump(), before);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(t.stores.propeller));
+        EXPECT_EQ(staging(), 0);
+    }
 }
 
 // A store that another writer makes while the import fills the one it was
