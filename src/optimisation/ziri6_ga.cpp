@@ -609,6 +609,7 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
         for (const auto& entry : pending) tickets.push_back(entry.first);
         return tickets;
     };
+    std::optional<std::string> last_loss;  // of a flight scored 0.0 for want of an answer
     while (!pending.empty()) {
         for (const auto& outcome : _pool->wait_any(pending_tickets(), std::chrono::milliseconds(200))) {
             const Batch batch = pending.at(outcome.ticket);
@@ -618,6 +619,7 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
             const std::optional<std::vector<double>> distances =
                 outcome.result ? batch_distances(*outcome.result, batch.count) : std::nullopt;
             if (distances) {
+                _answered = true;
                 for (size_t k = 0; k < batch.count; ++k) store(batch.first + k, (*distances)[k]);
             } else if (!outcome.result && !outcome.worker_lost) {
                 throw Error(outcome.failure);
@@ -626,6 +628,7 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
                 // on its own; a second death scores it like a failed flight.
                 for (size_t k = 0; k < batch.count; ++k) submit({batch.first + k, 1, true});
             } else {
+                last_loss = outcome.result ? "ワーカープロセスの応答を読み取れません" : outcome.failure;
                 store(batch.first, 0.0);
             }
         }
@@ -635,6 +638,9 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
             throw Cancelled::for_method("GA最適化");
         }
     }
+    // Processes that have never flown a genome (they die at start, or answer
+    // nothing readable) would score a whole search 0.0 and report it done.
+    if (!_answered && last_loss) throw Error(*last_loss);
     return out;
 }
 

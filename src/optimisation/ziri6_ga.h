@@ -263,8 +263,10 @@ using PoolFactory =
 // those in progress end with `close`. Stops throw Cancelled
 // ("GA最適化を停止しました"). A genome whose worker process dies, or whose
 // batch comes back as anything but one number per genome, is flown once
-// more; a second such end scores 0.0, like a failed flight. Any other failure
-// of a batch ends the call.
+// more; a second such end scores 0.0, like a failed flight. Until a worker
+// process has answered once, a call with such a second end fails instead:
+// processes that never answer cannot fly at all. Any other failure of a batch
+// ends the call.
 class ParallelEvaluator {
 public:
     ParallelEvaluator(FlightCondition condition, int workers = 1, PoolFactory pool_factory = {});
@@ -293,6 +295,8 @@ private:
 
     PoolFactory _pool_factory;
     std::unique_ptr<JobPool> _pool;
+    // Whether a worker process has ever answered a batch with its distances.
+    bool _answered = false;
 };
 
 }  // namespace halvane::ziri6_ga

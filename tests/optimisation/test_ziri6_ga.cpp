@@ -404,3 +404,34 @@ TEST(ParallelEvaluator, AGenomeWhoseWorkerDiesIsFlownOnceMoreThenScoresZero) {
         EXPECT_EQ(DyingWorkerPool::flights[dump_json(Json(genomes[k]))], again ? 2 : 1) << k;
     }
 }
+
+// Worker processes that have never answered (they die at start, or every
+// answer is unreadable) cannot fly the search: the call fails instead of
+// scoring every genome 0.0, which a search would report as completed. Once
+// a worker has answered, a genome that loses its worker twice scores 0.0.
+TEST(ParallelEvaluator, WorkersThatNeverAnswerFailTheCall) {
+    const auto condition = glider_condition({.time_max_s = 1.0});
+    const auto rolled = [](double roll) { return std::vector<Genome>(5, with({{0, roll}})); };
+    const struct {
+        double roll;
+        const char* failure;
+    } cases[] = {{1.0, "lost"}, {3.0, "ワーカープロセスの応答を読み取れません"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        ParallelEvaluator evaluator(condition, 3, [](int, const std::string&, const Json& context) {
+            return std::make_unique<DyingWorkerPool>(context);
+        });
+        evaluator.enter();
+        try {
+            evaluator(rolled(c.roll));
+            ADD_FAILURE() << "no error";
+        } catch (const Cancelled&) {
+            ADD_FAILURE() << "stopped";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.failure);
+        }
+        // A worker that has answered once shows the processes fly.
+        EXPECT_GT(evaluator(rolled(0.0)).front(), 1.0);
+        EXPECT_EXACT(evaluator(rolled(c.roll)), std::vector<double>(5, 0.0));
+    }
+}
