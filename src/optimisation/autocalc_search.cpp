@@ -112,8 +112,13 @@ std::string reynolds_note(const SearchSpec& spec) {
 
 std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path) {
     const std::filesystem::path path = db_path.empty() ? airfoil_source::catalogue_file() : db_path;
-    const double lo = spec.root_thickness - spec.thickness_tolerance;
-    const double hi = spec.root_thickness + spec.thickness_tolerance;
+    // The ends are sums of decimal fractions that a double holds only nearly
+    // (12 % + 2 % gives 0.13999999999999999): a slack far below any measured
+    // thickness keeps an airfoil stored exactly at an end (0.14, from
+    // coordinates of few decimals) inside the band.
+    constexpr double end_slack = 1e-12;
+    const double lo = spec.root_thickness - spec.thickness_tolerance - end_slack;
+    const double hi = spec.root_thickness + spec.thickness_tolerance + end_slack;
     sqlite::Connection conn(path, sqlite::Access::ReadOnly);
     sqlite::Statement query = conn.prepare(
         "SELECT id, name, filename, max_thickness, max_camber, point_count FROM airfoils "

@@ -119,9 +119,10 @@ struct CandidateRow {
 };
 
 // At most max_airfoils catalogue airfoils with root_thickness -
-// thickness_tolerance <= max_thickness <= root_thickness + tolerance and at
-// least 30 points, nearest thickness first (ties by id). `db_path` empty:
-// the airfoil catalogue. Database errors pass on.
+// thickness_tolerance <= max_thickness <= root_thickness + tolerance (both
+// ends in, to within 1e-12) and at least 30 points, nearest thickness first
+// (ties by id). `db_path` empty: the airfoil catalogue. Database errors pass
+// on.
 std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path = {});
 
 // How many airfoils the catalogue holds, whatever their thickness (none in

@@ -490,6 +490,32 @@ TEST_F(AutocalcCatalogue, CandidatesByThicknessBand) {
     EXPECT_THROW(filter_airfoils(spec, cat.dir / "none.sqlite3"), sqlite::DatabaseError);
 }
 
+// The window's bands are percentages over 100, whose sums a double holds only
+// nearly; airfoils whose coordinates have few decimals sit exactly at an end
+// (goe500 of the catalogue files measures 0.1), and both ends are in.
+TEST_F(AutocalcCatalogue, AnAirfoilAtEitherEndOfATypedBandIsACandidate) {
+    const struct {
+        double root_percent, tolerance_percent, at_end;
+    } cases[] = {{9.0, 1.0, 0.10}, {12.0, 2.0, 0.14}, {6.0, 1.0, 0.07}, {10.0, 1.0, 0.09}, {13.0, 1.0, 0.12},
+                 {7.0, 1.5, 0.055}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.at_end);
+        SCOPED_TRACE(name);
+        const int64_t end = airfoil("end " + name, c.at_end);
+        const int64_t beyond =
+            airfoil("beyond " + name, c.at_end + (c.at_end > c.root_percent / 100.0 ? 1e-6 : -1e-6));
+        spec.root_thickness = c.root_percent / 100.0;
+        spec.thickness_tolerance = c.tolerance_percent / 100.0;
+        std::vector<int64_t> ids;
+        for (const auto& row : filter_airfoils(spec, cat.path)) ids.push_back(row.id);
+        EXPECT_EQ(ids, std::vector<int64_t>{end});
+        sqlite::Connection(cat.path)
+            .prepare("UPDATE airfoils SET max_thickness = NULL WHERE id IN (?, ?)")
+            .bind_all(end, beyond)
+            .run();
+    }
+}
+
 TEST_F(AutocalcCatalogue, LibraryFromStoredRunsWithSkippedCandidates) {
     const int64_t a = airfoil("A", 0.12), b = airfoil("B", 0.12), c = airfoil("C", 0.12);
     runs(a, spec.reynolds_list);
