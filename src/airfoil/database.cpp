@@ -120,9 +120,15 @@ void set_auto_repair(const Path& db_path, bool enabled) { set_setting(db_path, A
 namespace {
 
 // Runs one deleting statement under the write lock in its own transaction and
-// returns the number of rows it deleted.
+// returns the number of rows it deleted. A file damaged since this process
+// opened it (by another program, by the disk) is refused first with its bytes
+// as they are, as by every deletion and VACUUM: SQLite's DELETE goes on over
+// pages it cannot read, deleting fewer rows than the file holds and telling
+// no failure, and its VACUUM fails as if the disk were full. A missing file
+// passes the check (and then has no tables).
 int locked_delete(const Path& db_path, const char* sql, std::optional<int64_t> id) {
     std::lock_guard lock(WRITE_LOCK);
+    sqlite::check_database_file(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     auto stmt = conn.prepare(sql);
@@ -179,6 +185,7 @@ std::vector<int64_t> analysis_run_ids(const Path& db_path) {
 
 int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids) {
     std::lock_guard lock(WRITE_LOCK);
+    sqlite::check_database_file(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     const int64_t deleted = sqlite::delete_rows_by_id(conn, "analysis_runs", run_ids);
@@ -188,6 +195,7 @@ int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_id
 
 void vacuum(const Path& db_path) {
     std::lock_guard lock(WRITE_LOCK);
+    sqlite::check_database_file(db_path);
     Connection conn = connect(db_path);
     conn.exec("VACUUM");
 }

@@ -302,6 +302,8 @@ std::optional<Table> get_point_bl(const Path& db_path, int64_t point_id) {
 
 void delete_analysis_run(const Path& db_path, int64_t run_id) {
     std::lock_guard lock(WRITE_LOCK);
+    // A damaged file is refused with its bytes as they are (see locked_delete).
+    sqlite::check_database_file(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     conn.prepare("DELETE FROM analysis_runs WHERE id=?").bind(1, run_id).run();

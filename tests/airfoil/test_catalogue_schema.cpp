@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -338,6 +339,47 @@ TEST_F(CatalogueSchema, MaintenanceCountsSizesAndDeletes) {
     EXPECT_EQ(all_airfoils(db).size(), 2u);
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
     EXPECT_EQ(get_setting(db, "k"), "v");
+}
+
+TEST_F(CatalogueSchema, MaintenanceWritesNothingIntoADamagedFile) {
+    // Damage that came after the catalogue was opened (another program, the
+    // disk): a deletion went on writing into the file and told how many runs
+    // it had deleted, fewer than the file held, and VACUUM failed as if the
+    // disk were full.
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    const int64_t b = save_airfoil(db, "b", "b.dat", square_loop(), "test");
+    std::vector<int64_t> runs;
+    for (int i = 0; i < 12; ++i) runs.push_back(add_run(db, i % 2 == 0 ? a : b, std::string(3000, 'x')));
+    const std::string sound = halvane::testing::read_file(db);
+    const Path file = dir / "damaged.sqlite3";
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"delete_airfoil", [&] { delete_airfoil(file, a); }},
+        {"delete_analysis_runs_for_airfoil", [&] { delete_analysis_runs_for_airfoil(file, b); }},
+        {"delete_all_analysis_runs", [&] { delete_all_analysis_runs(file); }},
+        {"delete_analysis_runs", [&] { delete_analysis_runs(file, runs); }},
+        {"delete_analysis_run", [&] { delete_analysis_run(file, runs.front()); }},
+        {"vacuum", [&] { vacuum(file); }},
+    };
+    for (const auto& copy : halvane::testing::damaged_copies(sound)) {
+        if (!copy.must_be_refused) continue;
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(copy.label + ", " + name);
+            halvane::testing::write_file(file, copy.bytes);
+            try {
+                write();
+                ADD_FAILURE() << "done on a damaged file";
+            } catch (const sqlite::StoreDamaged& e) {
+                EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+            } catch (const DatabaseError& e) {
+                ADD_FAILURE() << "not told as damage: " << e.what();
+            }
+            EXPECT_TRUE(halvane::testing::read_file(file) == copy.bytes) << "the damaged file was written";
+        }
+    }
+    // The sound file is still worked on.
+    EXPECT_EQ(delete_analysis_runs_for_airfoil(db, b), 6);
+    EXPECT_TRUE(delete_airfoil(db, a));
+    EXPECT_EQ(count_analysis_runs(db), 0);
 }
 
 TEST_F(CatalogueSchema, AnalysisDataSizeCountsPointPayloads) {
