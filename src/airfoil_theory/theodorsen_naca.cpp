@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "airfoil/airfoil_repair.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -69,11 +70,23 @@ Contour naca4(const std::string& code_in, int n, bool closed_te) {
 
 Contour naca4(int code, int n, bool closed_te) { return naca4(std::to_string(code), n, closed_te); }
 
-ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m) {
-    if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
+ShapeTable thickness_and_camber(const Samples& x_in, const Samples& y_in, int m) {
+    if (x_in.size() != y_in.size()) throw InvalidValue("x と y の長さが違います");
     // The contour is expected to lie with its chord on the x axis: both
     // signs of y must occur.
-    if (!(y >= 0.0).any() || !(y <= 0.0).any()) throw InvalidValue("上面か下面の点がありません");
+    if (!(y_in >= 0.0).any() || !(y_in <= 0.0).any()) throw InvalidValue("上面か下面の点がありません");
+    // A loop may be listed from any of its points: it is read from its
+    // trailing edge. Read from its own first point, a loop listed from the
+    // nose (the exact sections, a mapped section's surface) had a single
+    // point for one surface: the ellipse of psi = 0.1 measured 5.0 % thick
+    // with -2.5 % camber (tanh psi = 9.97 % and none), NACA 2412 listed from
+    // its 60th point 7.2 % camber.
+    Eigen::MatrixX2d loop(x_in.size(), 2);
+    loop.col(0) = x_in.matrix();
+    loop.col(1) = y_in.matrix();
+    const Eigen::MatrixX2d from_edge = airfoil_repair::trailing_edge_first(loop);
+    const Samples x = from_edge.col(0).array();
+    const Samples y = from_edge.col(1).array();
     // The surfaces are the two runs of points on either side of the leading
     // edge (the first point of least x), which belongs to both; the run of
     // higher mean ordinate is the upper one. Splitting by the sign of y would

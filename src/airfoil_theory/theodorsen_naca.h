@@ -19,8 +19,10 @@ Contour naca4(int code, int n = 241, bool closed_te = true);
 
 // "chord", "t_c", "x_t_c", "camber_c", "x_camber_c", in this order, measured
 // on the m - 2 inner stations of m equally spaced ones. The points run along
-// the contour; the leading edge (the first point of least x) parts them into
-// the two surfaces, the one of higher mean ordinate being the upper. The chord
+// the contour, listed from any of its points in either direction; read from
+// the trailing edge (airfoil_repair::trailing_edge_first), the leading edge
+// (the first point of least x) parts them into the two surfaces, the one of
+// higher mean ordinate being the upper. The chord
 // lies on the x axis: a contour without points of both signs of y is refused.
 // Callers may add entries.
 using ShapeTable = OrderedMap<std::string, double>;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theodorsen_synthesis.h"
 
 using namespace halvane;
 using namespace halvane::theodorsen;
@@ -100,6 +101,48 @@ TEST(TheodorsenNaca, ThicknessAndCamberOfStronglyCamberedSections) {
         EXPECT_NEAR(g.at("camber_c"), k.m, 1e-3) << k.code;
         EXPECT_NEAR(g.at("x_camber_c"), k.p, 0.02) << k.code;
     }
+}
+
+// A loop may be listed from any of its points, either way round: the
+// measures are those of the loop read from its trailing edge. The exact
+// sections and a mapped section's surface are listed from the nose.
+TEST(TheodorsenNaca, ThicknessAndCamberOfALoopListedFromAnyPoint) {
+    const auto turned = [](const Contour& c, Eigen::Index start, bool reversed) {
+        const Eigen::Index n = c.x.size();
+        Contour out{Samples(n), Samples(n)};
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const Eigen::Index i = reversed ? (start - k + n) % n : (start + k) % n;
+            out.x[k] = c.x[i];
+            out.y[k] = c.y[i];
+        }
+        return out;
+    };
+    for (const bool closed_te : {true, false}) {
+        const Contour c = naca4("2412", 241, closed_te);
+        const ShapeTable from_edge = thickness_and_camber(c.x, c.y);
+        for (const Eigen::Index start : {60, 120, 180})
+            for (const bool reversed : {false, true}) {
+                const Contour t = turned(c, start, reversed);
+                const ShapeTable g = thickness_and_camber(t.x, t.y);
+                for (const auto& [k, v] : from_edge)
+                    EXPECT_NEAR(g.at(k), v, 1e-12) << closed_te << " " << start << " " << reversed << " " << k;
+            }
+    }
+    // The ellipse of eq. (6) with psi constant: t/c = tanh psi at mid-chord, no camber.
+    for (const double psi : {0.1, 0.3}) {
+        const FramedContour e = ellipse(1.0, psi, 241);
+        const ShapeTable g = thickness_and_camber(e.x, e.y);
+        EXPECT_NEAR(g.at("t_c"), std::tanh(psi), 2e-4) << psi;
+        EXPECT_NEAR(g.at("x_t_c"), 0.5, 0.01) << psi;  // a vertex of the polygon at mid-chord
+        EXPECT_NEAR(g.at("camber_c"), 0.0, 1e-12) << psi;
+    }
+    // The report's Clark Y look-alike, from its own surface and from its edge.
+    const Contour s = airfoil_from_harmonics({{1, 0.1, kPi / 4.0}}, 0.1, 1.0).surface();
+    Eigen::Index edge = 0;
+    s.x.maxCoeff(&edge);
+    const Contour from_edge = turned(s, edge, false);
+    const ShapeTable g = thickness_and_camber(s.x, s.y), ge = thickness_and_camber(from_edge.x, from_edge.y);
+    for (const auto& [k, v] : ge) EXPECT_NEAR(g.at(k), v, 1e-12) << k;
 }
 
 TEST(TheodorsenNaca, LiftCoefficientLimits) {
