@@ -648,7 +648,12 @@ void SimulationLibraryPanel::_on_selection() {
     }
     const auto r = db->get(*id);
     if (!r) return;
-    auto real = [&](const char* column, int decimals) { return fixed_text(r->real(column).value_or(0.0), decimals); };
+    // A figure that is missing or not a number (damaged by another program)
+    // shows as no number, as in the list.
+    auto real = [&](const char* column, int decimals) {
+        return QString::fromStdString(
+            format_real_shown(r->real(column).value_or(std::numeric_limits<double>::quiet_NaN()), decimals));
+    };
     auto text = [&](const char* column) { return q(r->text(column)); };
     auto or_else = [&](const char* column, const QString& otherwise) {
         const QString value = text(column);

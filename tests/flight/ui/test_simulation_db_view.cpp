@@ -454,7 +454,8 @@ TEST_F(FlightPanel, ClearingReportsWhatTheStoreAndTheListDid) {
 }
 
 // A distance or time that another program damaged in the store shows as no
-// number, never as "nan" or a false 0.0, and ranks last.
+// number, in the list and in the detail text, never as "nan" or a false
+// 0.0, and ranks last.
 TEST_F(FlightPanel, DamagedFiguresInTheListShowAsNoNumber) {
     SimulationLibraryPanel panel;
     const int64_t damaged = save(panel, "damaged", 30.0);
@@ -465,6 +466,8 @@ TEST_F(FlightPanel, DamagedFiguresInTheListShowAsNoNumber) {
     EXPECT_EQ(column(panel, 1), (QStringList{"sound", "damaged"}));
     EXPECT_EQ(column(panel, 2), (QStringList{"10.00", "—"}));
     EXPECT_EQ(column(panel, 3).back(), "—");
+    panel.refresh(damaged);
+    EXPECT_EQ(panel.detail->toPlainText().split('\n')[1], "飛距離: — m   飛行時間: — s");
 }
 
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
