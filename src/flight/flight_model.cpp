@@ -235,13 +235,30 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
     _append_track(1.5);
     if (track.size() > before && track.size() > TRACK_MAX) track.erase(track.begin());
 
-    const auto strike = _structure_strike();
+    auto strike = _structure_strike();
     const bool over_land = lake_scene::is_over_land(pos.x(), pos.z());
+    // A step that ends clear of the structures may have passed through one:
+    // a frame of 0.1 s at 20 m/s carries the aircraft through a pier 1 m
+    // wide from one side to the other.
+    std::optional<StructureStrike> passed;
+    if (!strike) {
+        passed = _structure_strike_within_step();
+        // Of the beach and a structure the aircraft reached first is the one it met.
+        if (passed && over_land && passed->fraction > _land_fraction()) passed.reset();
+        if (passed) strike = std::pair{passed->structure, passed->part};
+    }
     if (strike || over_land) {
         // The aircraft may have met the water within the step before it
         // reached the platform, the pier or the beach: the first contact
         // ends the flight.
         if (_splash_before_obstacle(strike.has_value(), over_land, water)) return;
+        if (passed) {
+            // It ends where it struck, not beyond the structure.
+            distance_m = _distance_at(passed->fraction);
+            const Vec3 end = pos;
+            pos = _step_start->pos + passed->fraction * (end - _step_start->pos);
+            if (!track.empty() && track.back() == end) track.back() = pos;
+        }
         if (strike) _disqualify(strike->first + "に" + strike->second + "が接触");
         else _disqualify("浜辺に進入(コース外)");
         return;
@@ -312,6 +329,67 @@ std::optional<double> first_fraction(const Hit& hit, int samples = 64) {
 }
 
 }  // namespace
+
+std::optional<FlightModel::StructureStrike> FlightModel::_structure_strike_within_step() const {
+    if (!_step_start || state != FLYING) return std::nullopt;
+    const std::array<Vec3, 3> axes_now = body_axes();
+    const double half = 0.5 * spec.span_m();
+    const auto offset = [&](const std::array<Vec3, 3>& axes, double side) {
+        return Vec3(axes[0] * (side * half) + axes[1] * TIP_RISE_M);
+    };
+    struct TestPath {
+        Vec3 from, to;
+        const char* part;
+    };
+    const TestPath paths[] = {
+        {_step_start->pos, pos, "機体"},
+        {_step_start->pos + offset(_step_start->axes, 1.0), pos + offset(axes_now, 1.0), "右翼端"},
+        {_step_start->pos + offset(_step_start->axes, -1.0), pos + offset(axes_now, -1.0), "左翼端"},
+    };
+    // Points STRUCTURE_SAMPLE_M apart along the longest path find any part of
+    // a structure thicker than that; a step that short ends where it tested.
+    double longest = 0.0;
+    for (const TestPath& p : paths) longest = std::max(longest, (p.to - p.from).norm());
+    if (!(longest > STRUCTURE_SAMPLE_M)) return std::nullopt;
+    const int samples = static_cast<int>(std::min(std::ceil(longest / STRUCTURE_SAMPLE_M), 4096.0));
+    std::optional<StructureStrike> first;
+    for (const TestPath& p : paths) {
+        const auto hit = [&](double f) {
+            const Vec3 q = p.from + f * (p.to - p.from);
+            return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z());
+        };
+        // The step's start was tested by the step before (or stood on the
+        // deck at the take-off), its end by _structure_strike.
+        for (int k = 1; k < samples; ++k) {
+            const double f = static_cast<double>(k) / samples;
+            if (first && f >= first->fraction) break;
+            const auto name = hit(f);
+            if (!name) continue;
+            double clear = static_cast<double>(k - 1) / samples, met = f;
+            std::string structure = *name;
+            for (int i = 0; i < 50; ++i) {
+                const double mid = 0.5 * (clear + met);
+                if (const auto at = hit(mid)) {
+                    met = mid;
+                    structure = *at;
+                } else {
+                    clear = mid;
+                }
+            }
+            first = StructureStrike{structure, p.part, met};
+            break;
+        }
+    }
+    return first;
+}
+
+double FlightModel::_land_fraction() const {
+    const Vec3 from = _step_start ? _step_start->pos : pos;
+    return first_fraction([&](double f) {
+               const Vec3 q = from + f * (pos - from);
+               return lake_scene::is_over_land(q.x(), q.z());
+           }).value_or(1.0);
+}
 
 bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lake_scene::WaterSurface& water) {
     if (!_step_start || state != FLYING) return false;

@@ -66,6 +66,7 @@ public:
     static constexpr double TAIL_KEY_STEP_DEG = 0.2;
     static constexpr double TAIL_KEY_RATE_DEG_PER_S = 6.0;
     static constexpr double TIP_RISE_M = 0.3;   // wingtip test points above the reference point
+    static constexpr double STRUCTURE_SAMPLE_M = 0.2;  // spacing of the structure tests along a step
     static constexpr double SPLASH_DRAG = 0.55;  // 1/m, quadratic water drag at full immersion
     static constexpr double SPLASH_BUOY = 14.0;  // m/s^2 at full immersion
     static constexpr double SPLASH_DEPTH_M = 1.25;
@@ -342,6 +343,19 @@ private:
     double _floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const;
     std::optional<std::pair<std::string, std::string>> _structure_strike() const;
     std::optional<std::pair<double, double>> _wingtip_strike(const lake_scene::WaterSurface& water) const;
+    // The first structure a test point met on its straight path through the
+    // last flying step (its offset taken in the axes of the step's start and
+    // of its end, as the water contacts take it), between the step's ends:
+    // the structure, the part and the fraction of the step. Nothing for a
+    // step shorter than STRUCTURE_SAMPLE_M or whose start is not known.
+    struct StructureStrike {
+        std::string structure, part;
+        double fraction = 1.0;
+    };
+    std::optional<StructureStrike> _structure_strike_within_step() const;
+    // The first fraction of the last flying step at which the reference
+    // point was over land (1 when only its end was).
+    double _land_fraction() const;
     // How far through the last flying step (0 at its start, 1 at its end) a
     // test point fixed to the aircraft (`offset_start` from the reference
     // point in the axes of the step's start, `offset_now` in those of its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace halvane::flight {
@@ -39,9 +40,16 @@ double GliderSpec::drag_coefficient(double cl, std::optional<double> alpha_deg) 
 }
 
 double GliderSpec::best_glide_ratio() const {
+    const double induced_span = std::numbers::pi * aspect_ratio * oswald;  // 1 / (dCD / dCL^2)
+    if (std::isnan(cd0) || std::isnan(induced_span)) return std::numeric_limits<double>::quiet_NaN();
+    // The limits of sqrt(pi A e / cd0) / 2, where the optimum's 0 / 0 gave NaN: a wing with no span
+    // efficiency pays an infinite induced drag for any lift, and without zero-lift drag the ratio
+    // pi A e / cl rises without bound as the lift coefficient falls.
+    if (!(induced_span > 0.0)) return 0.0;
+    if (!(cd0 > 0.0)) return std::numeric_limits<double>::infinity();
     // The attached polar ends at cl_max: a slender, draggy wing whose free optimum lies beyond it
     // glides best at cl_max (the ratio only rises with the lift coefficient below the optimum).
-    const double free_opt = std::sqrt(cd0 * std::numbers::pi * aspect_ratio * oswald);
+    const double free_opt = std::sqrt(cd0 * induced_span);
     const double cl_opt = cl_max > 0.0 ? std::min(free_opt, cl_max) : free_opt;
     return cl_opt / drag_coefficient(cl_opt);
 }

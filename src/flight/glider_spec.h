@@ -59,7 +59,8 @@ struct GliderSpec {
     // separation s > 0 is given.
     double drag_coefficient(double cl, std::optional<double> alpha_deg = std::nullopt) const;
     // Lift over drag of the attached polar at its best: cl* / (2 cd0) at
-    // cl* = sqrt(cd0 pi A e), or at cl_max where cl* lies beyond it.
+    // cl* = sqrt(cd0 pi A e), or at cl_max where cl* lies beyond it; 0 when
+    // pi A e is not positive, infinite when cd0 is not (the limits).
     double best_glide_ratio() const;
     // Airspeed of steady flight at max(cl_trim, 0.05).
     double trim_speed() const;

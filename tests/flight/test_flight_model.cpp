@@ -631,6 +631,61 @@ TEST(FlightModel, ContactWithThePierAndThePlatform) {
     EXPECT_EQ(beyond.state, FlightModel::FLYING);
 }
 
+// A frame longer than the pier is wide would carry the aircraft through it
+// from one side to the other, clear of it at both ends of the frame: at 0.1 s
+// and 20 m/s across a pier of 1 m every such flight flew on. It ends in the
+// pier where it struck it, as frames of 1 ms end it.
+TEST(FlightModel, AFrameThatCarriesTheAircraftThroughThePierEndsInIt) {
+    struct Case {
+        double pier_width, speed, below_top, bank_deg;  // m, m/s, m below the pier's top, degrees
+        const char* reason;
+    };
+    const Case cases[] = {
+        {1.0, 20.0, 1.0, 0.0, "桟橋に機体が接触"},
+        {2.0, 30.0, 0.2, 0.0, "桟橋に機体が接触"},
+        {1.0, 20.0, -2.0, 45.0, "桟橋に右翼端が接触"},  // 2 m above it, the lowered wingtip through it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pier_width << " m wide, " << c.speed << " m/s, bank " << c.bank_deg);
+        SceneConfig cfg;
+        cfg.set_pier_width_m(c.pier_width);
+        const lake_scene::PierProfile pier = lake_scene::pier_profile(cfg);
+        const double zp = 0.5 * (pier.z_top + pier.z_kink);
+        const auto place = [&] {
+            FlightModel m(cfg, glider_spec());
+            m.wind_speed = 0.0;
+            m.set_water_time(0.0);
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            // Just clear of the pier's side (its half width and 0.2 m), heading across it.
+            m.pos = Vec3(-0.5 * c.pier_width - 0.3, pier.height_at(zp) - c.below_top, zp);
+            m.vel = Vec3(c.speed, 0.0, 0.0);
+            m.bank_deg = c.bank_deg;
+            m.bank_cmd = c.bank_deg / 42.0;
+            return m;
+        };
+        FlightModel fine = place();
+        for (int n = 0; n < 200 && fine.state == FlightModel::FLYING; ++n) fine.update(0.001, water());
+        ASSERT_TRUE(fine.disqualified);
+        EXPECT_EQ(fine.crash_reason, c.reason);
+
+        FlightModel coarse = place();
+        const Vec3 start = coarse.pos;
+        coarse.update(0.1, water());
+        ASSERT_GT(c.speed * 0.1, c.pier_width + 0.7);  // the frame ends beyond the pier
+        EXPECT_TRUE(coarse.disqualified);
+        EXPECT_EQ(coarse.crash_reason, fine.crash_reason);
+        // It stops where it struck, short of the far side, its distance measured there.
+        EXPECT_NEAR(coarse.pos.x(), fine.pos.x(), 0.05);
+        EXPECT_LT(coarse.pos.x(), 0.5 * c.pier_width);
+        EXPECT_GT(coarse.pos.x(), start.x());
+        EXPECT_EXACT(coarse.track.back(), coarse.pos);
+        EXPECT_NEAR(coarse.distance_m,
+                    std::hypot(coarse.pos.x() - coarse.launch_pos.x(), coarse.pos.z() - coarse.launch_pos.z()), 1e-9);
+        EXPECT_EXACT(*coarse.last_record, coarse.distance_m);
+    }
+}
+
 // A frame that ends over the beach or in the pier may have met the water
 // first: then the flight ends in the water where it met it, as frames a
 // hundred times shorter end it, not disqualified by what the rest of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "flight/glider_spec.h"
@@ -71,6 +72,39 @@ TEST(GliderSpec, BestGlideRatioWithinTheLiftRange) {
     slender.aspect_ratio = 40.0;
     slender.cd0 = 0.12;
     EXPECT_NEAR(slender.best_glide_ratio(), 10.463, 5e-4);
+}
+
+// Where the optimum sqrt(cd0 pi A e) / 2 is 0 / 0 the ratio is its limit, never NaN (the HUD showed
+// "nan" for a stored airframe with CD0 0): without zero-lift drag it grows without bound as cd0 falls,
+// without span efficiency or aspect ratio any lift costs an infinite induced drag.
+TEST(GliderSpec, BestGlideRatioAtTheLimitsOfThePolar) {
+    struct Case {
+        double cd0, aspect, oswald, expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0.0, 15.0, 0.9, inf}, {-0.01, 15.0, 0.9, inf}, {0.022, 15.0, 0.0, 0.0}, {0.022, 0.0, 0.9, 0.0},
+    };
+    for (const Case& c : cases) {
+        GliderSpec s;
+        s.cd0 = c.cd0;
+        s.aspect_ratio = c.aspect;
+        s.oswald = c.oswald;
+        EXPECT_EXACT(s.best_glide_ratio(), c.expected) << c.cd0 << " " << c.aspect << " " << c.oswald;
+    }
+    // Approaching the limit the closed form holds and rises without bound.
+    double last = 0.0;
+    for (const double cd0 : {1e-3, 1e-6, 1e-9}) {
+        GliderSpec s;
+        s.cd0 = cd0;
+        const double ratio = s.best_glide_ratio();
+        EXPECT_NEAR(ratio, 0.5 * std::sqrt(pi * 15.0 * 0.9 / cd0), 1e-9 * ratio);
+        EXPECT_GT(ratio, 10.0 * last);
+        last = ratio;
+    }
+    GliderSpec unknown;
+    unknown.cd0 = nan;
+    EXPECT_TRUE(std::isnan(unknown.best_glide_ratio()));
 }
 
 TEST(GliderSpec, SeparationAndStall) {
