@@ -2,18 +2,20 @@
 
 #include <vector>
 
+#include "common/language.h"
 #include "common/number_text.h"
 
 namespace halvane {
 
 namespace {
 
-std::string airfoil_or_builtin(const std::string& name) { return name.empty() ? "内蔵翼型" : name; }
+// A catalogue name is the user's, shown as stored; the built-in section's is ours.
+std::string airfoil_or_builtin(const std::string& name) { return name.empty() ? "内蔵翼型" : user_part(name); }
 
 }  // namespace
 
 std::string airframe_summary_text(const aircraft::AircraftSpec& airframe) {
-    std::vector<std::string> lines{"機体: " + airframe.label, ""};
+    std::vector<std::string> lines{"機体: " + user_part(airframe.label), ""};
     for (const std::string& line : airframe.info_lines()) lines.push_back(line);
     lines.push_back("");
     lines.push_back("主翼翼型: " + airfoil_or_builtin(airframe.wing_airfoil_name));

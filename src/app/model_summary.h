@@ -11,7 +11,8 @@ namespace halvane {
 // empty line, the wing and tail airfoils ("内蔵翼型" for the built-in
 // section), the number of planform segments and one line per break point
 // (semi-span per cent, chord and the airfoil of the segment it starts),
-// joined by line feeds.
+// joined by line feeds. The airframe's label and the catalogue airfoils'
+// names are marked as the user's (user_part): shown as typed in English too.
 std::string airframe_summary_text(const aircraft::AircraftSpec& airframe);
 
 }  // namespace halvane

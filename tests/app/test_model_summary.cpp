@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "app/model_summary.h"
+#include "common/language.h"
 
 namespace halvane {
 namespace {
@@ -25,12 +26,12 @@ TEST(AirframeSummary, PlainTaperAndBuiltInAirfoils) {
     const std::vector<std::string> lines = lines_of(airframe_summary_text(airframe));
     const size_t info = airframe.info_lines().size();
     ASSERT_EQ(lines.size(), 2 + info + 1 + 3 + 2);
-    EXPECT_EQ(lines[0], "機体: " + airframe.label);
+    EXPECT_EQ(lines[0], "機体: " + user_part(airframe.label));
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2], airframe.info_lines().front());
     EXPECT_EQ(lines[2 + info], "");
     EXPECT_EQ(lines[3 + info], "主翼翼型: 内蔵翼型");
-    EXPECT_EQ(lines[4 + info], "尾翼翼型: NACA0009");
+    EXPECT_EQ(lines[4 + info], "尾翼翼型: " + user_part("NACA0009"));
     EXPECT_EQ(lines[5 + info], "多段平面形: 1 段");
     const std::string root = "  点1: セミスパン   0.0% / コード ";
     EXPECT_EQ(lines[6 + info].substr(0, root.size()), root);

@@ -528,7 +528,9 @@ void AircraftGLWidget::edit_airframe() {
         apply_airframe_values(airframe, dialog.changed_values());
         _rebuild_propeller();
         refresh_planform();
-        report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を更新しました (翼幅 ") +
+        // The label as typed, the words around it in the language on show.
+        report_status(LanguageManager::user_part(QString::fromStdString(airframe.label)) +
+                      QStringLiteral("の諸元を更新しました (翼幅 ") +
                       fixed_text(airframe.span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe.wing_area(), 1) +
                       QStringLiteral(" m² / AR=") + fixed_text(airframe.aspect_ratio(), 1) + QStringLiteral(")"));
     });

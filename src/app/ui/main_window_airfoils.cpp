@@ -6,6 +6,7 @@
 // and the blade (whole propeller and one airfoil per station interval).
 #include <QAction>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 
 #include <algorithm>
@@ -139,7 +140,9 @@ std::vector<HalvaneMainWindow::AirfoilRow> HalvaneMainWindow::_airfoil_summary()
 void HalvaneMainWindow::_show_airfoil_info() {
     QStringList lines;
     for (const AirfoilRow& row : _airfoil_summary()) {
-        lines << row.label + QStringLiteral(": ") + row.name + (row.scaled ? QStringLiteral("  (諸元に合わせる)") : QString());
+        // A catalogue name is shown as stored; the built-in section's is ours.
+        const QString name = row.name == BUILTIN ? row.name : LanguageManager::user_part(row.name);
+        lines << row.label + QStringLiteral(": ") + name + (row.scaled ? QStringLiteral("  (諸元に合わせる)") : QString());
     }
     _inform(QStringLiteral("いま使っている翼型"),
             lines.isEmpty() ? QStringLiteral("翼型を差し替えられるモードではありません。") : lines.join(QLatin1Char('\n')));
@@ -147,10 +150,17 @@ void HalvaneMainWindow::_show_airfoil_info() {
 
 std::optional<QString> HalvaneMainWindow::_ask_item(const QString& title, const QString& label,
                                                     const QStringList& items) {
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, halvane::tr(title), halvane::tr(label), items, 0, false, &ok);
-    if (!ok) return std::nullopt;
-    return chosen;
+    // The question comes composed in the language on screen with the
+    // catalogue's name as stored ("Where should "翼型  八号" be used?"):
+    // translated again, the name's Japanese would read "Details".
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(halvane::tr(title));
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    for (QLabel* text : dialog.findChildren<QLabel*>()) LanguageManager::keep_user_text(text);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 void HalvaneMainWindow::_apply_selected_airfoil() {

@@ -236,7 +236,7 @@ void HalvaneMainWindow::_apply_sim_propeller_from_db(const geometry::PropellerSp
     flight::FlightSimWidget* sim = sim_widget.simulator;
     if (!sim || mode != AppMode::Hpa) return;
     sim->set_aircraft("prop", propeller, sim->airframe);
-    _show_status_message(QStringLiteral("プロペラDB「") + source_name +
+    _show_status_message(QStringLiteral("プロペラDB「") + LanguageManager::user_part(source_name) +
                          QStringLiteral("」を人力機シムへ読み込みました (") +
                          QString::fromStdString(propeller.label()) + QStringLiteral(" / ") +
                          QString::number(propeller.n_blades) + QStringLiteral("枚)"));

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -572,6 +573,11 @@ void LanguageManager::translate_widget_steps(QWidget* widget) {
         translate_spin_texts(spin);
     } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(widget)) {
         translate_spin_texts(dspin);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+        // A state written on the bar ("完了 100 %", "未収束"); its %p, %v and
+        // %m stay for the bar to fill.
+        swap(bar, "format", [&] { return w ? bar->format() : QString(); },
+             [&](const QString& t) { if (w) bar->setFormat(t); });
     } else if (qobject_cast<QTabWidget*>(widget)) {
         translate_tabs(widget);
     } else if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget)) {

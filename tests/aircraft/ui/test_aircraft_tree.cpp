@@ -619,7 +619,8 @@ TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
     EXPECT_EXACT(view->airframe.fuselage_len_m, 6.5);
     EXPECT_GT(Access::panel_serial(*view), serial);
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("胴体  L 6.50 m")), nullptr);
-    EXPECT_TRUE(log.last().startsWith(QStringLiteral("グライダーの諸元を更新しました (翼幅 16.0 m")));
+    EXPECT_TRUE(LanguageManager::compose(log.last())
+                    .startsWith(QStringLiteral("グライダーの諸元を更新しました (翼幅 16.0 m")));
 }
 
 }  // namespace

@@ -739,9 +739,24 @@ TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
     EXPECT_DOUBLE_EQ(view->airframe.span_m, 15.0);
     EXPECT_DOUBLE_EQ(view->airframe.fuselage_radius_m, 0.41234);
     EXPECT_EQ(Access::panel_serial(*view), serial + 1);
-    EXPECT_EQ(log.last(), QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
-                              fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
-                              fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+    EXPECT_EQ(LanguageManager::compose(log.last()),
+              QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
+                  fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
+                  fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+
+    // In English the label the user typed stays as typed (it read
+    // "Details specifications updated").
+    const QString typed = QStringLiteral("試作 山田号");
+    view->airframe.label = typed.toStdString();
+    testing::when_modal_opens([](QWidget* widget) {
+        if (auto* dialog = qobject_cast<AircraftDialog*>(widget)) dialog->accept();
+    });
+    set_current_language(LANG_EN);
+    view->edit_spec();
+    const QString english = LanguageManager::compose(log.last());
+    set_current_language(LANG_JA);
+    EXPECT_TRUE(english.startsWith(typed)) << english.toStdString();
+    EXPECT_FALSE(contains_japanese(english.mid(typed.size()).toStdString())) << english.toStdString();
 }
 
 // A lattice result over the model: its panels sit at the coordinates of the

@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 
+#include "aircraft/aircraft_spec.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
@@ -316,6 +317,30 @@ TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
         EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), row.mode == AppMode::Airfoil);
         EXPECT_EQ(window->sim_toolbar->isHidden(), !mode_in(row.mode, SIM_MODES));
     }
+}
+
+// The specification summary of an airframe in English: its label and its
+// catalogue airfoil's name as typed ("試作 山田号" read "Details Details"),
+// every fixed text around them in English.
+TEST_F(MainWindowTest, TheAirframeSummaryShowsTheUsersNamesAsTyped) {
+    auto window = full();
+    window->set_mode(AppMode::GliderModel);
+    window->build_view(AppMode::GliderModel);
+    aircraft::AircraftSpec* airframe = window->registry().aircraft_view_operations.airframe(*window->glider_model);
+    ASSERT_NE(airframe, nullptr);
+    airframe->label = "試作 山田号";
+    airframe->tail_airfoil_name = "翼型  八号";
+    set_current_language(LANG_EN);
+    window->act_spec_info->trigger();
+    set_current_language(LANG_JA);
+    ASSERT_EQ(window->informs.size(), 1u);
+    std::string text = window->informs[0].text.toStdString();
+    for (const std::string& typed : {airframe->label, airframe->tail_airfoil_name}) {
+        const size_t at = text.find(typed);
+        ASSERT_NE(at, std::string::npos) << typed << " in " << text;
+        text.erase(at, typed.size());
+    }
+    EXPECT_FALSE(contains_japanese(text)) << text;
 }
 
 TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {

@@ -5,6 +5,7 @@
 // tree's airfoil rows with the application's catalogue picker.
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -25,7 +26,9 @@
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/modal_answers.h"
 
 namespace halvane {
 namespace {
@@ -51,6 +54,12 @@ protected:
         auto answer = item_answers.front();
         item_answers.pop_front();
         return answer;
+    }
+
+public:
+    // The window's own question dialog, as the user meets it.
+    std::optional<QString> ask_on_screen(const QString& title, const QString& label, const QStringList& items) {
+        return HalvaneMainWindow::_ask_item(title, label, items);
     }
 };
 
@@ -164,6 +173,53 @@ TEST_F(AirfoilMenuTest, TakeOverFromTheAirfoilPage) {
     const size_t at = message.find(stored);
     ASSERT_NE(at, std::string::npos) << message;
     EXPECT_FALSE(contains_japanese(message.substr(0, at) + message.substr(at + stored.size()))) << message;
+}
+
+// The question dialog shows the sentence it is given: in English a catalogue
+// name in Japanese stays as stored, where translating the sentence again made
+// "翼型  八号" read "Airfoil Details".
+TEST_F(AirfoilMenuTest, TheQuestionDialogShowsTheCataloguesNameAsStored) {
+    testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    const QString question = QStringLiteral("Where should \"翼型  八号\" be used?");
+    QString shown_title, shown_label;
+    const std::optional<QString> answer = testing::answering(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            if (!dialog) return;
+            shown_title = dialog->windowTitle();
+            shown_label = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("Tail"));
+            dialog->accept();
+        },
+        [&] { return window->ask_on_screen(QStringLiteral("翼型の適用"), question, {"Main Wing", "Tail"}); });
+    EXPECT_EQ(shown_label.toStdString(), question.toStdString());
+    EXPECT_FALSE(shown_title.isEmpty());
+    EXPECT_FALSE(contains_japanese(shown_title.toStdString())) << shown_title.toStdString();
+    EXPECT_EQ(answer, QStringLiteral("Tail"));
+}
+
+// In English the summary shows a catalogue name as stored (it read "Airfoil
+// Details" for "翼型  八号") and the built-in section in English.
+TEST_F(AirfoilMenuTest, TheSummaryShowsTheCataloguesNamesAsStored) {
+    auto registry = full_registry(record);
+    const QString stored = QStringLiteral("翼型  八号");
+    registry.airfoil_pickers.name_of = [stored](int64_t id, const QString& fallback) {
+        return id == 8 ? stored : fallback;
+    };
+    window = nullptr;  // one main window at a time
+    Window own(registry);
+    own.set_mode(AppMode::GliderModel);
+    own.build_view(AppMode::GliderModel);
+    own.registry().aircraft_view_operations.airframe(*own.glider_model)->wing_airfoil_id = 8;
+    set_current_language(LANG_EN);
+    find_entry(own.menu_airfoil, QStringLiteral("いま使っている翼型..."))->trigger();
+    set_current_language(LANG_JA);
+    ASSERT_EQ(own.informs.size(), 1u);
+    const std::string text = own.informs[0].text.toStdString();
+    const size_t at = text.find(stored.toStdString());
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_FALSE(contains_japanese(text.substr(0, at) + text.substr(at + stored.toUtf8().size()))) << text;
 }
 
 TEST_F(AirfoilMenuTest, ResetAndSummary) {

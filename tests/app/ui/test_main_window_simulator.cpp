@@ -253,6 +253,20 @@ TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
     ASSERT_NE(at, std::string::npos) << dock_message;
     EXPECT_FALSE(contains_japanese(dock_message.substr(0, at) + dock_message.substr(at + typed.size())))
         << dock_message;
+
+    // So is a stored propeller loaded into the human-powered simulator (its
+    // name read "Details").
+    window->set_mode(AppMode::Hpa);
+    const std::string propeller_name = "保存ペラ  四号";
+    set_current_language(LANG_EN);
+    panel->propeller_apply_callback(geometry::default_propeller_spec(), QString::fromStdString(propeller_name));
+    const std::string propeller_message = window->status_text().toStdString();
+    set_current_language(LANG_JA);
+    const size_t named = propeller_message.find(propeller_name);
+    ASSERT_NE(named, std::string::npos) << propeller_message;
+    EXPECT_FALSE(contains_japanese(propeller_message.substr(0, named) +
+                                   propeller_message.substr(named + propeller_name.size())))
+        << propeller_message;
 }
 
 }  // namespace

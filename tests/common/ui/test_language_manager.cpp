@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -70,6 +71,7 @@ struct Window {
     QTableWidget* table;
     QListWidget* list;
     QDockWidget* dock;
+    QProgressBar* progress;
 
     Window() {
         main.setWindowTitle("取扱説明書");
@@ -129,9 +131,11 @@ struct Window {
         list->addItems({"湖面", "桟橋"});
         dock = new QDockWidget("ライブラリ");
         main.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        progress = new QProgressBar;
+        progress->setFormat("完了 100 %");
         for (QWidget* w : std::initializer_list<QWidget*>{label, button, check, group, line, spin, dspin, tabs,
                                                  log, plain_view, rich_view, editor, combo, tree,
-                                                 table, list}) {
+                                                 table, list, progress}) {
             layout->addWidget(w);
         }
         main.setCentralWidget(central);
@@ -181,6 +185,7 @@ struct Window {
         s["list0"] = list->item(0)->text();
         s["list1"] = list->item(1)->text();
         s["dock"] = dock->windowTitle();
+        s["progress"] = progress->format();
         return s;
     }
 };
@@ -250,6 +255,7 @@ TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
         {"list0", "Lake Surface"},
         {"list1", "Pier"},
         {"dock", "Library"},
+        {"progress", "Done 100 %"},  // the state written on a bar
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(english.at(name), text) << name;
 
