@@ -145,6 +145,20 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     on.back().eta = 1.0;
     const StationRow& first = on.front();
     const StationRow& last = on.back();
+    // Two ON stations at one ratio (a break typed on the root, the tip or
+    // another break, or so near one that the stored four decimals join them)
+    // would make a stage of no width: the chord steps there, and the root or
+    // tip chord the airframe shows is not the wing's.
+    std::vector<aircraft::PlanformStation> sections;
+    sections.reserve(on.size());
+    for (const auto& r : on) sections.push_back({r.eta, r.chord, r.airfoil});
+    // (A wing of no span has nothing to measure in millimetres.)
+    const double half_span = airframe.span_m * 0.5;
+    for (size_t k = 1; k < sections.size(); ++k) {
+        if (round_decimals(sections[k].s, 4) == round_decimals(sections[k - 1].s, 4) ||
+            (half_span > 0.0 && aircraft::station_on_another(sections, k, sections[k].s, half_span)))
+            throw InvalidValue(aircraft::STATION_ON_ANOTHER);
+    }
 
     double sweep = quarter_chord_sweep_deg(first, last, table_half_span(airframe));
     if (std::abs(sweep - airframe.sweep_deg) <= SAME_SWEEP_DEG) sweep = airframe.sweep_deg;
@@ -194,9 +208,6 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
         dihedral_break = airframe.dihedral_break;
     }
 
-    std::vector<aircraft::PlanformStation> sections;
-    sections.reserve(on.size());
-    for (const auto& r : on) sections.push_back({r.eta, r.chord, r.airfoil});
     airframe.set_planform_sections(sections);  // the only step that can fail
     airframe.sweep_deg = sweep;
     airframe.dihedral_deg = first.dihedral;

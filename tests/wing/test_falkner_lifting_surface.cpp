@@ -188,6 +188,12 @@ TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {
     EXPECT_NEAR(r.cl / radians(2.0), 2.0 * pi, 2.0 * pi * 2e-3);
     EXPECT_NEAR(r.center_of_pressure_x_over_c, 0.25, 1e-3);
     EXPECT_NEAR(r.local_cl[10] / radians(2.0), 2.0 * pi, 2.0 * pi * 1e-3);
+    // Chordwise, the four load lines share the lift as the 2-D plate of four
+    // lumped vortices does: solving sum_j G_j / (2 pi (x_i - x_j)) = V alpha
+    // for vortices at (j + 1/4)/4 and control points at (i + 3/4)/4 gives
+    // 35, 15, 9 and 5 sixty-fourths.
+    const double shares[] = {35.0 / 64.0, 15.0 / 64.0, 9.0 / 64.0, 5.0 / 64.0};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.chordwise_lift_n[k] / r.lift_n, shares[k], 1e-3) << k;
 
     // Linear in the angle: a flat wing at -α has its centre of pressure where
     // it has it at +α (once NaN below zero lift).

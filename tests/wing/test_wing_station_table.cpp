@@ -294,6 +294,40 @@ TEST(WingStationApply, OnStationsOnlyAndTheirOrder) {
     EXPECT_EXACT(spec.twist_deg, -3.0);
 }
 
+TEST(WingStationApply, TwoOnStationsAtOnePlaceAreRefused) {
+    // A break typed on the root, the tip or another break is a stage of no
+    // width: written, the airframe's root chord was 1.2 while its wing began
+    // at 0.3 (and the area was that of the narrow root).
+    struct Case {
+        const char* what;
+        double span;
+        double eta;
+        bool on;
+        bool refused;
+    };
+    for (const Case c : {Case{"on the root", 10.0, 0.0, true, true}, {"on the tip", 10.0, 1.0, true, true},
+                         {"on the other break", 10.0, 0.5, true, true}, {"0.2 mm from it", 10.0, 0.50004, true, true},
+                         {"joined by the four stored decimals", 40.0, 0.49996, true, true},
+                         {"1 cm from the root", 10.0, 0.002, true, false},
+                         {"on the root, switched off", 10.0, 0.0, false, false}}) {
+        aircraft::AircraftSpec spec;
+        spec.span_m = c.span;
+        const aircraft::AircraftSpec before = spec;
+        const std::vector<StationRow> rows{station(0, 1.2, 0, 2), station(c.eta, 0.3, 0, 2, 0, c.on),
+                                           station(0.5, 0.9, 0, 2), station(1, 0.5, 0, 2)};
+        if (c.refused) {
+            EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { apply_station_rows(spec, rows); }),
+                      aircraft::STATION_ON_ANOTHER)
+                << c.what;
+            EXPECT_EQ(spec, before) << c.what;
+        } else {
+            ASSERT_TRUE(apply_station_rows(spec, rows)) << c.what;
+            EXPECT_DOUBLE_EQ(spec.chord_at(0.0), spec.root_chord_m) << c.what;
+            EXPECT_DOUBLE_EQ(spec.chord_at(1.0), spec.tip_chord_m) << c.what;
+        }
+    }
+}
+
 // ------------------------------------------------------------ previews
 
 TEST(WingStationShape, LinearBetweenStationsHeldBeyond) {

@@ -315,6 +315,14 @@ TEST_F(WingTable, ApplyRefusesBadTablesAndChangesNothing) {
     EXPECT_FALSE(e.apply_to_airframe());
     EXPECT_EQ(e.scripted.shown.last(),
               QStringLiteral("多段翼入力|ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+
+    // A break typed on the root: a stage of no width, whose chord the
+    // airframe would not show as its root chord.
+    type(e, ROW_ENABLED, 1, "ON");
+    e.add_station();
+    type(e, ROW_ETA, 1, "0");
+    EXPECT_FALSE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.last().toStdString(), std::string("多段翼入力|") + aircraft::STATION_ON_ANOTHER);
     EXPECT_EQ(*target->airframe(), before);
     EXPECT_EQ(applied.count(), 0);
 }
