@@ -168,7 +168,9 @@ SolverPolarPage::~SolverPolarPage() {
     }
 }
 
-bool SolverPolarPage::inviscid_running() const { return worker_ && worker_->isRunning(); }
+// A worker whose thread has ended is running until its end is taken on this
+// thread: a second one started in between would be taken for it.
+bool SolverPolarPage::inviscid_running() const { return worker_ != nullptr; }
 
 void SolverPolarPage::set_mode(int index) {
     for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(static_cast<int>(i) == index);

@@ -104,6 +104,7 @@ public:
 
     // For tests: the SessionOptions of the inviscid XFOIL runs.
     void set_xfoil_options(const xfoil::SessionOptions& options) { xfoil_options_ = options; }
+    // An inviscid computation is the page's: started and its end not yet taken.
     bool inviscid_running() const;
 
     const std::filesystem::path db_path;

@@ -28,6 +28,7 @@ struct SolverPolarPageTestAccess {
     static cp_plot::CpPlotInfo info(const SolverPolarPage& p, const database::PointSummary* point) {
         return p._cp_info(point);
     }
+    static InviscidCpWorker* worker(const SolverPolarPage& p) { return p.worker_; }
 };
 
 namespace {
@@ -207,6 +208,27 @@ TEST_F(PolarPageTest, StoppingOrLeavingDropsTheAnswer) {
     }
     EXPECT_EQ(Access::cache_size(page), 0u);
     EXPECT_TRUE(running_children().empty());
+}
+
+// A solve whose thread has ended is the page's until its end is taken on
+// the GUI thread. Another angle asked for in between waits for it: a second
+// solve started then was taken for the first one's end, its answer read and
+// its thread deleted while it still ran (Qt ends the program there).
+TEST_F(PolarPageTest, AnAngleAskedForBeforeTheLastSolveIsTakenWaitsForIt) {
+    show(halvane::testing::store_run(db, id, *coords, {}), coords);
+    page.set_mode(4);
+    InviscidCpWorker* first = Access::worker(page);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->wait(halvane::testing::EVENTUAL_MS));  // ended, its end not yet taken
+    EXPECT_TRUE(page.inviscid_running());
+    page.alpha_box->setCurrentIndex(2);
+    EXPECT_EQ(Access::worker(page), first);
+    ASSERT_TRUE(wait_inviscid());  // the first answer, then the shown angle's solve
+    ASSERT_TRUE(wait_inviscid());
+    EXPECT_FALSE(page.inviscid_running());
+    EXPECT_EQ(Access::cache_size(page), 2u);
+    ASSERT_TRUE(page.cp_plot->inviscid());
+    EXPECT_EXACT(page.cp_plot->info().alpha, 2.0);
 }
 
 }  // namespace halvane::airfoil_database_main
