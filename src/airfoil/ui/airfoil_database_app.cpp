@@ -11,9 +11,8 @@
 
 namespace halvane::airfoil_database_main {
 
-int run_standalone(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(make_icon());
+int run_standalone(QApplication& app) {
+    app.setWindowIcon(make_icon());
     QSplashScreen splash(splash_pixmap());
     splash.showMessage(QStringLiteral("データベースを起動中…"), Qt::AlignBottom | Qt::AlignHCenter, QColor(255, 255, 255));
     splash.show();
@@ -29,7 +28,7 @@ int run_standalone(int argc, char** argv) {
     }
     splash.finish(&window);
     window.show();
-    return QApplication::exec();
+    return app.exec();
 }
 
 }  // namespace halvane::airfoil_database_main

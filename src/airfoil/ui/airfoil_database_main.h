@@ -41,6 +41,8 @@ class QTableWidget;
 class QTextEdit;
 class QPushButton;
 
+class QApplication;
+
 namespace halvane {
 class Prompts;
 }
@@ -258,8 +260,10 @@ private:
 // The window's style sheet.
 extern const char* const STYLE_SHEET;
 
-// The catalogue run as an application of its own (nothing in the program
-// calls it): splash screen, window, event loop; returns the loop's code.
-int run_standalone(int argc, char** argv);
+// The catalogue run as an application of its own in `app`, which the caller
+// makes (the program's application object, whose notify reports an error
+// that escapes a handler instead of ending the program): splash screen,
+// window, event loop; returns the loop's code.
+int run_standalone(QApplication& app);
 
 }  // namespace halvane::airfoil_database_main

@@ -8,6 +8,7 @@
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil_theory/mizuno_bem.h"
 #include "app/halvane_main.h"
+#include "app/ui/application.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/launcher.h"
 #include "app/worker_jobs.h"
@@ -29,8 +30,12 @@ int main(int argc, char** argv) {
         return halvane::propeller_viewer::run_propeller_viewer(argc, argv);
     }
     if (halvane::is_airfoil_database_command_line(argc, argv)) {
+        // The application object's notify reports a store failure that
+        // escapes a handler (a catalogue held by another program) instead of
+        // ending the catalogue.
+        halvane::HalvaneApplication app(argc, argv);
         halvane::wire_application();  // the catalogue's hand-overs and archive
-        return halvane::airfoil_database_main::run_standalone(argc, argv);
+        return halvane::airfoil_database_main::run_standalone(app);
     }
     return halvane::run_application(argc, argv);
 }
