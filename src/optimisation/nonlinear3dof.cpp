@@ -52,13 +52,14 @@ GroundEffectWingModel::GroundEffectWingModel(const aircraft::AircraftSpec& airfr
       viscosity(nu) {
     dihedral_rad = (local_dihedral_deg(airframe, eta.array().abs()) * flight::D2R).matrix();
     cos_dihedral = dihedral_rad.array().cos().matrix();
-    const ArrayXd width = dy.array().abs();
-    projection = (cos_dihedral.array() * width).sum() / width.sum();
     _multi_re = std::any_of(section_cases.begin(), section_cases.end(),
                             [](const wing::SectionCase& c) { return c.multi_re_polar != nullptr; });
 }
 
-std::pair<VectorXd, VectorXd> GroundEffectWingModel::_coefficients(const VectorXd& alpha_deg) const {
+std::pair<VectorXd, VectorXd> GroundEffectWingModel::_coefficients(const VectorXd& vertical_alpha_deg) const {
+    // A strip on a panel raised by the dihedral meets the air in its own
+    // normal plane, at cos Γ of the angle in the vertical plane.
+    const VectorXd alpha_deg = vertical_alpha_deg.cwiseProduct(cos_dihedral);
     if (!_multi_re) return flight::DovuzeradoduWingModel::_coefficients(alpha_deg);
     const Eigen::Index n = alpha_deg.size();
     const ArrayXd re = (current_speed * chord.array() / std::max(viscosity, 1e-12)).max(1000.0);
@@ -91,17 +92,27 @@ std::pair<VectorXd, VectorXd> GroundEffectWingModel::_coefficients(const VectorX
 }
 
 VectorXd GroundEffectWingModel::_induced_angle(const VectorXd& gamma, double speed) const {
-    return flight::DovuzeradoduWingModel::_induced_angle(gamma, speed) / std::max(projection, 0.2) * ground_factor;
+    // The strips lie on the projected span, and the circulation gives the
+    // vertical lift per projected width (the panel is 1/cos Γ longer, its
+    // force cos Γ off the vertical): the base's downwash is the vertical one.
+    // In the vertical-plane angles of the iteration the normal plane's
+    // cos Γ share of it counts as the whole, and lift times it is the induced
+    // drag, so a V-wing keeps the induced drag of its projected span (Munk).
+    return flight::DovuzeradoduWingModel::_induced_angle(gamma, speed) * ground_factor;
 }
 
 flight::StripWingLoads GroundEffectWingModel::evaluate(double u_air, double w_air, double roll_rate, double aileron,
                                                        double rho) {
     current_speed = std::max(std::hypot(u_air, w_air), 0.5);
     flight::StripWingLoads loads = flight::DovuzeradoduWingModel::evaluate(u_air, w_air, roll_rate, aileron, rho);
-    const ArrayXd area = (chord.array() * dy.array()).abs();
-    const double vertical = (cos_dihedral.array() * area).sum() / area.sum();
-    loads.lift *= vertical;
-    loads.cl *= vertical;
+    // The strips' lift is already vertical; their profile drag acts on the
+    // panel's own area, 1/cos Γ of the projected strip's.
+    const double q = 0.5 * rho * current_speed * current_speed;
+    const double longer = (q * (chord.array() * dy.array()).abs() * last_cd.array().max(0.0) *
+                           (1.0 / cos_dihedral.array() - 1.0))
+                              .sum();
+    loads.drag = std::max(loads.drag + longer, 0.0);
+    loads.cd = loads.drag / (q * area);
     return loads;
 }
 

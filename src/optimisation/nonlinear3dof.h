@@ -42,17 +42,19 @@ public:
     double ground_factor = 1.0;  // multiplies the induced angle
 };
 
-// The strip wing with ground effect on the induced angle, the vertical share
-// of the lift under dihedral (the induced angle follows the projected span),
-// and per-strip Reynolds numbers for sections that carry polars at several
+// The strip wing with ground effect on the induced angle, dihedral (the
+// strips lie on the projected span; a raised panel's sections meet the air at
+// cos Γ of the vertical-plane angle and carry profile drag on the panel's own
+// area, so a V-wing has the induced drag of its projected span), and
+// per-strip Reynolds numbers for sections that carry polars at several
 // Reynolds numbers. Such a wing blends no neighbouring sections.
 class GroundEffectWingModel : public flight::DovuzeradoduWingModel, public GlideWing {
 public:
     GroundEffectWingModel(const aircraft::AircraftSpec& airframe, std::vector<wing::SectionCase> cases,
                           int strips = 28, double viscosity = 1.5e-05);
 
-    // The base wing's loads at the latest speed, with lift and cl times the
-    // strip-area-weighted mean cosine of the dihedral.
+    // The base wing's loads at the latest speed (lift vertical), with the
+    // profile drag of the raised panels' own area.
     flight::StripWingLoads evaluate(double u_air, double w_air, double roll_rate, double aileron,
                                     double rho) override;
 
@@ -61,7 +63,6 @@ public:
     double current_speed = 10.0;  // m/s, of the latest evaluation
     Eigen::VectorXd dihedral_rad;
     Eigen::VectorXd cos_dihedral;
-    double projection = 1.0;  // width-weighted mean cosine of the dihedral
 
 protected:
     std::pair<Eigen::VectorXd, Eigen::VectorXd> _coefficients(const Eigen::VectorXd& alpha_deg) const override;

@@ -111,15 +111,17 @@ TEST(GroundEffect, LocalDihedral) {
     }
 }
 
-// A flat wing with plain polars is the base strip wing; uniform dihedral
-// projects span and lift by its cosine.
+// A flat wing with plain polars is the base strip wing. Under dihedral the
+// strips lie on the projected span (a station's ratio is measured from the
+// centre plane); a raised panel meets the air at cos Γ of the vertical-plane
+// angle, its lift per projected width is vertical, and its profile drag acts
+// on its own area, 1/cos Γ of the strip's.
 TEST(GroundEffectWing, FlatEqualsBaseAndDihedralProjects) {
     aircraft::AircraftSpec a = flat_airframe();
     a.airfoil_blend_m = 0.4;
     const auto cases = two_cases(section_polar(), section_polar(2e5, 0.2));
     flight::DovuzeradoduWingModel base(a, flight::strip_sections(cases), 30);
     GroundEffectWingModel wing(a, cases, 30);
-    EXPECT_DOUBLE_EQ(wing.projection, 1.0);
     for (int k = 0; k < 2; ++k) {
         const flight::StripWingLoads x = base.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
         const flight::StripWingLoads y = wing.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
@@ -128,25 +130,50 @@ TEST(GroundEffectWing, FlatEqualsBaseAndDihedralProjects) {
         EXPECT_EQ(x.iterations, y.iterations);
     }
 
-    // Without induced angles (ground factor 0) only the projection differs.
-    aircraft::AircraftSpec bent = a;
-    bent.dihedral_deg = bent.dihedral_outer_deg = 30.0;
-    GroundEffectWingModel flat(a, cases, 30);
-    GroundEffectWingModel tilted(bent, cases, 30);
-    EXPECT_NEAR(tilted.projection, std::cos(PI / 6.0), 1e-14);
-    flat.ground_factor = tilted.ground_factor = 0.0;
-    const flight::StripWingLoads f = flat.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
-    const flight::StripWingLoads t = tilted.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
-    EXPECT_NEAR(t.lift / f.lift, std::cos(PI / 6.0), 1e-12);
-    EXPECT_NEAR(t.drag, f.drag, 1e-12 * f.drag);
-    // No induced drag: the drag is the profile drag of the strips alone.
-    GroundEffectWingModel one(a, two_cases(section_polar(), section_polar()), 30);
-    one.ground_factor = 0.0;
-    const flight::StripWingLoads g = one.evaluate(15.0, 1.5, 0.0, 0.0, 1.2);
-    const double profile =
-        (0.5 * 1.2 * (15.0 * 15.0 + 1.5 * 1.5) * one.chord.array() * one.dy.array() * one.last_cd.array()).sum();
-    EXPECT_GT(g.lift, 0.0);
-    EXPECT_NEAR(g.drag, profile, 1e-9 * profile);
+    // Without induced angles (ground factor 0), on a section whose lift is
+    // linear in the angle through zero: the lift is cos Γ times the flat
+    // wing's, the drag the profile drag of the panels' own areas.
+    const auto symmetric = two_cases(section_polar(), section_polar());
+    for (const double dihedral : {10.0, 30.0}) {
+        aircraft::AircraftSpec bent = a;
+        bent.dihedral_deg = bent.dihedral_outer_deg = dihedral;
+        GroundEffectWingModel flat(a, symmetric, 30);
+        GroundEffectWingModel tilted(bent, symmetric, 30);
+        flat.ground_factor = tilted.ground_factor = 0.0;
+        const flight::StripWingLoads f = flat.evaluate(15.0, 1.5, 0.0, 0.0, 1.2);
+        const flight::StripWingLoads t = tilted.evaluate(15.0, 1.5, 0.0, 0.0, 1.2);
+        EXPECT_GT(f.lift, 0.0);
+        EXPECT_NEAR(t.lift / f.lift, std::cos(dihedral * PI / 180.0), 1e-12) << dihedral;
+        const double q = 0.5 * 1.2 * (15.0 * 15.0 + 1.5 * 1.5);
+        const double flat_profile = (q * flat.chord.array() * flat.dy.array() * flat.last_cd.array()).sum();
+        const double own_areas = (q * tilted.chord.array() * tilted.dy.array() * tilted.last_cd.array() /
+                                  tilted.cos_dihedral.array())
+                                     .sum();
+        EXPECT_NEAR(f.drag, flat_profile, 1e-9 * flat_profile);
+        EXPECT_NEAR(t.drag, own_areas, 1e-9 * own_areas) << dihedral;
+    }
+}
+
+// Munk's stagger theorem and the nonplanar optimum: a V-wing has the induced
+// drag of its projected span (the optimum nonplanar loading gives e 1.002 at
+// 10°), where dividing the induced angle by the mean cosine made its span
+// efficiency cos³Γ of the flat wing's (0.956 at 10°, 0.652 at 30°).
+TEST(GroundEffectWing, AVWingKeepsTheInducedDragOfItsProjectedSpan) {
+    auto frictionless = std::make_shared<wing::XfoilPolar>(*section_polar());
+    frictionless->cd.setZero();
+    const auto cases = two_cases(frictionless, frictionless);
+    const auto efficiency = [&](double dihedral) {
+        aircraft::AircraftSpec a = flat_airframe();
+        a.twist_deg = 0.0;
+        a.dihedral_deg = a.dihedral_outer_deg = dihedral;
+        GroundEffectWingModel wing(a, cases, 40);
+        const flight::StripWingLoads loads = wing.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+        EXPECT_TRUE(loads.converged);
+        return loads.cl * loads.cl / (PI * a.aspect_ratio() * loads.cd);
+    };
+    const double flat = efficiency(0.0);
+    EXPECT_GT(flat, 0.95);
+    for (const double dihedral : {10.0, 30.0}) EXPECT_NEAR(efficiency(dihedral) / flat, 1.0, 0.01) << dihedral;
 }
 
 // Sections with polars at several Reynolds numbers: a one-row table equals the
@@ -398,26 +425,30 @@ TEST(GlideResult, SummaryLines) {
     EXPECT_EQ(lines[2], "主翼C_L 0.800〜1.234  /  主翼C_D 0.0200〜0.0346");
 }
 
-// The default glider on a synthetic glider polar, from 10 m at trim speed:
-// the touchdown distance interpolated to the water converges on that of a
-// 0.01 s step as the step is halved from the windows' coarse steps (each
-// halving nearer, two a third nearer at least; the differences are
-// millimetres, near the wing iteration's own scatter, so those of successive
-// steps need not shrink), and the recorded distance lies within V dt of the
-// path's crossing of 0.1 m.
+// The default glider on a synthetic glider polar, from 10 m at trim speed,
+// its tail set to settle on a trim (at the default setting it stalls, and
+// there the wing iteration, not the step, sets the scatter): the touchdown
+// distance interpolated to the water converges on that of a 0.005 s step as
+// the step falls from the windows' coarsest (the lagged downwash keeps the
+// scheme near first order, its error swinging by centimetres between the
+// coarse steps: every step within 0.1 m of about 290, the 0.02 s step less
+// than half as far off as the 0.16 s step), and the recorded distance lies
+// within V dt of the path's crossing of 0.1 m.
 TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
     params.vel0 = flight::testing::trim_speed(params, 0.85);
     params.theta_deg0 = -3.0;
+    params.tsetang = -4.0;
     const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
     std::vector<double> distances;
-    for (double dt : {0.16, 0.08, 0.04, 0.01}) {
+    for (double dt : {0.16, 0.08, 0.04, 0.02, 0.005}) {
         GlideSettings s;
         s.dt = dt;
         s.strips = 20;
         const Nonlinear3DOFResult r = simulate(params, airframe, cases, s);
         ASSERT_TRUE(r.touchdown);
+        EXPECT_FALSE(r.stalled) << dt;
         const std::size_t n = r.x_m.size();
         const auto crossing = [&](double h) {
             const double f = (r.altitude_m[n - 2] - h) / (r.altitude_m[n - 2] - r.altitude_m[n - 1]);
@@ -428,10 +459,9 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     }
     std::vector<double> error;
     for (std::size_t k = 0; k + 1 < distances.size(); ++k) error.push_back(std::abs(distances[k] - distances.back()));
-    EXPECT_LT(error[1], error[0]);
-    EXPECT_LT(error[2], error[1]);
-    EXPECT_LT(error[2], error[0] / 1.5);
-    EXPECT_LT(error[2], 0.05);
+    EXPECT_GT(distances.back(), 250.0);
+    EXPECT_LT(*std::max_element(error.begin(), error.end()), 0.1);
+    EXPECT_LT(error[3], error[0] / 2);
 }
 
 // The half-step glide that checks a distance fails: the distance stays, is

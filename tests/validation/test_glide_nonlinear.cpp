@@ -526,3 +526,39 @@ TEST(GlideNonlinear, FaultyPolarsAndLaunchesAreRefusedOrReported) {
             judge([&] { return g.fly(); }, [](const auto& r) { return r.touchdown && r.distance_m > 0.0; }));
     }
 }
+
+// The glide's strip wing under dihedral. Its strips lie on the projected span;
+// by Munk's stagger theorem and the nonplanar optimum a V-wing has the induced
+// drag of its projected span (the optimum nonplanar loading gives e 1.002 at
+// 10°): at one angle of attack on a frictionless section its span efficiency,
+// C_L² / (π A C_D), is the flat wing's.
+TEST(GlideNonlinear, AVWingKeepsTheInducedDragOfItsProjectedSpan) {
+    auto section = std::make_shared<wing::XfoilPolar>();
+    section->reynolds = 2e5;
+    section->alpha_deg = Eigen::ArrayXd::LinSpaced(41, -20.0, 20.0);
+    section->cl = 2.0 * PI * section->alpha_deg * D2R;
+    section->cd = Eigen::ArrayXd::Zero(41);
+    wing::SectionCase inner;
+    inner.panel = 1;
+    inner.eta_start = 0.0;
+    inner.eta_end = 1.0;
+    inner.airfoil_name = "frictionless";
+    inner.polar = section;
+    const auto efficiency = [&](double dihedral) {
+        aircraft::AircraftSpec a;
+        a.span_m = 12.0;
+        a.twist_deg = 0.0;
+        a.dihedral_deg = a.dihedral_outer_deg = dihedral;
+        optimisation::GroundEffectWingModel w(a, {inner}, 40);
+        const flight::StripWingLoads l = w.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+        return l.cl * l.cl / (PI * a.aspect_ratio() * l.cd);
+    };
+    const double flat = efficiency(0.0);
+    for (const double dihedral : {10.0, 30.0}) {
+        const Case c{"glide", "Nonlinear 3-DOF glide wing",
+                     "12 m tapered wing, " + format_fixed(dihedral, 0) + "° dihedral, 40 strips, frictionless section"};
+        VALIDATE_RELATIVE(c, "span efficiency over the flat wing's", efficiency(dihedral) / flat,
+                          ref(1.0, "Munk's stagger theorem: a V-wing has the induced drag of its projected span"),
+                          0.01);
+    }
+}
