@@ -22,7 +22,7 @@ constexpr double RAD = PI / 180.0;
 std::string f(double v, int decimals) { return format_real(v, decimals); }
 
 // Why figures that are no number do not stand.
-constexpr const char* NOT_FINITE = "推力・トルクが有限の数値になりませんでした";
+using rotor_lmt::NOT_FINITE;
 
 bool figures_finite(const RotorOutcome& o) {
     return std::isfinite(o.thrust) && std::isfinite(o.torque) && std::isfinite(o.ct) && std::isfinite(o.cp) &&
@@ -170,12 +170,13 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     out.profile_torque = r.profile_torque;
     out.ct = r.thrust_coefficient;
     out.cp = r.power_coefficient;
-    if (!r.converged) {
-        out.unsettled = r.convergence.message();
-    } else if (!figures_finite(out)) {
-        // A settled wake beside a torque of NaN or infinity (a section drag
-        // that is no number): no figures to stand.
+    if (!figures_finite(out)) {
+        // Figures that are no numbers (a section drag that is none beside a
+        // settled wake, or a march that diverged on them): no figures to
+        // stand, whatever the march's record says of them.
         out.unsettled = NOT_FINITE;
+    } else if (!r.converged) {
+        out.unsettled = r.convergence.message();
     }
     out.lines.push_back(out.unsettled.empty() ? "収束      : した (" + std::to_string(r.iterations) + " 回)"
                                               : "収束      : しなかった — " + out.unsettled);

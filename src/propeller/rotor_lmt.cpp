@@ -242,7 +242,10 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
         // The residual is the whole move the passage asks for, not the damped
         // share of it that is taken, so a short step never passes for a settled wake.
         const VectorXd move = updated - wake;
-        const double change = move.cwiseAbs().maxCoeff();
+        // A move that is no number at one element is the march's residual:
+        // the largest coefficient alone would pass over it.
+        const double change =
+            move.allFinite() ? move.cwiseAbs().maxCoeff() : std::numeric_limits<double>::quiet_NaN();
         if (held > 0) {
             for (Eigen::Index j = 0; j < n; ++j) {
                 if (move[j] * last_move[j] < 0.0 && std::abs(move[j]) > 0.5 * std::abs(last_move[j]))
@@ -254,9 +257,15 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
         wake = updated;
         // A strict test: a zero tolerance never converges.
         if (record.add(change) && change < tolerance) break;
+        if (record.state() == ConvergenceState::diverged) break;
     }
     const BladeSolution last = solve_blade(0.0, 0.0, 0.0, wake);
     next_wake(wake, last);
+    // A settled wake beside thrust or torque that is no number (a section
+    // drag that is none, which the wake never meets) is no solution.
+    if (!std::isfinite(last.thrust_per_blade) || !std::isfinite(last.torque_per_blade) ||
+        !last.lift_per_span.allFinite())
+        record.mark_diverged(NOT_FINITE);
     HoverResult out;
     out.x = _x;
     out.lift_per_span = last.lift_per_span;

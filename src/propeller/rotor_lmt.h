@@ -21,6 +21,9 @@
 
 namespace halvane::rotor_lmt {
 
+// Why a march whose thrust or torque is no number has no result.
+inline constexpr const char* NOT_FINITE = "推力・トルクが有限の数値になりませんでした";
+
 using Eigen::VectorXd;
 
 // A blade property along the radius: one value everywhere, one value per
@@ -133,7 +136,8 @@ public:
     // sqrt(B |l| / (4 pi rho r)) against the lift (upward where the lift is
     // downward), so that the induced power never falls below momentum
     // theory's (figure of merit at most 1) whatever the decay rate or the
-    // sign of the collective.
+    // sign of the collective. A wake, thrust, torque or lift that is no
+    // number (a section value that is none) makes the march diverged.
     // InvalidValue "decay_rate must be in [0,1)"; std::logic_error for
     // max_passages < 1.
     HoverResult solve_hover(double decay_rate, double tolerance = 1e-09, int max_passages = 1000) const;

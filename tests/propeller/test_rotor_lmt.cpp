@@ -195,6 +195,26 @@ TEST(RotorLMT, HoverMarch) {
                                               "iterations", "converged"}));
 }
 
+// One element's chord, pitch, slope or drag that is no number: the march
+// settled on the other elements (the largest move passed over the NaN one)
+// and reported thrust or torque of NaN as converged.
+TEST(RotorLMT, AHoverOfFiguresThatAreNoNumbersNeverSettles) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum Field { chord, pitch, slope, drag };
+    for (const Field field : {chord, pitch, slope, drag}) {
+        SCOPED_TRACE(field);
+        VectorXd c = VectorXd::Constant(20, 0.3), p = VectorXd::Constant(20, 0.1), a = VectorXd::Constant(20, 5.73),
+                 d = VectorXd::Constant(20, 0.01);
+        (field == chord ? c : field == pitch ? p : field == slope ? a : d)[5] = nan;
+        const HoverResult r =
+            RotorLMT(RotorGeometry(5.0, 4, 30.0, c, p, a, 0.2, 20, 1.225, d)).solve_hover(0.5);
+        EXPECT_FALSE(r.converged);
+        EXPECT_EQ(r.convergence.state(), ConvergenceState::diverged);
+        EXPECT_NE(r.convergence.message().find("推力・トルクが有限の数値になりませんでした"), std::string::npos)
+            << r.convergence.message();
+    }
+}
+
 // The validation example of NAL TR-657 (C = 0.5): the report's CT 0.008269
 // comes from a wake below what momentum theory needs (figure of merit 2);
 // the march now meets hover blade-element momentum theory with tip loss.
