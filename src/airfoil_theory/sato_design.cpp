@@ -53,6 +53,10 @@ std::string quoted_line(const std::string& line) {
     return out + q;
 }
 
+// A tau/pi below this is reported as negative (the surfaces cross at the
+// trailing edge) rather than taken for rounding around 0.
+constexpr double kNegativeTauOverPi = -0.01;
+
 // The trailing-edge speed factor |2 sin(theta/2)|^(tau/pi) of a tau/pi
 // that rounding made slightly negative would be infinite: use 0.
 double speed_exponent(double tau_over_pi) { return std::max(tau_over_pi, 0.0); }
@@ -69,6 +73,25 @@ bool has_trailing_edge(double tau_over_pi, const Array& log_g, double h) {
     return tau_over_pi < 1.0 - 1e-12 * scale;
 }
 
+// The trailing edge as a blind point whenever the target speed vanishes
+// there. q_alpha vanishes at the trailing edge through |2 sin(theta/2)|^(tau/pi)
+// whatever g is, and a target of zero there asks for exactly that: a finite
+// trailing-edge angle. Left to the tau/pi test alone, a tau/pi at or below
+// 1e-9 (a start of 0, or a pass that overshoots) makes the point count: the
+// correction then drives g there to its floor, whose logarithm pulls tau/pi
+// through its closure integral down to the test's threshold and holds it there.
+// An 18 degree wedge then came out as a cusp (tau/pi 0, the contour off by
+// 0.2 % of the chord at N = 60), and thinner wedges did not converge at all.
+// A tau/pi well below 0 is no such case: its speed is infinite at the trailing
+// edge, so a zero target there counts and the run is told it missed.
+void blind_silent_trailing_edge(std::vector<bool>& bad, const satou::GridFactors& f, const Array& q_target,
+                                double scale, double tau_over_pi) {
+    if (!(tau_over_pi >= kNegativeTauOverPi)) return;
+    for (Eigen::Index j = 0; j < q_target.size(); ++j) {
+        if (f.trailing[j] < 1e-06 && std::abs(q_target[j]) < 1e-06 * scale) bad[static_cast<std::size_t>(j)] = true;
+    }
+}
+
 template <class Aero>
 ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
                                   const VelocityDesignOptions& o) {
@@ -81,7 +104,10 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     const long long limit = std::isfinite(o.max_iter) ? static_cast<long long>(std::clamp(o.max_iter, -1e9, 1e9)) : 1;
     const long long passes = std::max<long long>(1, limit);
 
-    std::vector<bool> bad = blind_points(theta, alpha, o.tau_init);
+    const satou::GridFactors grid(theta, alpha);
+    const double scale = std::max(q_target.abs().maxCoeff(), 1e-12);
+    std::vector<bool> bad = blind_points(grid, o.tau_init);
+    blind_silent_trailing_edge(bad, grid, q_target, scale, o.tau_init);
     Array denominator(n2);
     for (Eigen::Index j = 0; j < n2; ++j) {
         denominator[j] = std::abs(2.0 * std::cos(theta[j] / 2.0 - alpha.at(j))) *
@@ -89,15 +115,14 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     }
     Array g = satou::safe_divide_and_fill(q_target, denominator, theta).max(1e-12);
     g = smooth_blind(g, theta, bad);
-    const double scale = std::max(q_target.abs().maxCoeff(), 1e-12);
     double error = std::numeric_limits<double>::infinity();
     satou::Closure c;
     ConvergenceRecord record(SolverControl{static_cast<int>(std::min<long long>(passes, 1000000000)), o.tol});
-    const satou::GridFactors grid(theta, alpha);
     for (long long it = 0; it < passes; ++it) {
         c = satou::closure_coefficients(grid, g.log(), aero.h());
         const Array q_now = satou::q_alpha(grid, speed_exponent(c.tau_over_pi), c.A, c.B, g);
         bad = blind_points(grid, c.tau_over_pi);
+        blind_silent_trailing_edge(bad, grid, q_target, scale, c.tau_over_pi);
         double worst = 0.0;
         for (Eigen::Index j = 0; j < n2; ++j) {
             if (bad[static_cast<std::size_t>(j)]) continue;
@@ -273,7 +298,7 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
     if (!has_trailing_edge(sol.tau_over_pi, sol.g.log(), aero.h())) {
         throw InvalidValue("g(θ) から閉じた翼型が得られません（tau/pi=" + format_repr(sol.tau_over_pi) + "）。");
     }
-    if (sol.tau_over_pi < -0.01) {
+    if (sol.tau_over_pi < kNegativeTauOverPi) {
         r.notes.push_back("tau/pi=" + format_fixed(sol.tau_over_pi, 4) +
                           " が負のため、後縁の速度係数では tau/pi=0 として扱いました");
     }

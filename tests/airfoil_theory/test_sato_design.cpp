@@ -232,6 +232,70 @@ TEST(SatoDesignIteration, PressureTargetAndAnEvenlySplitAngleRecoverTheSameSecti
     }
 }
 
+// A Karman-Trefftz section with a trailing-edge wedge of tau_deg (the circle
+// |Z - m| = |1 - m| through Z = 1, mapped by the Karman-Trefftz map with
+// kappa = 2 - tau/pi), scaled and turned so that the mapping from the unit
+// circle zeta behaves as zeta at infinity: its zero-lift line is the x-axis,
+// as in the design's theory plane. The speed of the flow of unit speed at
+// alpha to that line, Kutta condition at zeta = 1, is exact.
+struct WedgeSection {
+    using cd = std::complex<double>;
+    double kappa;
+    cd m;
+    WedgeSection(double tau_deg, double eps, double beta_deg)
+        : kappa(2.0 - tau_deg / 180.0), m(-eps, (1.0 + eps) * std::tan(radians(beta_deg))) {}
+    cd point(double theta) const {  // theta = 0 at the trailing edge, moved to z = 1
+        const cd Z = m + (1.0 - m) * std::polar(1.0, theta);
+        const cd p = std::pow(Z + 1.0, kappa), q = std::pow(Z - 1.0, kappa);
+        return 1.0 + (kappa * (p + q) / (p - q) - kappa) / (1.0 - m);
+    }
+    double speed(double theta, double alpha) const {
+        if (theta == 0.0) return 0.0;  // the trailing edge of a wedge is a stagnation point
+        const cd Z = m + (1.0 - m) * std::polar(1.0, theta);
+        const cd p = std::pow(Z + 1.0, kappa), q = std::pow(Z - 1.0, kappa);
+        const cd dz = -2.0 * kappa * kappa * (p * q / (Z + 1.0) - p * q / (Z - 1.0)) / ((p - q) * (p - q));
+        return 4.0 * std::abs(std::sin(theta / 2.0) * std::cos(theta / 2.0 - alpha)) / std::abs(dz);
+    }
+};
+
+// A wedge's speed vanishes at the trailing edge. The design finds the wedge
+// from any starting angle, a cusp (tau/pi 0) included: the zero target there
+// says nothing about g. It once drove g there to its floor, which held tau/pi
+// at 0: the 18 degree wedge came out a cusp, the 6 degree one never settled.
+// A target that asks for the surfaces to cross at the trailing edge (tau/pi
+// near -1) is still told it was missed.
+TEST(SatoDesignIteration, WedgeTrailingEdgeFromAnyStartingAngle) {
+    const double alpha = radians(4.0);
+    for (const double tau_deg : {18.0, 6.0}) {
+        const WedgeSection w(tau_deg, 0.1, 4.0);
+        for (const double start : {0.0, 0.15}) {
+            SCOPED_TRACE(cformat("tau %g deg, tau_init %g", tau_deg, start));
+            satou_jp::SatouAerofoilJP a(60);
+            Array q(a.theta_full().size());
+            for (Eigen::Index j = 0; j < q.size(); ++j) q[j] = w.speed(a.theta_full()[j], alpha);
+            VelocityDesignOptions o;
+            o.tau_init = start;
+            o.max_iter = 3000;
+            EXPECT_TRUE(design_from_velocity(a, q, alpha, o).converged());
+            const satou::SatouSolution& s = a.solution();
+            EXPECT_NEAR(s.tau_over_pi, tau_deg / 180.0, 1e-3);
+            double worst = 0.0;
+            for (int k = 0; k <= 60; ++k) {
+                const double t = a.theta_half()[k];
+                worst = std::max({worst, std::abs(std::complex<double>(s.x_up[k], s.y_up[k]) - w.point(t)),
+                                  std::abs(std::complex<double>(s.x_lo[k], s.y_lo[k]) - w.point(-t))});
+            }
+            EXPECT_LT(worst / a.chord_length(), 1e-4);
+        }
+    }
+    satou_jp::SatouAerofoilJP a(60);
+    const Array crossed = 2.0 * (a.theta_full() / 2.0).sin().abs();
+    VelocityDesignOptions o;
+    o.tau_init = 0.0;
+    o.max_iter = 500;
+    EXPECT_FALSE(design_from_velocity(a, crossed, 0.0, o).converged());
+}
+
 // ------------------------------------------------------- designed contour
 
 TEST(SatoDesignContour, SeligOrderAndThickness) {
