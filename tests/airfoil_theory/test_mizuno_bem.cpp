@@ -77,6 +77,35 @@ TEST(MizunoBem, ClosedSectionConvergesToTheExactFlowAndTheMisprintDoesNot) {
     EXPECT_GT(std::fabs(cl_error(49, true)), 0.3);
 }
 
+// The node strengths are the surface speed of the flow, counterclockwise
+// positive, and not only in their integral, the lift: on the cambered
+// Joukowski section, with its nodes at equal angles of its circle, they
+// approach the speed of the exact flow away from the cusp, which the straight
+// elements next to it cut off.
+TEST(MizunoBem, NodeStrengthsApproachTheExactSurfaceSpeed) {
+    const auto j = halvane::testing::MappedCircle::cambered_joukowski();
+    const auto worst = [&](int n, double alpha_deg) {
+        std::vector<cd> z;
+        for (int k = 0; k <= n; ++k) z.push_back(j.point(j.omega_te + 2 * kPi * k / n));
+        z.back() = z.front();
+        const Result r = sng_b(Case{"joukowski", 1.0, alpha_deg, z});
+        double error = 0.0, peak = 0.0;
+        for (int k = 3; k <= n - 3; ++k) {
+            const double omega = j.omega_te + 2 * kPi * k / n;
+            const double q = j.circle_speed(omega, alpha_deg * kPi / 180) / std::abs(j.dz(j.zeta(omega)));
+            error = std::max(error, std::fabs(r.gamma[static_cast<size_t>(k) + 1] - q));
+            peak = std::max(peak, std::fabs(q));
+        }
+        return error / peak;
+    };
+    for (const double alpha : {0.0, 6.0}) {
+        SCOPED_TRACE(alpha);
+        const double e12 = worst(12, alpha), e49 = worst(49, alpha);
+        EXPECT_LT(e49, 0.015);
+        EXPECT_LT(e49, e12 / 4);
+    }
+}
+
 TEST(MizunoBem, OneSystemOfTheNodesServesEveryInflow) {
     // A symmetric closed section: the free stream enters the right-hand
     // side linearly in u - iv, so each inflow's strengths are cos a times
