@@ -3,6 +3,7 @@
 #include <Eigen/Geometry>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace halvane {
 
@@ -18,11 +19,29 @@ MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector
     const Eigen::Index n = verts.rows();
     MeshVertices sums = MeshVertices::Zero(n, 3);
     Eigen::VectorXd counts = Eigen::VectorXd::Zero(n);
+    std::vector<bool> in_degenerate(static_cast<size_t>(n), false);
     auto corner = [&](int i) -> Eigen::Vector3d { return verts.row(i).transpose(); };
-    // Quads then triangles; a face's normal is that of its first three corners.
+    // Quads then triangles; a face's normal is that of its first three
+    // corners. A face whose first three corners coincide or lie on one line
+    // has no direction of its own and adds nothing: its stand-in (0, 0, 1)
+    // would pull its corners' normals towards +Z, as the zero-width strip
+    // that closes a blade's section loop at the leading edge did (on the
+    // blade turned by 180° the leading edge's normals stood 109° off the
+    // outward direction). The test is relative to the edges, so the faces
+    // of a small part keep their own normals. A vertex of such faces only
+    // takes (0, 0, 1).
     auto add_faces = [&](const auto& faces) {
         for (const auto& face : faces) {
-            const Eigen::Vector3d normal = compute_face_normal(corner(face[0]), corner(face[1]), corner(face[2]));
+            const Eigen::Vector3d a = corner(face[0]);
+            const Eigen::Vector3d ab = corner(face[1]) - a;
+            const Eigen::Vector3d ac = corner(face[2]) - a;
+            const Eigen::Vector3d cross = ab.cross(ac);
+            const double length = cross.norm();
+            if (!(length > 1e-12 * ab.norm() * ac.norm())) {
+                for (int i : face) in_degenerate[static_cast<size_t>(i)] = true;
+                continue;
+            }
+            const Eigen::Vector3d normal = cross / length;
             for (int i : face) {
                 sums.row(i) += normal.transpose();
                 counts[i] += 1.0;
@@ -32,6 +51,10 @@ MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector
     add_faces(quads);
     add_faces(tris);
     for (Eigen::Index i = 0; i < n; ++i) {
+        if (counts[i] == 0.0 && in_degenerate[static_cast<size_t>(i)]) {
+            sums.row(i) << 0.0, 0.0, 1.0;
+            continue;
+        }
         const double count = counts[i] == 0.0 ? 1.0 : counts[i];
         Eigen::RowVector3d mean = sums.row(i) / count;
         double length = mean.norm();

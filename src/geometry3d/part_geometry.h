@@ -19,8 +19,9 @@ Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vecto
 
 // Smooth vertex normals: every face adds its unit normal (a quad that of its
 // first three corners) once to each corner; each vertex takes the normalised
-// mean. A vertex in no face keeps (0, 0, 0); a mean shorter than 1e-8 is
-// returned as it is.
+// mean. A face whose first three corners coincide or lie on one line adds
+// nothing; a vertex of such faces only takes (0, 0, 1). A vertex in no face
+// keeps (0, 0, 0); a mean shorter than 1e-8 is returned as it is.
 MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
                                     const std::vector<Tri>& tris);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "geometry3d/part_geometry.h"
 
@@ -30,6 +31,30 @@ TEST(PartGeometry, VertexNormalsFollowTheFaceOrderWithoutAreaWeighting) {
     line << 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 5;
     const MeshVertices k = compute_vertex_normals(line, {{0, 1, 2, 3}}, {});
     EXPECT_TRUE(k.row(3).isApprox(Eigen::RowVector3d(0, 0, 1)));
+}
+
+TEST(PartGeometry, FacesWithoutADirectionLeaveTheVertexNormalsAlone) {
+    // Vertex 0 lies in one real face along -z and, as a closed loop's seam
+    // does, in faces with a repeated or collinear corner; a small face keeps
+    // its own direction however small its area.
+    struct Case {
+        const char* what;
+        double scale;
+        std::vector<Quad> quads;
+        std::vector<Tri> tris;
+    };
+    MeshVertices v(5, 3);
+    v << 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0, 0, 0, 1;
+    const Case cases[] = {
+        {"zero-width quad", 1.0, {{0, 0, 4, 4}}, {{0, 1, 2}}},
+        {"repeated corner", 1.0, {}, {{0, 1, 2}, {0, 0, 4}, {4, 0, 0}}},
+        {"collinear corners", 1.0, {{0, 2, 3, 4}}, {{0, 1, 2}}},
+        {"a micrometre part", 1e-6, {}, {{0, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        const MeshVertices n = compute_vertex_normals(v * c.scale, c.quads, c.tris);
+        EXPECT_TRUE(n.row(0).isApprox(Eigen::RowVector3d(0, 0, -1))) << c.what << ": " << n.row(0);
+    }
 }
 
 TEST(PartGeometry, BoundsCentreAndRadiusOfTheParts) {
