@@ -298,8 +298,13 @@ VectorXd pitch_angle(const Eigen::Ref<const VectorXd>& radius_m, double pitch_m,
 }
 
 double blade_root_radius_m(const PropellerSpec& spec) {
-    if (spec.design) return std::max(0.9 * spec.design->root_radius_m(), 0.0001);
-    return std::min(std::max(0.8 * spec.hub_radius_mm * MM, 0.0001), 0.9 * spec.radius_mm() * MM);
+    // Either root stays within 90 % of the tip radius. A diameter typed below
+    // a design's root (the specification dialog keeps the design) would
+    // otherwise start the blade outside its tip: the blade was built inside
+    // out and its seeded or absorbed table was rows all at r/R 1.0.
+    double limit = 0.9 * spec.radius_mm() * MM;
+    if (spec.design) return std::min(std::max(0.9 * spec.design->root_radius_m(), 0.0001), limit);
+    return std::min(std::max(0.8 * spec.hub_radius_mm * MM, 0.0001), limit);
 }
 
 Eigen::Vector3d chord_direction(double beta_rad) {
@@ -398,17 +403,53 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
     int tip_start = (n_sec - 1) * n_prof;
     int tip_center_idx = n_sec * n_prof;
     int root_center_idx = n_sec * n_prof + 1;
-    mesh.vertices.row(tip_center_idx) = mesh.vertices.middleRows(tip_start, n_prof).colwise().mean();
-    mesh.vertices.row(root_center_idx) = mesh.vertices.topRows(n_prof).colwise().mean();
     mesh.tris.reserve(static_cast<size_t>(2 * n_prof));
-    for (int j = 0; j < n_prof; ++j) {
-        int j2 = (j + 1) % n_prof;
-        mesh.tris.push_back({tip_start + j2, tip_start + j, tip_center_idx});
-    }
-    for (int j = 0; j < n_prof; ++j) {
-        int j2 = (j + 1) % n_prof;
-        mesh.tris.push_back({j, j2, root_center_idx});
-    }
+    // The caps close the end sections, n_prof triangles each, the tip cap
+    // facing +Y and the root cap -Y. A fan from the mean of a section's
+    // points folds over wherever that point does not see the whole outline,
+    // as on any thin cambered section (a tip 6 % thick with 4 % camber turned
+    // 6 of 36 triangles inward; 1 % thick with 10 % camber, its triangles
+    // covered 12 times the section). So the cap is the strip of quads between
+    // the upper and lower points of each chord station (a section's two
+    // surfaces share their stations and the upper one lies above, so each
+    // quad is convex), split into two triangles, except the middle quad, which
+    // is a fan of four about its own mean: the centre vertex.
+    int half = n_prof / 2;
+    auto cap = [&](int start, int center, bool tip) {
+        auto add = [&](int a, int b, int c) {
+            if (tip) {
+                mesh.tris.push_back({a, b, c});
+            } else {
+                mesh.tris.push_back({c, b, a});
+            }
+        };
+        if (n_prof % 2 != 0 || half < 2) {
+            mesh.vertices.row(center) = mesh.vertices.middleRows(start, n_prof).colwise().mean();
+            for (int j = 0; j < n_prof; ++j) add(start + (j + 1) % n_prof, start + j, center);
+            return;
+        }
+        int middle = (half - 1) / 2;
+        for (int k = 0; k + 1 < half; ++k) {
+            // Upper points k, k + 1 and lower points below them, wound so
+            // that the outline's edges run against the side quads'.
+            int u0 = start + k, u1 = start + k + 1;
+            int l0 = start + n_prof - 1 - k, l1 = start + n_prof - 2 - k;
+            if (k == middle) {
+                mesh.vertices.row(center) = (mesh.vertices.row(u0) + mesh.vertices.row(u1) + mesh.vertices.row(l0) +
+                                             mesh.vertices.row(l1)) /
+                                            4.0;
+                add(u1, u0, center);
+                add(u0, l0, center);
+                add(l0, l1, center);
+                add(l1, u1, center);
+            } else {
+                add(u1, u0, l1);
+                add(u0, l0, l1);
+            }
+        }
+    };
+    cap(tip_start, tip_center_idx, true);
+    cap(0, root_center_idx, false);
     return mesh;
 }
 

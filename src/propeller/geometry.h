@@ -178,7 +178,8 @@ double pitch_angle(double radius_m, double pitch_m, double offset_deg = 0.0, dou
 Eigen::VectorXd pitch_angle(const Eigen::Ref<const Eigen::VectorXd>& radius_m, double pitch_m,
                             double offset_deg = 0.0, double max_deg = 80.0);
 
-// Radius of the blade root, m.
+// Radius of the blade root, m: 0.9 of the design's first radius, else 0.8 of
+// the hub radius; at least 0.1 mm, but never past 0.9 of the tip radius.
 double blade_root_radius_m(const PropellerSpec& spec);
 
 // The blades turn from +Y towards +Z (the view's spin). The unit vector from
@@ -208,7 +209,9 @@ BladeStation blade_stations(const PropellerSpec& spec, double s);
 
 // ------------------------------------------------------------------ meshes
 
-// One blade along +Y: n_span sections (at least 3) of 2 * n_chord points.
+// One blade along +Y: n_span sections (at least 3) of 2 * n_chord points, and
+// a vertex inside each end section; caps of 2 * n_chord triangles close the
+// root and the tip.
 Mesh build_blade(const PropellerSpec& spec, int n_span = 34, int n_chord = 18);
 // The mesh turned about X by angle_deg (+Y towards +Z); a new mesh.
 Mesh rotate_about_x(const Mesh& mesh, double angle_deg);

@@ -181,9 +181,10 @@ TEST(BladeRoot, HubDesignAndLimits) {
     EXPECT_NEAR(blade_root_radius_m(designed), 0.018, 1e-15);
     designed.design->r_m[0] = 0.0;
     EXPECT_EXACT(blade_root_radius_m(designed), 0.0001);
-    designed.diameter_mm = 0.1;  // a root outside the tip reads as 0.95
+    designed.diameter_mm = 0.1;  // a designed root outside the tip stays inside 0.9 R too
     designed.design->r_m[0] = 0.05;
-    EXPECT_EXACT(designed.blade_root_rr(), 0.95);
+    EXPECT_NEAR(blade_root_radius_m(designed), 0.9 * 0.00005, 1e-18);
+    EXPECT_NEAR(designed.blade_root_rr(), 0.9, 1e-12);
 }
 
 TEST(BladeStations, ParametricBlade) {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "propeller/geometry.h"
+#include "support/mesh_checks.h"
 
 using namespace halvane;
 using namespace halvane::geometry;
@@ -132,6 +133,24 @@ TEST(SeedBladeTable, UnderADesignSamplesTheDesign) {
     EXPECT_EXACT(rows[0].chord_mm, 20.0);
     EXPECT_EXACT(rows[0].angle_deg, 45.837);  // 0.8 rad, without the offset
     EXPECT_EXACT(rows[2].angle_deg, 11.459);
+}
+
+TEST(AbsorbDesign, UnderADiameterBelowTheDesignedRoot) {
+    // The design's blade starts at 18 mm; the diameter typed afterwards puts
+    // the tip inside it. The blade still runs outwards from 0.9 R: a closed
+    // blade facing outward, absorbed into rows that keep their stations apart.
+    for (double diameter : {36.0, 30.0, 20.0}) {
+        PropellerSpec spec;
+        apply_small_design(spec);
+        spec.diameter_mm = diameter;
+        const double tip = diameter / 2.0 * 0.001;
+        EXPECT_NEAR(blade_stations(spec, 0.0).r, 0.9 * tip, 1e-15) << diameter;
+        EXPECT_GT(halvane::testing::enclosed_volume(build_blade(spec, 6, 6)), 0.0) << diameter;
+        const BladeTable rows = absorb_design(spec);
+        ASSERT_EQ(rows.size(), 7u) << diameter;
+        EXPECT_NEAR(rows.front().rr, 0.9, 1e-4) << diameter;
+        for (size_t k = 1; k < rows.size(); ++k) EXPECT_GT(rows[k].rr, rows[k - 1].rr) << diameter << " row " << k;
+    }
 }
 
 TEST(AbsorbDesign, WithoutADesignNothingChanges) {

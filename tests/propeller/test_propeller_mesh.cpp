@@ -10,6 +10,7 @@
 #include <Eigen/Geometry>
 
 #include "common/errors.h"
+#include "geometry3d/part_geometry.h"
 #include "propeller/geometry.h"
 #include "support/mesh_checks.h"
 
@@ -152,6 +153,35 @@ TEST(BuildPropeller, BladeIsClosedAndFacesOutward) {
     EXPECT_LT(root.normalized().y(), -0.99);
 }
 
+TEST(BuildBlade, CapsOfThinCamberedSectionsDoNotFold) {
+    // Every cap triangle faces along the span, and together they cover the
+    // end section once: a fan from the mean of a thin cambered section's
+    // points turned some inward and reached outside the outline.
+    struct Case {
+        double thickness, camber;
+    };
+    for (const Case c : {Case{0.16, 0.05}, Case{0.06, 0.04}, Case{0.01, 0.1}, Case{0.02, -0.3}}) {
+        PropellerSpec spec;
+        spec.skew_deg = 0.0;
+        spec.thickness_root = spec.thickness_tip = c.thickness;
+        spec.camber_root = spec.camber_tip = c.camber;
+        const Mesh blade = build_blade(spec, 4, 18);
+        ASSERT_EQ(blade.tris.size(), 72u);
+        EXPECT_TRUE(closed_and_consistent(blade));
+        for (int cap = 0; cap < 2; ++cap) {
+            const double along = cap == 0 ? 1.0 : -1.0;  // the tip cap, then the root cap
+            double covered = 0.0, net = 0.0;
+            for (size_t k = 36 * cap; k < 36 * (cap + 1); ++k) {
+                const Vector3d n = face_normal(blade, blade.tris[k]) / 2.0;
+                EXPECT_GE(along * n.y(), 0.0) << c.thickness << " " << c.camber << " triangle " << k;
+                covered += n.norm();
+                net += along * n.y();
+            }
+            EXPECT_NEAR(covered, net, 1e-9 * net) << c.thickness << " " << c.camber << " cap " << cap;
+        }
+    }
+}
+
 TEST(BuildRevolution, ClosedBodyFacesOutwardWithTheRightVolume) {
     VectorXd xs(4), radii(4);
     xs << -0.02, 0.0, 0.01, 0.03;
@@ -240,6 +270,26 @@ TEST(BuildPropeller, BladeKIsBladeOneTurned) {
     mirrored.col(1) *= -1.0;
     mirrored.col(2) *= -1.0;
     EXPECT_LT((two.at("blade_2").vertices - mirrored).cwiseAbs().maxCoeff(), 1e-15);
+}
+
+TEST(BuildPropeller, BladeNormalsTurnWithTheBlade) {
+    // The vertex normals the views shade with are blade 1's turned, the
+    // leading edge's too, where the zero-width strip that closes each section
+    // loop has no direction of its own.
+    for (int n : {2, 3, 5}) {
+        PropellerSpec spec;
+        spec.n_blades = n;
+        const PreparedGeometry prepared = prepare_part_geometry(build_propeller(spec, 8, 6));
+        const MeshVertices& first = prepared.normals.at("blade_1");
+        for (int k = 1; k < n; ++k) {
+            double a = 2.0 * kPi * k / n;
+            Eigen::Matrix3d turn;
+            turn << 1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a);
+            const MeshVertices expected = first * turn.transpose();
+            const MeshVertices& normals = prepared.normals.at("blade_" + std::to_string(k + 1));
+            EXPECT_LT((normals - expected).cwiseAbs().maxCoeff(), 1e-9) << n << " blades, blade " << k + 1;
+        }
+    }
 }
 
 TEST(BuildPropeller, BladeCountAndSpanLimits) {
