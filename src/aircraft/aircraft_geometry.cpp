@@ -944,8 +944,15 @@ Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side
         mesh.vertices.row(k) = upper[static_cast<size_t>(k)].transpose();
         mesh.vertices.row(4 + k) = (upper[static_cast<size_t>(k)] - Vector3d(0.0, thickness, 0.0)).transpose();
     }
-    // Upper and lower surfaces, trailing edge, leading edge, tip end.
-    mesh.quads = {{0, 1, 2, 3}, {7, 6, 5, 4}, {1, 5, 6, 2}, {3, 7, 4, 0}};
+    // Upper and lower surfaces, trailing edge, leading edge, tip end. The
+    // upper face is not planar (its trailing edge drops faster than its
+    // leading edge and the sweep shears it), so the lower face starts at 4,
+    // below 0: it is then split along 4-6, right under the upper face's 0-2,
+    // and the strip is a slab of the sail's thickness. Split along 7-5,
+    // under the upper face's other diagonal, the lower face bulged into the
+    // upper one: the preset's sail enclosed 15 % too little and a 20 m span
+    // turned a strip inside out.
+    mesh.quads = {{0, 1, 2, 3}, {4, 7, 6, 5}, {1, 5, 6, 2}, {3, 7, 4, 0}};
     if (tip || step_outboard) mesh.quads.push_back({2, 6, 7, 3});
     // The two ends at a step differ in chord: each strip closes its own, so
     // the sail stays closed across it.

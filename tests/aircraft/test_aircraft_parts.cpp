@@ -496,6 +496,39 @@ TEST(HangGlider, SailAreaIsThePlanformArea) {
     }
 }
 
+// The sail is a slab of its thickness: lowered 0.035 m in Y from its upper
+// face, it encloses its planform area times 0.035 m, however far its upper
+// faces are from planar. The preset; a span of 40 m, where the trailing edge
+// drops 0.7 m more than the leading edge across a strip; the preset with its
+// chord stepping from 2.4 m to 2.0 m at 0.34 of the semispan, where each
+// strip closes its own end. The strips' open ends meet their neighbours', so
+// their faces together close the sail.
+TEST(HangGlider, SailEnclosesItsAreaTimesItsThickness) {
+    constexpr double SAIL_THICKNESS = 0.035;
+    struct Case {
+        const char* label;
+        double span;
+        std::string planform;  // empty: the preset's
+        double chord_sum;      // half the planform area per metre of semispan, by hand
+    } cases[] = {
+        {"preset", 9.6, "", (3.45 + 2.4) / 2 * 0.34 + (2.4 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.3},
+        {"40 m span", 40.0, "", (3.45 + 2.4) / 2 * 0.34 + (2.4 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.3},
+        {"stepped", 9.6, "[[0.0, 3.45, 0], [0.34, 2.4, 0], [0.34, 2.0, 0], [0.7, 1.25, 0], [1.0, 0.3, 0]]",
+         (3.45 + 2.4) / 2 * 0.34 + (2.0 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.3},
+    };
+    for (const Case& c : cases) {
+        AircraftSpec spec = hang_glider_airframe();
+        spec.span_m = c.span;
+        if (!c.planform.empty()) spec.planform_json = c.planform;
+        double volume = 0.0;
+        for (const auto& [name, part] : build_hang_glider(spec)) {
+            if (name.rfind("sail_", 0) != 0) continue;
+            volume += checks::enclosed_volume(part);
+        }
+        EXPECT_NEAR(volume, c.span * c.chord_sum * SAIL_THICKNESS, 1e-9 * c.span) << c.label;
+    }
+}
+
 // ------------------------------------------------------------- seams
 
 TEST(SeamLines, LieOnBothSurfaces) {
