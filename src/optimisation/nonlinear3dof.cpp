@@ -329,7 +329,9 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         // wing tail_distance / v before the step's middle, linear in time
         // between the two passes around that instant. A lag that is no whole
         // number of steps is not rounded to one, and where the lag spans at
-        // least half a step the held value is the step's mean to second order.
+        // least half a step the held value is the step's mean to second order;
+        // the lag itself takes the speed at the step's start, so a glide with
+        // the tail converges under refinement near first order only.
         const double delayed =
             interp(t + 0.5 * dt - tail_distance / v, eigen_view(r.time_s), eigen_view(downwash_history));
         // The sample records the step's first stage: the tail with the
