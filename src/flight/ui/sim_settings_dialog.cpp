@@ -137,6 +137,8 @@ void SimSettingsDialog::apply() {
     m.wind_speed = wind->value();
     m.wind_dir_deg = wind_dir->value();
     m.spec.mass_kg = mass->value();
+    // The weight shift splits the flying mass between the wing and the pilot.
+    m.weight_shift.configure_mass(m.spec.mass_kg);
     m.spec.wing_area_m2 = area->value();
     m.spec.aspect_ratio = ar->value();
     m.spec.cd0 = cd0->value();

@@ -565,6 +565,17 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
     view->take_built_scene(true);
 }
 
+// A mass typed in the settings is the weight shift's too: its wing and pilot
+// masses were still split from the airframe's mass.
+TEST_F(SimWidgetTest, SettingsDialogMassReachesTheWeightShift) {
+    SimSettingsDialog dialog(view.get());
+    dialog.mass->setValue(150.0);
+    dialog.apply();
+    const auto& shift = view->model.weight_shift;
+    EXPECT_NEAR(shift.wing_mass_kg, 42.0, 1e-12);
+    EXPECT_NEAR(shift.wing_mass_kg + shift.pilot_mass_kg, 150.0, 1e-9);
+}
+
 // An aircraft whose data lies beyond the form's ranges (its editor takes
 // them) keeps them through an OK that changed nothing.
 TEST_F(SimWidgetTest, SettingsDialogKeepsAircraftDataBeyondItsRanges) {
