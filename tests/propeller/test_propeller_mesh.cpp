@@ -168,7 +168,7 @@ TEST(BuildBlade, CapsOfThinCamberedSectionsDoNotFold) {
         const Mesh blade = build_blade(spec, 4, 18);
         ASSERT_EQ(blade.tris.size(), 72u);
         EXPECT_TRUE(closed_and_consistent(blade));
-        for (int cap = 0; cap < 2; ++cap) {
+        for (size_t cap = 0; cap < 2; ++cap) {
             const double along = cap == 0 ? 1.0 : -1.0;  // the tip cap, then the root cap
             double covered = 0.0, net = 0.0;
             for (size_t k = 36 * cap; k < 36 * (cap + 1); ++k) {
