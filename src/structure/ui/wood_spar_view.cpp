@@ -400,19 +400,27 @@ void WoodSparPanel::fetch_from_aircraft(bool quiet) {
         if (!quiet) prompts->inform(this, TITLE, QStringLiteral("対象の機体がありません。"));
         return;
     }
+    // The airframe's own figures are taken as they are: a box held at its
+    // range would size another wing, and a section thinner than the
+    // thickness box's least (the hang glider's 0.035 against 0.05) would give
+    // a spar taller than the wing can hold.
+    const auto take = [](QDoubleSpinBox* box, double value) {
+        if (std::isfinite(value)) box->setRange(std::min(box->minimum(), value), std::max(box->maximum(), value));
+        box->setValue(value);
+    };
     const double flight_mass = spec->flight_mass_kg;
-    mass->setValue(flight_mass);
-    area->setValue(spec->wing_area());
-    span->setValue(spec->span_m);
-    cl_max->setValue(spec->flight_cl_max);
-    thickness->setValue(spec->thickness);
+    take(mass, flight_mass);
+    take(area, spec->wing_area());
+    take(span, spec->span_m);
+    take(cl_max, spec->flight_cl_max);
+    take(thickness, spec->thickness);
     // A tenth of the flight mass for one wing half, to one decimal with
     // halves to even (12.5 kg gives 1.2 kg), at least 1 kg.
     wing_mass->setValue(std::max(round_decimals(flight_mass * 0.1, 1), 1.0));
     const double launch = std::isfinite(spec->flight_launch_speed_mps) ? spec->flight_launch_speed_mps : 0.0;
     if (launch > 0.0) {
-        speed_cruise->setValue(std::max(launch * 1.45, speed_cruise->minimum()));
-        speed_dive->setValue(std::max(launch * 1.85, speed_dive->minimum()));
+        take(speed_cruise, std::max(launch * 1.45, speed_cruise->minimum()));
+        take(speed_dive, std::max(launch * 1.85, speed_dive->minimum()));
     }
     const QString label = spec->label.empty() ? QStringLiteral("機体") : q(spec->label);
     status->setText(QStringLiteral("「") + label + QStringLiteral("」の諸元を取り込みました。（翼幅 ") +

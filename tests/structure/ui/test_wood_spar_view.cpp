@@ -106,6 +106,22 @@ TEST(WoodSparPanel, ImportsTheAircraft) {
         EXPECT_DOUBLE_EQ(w.speed_cruise->value(), c.cruise) << c.mass;
         EXPECT_DOUBLE_EQ(w.speed_dive->value(), c.dive) << c.mass;
     }
+
+    // Figures beyond the form's ranges are taken as the airframe has them,
+    // never held at a limit: the hang glider's 3.5 % section held at 5 %
+    // sized a spar 57 % taller than its root can hold.
+    aircraft::AircraftSpec beyond = aircraft::hang_glider_airframe();
+    beyond.flight_mass_kg = 2500.0;
+    beyond.flight_cl_max = 0.25;
+    beyond.flight_launch_speed_mps = 50.0;  // VD 92.5 m/s, past the box's 80
+    w.set_target(target(beyond));
+    EXPECT_DOUBLE_EQ(w.thickness->value(), 0.035);
+    EXPECT_DOUBLE_EQ(w.mass->value(), 2500.0);
+    EXPECT_DOUBLE_EQ(w.cl_max->value(), 0.25);
+    EXPECT_DOUBLE_EQ(w.speed_dive->value(), 92.5);
+    const SparInputs in = w.settings();
+    EXPECT_DOUBLE_EQ(in.thickness_ratio, 0.035);
+    EXPECT_DOUBLE_EQ(in.mass_kg, 2500.0);
 }
 
 // Speeds out of the V-n diagram's order are named under the load conditions
