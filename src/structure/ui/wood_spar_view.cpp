@@ -281,6 +281,12 @@ QScrollArea* WoodSparPanel::_settings_widget() {
         "突風荷重は含みません。桁は運動包囲線図の 7 ケースだけで決めます。突風荷重倍数 (Pratt の式など) が n1 か n2 を超える機体では、n1 と n2 をその値まで広げてください。"));
     gust_note->setWordWrap(true);
     f->addRow(gust_note);
+    // The loads in the chord's direction are computed but size nothing, as in
+    // the published method: the rest of the wing has to carry them.
+    auto* chordwise_note = new QLabel(QStringLiteral(
+        "翼弦方向 (抗力方向) の曲げとせん断は桁の寸法に含みません。前縁の D ボックスや抗力材など、翼のほかの構造で受けてください。"));
+    chordwise_note->setWordWrap(true);
+    f->addRow(chordwise_note);
     speed_check = new QLabel;
     speed_check->setWordWrap(true);
     speed_check->setStyleSheet(QStringLiteral("color: #9b1c1c;"));

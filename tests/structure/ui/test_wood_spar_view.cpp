@@ -131,11 +131,15 @@ TEST(WoodSparPanel, EnvelopeSpeedsOutOfOrderAreNamedBeforeTheRun) {
     Panel p;
     auto& w = p.panel;
     EXPECT_FALSE(w.speed_check->isVisibleTo(&w));
-    // The envelope's limit is stated beside its speeds.
-    bool gust_note = false;
-    for (const QLabel* label : w.findChildren<QLabel*>())
+    // The envelope's limits are stated beside its speeds: no gusts, and the
+    // chordwise loads left to the rest of the wing.
+    bool gust_note = false, chordwise_note = false;
+    for (const QLabel* label : w.findChildren<QLabel*>()) {
         gust_note = gust_note || label->text().startsWith("突風荷重は含みません。");
+        chordwise_note = chordwise_note || label->text().startsWith("翼弦方向 (抗力方向) の曲げとせん断は");
+    }
     EXPECT_TRUE(gust_note);
+    EXPECT_TRUE(chordwise_note);
     const QString below_stall =
         "巡航速度 VC が失速速度 Vs より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。";
     w.speed_cruise->setValue(7.0);  // the stall speed is 7.48 m/s
