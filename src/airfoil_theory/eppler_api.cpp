@@ -453,7 +453,8 @@ DesignSummary Eppler::design(const std::vector<std::pair<double, double>>& nu_al
                                         tol};
     for (int k = 1; k <= 13; ++k) st.PURES(k) = rund(values[static_cast<size_t>(k - 1)], 1000.0);
     // The recovery regions (lambda*, lambda) are counted in divisions of the
-    // circle from the trailing edge along the surface, and the recovery
+    // circle from the trailing edge along the surface (the card values times
+    // the factor ABFA, as the segment ends are), and the recovery
     // function has values only over less than half the circle: at half its
     // terms divide by zero, beyond it their angles wrap round and describe a
     // region the surface does not have. lambda* also divides the
@@ -463,8 +464,8 @@ DesignSummary Eppler::design(const std::vector<std::pair<double, double>>& nu_al
     if (const std::optional<int> divisions = trapro_stages::circle_divisions(st.ANI(st.JAB))) {
         const double half = 0.5 * *divisions;
         for (const bool on_upper : {true, false}) {
-            const double lambda_star = st.PURES(on_upper ? 1 : 6);
-            const double lambda = st.PURES(on_upper ? 2 : 7);
+            const double lambda_star = st.PURES(on_upper ? 1 : 6) * st.ABFA;
+            const double lambda = st.PURES(on_upper ? 2 : 7) * st.ABFA;
             if (!(lambda_star > 0.0 && lambda_star < half)) {
                 throw InvalidValue(on_upper ? "上面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください"
                                             : "下面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください");

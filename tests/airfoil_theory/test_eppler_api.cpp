@@ -633,6 +633,49 @@ TEST(EpplerFrontEnd, DesignCardRefusals) {
     EXPECT_EXACT(e.st.ANI(28), 54.0);
 }
 
+TEST(EpplerFrontEnd, RecoveryRegionsAreJudgedInScaledDivisions) {
+    // The card factor scales the recovery regions with the segment ends: on
+    // 60 card divisions at factor 2 (120 divisions) a region of 35 card steps
+    // covers 70 divisions, beyond half the circle, as it does at factor 1.
+    // Such a region once passed and gave a design of 98 % thickness and a
+    // zero-lift angle of -35 degrees (lambda 45) or a contour closed only by
+    // a correction of 19 % of the chord (lambda* 35).
+    const std::vector<std::pair<double, double>> cards{
+        {12, 10.0}, {24, 8.0}, {0, 6.0}, {44, -1.0}, {60, -3.0}};
+    const std::string star_upper =
+        "上面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
+    const std::string star_lower =
+        "下面後縁回復の λ* は 0 より大きく、円の分割数 (最後の区間端 ν) の半分より小さくしてください";
+    const std::string region_upper =
+        "上面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
+    const std::string region_lower =
+        "下面後縁回復の λ は円の分割数 (最後の区間端 ν) の半分より小さくしてください (0 以下は回復なし)";
+    struct Case {
+        double factor;
+        std::vector<double> upper, lower;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {1.0, {35, 15, 0, 0.55, 1.0}, {10, 10, 0, 0.45, 1.0}, star_upper},
+        {2.0, {35, 15, 0, 0.55, 1.0}, {10, 10, 0, 0.45, 1.0}, star_upper},
+        {2.0, {30, 15, 0, 0.55, 1.0}, {10, 10, 0, 0.45, 1.0}, star_upper},
+        {2.0, {10, 45, 0, 0.55, 1.0}, {10, 10, 0, 0.45, 1.0}, region_upper},
+        {2.0, {10, 15, 0, 0.55, 1.0}, {40, 10, 0, 0.45, 1.0}, star_lower},
+        {2.0, {10, 15, 0, 0.55, 1.0}, {10, 30, 0, 0.45, 1.0}, region_lower},
+    };
+    for (const Case& c : cases) {
+        ep::Eppler e({.absz_factor = c.factor, .verbose_design = 0});
+        EXPECT_INVALID(e.design(cards, c.upper, c.lower), c.refusal);
+    }
+    // Regions within half the scaled circle are designed, scaled.
+    ep::Eppler e({.absz_factor = 2.0, .verbose_design = 0});
+    const ep::DesignSummary s =
+        e.design(cards, {10, 15, 0, 0.55, 1.0}, {10, 10, 0, 0.45, 1.0});
+    EXPECT_EQ(s.nq, 121);
+    EXPECT_NEAR(s.lambda_star[0], 20.0, 1e-12);
+    EXPECT_NEAR(s.lambda[0], 30.0, 1e-12);
+}
+
 TEST(EpplerFrontEnd, TemplateTable) {
     ep::Eppler e;
     naca(e, "0012", 41);
