@@ -58,6 +58,7 @@ const char* const FILE_TOO_LARGE = "IGA ファイルが大きすぎます（上�
 const char* const ORDER_TOO_HIGH = "2DPIECE の次数が上限 32 を超えています";
 const char* const TOO_MANY_COEFFICIENTS = "Bézier 抽出係数の総数が上限を超えています";
 const char* const TOO_MANY_FACE_ENTRIES = "T-mesh 面の頂点数の総数が上限を超えています";
+const char* const TOO_MANY_ELEMENTS = "Bézier 要素の数が上限を超えています";
 const char* const BEZIER_NON_FINITE = "Bézier 抽出データに有限でない値があります";
 
 [[noreturn]] void fail(const std::string& message) { throw IgaFormatError(message); }
@@ -268,6 +269,10 @@ struct Ts0200 {
         const char* fault = nullptr;
     };
     std::vector<FaceRow> face_rows;
+    // Every face loop has three vertices at least: more rows than a third of
+    // MAX_FACE_ENTRIES cannot pass, and are not kept (four bytes of text make
+    // a row of sixteen).
+    bool too_many_faces = false;
 
     // `between(offset)` is called now and then with the offset reached.
     template <class Between>
@@ -316,6 +321,10 @@ struct Ts0200 {
             }
             geometry.push_back(g);
         } else if (prefix == "f") {
+            if (face_rows.size() >= MAX_FACE_ENTRIES / 3) {
+                too_many_faces = true;
+                return;
+            }
             FaceRow face;
             if (words.size() < 2) {
                 face.fault = F_NO_INDEX;
@@ -571,6 +580,7 @@ std::vector<BezierElement> read_bezier_elements(const std::map<std::string, std:
                   std::min(entry.packed_order >> 16, MAX_PIECE_ORDER);
     }
     if (demand > MAX_COEFFICIENTS) fail(TOO_MANY_COEFFICIENTS);
+    if (shapes.size() > MAX_BEZIER_ELEMENTS) fail(TOO_MANY_ELEMENTS);
 
     std::vector<BezierElement> elements;
     std::uint64_t first = 0;
@@ -686,6 +696,7 @@ TSSurface parse_paced(std::string_view bytes, const std::filesystem::path& sourc
     if (!all_points_stored(rows.geometry, blocks.at("PT3DW--"))) fail(PT_MISMATCH);
     pace.at(ROWS_PERCENT + 6);
 
+    if (rows.too_many_faces) fail(TOO_MANY_FACE_ENTRIES);
     FaceWalker walker(links);
     std::uint64_t face_entries = 0;
     for (size_t k = 0; k < rows.face_rows.size(); ++k) {

@@ -4,10 +4,10 @@
 // The reader accepts a file whole or rejects it with IgaFormatError and a
 // fixed Japanese message; it never repairs data and never rebuilds
 // connectivity from point positions. Its cost is linear in the file size:
-// the file, the orders of the Bézier pieces and the totals of extraction
-// coefficients and face-vertex entries are capped, every face loop is walked
-// once, and the text control points are matched against the binary ones
-// through a hash.
+// the file, the orders of the Bézier pieces, the number of Bézier elements
+// and the totals of extraction coefficients and face-vertex entries are
+// capped, every face loop is walked once, and the text control points are
+// matched against the binary ones through a hash.
 #pragma once
 
 #include <array>
@@ -38,6 +38,9 @@ inline constexpr std::uint64_t MAX_FILE_BYTES = 256ull << 20;   // 256 MiB
 inline constexpr std::uint32_t MAX_PIECE_ORDER = 32;
 inline constexpr std::uint64_t MAX_COEFFICIENTS = 1ull << 25;   // extraction coefficients in all
 inline constexpr std::uint64_t MAX_FACE_ENTRIES = 1ull << 25;   // vertex entries of all faces
+// Elements in all: the wireframe draws ten iso-curves of fifteen points on
+// each (1.8 KB and 150 evaluations an element).
+inline constexpr std::uint64_t MAX_BEZIER_ELEMENTS = 1ull << 17;
 
 // One half-edge of the T-mesh, as the file's "l" row gives it.
 struct Link {

@@ -1994,6 +1994,7 @@ constexpr TranslationEntry EXACT[] = {
     {"2DPIECE の次数が上限 32 を超えています", "A 2DPIECE order exceeds the limit of 32"},
     {"Bézier 抽出係数の総数が上限を超えています", "Too many Bézier extraction coefficients"},
     {"T-mesh 面の頂点数の総数が上限を超えています", "Too many T-mesh face vertices"},
+    {"Bézier 要素の数が上限を超えています", "Too many Bézier elements"},
     {"Bézier 抽出データに有限でない値があります", "The Bézier extraction data hold a value that is not finite"},
     {"立体表面の作図 — (a) 正面図 (b) 側面図 (c) 平面図", "Surface Drawing — (a) Front View (b) Side View (c) Plan View"},
     {"中央3D: 左ドラッグ＝オービット／右・中ドラッグ＝パン／ホイール＝ズーム／ダブルクリック＝視点リセット",

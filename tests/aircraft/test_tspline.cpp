@@ -378,6 +378,16 @@ TEST(TSplineContainer, BezierExtractionDecoding) {
     // The total of coefficients is capped before any is allocated.
     const std::vector<PieceEntry> many(MAX_COEFFICIENTS / 1024 + 1, {fx::packed_order(32, 32), 0, 0xFFFFFFFFu, 0});
     EXPECT_EQ(parse_error(extraction_file({1}, many, {1})), "Bézier 抽出係数の総数が上限を超えています");
+    // So is the number of elements, each a constant piece of 28 bytes in the
+    // file: a 28 MB file of a million held the wireframe window 41 s and
+    // 1.9 GB, one of 256 MiB would have wanted 17 GB.
+    std::vector<std::uint32_t> ends(MAX_BEZIER_ELEMENTS);
+    for (size_t k = 0; k < ends.size(); ++k) ends[k] = static_cast<std::uint32_t>(k + 1);
+    std::vector<PieceEntry> constants(ends.size(), one);
+    EXPECT_EQ(parse_iga(extraction_file({1}, constants, ends), "a").bezier_elements.size(), MAX_BEZIER_ELEMENTS);
+    ends.push_back(static_cast<std::uint32_t>(ends.size() + 1));
+    constants.push_back(one);
+    EXPECT_EQ(parse_error(extraction_file({1}, constants, ends)), "Bézier 要素の数が上限を超えています");
 }
 
 // --------------------------------------------------------- bad TS0200 text
@@ -451,6 +461,21 @@ TEST(TSplineLoad, EveryFaultHasItsMessage) {
     // Step order: the degree is converted last, after the extraction data.
     const std::string late_degree = replace_once(extraction_file({1}, {{3, 0, 0xFFFFFFFFu, 0}}, {1}), "degree 3", "degree three");
     EXPECT_EQ(parse_error(late_degree), "2DPIECE の次数または制御点インデックスが不正です");
+}
+
+// Face rows past what the cap on face vertices lets through (a loop has
+// three at least) are refused while the rows are read, before any is walked:
+// a 256 MiB file of "f 0" rows had 67 million rows kept and walked, over
+// 2 GB, before the cap was met. One row fewer is walked, and its bad
+// half-edge is what is said.
+TEST(TSplineLoad, FaceRowsBeyondTheCapAreRefusedBeforeTheyAreWalked) {
+    const size_t allowed = MAX_FACE_ENTRIES / 3;
+    std::string text = replace_once(SMALL_TEXT, "f 1\n", "");
+    text.reserve(text.size() + 4 * (allowed + 1));
+    for (size_t k = 0; k < allowed; ++k) text += "f 9\n";
+    EXPECT_EQ(parse_error(small_file(text)), "面が存在しない half-edge を参照しています");
+    text += "f 9\n";
+    EXPECT_EQ(parse_error(small_file(text)), "T-mesh 面の頂点数の総数が上限を超えています");
 }
 
 // Weighted coordinates over a tiny positive weight: the stored values are
