@@ -324,10 +324,18 @@ void FuselageEditor::_commit(int index) {
     const QString text = row.edit->toPlainText();
     if (text == row.shown) return;  // nothing changed: no rebuild
     const double t = stations[static_cast<size_t>(index)].t;
+    const std::string kept = airframe->fuselage_json;
     try {
         stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
+        airframe->set_fuselage_stations(stations);
+        // The table keeps five decimals: a ring a few micrometres across is
+        // stored as one point, which the model would replace by the default
+        // ring without a word.
+        const std::vector<aircraft::FuselageSection> stored = airframe->fuselage_stations();
+        if (index < static_cast<int>(stored.size())) aircraft::resample_closed(stored[static_cast<size_t>(index)].outline);
     } catch (const aircraft::OutlineError& e) {
         // The station keeps its ring; the box keeps the text to be mended.
+        airframe->fuselage_json = kept;
         CoordinateEdit* edit = row.edit;
         edit->setStyleSheet(BOX_STYLE_BAD());
         QTimer::singleShot(2500, edit, [edit] { edit->setStyleSheet(BOX_STYLE); });
@@ -336,7 +344,6 @@ void FuselageEditor::_commit(int index) {
         return;
     }
     row.edit->setStyleSheet(BOX_STYLE);
-    airframe->set_fuselage_stations(stations);
     row.shown = text;
     _apply();
 }

@@ -520,6 +520,9 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
         QStringLiteral("0.2, 0.2\n-0.2, 0.2\n0.2, 0.2"),                 // too few
         QStringLiteral("0.2, 0.2\nabc, 0.2\n-0.2, -0.2\n0.2, -0.2\n0.2, 0.2"),  // not a number
         QStringLiteral("0, 0\n0.1, 0\n0.2, 0\n0.1, 0\n0, 0"),            // no area
+        // 8 µm across: the table's five decimals keep one point, which the
+        // model replaced, unsaid, by the default ring (0.78 m wide at t = 0.2).
+        QStringLiteral("0.000004, 0\n0, 0.000004\n-0.000004, 0\n0, -0.000004\n0.000004, 0"),
     };
     QStringList messages;
     for (const QString& bad : bad_texts) {
