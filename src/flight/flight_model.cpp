@@ -116,6 +116,8 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
     }
     if (state == TAKEOFF) {
         _takeoff_step(dt);
+        // The run along the deck moves through the air as the flight does.
+        airspeed = (vel - wind_vector()).norm();
         return;
     }
     const Vec3 wind = wind_vector();

@@ -109,6 +109,14 @@ TEST(FlightModel, TakeoffRun) {
     EXPECT_EQ(m.state, FlightModel::TAKEOFF);
     m.update(kTick, water());
     EXPECT_NEAR(m.pos.z(), z0 - 7.6 * (kTick / 1.1) * kTick, 1e-12);
+    // The run's airspeed is its speed through the air (it read 0 the whole
+    // run): along the deck against air moving at 3 m/s towards the shore.
+    m.wind_speed = 3.0;
+    m.wind_dir_deg = 0.0;
+    m.update(kTick, water());
+    EXPECT_NEAR(m.airspeed, (m.vel - m.wind_vector()).norm(), 1e-12);
+    EXPECT_NEAR(m.airspeed, 7.6 * (2 * kTick / 1.1) + 3.0, 1e-9);
+    m.wind_speed = 0.0;
     const int ticks = run_while(m, FlightModel::TAKEOFF);
     EXPECT_NEAR(1 + ticks, 1.7 / kTick, 3);  // the 9 m in about 1.7 s
     EXPECT_EQ(m.state, FlightModel::FLYING);
