@@ -196,14 +196,41 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
     return join_lines(lines);
 }
 
+std::string attempt_name(int number, bool crashed) {
+    return "試技" + std::to_string(number) + (crashed ? "(墜落)" : "");
+}
+
+bool is_attempt_name(std::string_view name) {
+    constexpr std::string_view word = "試技", crash = "(墜落)";
+    if (!name.starts_with(word)) return false;
+    std::size_t digits = word.size();
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits == word.size()) return false;
+    const std::string_view rest = name.substr(digits);
+    return rest.empty() || rest == crash;
+}
+
 std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard) {
     if (!show_leaderboard || records.empty()) return {};
     std::vector<std::string> lines{"飛距離ランキング [m]"};
     const std::size_t n = std::min<std::size_t>(records.size(), 12);
+    // The simulator's names in the language on show: marked as the user's
+    // names are, they would stay Japanese in English ("試技3", not "Attempt 3").
+    std::vector<std::string> names;
+    std::size_t width = 14;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& name = records[i].first;
+        if (is_attempt_name(name)) {
+            names.push_back(tr(name));
+            width = std::max(width, utf8_decode(names.back()).size());
+        } else {
+            names.push_back(cut_and_pad(name, 14));
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const bool selected = static_cast<long long>(i) == selected_record;
         lines.push_back(std::string(selected ? "*" : " ") + cformat("%2d", static_cast<int>(i + 1)) + ". " +
-                        user_part(cut_and_pad(records[i].first, 14)) + " " + num(records[i].second, 2, 8));
+                        user_part(pad_right(names[i], width)) + " " + num(records[i].second, 2, 8));
     }
     return join_lines(lines);
 }

@@ -5,9 +5,10 @@
 // word, the altitude scale's numbers, the settings dialog's information line
 // and the simulator's status messages.
 //
-// Every text is Japanese, as the simulator writes it; the names the user
-// gave (the airframe's label, the attempts of the ranking) are marked as the
-// user's (user_part), and the view composes the text in the current language
+// Every text is Japanese, as the simulator writes it (but for the ranking's
+// own attempt names, given in the language on show); the names the user
+// gave (the airframe's label, attempts taken in under other names) are
+// marked as the user's (user_part), and the view composes the text in the current language
 // where it shows it, so that the names stay as typed. Numbers are formatted
 // in the C locale, whatever the user's locale.
 #pragma once
@@ -84,6 +85,14 @@ std::string wind_label(double wind_dir_deg);
 // One attempt of the ranking: its name and distance, m.
 using AttemptRecord = std::pair<std::string, double>;
 
+// The name the simulator gives an attempt: "試技" and its number, with
+// "(墜落)" after a crash ("試技12(墜落)").
+std::string attempt_name(int number, bool crashed);
+// Whether a name is one that attempt_name gives: the simulator's own
+// wording, shown in the language on show, where any other name (one taken in
+// from an archive) is the user's and stays as typed.
+bool is_attempt_name(std::string_view name);
+
 // What the flight labels show beside the flight model and the airframe.
 struct FlightHudState {
     double fps = 0.0;
@@ -106,7 +115,10 @@ std::string flight_status_line(const FlightModel& model, const FlightHudState& h
 std::string flight_info_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,
                              const FlightHudState& hud);
 // The ranking: a title and the first twelve attempts, the selected one
-// marked; empty when it is off or there is no attempt.
+// marked; empty when it is off or there is no attempt. The simulator's own
+// attempt names are given in the current language (their English forms
+// widen the name column past its 14 characters where they need to); any
+// other name is cut to 14 characters and marked as the user's.
 std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard);
 // The statistics label: the lines that apply to the engine, the weight
 // shift and the aircraft kind, in their fixed order.

@@ -105,6 +105,48 @@ TEST_F(SimHudTextTest, InformationAndRankingTexts) {
     EXPECT_TRUE(rank_text({}, -1, true).empty());
 }
 
+// The ranking's attempts that the simulator named read in the language on
+// show, in a column as wide as the longest of them; any other name is the
+// user's, kept as typed.
+TEST(SimHudRanking, OwnAttemptNamesInTheLanguageOnShow) {
+    struct Case {
+        const char* name;
+        bool own;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"試技3", true, "Attempt 3"},
+        {"試技12(墜落)", true, "Attempt 12 (Crash)"},
+        {"風の翼", false, "風の翼"},
+        {"試技3a", false, "試技3a"},
+        {"試技", false, "試技"},
+        {"試技(墜落)", false, "試技(墜落)"},
+    };
+    std::vector<AttemptRecord> records;
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_attempt_name(c.name), c.own) << c.name;
+        records.emplace_back(c.name, 10.0);
+    }
+    EXPECT_EQ(attempt_name(12, true), "試技12(墜落)");
+    EXPECT_TRUE(is_attempt_name(attempt_name(7, false)));
+
+    const std::string japanese = rank_text(records, -1, true);
+    set_current_language(LANG_EN);
+    const std::string english = rank_text(records, -1, true);
+    set_current_language(LANG_JA);
+    const auto ja = lines_of(japanese), en = lines_of(english);
+    ASSERT_EQ(ja.size(), 1u + std::size(cases));
+    ASSERT_EQ(en.size(), ja.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(ja[i + 1], "  " + std::to_string(i + 1) + ". " +
+                                 user_part(pad_right(cases[i].name, 14)) + "    10.00");
+        // Marked, the name passes the view's composition as it stands.
+        EXPECT_EQ(en[i + 1], "  " + std::to_string(i + 1) + ". " +
+                                 user_part(pad_right(cases[i].english, 18)) + "    10.00");
+    }
+}
+
 TEST_F(SimHudTextTest, StatisticsLinesByEngineAndKind) {
     model.pos = Vec3(0.0, 12.3456, 0.0);
     model.sink_rate = -0.4;

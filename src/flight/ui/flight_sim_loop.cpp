@@ -396,7 +396,7 @@ void FlightSimWidget::_on_landed() {
                            : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
                       .arg(reason, time);
     } else {
-        const std::string name = "試技" + std::to_string(flight_no) + (model.crashed ? "(墜落)" : "");
+        const std::string name = attempt_name(flight_no, model.crashed);
         std::vector<AttemptRecord>& list = records();
         list.emplace_back(name, model.distance_m);
         std::stable_sort(list.begin(), list.end(),
