@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
+#include "flight/sim_hud_text.h"
 
 namespace halvane::flight {
 
@@ -82,7 +84,7 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     _samples = std::move(copies);
     _index = 0;
     _time_s = _samples.front().time_s;
-    _label = label.isEmpty() ? QStringLiteral("飛行記録") : LanguageManager::user_part(label);
+    _name = label;
     _engine_kind = std::move(engine_kind);
     _distance_m = distance_m && std::isfinite(*distance_m) ? distance_m : std::nullopt;
     _first_in_water.reset();
@@ -94,6 +96,12 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     }
     _active = true;
     return true;
+}
+
+QString FlightReplay::label() const {
+    if (_name.isEmpty()) return QStringLiteral("飛行記録");
+    // Marked as the user's, the simulator's name would stay Japanese in English.
+    return LanguageManager::user_part(is_attempt_name(_name.toStdString()) ? halvane::tr(_name) : _name);
 }
 
 void FlightReplay::advance(double dt) {
@@ -131,8 +139,6 @@ double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample&
     model.pitch_deg = lerp_angle(left.pitch_deg, right.pitch_deg, f);
     const double yaw = lerp_angle(left.yaw_deg, right.yaw_deg, f);
     model.heading_rad = yaw * M_PI / 180.0;
-    if (_engine_kind.value_or(model.engine_kind) == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
-    else model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
     model.elevator = field(&S::elevator_cmd);
     model.bank_cmd = field(&S::aileron_cmd);
     model.rudder_cmd = field(&S::rudder_cmd);
@@ -163,6 +169,19 @@ double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample&
     const bool known = state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
                        state == FlightModel::LANDED;
     model.state = known ? state : std::string(FlightModel::FLYING);
+    // The recorded angles are shown where the engine that flew drew its own
+    // attitude: a rigid-body engine in the air, the longitudinal engine from
+    // the air to the end. Elsewhere (the take-off run, a rigid body's splash
+    // and rest) the flight was drawn along its velocity, banked and pitched
+    // by its lift, as the model draws the replayed state; the recorded pitch
+    // and heading of those states are no attitude it showed (a rigid body
+    // landed 40 to 100 degrees off the attitude its flight ended in).
+    const std::string& engine = _engine_kind.value_or(model.engine_kind);
+    const bool own_attitude = engine == FlightModel::ENGINE_ZEPHRIM
+                                  ? model.state != FlightModel::TAKEOFF
+                                  : engine != FlightModel::ENGINE_POINT_MASS && model.state == FlightModel::FLYING;
+    if (own_attitude) model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
+    else model.replay_attitude_deg.reset();
     const double angle = std::fmod(field(&S::propeller_angle_deg), 360.0);
     return angle < 0.0 ? angle + 360.0 : angle;
 }

@@ -42,9 +42,10 @@ public:
     bool active() const { return _active; }
     void stop() { _active = false; }
     // The label shown while playing, for a composed text: the given name
-    // marked as the user's (LanguageManager::user_part), "飛行記録" when none
-    // was given.
-    const QString& label() const { return _label; }
+    // marked as the user's (LanguageManager::user_part), the simulator's own
+    // attempt name ("試技3") first given in the language on show, "飛行記録"
+    // when none was given.
+    QString label() const;
     const std::vector<simulation_db::FlightSample>& samples() const { return _samples; }
     // The sample at or before the clock.
     int index() const { return _index; }
@@ -65,9 +66,12 @@ public:
 
     // Puts the model in the state between two samples (fraction 0 at the
     // left one) at the replay's clock; returns the propeller's angle
-    // (degrees in [0, 360)). The recorded attitude is shown unless the
-    // point-mass model flew the samples (the model's engine when the loaded
-    // samples name none), whose attitude follows from the velocity. The
+    // (degrees in [0, 360)). The recorded attitude is shown in the states in
+    // which the engine that flew the samples (the model's engine when the
+    // loaded samples name none) drew its own: a rigid-body engine's flight,
+    // the longitudinal engine's flight, splash and rest; elsewhere, and for
+    // the point-mass model throughout, the attitude follows from the
+    // velocity, bank and lift as in the live flight. The
     // distance is the horizontal one from the model's launch point while the
     // state shown is the take-off run or the flight; from the splash on it is
     // the flight's credited distance (when loaded with one, else the distance
@@ -82,7 +86,7 @@ private:
     std::vector<simulation_db::FlightSample> _samples;
     int _index = 0;
     double _time_s = 0.0;
-    QString _label;
+    QString _name;  // as given to load
     std::optional<std::string> _engine_kind;
     std::optional<double> _distance_m;
     // The first sample of the splash or the landing, if there is one.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -375,6 +376,27 @@ TEST_F(SimLoopTest, ReplayMessagesKeepTheAttemptsNameInEnglish) {
     EXPECT_NE(started, ended);
 }
 
+// A name the simulator gave ("試技12(墜落)") is its own wording: in English
+// the replay's messages give its English form, with no Japanese left.
+TEST_F(SimLoopTest, ReplayMessagesGiveTheSimulatorsAttemptNameInEnglish) {
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技12(墜落)")));
+    const QString started = LanguageManager::compose(messages.back());
+    step();
+    ASSERT_FALSE(view->replay_active());
+    const QString ended = LanguageManager::compose(messages.back());
+    for (const QString& text : {started, ended}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Attempt 12 (Crash)\""))) << text.toStdString();
+        EXPECT_FALSE(contains_japanese(text.toStdString())) << text.toStdString();
+    }
+}
+
 // In English the start and end of a replay are whole sentences, the name in
 // its place as typed (none given: the flight record), no Japanese left.
 TEST_F(SimLoopTest, ReplayMessagesReadAsEnglishSentences) {
@@ -503,6 +525,52 @@ TEST_F(SimLoopTest, AReplayShowsTheRecordedEnginesAttitude) {
             EXPECT_NEAR((*view->model.replay_attitude_deg - Vec3(20.0, -4.0, 30.0)).norm(), 0.0, 1e-9);
             EXPECT_NEAR(heading_deg, 30.0, 1e-9);
         }
+        view->reset_flight();
+    }
+}
+
+// A replay draws the aircraft as the live flight drew it, sample by sample
+// and in the frame left on screen at its end: the recorded angles where the
+// engine drew its own attitude, the velocity, bank and lift elsewhere (the
+// take-off run of every engine, the splash and rest of the rigid bodies). The
+// recorded angles there were no attitude shown: a hands-off glider replayed
+// 5 degrees off on the run, 35 to 50 in the splash and 57 at rest.
+TEST_F(SimLoopTest, AReplayDrawsEachSampleAsTheFlightDrewIt) {
+    // The largest turn between two sets of axes, in radians (small angles).
+    const auto turn = [](const std::array<Vec3, 3>& a, const std::array<Vec3, 3>& b) {
+        double most = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) most = std::max(most, (a[i].normalized() - b[i].normalized()).norm());
+        return most;
+    };
+    for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "ziri6dof", "game6dof"}) {
+        SCOPED_TRACE(engine);
+        view->set_flight_engine(engine);
+        view->launch();
+        std::vector<std::array<Vec3, 3>> drawn;  // at each sample's frame
+        for (int i = 0; i < 7200 && view->model.state != FlightModel::LANDED; ++i) {
+            const std::size_t before = view->flight_samples().size();
+            step();
+            if (view->flight_samples().size() > before) drawn.push_back(view->model.body_axes());
+        }
+        ASSERT_EQ(view->model.state, FlightModel::LANDED);
+        const std::vector<simulation_db::FlightSample> samples = view->flight_samples();
+        ASSERT_EQ(drawn.size(), samples.size());
+
+        FlightReplay replay;
+        ASSERT_TRUE(replay.load(samples, QString(), std::string(engine)));
+        FlightModel shown{view->cfg(), view->model.spec};
+        shown.set_airframe(view->airframe, view->aircraft);
+        shown.set_engine(engine);
+        shown.wind_speed = view->model.wind_speed;
+        shown.wind_dir_deg = view->model.wind_dir_deg;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            replay.show(shown, samples[i], samples[i], 0.0);
+            ASSERT_LT(turn(shown.body_axes(), drawn[i]), 1e-9) << "sample " << i << " (" << samples[i].state << ")";
+        }
+
+        ASSERT_TRUE(view->start_replay(samples, QString(), std::string(engine)));
+        for (int i = 0; i < 100000 && view->replay_active(); ++i) step();
+        EXPECT_LT(turn(view->model.body_axes(), drawn.back()), 1e-9);
         view->reset_flight();
     }
 }
