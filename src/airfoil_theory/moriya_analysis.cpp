@@ -216,7 +216,7 @@ Surfaces clean_surfaces(const CleanContour& c) {
     return {std::move(upper), std::move(lower)};
 }
 
-// The contour the 1941 passes map: the surfaces read through the one smooth
+// The contour the mappings map: the surfaces read through the one smooth
 // contour the Theodorsen and Imai mappings are drawn through
 // (theory_adapter::mapping_contour). The passes read each surface's ordinate
 // at their abscissae by straight lines in x; through the few points of an
@@ -259,7 +259,10 @@ int check_against_panels(const ma::MoriyaResult& m, const Surfaces& section, dou
         TheoryPoint& p = *shown[k];
         const double a = angles[k] - chord_angle;
         const qspec_panel::PanelFlow& flow = flows[k];
-        const double cl = flow.cl(), peak = flow.cp().minCoeff();
+        // The panel lift is per the x extent of the contour, the mapping's
+        // per its chord: on a section tilted in its file the two differ by
+        // the cosine of the tilt.
+        const double cl = 2.0 * flow.circulation / m.geometry.chord, peak = flow.cp().minCoeff();
         const Array cp = mapping_pressure(m, a);
         double mapped_peak = 0.0;
         for (const double v : cp)
@@ -597,8 +600,12 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     const CleanContour contour = clean_contour(coordinates, true);
     const int total = static_cast<int>(alphas.size());
     const bool mapping = cfg.method != PRAGER_1937;
+    // Both mappings read the section through its smooth contour: the 1938
+    // series of the polygon of a sparse file lifts 4 to 8 % less than that of
+    // the section (a Kármán–Trefftz section tabulated at 33 points 2 % less
+    // than on 400).
     const std::optional<Surfaces> surfaces =
-        cfg.method == MAPPING_1941 ? std::optional<Surfaces>(clean_surfaces(contour)) : std::nullopt;
+        mapping ? std::optional<Surfaces>(clean_surfaces(contour)) : std::nullopt;
     const std::pair<Array, Array> smooth = surfaces ? smooth_mapping_contour(*surfaces) : std::pair<Array, Array>{};
 
     TheoryResult result;
@@ -616,7 +623,7 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         std::optional<MappingSolution> solved;
         try {
             solved.emplace(cfg.method == MAPPING_1941 ? solve_1941(smooth.first, smooth.second, cfg, passes)
-                                                      : solve_1938(contour.x, contour.y, cfg));
+                                                      : solve_1938(smooth.first, smooth.second, cfg));
         } catch (const CalculationCancelled&) {
             result.aborted = true;
             return MoriyaRun{std::move(cfg), std::move(result), engine};

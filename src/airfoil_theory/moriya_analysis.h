@@ -17,10 +17,10 @@
 // pressure distributions show an isolated spike (cp_spike above
 // MAX_CP_SPIKE), whose mapping folds the contour back on itself, or whose
 // 1941 successive mapping does not converge, yields no values: every point
-// is marked not converged and the log says why. The 1941 passes read the
-// section through the contour the other mappings are drawn through
-// (theory_adapter::mapping_contour); a 1941 point whose lift (1.5 %) or
-// suction peak (20 %) is not that of the panel solution of the section's
+// is marked not converged and the log says why. The 1941 passes and the
+// 1938 series read the section through the contour the other mappings are
+// drawn through (theory_adapter::mapping_contour); a 1941 point whose lift
+// (1.5 %) or suction peak (20 %) is not that of the panel solution of the section's
 // smooth contour is withheld in the same way, and so is a 1937 point whose
 // lift misses that panel solution's by more than 2.5 % (0.025 below a lift
 // of 1).

@@ -488,6 +488,34 @@ TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {
     EXPECT_FALSE(fine.points[0].extra->contains("legacy_eq18_max_diff"));
 }
 
+// The 1938 series of a section tabulated at the old table's 33 points is
+// that of the section: of the same section on 400 points. Read through the
+// straight lines between the table's points it lifted 2 % less (4 to 8 % on
+// sparse catalogue files) and its moment was 0.002 smaller.
+TEST(MoriyaAnalysisRun, Fourier1938OfASparseTableIsThatOfTheSection) {
+    for (const std::complex<double> mu : {std::complex<double>{-0.08, 0.06}, std::complex<double>{-0.05, 0.08}}) {
+        const halvane::testing::MappedCircle j = halvane::testing::MappedCircle::karman_trefftz(1.9, mu);
+        const int n = 400;
+        Eigen::MatrixXd dense(n + 1, 2);
+        for (int k = 0; k <= n; ++k) {
+            const std::complex<double> z = j.point(j.omega_te + 2.0 * kPi * k / n);
+            dense.row(k) << z.real(), z.imag();
+        }
+        const Json settings = {{"method", "fourier1938"}, {"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}};
+        const TheoryResult sparse = moriya_analysis::run("", j.table(), settings).result;
+        const TheoryResult fine = moriya_analysis::run("", dense, settings).result;
+        ASSERT_EQ(sparse.points.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            const TheoryPoint& p = sparse.points[k];
+            const TheoryPoint& q = fine.points.at(k);
+            SCOPED_TRACE(std::to_string(mu.imag()) + " at " + std::to_string(p.request));
+            ASSERT_TRUE(p.converged && q.converged);
+            EXPECT_NEAR(value(p, "CL"), value(q, "CL"), 0.01 * value(q, "CL"));
+            EXPECT_NEAR(value(p, "CM"), value(q, "CM"), 1e-3);
+        }
+    }
+}
+
 TEST(MoriyaAnalysisRun, VortexSheet1937) {
     const Eigen::MatrixXd coords = naca("0012");
     const Json settings = {{"method", "prager1937"}, {"contour_points", 240}, {"cp_points", 100},
@@ -580,6 +608,39 @@ TEST(MoriyaAnalysisRun, LoopsListedFromAnyPointAreTheSameSection) {
             EXPECT_NEAR(value(p, "CM"), value(h, "CM"), 1e-9) << method << " from row " << start;
             EXPECT_EQ(r.log.find("後縁の開き") != std::string::npos, home.log.find("後縁の開き") != std::string::npos)
                 << method << " from row " << start;
+        }
+    }
+}
+
+// A section drawn tilted in its file: the angles of attack are from the x
+// axis, so the tilted section at alpha is the level one at alpha minus the
+// tilt. The panel check of the 1941 mapping took its lift per the x extent,
+// the cosine of the tilt short of the chord, and withheld every point from a
+// tilt of 10 degrees on.
+TEST(MoriyaAnalysisRun, SectionTiltedInItsFileIsTheLevelSectionAtAnotherAngle) {
+    const Eigen::MatrixXd coords = naca("4412");
+    for (const char* method : {"mapping1941", "fourier1938"}) {
+        for (const double tilt : {-15.0, -10.0}) {  // nose up
+            SCOPED_TRACE(std::string(method) + " tilted " + std::to_string(tilt));
+            const double c = std::cos(tilt * kPi / 180.0), s = std::sin(tilt * kPi / 180.0);
+            Eigen::MatrixXd tilted(coords.rows(), 2);
+            tilted.col(0) = c * coords.col(0) - s * coords.col(1);
+            tilted.col(1) = s * coords.col(0) + c * coords.col(1);
+            const Json settings = {{"method", method}, {"chord_mode", "farthest"}, {"alpha_start", 0.0},
+                                   {"alpha_end", 8.0}, {"alpha_step", 4.0}};
+            const Json level_settings = {{"method", method}, {"chord_mode", "farthest"}, {"alpha_start", -tilt},
+                                         {"alpha_end", 8.0 - tilt}, {"alpha_step", 4.0}};
+            const TheoryResult r = moriya_analysis::run("", tilted, settings).result;
+            const TheoryResult level = moriya_analysis::run("", coords, level_settings).result;
+            ASSERT_EQ(r.points.size(), 3u);
+            for (size_t k = 0; k < 3; ++k) {
+                const TheoryPoint& p = r.points[k];
+                const TheoryPoint& q = level.points.at(k);
+                ASSERT_TRUE(q.converged) << q.request;
+                ASSERT_TRUE(p.converged) << p.request;
+                EXPECT_NEAR(value(p, "CL"), value(q, "CL"), 0.005 * std::abs(value(q, "CL"))) << p.request;
+                EXPECT_NEAR(value(p, "CM"), value(q, "CM"), 1e-3) << p.request;
+            }
         }
     }
 }
