@@ -362,25 +362,8 @@ std::optional<FlightModel::StructureStrike> FlightModel::_structure_strike_withi
         };
         // The step's start was tested by the step before (or stood on the
         // deck at the take-off), its end by _structure_strike.
-        for (int k = 1; k < samples; ++k) {
-            const double f = static_cast<double>(k) / samples;
-            if (first && f >= first->fraction) break;
-            const auto name = hit(f);
-            if (!name) continue;
-            double clear = static_cast<double>(k - 1) / samples, met = f;
-            std::string structure = *name;
-            for (int i = 0; i < 50; ++i) {
-                const double mid = 0.5 * (clear + met);
-                if (const auto at = hit(mid)) {
-                    met = mid;
-                    structure = *at;
-                } else {
-                    clear = mid;
-                }
-            }
-            first = StructureStrike{structure, p.part, met};
-            break;
-        }
+        const std::optional<double> met = first_fraction([&](double f) { return f > 0.0 && hit(f); }, samples);
+        if (met && (!first || *met < first->fraction)) first = StructureStrike{*hit(*met), p.part, *met};
     }
     return first;
 }

@@ -58,9 +58,9 @@ QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
     return out;
 }
 
-// A note as the note field shows it: one the program seeded in the current
-// language, the user's as typed.
-QString shown_note(const QString& stored) {
+// A stored name or note as the panel shows it: one the program stored (a
+// seeded note, a default label) in the current language, the user's as typed.
+QString as_shown(const QString& stored) {
     return is_stored_default_text(stored.toStdString()) ? halvane::tr(stored) : stored;
 }
 
@@ -240,7 +240,7 @@ LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget
     // A seeded note in the field follows the language until the user edits it.
     LanguageManager::follow_language(this, [this] {
         if (!_shown_row || note_edit->text() != _shown_note) return;
-        _shown_note = shown_note(_stored_note);
+        _shown_note = as_shown(_stored_note);
         note_edit->setText(_shown_note);
     });
 }
@@ -466,7 +466,7 @@ void LibraryPanelBase::_on_selection() {
     if (!row) return;
     _shown_row = id;
     _stored_note = q(row->text("note"));
-    _shown_note = shown_note(_stored_note);
+    _shown_note = as_shown(_stored_note);
     note_edit->setText(_shown_note);
     _set_detail(detail_lines(*row).join(QLatin1Char('\n')));
 }
@@ -546,10 +546,7 @@ void LibraryPanelBase::save_as() {
     // The proposed name in the language on screen when it is the program's
     // (the default airframes' labels are Japanese texts); a label the user
     // typed is proposed as typed, so that a save under it finds its row.
-    const QString proposed = default_name();
-    const auto entered = prompts->ask_text(
-        this, texts.save_title, QStringLiteral("名称:"),
-        is_stored_default_text(proposed.toStdString()) ? halvane::tr(proposed) : proposed);
+    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), as_shown(default_name()));
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty() || _refused(name)) return;

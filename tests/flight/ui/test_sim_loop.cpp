@@ -72,6 +72,22 @@ protected:
         QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(view.get(), &e);
     }
+    // The start and end messages, composed in English, of a one-sample replay
+    // given `name`.
+    void english_replay_messages(const QString& name, QString& started, QString& ended) {
+        struct English {
+            English() { set_current_language(LANG_EN); }
+            ~English() { set_current_language(LANG_JA); }
+        } english;
+        simulation_db::FlightSample sample;
+        sample.state = "flying";
+        sample.pos_y = 5.0;
+        ASSERT_TRUE(view->start_replay({sample}, name));
+        started = LanguageManager::compose(messages.back());
+        step();
+        ASSERT_FALSE(view->replay_active());
+        ended = LanguageManager::compose(messages.back());
+    }
     // Live conditions (the 3-DOF engine, 1 m/s of wind from 30°) and a
     // two-sample flight recorded in a 7 m venue, 4 m/s from 90°, on the 6-DOF
     // engine.
@@ -357,18 +373,8 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
 // The replayed attempt's name is the user's: in English the start and end
 // messages keep it as typed ("風の翼", not the phrase table's "Details Wing").
 TEST_F(SimLoopTest, ReplayMessagesKeepTheAttemptsNameInEnglish) {
-    struct English {
-        English() { set_current_language(LANG_EN); }
-        ~English() { set_current_language(LANG_JA); }
-    } english;
-    simulation_db::FlightSample a;
-    a.state = "flying";
-    a.pos_y = 5.0;
-    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("風の翼")));
-    const QString started = LanguageManager::compose(messages.back());
-    step();
-    ASSERT_FALSE(view->replay_active());
-    const QString ended = LanguageManager::compose(messages.back());
+    QString started, ended;
+    ASSERT_NO_FATAL_FAILURE(english_replay_messages(QStringLiteral("風の翼"), started, ended));
     for (const QString& text : {started, ended}) {
         EXPECT_TRUE(text.contains(QStringLiteral("風の翼"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Details"))) << text.toStdString();
@@ -379,18 +385,8 @@ TEST_F(SimLoopTest, ReplayMessagesKeepTheAttemptsNameInEnglish) {
 // A name the simulator gave ("試技12(墜落)") is its own wording: in English
 // the replay's messages give its English form, with no Japanese left.
 TEST_F(SimLoopTest, ReplayMessagesGiveTheSimulatorsAttemptNameInEnglish) {
-    struct English {
-        English() { set_current_language(LANG_EN); }
-        ~English() { set_current_language(LANG_JA); }
-    } english;
-    simulation_db::FlightSample a;
-    a.state = "flying";
-    a.pos_y = 5.0;
-    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技12(墜落)")));
-    const QString started = LanguageManager::compose(messages.back());
-    step();
-    ASSERT_FALSE(view->replay_active());
-    const QString ended = LanguageManager::compose(messages.back());
+    QString started, ended;
+    ASSERT_NO_FATAL_FAILURE(english_replay_messages(QStringLiteral("試技12(墜落)"), started, ended));
     for (const QString& text : {started, ended}) {
         EXPECT_TRUE(text.contains(QStringLiteral("\"Attempt 12 (Crash)\""))) << text.toStdString();
         EXPECT_FALSE(contains_japanese(text.toStdString())) << text.toStdString();
