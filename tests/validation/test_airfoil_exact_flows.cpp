@@ -17,6 +17,7 @@
 #include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theodorsen_synthesis.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/number_text.h"
 #include "validation/validation.h"
@@ -414,5 +415,21 @@ TEST(AirfoilExactFlows, LighthillSectionPointedAtBothEnds) {
             const double A = *a[0].cl, B = (*a[1].cl - A * std::cos(ANGLES[1] * DEG)) / std::sin(ANGLES[1] * DEG);
             VALIDATE_ABSOLUTE(c, "zero-lift angle [°]", std::atan2(-A, B) / DEG, hv::ref(map.alpha0 / DEG, closed_form), 0.1);
         }
+    }
+}
+
+// The section measures of the Theodorsen pages on exact sections listed from
+// their nose, as the exact sections and the mapped ones are: the ellipse of
+// the report's eq. (6) with ψ constant is tanh ψ thick at mid-chord and has no
+// camber, wherever its loop begins.
+TEST(AirfoilExactFlows, SectionMeasuresOfALoopListedFromTheNose) {
+    namespace th = halvane::theodorsen;
+    for (const double psi : {0.1, 0.3}) {
+        const th::FramedContour e = th::ellipse(1.0, psi, 241);
+        const th::ShapeTable g = th::thickness_and_camber(e.x, e.y);
+        const hv::Case c{"airfoil", "Theodorsen section measures",
+                         "ellipse ψ = " + halvane::format_fixed(psi, 1) + ", 241 points listed from its nose"};
+        VALIDATE_RELATIVE(c, "t/c", g.at("t_c"), hv::ref(std::tanh(psi), "closed form tanh ψ"), 0.002);
+        VALIDATE_ABSOLUTE(c, "camber/c", g.at("camber_c"), hv::ref(0.0, "symmetric section"), 1e-9);
     }
 }
