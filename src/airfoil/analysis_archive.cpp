@@ -638,9 +638,14 @@ void refuse_store_destination(const ExportRequest& request, const OtherStores& s
     std::vector<Path> files = {request.db_path, stores.propeller, stores.autocalc};
     for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
     for (const auto& [kind, path] : stores.flights) files.push_back(path);
-    for (const Path& f : files)
-        if (!f.empty() && same_file(f, request.out_path))
-            throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
+    // A store's journal and write-ahead files are part of it: replacing one
+    // loses or corrupts the store's last commits.
+    for (const Path& store : files)
+        for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+            const Path f = store.empty() ? store : Path(store.string() + companion);
+            if (!f.empty() && same_file(f, request.out_path))
+                throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
+        }
 }
 
 Json point_array(const Row& point, bool include_cp) {

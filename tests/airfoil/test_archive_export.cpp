@@ -241,7 +241,8 @@ TEST_F(ArchiveExport, StoppingAnywhereLeavesTheDestination) {
 }
 
 TEST_F(ArchiveExport, StoreFilesAreNoDestination) {
-    for (const Path& target : {db, dir / "glider.db", dir / "out" / ".." / "propeller.db"}) {
+    for (const Path& target : {db, dir / "glider.db", dir / "out" / ".." / "propeller.db",
+                               Path(db.string() + "-wal"), dir / "glider.db-journal", dir / "propeller.db-shm"}) {
         const std::string before = std::filesystem::exists(target) ? read_file(target) : "";
         EXPECT_THROW(export_archive(ExportRequest{db, target, true, false, ALL}, stores), InvalidValue) << target;
         EXPECT_EQ(std::filesystem::exists(target) ? read_file(target) : "", before);
