@@ -350,7 +350,8 @@ std::string walk_info_text(double fps, std::string_view walk_view, const WalkMod
            num(walk.y, 2, 5) + " m    速さ " + num(walk.speed, 1, 4) + " m/s";
 }
 
-double walk_heading(double yaw) { return floor_mod(yaw, 360.0); }
+// Rounded to the tenth it is shown to, so that 359.97° reads 0.0°, not 360.0°.
+double walk_heading(double yaw) { return floor_mod(std::round(floor_mod(yaw, 360.0) * 10.0) / 10.0, 360.0); }
 
 std::string_view walk_facing_label(double yaw) {
     const double sector = floor_mod(walk_heading(yaw) + 22.5, 360.0) / 45.0;

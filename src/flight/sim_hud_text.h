@@ -132,7 +132,8 @@ std::string flight_stat_text(const FlightModel& model, const aircraft::AircraftS
 std::string walk_surface_text(const WalkModel& walk);
 // The two lines of the information label while walking.
 std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk);
-// The walker's heading in [0, 360) and its facing word.
+// The walker's heading in [0, 360) to the tenth of a degree shown, and its
+// facing word.
 double walk_heading(double yaw);
 std::string_view walk_facing_label(double yaw);
 // The nine lines of the position readout (modelling and scene coordinates,

@@ -261,6 +261,11 @@ TEST_F(SimHudTextTest, WalkingTexts) {
     EXPECT_EQ(pos[2], "Y    -45.50 m   (湖が -Y)");
     EXPECT_EQ(pos[3], "Z     10.00 m   標高");
     EXPECT_EQ(pos[4], "向き 270.0°  左(-X)");
+    // Never "360.0°": a heading just short of north reads as north.
+    for (const double yaw : {359.97, -0.04, 719.99}) {
+        walk.yaw = yaw;
+        EXPECT_EQ(lines_of(walk_position_text(walk, cfg))[4], "向き   0.0°  湖(-Y)") << yaw;
+    }
     const double d = -45.5 - lake_scene::shoreline_z(1.0);
     EXPECT_TRUE(pos[5].ends_with(d > 0 ? " m 陸側" : " m 沖側")) << pos[5];
     EXPECT_EQ(pos[7], "内部 lake_scene: (x, y, z) = (1.00, 10.00, -45.50)");
