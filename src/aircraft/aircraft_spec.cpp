@@ -545,6 +545,11 @@ AirframeSignature airframe_signature(const AircraftSpec& spec) {
     sig.dihedral_break = r6(spec.dihedral_break);
     sig.flight_alpha0_deg = r6(spec.flight_alpha0_deg);
     sig.wing_airfoil_id = spec.wing_airfoil_id;
+    sig.root_chord_m = r6(spec.root_chord_m);
+    sig.tip_chord_m = r6(spec.tip_chord_m);
+    sig.thickness = r6(spec.thickness);
+    sig.camber = r6(spec.camber);
+    sig.airfoil_blend_m = r6(spec.airfoil_blend_m);
     return sig;
 }
 

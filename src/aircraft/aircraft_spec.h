@@ -301,7 +301,10 @@ AircraftSpec preset_airframe(AircraftKind kind);
 // ------------------------------------------------------------ signature
 
 // The values by which windows notice that the airframe on screen was replaced
-// or its main wing changed. Reals are rounded to 6 decimals.
+// or its main wing changed. Reals are rounded to 6 decimals. The chords,
+// section and blend width are part of it: a taper changed at equal area, or a
+// thicker section, loads the wing differently, and a result of the old wing
+// must not read as current.
 struct AirframeSignature {
     std::uint64_t instance = 0;
     std::string label;
@@ -315,6 +318,11 @@ struct AirframeSignature {
     double dihedral_break = 0.0;
     double flight_alpha0_deg = 0.0;
     long long wing_airfoil_id = 0;
+    double root_chord_m = 0.0;
+    double tip_chord_m = 0.0;
+    double thickness = 0.0;
+    double camber = 0.0;
+    double airfoil_blend_m = 0.0;
 
     bool operator==(const AirframeSignature&) const = default;
 };

@@ -438,10 +438,16 @@ TEST(Signature, FollowsTheMainWingOnly) {
     EXPECT_TRUE(same([](AircraftSpec& s) { s.flight_mass_kg = 80.0; }));
     EXPECT_TRUE(same([](AircraftSpec& s) { s.model_style = "hang_glider"; }));
     EXPECT_TRUE(same([](AircraftSpec& s) { s.tail_airfoil_id = 9; }));
-    EXPECT_TRUE(same([](AircraftSpec& s) {
+    // A taper changed at equal area loads the wing differently (chords 1.0
+    // and 0.5 m made 1.2 and 0.3 m raise Prandtl's root lift per length by
+    // 13 %), as do the section and the blend width.
+    EXPECT_FALSE(same([](AircraftSpec& s) {
         s.root_chord_m = 1.45;
         s.tip_chord_m = 0.45;
     }));
+    EXPECT_FALSE(same([](AircraftSpec& s) { s.thickness = 0.10; }));
+    EXPECT_FALSE(same([](AircraftSpec& s) { s.camber = 0.03; }));
+    EXPECT_FALSE(same([](AircraftSpec& s) { s.airfoil_blend_m += 0.1; }));
     EXPECT_TRUE(same([](AircraftSpec& s) { s.span_m += 1e-7; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.span_m += 1e-5; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.wing_airfoil_id = 3; }));
