@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "structure/aeroelastic_tables.h"
 #include "structure/angles.h"
+#include "structure/torsional_divergence.h"
 #include "wing/qvlm_airframe.h"
 
 namespace halvane::structure {
@@ -173,6 +174,30 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
         feedback = updated;
         c.convergence.add(gap);
         if (c.convergence.converged() || c.convergence.state() == ConvergenceState::diverged) break;
+    }
+    // The structure's twist is the arctangent of its slope and never passes
+    // 90°, while the lattice's lift grows with the fed-back twist without
+    // bound: past torsional divergence, where the linear shell has no balance,
+    // the loop still settles where the bounded twist meets the load (Lan's
+    // lattice on the default glider with a thin tube at 0.95 of the chord, at
+    // 40 m/s: a tip twist of 81°, a CL of 3.8 and 40 m of displacement, called
+    // converged). The balance is tested on the shell's own terms, its slope
+    // being its twist: where the slope grows by as much as the fed-back twist
+    // or more, there is none.
+    if (c.convergence.converged()) {
+        const auto tip_slope = [&](double fed_back_deg) {
+            aircraft::AircraftSpec deformed = airframe;
+            deformed.twist_deg = airframe.twist_deg + fed_back_deg;
+            const ExternalSolution run = external_solution(solver, deformed, s);
+            const StaticSolution sol =
+                shell.solve(map_aero_panels_to_structure(mesh, run.panels, {"upper_skin", "lower_skin"}, s.neighbors));
+            const auto spanwise = spanwise_structural_distribution(mesh, sol.U);
+            return spanwise.rows() ? -std::tan(spanwise(spanwise.rows() - 1, 3)) : 0.0;
+        };
+        constexpr double step = 0.01;  // degrees
+        const double ratio = (tip_slope(feedback + step) - tip_slope(feedback)) / (step * RAD);
+        if (!(ratio < 1.0))
+            c.convergence.mark_diverged(torsional_divergence_note(ratio));
     }
     c.converged = c.convergence.converged();
     c.iterations = static_cast<int>(rows.size());

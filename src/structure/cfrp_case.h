@@ -76,8 +76,11 @@ struct ExternalCoupling {
 // structure and updates the feedback by `relaxation` towards minus the
 // structural tip twist (a rising trailing edge turns the section nose-down).
 // The shape change of a pass is the change of the fed-back twist (rad) times
-// the half span. Throws InvalidValue for relaxation outside (0, 1] or
-// max_iterations < 1; the airframe passed in is never changed.
+// the half span. A settled feedback about which the structure's tip slope
+// grows by the fed-back twist or more (two more analyses) is torsional
+// divergence and diverges the record. Throws InvalidValue for relaxation
+// outside (0, 1] or max_iterations < 1; the airframe passed in is never
+// changed.
 ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& mesh, const std::vector<int>& fixed,
                                    const aircraft::AircraftSpec& airframe, const CFRPSettings& settings,
                                    const CouplingMonitor& monitor = {});

@@ -1,11 +1,13 @@
 #include "structure/composite_shell.h"
 
 #include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCholesky>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -16,6 +18,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "structure/torsional_divergence.h"
 
 namespace halvane::structure {
 
@@ -1068,6 +1071,48 @@ TwistTable nodal_twist_estimate(const ShellMesh& mesh, const VectorXd& U) {
     return t;
 }
 
+namespace {
+
+// The largest real eigenvalue of the twist map linearised about a twist
+// table, on the structure's own terms: the slopes dw/dx of the solution under
+// the callback's load, per radian of each station's twist (forward
+// differences). The shell is linear in its rotations, so the slope is its
+// twist; at or above 1 the load grows with the twist faster than the
+// structure resists it (q/q_D of torsional divergence when the load is linear
+// in the dynamic pressure). NaN when a load or solution is no number.
+double linearised_twist_ratio(const ShellMesh& mesh, const ShellStaticSolver& solver, const AeroLoadCallback& aero_callback,
+                              const std::vector<double>& y, const std::vector<double>& twist) {
+    const std::size_t n = y.size();
+    // One station is the untwisted table: no load follows a twist.
+    if (n < 2) return 0.0;
+    const auto slopes = [&](const std::vector<double>& table) {
+        const VectorXd F = aero_callback(mesh, y, table);
+        const TwistTable t = nodal_twist_estimate(mesh, solver.solve(F).U);
+        VectorXd a = VectorXd::Constant(Eigen::Index(n), std::numeric_limits<double>::quiet_NaN());
+        if (t.y.size() == n)
+            for (std::size_t i = 0; i < n; ++i) a[Eigen::Index(i)] = std::tan(t.twist[i]);
+        return a;
+    };
+    constexpr double step = 1e-6;  // rad
+    const VectorXd base = slopes(twist);
+    const auto size = static_cast<Eigen::Index>(n);
+    MatrixXd M(size, size);
+    for (std::size_t j = 0; j < n; ++j) {
+        std::vector<double> table = twist;
+        table[j] += step;
+        M.col(Eigen::Index(j)) = (slopes(table) - base) / step;
+    }
+    if (!M.allFinite()) return std::numeric_limits<double>::quiet_NaN();
+    const Eigen::EigenSolver<MatrixXd> eigen(M, false);
+    if (eigen.info() != Eigen::Success) return std::numeric_limits<double>::quiet_NaN();
+    double largest = 0.0;
+    for (const std::complex<double>& v : eigen.eigenvalues())
+        if (std::abs(v.imag()) <= 1e-9 * std::max(1.0, std::abs(v))) largest = std::max(largest, v.real());
+    return largest;
+}
+
+}  // namespace
+
 AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
                                      const std::vector<int>& fixed_nodes, double relaxation, double tol,
                                      int max_iter) {
@@ -1109,6 +1154,17 @@ AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallba
         r.iterations = pass + 1;
         r.convergence.add(change);
         if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
+    }
+    // The twist is the arctangent of a slope and never passes 90°, while the
+    // load the callback gives for it may grow without bound: past torsional
+    // divergence, where the linear shell has no balance, the bounded twist
+    // still meets the load at a fixed point of the loop (a plate wing at
+    // 1.5 q_D settled at 61° of twist, 60° with a hundredth of the angle of
+    // attack). A settled table whose linearised map reaches 1 is no balance.
+    if (r.convergence.converged()) {
+        const double ratio = linearised_twist_ratio(mesh, solver, aero_callback, r.y_twist, r.twist);
+        if (!(ratio < 1.0))
+            r.convergence.mark_diverged(torsional_divergence_note(ratio));
     }
     r.converged = r.convergence.converged();
     r.failure = max_failure_indices(mesh, r.U, fixed_nodes, r.reactions);

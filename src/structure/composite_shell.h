@@ -278,7 +278,12 @@ struct AeroelasticResult {
 
 // Loads from the callback, solves the clamped model (factorised once),
 // under-relaxes the twist and repeats until the twist change is at most tol.
-// A solution that is not finite diverges the record and ends the loop.
+// A solution that is not finite diverges the record and ends the loop; so
+// does a settled table about which the twist map, linearised with the
+// shell's slopes as its twist, has a real eigenvalue of 1 or more (torsional
+// divergence: the bounded arctangent twist meets a load growing without
+// bound at a balance the linear shell does not have). That test costs one
+// more callback and solve per station.
 // Throws InvalidValue for a relaxation that is not a finite number.
 AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
                                      const std::vector<int>& fixed_nodes, double relaxation = 0.3,

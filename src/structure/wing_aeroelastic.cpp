@@ -12,6 +12,7 @@
 #include "common/field_range.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "structure/torsional_divergence.h"
 #include "structure/wing_structure.h"
 
 namespace halvane::structure {
@@ -507,7 +508,7 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     if (record.state() != ConvergenceState::diverged && rigid_slope.size() == npan) {
         ratio = divergence_ratio(g, Q, flow, s.wi, rigid_slope, wing.h_spar - wing.h_ac, flight.rho, d.EI, d.GJ);
         if (ratio >= 1.0)
-            record.mark_diverged("ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ " + format_fixed(ratio, 2) + ")");
+            record.mark_diverged(torsional_divergence_note(ratio));
         else if (clamped)
             record.mark_diverged("有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません");
     }

@@ -208,6 +208,36 @@ TEST(CfrpCase, ANaNIsNeverConverged) {
     EXPECT_EQ(r.coupled.iterations, 1);
 }
 
+TEST(CfrpCase, PastTorsionalDivergenceTheTwistFeedbackHasNoBalance) {
+    // A thin tube (eight plies of 0.05 mm) at 0.95 of the chord: the lift
+    // acts far ahead of it. The structure's tip slope grows by 0.31 per
+    // radian of fed-back twist at 12 m/s and by 3.5 at 40 m/s (Lan's
+    // lattice), so the wing diverges in torsion near 21 m/s; there the
+    // bounded arctangent twist met the load at 81° of tip twist, a CL of 3.8
+    // and 40 m of displacement, and the loop called that converged.
+    const AircraftSpec a;
+    for (const std::string method : {"katz", "qvlm"}) {
+        for (const double speed : {12.0, 40.0}) {
+            SCOPED_TRACE(method + " at " + std::to_string(speed) + " m/s");
+            CFRPSettings s;
+            s.aero_solver = method;
+            s.speed = speed;
+            s.tube_xc = 0.95;
+            s.ply_mm = 0.05;
+            s.max_iterations = 60;
+            const CFRPCaseResult r = calculate_cfrp_case("tube", a, s);
+            if (speed < 20.0) {
+                EXPECT_TRUE(r.coupled.converged) << r.coupled.convergence.message();
+            } else {
+                EXPECT_FALSE(r.coupled.converged);
+                EXPECT_EQ(r.coupled.convergence.state(), halvane::ConvergenceState::diverged)
+                    << r.coupled.convergence.message();
+                EXPECT_EQ(r.coupled.convergence.reason().rfind("ねじれ発散", 0), 0u) << r.coupled.convergence.reason();
+            }
+        }
+    }
+}
+
 TEST(CfrpCase, LiftAheadOfTheBoxTwistsEveryLatticeNoseUp) {
     const AircraftSpec a;
     for (const std::string method : {"vortex_ring", "katz", "qvlm"}) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -637,6 +638,59 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
     ASSERT_EQ(r.history.size(), 6u);
     for (std::size_t k = 1; k < r.history.size(); ++k) EXPECT_NEAR(r.history[k] / r.history[k - 1], 0.7, 1e-9);
     EXPECT_GT(r.history[0], 1e-6);
+}
+
+TEST(CompositeShellTwist, PastTorsionalDivergenceNoBalanceIsReported) {
+    // A flat plate wing, 1 m × 0.2 m × 2 mm, its root clamped, under strip
+    // theory: lift q·c·2π·(α0 + θ) per span at the quarter chord, a quarter
+    // chord ahead of the plate's axis. Divergence by strip theory and Saint-
+    // Venant torsion: q_D = π²·GJ/(4·L²·c·2π·c/4), GJ = G·c·t³/3·(1 − 0.63·t/c);
+    // the clamped root stiffens the plate's twist by about a tenth. Below it
+    // the loop settles; at three times it the arctangent twist met the load at
+    // 78° whatever α0, and the loop called that converged.
+    using halvane::testing::isotropic_without_poisson;
+    const double c = 0.2, t = 0.002, L = 1.0, a = 2.0 * std::numbers::pi;
+    const Laminate plate({Ply{isotropic_without_poisson(), 0.0, t}});
+    const ShellMesh m = make_half_wing_skin(L, c, c, 8, 2, plate, "skin");
+    const double GJ = 35e9 * c * t * t * t / 3.0 * (1.0 - 2.0 * t / (std::sqrt(10.0) * c));
+    const double q_D = std::numbers::pi * std::numbers::pi * GJ / (4.0 * L * L * c * a * c / 4.0);
+    for (const double alpha0 : {1.0, 0.01}) {
+        for (const double ratio : {0.5, 3.0}) {
+            const double q = ratio * q_D;
+            const AeroLoadCallback strips = [&](const ShellMesh& mesh, const std::vector<double>& y,
+                                                const std::vector<double>& twist) {
+                // The estimate's twist is positive trailing edge up: nose-up is its negative.
+                const auto nose_up = [&](double at) {
+                    if (y.size() < 2) return 0.0;
+                    const auto k = std::size_t(std::upper_bound(y.begin() + 1, y.end() - 1, at) - y.begin());
+                    const double f = std::clamp((at - y[k - 1]) / (y[k] - y[k - 1]), 0.0, 1.0);
+                    return -(twist[k - 1] + f * (twist[k] - twist[k - 1]));
+                };
+                // (2.5 − 3x/c)/c over the chord: unit lift at the quarter chord.
+                return mesh.pressure_load({{"skin", [&](double x, double yy, double) {
+                                                return q * a * (alpha0 * std::numbers::pi / 180.0 + nose_up(yy)) *
+                                                       (2.5 - 3.0 * x / c);
+                                            }}});
+            };
+            const AeroelasticResult r = static_aeroelastic(m, strips, root_nodes(m), 1.0, 1e-9, 200);
+            SCOPED_TRACE(::testing::Message() << "q/q_D " << ratio << ", alpha0 " << alpha0);
+            if (ratio < 1.0) {
+                EXPECT_TRUE(r.converged) << r.convergence.message();
+                // Strip theory's tip twist α0·(sec λL − 1), λL = (π/2)·√(q/q_D), less
+                // what the clamped root holds back.
+                const double strip = alpha0 * std::numbers::pi / 180.0 *
+                                     (1.0 / std::cos(0.5 * std::numbers::pi * std::sqrt(ratio)) - 1.0);
+                EXPECT_GT(-r.twist.back(), 0.75 * strip);
+                EXPECT_LT(-r.twist.back(), strip);
+            } else {
+                EXPECT_FALSE(r.converged);
+                EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+                const std::string english = halvane::english_form(r.convergence.reason());
+                EXPECT_EQ(english.rfind("torsional divergence", 0), 0u) << english;
+                EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+            }
+        }
+    }
 }
 
 TEST(CompositeShellTwist, ANaNIsNeverConverged) {
