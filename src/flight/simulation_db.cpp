@@ -221,7 +221,22 @@ std::vector<AirfoilEntry> collect_airfoils(const AircraftSpec& aircraft, const s
     return out;
 }
 
-std::string canonical(const Json& value) { return dump_json(value, JsonStyle::canonical()); }
+namespace {
+
+// The value with every negative zero made a zero: a store's REAL column keeps
+// no sign of zero, so a row saved from -0.0 reads back as 0.0.
+Json unsigned_zeros(Json value) {
+    if (value.is_structured()) {
+        for (auto& item : value) item = unsigned_zeros(std::move(item));
+    } else if (value.is_number_float() && value.get<double>() == 0.0) {
+        value = 0.0;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string canonical(const Json& value) { return dump_json(unsigned_zeros(value), JsonStyle::canonical()); }
 
 namespace {
 

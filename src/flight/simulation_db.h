@@ -131,7 +131,8 @@ void add_airfoil(std::vector<AirfoilEntry>& out, const std::string& role, int fo
                  const std::string& fallback_name = "");
 
 // The text by which two snapshots are compared: keys sorted at every level,
-// no blanks, non-ASCII as UTF-8.
+// no blanks, non-ASCII as UTF-8, a zero without its sign (the stores keep
+// none, so -0.0 saved reads back as 0.0).
 std::string canonical(const Json& value);
 // The name of the row of the aircraft store of `kind` whose airframe equals
 // `spec` (the most recently updated of several), else UNSAVED_NAME. When the

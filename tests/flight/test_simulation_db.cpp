@@ -360,6 +360,18 @@ TEST_F(FlightStore, TheSourceNamesAreThoseOfIdenticalStoredRows) {
     EXPECT_EQ(matching_propeller_name(geometry::default_propeller_spec()), propeller_db::STANDARD_PROP_NAME);
     EXPECT_EQ(matching_propeller_name(std::nullopt), NO_PROPELLER_NAME);
 
+    // A zero typed as -0 reads back from the store's REAL column as 0: the
+    // row saved from it is still the one flown (it was told as unsaved).
+    aircraft::AircraftSpec signed_zero = aircraft::glider_airframe();
+    signed_zero.label = "signed zero";
+    signed_zero.sweep_deg = -0.0;
+    gliders.save("signed zero", signed_zero);
+    EXPECT_EQ(matching_aircraft_name(KIND_GLIDER, signed_zero), "signed zero");
+    geometry::PropellerSpec flat_tip = geometry::default_propeller_spec();
+    flat_tip.camber_tip = -0.0;
+    propellers.save("flat tip", flat_tip);
+    EXPECT_EQ(matching_propeller_name(flat_tip), "flat tip");
+
     SimulationDB store(KIND_HPA);
     const int64_t id = store.save_flight("hpa", flight_outcome(40.0), aircraft::human_powered_airframe(), designed,
                                          lake_scene::SceneConfig{});

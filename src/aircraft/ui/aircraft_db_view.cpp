@@ -199,7 +199,7 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
         _retarget(*analysis.aero_fem, analysis.aero_fem_index, true);
         show(steps, QStringLiteral("完了"));
     }
-    warn_defaults_used(name, problems);
+    warn_defaults_used(this, *prompts, name, problems);
     _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (翼幅 ") + fixed(view->airframe.span_m, 1) +
             QStringLiteral(" m / AR ") + fixed(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
 }

@@ -512,11 +512,11 @@ QStringList LibraryPanelBase::detail_lines(const sqlite::Row& row) const {
 
 QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("登録 %1 件").arg(n); }
 
-void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector<std::string>& problems) {
+void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name, const std::vector<std::string>& problems) {
     if (problems.empty()) return;
     QStringList lines;
     for (const std::string& p : problems) lines << q(p);
-    prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
+    prompts.warn(parent, QStringLiteral("使えない値を既定値にしました"),
                   QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
                       lines.join(QLatin1Char('\n')));
 }

@@ -61,6 +61,12 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
                                                                const QString& filename,
                                                                const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum);
 
+// Tells the user which stored values of the row `name` could not be used
+// and were replaced by their defaults while it was loaded (nothing when there
+// were none).
+void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name,
+                        const std::vector<std::string>& problems);
+
 // What the user is told of a store file that could not be opened: the
 // store's own message for a damaged file or one of a newer program (it
 // names the file and says what the user can do), else a sentence naming
@@ -262,10 +268,6 @@ protected:
     virtual void _on_selection();
     // Tells the host that the target and the store agree.
     void _stored();
-    // Tells the user which stored values of the row `name` could not be used
-    // and were replaced by their defaults while it was loaded (nothing when
-    // there were none).
-    void warn_defaults_used(const QString& name, const std::vector<std::string>& problems);
 
 private:
     // Another row selected by the user: while the note field holds a note

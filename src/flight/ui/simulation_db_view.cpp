@@ -50,7 +50,7 @@ QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kin
 // not one of the program's stand-ins.
 bool is_stored_design_name(const std::string& name) {
     return name != simulation_db::UNSAVED_NAME && name != simulation_db::NO_PROPELLER_NAME &&
-           name != simulation_db::AIRCRAFT_LOOKUP_FAILED && name != simulation_db::PROPELLER_LOOKUP_FAILED;
+           name != simulation_db::UNCHECKED_NAME;
 }
 
 // Fills a table from rows with its signals blocked, keeping the row of
@@ -269,6 +269,9 @@ void AircraftSelector::apply_selected() {
     const auto row = selected();
     if (!row || !apply_callback) return;
     const QString name = q(row->text("name"));
+    // A stored value that cannot be used (text in a number's column, one
+    // outside its field's range) flies as its default: the user is told which.
+    std::vector<std::string> problems;
     try {
         LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
                                   QStringLiteral("「%1」をGUI機体へ読み込んでいます").arg(LanguageManager::user_part(name)));
@@ -276,7 +279,7 @@ void AircraftSelector::apply_selected() {
             dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
         };
         progress(3, QStringLiteral("機体データベースを読み込んでいます…"));
-        const aircraft::AircraftSpec airframe = AircraftDB::to_spec(*row);
+        const aircraft::AircraftSpec airframe = AircraftDB::to_spec(*row, problems);
         const auto prop = AircraftDB::to_prop_spec(*row);
         progress(8, QStringLiteral("機体諸元を準備しています…"));
         apply_callback(kind, airframe, prop, name, progress);
@@ -284,7 +287,9 @@ void AircraftSelector::apply_selected() {
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
         prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+        return;
     }
+    warn_defaults_used(this, *prompts, name, problems);
 }
 
 PropellerSelector::PropellerSelector(QWidget* parent)
@@ -324,12 +329,16 @@ QString PropellerSelector::protected_text(const QString& name) const {
 void PropellerSelector::apply_selected() {
     const auto row = selected();
     if (!row || !apply_callback) return;
+    const QString name = q(row->text("name"));
+    std::vector<std::string> problems;
     try {
-        apply_callback(PropellerDB::to_spec(*row), q(row->text("name")));
+        apply_callback(PropellerDB::to_spec(*row, problems), name);
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
         prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+        return;
     }
+    warn_defaults_used(this, *prompts, name, problems);
 }
 
 // ---------------------------------------------------------------- the panel
@@ -850,6 +859,7 @@ void SimulationLibraryPanel::set_sim_view(SimAirframe airframe_of_view) {
     _analysis_target = nullptr;
     _analysis_target_signature.reset();
     _panel_signatures.clear();
+    _handed_tabs.clear();
     refresh_analysis_target(true);
 }
 
@@ -864,18 +874,25 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
         auto it = _panel_signatures.find(index);
         if (it != _panel_signatures.end() && it->second == key) return;
     }
+    // A page that holds an airframe already would drop what was typed in it.
+    const bool changed = !force && !tab->awaits_target() && _handed_tabs.contains(index);
     if (!_analysis_target || _analysis_target_signature != key) {
         _analysis_target = std::make_shared<SimAnalysisTarget>(airframe);
         _analysis_target_signature = key;
         _panel_signatures.clear();
     }
+    // Taken before asking, so that the next look at the tab does not ask
+    // again for this change; on No the page keeps what was typed in it (its
+    // wing tables' edits not yet applied), as in the aircraft dock.
+    _panel_signatures[index] = key;
+    if (changed && !tab->may_reload(*prompts)) return;
+    _handed_tabs.insert(index);
     if (tab == analysis.aerodynamic.get()) {
         tab->apply_target(_analysis_target, kind, window(),
                           QStringLiteral("「%1」を空力解析タブへ取り込んでいます…").arg(LanguageManager::user_part(q(airframe->label))));
     } else {
         tab->set_target(_analysis_target, kind);
     }
-    _panel_signatures[index] = key;
 }
 
 void SimulationLibraryPanel::_on_tab_changed(int index) {

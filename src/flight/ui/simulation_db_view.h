@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "aircraft/aircraft_db.h"
@@ -241,7 +242,9 @@ public:
     using SimAirframe = std::function<const aircraft::AircraftSpec*()>;
     void set_sim_view(SimAirframe airframe_of_view);
     // Hands the airframe to the analysis tab on screen when it does not hold
-    // it yet or awaits its target (or always with `force`).
+    // it yet or awaits its target (or always with `force`). Another airframe
+    // reaches a page holding one only when the page may drop what was typed
+    // in it (asked once per change; on No the page keeps it).
     void refresh_analysis_target(bool force = false);
 
 private:
@@ -274,6 +277,8 @@ private:
     std::shared_ptr<SimAnalysisTarget> _analysis_target;
     std::optional<Key> _analysis_target_signature;
     std::map<int, Key> _panel_signatures;
+    // The analysis tabs handed an airframe since the view was set.
+    std::set<int> _handed_tabs;
 };
 
 class SimulationDBDock : public CollapsibleDBDock {

@@ -162,7 +162,7 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         view->refresh_planform();
         show(steps, QStringLiteral("完了"));
     }
-    warn_defaults_used(name, problems);
+    warn_defaults_used(this, *prompts, name, problems);
     _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
             QStringLiteral(")"));
 }

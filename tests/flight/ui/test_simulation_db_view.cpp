@@ -55,8 +55,15 @@ public:
         last_header = header;
         set_target(target, kind, {});
     }
+    // A page holding edits that a new hand-over would drop: asked, it
+    // answers `reload_answer`.
+    bool may_reload(Prompts&) override {
+        ++reload_asks;
+        return reload_answer;
+    }
     QWidget* widget_;
-    int targets = 0, applied = 0;
+    int targets = 0, applied = 0, reload_asks = 0;
+    bool reload_answer = true;
     AnalysisTargetPtr last;
     QString last_kind, last_header;
 };
@@ -169,18 +176,24 @@ TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     panel.dbs.at("glider")->save_flight("試技2", halvane::testing::flight_outcome(10.0, false), aircraft::AircraftSpec{},
                                          std::nullopt, lake_scene::SceneConfig{}, simulation_db::UNSAVED_NAME, "",
                                          halvane::testing::flight_track(0));
+    // The stand-in of an airframe whose store could not be read is the
+    // program's as well, and was kept in Japanese as if the user had typed it.
+    panel.dbs.at("glider")->save_flight("試技3", halvane::testing::flight_outcome(5.0, false), aircraft::AircraftSpec{},
+                                         std::nullopt, lake_scene::SceneConfig{}, simulation_db::UNCHECKED_NAME, "",
+                                         halvane::testing::flight_track(0));
     panel.refresh();
     panel.show();
     const QStringList attempts = column(panel, 1), sources = column(panel, 4), results = column(panel, 7);
-    ASSERT_EQ(sources, (QStringList{"山田の試作機", simulation_db::UNSAVED_NAME}));
+    ASSERT_EQ(sources, (QStringList{"山田の試作機", simulation_db::UNSAVED_NAME, simulation_db::UNCHECKED_NAME}));
     const QString detail = panel.detail->toPlainText();
     ASSERT_TRUE(detail.contains("機体モデリングDB: 山田の試作機")) << detail.toStdString();
     manager->set_language("en", false);
     const QString english_detail = panel.detail->toPlainText();
     const QString source_line = QString::fromStdString(english_form("機体モデリングDB: NAME")).replace("NAME", "山田の試作機");
     EXPECT_TRUE(english_detail.contains(source_line + "\n")) << english_detail.toStdString();
-    EXPECT_EQ(column(panel, 4), (QStringList{"山田の試作機", QString::fromStdString(english_form(simulation_db::UNSAVED_NAME))}));
-    for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(column(panel, 4), (QStringList{"山田の試作機", QString::fromStdString(english_form(simulation_db::UNSAVED_NAME)),
+                                             QString::fromStdString(english_form(simulation_db::UNCHECKED_NAME))}));
+    for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(column(panel, 1)[r].toStdString(), english_form(attempts[r].toStdString()));
         EXPECT_EQ(column(panel, 7)[r].toStdString(), english_form(results[r].toStdString()));
     }
@@ -189,6 +202,12 @@ TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     EXPECT_EQ(column(panel, 1), attempts);
     EXPECT_EQ(column(panel, 4), sources);
     EXPECT_EQ(column(panel, 7), results);
+    panel.table->selectRow(2);
+    manager->set_language("en", false);
+    const QString unchecked_line = QString::fromStdString(english_form("機体モデリングDB: NAME"))
+                                       .replace("NAME", QString::fromStdString(english_form(simulation_db::UNCHECKED_NAME)));
+    EXPECT_TRUE(panel.detail->toPlainText().contains(unchecked_line + "\n")) << panel.detail->toPlainText().toStdString();
+    manager->set_language("ja", false);
 }
 
 TEST_F(FlightPanel, TheRankingTableSortsFiltersAndSearches) {
@@ -512,6 +531,46 @@ TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     EXPECT_EQ(aero->targets, 4);
 }
 
+// Another airframe flown (loaded from a picker, a kind switch) reaches a
+// page that already holds one only when the page may drop what was typed in
+// it: asked once per change, No keeps the page as it is. The aerodynamic page
+// of this dock lost its wing tables' unapplied edits unasked, where the
+// aircraft dock asks.
+TEST_F(FlightPanel, AnotherAirframeAsksBeforeAPageDropsItsEdits) {
+    SimulationLibraryPanel panel;
+    aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    panel.set_sim_view([&] { return &flown; });
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    ASSERT_NE(aero, nullptr);
+    ASSERT_EQ(aero->targets, 1);
+    EXPECT_EQ(aero->reload_asks, 0);  // the first airframe drops nothing
+
+    // Loaded while the list is on screen, seen when the tab comes back.
+    aero->reload_answer = false;
+    panel.tabs->setCurrentIndex(0);
+    flown = aircraft::tessaro_glider_airframe();
+    panel.refresh_analysis_target();
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero->reload_asks, 1);
+    EXPECT_EQ(aero->targets, 1);
+    panel.tabs->setCurrentIndex(0);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero->reload_asks, 1);  // not asked again for the same change
+    EXPECT_EQ(aero->targets, 1);
+
+    // The next change asks again; Yes hands it over.
+    aero->reload_answer = true;
+    panel.set_kind("hpa");
+    EXPECT_EQ(aero->reload_asks, 2);
+    EXPECT_EQ(aero->targets, 2);
+    EXPECT_EQ(aero->last_kind, "hpa");
+    EXPECT_EQ(aero->last->airframe(), &flown);
+    // Setting the view anew hands it over unasked.
+    panel.set_sim_view([&] { return &flown; });
+    EXPECT_EQ(aero->reload_asks, 2);
+    EXPECT_EQ(aero->targets, 3);
+}
+
 // Each page takes the airframe being flown exactly once on its first
 // showing, whether or not it changed since the simulator handed it; a second
 // showing hands nothing more, and a tab hidden by a kind switch builds no page.
@@ -689,9 +748,11 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     EXPECT_EQ(gliders.selected_id(), gliders.table->item(0, 0)->data(Qt::UserRole).toLongLong());
 
     // The propeller picker: a stored zero diameter (save refuses one; a file
-    // from elsewhere may hold it) is shown and loaded as the default one.
+    // from elsewhere may hold it) is shown and loaded as the default one,
+    // and the user is told so.
     panel.set_kind("hpa");
     PropellerSelector& propellers = *panel.propeller_selector;
+    propellers.prompts = &prompts;
     const int64_t flat = propellers.db->save("flat", geometry::PropellerSpec{});
     sqlite::Connection(propellers.db->path()).exec("UPDATE propeller SET diameter_mm = 0.0 WHERE id = " + std::to_string(flat));
     propellers.refresh();
@@ -701,9 +762,10 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     panel.propeller_apply_callback = [&](const geometry::PropellerSpec&, const QString& name) { received.push_back(name); };
     propellers.apply_selected();
     EXPECT_EQ(received, std::vector<QString>{"flat"});
+    EXPECT_TRUE(prompts.shown.back().startsWith("使えない値を既定値にしました|")) << prompts.shown.back().toStdString();
+    EXPECT_TRUE(prompts.shown.back().contains("diameter_mm")) << prompts.shown.back().toStdString();
 
     // A host that cannot take the row: the picker says so, not "loaded".
-    propellers.prompts = &prompts;
     panel.propeller_apply_callback = [](const geometry::PropellerSpec&, const QString&) {
         throw InvalidValue("プロペラを受け取れません");
     };
@@ -718,6 +780,53 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     };
     gliders.apply_selected();
     EXPECT_EQ(prompts.shown.back(), "読み込みに失敗しました|機体を受け取れません");
+}
+
+// A stored airframe value the simulator cannot fly (text in a number's
+// column, a number outside its field's range, as another program may leave
+// them) is loaded as its default, as the aircraft dock loads it: the picker
+// tells the user which, where it loaded the default in silence and reported
+// the row loaded. A NULL (a column an older file did not have) is no problem.
+TEST_F(FlightPanel, ThePickerTellsWhichStoredValuesFlyAsTheirDefaults) {
+    SimulationLibraryPanel panel;
+    AircraftSelector& gliders = *panel.glider_selector;
+    halvane::testing::ScriptedPrompts prompts;
+    gliders.prompts = &prompts;
+    const int64_t id = gliders.db->save("damaged", aircraft::glider_airframe());
+    std::optional<double> flown_span;
+    panel.aircraft_apply_callback = [&](const QString&, const aircraft::AircraftSpec& airframe,
+                                        const std::optional<geometry::PropellerSpec>&, const QString&,
+                                        const std::function<void(double, const QString&)>&) {
+        flown_span = airframe.span_m;
+    };
+    const struct {
+        const char* stored;
+        bool told;
+    } cases[] = {{"'12.5 m'", true}, {"-5.0", true}, {"NULL", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        sqlite::Connection(gliders.db->path())
+            .exec(std::string("UPDATE aircraft SET span_m = ") + c.stored + " WHERE id = " + std::to_string(id));
+        gliders.refresh();
+        for (int r = 0; r < gliders.table->rowCount(); ++r) {
+            if (gliders.table->item(r, 0)->text() == "damaged") gliders.table->selectRow(r);
+        }
+        ASSERT_EQ(gliders.selected_id(), id);
+        prompts.shown.clear();
+        flown_span.reset();
+        gliders.apply_selected();
+        ASSERT_TRUE(flown_span.has_value());
+        EXPECT_NEAR(*flown_span, aircraft::AircraftSpec{}.span_m, 1e-12);
+        if (!c.told) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1);
+        const QString shown = LanguageManager::compose(prompts.shown.front());
+        EXPECT_TRUE(shown.startsWith("使えない値を既定値にしました|「damaged」の次の値は使えないため、既定値で読み込みました:\n"))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains("span_m")) << shown.toStdString();
+    }
 }
 
 // The dock's lists as the main window first opens it (1280 px wide, the dock
