@@ -208,8 +208,7 @@ std::optional<QString> AircraftLibraryPanel::save_refusal(const QString& name) c
     // Saved, the edit would be put back to the preset at the next start
     // without a word.
     if (view == nullptr || store().kept_at_opening(name.toStdString(), view->airframe)) return std::nullopt;
-    return halvane::tr(QStringLiteral("「%1」は組み込みの既定機体で、翼幅・胴体長・尾翼ブーム・キャノピーを変えた諸元は次の起動で既定の諸元に戻ります。別の名前で保存してください。"))
-        .arg(LanguageManager::user_part(name));
+    return builtin_airframe_refusal(name);
 }
 
 int64_t AircraftLibraryPanel::save_current(const QString& name, const QString& note) {

@@ -512,6 +512,11 @@ QStringList LibraryPanelBase::detail_lines(const sqlite::Row& row) const {
 
 QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("登録 %1 件").arg(n); }
 
+QString builtin_airframe_refusal(const QString& name) {
+    return halvane::tr(QStringLiteral("「%1」は組み込みの既定機体で、翼幅・胴体長・尾翼ブーム・キャノピーを変えた諸元は次の起動で既定の諸元に戻ります。別の名前で保存してください。"))
+        .arg(LanguageManager::user_part(name));
+}
+
 void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name, const std::vector<std::string>& problems) {
     if (problems.empty()) return;
     QStringList lines;

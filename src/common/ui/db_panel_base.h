@@ -67,6 +67,10 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
 void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name,
                         const std::vector<std::string>& problems);
 
+// Why an airframe may not be saved under the built-in row `name`: the next
+// start would put the row back to its preset without a word.
+QString builtin_airframe_refusal(const QString& name);
+
 // What the user is told of a store file that could not be opened: the
 // store's own message for a damaged file or one of a newer program (it
 // names the file and says what the user can do), else a sentence naming

@@ -26,6 +26,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/wing_geometry_previews.h"
@@ -595,6 +596,12 @@ void WingAnalysisGeometryEditor::register_to_database() {
     if (values.apply_first && !apply_to_airframe()) return;
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (airframe == nullptr) return;
+    // Saved over a built-in row, the edit would be put back to the preset at
+    // the next start without a word.
+    if (!db.kept_at_opening(name, *airframe)) {
+        prompts->warn(this, REGISTER_TITLE, builtin_airframe_refusal(values.name));
+        return;
+    }
     const std::optional<geometry::PropellerSpec> propeller =
         airframe->has_propeller ? view->propeller() : std::nullopt;
     try {

@@ -553,6 +553,30 @@ TEST_F(WingTable, RegisteringAsksBeforeChangingAnything) {
               before.dihedral_outer_deg);
 }
 
+// Saved over the built-in competition glider with another span, the row
+// would be put back to its preset at the next start without a word: the
+// registration is refused, as in the aircraft dock.
+TEST_F(WingTable, RegisteringRefusesABuiltInRowTheNextStartPutsBack) {
+    FakeView view;  // the standard glider, 13.4 m against the built-in 20 m
+    Editor e;
+    e.set_target(view_target(&view));
+    QSignalSpy registered(&e, &WingAnalysisGeometryEditor::airframe_registered);
+    const QString builtin = QString::fromStdString(aircraft_db::TESSARO_NAME);
+    e.answer_dialog = [&](AirframeRegisterDialog& d) {
+        d.name_edit->setText(builtin);
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    e.scripted.answers = {QMessageBox::Yes};  // overwrite: yes
+    e.register_to_database();
+    EXPECT_EQ(registered.count(), 0);
+    EXPECT_TRUE(e.scripted.shown.last().startsWith(QStringLiteral("機体データベース登録|"))) << e.scripted.shown.last().toStdString();
+    EXPECT_TRUE(e.scripted.shown.last().contains(QStringLiteral("別の名前で保存してください"))) << e.scripted.shown.last().toStdString();
+    const auto row = aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find(aircraft_db::TESSARO_NAME);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_NEAR(aircraft_db::AircraftDB::to_spec(*row).span_m, aircraft::tessaro_glider_airframe().span_m, 1e-12);
+}
+
 // In English the overwrite question and the registration report name the
 // airframe exactly as typed, around English wording.
 TEST_F(WingTable, EnglishRegistrationBoxesKeepTheTypedName) {
