@@ -11,6 +11,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/lifting_line_airframe.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -280,6 +281,10 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      return MethodOutput(wickenheiser_result(a, al, v, rho, n, a0, slope, s));
                  },
                  "", true, true, fine_sample_count});
+    for (MethodEntry& e : t) {
+        for (const char* straight : {"schrenk", "tani", "lippisch", "lotz", "prandtl", "multhopp", "sivells"})
+            if (e.key == straight) e.takes_sweep = false;
+    }
     return t;
 }
 
@@ -409,6 +414,10 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
                 const int used = e->samples_used(settings.samples);
                 if (used != settings.samples)
                     m.note += (m.note.empty() ? "" : " / ") + std::string(SAMPLES_USED_NOTE) + " " + std::to_string(used);
+            }
+            if (!e->takes_sweep) {
+                const std::string left_out = left_out_sweep_text(airframe.sweep_deg);
+                if (!left_out.empty()) m.note += (m.note.empty() ? "" : " / ") + left_out;
             }
             sweep.methods.push_back(std::move(m));
         } catch (...) {

@@ -10,9 +10,13 @@
 // (Falkner, Weissinger-L, Mutterperl) say so in their row when the shared
 // slope is not 2π, and a method that leaves part of the airframe out says so
 // always (Mutterperl: the washout, and the planform read only at its four
-// collocation stations). Induced drag is the Trefftz-plane drag wherever the
-// method has it (Weissinger-L). An iterative method that did not converge is
-// a failed row with its record's message.
+// collocation stations); the straight methods (Schrenk, Tani, Lippisch, Lotz,
+// Prandtl, Multhopp, Sivells-Neely) name a sweep beyond
+// LEFT_OUT_SWEEP_LIMIT_DEG, which they leave out (swept 80°, a wing keeps the
+// straight one's CL 0.28 in their rows, 0.055 in the others'). Induced drag
+// is the Trefftz-plane drag wherever the method has it (Weissinger-L). An
+// iterative method that did not converge is a failed row with its record's
+// message.
 //
 // A solver's own result is read by field name (ResultFields): the Weissinger
 // solvers give a circulation where the others give a lift per length, the
@@ -113,6 +117,9 @@ struct MethodEntry {
     // The sample count the method computes with for the shared one (the
     // shared count itself where unset); a different one is in the remarks.
     std::function<int(int)> samples_used = {};
+    // false: the method computes the wing as a straight one, and its row
+    // says so beyond LEFT_OUT_SWEEP_LIMIT_DEG of the airframe's sweep.
+    bool takes_sweep = true;
 };
 
 // The remarks of a method whose sections keep 2π while another slope is

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "wing/local_circulation.h"
 #include "wing/local_momentum_theory.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -103,6 +104,8 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
     run.induced_drag_coefficient = r.induced_drag_coefficient;
     run.condition_number = r.condition_number;
     run.note = "分割数 n = " + std::to_string(c.divisions) + "\n翼端外の吹上げ: " + (c.upwash ? "含める" : "含めない");
+    const std::string left_out = left_out_sweep_text(airframe.sweep_deg);
+    if (!left_out.empty()) run.note += "\n" + left_out;
     const double cl = r.lift_coefficient, cdi = r.induced_drag_coefficient;
     run.efficiency_above_one = cdi > 1e-9 && cl * cl / (std::numbers::pi * airframe.aspect_ratio() * cdi) > SPAN_EFFICIENCY_LIMIT;
     return finite_or_refused(std::move(run));

@@ -81,7 +81,12 @@ inline constexpr const char* EFFICIENCY_ABOVE_ONE_NOTE =
 inline constexpr const char* NOT_FINITE_RESULT =
     "主翼の揚力・誘導抗力・分布が有限の値になりませんでした。機体の翼幅・翼弦・ねじり下げを確認してください。";
 
-// The momentum theory with its 501 default stations. Throws
+// The momentum theory with its 501 default stations. Its nested elliptical
+// wings lie on a straight line, so a swept wing gets the straight one's
+// loading (a rectangular wing of aspect ratio 20 swept 40°: CL 29 % above a
+// lifting-surface lattice); beyond LEFT_OUT_SWEEP_LIMIT_DEG its note ends
+// with left_out_sweep_text (span_loading.h), as the straight span-loading
+// methods' summaries do. The local circulation method takes the sweep. Throws
 // InvalidValue(NOT_FINITE_RESULT) when a total or a distribution value is
 // not finite (an airframe value that is not a number, for one).
 WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingConditions& conditions);

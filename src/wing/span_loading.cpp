@@ -6,6 +6,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "wing/morphing_wing_ll.h"
 
 namespace halvane::wing {
@@ -48,6 +49,11 @@ ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, cons
     if (local_cl) fields.set("local_cl", *local_cl);
     fields.set("lift_per_length", lift_per_length);
     return fields;
+}
+
+std::string left_out_sweep_text(double sweep_deg) {
+    if (!(std::abs(sweep_deg) > LEFT_OUT_SWEEP_LIMIT_DEG)) return {};
+    return "この方法では後退角 " + format_real(sweep_deg, 1) + "° を考慮しません(直線翼として計算)";
 }
 
 int odd_sample_count(int samples) {

@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "wing/analysis_overlay.h"
 
@@ -60,6 +61,17 @@ ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, cons
 // The stations of a distribution shown at `samples` evenly spaced stations
 // with one at the root (Schrenk, Mutterperl): at least 81, made odd.
 int odd_sample_count(int samples);
+
+// The quarter-chord sweep beyond which a method that computes the wing as a
+// straight one says so. Swept over the built-in airframes, the lift of the
+// swept wing (Weissinger, vortex lattice) moves from the unswept one's by
+// more than 1 % from 3° on (the hang glider, lattice: 0.7 % at 2°, 1.1 % at
+// 3°); the other airframes stay within 1 % up to 10°.
+inline constexpr double LEFT_OUT_SWEEP_LIMIT_DEG = 3.0;
+// "この方法では後退角 <sweep, 1 decimal>° を考慮しません(直線翼として計算)" when
+// |sweep_deg| is above LEFT_OUT_SWEEP_LIMIT_DEG, "" otherwise: the words of
+// every straight method's summary, remarks or report that leaves the sweep out.
+std::string left_out_sweep_text(double sweep_deg);
 
 // Trapezoidal rule of f over x (any spacing).
 double trapezoid(const Eigen::VectorXd& f, const Eigen::VectorXd& x);

@@ -2,12 +2,15 @@
 // fakes, the normalisation of result records, the summary, the run's
 // selection, progress, failures and cancellation, the real solvers on a
 // rectangular wing (independence of speed and density, lift integral, span
-// efficiency), the table rows and the CSV file.
+// efficiency), the rows of the straight methods that name the sweep they leave
+// out, the table rows and the CSV file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "common/errors.h"
@@ -503,6 +506,32 @@ TEST(LiftingLineSweep, TheRemarksStateASampleCountOtherThanTheSharedOne) {
         }
         EXPECT_EQ(grid, 2 * c.fine);
         EXPECT_EQ(half_points, c.fine / 2);
+    }
+}
+
+TEST(LiftingLineSweep, TheStraightMethodsNameTheSweepTheyLeaveOut) {
+    // Swept 40°, the methods that compute the wing as a straight one keep
+    // the straight wing's lift coefficient; their rows say the sweep is left
+    // out, the rows of the methods that take it do not, and up to 3° none.
+    const std::set<std::string> straight{"schrenk", "tani", "lippisch", "lotz", "prandtl", "multhopp", "sivells"};
+    SweepSettings s;
+    s.samples = 81;
+    const SweepResult plain = run_sweep(halvane::testing::flat(rectangular_wing(8.0)), s);
+    for (const double sweep : {3.0, 40.0}) {
+        const SweepResult r = run_sweep(halvane::testing::flat(rectangular_wing(8.0, sweep)), s);
+        ASSERT_EQ(r.methods.size(), 12u);
+        for (size_t k = 0; k < r.methods.size(); ++k) {
+            const MethodResult& m = r.methods[k];
+            ASSERT_TRUE(m.ok) << m.key << " " << m.error;
+            const bool leaves_out = straight.count(m.key) > 0;
+            if (leaves_out) {
+                EXPECT_NEAR(m.cl, plain.methods[k].cl, 1e-9) << m.key;
+            }
+            const bool named = leaves_out && sweep > LEFT_OUT_SWEEP_LIMIT_DEG;
+            EXPECT_EQ(m.note.find("この方法では後退角 40.0° を考慮しません(直線翼として計算)") != std::string::npos, named)
+                << m.key << " " << sweep << ": " << m.note;
+            EXPECT_EQ(m.note.find("後退角") != std::string::npos, named) << m.key << " " << sweep;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The main wing by the momentum theory and the local circulation method
 // against the elliptic wing's closed forms and Helmbold's formula, their
-// invariances, the report and status texts, the CSV and the overlay.
+// invariances, the report and status texts (the momentum theory's note of the
+// sweep it leaves out), the CSV and the overlay.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -169,6 +172,25 @@ TEST(MainWingAnalysis, ReportAndStatusTexts) {
     WingRun r = lcm;
     r.condition_number = 3.2e4;
     EXPECT_EQ(format_real(r.condition_number, 1, 'e'), "3.2e+04");
+}
+
+TEST(MainWingAnalysis, TheMomentumTheoryNamesTheSweepItLeavesOut) {
+    // The nested elliptical wings are straight: a swept wing gets the lift of
+    // the straight one, so beyond 3° the report says the sweep is left out;
+    // the local circulation method takes the sweep and says nothing.
+    const std::string left_out = "\nこの方法では後退角 ";
+    const double straight = run_main_wing(halvane::testing::rectangular_wing(20.0), "lmt", conditions()).lift_coefficient;
+    for (const auto& [sweep, stated] : {std::pair{0.0, ""}, std::pair{3.0, ""}, std::pair{-10.0, "-10.0"},
+                                        std::pair{40.0, "40.0"}}) {
+        const auto a = halvane::testing::rectangular_wing(20.0, sweep);
+        const WingRun lmt = run_main_wing(a, "lmt", conditions());
+        EXPECT_NEAR(lmt.lift_coefficient, straight, 1e-12 * straight) << sweep;
+        const std::string expected = *stated ? left_out + stated + "° を考慮しません(直線翼として計算)" : "";
+        const size_t at = lmt.note.find(left_out);
+        EXPECT_EQ(at == std::string::npos ? "" : lmt.note.substr(at), expected) << sweep;
+        EXPECT_NE(main_wing_report("LMT", a, conditions(), lmt).find(lmt.note), std::string::npos);
+        EXPECT_EQ(run_main_wing(a, "lcm", conditions()).note.find(left_out), std::string::npos) << sweep;
+    }
 }
 
 TEST(MainWingAnalysis, CsvRowsAndSafeSaving) {

@@ -1,12 +1,17 @@
 // The Sivells-Neely lifting line: the sine-series influence operator against
-// its closed forms, the elliptic wing against lifting-line theory, the
+// its closed forms, the elliptic wing against lifting-line theory, saturating
+// sections against an independent nonlinear lifting line, the
 // section data and geometry, a V-wing against its strip limit, the shape of
 // the result and convergence over every station count the panel offers.
 #include <gtest/gtest.h>
 
+#include <Eigen/QR>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_polar.h"
@@ -36,6 +41,51 @@ SivellsSettings linear_2pi(int n, double alpha_deg = 4.0) {
     s.zero_lift_deg = 0.0;
     s.lift_curve_slope = 2.0 * pi;
     return s;
+}
+
+// An independent nonlinear lifting line of a flat wing: Glauert's odd sine
+// series of the circulation, collocated at T half-wing angles, solved by
+// Newton's method with a difference Jacobian, every section on `section`
+// (cl of an angle in degrees) at its own effective angle. Returns (CL, CDi).
+std::pair<double, double> glauert_nonlinear(const aircraft::AircraftSpec& wing, double alpha_deg,
+                                            const std::function<double(double)>& section, int terms = 40) {
+    const double b = wing.span_m;
+    Eigen::VectorXd theta(terms);
+    for (int i = 0; i < terms; ++i) theta[i] = (i + 0.5) * pi / (2.0 * terms);
+    auto residual = [&](const Eigen::VectorXd& a) {
+        Eigen::VectorXd r(terms);
+        for (int i = 0; i < terms; ++i) {
+            double load = 0.0, induced = 0.0;
+            for (int k = 0; k < terms; ++k) {
+                const double s = std::sin((2 * k + 1) * theta[i]);
+                load += a[k] * s;
+                induced += (2 * k + 1) * a[k] * s;
+            }
+            const double eta = std::cos(theta[i]);
+            const double geometric = alpha_deg + wing.twist_deg * eta;
+            r[i] = 4.0 * b * load / wing.chord_at(eta) - section(geometric - degrees(induced / std::sin(theta[i])));
+        }
+        return r;
+    };
+    Eigen::VectorXd a = Eigen::VectorXd::Zero(terms);
+    for (int step = 0; step < 100; ++step) {
+        const Eigen::VectorXd r = residual(a);
+        if (r.cwiseAbs().maxCoeff() < 1e-12) break;
+        Eigen::MatrixXd jacobian(terms, terms);
+        for (int k = 0; k < terms; ++k) {
+            Eigen::VectorXd shifted = a;
+            shifted[k] += 1e-7;
+            jacobian.col(k) = (residual(shifted) - r) / 1e-7;
+        }
+        const Eigen::VectorXd d = jacobian.colPivHouseholderQr().solve(-r);
+        double share = 1.0;
+        while (share > 1e-6 && residual(a + share * d).norm() >= r.norm()) share *= 0.5;
+        a += share * d;
+    }
+    double sum = 0.0;
+    for (int k = 0; k < terms; ++k) sum += (2 * k + 1) * a[k] * a[k];
+    const double ar = b * b / wing.wing_area();
+    return {pi * ar * a[0], pi * ar * sum};
 }
 
 }  // namespace
@@ -90,6 +140,32 @@ TEST(Sivells, ConvergesAtEveryStationCountOnTheDefaultGlider) {
     EXPECT_TRUE(r.convergence.converged());
     EXPECT_LE(r.local_cl.maxCoeff(), glider.flight_cl_max);
     EXPECT_EQ(r.source_labels, std::vector<std::string>{SIVELLS_APPROXIMATION_LABEL});
+}
+
+TEST(Sivells, NonlinearSectionsMeetAnIndependentNonlinearLiftingLine) {
+    // The flight-data section saturates (cl_max 1.3, the negative limit
+    // 0.845): from the negative limit through the linear range to a wing
+    // whose every station is past its cl_max, Sivells' stations sit where a
+    // Glauert series solved by Newton puts them, converging under refinement.
+    aircraft::AircraftSpec wing = flat(tapered_wing(8.0, 1.2, 0.6));
+    wing.twist_deg = -3.0;
+    wing.flight_alpha0_deg = -3.0;
+    wing.flight_cl_max = 1.3;
+    wing.flight_cl_min = 0.15;
+    wing.flight_cd0 = 0.01;
+    const auto section = [&wing](double alpha) { return sivells::polar_coefficients(0, 1e6, alpha, wing).cl; };
+    for (const double alpha : {-8.0, 4.0, 12.0, 25.0}) {
+        const auto [cl, cdi] = glauert_nonlinear(wing, alpha, section);
+        for (const auto& [n, cl_tolerance, cdi_tolerance] : {std::tuple{10, 0.005, 0.02}, std::tuple{40, 0.001, 0.01}}) {
+            SivellsSettings s;
+            s.alpha_deg = alpha;
+            s.station_count = n;
+            const SivellsResult r = analyze_sivells(wing, s);
+            ASSERT_TRUE(r.convergence.converged()) << alpha << " " << n << " " << r.convergence.message();
+            EXPECT_NEAR(r.cl / cl, 1.0, cl_tolerance) << alpha << " " << n;
+            EXPECT_NEAR(r.cdi / cdi, 1.0, cdi_tolerance) << alpha << " " << n;
+        }
+    }
 }
 
 TEST(Sivells, ResultShapeStationsAndClamps) {

@@ -11,6 +11,7 @@
 #include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "wing/main_wing_analysis.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -138,8 +139,8 @@ std::string planar_efficiency_note(double e, bool planar) {
 }
 
 std::string left_out_sweep_note(double sweep_deg) {
-    if (!(std::abs(sweep_deg) > LEFT_OUT_SWEEP_LIMIT_DEG)) return {};
-    return "\nこの方法では後退角 " + format_real(sweep_deg, 1) + "° を考慮しません(直線翼として計算)";
+    const std::string text = left_out_sweep_text(sweep_deg);
+    return text.empty() ? text : "\n" + text;
 }
 
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {

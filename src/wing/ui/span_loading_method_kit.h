@@ -101,15 +101,9 @@ std::string span_efficiency_text(double e, bool planar);
 // SPAN_EFFICIENCY_LIMIT, which only a division too coarse for the induced
 // drag gives (Munk); nothing otherwise.
 std::string planar_efficiency_note(double e, bool planar);
-// The quarter-chord sweep beyond which a method that computes the wing as a
-// straight one says so. Swept over the built-in airframes, the lift of the
-// swept wing (Weissinger, vortex lattice) moves from the unswept one's by
-// more than 1 % from 3° on (the hang glider, lattice: 0.7 % at 2°, 1.1 % at
-// 3°); the other airframes stay within 1 % up to 10°.
-inline constexpr double LEFT_OUT_SWEEP_LIMIT_DEG = 3.0;
-// A line break and "この方法では後退角 <sweep, 1 decimal>° を考慮しません
-// (直線翼として計算)" when |sweep_deg| is above LEFT_OUT_SWEEP_LIMIT_DEG;
-// nothing otherwise. For the summaries of the methods that leave sweep out.
+// A line break and left_out_sweep_text (span_loading.h) when |sweep_deg| is
+// above LEFT_OUT_SWEEP_LIMIT_DEG; nothing otherwise. For the summaries of the
+// methods that leave sweep out.
 std::string left_out_sweep_note(double sweep_deg);
 // Runs `job`; a stop passes with its own text, any other failure of the
 // model code comes out as "<kind>: <text>".
