@@ -695,6 +695,38 @@ Points Suscap::induced_at(const Points& points, const VectorXd& phi, const Vecto
     return body_velocity(points, phi, un) + wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
 }
 
+Points Suscap::relaxation_velocity(const Points& points, const VectorXd& phi, const VectorXd& un) const {
+    Points v = induced_at(points, phi, un);
+    const Index M = points.rows();
+    const Index N = surf().n();
+    if (N == 0) return v;
+    // A straight wake may pass through another part (the main wing's through
+    // the fin). Inside the body the potential's velocity is no flow at all,
+    // its x component near zero, and the clipped slope of what is left
+    // (the default glider: −4.6 U downwards inside the fin) threw the wing's
+    // root filament into the boom, whose panels then took Cp −2·10⁴ and the
+    // airframe a side force of 0.5 at no sideslip. A filament there goes with
+    // the onset flow. The doublet coefficients of the closed body sum to −2
+    // inside it and to 0 outside; −1 parts the two.
+    const InfluenceRows rows(surf(), options_.far_field_ratio);
+    const VectorXd ones = VectorXd::Ones(N);
+    VectorXd solid(M);
+    for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
+        std::vector<Vec3> at(static_cast<size_t>(h1 - h0));
+        std::vector<InfluenceRows::Out> outs(at.size());
+        for (Index h = h0; h < h1; ++h) {
+            at[static_cast<size_t>(h - h0)] = row3(points, h);
+            outs[static_cast<size_t>(h - h0)].x = ones.data();
+            outs[static_cast<size_t>(h - h0)].cx = &solid[h];
+        }
+        rows.eval(at.data(), outs.data(), h1 - h0);
+    });
+    for (Index h = 0; h < M; ++h) {
+        if (solid[h] < -1.0) v.row(h).setZero();
+    }
+    return v;
+}
+
 Points Suscap::velocity_at(const Points& points, const std::optional<VectorXd>& phi) const {
     const VectorXd& f = phi ? *phi : stored_phi();
     Points P = points;
@@ -787,8 +819,14 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
                 throw SingularSystem("パネル法の揚力係数が有限になりません: パネルの形状を確かめてください");
             }
         } else {
-            // The pass after a relaxation: its change of CL is the residual.
-            relaxation->add(std::fabs(r.CL - rec->CL) / std::max(std::fabs(r.CL), 0.05));
+            // The pass after a relaxation: its largest change of CL, CY, Cl
+            // and Cn is the residual. A wake sheet that moved across the fin
+            // can break the airframe's symmetry while CL hardly moves (the
+            // competition glider at 8°: CY 0.42 then 0.36 at no sideslip, a
+            // pressure drag of −0.23, while CL changed by 0.1 %).
+            const double change = std::max({std::fabs(r.CL - rec->CL), std::fabs(r.CY - rec->CY),
+                                            std::fabs(r.cm[0] - rec->cm[0]), std::fabs(r.cm[2] - rec->cm[2])});
+            relaxation->add(change / std::max(std::fabs(r.CL), 0.05));
             if (relaxation->state() == ConvergenceState::diverged) {
                 phi_ = rec->phi;
                 break;
@@ -799,7 +837,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         check_stop();
         const VectorXd phi_pass = phi, un_pass = un;
         relax_wake(
-            wakes(), [&](const Points& p) { return induced_at(p, phi_pass, un_pass); }, u_comp_, relax, true,
+            wakes(), [&](const Points& p) { return relaxation_velocity(p, phi_pass, un_pass); }, u_comp_, relax, true,
             max_slope);
         bool finite = true;
         for (const Wake& w : wakes()) {

@@ -92,7 +92,8 @@ struct Result {
     int wake_iter = 0;
     double seconds = 0.0;
     // The wake relaxation, when the run relaxed: one residual per pass, the
-    // change of CL over the pass relative to max(|CL|, 0.05); converged at
+    // largest change of CL, CY, Cl and Cn over the pass relative to
+    // max(|CL|, 0.05); converged at
     // WAKE_TOLERANCE. A pass whose wake or CL is not finite diverges and ends
     // the run with the last pass's result.
     std::optional<ConvergenceRecord> wake_convergence;
@@ -104,8 +105,8 @@ struct Result {
     std::string report(const std::optional<std::vector<std::string>>& patch_names = std::nullopt) const;
 };
 
-// The relative change of CL over one wake-relaxation pass at which the
-// relaxation counts as converged.
+// The relative change of CL, CY, Cl and Cn over one wake-relaxation pass at
+// which the relaxation counts as converged.
 inline constexpr double WAKE_TOLERANCE = 0.005;
 
 // The system matrix of the potential solve is singular (or numerically so):
@@ -342,6 +343,9 @@ public:
 private:
     // 0.5·(Σ cg·φ + Σ bg·un) of the body panels at points off the body.
     Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un) const;
+    // The perturbation velocity the wake relaxation follows: induced_at,
+    // and none at points inside the body, where there is no flow.
+    Points relaxation_velocity(const Points& points, const VectorXd& phi, const VectorXd& un) const;
     // B·un, the right-hand side of the potential equations.
     VectorXd source_rhs(const VectorXd& un) const;
     // (I − C − W)·x from the row-major C and the wake's columns, without

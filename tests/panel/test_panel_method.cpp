@@ -881,6 +881,29 @@ TEST(Analyze, NoSideForceRollOrYawWithoutSideslip) {
     }
 }
 
+// A relaxed wake that settles leaves a mirror-symmetric airframe at no
+// sideslip symmetric. On the competition glider with its fin at 8° the
+// relaxed wing sheet passed across the fin and broke the symmetry (CY 0.42,
+// then 0.36, a pressure drag of −0.23, Cp at the vacuum floor) while CL
+// changed by 0.1 % over the last pass, and the run was called converged.
+TEST(Analyze, ARelaxedWakeCalledSettledKeepsTheAirframeSymmetric) {
+    const aircraft::AircraftSpec spec = aircraft::tessaro_glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    for (const double alpha : {5.0, 8.0}) {
+        PanelAnalysisSettings s;
+        s.alpha_deg = alpha;
+        s.wake_iterations = 3;
+        s.parts = PartSwitches{true, true, false, true};
+        const suscap::Result r = analyze(parts, spec, s).result;
+        ASSERT_TRUE(r.wake_convergence.has_value());
+        SCOPED_TRACE(::testing::Message() << "α " << alpha << ": " << r.wake_convergence->message());
+        if (alpha < 6.0) EXPECT_TRUE(r.wake_convergence->converged());  // it settles there
+        if (r.wake_convergence->converged()) {
+            for (const double v : {r.CY, r.cm[0], r.cm[2]}) EXPECT_LT(std::fabs(v), 1e-6 * std::fabs(r.CL));
+        }
+    }
+}
+
 TEST(Analyze, SideslipBothWaysOnTheDefaultGliderWithItsFin) {
     // The airframe is mirror-symmetric, so at β = ±5° the side force, the
     // rolling and the yawing moment change sign and lift and drag stay. With

@@ -801,6 +801,32 @@ TEST(Wing, RunDriverPassesAndRelaxedWake) {
     EXPECT_EXACT(b.lift_from_circulation(), 0.0);
 }
 
+// A straight wake may run through another part (the main wing's through the
+// fin). Inside a closed body there is no flow to follow: there the
+// potential's velocity, its x part near zero, gave a slope cut only by the
+// limit, and the middle filament inside this box fell at −0.27 (the default
+// glider's root filament inside the fin dived into the boom: Cp −2·10⁴ there
+// and a side force of 0.5 at no sideslip). Inside it goes with the onset
+// flow; outside it still bends to the local flow, below the stream.
+TEST(Wing, AFilamentInsideABodyGoesWithTheOnsetFlow) {
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    const PanelSet box = testing::box(3, 1.0, 0.6, 0.6);
+    const PanelSet placed(box.nodes().rowwise() + Eigen::RowVector3d(3.5, -0.3, -0.3), box.quads());
+    Model m(PanelSet::merge({{"wing", &mesh.surface}, {"box", &placed}}), {mesh.wake}, 4.0, 1.0, 4.0);
+    Suscap s(m, Freestream{6.0, 0, 0, 1.0}, "gradient", false);
+    s.run(1, 1.0, 0.5);
+    const Lines& f = m.wakes[0].lines;
+    const auto slope = [&f](Index j, int c) { return (f(2, j + 1, c) - f(2, j, c)) / (f(2, j + 1, 0) - f(2, j, 0)); };
+    const double onset = std::tan(6.0 * DEG);
+    // The middle filament's segment from x 2.9 to 5.2 has its midpoint in the box.
+    EXPECT_NEAR(slope(2, 2), onset, 1e-9);
+    EXPECT_NEAR(slope(2, 1), 0.0, 1e-9);
+    for (const Index j : {1, 3}) {
+        EXPECT_GT(slope(j, 2), 0.0) << j;
+        EXPECT_LT(slope(j, 2), 0.9 * onset) << j;
+    }
+}
+
 // Compressibility by the Prandtl-Glauert transformation: the lift of a finite
 // wing grows as in the classical compressible lifting-surface estimate,
 // CLα = 2πA/(2 + √(A²β² + 4)), by 1.10 for A = 6 at M = 0.5; the caller's

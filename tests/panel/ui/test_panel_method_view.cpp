@@ -465,12 +465,13 @@ int part_colour_pixels(QWidget& plot) {
     return n;
 }
 
-// The whole glider on the coarsest loft at 8° with one relaxation pass: the
-// pass changes CL by far more than the tolerance (its Cm and CY are no
-// figures), a run of a fraction of a second. Nothing of that pass is shown
-// as a number: not in the text, the part table, the Cp plot, the preview,
-// the overlay or the CSV. A run without relaxation afterwards shows them all
-// again.
+// The whole glider on the coarsest loft at 12° with one relaxation pass: the
+// pass changes CL by 0.7 %, more than the tolerance of 0.5 %, a run of a
+// fraction of a second (at 8° the pass failed only while the wing's root
+// filament, inside the fin, was thrown into the boom; it now settles).
+// Nothing of that pass is shown as a number: not in the text, the part
+// table, the Cp plot, the preview, the overlay or the CSV. A run without
+// relaxation afterwards shows them all again.
 TEST(PanelMethodTab, ARunWhoseWakeRelaxationDidNotConvergeShowsItsStateInPlaceOfEveryFigure) {
     PanelMethodPanel tab;
     View view;
@@ -483,7 +484,7 @@ TEST(PanelMethodTab, ARunWhoseWakeRelaxationDidNotConvergeShowsItsStateInPlaceOf
         return QString();
     };
     for (QCheckBox* box : {tab.include_body, tab.include_tail, tab.include_fin}) box->setChecked(true);
-    tab.alpha->setValue(8.0);
+    tab.alpha->setValue(12.0);
     tab.wake_iterations->setValue(1);
     tab.chord_points->setValue(tab.chord_points->minimum());
     tab.span_panels->setValue(tab.span_panels->minimum());
