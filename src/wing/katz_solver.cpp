@@ -33,9 +33,21 @@ Vector3d ring_full(const Vector3d& p, const Ring& ring, const Ring* image) {
     if (image) v -= ring_velocity(p, *image).full;
     return v;
 }
-Vector3d ring_trailing(const Vector3d& p, const Ring& ring, const Ring* image) {
-    Vector3d v = ring_velocity(p, ring).trailing;
-    if (image) v -= ring_velocity(p, *image).trailing;
+
+// The induced velocity that enters the near-field drag at a point of a bound
+// segment: that of the ring and of its image, less the image's spanwise
+// sides' velocity along x, parallel to the ground. That share only turns the
+// lift, but with the stream inclined to the ground plane it would be
+// projected onto the drag axis: with it a rectangle of aspect ratio 6, 0.3
+// chords above the ground at 8°, came out 72 % below its far-field drag.
+Vector3d drag_wash(const Vector3d& p, const Ring& ring, const Ring* image) {
+    Vector3d v = ring_velocity(p, ring).full;
+    if (image) {
+        const RingVelocity w = ring_velocity(p, *image);
+        Vector3d spanwise = w.full - w.trailing;
+        spanwise.x() = 0.0;
+        v -= w.trailing + spanwise;
+    }
     return v;
 }
 
@@ -113,6 +125,16 @@ Points3 bound_segments(const SurfaceMesh& mesh) {
     return bound;
 }
 
+// Midpoint of the bound (front) segment of every ring, k = i * ny + j.
+Points3 bound_midpoints(const SurfaceMesh& mesh) {
+    Points3 mid(mesh.panels(), 3);
+    for (int i = 0; i < mesh.nx; ++i) {
+        for (int j = 0; j < mesh.ny; ++j)
+            mid.row(i * mesh.ny + j) = (0.5 * (mesh.corner(i, j) + mesh.corner(i, j + 1))).transpose();
+    }
+    return mid;
+}
+
 }  // namespace
 
 Vector3d freestream(double speed, double alpha_deg, double beta_deg) {
@@ -170,16 +192,27 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     const LatticeFactor factor(std::move(matrix));
     const MatrixXd gamma_all = factor.solve(rhs);
 
-    // Second pass: velocity of the streamwise sides at the collocation points.
+    // Second pass: the induced velocity at the midpoints of the bound
+    // segments, where each panel's force acts, of every side of every ring
+    // (a segment's own line gives nothing there; drag_wash for the ground
+    // images). Taken from the streamwise sides alone at the collocation
+    // points, half a panel behind, the near-field drag of a rectangle of
+    // aspect ratio 6 came out 47 % above the far field's on one chordwise
+    // panel and 13 % on four, while a wing swept 45° lost the wash its two
+    // halves' bound vortices induce on each other (e 1.56 against the far
+    // field's 0.90).
     std::vector<Points3> induced(static_cast<size_t>(c_count), Points3::Zero(m_count, 3));
+    Points3 bound_mid(m_count, 3);
+    for (size_t k = 0; k < surfaces.size(); ++k)
+        bound_mid.middleRows(offsets[k].first, surfaces[k].panels()) = bound_midpoints(surfaces[k]);
     parallel_for(m_count, [&](long m) {
-        const Vector3d p = points.row(m).transpose();
+        const Vector3d p = bound_mid.row(m).transpose();
         for (long n = 0; n < m_count; ++n) {
-            const Vector3d t = ring_trailing(p, set.rings[n], set.ring_image(n));
+            const Vector3d t = drag_wash(p, set.rings[n], set.ring_image(n));
             for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(n, c) * t.transpose();
         }
         for (size_t w = 0; w < set.wakes.size(); ++w) {
-            const Vector3d t = ring_trailing(p, set.wakes[w], set.wake_image(w));
+            const Vector3d t = drag_wash(p, set.wakes[w], set.wake_image(w));
             for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(set.owner[w], c) * t.transpose();
         }
     });
@@ -323,8 +356,10 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
     for (int m = 0; m < m_count; ++m)
         drag_lever.row(m) = Vector3d(bound.row(m).transpose()).cross(drag_axis).transpose();
 
-    // Influence of a set of rings at the collocation points: normal wash and
-    // the streamwise sides' velocity along the drag lever.
+    // Influence of a set of rings: the normal wash at the collocation points
+    // and the induced velocity along the drag lever at the bound segments'
+    // midpoints, where the force acts (as in solve_steady).
+    const Points3 bound_mid = bound_midpoints(mesh);
     struct Influence {
         RowMatrix wash, drag;
     };
@@ -334,17 +369,13 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
         const std::optional<Rings> mirrored = o.ground ? std::optional<Rings>(mirror_rings(set)) : std::nullopt;
         parallel_for(m_count, [&](long m) {
             const Vector3d p = mesh.qc.row(m).transpose();
+            const Vector3d mid = bound_mid.row(m).transpose();
             const Vector3d nrm = mesh.normals.row(m).transpose();
             const Vector3d lever = drag_lever.row(m).transpose();
             for (long n = 0; n < n_count; ++n) {
-                RingVelocity v = ring_velocity(p, set[n]);
-                if (mirrored) {
-                    const RingVelocity w = ring_velocity(p, (*mirrored)[n]);
-                    v.full -= w.full;
-                    v.trailing -= w.trailing;
-                }
-                in.wash(m, n) = v.full.dot(nrm);
-                in.drag(m, n) = v.trailing.dot(lever);
+                const Ring* image = mirrored ? &(*mirrored)[n] : nullptr;
+                in.wash(m, n) = ring_full(p, set[n], image).dot(nrm);
+                in.drag(m, n) = drag_wash(mid, set[n], image).dot(lever);
             }
         });
         return in;

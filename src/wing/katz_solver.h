@@ -8,8 +8,8 @@
 // circulation.
 //
 // Memory: no points x rings x 3 velocity tensor is kept. The normal-wash
-// matrix is assembled directly, and the velocities of the streamwise ring
-// sides, which the near-field induced drag needs, are summed in a second
+// matrix is assembled directly, and the induced velocities at the bound
+// segments, which the near-field induced drag needs, are summed in a second
 // pass once the circulations are known. The influence work is shared out
 // over worker threads (parallel_for) point by point, so its results do not
 // depend on the thread count.
@@ -56,7 +56,7 @@ struct SurfaceLoads {
     Eigen::MatrixXd gamma;  // nx x ny ring circulations, m^2/s
     Points3 force;          // nx*ny panel forces, N
     Points3 moment;         // about the reference point, N m
-    Points3 vind;           // velocity of all streamwise ring sides (and images) at the collocation points
+    Points3 vind;           // induced velocity of the near-field drag at the bound segments' midpoints
     const SurfaceMesh* surface = nullptr;
 };
 
@@ -80,9 +80,10 @@ struct SteadyOptions {
 // All surfaces as one coupled system, one column per free stream; every
 // wake leaves along the first case's stream. The panel force is the free
 // stream on the circulation jump across the bound segment plus the
-// streamwise component of the induced velocity's share, acting at the bound
-// segment's midpoint. Throws SingularSystem (SINGULAR_LATTICE) for a singular
-// influence matrix, Cancelled on a stop. `surfaces` must outlive the result.
+// streamwise component of the induced velocity's share (the velocity of
+// every ring there), acting at the bound segment's midpoint. Throws
+// SingularSystem (SINGULAR_LATTICE) for a singular influence matrix,
+// Cancelled on a stop. `surfaces` must outlive the result.
 std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces,
                                      const std::vector<Eigen::Vector3d>& cases, const SteadyOptions& options = {});
 

@@ -217,7 +217,12 @@ ResultFields KatzVLMResult::overlay_fields() const {
     fields.set("y", y).set("chord", chord).set("gamma_strip", gamma_strip).set("cl_strip", cl_strip).set("ccl", ccl);
     KatzLattice lattice;
     if (mesh) {
-        lattice.mesh = LatticeMesh{grid3(mesh->qf, mesh->nx + 1, mesh->ny + 1), grid3(mesh->qc, mesh->nx, mesh->ny),
+        // Above the ground the lattice was raised or lowered to the ground
+        // height; on the model it stands where the airframe has its wing.
+        Points3 qf = mesh->qf, qc = mesh->qc;
+        qf.col(2).array() -= lattice_rise;
+        qc.col(2).array() -= lattice_rise;
+        lattice.mesh = LatticeMesh{grid3(qf, mesh->nx + 1, mesh->ny + 1), grid3(qc, mesh->nx, mesh->ny),
                                    grid3(mesh->normals, mesh->nx, mesh->ny)};
     }
     lattice.panel_force = grid3(panel_force, static_cast<int>(gamma.rows()), static_cast<int>(gamma.cols()));
@@ -327,6 +332,7 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     r.panel_force = entry.force;
     r.lift_axis = coeff.lift_axis;
     r.ground_height = o.ground_height ? *o.ground_height : NaN;
+    r.lattice_rise = o.ground_height ? *o.ground_height - katz::wing_origin(spec).z() : 0.0;
     // The record keeps the main wing alive through an aliasing pointer.
     r.mesh = std::shared_ptr<const SurfaceMesh>(surfaces, &surfaces->front());
     r.camber_fallback = o.camber && camber_falls_back(spec, wing_sections(spec));

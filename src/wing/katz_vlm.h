@@ -117,13 +117,18 @@ struct KatzVLMResult {
     Eigen::Vector3d lift_axis = Eigen::Vector3d::Zero();
     OrderedMap<std::string, SurfaceSummary> surfaces;
     double ground_height = std::numeric_limits<double>::quiet_NaN();
+    // How far the lattice stands above the airframe's own height to put the
+    // root quarter chord at the ground height (0 in free flight), m; the
+    // overlay takes it off to draw the lattice on the model.
+    double lattice_rise = 0.0;
     std::vector<UnsteadyStep> unsteady;
     std::shared_ptr<const SurfaceMesh> mesh;
     // Some stage's mean line is the parabola of the airframe's camber in
     // place of its airfoil's, whose outline could not be read.
     bool camber_fallback = false;
 
-    // The fields the analysis overlay reads (strips and lattice).
+    // The fields the analysis overlay reads (strips and lattice, the lattice
+    // at the airframe's own height).
     ResultFields overlay_fields() const;
 };
 

@@ -277,6 +277,65 @@ TEST(KatzSteady, EvenStripsOnASquareTipConvergeFromTheCoarsestLattice) {
     EXPECT_LE(e(fine), 1.0);
 }
 
+// The near-field drag (the induced velocity at the bound segments) of a
+// rectangle of aspect ratio 6 and of a wing of aspect ratio 5 swept 45°
+// against the vortex-ring lattice written for the tests, extrapolated to zero
+// panel size, steady and, on the rectangle, at the end of a long sudden
+// start; above the ground, the rectangle against its far-field drag. From
+// the streamwise ring sides at the collocation points, half a panel behind,
+// e came out 0.66, 0.86 and 0.95 on the rectangle with 1, 4 and 16 chordwise
+// panels, and 1.56 and 1.78 on the swept wing with 4 and 8 (the wash the two
+// halves' bound vortices induce on each other was lost), and the drag 0.3 and
+// 0.6 chords above the ground 14 % and 12 % above the far field's; with the
+// images' spanwise sides' velocity along the ground it fell 38 % and 13 %
+// below it.
+TEST(KatzSteady, NearFieldDragAgainstAnIndependentLattice) {
+    namespace rl = halvane::validation::ring_lattice;
+    using halvane::testing::flat;
+    using halvane::testing::rectangular_wing;
+    const double alpha = 4.0;
+    const struct {
+        aircraft::AircraftSpec spec;
+        std::vector<int> chordwise;
+        double tolerance;  // on e
+        bool sudden_start;
+    } wings[] = {{flat(rectangular_wing(6.0)), {1, 4, 16}, 0.01, true},
+                 {flat(rectangular_wing(5.0, 45.0)), {4, 8}, 0.015, false}};
+    for (const auto& w : wings) {
+        const rl::Extrapolation reference(rl::wing_of(w.spec));
+        const double lift = reference([&](const rl::Lattice& l) { return l.loads({alpha * pi / 180.0}).lift; });
+        const double drag = reference([&](const rl::Lattice& l) { return l.loads({alpha * pi / 180.0}).drag; });
+        const double aspect = reference.fine().aspect_ratio();
+        const double expected = lift * lift / (pi * aspect * drag);
+        for (const int nx : w.chordwise) {
+            SCOPED_TRACE(std::to_string(w.spec.sweep_deg) + "°, " + std::to_string(nx) + " chordwise");
+            const SurfaceMesh m = build_aircraft(w.spec, nx, 12, false, false, std::nullopt, false, false).front();
+            const auto cases = solve_steady({m}, {freestream(10.0, alpha)});
+            const auto c = coefficients(cases[0].force, cases[0].moment, cases[0].vinf, 1.225, m.area, m.span, m.mac);
+            EXPECT_NEAR(c.CL * c.CL / (pi * aspect * c.CDi), expected, w.tolerance);
+            if (!w.sudden_start || nx > 4) continue;
+            UnsteadyOptions u;
+            u.alpha_deg = alpha;
+            u.speed = 10.0;
+            u.steps = 160 * nx;  // 40 chords
+            u.wake_rows_max = u.steps;
+            const UnsteadyStep last = solve_unsteady(m, u).history.back();
+            EXPECT_NEAR(last.cl * last.cl / (pi * aspect * last.cdi), expected, 0.015);
+        }
+    }
+    for (const double height : {0.3, 0.6}) {
+        SCOPED_TRACE(std::to_string(height) + " chords above the ground");
+        const SurfaceMesh m =
+            build_surface(rectangle(3.0, 1.0), 8, 24, {}, "w", "horizontal", Vector3d(-0.25, 0.0, height));
+        SteadyOptions o;
+        o.ground = true;
+        const auto cases = solve_steady({m}, {freestream(10.0, alpha)}, o);
+        const auto c = coefficients(cases[0].force, cases[0].moment, cases[0].vinf, 1.225, m.area, m.span, m.mac);
+        const double far = trefftz_drag(m, cases[0].entries.at("w").gamma, 1.225, cases[0].vinf, 8, true).drag;
+        EXPECT_NEAR(c.CDi * c.q * m.area / far, 1.0, 0.03);
+    }
+}
+
 TEST(KatzSteady, TrailingVorticesRunOnTheSurfaceToTheTrailingEdge) {
     // Cosine strips on a rectangle of aspect ratio 3 are a thousandth of the
     // chord wide at the tips. The trailing vortices leave along the stream
@@ -636,6 +695,26 @@ TEST(KatzAnalysis, DriverRecordAndBadInput) {
     KatzOptions stop = o;
     stop.cancel = [] { return true; };
     EXPECT_THROW(analyze(spec, stop), Cancelled);
+}
+
+// Above the ground the lattice is solved at the ground height, but drawn on
+// the model where the airframe has its wing: at 2 m the default glider's
+// panels were drawn 1.7 m above its wing, at 0.5 m 0.2 m above it.
+TEST(KatzAnalysis, TheLatticeAboveTheGroundIsDrawnOnTheModel) {
+    const aircraft::AircraftSpec spec;
+    KatzOptions o;
+    o.n_chord = 3;
+    o.n_span = 8;
+    const auto free = build_overlay(analyze(spec, o).overlay_fields(), spec, "VLM(Katz)", "vlm");
+    ASSERT_TRUE(free && free->has_panel_data());
+    for (const double height : {0.5, 2.0}) {
+        SCOPED_TRACE(height);
+        o.ground_height = height;
+        const auto raised = build_overlay(analyze(spec, o).overlay_fields(), spec, "VLM(Katz)", "vlm");
+        ASSERT_TRUE(raised && raised->has_panel_data());
+        EXPECT_LT((raised->panel_corners - free->panel_corners).cwiseAbs().maxCoeff(), 1e-9);
+        EXPECT_LT((raised->panel_points - free->panel_points).cwiseAbs().maxCoeff(), 1e-9);
+    }
 }
 
 TEST(KatzAnalysis, NeutralPointAgainstAnIndependentLatticeAndFarAboveTheGround) {
