@@ -352,6 +352,14 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
         u.progress = o.progress;
         u.cancel = o.cancel;
         r.unsteady = solve_unsteady(wing, u).history;
+        // Compared with the airframe's steady main wing in sideslip, the
+        // start read 1.09 of its steady lift at 20° where it reaches 0.97 of
+        // its own.
+        const std::vector<SurfaceMesh> alone{wing};
+        SteadyOptions quiet = steady;
+        quiet.progress = {};  // the sudden start has reported the end
+        const SteadyCase own = solve_steady(alone, {freestream(o.speed, o.alpha_deg, 0.0)}, quiet).front();
+        r.unsteady_steady_cl = coefficients(own.force, own.moment, own.vinf, o.rho, wing.area, wing.span, wing.mac).CL;
     }
     return r;
 }

@@ -122,6 +122,10 @@ struct KatzVLMResult {
     // overlay takes it off to draw the lattice on the model.
     double lattice_rise = 0.0;
     std::vector<UnsteadyStep> unsteady;
+    // The steady lift coefficient the sudden start tends to: the main wing
+    // alone, at its angle of attack, without sideslip (the sudden start has
+    // none) and at the same ground height; NaN without a sudden start.
+    double unsteady_steady_cl = std::numeric_limits<double>::quiet_NaN();
     std::shared_ptr<const SurfaceMesh> mesh;
     // Some stage's mean line is the parabola of the airframe's camber in
     // place of its airfoil's, whose outline could not be read.

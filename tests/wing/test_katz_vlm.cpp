@@ -514,6 +514,17 @@ TEST(KatzUnsteady, DriverKeepsTheWholeWake) {
     // Past the first two chords the lift only grows toward the steady one.
     for (size_t k = 16; k < r.unsteady.size(); ++k) EXPECT_GT(r.unsteady[k].cl, r.unsteady[k - 1].cl) << k;
     EXPECT_LT(r.unsteady.back().cl, r.cl);
+    EXPECT_NEAR(r.unsteady_steady_cl, r.cl, 1e-9 * r.cl);  // the wing alone, no sideslip
+
+    // In sideslip the sudden start (which has none) tends to the steady lift
+    // of the wing without it, below it all the way: against the steady lift
+    // at 20° of sideslip it read 1.09 at the end.
+    o.beta_deg = 20.0;
+    const KatzVLMResult slipped = analyze(spec, o);
+    EXPECT_NEAR(slipped.unsteady_steady_cl, r.cl, 1e-9 * r.cl);
+    EXPECT_LT(slipped.unsteady.back().cl, slipped.unsteady_steady_cl);
+    EXPECT_GT(slipped.unsteady.back().cl, 0.9 * slipped.unsteady_steady_cl);
+    EXPECT_GT(slipped.unsteady.back().cl, 1.01 * slipped.surfaces.at("main_wing").CL);  // the old reference
 }
 
 // ------------------------------------------------------- camber and airframe

@@ -45,9 +45,10 @@ std::vector<PlotPage> katz_pages() {
             {"history", "非定常 CL 履歴", "非定常 CL 履歴(突然発進)", lattice_look()}};
 }
 
-// The steady lift the sudden start tends to: that of the main wing, the one
-// surface the unsteady run has, not that of the whole airframe.
+// The steady lift the sudden start tends to: that of the main wing alone
+// without sideslip, as the unsteady run has it, not that of the airframe.
 double steady_wing_cl(const KatzVLMResult& r) {
+    if (std::isfinite(r.unsteady_steady_cl)) return r.unsteady_steady_cl;
     return r.surfaces.contains("main_wing") ? r.surfaces.at("main_wing").CL : r.cl;
 }
 

@@ -212,7 +212,10 @@ TEST(KatzVlmTab, SuddenStartShareOfTheMainWingsSteadyLift) {
         ASSERT_EQ(run_to_end(tab).completed, 1);
         const auto record = tab.last_result()->record_as<katz::KatzVLMResult>();
         ASSERT_TRUE(record);
-        const double wing = record->surfaces.at("main_wing").CL;
+        // The main wing alone, as the sudden start has it: near the
+        // airframe's main wing, far from the airframe with its tail.
+        const double wing = record->unsteady_steady_cl;
+        EXPECT_NEAR(wing, record->surfaces.at("main_wing").CL, 0.03 * std::abs(wing)) << alpha;
         ASSERT_GT(std::abs(record->cl - wing), 0.01 * std::abs(wing)) << alpha;  // the tail carries lift
         const std::string text = summary(tab);
         const size_t at = text.find("(定常比 ");
