@@ -3893,6 +3893,7 @@ constexpr TranslationEntry EXACT[] = {
     {"(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)", "(The lift slope of the panel solution is below the flat plate's 2π/rad. These values cannot be trusted)"},
     {"速度・空気密度・粘性係数は正の有限な値にしてください", "Speed, air density and viscosity must be positive finite numbers"},
     {"目標に届かず上限のコードで止まった点が", "the chord stopped at its upper bound short of the target at "},
+    {"有効迎角がポーラの迎角範囲を外れた点が", "the effective angle lies beyond the angles of the polars at "},
     {"  上限のコードで止まった点 ", ", points stopped at the upper chord bound "},
     {"警告: 写像が許容誤差に達せず前縁の端条件 (2.12)(2.13) の残差が 1e-3 を超えたため、全点を未収束として扱います。", "Warning: the mapping missed its tolerance and the residuals of the leading-edge end conditions (2.12)(2.13) exceed 1e-3. Every point is treated as not converged."},
     {"係数表に数値として読めない行があります。\nその行を除いて胴体へ反映し、閉じますか?", "Some rows of the coefficient table do not read as numbers.\nApply the fuselage without them and close?"},

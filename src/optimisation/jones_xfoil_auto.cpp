@@ -100,6 +100,46 @@ ArrayXd XFoilPolarFamily::reynolds_values() const {
     return r;
 }
 
+namespace {
+
+// The tables that a lookup at Re blends, and the share f of the upper one:
+// those at and below Re and the next above, by ln Re; the end tables outside.
+struct Bracket {
+    size_t lo, hi;
+    double f;
+};
+
+Bracket bracket(const ArrayXd& R, double Re) {
+    const Eigen::Index count = R.size();
+    if (count == 1) return {0, 0, 0.0};
+    // Tables at or below Re; NaN counts as above every table.
+    const Eigen::Index h = std::isnan(Re) ? count : std::upper_bound(R.data(), R.data() + count, Re) - R.data();
+    const Eigen::Index lo = h == 0 ? 0 : (h == count ? count - 1 : h - 1);
+    const Eigen::Index hi = h == 0 ? 0 : (h == count ? count - 1 : h);
+    if (lo == hi) return {static_cast<size_t>(lo), static_cast<size_t>(hi), 0.0};
+    // A table's number, like the section's, counts as 1 at or below 1 (an
+    // inviscid polar has Re = 0), so that ln stays finite.
+    const double x = std::log(std::max(Re, 1.0)), x0 = std::log(std::max(R[lo], 1.0)),
+                 x1 = std::log(std::max(R[hi], 1.0));
+    const double f = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 1.0;
+    return {static_cast<size_t>(lo), static_cast<size_t>(hi), f};
+}
+
+}  // namespace
+
+std::pair<double, double> XFoilPolarFamily::alpha_range(double reynolds) const {
+    const Bracket b = bracket(reynolds_values(), reynolds);
+    double lo = -INFINITY, hi = INFINITY;
+    const auto hold = [&](const PolarTable& t) {
+        if (t.alpha_deg.size() == 0) return;
+        lo = std::max(lo, t.alpha_deg.minCoeff());
+        hi = std::min(hi, t.alpha_deg.maxCoeff());
+    };
+    if (b.f < 1.0) hold(tables[b.lo]);
+    if (b.f > 0.0) hold(tables[b.hi]);
+    return {lo, hi};
+}
+
 PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const ArrayXd& re) const {
     if (alpha.size() != re.size() && alpha.size() != 1 && re.size() != 1)
         throw InvalidValue("operands could not be broadcast together");
@@ -108,35 +148,21 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
     const Eigen::Index n = alpha.size() == 0 || re.size() == 0 ? 0 : std::max(alpha.size(), re.size());
     PolarTable::Coefficients out{ArrayXd(n), ArrayXd(n), ArrayXd(n)};
     const ArrayXd R = reynolds_values();
-    const Eigen::Index count = R.size();
     for (Eigen::Index i = 0; i < n; ++i) {
         const double a = alpha[alpha.size() == 1 ? 0 : i];
         const double Re = re[re.size() == 1 ? 0 : i];
         const ArrayXd at = ArrayXd::Constant(1, a);
         double l, d, m;
-        if (count == 1) {
-            const auto c = tables[0].at_alpha(at);
-            l = c.cl[0], d = c.cd[0], m = c.cm[0];
+        const Bracket b = bracket(R, Re);
+        const auto c_lo = tables[b.lo].at_alpha(at);
+        if (b.lo == b.hi) {
+            l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
         } else {
-            // Tables at or below Re; NaN counts as above every table.
-            const Eigen::Index h =
-                std::isnan(Re) ? count : std::upper_bound(R.data(), R.data() + count, Re) - R.data();
-            const Eigen::Index lo = h == 0 ? 0 : (h == count ? count - 1 : h - 1);
-            const Eigen::Index hi = h == 0 ? 0 : (h == count ? count - 1 : h);
-            const auto c_lo = tables[static_cast<size_t>(lo)].at_alpha(at);
-            if (lo == hi) {
-                l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
-            } else {
-                const auto c_hi = tables[static_cast<size_t>(hi)].at_alpha(at);
-                // A table's number, like the section's, counts as 1 at or
-                // below 1 (an inviscid polar has Re = 0), so that ln stays finite.
-                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(std::max(R[lo], 1.0)),
-                             x1 = std::log(std::max(R[hi], 1.0));
-                const double f = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 1.0;
-                l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
-                d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
-                m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];
-            }
+            const auto c_hi = tables[b.hi].at_alpha(at);
+            const double f = b.f;
+            l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
+            d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
+            m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];
         }
         out.cl[i] = l;
         out.cd[i] = d;
@@ -425,6 +451,17 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     if (result.capped_stations > 0 && outer.converged())
         outer.mark_not_converged("目標に届かず上限のコードで止まった点が" + std::to_string(result.capped_stations) +
                                  "点あります");
+    // A section past the angles its polars hold reads a table's end row: the
+    // design settled there on no section data.
+    for (Eigen::Index i = 0; i < f.alpha_eff_deg.size(); ++i) {
+        const auto [lowest, highest] = polars.alpha_range(f.reynolds[i]);
+        constexpr double SLACK_DEG = 1e-9;
+        if (!(f.alpha_eff_deg[i] >= lowest - SLACK_DEG && f.alpha_eff_deg[i] <= highest + SLACK_DEG))
+            ++result.outside_polar_stations;
+    }
+    if (result.outside_polar_stations > 0 && outer.converged())
+        outer.mark_not_converged("有効迎角がポーラの迎角範囲を外れた点が" +
+                                 std::to_string(result.outside_polar_stations) + "点あります");
     // The lift the designed wing carries, from the sine series of its
     // circulation at the Multhopp stations: ∫G dη = π/(m + 1)·Σ G_n·sin φ_n.
     double integral = 0.0;

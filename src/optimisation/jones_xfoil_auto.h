@@ -54,6 +54,10 @@ public:
     ArrayXd reynolds_values() const;
     // A single-valued argument pairs with every element of the other.
     PolarTable::Coefficients lookup(const ArrayXd& alpha_deg, const ArrayXd& reynolds) const;
+    // The angles of attack (degrees, lowest and highest) that lookup finds
+    // polar points for at `reynolds`: those every table it blends there
+    // holds. Beyond them a table gives its end row, which no point stands behind.
+    std::pair<double, double> alpha_range(double reynolds) const;
 };
 
 double parse_re_from_text(const std::string& text);
@@ -141,6 +145,10 @@ struct AutoChordResult {
     // Stations whose chord for the target lay above max_chord in the last
     // step: held at the bound, they carry less than the target (not converged).
     int capped_stations = 0;
+    // Stations of the final solution whose effective angle lies beyond the
+    // angles their polars hold (alpha_range): their lift is a table's end
+    // row, no section data, and the design is not converged.
+    int outside_polar_stations = 0;
     // Largest |Γ − Γ_target| / max |Γ_target| of the final solution.
     double loading_error = 0.0;
     // The lift of the final solution, ρ·V·∫Γ dy [N]. The chord lives only at

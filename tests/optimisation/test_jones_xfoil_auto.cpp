@@ -387,6 +387,53 @@ TEST(JonesChordDesign, AChordHeldAtItsUpperBoundIsNotConverged) {
 }
 
 
+// Outside its angles a table holds its end row. A design whose sections
+// settle there sized its chords on a lift no polar point stands behind: the
+// elliptic design of the ideal section at 11.5° (effective angles 10.6° to
+// 11.9°) converges on polars that reach 20°, and not on the same polars cut
+// at 10°, where the held end lift of 1.10 is met by wider chords.
+TEST(JonesChordDesign, SectionsBeyondThePolarsAnglesAreNotConverged) {
+    const auto ideal_up_to = [](double highest) {
+        std::vector<double> a, cl, zero;
+        for (int i = -40; i <= highest; ++i) {
+            a.push_back(i);
+            cl.push_back(2 * std::numbers::pi * i * std::numbers::pi / 180.0);
+            zero.push_back(0.0);
+        }
+        return PolarTable(1e6, a, cl, zero, zero);
+    };
+    // Between two tables the range is the one both hold; at or past an end
+    // table, that table's own.
+    std::vector<PolarTable> two{ideal_up_to(6)};
+    two.push_back(ideal_up_to(10));
+    two.back().reynolds = 4e6;
+    const XFoilPolarFamily spread(std::move(two));
+    const std::vector<std::pair<double, double>> expected = {{5e5, 6}, {1e6, 6}, {2e6, 6}, {4e6, 10}, {8e6, 10}};
+    for (const auto& [re, highest] : expected) EXPECT_NEAR(spread.alpha_range(re).second, highest, 1e-12) << re;
+
+    const double k = calibrate_k_from_elliptical_reference(980.0, 15.0, 15.0);
+    const JonesCase c{980.0, 15.0, 15.0, k, FlightCondition{}};
+    std::vector<double> y, chord;
+    for (int i = 0; i <= 10; ++i) {
+        y.push_back(1.5 * i);
+        chord.push_back(1.0);
+    }
+    struct Case {
+        double highest;  // of the polar's angles
+        bool converged;
+    };
+    for (const Case& t : {Case{20, true}, Case{10, false}}) {
+        const XFoilPolarFamily polars({ideal_up_to(t.highest)});
+        const AutoChordResult r = auto_chord_for_jones(c, polars, 11.5, StationGeometry{y, chord, {}, {}});
+        const ArrayXd& alpha_eff = r.final_nonlinear.alpha_eff_deg;
+        EXPECT_LT(r.outer.last_residual(), AutoChordOptions{}.outer_tol) << t.highest;  // the chord has settled
+        EXPECT_EQ(r.outer.converged(), t.converged) << t.highest << ": " << r.outer.message();
+        EXPECT_EQ(r.outside_polar_stations, (alpha_eff > t.highest).count()) << t.highest;
+        EXPECT_EQ(r.outside_polar_stations > 0, !t.converged) << alpha_eff.minCoeff() << " " << alpha_eff.maxCoeff();
+        if (!t.converged) EXPECT_NE(r.outer.message().find("有効迎角がポーラの迎角範囲を外れた点が"), std::string::npos);
+    }
+}
+
 TEST(JonesChordDesign, TooFewStationsMissTheTargetLiftAndAreNotConverged) {
     // A 95 kgf glider at its elliptic semi-span, chords designed at n evenly
     // spaced stations on the synthetic sections. The chord settles in every

@@ -444,10 +444,10 @@ void JonesPanel::_clear_polars() {
 }
 
 void JonesPanel::set_target(wing::TargetPtr target) {
-    if (target != view) {
-        ++_polar_generation;
-        ++_run_generation;
-    }
+    // Another target, or the same one whose wing changed (the host hands it
+    // over again then): what was started on the airframe before is not this one's.
+    ++_polar_generation;
+    ++_run_generation;
     view = std::move(target);
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     run_button->setEnabled(airframe && !worker);
@@ -471,9 +471,9 @@ void JonesPanel::set_target(wing::TargetPtr target) {
 }
 
 void JonesPanel::clear_results(const QString& message) {
-    // The message says why a result went: with none shown, there is nothing
-    // to calculate again.
-    const bool had_result = last_result != nullptr;
+    // The message says why a result went: with none shown and none on its
+    // way, there is nothing to calculate again.
+    const bool had_result = last_result != nullptr || worker != nullptr;
     // A run still going was started on what is cleared now.
     ++_run_generation;
     last_result.reset();
@@ -520,8 +520,11 @@ void JonesPanel::run_analysis() {
     cancel_button->setEnabled(true);
     try {
         worker = new JonesWorker(*airframe, _settings(), this);
-        connect(worker, &JonesWorker::advanced, this, &JonesPanel::_progress);
         const int generation = _run_generation;
+        // Nor does its progress write over the reason its result went.
+        connect(worker, &JonesWorker::advanced, this, [this, generation](int value, const QString& message) {
+            if (generation == _run_generation) _progress(value, message);
+        });
         connect(worker, &JonesWorker::completed, this,
                 [this, generation](std::shared_ptr<const JonesResult> result) {
                     // Calculated for an airframe or conditions no longer shown: dropped.
@@ -652,6 +655,13 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
     panel->result_tabs->setMinimumHeight(290);
     layout->addWidget(panel, 1);
     method_pages = {{geometry, panel}};
+    // The table writes the wing into the target's airframe in place: the panel
+    // takes the applied wing as a new target (its line, its semi-spans), and a
+    // result of the wing before, or a run started on it, is not shown as this one's.
+    connect(geometry, &wing::WingAnalysisGeometryEditor::geometry_applied, this, [this] {
+        panel->set_target(geometry->target());
+        panel->clear_results(halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。")));
+    });
 }
 
 bool JonesDetailPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -399,6 +400,68 @@ TEST(JonesDetailPanel, ARunOverTakenByAnotherAirframeIsNotShown) {
     ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
     EXPECT_FALSE(page.panel->last_result);
     EXPECT_EQ(overlays.size(), 1u);
+}
+
+// The page's own wing table changes the analysed airframe in place: the
+// result of the planform before, and a run started on it, are not shown as the
+// new planform's, and the airframe line names the applied wing.
+TEST(JonesDetailPanel, AWingAppliedFromThePagesTableRetiresTheResultOfTheOldWing) {
+    JonesDetailPanel page;
+    std::vector<wing::OverlayPtr> overlays;
+    page.panel->overlay_callback = [&](const wing::OverlayPtr& o) { overlays.push_back(o); };
+    const wing::TargetPtr target = target_of(13.4, 95.0, "A");
+    page.set_target(target);
+    page.panel->version->setCurrentIndex(1);  // the loading on the multi-stage planform
+    const auto apply_tip_chord = [&](double chord) {
+        wing::WingAnalysisGeometryEditor* table = page.geometry;
+        table->table->item(wing::ROW_CHORD, table->table->columnCount() - 2)->setText(QString::number(chord, 'f', 4));
+        ASSERT_TRUE(table->apply_to_airframe());
+        ASSERT_NEAR(target->airframe()->planform_stations().back().chord_m, chord, 1e-9);
+    };
+    const auto run_to_end = [&] {
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return page.panel->worker == nullptr; }));
+    };
+    struct Case {
+        const char* when;
+        bool result_shown;  // a result of the wing before is on show
+        bool running;       // a run on the wing before goes on
+        double tip_chord;   // applied
+    };
+    const Case cases[] = {
+        {"after a run", true, false, 0.4},
+        {"during a run, a result shown", true, true, 0.35},
+        {"during the first run, none shown", false, true, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (c.result_shown) {
+            page.panel->run_analysis();
+            run_to_end();
+            ASSERT_TRUE(page.panel->last_result);
+        }
+        const std::size_t published = overlays.size();
+        if (c.running) {
+            page.panel->run_analysis();
+            ASSERT_NE(page.panel->worker, nullptr);
+        }
+        apply_tip_chord(c.tip_chord);
+        run_to_end();
+        EXPECT_FALSE(page.panel->last_result);
+        EXPECT_EQ(page.panel->result_label->text(), "計算結果: --");
+        EXPECT_FALSE(page.panel->export_button->isEnabled());
+        for (const auto& [kind, plot] : page.panel->plots) EXPECT_FALSE(plot->result()) << kind.toStdString();
+        EXPECT_EQ(overlays.size(), published);
+        EXPECT_EQ(page.panel->progress_label->text(), "主翼の形状が変わりました。もう一度計算してください。");
+        EXPECT_TRUE(page.panel->airframe_label->text().contains(
+            QString::fromStdString(cformat("S=%.2f m²", target->airframe()->wing_area()))))
+            << page.panel->airframe_label->text().toStdString();
+    }
+    // A run on the applied wing is shown, with the applied tip chord.
+    page.panel->run_analysis();
+    run_to_end();
+    ASSERT_TRUE(page.panel->last_result);
+    ASSERT_TRUE(page.panel->last_result->station_chord);
+    EXPECT_NEAR(page.panel->last_result->station_chord->tail(1)[0], 0.3, 1e-9);
 }
 
 TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
