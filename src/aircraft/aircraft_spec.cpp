@@ -550,6 +550,7 @@ AirframeSignature airframe_signature(const AircraftSpec& spec) {
     sig.thickness = r6(spec.thickness);
     sig.camber = r6(spec.camber);
     sig.airfoil_blend_m = r6(spec.airfoil_blend_m);
+    sig.airfoil_scale = spec.airfoil_scale;
     return sig;
 }
 

@@ -301,10 +301,10 @@ AircraftSpec preset_airframe(AircraftKind kind);
 // ------------------------------------------------------------ signature
 
 // The values by which windows notice that the airframe on screen was replaced
-// or its main wing changed. Reals are rounded to 6 decimals. The chords,
-// section and blend width are part of it: a taper changed at equal area, or a
-// thicker section, loads the wing differently, and a result of the old wing
-// must not read as current.
+// or its main wing changed. Reals are rounded to 6 decimals. The chords, the
+// section (and whether it is scaled) and the blend width are part of it: a
+// taper changed at equal area, or a thicker section, loads the wing
+// differently, and a result of the old wing must not read as current.
 struct AirframeSignature {
     std::uint64_t instance = 0;
     std::string label;
@@ -323,6 +323,7 @@ struct AirframeSignature {
     double thickness = 0.0;
     double camber = 0.0;
     double airfoil_blend_m = 0.0;
+    bool airfoil_scale = false;
 
     bool operator==(const AirframeSignature&) const = default;
 };

@@ -448,6 +448,7 @@ TEST(Signature, FollowsTheMainWingOnly) {
     EXPECT_FALSE(same([](AircraftSpec& s) { s.thickness = 0.10; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.camber = 0.03; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.airfoil_blend_m += 0.1; }));
+    EXPECT_FALSE(same([](AircraftSpec& s) { s.airfoil_scale = !s.airfoil_scale; }));
     EXPECT_TRUE(same([](AircraftSpec& s) { s.span_m += 1e-7; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.span_m += 1e-5; }));
     EXPECT_FALSE(same([](AircraftSpec& s) { s.wing_airfoil_id = 3; }));

@@ -443,6 +443,13 @@ TR797DetailPanel::TR797DetailPanel(QWidget* parent) : QWidget(parent) {
     panel->result_tabs->setMinimumHeight(290);
     layout->addWidget(panel, 1);
     method_pages = {{geometry, panel}};
+    // The table writes the wing into the target's airframe in place: the
+    // panel takes the applied wing as a new target, and a result of the wing
+    // before is not shown as this one's (a run on it is dropped on arrival).
+    connect(geometry, &wing::WingAnalysisGeometryEditor::geometry_applied, this, [this] {
+        panel->set_target(geometry->target());
+        panel->clear_results(halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。")));
+    });
 }
 
 TR797Worker* TR797DetailPanel::worker() const { return panel->worker(); }

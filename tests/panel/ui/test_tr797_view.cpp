@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,8 @@
 #include "support/ui/image_checks.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include "wing/wing_station_table.h"
 #include "support/ui/tr797_figure_view_access.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -496,6 +499,25 @@ TEST(Tr797DetailPage, LayoutAndTargets) {
               QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
     EXPECT_TRUE(page.geometry->apply_button->isEnabled());
     EXPECT_TRUE(page.panel->run_button->isEnabled());
+}
+
+// A wing applied from the page's own table retires the result of the wing
+// before: it stayed on show as current, exportable.
+TEST(Tr797DetailPage, AWingAppliedFromItsTableRetiresTheOldWingsResult) {
+    TR797DetailPanel page;
+    const auto target = target_of();
+    ASSERT_TRUE(page.set_target(target));
+    ASSERT_TRUE(run_to_end(*page.panel));
+    ASSERT_TRUE(page.panel->last_result());
+    wing::WingAnalysisGeometryEditor* table = page.geometry;
+    table->table->item(wing::ROW_CHORD, table->table->columnCount() - 2)->setText(QStringLiteral("0.4000"));
+    ASSERT_TRUE(table->apply_to_airframe());
+    ASSERT_NEAR(target->airframe()->planform_stations().back().chord_m, 0.4, 1e-9);
+    EXPECT_FALSE(page.panel->last_result());
+    EXPECT_FALSE(page.panel->export_button->isEnabled());
+    EXPECT_EQ(page.panel->progress_label->text(), QStringLiteral("主翼の形状が変わりました。もう一度計算してください。"));
+    ASSERT_TRUE(run_to_end(*page.panel));  // the new wing calculates
+    EXPECT_TRUE(page.panel->last_result());
 }
 
 TEST(Tr797Hosts, GroupsAndPanelAsTheHostsSeeThem) {
