@@ -433,3 +433,38 @@ TEST(AirfoilExactFlows, SectionMeasuresOfALoopListedFromTheNose) {
         VALIDATE_ABSOLUTE(c, "camber/c", g.at("camber_c"), hv::ref(0.0, "symmetric section"), 1e-9);
     }
 }
+
+// The 1941 mapping on the Kármán–Trefftz section drawn tilted 15° nose up in
+// its file, chord taken between the two points farthest apart (the paper's):
+// the angles are from the file's x axis, so at α the flow is the level
+// section's at α + 15° (−15°, −11° and −7° here, the level section's 0°, 4°
+// and 8°), and the exact lift is taken per the trailing edge's distance to
+// the farthest point of the contour. Its check
+// against a panel solution once took the panel lift per the x extent, the
+// cosine of the tilt short of the chord, and withheld every point.
+TEST(AirfoilExactFlows, Moriya1941OnASectionTiltedInItsFile) {
+    const Section& s = sections()[KARMAN_TREFFTZ];
+    const double tilt = -15.0 * DEG;
+    Eigen::MatrixX2d tilted(s.points.rows(), 2);
+    tilted.col(0) = std::cos(tilt) * s.points.col(0) - std::sin(tilt) * s.points.col(1);
+    tilted.col(1) = std::sin(tilt) * s.points.col(0) + std::cos(tilt) * s.points.col(1);
+    const std::complex<double> edge = s.map.point(s.map.omega_te);
+    double farthest = 0.0;
+    for (int k = 0; k < 40000; ++k)
+        farthest = std::max(farthest, std::abs(s.map.point(s.map.omega_te + 2 * PI * k / 40000) - edge));
+    const Json settings = {{"method", "mapping1941"}, {"chord_mode", "farthest"}, {"want_cp", false},
+                           {"alpha_start", ANGLES[0] + tilt / DEG}, {"alpha_end", ANGLES[2] + tilt / DEG},
+                           {"alpha_step", ANGLES[1] - ANGLES[0]}};
+    const halvane::TheoryRun run = halvane::theory_engines::engine("moriya")->run_airfoil(s.name, tilted, settings);
+    ASSERT_EQ(run.result.points.size(), std::size(ANGLES));
+    const hv::Case c{"airfoil", "Moriya 1941 successive mapping", s.name + ", tilted 15° nose up in its file"};
+    for (size_t i = 0; i < std::size(ANGLES); ++i) {
+        const TheoryPoint& p = run.result.points[i];
+        const double level = ANGLES[i];
+        VALIDATE_RELATIVE(c, "CL per chord at α = " + halvane::format_g(level + tilt / DEG, 3) + "° from the file's x axis",
+                          p.converged && p.values.contains("CL") ? p.values.at("CL").value_or(NAN) : NAN,
+                          hv::ref(s.cl(level) * s.map.chord() / farthest,
+                                  "exact conformal map at α + 15° to the level section, per the farthest-point chord"),
+                          0.02);
+    }
+}

@@ -106,6 +106,65 @@ TEST(AirfoilInverse, SatoFromTheExactSpeed) {
     }
 }
 
+// Sato: the speed at 4 degrees from zero lift of Kármán–Trefftz sections
+// with a wedge trailing edge of τ = 18° and 6° (exponent n = 2 − τ/π of the
+// map), given at the design grid's circle angles and zero at the trailing
+// edge, its stagnation point; the design starts from τ/π = 0, a cusp, the
+// least the window allows. The design's trailing-edge angle τ/π·180° is the
+// wedge's; a zero target there once held τ/π at its start, and the 18°
+// wedge came out a cusp reported as converged.
+TEST(AirfoilInverse, SatoWedgeTrailingEdgeFromTheExactSpeed) {
+    namespace sd = halvane::sato_design;
+    const double alpha = 4.0 * DEG;
+    for (const double tau_deg : {18.0, 6.0}) {
+        const MappedCircle m = MappedCircle::karman_trefftz(2.0 - tau_deg / 180.0, {-0.1, 0.077});
+        const auto wedge = hv::ref(tau_deg, "closed form: the Kármán–Trefftz map of exponent 2 − τ/π makes a wedge of τ");
+        for (const int grid : {60, 120}) {
+            sd::SatoDesignSettings s;
+            s.source = "velocity";
+            s.alpha_deg = 4.0;
+            s.tau_init = 0.0;
+            s.max_iter = 3000;
+            s.n_grid = grid;
+            const double step = 180.0 / grid;
+            for (int k = 0; k < 2 * grid; ++k) {
+                const double deg = -180.0 + step * k;
+                const double q = k == grid ? 0.0 : m.speed(m.omega_te + deg * DEG, m.omega_te + alpha);
+                s.q_text += halvane::format_repr(deg) + " " + halvane::format_repr(q) + "\n";
+            }
+            const hv::Case c{"airfoil", "Sato inverse design",
+                             "Kármán–Trefftz wedge of " + halvane::format_g(tau_deg, 3) + "°, " +
+                                 std::to_string(2 * grid) + " speeds at α = 4°, from τ/π = 0"};
+            for (const char* version : {"jp", "eng"}) {
+                s.version = version;
+                const sd::SatoDesignResult r = sd::run_design(s);
+                ASSERT_TRUE(r.convergence.has_value());
+                // The exact target has an answer: a run that does not settle on it fails the row.
+                const bool converged = r.convergence->converged();
+                EXPECT_TRUE(converged) << r.convergence->message();
+                VALIDATE_ABSOLUTE(c, std::string("trailing-edge angle 180°·τ/π [°], version ") + version,
+                                  converged ? 180.0 * r.tau_over_pi : NAN, wedge, 0.1);
+                // The exact contour normalised as the design is: leading edge
+                // (the point farthest from the trailing edge) at 0, trailing
+                // edge at 1.
+                const cd edge = m.point(m.omega_te);
+                cd lead = edge;
+                for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+                    const cd z = m.point(m.omega_te + r.theta_contour[i]);
+                    if (std::abs(z - edge) > std::abs(lead - edge)) lead = z;
+                }
+                double worst = 0.0;
+                for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+                    const cd z = (m.point(m.omega_te + r.theta_contour[i]) - lead) / (edge - lead);
+                    worst = std::max(worst, std::abs(z - cd(r.x[i], r.y[i])));
+                }
+                VALIDATE_AT_MOST(c, std::string("largest contour deviation [chord], version ") + version,
+                                 converged ? worst : NAN, hv::ref(5e-4, "exact conformal map; bound 5e-4"));
+            }
+        }
+    }
+}
+
 // The full inverse on the Theodorsen map: the exact design variable of a
 // Kármán–Trefftz section from a NACA 2412 start; and a target the map cannot
 // meet with the start's trailing edge held (NACA 4412's design variable),

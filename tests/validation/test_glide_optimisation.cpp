@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -389,5 +390,90 @@ TEST(GlideValidation, FlightSpecBestGlideRatio) {
                           ref(ratio(halvane::validation::golden_section_argmax(ratio, 0.01, spec.cl_max)),
                               "golden-section search of C_L/C_D over C_L ≤ C_L,max"),
                           1e-9);
+    }
+}
+
+namespace {
+
+// The lowest height of the path flown from a collocation result's lift-coefficient history (linear
+// between its nodes, as the collocation's segment centres take it) from its first node, by RK4 of
+// the study's point mass, [V, γ, x, h]: dV/dt = −D/m − g sin γ, dγ/dt = (L/m − g cos γ)/V,
+// dx/dt = V cos γ, dh/dt = V sin γ, with C_D = CD0 + k(h)·C_L².
+double lowest_flown_height(const optimisation::OptimizationResult& r, const scgra3::PaperGliderModel& model) {
+    const auto cl_at = [&](double t) {
+        const auto hi = std::upper_bound(r.t.begin() + 1, r.t.end() - 1, t);
+        const size_t k = size_t(hi - r.t.begin());
+        const double f = (t - r.t[k - 1]) / (r.t[k] - r.t[k - 1]);
+        return r.CL[k - 1] + f * (r.CL[k] - r.CL[k - 1]);
+    };
+    using State = std::array<double, 4>;
+    const auto rate = [&](double t, const State& y) {
+        const double q = 0.5 * scgra3::RHO * y[0] * y[0] * scgra3::WING_AREA_M2, cl = cl_at(t);
+        const double lift = q * cl, drag = q * (scgra3::CD0 + model.induced_k(y[3]) * cl * cl);
+        return State{-drag / scgra3::MASS_KG - scgra3::G * std::sin(y[1]),
+                     (lift / scgra3::MASS_KG - scgra3::G * std::cos(y[1])) / y[0], y[0] * std::cos(y[1]),
+                     y[0] * std::sin(y[1])};
+    };
+    const auto step = [](const State& y, const State& k, double h) {
+        State out;
+        for (size_t i = 0; i < 4; ++i) out[i] = y[i] + h * k[i];
+        return out;
+    };
+    constexpr int steps = 20000;
+    const double dt = (r.t.back() - r.t.front()) / steps;
+    State y{r.V[0], r.gamma[0], r.x[0], r.h[0]};
+    double lowest = y[3];
+    for (int n = 0; n < steps; ++n) {
+        const double t = r.t.front() + n * dt;
+        const State k1 = rate(t, y), k2 = rate(t + dt / 2, step(y, k1, dt / 2)), k3 = rate(t + dt / 2, step(y, k2, dt / 2)),
+                    k4 = rate(t + dt, step(y, k3, dt));
+        for (size_t i = 0; i < 4; ++i) y[i] += dt / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+        lowest = std::min(lowest, y[3]);
+    }
+    return lowest;
+}
+
+// The lowest height of the collocation's own path between its nodes: the cubic of Hermite–Simpson
+// collocation through each segment's end heights and climb rates V sin γ.
+double lowest_cubic_height(const optimisation::OptimizationResult& r) {
+    double lowest = r.h.front();
+    for (size_t i = 0; i + 1 < r.t.size(); ++i) {
+        const double dt = r.t[i + 1] - r.t[i], ha = r.h[i], hb = r.h[i + 1];
+        const double fa = r.V[i] * std::sin(r.gamma[i]), fb = r.V[i + 1] * std::sin(r.gamma[i + 1]);
+        for (int k = 0; k <= 100; ++k) {
+            const double u = k / 100.0, u2 = u * u, u3 = u2 * u;
+            lowest = std::min(lowest, (2 * u3 - 3 * u2 + 1) * ha + (u3 - 2 * u2 + u) * dt * fa + (3 * u2 - 2 * u3) * hb +
+                                          (u3 - u2) * dt * fb);
+        }
+    }
+    return lowest;
+}
+
+}  // namespace
+
+// In ground effect the optimum skims the ground, most interior nodes at h = 0, but the ground is
+// held only at the nodes: the collocation's own cubic between them dips under it, and so does the
+// path flown through the equations of motion from its lift-coefficient history, by less as the
+// segments are refined.
+TEST(GlideValidation, PaperCaseInGroundEffectFlownBetweenTheNodes) {
+    const double ar = 20.0, v0 = 20.0;
+    const scgra3::PaperGliderModel model{ar, true};
+    const std::string nodes_only =
+        "the ground bound h ≥ 0 is held at the nodes only, and the optimum skims the ground: between the nodes its "
+        "path dips under it, less as the segments are refined";
+    for (const int n_seg : {20, 40, 80}) {
+        const optimisation::OptimizationResult r = scgra3::solve(ar, v0, true, n_seg);
+        const Case c{"glide", "Direct collocation, 1996 study model",
+                     "aspect ratio 20, V0 20 m/s, " + std::to_string(n_seg) + " segments, ground effect"};
+        const auto ground = ref(0.0, "≥ 0 (the ground)");
+        const std::string flown = "lowest height flown from the C_L history (RK4, 20000 steps) [m]";
+        const std::string cubic = "lowest height of the Hermite–Simpson cubic between nodes [m]";
+        if (!r.converged()) {
+            validation::record_withheld(c, flown, ground, r.convergence.message());
+            validation::record_withheld(c, cubic, ground, r.convergence.message());
+            continue;
+        }
+        VALIDATE_AT_LEAST(c, flown, lowest_flown_height(r, model), ground, nodes_only);
+        VALIDATE_AT_LEAST(c, cubic, lowest_cubic_height(r), ground, nodes_only);
     }
 }

@@ -320,3 +320,73 @@ TEST(WingLiftingLines, WashedOutWings) {
         },
         "Glauert's series with the twist, 400 odd terms (here)", 0.01, 0.02, WASHOUT_MISSES);
 }
+
+namespace {
+
+// Glauert's series of an untwisted wing at ALPHA_DEG, sections of slope 2π:
+// the local lift coefficient 2Γ/(Vc) = 2s·(Γ/sV)/c at η.
+double glauert_local_cl(const AircraftSpec& a, const hv::GlauertSeries& g, double eta) {
+    return 2.0 * g.s * g.G(eta * g.s) / a.chord_at(eta);
+}
+hv::GlauertSeries untwisted_series(const AircraftSpec& a, int odd_terms) {
+    const double s = 0.5 * a.span_m;
+    return hv::glauert_series(
+        s, [&](double y) { return a.chord_at(std::abs(y) / s); }, [](double) { return ALPHA; }, 2.0 * PI, 0.0,
+        odd_terms);
+}
+
+// The station of a method's table nearest η.
+Eigen::Index nearest_station(const Eigen::VectorXd& etas, double eta) {
+    Eigen::Index best = 0;
+    (etas.array() - eta).abs().minCoeff(&best);
+    return best;
+}
+
+const char* const POINTED_TIP_MISS =
+    "the method's loading carries the elliptic factor √(1 − η²) of its built-in shape while the chord of a pointed "
+    "tip falls linearly to zero, so its cl = loading/chord grows as 1/√(1 − η) toward the tip (taper 0.1 and above "
+    "stay within 4 % of the lifting line)";
+
+}  // namespace
+
+// A pointed tip, taper exactly 0 (span 8 m, root chord 2 m, aspect ratio 8):
+// the local cl one station from the tip, η ≈ 0.994, against Glauert's series
+// of 300 odd terms, converged (150 terms agree within 0.1 %); the series' own
+// section law cl = 2π(α − αi) holds there. Tani's and Schrenk's loadings are
+// elliptic at the tip and their cl runs away there, about 3.7 and 3.4 times
+// the series'; the wing's CL stays within 1.3 % of the series'.
+TEST(WingLiftingLines, PointedTipLocalLift) {
+    const AircraftSpec wing = flat(halvane::testing::tapered_wing(8.0, 2.0, 0.0));
+    const hv::GlauertSeries fine = untwisted_series(wing, 300), coarse = untwisted_series(wing, 150);
+    const double aspect = wing.span_m * wing.span_m / wing.wing_area();
+    const std::string source = "Glauert's series, 300 odd terms (here)";
+    wing::TaniSettings ts;
+    ts.alpha_deg = ALPHA_DEG;
+    ts.sigma = 1.0;
+    const wing::TaniResult tani = wing::analyze_tani(wing, ts);
+    EXPECT_TRUE(tani.convergence.converged()) << tani.convergence.message();
+    wing::SchrenkSettings ss;
+    ss.alpha_deg = ALPHA_DEG;
+    const wing::SchrenkResult schrenk = wing::analyze_schrenk(wing, ss);
+    struct Shown {
+        const char* method;
+        const Eigen::VectorXd &eta, &local_cl;
+        double cl;
+    };
+    for (const Shown& m : {Shown{"Tani mean-value method", tani.eta, tani.local_cl, tani.cl},
+                           Shown{"Schrenk", schrenk.eta, schrenk.local_cl, schrenk.cl}}) {
+        const Eigen::Index k = nearest_station(m.eta, 0.9944);
+        const double eta = m.eta[k];
+        const double reference = glauert_local_cl(wing, fine, eta);
+        EXPECT_NEAR(glauert_local_cl(wing, coarse, eta), reference, 1e-3 * reference) << "series not converged";
+        const double theta = std::acos(eta);
+        double induced = 0.0;
+        for (Eigen::Index j = 0; j < fine.A.size(); ++j)
+            induced += double(2 * j + 1) * fine.A[j] * std::sin(double(2 * j + 1) * theta) / std::sin(theta);
+        EXPECT_NEAR(2.0 * PI * (ALPHA - induced), reference, 1e-3 * reference) << "series off its section law";
+        const hv::Case c{"wing", m.method, "pointed tip (taper 0), aspect ratio 8, α = 4°"};
+        VALIDATE_RELATIVE(c, "local cl at η = " + halvane::format_fixed(eta, 4), m.local_cl[k], hv::ref(reference, source),
+                          0.05, POINTED_TIP_MISS);
+        VALIDATE_RELATIVE(c, "CL", m.cl, hv::ref(fine.cl(aspect), source), 0.015);
+    }
+}
