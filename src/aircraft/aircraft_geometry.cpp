@@ -495,6 +495,33 @@ bool decimal_comma_in(std::string_view line) {
     return false;
 }
 
+// Whether two edges of the closed ring `ring` (n points, no closing repeat)
+// that are not neighbours meet, touching included.
+bool ring_crosses_itself(const Eigen::MatrixX2d& ring) {
+    const Eigen::Index n = ring.rows();
+    const auto side = [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b, const Eigen::RowVector2d& c) {
+        const double cross = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+        return (cross > 0.0) - (cross < 0.0);
+    };
+    const auto within = [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b, const Eigen::RowVector2d& p) {
+        return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y() &&
+               p.y() <= std::max(a.y(), b.y());
+    };
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::RowVector2d p1 = ring.row(i), p2 = ring.row((i + 1) % n);
+        for (Eigen::Index j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;  // the edges meeting at the first point
+            const Eigen::RowVector2d q1 = ring.row(j), q2 = ring.row((j + 1) % n);
+            const int d1 = side(p1, p2, q1), d2 = side(p1, p2, q2), d3 = side(q1, q2, p1), d4 = side(q1, q2, p2);
+            if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+            if ((d1 == 0 && within(p1, p2, q1)) || (d2 == 0 && within(p1, p2, q2)) ||
+                (d3 == 0 && within(q1, q2, p1)) || (d4 == 0 && within(q1, q2, p2)))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Eigen::MatrixX2d parse_outline(std::string_view text) {
@@ -549,6 +576,11 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
     const double area = 0.5 * std::fabs(twice_area);
     if (area <= (0.001 * size) * (0.001 * size)) throw OutlineError("面積がほとんどありません(つぶれた形です)");
     out.row(n - 1) = out.row(0);
+    // The body lofts the outline as its FUSELAGE_SEG-point ring: a ring that
+    // crosses itself turns one lobe of the body inside out, whose volume and
+    // skin then count against the other's.
+    if (ring_crosses_itself(resample_closed(out, FUSELAGE_SEG)))
+        throw OutlineError("形が自分と交差しています(線が交わらない順に点を並べてください)");
     return out;
 }
 

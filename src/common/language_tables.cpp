@@ -4476,6 +4476,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" を同じにしてください)", " the same)"},
     {"」: 小数点は「.」で書いてください(「,」は x と y の区切りです)", "」: write the decimal point as \".\" (a comma separates x and y)"},
     {"面積がほとんどありません(つぶれた形です)", "almost no area (the shape is flattened)"},
+    {"形が自分と交差しています(線が交わらない順に点を並べてください)",
+     "the shape crosses itself (list the points in an order whose lines do not cross)"},
     // The archive and CSV commands' composed messages and progress texts.
     {"CSV を書き出しています… ", "Writing CSV… "},
     {" 件のファイルを書き出しました。\n\n", " files written.\n\n"},

@@ -96,6 +96,7 @@ TEST(Outlines, TextReadsPointsAndComments) {
 }
 
 TEST(Outlines, TextRejectionsNameTheLine) {
+    const char* const CROSSES = "形が自分と交差しています(線が交わらない順に点を並べてください)";
     struct Case {
         const char* text;
         const char* message;
@@ -126,10 +127,20 @@ TEST(Outlines, TextRejectionsNameTheLine) {
         // A decimal comma beside a point: not x 0, y 5 with 0.1 dropped.
         {"0 0\n0,5, 0.1\n", "2 行目「0,5, 0.1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
         {"0 0\n0.5 0,1\n", "2 行目「0.5 0,1」: 小数点は「.」で書いてください(「,」は x と y の区切りです)"},
+        // Self-crossing: this figure eight lofted a body of 0.118 m³, its
+        // right lobe's 0.155 less its left lobe's 0.039 turned inside out.
+        {"0.2 -0.1\n0.2 0.1\n-0.1 -0.05\n-0.1 0.05\n0.2 -0.1\n", CROSSES},
+        {"0 0\n1 1\n1 0\n0 1\n0 0.5\n-0.5 0.5\n0 0\n", CROSSES},
     };
     for (const Case& c : cases) EXPECT_EQ(outline_error(c.text), c.message) << c.text;
     EXPECT_EQ(outline_error("0 0\n1 0\n0 1\n0 0\n"), "(accepted)");
     EXPECT_EQ(outline_error("0 0\n1000 0\n0 -1000\n0 0\n"), "(accepted)");
+    // Deeply hollowed but simple: a U whose arms are a tenth of its width
+    // apart, a thin crescent, and two lobes running the same way round that
+    // touch at a point (the lofted ring passes beside it).
+    EXPECT_EQ(outline_error("-1 0\n1 0\n1 1\n0.05 1\n0.05 0.1\n-0.05 0.1\n-0.05 1\n-1 1\n-1 0\n"), "(accepted)");
+    EXPECT_EQ(outline_error("1 0\n0 1\n-1 0\n0 0.8\n1 0\n"), "(accepted)");
+    EXPECT_EQ(outline_error("0 0\n0.2 -0.1\n0.2 0.1\n0 0\n-0.1 0.05\n-0.1 -0.05\n0 0\n"), "(accepted)");
     // Commas between numbers written with a point, or between whole numbers
     // that are x and y alone, still separate: further numbers are ignored.
     EXPECT_EQ(outline_error("0.1,0.2\n-0.1,0.2,0\n-0.1,-0.2 0\n0,0\n0.1,0.2\n"), "(accepted)");

@@ -20,6 +20,7 @@
 #include "aircraft/ui/tspline_launcher.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
 
@@ -174,7 +175,7 @@ FuselageEditor::FuselageEditor(AircraftGLWidget* glwidget)
 FuselageEditor::~FuselageEditor() = default;
 
 QDoubleSpinBox* FuselageEditor::_make_spin(double minimum, double maximum, double step, const QString& suffix) {
-    auto* spin = new QDoubleSpinBox(this);
+    QDoubleSpinBox* spin = new_number_box(this);
     spin->setRange(minimum, maximum);
     spin->setDecimals(3);
     spin->setSingleStep(step);

@@ -196,9 +196,11 @@ void PlanformEditor::_rebuild_sections() {
                                                      "次の段との境目では、混合幅のぶんだけ線形に混ざります。"));
         row.foil_label = overlay::make_label(this, number + QStringLiteral("段目の翼型"));
 
+        // A step as the box's own arrows take it: from a chord typed in the
+        // box and not yet entered (a tool button takes no focus from it).
         QDoubleSpinBox* chord = row.chord;
-        connect(row.minus, &QToolButton::clicked, chord, [chord] { chord->setValue(chord->value() - chord->singleStep()); });
-        connect(row.plus, &QToolButton::clicked, chord, [chord] { chord->setValue(chord->value() + chord->singleStep()); });
+        connect(row.minus, &QToolButton::clicked, chord, [chord] { chord->stepBy(-1); });
+        connect(row.plus, &QToolButton::clicked, chord, [chord] { chord->stepBy(1); });
         connect(row.del, &QToolButton::clicked, this, [this, k] { _remove_section(k); });
         connect(row.pct, &QDoubleSpinBox::valueChanged, this, [this, k] { _on_row_changed(k, RowInput::Pct); });
         connect(row.dist, &QDoubleSpinBox::valueChanged, this, [this, k] { _on_row_changed(k, RowInput::Dist); });
@@ -349,6 +351,9 @@ void PlanformEditor::_on_row_changed(int k, RowInput input) {
 void PlanformEditor::_add_section() {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
+    // The refresh below writes every box: a value typed and not yet entered
+    // is taken in first.
+    commit_pending();
     std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
     size_t widest = 1;
     for (size_t i = 1; i < pts.size(); ++i) {
@@ -368,6 +373,8 @@ void PlanformEditor::_add_section() {
 void PlanformEditor::_remove_section(int index) {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
+    // The stage's × button takes no focus from a box being typed in.
+    commit_pending();
     std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
     const int n = static_cast<int>(pts.size());
     if (n <= 2 || index <= 0 || index >= n - 1) return;

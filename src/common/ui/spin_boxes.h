@@ -11,10 +11,16 @@
 
 namespace halvane {
 
-// `step` 0 keeps the box's own step of 1.
+// A number box that refuses a number holding the locale's group separator:
+// Qt would drop the separator and read "2,5" typed in a decimal-point locale
+// as 25 (and "2.5" under a decimal comma as 25). Such a text is left to be
+// mended and, on Enter or focus loss, gives way to the value the box had.
+QDoubleSpinBox* new_number_box(QWidget* parent = nullptr);
+
+// A new_number_box. `step` 0 keeps the box's own step of 1.
 inline QDoubleSpinBox* double_spin(double value, double low, double high, int decimals, const QString& suffix = {},
                                    double step = 0.0) {
-    auto* box = new QDoubleSpinBox;
+    QDoubleSpinBox* box = new_number_box();
     box->setRange(low, high);
     box->setDecimals(decimals);
     box->setValue(value);

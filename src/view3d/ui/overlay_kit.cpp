@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/spin_boxes.h"
 #include "geometry3d/view_math.h"
 
 namespace halvane::overlay {
@@ -79,7 +80,7 @@ void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines) {
 
 QDoubleSpinBox* make_spin(QWidget* parent, double lo, double hi, double step, int decimals, const QString& suffix,
                           int width) {
-    auto* box = new QDoubleSpinBox(parent);
+    QDoubleSpinBox* box = new_number_box(parent);
     box->setRange(lo, hi);
     box->setSingleStep(step);
     box->setDecimals(decimals);

@@ -110,9 +110,9 @@ void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines);
 
 // -------------------------------------------------------- inputs, placement
 
-// A value box of the overlays' look, child of `parent`: range, step,
-// decimals, suffix, fixed (width + 12) x 42, right-aligned, no keyboard
-// tracking (a typed value arrives once, on Enter or focus loss). Not
+// A value box of the overlays' look, child of `parent`, a new_number_box
+// (spin_boxes.h): range, step, decimals, suffix, fixed (width + 12) x 42,
+// right-aligned, no keyboard tracking (a typed value arrives once, on Enter or focus loss). Not
 // connected, placed or shown.
 QDoubleSpinBox* make_spin(QWidget* parent, double lo, double hi, double step, int decimals = 2,
                           const QString& suffix = QStringLiteral(" m"), int width = 118);

@@ -8,7 +8,9 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/planform_editor.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/event_wait.h"
 
@@ -417,6 +421,50 @@ TEST_F(AircraftRenderTest, AnIdleViewDrawsNothing) {
         EXPECT_EQ(frames_over(62), 0);
         view->set_part_hidden("fin", false);
     }
+}
+
+// An open dimension editor that nothing changes paints nothing: its layout
+// ticks (80 ms in the plan and front views, 120 ms in the side view) find the
+// same view and airframe. A pan paints it again.
+TEST_F(AircraftRenderTest, AnIdleDimensionEditorPaintsNothing) {
+    register_planform_editor();
+    register_fuselage_editor();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    for (DrawingView mode : {DrawingView::Plan, DrawingView::Front, DrawingView::Side}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ASSERT_TRUE(glider->apply_planform_mode(true, mode, false));
+        QWidget* editor = mode == DrawingView::Side ? static_cast<QWidget*>(glider->fuselage_editor())
+                                                    : static_cast<QWidget*>(glider->planform_editor());
+        ASSERT_TRUE(editor && editor->isVisible());
+        QTimer* tick = nullptr;
+        for (QTimer* timer : editor->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (!timer->isSingleShot() && timer->isActive()) tick = timer;
+        }
+        ASSERT_NE(tick, nullptr);
+        PaintCount count;
+        editor->installEventFilter(&count);
+        QSignalSpy ticks(tick, &QTimer::timeout);
+        ASSERT_TRUE(halvane::testing::eventually([&] { return ticks.count() >= 3; }));
+        halvane::testing::settle();
+        const int settled = count.paints;
+        EXPECT_GT(settled, 0);
+        ticks.clear();
+        ASSERT_TRUE(halvane::testing::eventually([&] { return ticks.count() >= 8; }));
+        halvane::testing::settle();
+        EXPECT_EQ(count.paints, settled);
+        glider->pan_x += 0.2;
+        EXPECT_TRUE(halvane::testing::eventually([&] { return count.paints > settled; }));
+        glider->pan_x -= 0.2;
+        editor->removeEventFilter(&count);
+        glider->apply_planform_mode(false, mode, false);
+    }
+    aircraft_view_factories() = AircraftViewFactories{};
 }
 
 }  // namespace

@@ -363,6 +363,32 @@ TEST_F(FuselageEditorTest, WingEditUnderADecimalCommaLocaleLeavesTheOtherField) 
     EXPECT_EXACT(view->airframe.wing_z_m, -0.31234);
 }
 
+// A number pasted with the other separator into a box that reads as it is
+// typed: Qt dropped the separator ("1,5" moved the wing 15 m aft, "0,2"
+// raised a section 2 m); it is refused now.
+TEST_F(FuselageEditorTest, ANumberPastedWithTheOtherSeparatorMovesNothing) {
+    auto view = make();
+    view->airframe.wing_z_m = -0.3;
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_FALSE(editor->spine_rows.empty());
+    const std::string spine = view->airframe.fuselage_spine_json;
+    struct Case {
+        QDoubleSpinBox* box;
+        const char* locale;
+        const char* pasted;
+    };
+    for (const Case& c : {Case{editor->wing_z_spin, "C", "1,5"}, Case{editor->wing_z_spin, "de_DE", "1.5"},
+                          Case{editor->spine_rows[1].spin, "C", "0,2"}}) {
+        SCOPED_TRACE(c.pasted);
+        c.box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+        editor->refresh();
+        c.box->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.pasted) + c.box->suffix());
+        c.box->interpretText();
+        EXPECT_EXACT(view->airframe.wing_z_m, -0.3);
+        EXPECT_EQ(view->airframe.fuselage_spine_json, spine);
+    }
+}
+
 // ------------------------------------------------------------- boxes
 
 TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {

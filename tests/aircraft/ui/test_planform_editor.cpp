@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -439,6 +440,50 @@ TEST_F(PlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing) {
         EXPECT_EXACT(view->airframe.span_m, 13.4);  // not entered yet
         change(*view);
         EXPECT_EXACT(view->airframe.span_m, 20.0);
+    }
+}
+
+// The stage rows' tool buttons take no focus when clicked, so a value typed
+// in a box stays unentered while they act: a stage removed (its rows and
+// every box written again) took the typed span away unseen, and a chord's
+// ＋ stepped from the chord before the one typed.
+TEST_F(PlanformEditorTest, AValueTypedBeforeAStageButtonIsTakenIn) {
+    auto view = make();
+    view->airframe.planform_json = "[[0.0, 0.9, 0], [0.5, 0.8, 0], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    ASSERT_EQ(editor->section_rows.size(), 3u);
+    type_span(*view, *editor, QStringLiteral("20"));
+    QTest::mouseClick(editor->section_rows[1].del, Qt::LeftButton);
+    EXPECT_EQ(view->airframe.planform_stations().size(), 2u);
+    EXPECT_EXACT(view->airframe.span_m, 20.0);
+
+    QDoubleSpinBox* chord = editor->section_rows[0].chord;
+    chord->setFocus();
+    ASSERT_TRUE(chord->hasFocus());
+    chord->selectAll();
+    QTest::keyClicks(chord, QStringLiteral("1.2"));
+    QTest::mouseClick(editor->section_rows[0].plus, Qt::LeftButton);
+    EXPECT_NEAR(view->airframe.planform_stations()[0].chord_m, 1.25, 1e-9);
+    QTest::mouseClick(editor->section_rows[0].minus, Qt::LeftButton);
+    EXPECT_NEAR(view->airframe.planform_stations()[0].chord_m, 1.2, 1e-9);
+}
+
+// A decimal comma typed where the box reads a point (the interface's own
+// locale) once came in as a group separator: "2,5" made a 25 m wing.
+TEST_F(PlanformEditorTest, ASpanTypedWithADecimalCommaIsRefusedAndTheWingKept) {
+    const std::pair<const char*, std::function<void(AircraftGLWidget&, PlanformEditor&)>> endings[] = {
+        {"Enter", [](AircraftGLWidget&, PlanformEditor& e) { QTest::keyClick(e.span_box, Qt::Key_Return); }},
+        {"to the front view", [](AircraftGLWidget& v, PlanformEditor&) { v.apply_planform_mode(true, DrawingView::Front, false); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        auto view = make();
+        PlanformEditor* editor = open(*view);
+        editor->span_box->setLocale(QLocale::c());
+        type_span(*view, *editor, QStringLiteral("2,5"));
+        end(*view, *editor);
+        EXPECT_EXACT(view->airframe.span_m, 13.4);
+        EXPECT_NEAR(editor->span_box->value(), 13.4, 1e-12);
     }
 }
 

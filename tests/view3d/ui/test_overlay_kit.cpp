@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
@@ -104,6 +105,38 @@ TEST(OverlayInputs, DefaultBoxIsRightAlignedAndReportsATypedValueOnce) {
     EXPECT_EXACT(changed.front().front().toDouble(), 12.5);
     box->setValue(99.0);
     EXPECT_EXACT(box->value(), 60.0);  // clamped, no error
+}
+
+// Qt drops a locale's group separator from a typed number: "2,5" under a
+// decimal point read as 25 m, "2.5" under a decimal comma too. Such a text
+// is refused and the box keeps its value; the locale's own decimal reads.
+TEST(OverlayInputs, ANumberWithTheOtherSeparatorIsRefusedNotReadAsTenTimesIt) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+        double value;  // 10.0: refused, the value the box had
+    };
+    const Case cases[] = {
+        {"C", "2,5", 10.0},     {"C", "2.5", 2.5},         {"ja_JP", "2,5", 10.0}, {"en_US", "1,000", 10.0},
+        {"de_DE", "2.5", 10.0}, {"de_DE", "2,5", 2.5},     {"C", "25", 25.0},      {"de_DE", "1.000,5", 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
+        QWidget parent;
+        QDoubleSpinBox* box = make_spin(&parent, 1.0, 60.0, 0.5);
+        box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+        box->setValue(10.0);
+        parent.show();
+        box->setFocus();
+        box->selectAll();
+        QSignalSpy changed(box, &QDoubleSpinBox::valueChanged);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        box->clearFocus();
+        EXPECT_NEAR(box->value(), c.value, 1e-12);
+        EXPECT_EQ(changed.count(), c.value == 10.0 ? 0 : 1);
+        EXPECT_EQ(box->text(), box->textFromValue(box->value()) + box->suffix());
+    }
 }
 
 TEST(OverlayInputs, LabelsFitTheirText) {
