@@ -3510,6 +3510,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型断面は最低2つ(根元0.0と翼端1.0)必要です。", "At least two airfoil sections are needed (root 0.0 and tip 1.0)."},
     {"翼型断面の値に数でないものがあります。", "Some airfoil-section values are not numbers."},
     {"翼型断面は r/R = 0.0 と 1.0 を含む必要があります。", "The airfoil sections must include r/R = 0.0 and 1.0."},
+    {"翼型断面の位置 r/R は 0.0 から 1.0 までの値にしてください。", "The position r/R of an airfoil section must lie between 0.0 and 1.0."},
     {"翼型断面の設計揚力係数 Cl は0より大きい値にしてください。", "The design lift coefficient Cl of an airfoil section must be greater than 0."},
     {"翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。", "The lift slope dCl/dα of an airfoil section must be greater than 0."},
     {"翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。", "The reference Reynolds number Re_ref of an airfoil section must be greater than 0."},

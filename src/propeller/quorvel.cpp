@@ -70,6 +70,12 @@ std::vector<SectionAirfoil> checked_sections(std::vector<SectionAirfoil> section
             if (!std::isfinite(v)) fail("翼型断面の値に数でないものがあります。");
         }
     }
+    // A position off the blade names no station on it: a row typed at r/R
+    // 1.5 bent the tip's coefficients a third of the way back to the row
+    // inboard of it.
+    if (sections.front().position < -1e-09 || sections.back().position > 1.0 + 1e-09) {
+        fail("翼型断面の位置 r/R は 0.0 から 1.0 までの値にしてください。");
+    }
     if (!(sections.front().position <= 1e-09) || !(sections.back().position >= 0.999999999)) {
         fail("翼型断面は r/R = 0.0 と 1.0 を含む必要があります。");
     }

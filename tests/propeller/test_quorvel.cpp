@@ -106,6 +106,10 @@ TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
         // Negative drag: the blade would take less power than its lift needs.
         {[](SectionAirfoil& s) { s.min_cd = -0.001; }, "翼型断面の最小抗力係数 Cd min は0以上の値にしてください。"},
         {[](SectionAirfoil& s) { s.dcd_dcl2 = -0.01; }, "翼型断面の抗力の係数 d²Cd/dCl² は0以上の値にしてください。"},
+        // Positions off the blade (a row at 1.5 set the tip a third of the
+        // way back to the root's coefficients).
+        {[](SectionAirfoil& s) { s.position = 1.5; }, "翼型断面の位置 r/R は 0.0 から 1.0 までの値にしてください。"},
+        {[](SectionAirfoil& s) { s.position = -0.5; }, "翼型断面の位置 r/R は 0.0 から 1.0 までの値にしてください。"},
     };
     for (const Case& k : cases) {
         SectionAirfoil bad = at(1.0);

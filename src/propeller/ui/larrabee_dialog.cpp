@@ -551,18 +551,23 @@ void LarrabeeDialog::_apply_to_model() {
     }
     // The stations stop one step short of the tip; the blade is closed at the
     // tip radius itself (zero chord, the tip's flow angle plus the last angle
-    // of attack), so that applying keeps the designed diameter.
+    // of attack), so that applying keeps the designed diameter. The
+    // propeller store keeps radii to the micrometre: a last station closer to
+    // the tip than two of them (2000 divisions put one 0.25 µm short of it)
+    // becomes the closing station itself, or the stored blade would read
+    // back with two equal radii, which the store refuses as no blade.
     Eigen::VectorXd rr = r.r, chord = r.chord, beta = r.beta;
     const double tip = r.condition.radius_m();
     const Eigen::Index n = rr.size();
     if (n > 0 && rr[n - 1] < tip - 1e-12) {
         const double alpha_last = r.alpha_deg.size() ? r.alpha_deg[r.alpha_deg.size() - 1] * M_PI / 180.0 : 0.0;
-        rr.conservativeResize(n + 1);
-        chord.conservativeResize(n + 1);
-        beta.conservativeResize(n + 1);
-        rr[n] = tip;
-        chord[n] = 0.0;
-        beta[n] = std::atan(r.lambda_ * (1.0 + r.zeta / 2.0)) + alpha_last;
+        const Eigen::Index closing = n > 1 && tip - rr[n - 1] < 2e-6 ? n - 1 : n;
+        rr.conservativeResize(closing + 1);
+        chord.conservativeResize(closing + 1);
+        beta.conservativeResize(closing + 1);
+        rr[closing] = tip;
+        chord[closing] = 0.0;
+        beta[closing] = std::atan(r.lambda_ * (1.0 + r.zeta / 2.0)) + alpha_last;
     }
     const bool ok = guarded_action(*_prompts, this, QStringLiteral("適用できません"), [&] {
         geometry::PropellerSpec& spec = _target->spec();

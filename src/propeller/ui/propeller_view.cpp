@@ -886,6 +886,10 @@ void PropellerGLWidget::_run_design_dialog(const DesignDialogFactory& factory, c
         return;
     }
     guarded([&] {
+        // A value typed in the dimension editor and not yet entered (the
+        // dialogs' shortcuts leave the focus in its box) is taken in first:
+        // the dialog fills its condition from the propeller as typed.
+        commit_pending_edits();
         std::unique_ptr<QDialog> dialog = factory(this, window());
         if (dialog) dialog->exec();
     });

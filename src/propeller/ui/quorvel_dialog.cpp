@@ -353,9 +353,13 @@ void QuorvelDialog::_sections_from_model() {
     sections.front().position = 0.0;
     sections.back().position = 1.0;
     set_sections(sections, ids);
-    fit_sections_from_db(true);
-    _show_status(QStringLiteral("3Dモデルの r/R 割り当てから断面 ") + QString::number(sections.size()) +
-                 QStringLiteral(" 個を作りました"));
+    // A station whose airfoil has no stored polars keeps the default
+    // coefficients under that airfoil's name: said, as the fit button says it.
+    const QString missing = fit_sections_from_db(true);
+    QString text = QStringLiteral("3Dモデルの r/R 割り当てから断面 ") + QString::number(sections.size()) +
+                   QStringLiteral(" 個を作りました");
+    if (!missing.isEmpty()) text += QStringLiteral(" (解析結果なし: ") + missing + QStringLiteral(")");
+    _show_status(text);
 }
 
 double QuorvelDialog::station_reynolds(double position) const {
@@ -370,7 +374,7 @@ double QuorvelDialog::station_reynolds(double position) const {
     return speed * chord / (in_nu->value() * 1e-6);
 }
 
-void QuorvelDialog::fit_sections_from_db(bool quiet) {
+QString QuorvelDialog::fit_sections_from_db(bool quiet) {
     int filled = 0;
     std::set<std::string> missing;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -404,19 +408,19 @@ void QuorvelDialog::fit_sections_from_db(bool quiet) {
         }
         ++filled;
     }
-    if (quiet) return;
+    QStringList names;
+    for (const std::string& n : missing) names << QString::fromStdString(n);
+    const QString missing_names = names.join(QStringLiteral(", "));
+    if (quiet) return missing_names;
     if (filled == 0 && missing.empty()) {
         _prompts->inform(this, QStringLiteral("翼型が選ばれていません"),
                          QStringLiteral("断面表の「翼型 (DB)」の列で翼型を選んでから押してください。"));
-        return;
+        return missing_names;
     }
     QString text = QString::number(filled) + QStringLiteral(" 断面の係数を翼型DBの解析結果から作りました");
-    if (!missing.empty()) {
-        QStringList names;
-        for (const std::string& n : missing) names << QString::fromStdString(n);
-        text += QStringLiteral(" (解析結果なし: ") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
-    }
+    if (!missing.empty()) text += QStringLiteral(" (解析結果なし: ") + missing_names + QStringLiteral(")");
     _show_status(text);
+    return missing_names;
 }
 
 // ------------------------------------------------------- condition, sections

@@ -74,8 +74,10 @@ public:
     void set_sections(const std::vector<quorvel::SectionAirfoil>& sections, const std::vector<int64_t>& ids = {});
     // Fills the catalogue-fitted coefficients of every row with an airfoil:
     // its stored polars at the row's station Reynolds number (between the
-    // polars), lift limits included.
-    void fit_sections_from_db(bool quiet = false);
+    // polars), lift limits included. Returns the names of the rows'
+    // airfoils without usable stored polars (sorted, each once), whose rows
+    // keep the coefficients they had.
+    QString fit_sections_from_db(bool quiet = false);
     // The Reynolds number of the station at a section position (0 at the
     // inner radius, 1 at the tip): the 3-D model's chord there (its blade
     // scaled to the radius of the condition) in the flight and rotation

@@ -26,6 +26,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
+#include "propeller/propeller_db.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/prop_planform_editor.h"
@@ -239,6 +240,40 @@ TEST(LarrabeeDialog, ApplyingRefreshesTheOpenDimensionEditor) {
     for (size_t i = 0; i < after.size(); ++i) {
         EXPECT_NEAR(after[i].chord_mm, applied[i].chord_mm, 1e-9) << i;
         EXPECT_NEAR(after[i].angle_deg, applied[i].angle_deg, 1e-9) << i;
+    }
+}
+
+// The applied blade is closed at the tip and reads back from the propeller
+// store, which keeps radii to the micrometre: with 2000 divisions of a
+// 3.013 m propeller from 58 mm the last station lies 0.25 µm short of the
+// tip, and a closing station added beside it read back as a blade with two
+// equal radii, which the store refused to save.
+TEST(LarrabeeDialog, TheAppliedBladeIsClosedAtTheTipAndReadsBackFromTheStore) {
+    struct Case {
+        double diameter_m, r_start_m;
+        int n_div;
+        Eigen::Index added;  // stations the applied blade has beyond the design's
+    };
+    for (const Case& c : {Case{3.2, 0.1, 100, 1}, Case{3.013, 0.058, 2000, 0}}) {
+        SCOPED_TRACE(c.n_div);
+        Fixture f;
+        LarrabeeDialog& d = *f.dialog;
+        click(d, QStringLiteral("既定値 (Larrabee_input)"));
+        d.in_diameter->setValue(c.diameter_m);
+        d.in_rstart->setValue(c.r_start_m);
+        d.in_ndiv->setValue(c.n_div);
+        d.calculate();
+        ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+        d.btn_apply->click();
+        const geometry::PropellerSpec& spec = f.target->the_spec;
+        ASSERT_TRUE(spec.design);
+        EXPECT_EQ(spec.design->r_m.size(), d.result()->r.size() + c.added);
+        EXPECT_NEAR(spec.diameter_mm, c.diameter_m * 1000.0, 1e-9);
+        EXPECT_DOUBLE_EQ(spec.design->chord_m[spec.design->chord_m.size() - 1], 0.0);
+        EXPECT_NO_THROW(propeller_db::check_bounds(spec));
+        const auto stored = propeller_db::PropellerDB::stored_form(spec).design;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->r_m.size(), spec.design->r_m.size());
     }
 }
 

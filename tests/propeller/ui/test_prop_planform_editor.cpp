@@ -288,6 +288,36 @@ TEST_F(PropPlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing)
     }
 }
 
+// A design dialog opened by its shortcut while a typed value is not yet
+// entered fills its condition from the propeller as typed: read before the
+// dialog took the focus, it showed the diameter the value replaced.
+TEST_F(PropPlanformEditorTest, ADesignDialogReadsAValueTypedButNotYetEntered) {
+    double read_mm = 0.0;
+    const DesignDialogFactory record = [&read_mm](PropellerGLWidget* v, QWidget*) -> std::unique_ptr<QDialog> {
+        read_mm = v->spec.diameter_mm;
+        return nullptr;
+    };
+    propeller_view_factories().larrabee_dialog = record;
+    propeller_view_factories().quorvel_dialog = record;
+    const std::pair<const char*, void (PropellerGLWidget::*)()> dialogs[] = {
+        {"Larrabee", &PropellerGLWidget::open_larrabee_dialog},
+        {"three methods", &PropellerGLWidget::open_quorvel_dialog},
+    };
+    double typed = 300.0;
+    for (const auto& [name, open_dialog] : dialogs) {
+        SCOPED_TRACE(name);
+        open(five(), DrawingView::Front);
+        QApplication::setActiveWindow(view.get());
+        editor.dia_box->setFocus();
+        ASSERT_TRUE(editor.dia_box->hasFocus());
+        editor.dia_box->selectAll();
+        typed += 20.0;
+        QTest::keyClicks(editor.dia_box, QString::number(typed));
+        ((*view).*open_dialog)();
+        EXPECT_NEAR(read_mm, typed, 1e-9);
+    }
+}
+
 // A command of the view that changes the propeller while the editor is open
 // (the menus, the toolbar, the blade's context menu) leaves the editor on the
 // changed propeller: its next edit must not write the old values back.

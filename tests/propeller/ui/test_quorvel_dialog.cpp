@@ -244,7 +244,35 @@ TEST(QuorvelDialog, SectionsFromTheModelsStations) {
     EXPECT_DOUBLE_EQ(sections[2].position, 1.0);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(d.row_foil(row), 7);
     EXPECT_EQ(row_texts(d, 0)[FOIL_COLUMN], QStringLiteral("翼型 #7"));
-    EXPECT_EQ(f.target->last_status(), QStringLiteral("3Dモデルの r/R 割り当てから断面 3 個を作りました"));
+    // No catalogue here: airfoil 7 has no polars, and its rows keep the
+    // default coefficients.
+    EXPECT_EQ(f.target->last_status(),
+              QStringLiteral("3Dモデルの r/R 割り当てから断面 3 個を作りました (解析結果なし: 翼型 #7)"));
+}
+
+// Sections read from the model whose airfoil has no stored polars keep the
+// default coefficients under that airfoil's name: the status says which,
+// as the fit button's does, instead of reporting them made.
+TEST(QuorvelDialog, SectionsFromTheModelNameTheirAirfoilsWithoutPolars) {
+    testing::ScopedCatalogue cat;
+    const int64_t a = cat.add_airfoil("Alpha", diamond());
+    const int64_t b = cat.add_airfoil("Beta", diamond());
+    for (double re : {50000.0, 100000.0, 200000.0}) cat.add_run(a, re, testing::linear_polar(-4, 10));
+    struct Case {
+        int64_t inner, outer;
+        QString status;
+    };
+    const QString made = QStringLiteral("3Dモデルの r/R 割り当てから断面 3 個を作りました");
+    for (const Case& c : {Case{a, a, made}, Case{a, b, made + QStringLiteral(" (解析結果なし: Beta)")}}) {
+        Fixture f([&c](FakeDesignTarget& t) {
+            t.the_spec.diameter_mm = 3200.0;
+            t.the_spec.hub_radius_mm = 400.0;
+            t.the_spec.set_blade_table(
+                geometry::BladeTable{{0.2, 200.0, 20.0, c.inner}, {0.6, 150.0, 10.0, c.outer}, {1.0, 50.0, 5.0, 0}});
+        });
+        click(*f.dialog, QStringLiteral("3Dモデルの r/R 割り当てを読み込む"));
+        EXPECT_EQ(f.target->last_status(), c.status);
+    }
 }
 
 TEST(QuorvelDialog, CoefficientsFromTheCatalogue) {
