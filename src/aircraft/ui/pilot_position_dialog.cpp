@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "view3d/ui/dialog_values.h"
 
 namespace halvane {
@@ -26,7 +27,7 @@ namespace {
 QString signed_metres(double value) { return QString::fromStdString(format_real(value, 3, 'f', true)); }
 
 QDoubleSpinBox* offset_spin(double lo, double hi, double value) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setRange(lo, hi);
     box->setDecimals(3);
     box->setSingleStep(0.05);

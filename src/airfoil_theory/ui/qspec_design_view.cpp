@@ -36,6 +36,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
@@ -397,7 +398,7 @@ void QspecDesignDialog::_build_ui() {
 
     auto* alpha_row = new QHBoxLayout;
     alpha_row->addWidget(new QLabel(QStringLiteral("設計迎角 α")));
-    alpha_box = new QDoubleSpinBox;
+    alpha_box = new_number_box();
     alpha_box->setRange(-15.0, 20.0);
     alpha_box->setSingleStep(0.5);
     alpha_box->setDecimals(2);

@@ -32,6 +32,7 @@
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -116,7 +117,7 @@ void HalvaneMainWindow::_build_flight_engine_status() {
     initial_speed_label = new QLabel(QStringLiteral("初速"), flight_engine_status);
     initial_speed_label->setObjectName(QStringLiteral("flightInitialSpeedLabel"));
     initial_speed_label->setToolTip(speed_tip);
-    initial_speed_spin = new QDoubleSpinBox(flight_engine_status);
+    initial_speed_spin = new_number_box(flight_engine_status);
     initial_speed_spin->setObjectName(QStringLiteral("flightInitialSpeedSpin"));
     initial_speed_spin->setRange(2.0, 8.0);
     initial_speed_spin->setDecimals(1);

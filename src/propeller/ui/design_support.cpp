@@ -23,6 +23,7 @@
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
 #include "common/ui/qt_tr.h"
@@ -78,7 +79,7 @@ DesignPrompts& DesignPrompts::standard() {
 }
 
 QDoubleSpinBox* design_spin(double value, double lo, double hi, const QString& suffix, int decimals, double step) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setLocale(QLocale::c());
     box->setRange(lo, hi);
     box->setDecimals(decimals);

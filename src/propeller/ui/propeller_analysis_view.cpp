@@ -19,6 +19,7 @@
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "propeller/figure_text.h"
@@ -285,7 +286,7 @@ PropellerAnalysisPanel::~PropellerAnalysisPanel() {
 
 QDoubleSpinBox* PropellerAnalysisPanel::_spin(double value, double minimum, double maximum, const QString& suffix,
                                               int decimals) {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new_number_box();
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setValue(value);

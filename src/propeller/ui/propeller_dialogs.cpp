@@ -18,6 +18,7 @@
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 #include "propeller/propeller_fields.h"
 
 namespace halvane {
@@ -164,7 +165,7 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
 
 QDoubleSpinBox* PropellerDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
                                        double step) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setRange(lo, hi);
     box->setDecimals(decimals);
     box->setSingleStep(step);
@@ -230,7 +231,7 @@ RotationDialog::RotationDialog(PropellerGLWidget* view, QWidget* parent) : QDial
     layout->addWidget(chk_spin);
 
     auto* form = new QFormLayout;
-    rpm = new QDoubleSpinBox;
+    rpm = new_number_box();
     rpm->setRange(0.0, 30000.0);
     rpm->setDecimals(0);
     rpm->setSingleStep(100.0);

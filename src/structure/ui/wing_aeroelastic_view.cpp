@@ -31,6 +31,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
@@ -247,7 +248,7 @@ WingAeroelasticPanel::~WingAeroelasticPanel() {
 
 QDoubleSpinBox* WingAeroelasticPanel::_spin(double low, double high, double value, int decimals,
                                             const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setRange(low, high);
     box->setDecimals(decimals);
     box->setValue(value);

@@ -34,6 +34,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 
 namespace halvane::structure {
@@ -240,7 +241,7 @@ WoodSparPanel::WoodSparPanel(QWidget* parent) : QWidget(parent), prompts(&Prompt
 
 QDoubleSpinBox* WoodSparPanel::_spin(double value, double low, double high, int decimals, const QString& suffix,
                                      std::optional<double> step) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setRange(low, high);
     box->setDecimals(decimals);
     box->setValue(value);

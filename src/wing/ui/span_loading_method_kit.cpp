@@ -10,6 +10,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "common/eigen_values.h"
 #include "common/number_text.h"
+#include "common/ui/spin_boxes.h"
 #include "wing/main_wing_analysis.h"
 #include "wing/span_loading.h"
 
@@ -17,7 +18,7 @@ namespace halvane::wing {
 
 QDoubleSpinBox* double_box(double value, double minimum, double maximum, const QString& suffix, int decimals,
                            double step) {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new_number_box();
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setSingleStep(step);
