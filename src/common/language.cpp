@@ -101,16 +101,38 @@ void move_counters(std::string& text) {
 }
 
 // Words that come before their number in both languages, glued to it in
-// Japanese ("試技3", an attempt's name): set off by a space in English.
-constexpr TranslationEntry NUMBERED[] = {
-    {"試技", "Attempt "},
+// Japanese ("試技3", an attempt's name; "主翼2.0° 尾翼-1.5° 上反角2.8/8.0°",
+// the angles of a searched design): set off by a space in English. The
+// number may carry its minus sign. A word marked `alone` is taken only where
+// no Japanese stands right before it ("水平尾翼" is another word).
+struct NumberedWord {
+    std::string_view key;
+    std::string_view value;
+    bool alone;
 };
+constexpr NumberedWord NUMBERED[] = {
+    {"試技", "Attempt ", false},
+    {"主翼", "main wing ", true},
+    {"尾翼", "tail ", true},
+    {"上反角", "dihedral ", true},
+};
+
+bool is_digit_at(const std::string& text, size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// Whether the character that ends right before `pos` is Japanese (three
+// bytes in UTF-8).
+bool japanese_before(const std::string& text, size_t pos) {
+    return pos >= 3 && contains_japanese(std::string_view(text).substr(pos - 3, 3));
+}
 
 void space_numbered_words(std::string& text) {
     for (const auto& e : NUMBERED) {
         for (size_t pos = text.find(e.key); pos != std::string::npos; pos = text.find(e.key, pos)) {
             const size_t after = pos + e.key.size();
-            if (after >= text.size() || text[after] < '0' || text[after] > '9') {
+            const bool signed_number = after < text.size() && text[after] == '-' && is_digit_at(text, after + 1);
+            if ((!is_digit_at(text, after) && !signed_number) || (e.alone && japanese_before(text, pos))) {
                 pos = after;
                 continue;
             }

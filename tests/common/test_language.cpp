@@ -233,6 +233,11 @@ TEST_F(English, ACountStandsApartFromItsWord) {
         {"試技3", "Attempt 3"},
         {"試技12(墜落)", "Attempt 12 (Crash)"},
         {"試技名", "Attempt"},
+        // A searched design's angles: each after its word, a minus sign kept with its figure.
+        {"FX / SD / #7  コード1.42-1.20-0.80-0.60 m  主翼5.3° 尾翼-1.5° 上反角2.8/8.0°@0.60",
+         "FX / SD / #7 chord 1.42-1.20-0.80-0.60 m main wing 5.3° tail -1.5° dihedral 2.8/8.0°@0.60"},
+        {"探索完了: 最良 221.53 m  (A / B  コード1.34-0.58 m  主翼-2.0° 尾翼0.3° 上反角5.5/7.1°@0.51)",
+         "Search finished: best 221.53 m (A / B chord 1.34-0.58 m main wing -2.0° tail 0.3° dihedral 5.5/7.1°@0.51)"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }

@@ -72,6 +72,8 @@ EngineDialog::EngineDialog(std::string key, const char* title_prefix, const std:
     // language.
     LanguageManager::show_composed_title(this, QString::fromUtf8(title_prefix) + text(airfoil_name));
     form_ = new QFormLayout(this);
+    // The notes' English takes more lines than their Japanese.
+    keep_layout_room(this);
 }
 
 void EngineDialog::add_note(const QString& note) {

@@ -690,8 +690,13 @@ void LanguageManager::translate_rich_document(QTextEdit* edit) {
         while (lead < text.size() && text.at(lead).isSpace()) ++lead;
         qsizetype trail = 0;
         while (trail < text.size() - lead && text.at(text.size() - 1 - trail).isSpace()) ++trail;
-        const QString translated =
-            text.left(lead) + halvane::tr(text.mid(lead, text.size() - lead - trail)) + text.right(trail);
+        // A <br> is a line separator in the document; tr knows lines by
+        // their line feeds (a middle dot opening one is a bullet).
+        QString piece = text.mid(lead, text.size() - lead - trail);
+        piece.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        QString english = halvane::tr(piece);
+        english.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        const QString translated = text.left(lead) + english + text.right(trail);
         cursor.setPosition(it->position);
         cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
         cursor.insertText(translated, it->format);

@@ -93,12 +93,12 @@ QImage paint_signboard_image(const QString& path) {
         painter.setPen(QColor(40, 48, 60));
         painter.setFont(picture_font(54, QFont::Bold));
         painter.drawText(QRect(48, 150, W - 96, 340), Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("滑空機部門\n出場者一覧"));
+                         halvane::tr(QStringLiteral("滑空機部門\n出場者一覧")));
         painter.setFont(picture_font(26, QFont::Normal));
         painter.setPen(QColor(96, 104, 118));
         painter.drawText(QRect(48, 560, W - 96, 460), Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("差し替え用の画像ファイルが\n読み込めませんでした。\n\n"
-                                        "(PNG / JPG。縦長の画像が板面に合います)"));
+                         halvane::tr(QStringLiteral("差し替え用の画像ファイルが\n読み込めませんでした。\n\n"
+                                                    "(PNG / JPG。縦長の画像が板面に合います)")));
     }
     painter.setPen(QPen(QColor(120, 124, 132), 8));
     painter.setBrush(Qt::NoBrush);

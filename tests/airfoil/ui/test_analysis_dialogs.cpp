@@ -105,6 +105,27 @@ TEST(AnalysisDialogs, TheTitleKeepsTheAirfoilsNameAsTypedInEnglish) {
     EXPECT_FALSE(contains_japanese(all.toStdString())) << all.toStdString();
 }
 
+// Each dialog opens with its notes whole in either language: the English
+// notes wrap to more lines than the Japanese, and the dialog sized for the
+// Japanese cut them at the top.
+TEST(AnalysisDialogs, NotesReadWholeInEitherLanguage) {
+    LanguageManager manager(qApp);
+    for (const char* language : {"ja", "en"}) {
+        for (const char* key : {"xfoil", "theodorsen", "eppler", "imai", "moriguchi", "moriya", "mizuno_bem"}) {
+            SCOPED_TRACE(std::string(language) + " " + key);
+            set_current_language(language);
+            auto shown = dialog(key);
+            shown->show();
+            halvane::testing::settle();
+            for (const QLabel* note : shown->findChildren<QLabel*>()) {
+                if (!note->isVisible() || !note->wordWrap()) continue;
+                EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+            }
+        }
+    }
+    set_current_language(LANG_JA);
+}
+
 TEST(AnalysisDialogs, ChoicesRangesAndBatchPreparation) {
     AnalysisDialog xfoil("NACA 0012");
     EXPECT_EQ(xfoil.reynolds->text(), QStringLiteral("1,000,000"));

@@ -281,6 +281,24 @@ TEST_F(LanguageManagerTest, RichTextViewKeepsItsFormattingAndLinks) {
     EXPECT_TRUE(html.contains("font-weight")) << html.toStdString();
 }
 
+// A rich-text view's document holds each <br> as a line separator: a piece
+// is translated with its lines as line feeds, so that a middle dot opening
+// the second line reads as a bullet too (it read " / Nodes …"), and put back
+// as line separators (its lines stay in one paragraph).
+TEST_F(LanguageManagerTest, RichTextLinesBrokenByBrAreTranslatedAsLines) {
+    QTextBrowser view;
+    view.setHtml("<b>直した内容</b><br>・節点を 160 点から 81 点へ配り直しました（PANE・曲率の効き 1.00／後縁密度比 0.15）"
+                 "<br>・一周の向きが逆だったので、上面から回る向きへ直しました");
+    view.show();
+    manager->set_language("en", false);
+    const QString shown = view.toPlainText();
+    EXPECT_EQ(shown.count(QStringLiteral("\n\u2022 ")), 2) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("\n /"))) << shown.toStdString();
+    EXPECT_EQ(view.document()->blockCount(), 1);
+    manager->set_language("ja", false);
+    EXPECT_EQ(view.toPlainText().count(QStringLiteral("\n・")), 2) << view.toPlainText().toStdString();
+}
+
 TEST_F(LanguageManagerTest, KeepTextViewIsLeftAlone) {
     QTextBrowser view;
     view.setProperty(LanguageManager::KEEP_TEXT_PROPERTY, true);

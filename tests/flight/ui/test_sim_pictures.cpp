@@ -56,6 +56,16 @@ TEST(SimPictures, SignboardFace) {
     const QImage unreadable = paint_signboard_image(QStringLiteral("/no/such/board.jpg"));
     EXPECT_NE(unreadable, builtin);
     EXPECT_TRUE(near(unreadable.pixelColor(512, 100), QColor(252, 251, 246)));
+    // Its title and note are written in the interface's language (they
+    // stayed Japanese in English).
+    set_current_language("en");
+    const QImage english = paint_signboard_image(QStringLiteral("/no/such/board.jpg"));
+    set_current_language("ja");
+    EXPECT_NE(english, unreadable);
+    for (const char* text : {"滑空機部門\n出場者一覧",
+                             "差し替え用の画像ファイルが\n読み込めませんでした。\n\n(PNG / JPG。縦長の画像が板面に合います)"}) {
+        EXPECT_TRUE(halvane::is_whole_text_entry(text)) << text;
+    }
 
     halvane::testing::TempDir dir;
     // Narrower than 972 : 1228 fills the height, with bands left and right.
