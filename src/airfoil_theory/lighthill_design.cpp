@@ -125,36 +125,6 @@ DesignResult run_design(const Json& settings, const ProgressFn& progress) {
     if (progress) progress(2, 3, "C_L–α 分布を計算しています…");
     DesignResult r;
     r.label = LABEL;
-    r.design_alpha_deg = ta::finite_real_setting(settings, "alpha_deg", 5.0);
-    r.CL = rec.cl(radians(r.design_alpha_deg));
-    r.Cm0 = rec.cm0();
-    const double start = ta::finite_real_setting(settings, "alpha_start", -4.0);
-    const double end = ta::finite_real_setting(settings, "alpha_end", 12.0);
-    const double step = ta::finite_real_setting(settings, "alpha_step", 1.0);
-    if (!(step > 0.0)) throw InvalidValue("迎角刻みは正の値でなければなりません");
-    const double k = std::nearbyint((end - start) / step);
-    if (!std::isfinite(k) || k + 1 > static_cast<double>(kMaxTable))
-        throw InvalidValue("C_L–α 表の点数が多すぎます（迎角の範囲と刻みを見直してください）");
-    const size_t count = static_cast<size_t>(std::max(k + 1.0, 1.0));
-    for (size_t i = 0; i < count; ++i) {
-        const double alpha = start + static_cast<double>(i) * step;
-        r.polar.push_back({alpha, rec.cl(radians(alpha))});
-    }
-
-    const li::ClosureMoments& m = rec.closure_moments;
-    r.closure_mean = m.mean;
-    r.closure_cos1 = m.cos1;
-    r.closure_sin1 = m.sin1;
-    r.closure_max_abs = m.max_abs();
-    r.closure_geo_error = std::abs(rec.closure_error_complex);
-    if (r.closure_max_abs > 0.001 && !enforce)
-        r.notes.push_back("式(7)の閉曲条件の残差が大きめです（最大 " + cformat("%.3e", r.closure_max_abs) +
-                          "）。「閉曲条件を強制」を有効にするか、n=0,1成分を含めない係数にしてください。");
-    if (r.closure_geo_error > 0.01 * std::max(rec.chord, 1e-09))
-        r.notes.push_back("幾何形状の閉じ残差 |Δz| = " + cformat("%.3e", r.closure_geo_error) +
-                          "（分割数を増やすと小さくなります）。");
-    if (r.notes.empty()) r.notes.push_back("式(7)の閉曲条件・幾何の閉じともに良好です。");
-
     // The chord line: from the leading edge (the point farthest from the
     // trailing edge, the first sample) to the trailing edge.
     const Eigen::Index n = rec.x_raw.size();
@@ -175,6 +145,39 @@ DesignResult run_design(const Json& settings, const ProgressFn& progress) {
     // Zero lift comes with the stream along x; against the chord that is
     // minus the chord line's inclination.
     r.alpha0_deg = -degrees(std::arg(chord_line));
+
+    // The page keeps and draws the contour on its chord line, so its angles
+    // are measured from that chord; Eq. (9) takes them from zero lift.
+    const auto cl_at = [&](double alpha_chord_deg) { return rec.cl(radians(alpha_chord_deg - r.alpha0_deg)); };
+    r.design_alpha_deg = ta::finite_real_setting(settings, "alpha_deg", 5.0);
+    r.CL = cl_at(r.design_alpha_deg);
+    r.Cm0 = rec.cm0();
+    const double start = ta::finite_real_setting(settings, "alpha_start", -4.0);
+    const double end = ta::finite_real_setting(settings, "alpha_end", 12.0);
+    const double step = ta::finite_real_setting(settings, "alpha_step", 1.0);
+    if (!(step > 0.0)) throw InvalidValue("迎角刻みは正の値でなければなりません");
+    const double k = std::nearbyint((end - start) / step);
+    if (!std::isfinite(k) || k + 1 > static_cast<double>(kMaxTable))
+        throw InvalidValue("C_L–α 表の点数が多すぎます（迎角の範囲と刻みを見直してください）");
+    const size_t count = static_cast<size_t>(std::max(k + 1.0, 1.0));
+    for (size_t i = 0; i < count; ++i) {
+        const double alpha = start + static_cast<double>(i) * step;
+        r.polar.push_back({alpha, cl_at(alpha)});
+    }
+
+    const li::ClosureMoments& m = rec.closure_moments;
+    r.closure_mean = m.mean;
+    r.closure_cos1 = m.cos1;
+    r.closure_sin1 = m.sin1;
+    r.closure_max_abs = m.max_abs();
+    r.closure_geo_error = std::abs(rec.closure_error_complex);
+    if (r.closure_max_abs > 0.001 && !enforce)
+        r.notes.push_back("式(7)の閉曲条件の残差が大きめです（最大 " + cformat("%.3e", r.closure_max_abs) +
+                          "）。「閉曲条件を強制」を有効にするか、n=0,1成分を含めない係数にしてください。");
+    if (r.closure_geo_error > 0.01 * std::max(rec.chord, 1e-09))
+        r.notes.push_back("幾何形状の閉じ残差 |Δz| = " + cformat("%.3e", r.closure_geo_error) +
+                          "（分割数を増やすと小さくなります）。");
+    if (r.notes.empty()) r.notes.push_back("式(7)の閉曲条件・幾何の閉じともに良好です。");
 
     r.x = rec.x;
     r.y = rec.y;

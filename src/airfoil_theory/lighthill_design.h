@@ -46,6 +46,8 @@ struct DesignResult {
     Eigen::ArrayXd x, y;  // unit chord, zero-lift frame
     double chord = 0.0;   // raw chord of the theory plane
     Eigen::ArrayXd theta, q0, log_q0;
+    // The angles of CL and of the polar are measured from the chord line of
+    // x_chord, y_chord (the contour the page keeps), not from zero lift.
     double design_alpha_deg = 0.0;
     double CL = 0.0;
     double Cm0 = 0.0;

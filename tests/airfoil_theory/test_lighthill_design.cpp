@@ -9,6 +9,7 @@
 
 #include "airfoil_theory/lighthill_design.h"
 #include "airfoil_theory/lighthill_inverse.h"
+#include "airfoil_theory/theodorsen_analysis.h"
 #include "common/errors.h"
 #include "support/test_support.h"
 
@@ -47,7 +48,9 @@ TEST(LighthillDesign, StartStateResultMapAndProgress) {
     ASSERT_EQ(r.polar.size(), 9u);
     EXPECT_EXACT(r.polar.front().alpha, -4.0);
     EXPECT_EXACT(r.polar.back().alpha, 12.0);
-    EXPECT_NEAR(r.CL, 8 * kPi * std::sin(5 * kPi / 180) / r.chord, 1e-14);
+    // From the chord line, which lies within grid rounding of the zero-lift line here.
+    EXPECT_LT(std::fabs(r.alpha0_deg), 1e-4);
+    EXPECT_NEAR(r.CL, 8 * kPi * std::sin((5 - r.alpha0_deg) * kPi / 180) / r.chord, 1e-14);
     EXPECT_EQ(r.notes, std::vector<std::string>{"式(7)の閉曲条件・幾何の閉じともに良好です。"});
     EXPECT_LT(r.closure_max_abs, 1e-12);
     const Json j = r.to_json();
@@ -115,6 +118,40 @@ TEST(LighthillDesign, ChordLineContourAndZeroLiftAngle) {
     EXPECT_NEAR(r.y_chord[0], 0.0, 1e-12);
     EXPECT_NEAR(r.x_chord.minCoeff(), 0.0, 1e-12);
     EXPECT_NEAR(r.Cm0, -4 * kPi * 0.05 / (r.chord * r.chord), 1e-12);
+}
+
+// The stated lift belongs to the contour kept: the catalogue's conformal map
+// analyses the chord-line contour at the polar's angles and the design's own
+// angle. Angles taken from the zero-lift line instead stated CL 0 at 0°,
+// where the first section gives 0.114, and 0.454 at 4° for its 0.567.
+TEST(LighthillDesign, StatedLiftIsThatOfTheChordLineContour) {
+    for (const char* terms : {"[[2, -0.1, 0.05]]", "[[2, -0.1, -0.04], [3, 0.0, -0.025]]"}) {
+        SCOPED_TRACE(terms);
+        Json s = start_settings();
+        s["harmonics"] = Json::parse(terms);
+        s["n_grid"] = 2048;
+        s["alpha_start"] = 0.0;
+        s["alpha_end"] = 8.0;
+        s["alpha_step"] = 4.0;
+        const DesignResult r = run_design(s);
+        ASSERT_GT(std::fabs(r.alpha0_deg), 0.5);
+        Eigen::MatrixX2d points(r.x_chord.size(), 2);
+        points.col(0) = r.x_chord.matrix();
+        points.col(1) = r.y_chord.matrix();
+        const TheoryRun run = theodorsen_analysis::TheodorsenEngine().run_airfoil(
+            "Lighthill", points, Json{{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), r.polar.size());
+        for (size_t k = 0; k < r.polar.size(); ++k) {
+            const TheoryPoint& p = run.result.points[k];
+            ASSERT_TRUE(p.converged && p.values.contains("CL") && p.values.at("CL")) << p.request;
+            EXPECT_NEAR(r.polar[k].alpha, p.request, 1e-12);
+            EXPECT_NEAR(r.polar[k].CL, *p.values.at("CL"), 0.005 * std::max(std::fabs(*p.values.at("CL")), 0.1))
+                << p.request;
+        }
+        // The representative angle (5°) on the same line as the polar.
+        EXPECT_NEAR(r.CL, r.polar[1].CL * std::sin((5.0 - r.alpha0_deg) * kPi / 180) /
+                              std::sin((4.0 - r.alpha0_deg) * kPi / 180), 1e-12);
+    }
 }
 
 TEST(LighthillDesign, Refusals) {
