@@ -228,8 +228,17 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     }
 
     MatrixXd q = nonplanar_influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
+    // The planform's sections are nodes too, but for those outboard of the
+    // last two panels: a node there gives the tip panel a circulation of its
+    // own, and the panels' discrete drag runs below that of the loading they
+    // stand for (a planar wing with a section at 0.99 of the half span came
+    // out at e 1.009 on 56 panels, one at 0.96 at e 1.025 on 20 panels; an
+    // elliptic planform's rounded tip has several such sections).
     std::vector<double> sections;
-    for (const auto& station : airframe.planform_stations()) sections.push_back(station.s);
+    for (const auto& station : airframe.planform_stations()) {
+        require_finite(station.s);
+        if (station.s * s <= edges[n - 2]) sections.push_back(station.s);
+    }
     // More nodes than half the panels let the loading vary from panel to
     // panel, where the panels' discrete drag runs below that of the loading
     // they stand for (a planar wing of 20 panels came out at e 1.025).

@@ -138,9 +138,11 @@ inline constexpr const char* GROUND_WITHIN_HALF_PANEL =
     "TR-797: 翼の地上高がパネル幅の半分より低く、誘導抗力を正しく求められません。半翼パネル数を増やすか、翼の地上高を大きくしてください";
 
 // The optimum loading. Panels and basis nodes are spaced evenly along the
-// dihedral line (DihedralLine). Throws InvalidValue for a setting that is not
-// finite, a span, speed or density at or below zero, a dihedral angle of ±90°
-// or more ("TR-797: " + aircraft::DIHEDRAL_RANGE_MESSAGE), a wing that
+// dihedral line (DihedralLine); the planform's sections are nodes as well,
+// except those outboard of the last two panels. Throws InvalidValue for a
+// setting that is not finite, a span, speed or density at or below zero, a
+// dihedral angle of ±90° or more ("TR-797: " +
+// aircraft::DIHEDRAL_RANGE_MESSAGE), a wing that
 // reaches the ground plane or comes nearer it than half a panel's width
 // (GROUND_WITHIN_HALF_PANEL), or an optimum whose induced drag is not positive
 // (DRAG_NOT_POSITIVE); Cancelled with STOP_TEXT on a stop request.

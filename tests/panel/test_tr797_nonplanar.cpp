@@ -189,6 +189,36 @@ TEST(Tr797Optimum, MoreNodesThanHalfThePanelsKeepAPlanarWingAtMostElliptic) {
     }
 }
 
+// Planform sections are nodes of the loading; near the tip one would give
+// the tip panel a circulation of its own, whose discrete drag runs below the
+// elliptic optimum (e 1.009 with a section at 0.99 of the half span).
+TEST(Tr797Optimum, PlanformSectionsNearTheTipKeepAPlanarWingAtMostElliptic) {
+    const struct {
+        int panels;
+        std::vector<double> sections;
+    } cases[] = {{56, {0.99}},
+                 {56, {0.98}},
+                 {56, {0.5, 0.95, 0.96, 0.97, 0.98, 0.99, 0.995}},
+                 {20, {0.96}},
+                 {20, {0.9, 0.95, 0.975}}};
+    for (const auto& c : cases) {
+        aircraft::AircraftSpec wing = planar();
+        std::vector<aircraft::PlanformStation> stations{{0.0, 1.0, 0}};
+        for (double eta : c.sections) stations.push_back({eta, 1.0, 0});
+        stations.push_back({1.0, 1.0, 0});
+        wing.set_planform_sections(stations);
+        NonplanarSettings s;
+        s.panels = c.panels;
+        s.basis_nodes = c.panels / 2;
+        const NonplanarResult r = optimize_nonplanar(wing, s);
+        const std::string name = std::to_string(c.panels) + " panels, last section " +
+                                 std::to_string(c.sections.back());
+        EXPECT_LE(r.span_efficiency, 1.0 + 1e-9) << name;
+        EXPECT_GE(r.span_efficiency, 0.98) << name;
+        EXPECT_NEAR(r.lift_n, s.lift_kgf * GRAVITY, 1e-6 * r.lift_n) << name;
+    }
+}
+
 TEST(Tr797Optimum, SpanEfficiencyDependsOnTheShapeOnly) {
     aircraft::AircraftSpec base;  // the default glider with its dihedral
     const double e = optimize_nonplanar(base).span_efficiency;
