@@ -81,6 +81,11 @@ private:
 
 QString failure_text(const std::exception& error) { return QString::fromStdString(error_text(error)); }
 
+QString safety_factor_text(double factor) {
+    // The slack keeps a factor given as 1.2 (1.19999…) at 1.200.
+    return qs(format_fixed(std::floor(factor * 1000.0 + 1e-9) / 1000.0, 3));
+}
+
 // ------------------------------------------------------------------ worker
 
 StructureWorker::StructureWorker(aircraft::AircraftSpec airframe, StructuralSettings settings, QObject* parent,
@@ -436,7 +441,7 @@ void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& 
         if (std::isnan(lowest) || c.safety_factor < lowest) lowest = c.safety_factor;
     QString text = QStringLiteral("構造計算完了: %1手法").arg(cases_.size());
     if (failed_count != 0) text += QStringLiteral(" / LLT失敗 %1手法").arg(failed_count);
-    if (std::isfinite(lowest)) text += IDEOGRAPHIC_SPACE + QStringLiteral("最小安全率 ") + qs(format_fixed(lowest, 3));
+    if (std::isfinite(lowest)) text += IDEOGRAPHIC_SPACE + QStringLiteral("最小安全率 ") + safety_factor_text(lowest);
     LanguageManager::show_composed(status_, text);
     csv_button->setEnabled(!cases_.empty());
 }
@@ -455,7 +460,7 @@ void StructuralAnalysisPanel::show_cases() {
             signed_text(larger(res.tip_deflection_left, res.tip_deflection_right), 5),
             signed_text(larger(res.tip_twist_deg_left, res.tip_twist_deg_right), 5),
             qs(format_fixed(c.max_stress_pa / 1e6, 3)),
-            std::isfinite(c.safety_factor) ? qs(format_fixed(c.safety_factor, 3)) : QStringLiteral("∞"),
+            std::isfinite(c.safety_factor) ? safety_factor_text(c.safety_factor) : QStringLiteral("∞"),
         };
         for (int column = 0; column < 7; ++column)
             table->setItem(static_cast<int>(r), column, new QTableWidgetItem(cells[column]));

@@ -47,6 +47,10 @@ struct StructuralRun {
 };
 using StructuralRunPtr = std::shared_ptr<const StructuralRun>;
 
+// A safety factor as shown, to three decimals rounded down: a factor just
+// below 1 never reads "1.000".
+QString safety_factor_text(double factor);
+
 // The failure text of an error: its kind, ": " and its message.
 QString failure_text(const std::exception& error);
 

@@ -297,6 +297,19 @@ TEST(SharedSpanLoadingFields, FieldsNoTickedMethodReadsAreDisabledWithTheReasonA
     }
 }
 
+// A factor is shown rounded down: a part just past its allowable stress
+// (0.9996) read "1.000" as if it held.
+TEST(StructuralAnalysisPanel, SafetyFactorsAreShownRoundedDown) {
+    struct Case {
+        double factor;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.9996, "0.999"}, Case{1.0, "1.000"}, Case{1.2, "1.200"}, Case{2.3456, "2.345"},
+                          Case{0.0, "0.000"}}) {
+        EXPECT_EQ(safety_factor_text(c.factor), QString::fromLatin1(c.shown)) << c.factor;
+    }
+}
+
 TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
     const std::vector<wing::MethodEntry> table = {fake("schrenk"), fake("tani", {}, true), fake("prandtl")};
     StructuralAnalysisPanel panel;
@@ -314,7 +327,7 @@ TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
     const double lowest = std::min(panel.cases()[0].safety_factor, panel.cases()[1].safety_factor);
     EXPECT_EQ(panel.status()->text(),
               QStringLiteral("構造計算完了: 2手法 / LLT失敗 1手法") + QChar(0x3000) + "最小安全率 " +
-                  QString::number(lowest, 'f', 3));
+                  safety_factor_text(lowest));
     EXPECT_EQ(panel.table->item(0, 2)->text(),
               (first.result.root_bending_moment_left >= 0 ? "+" : "") +
                   QString::number(first.result.root_bending_moment_left, 'f', 3));
