@@ -54,8 +54,8 @@ bool available();
 // figures (fractions of the chord for unit-chord coordinates).
 using CatalogueRow = database::SearchRecord;
 
-// Airfoils whose name or file name contains the trimmed query (SQL LIKE, ASCII
-// case ignored, "%" and "_" act as wildcards), all of them for a blank query;
+// Airfoils whose name or file name contains the trimmed query (ASCII case
+// ignored, "%" and "_" plain letters), all of them for a blank query;
 // ordered by name without regard to case, at most `limit`. Empty without a
 // catalogue. Database errors reach the caller.
 std::vector<CatalogueRow> search(const std::string& query = "", int limit = 4000);

@@ -237,7 +237,8 @@ struct AirfoilSummary {
     int64_t point_count = 0;
 };
 
-// Name or file name containing `query` (trimmed; LIKE, ASCII case ignored),
+// Name or file name containing `query` (trimmed, as typed, of any length;
+// ASCII case ignored),
 // thickness within [min, max], |camber| within [min, max]; ordered by name,
 // at most `limit` rows.
 std::vector<SearchRecord> search(const Path& db_path, const std::string& query = "",

@@ -317,7 +317,11 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
                                  std::optional<double> max_camber, int limit) {
     std::vector<std::string> conditions;
     const std::string text = strip(query);
-    if (!text.empty()) conditions.emplace_back("(name LIKE ? ESCAPE '\\' OR filename LIKE ? ESCAPE '\\')");
+    // instr of the lower-cased texts, not LIKE: the text is matched as typed
+    // (no wildcards), lower() folds ASCII letters only, as LIKE does, and a
+    // text of any length is taken (LIKE refuses a pattern beyond 50,000 bytes).
+    if (!text.empty())
+        conditions.emplace_back("(instr(lower(name), lower(?)) > 0 OR instr(lower(filename), lower(?)) > 0)");
     if (min_thickness) conditions.emplace_back("max_thickness >= ?");
     if (max_thickness) conditions.emplace_back("max_thickness <= ?");
     if (min_camber) conditions.emplace_back("ABS(max_camber) >= ?");
@@ -332,15 +336,8 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     auto stmt = conn.prepare(sql);
     int index = 0;
     if (!text.empty()) {
-        // The text is matched as typed: LIKE's wildcards in it are literal.
-        std::string literal;
-        for (char c : text) {
-            if (c == '%' || c == '_' || c == '\\') literal += '\\';
-            literal += c;
-        }
-        const std::string pattern = "%" + literal + "%";
-        stmt.bind(++index, pattern);
-        stmt.bind(++index, pattern);
+        stmt.bind(++index, text);
+        stmt.bind(++index, text);
     }
     for (const auto& bound : {min_thickness, max_thickness, min_camber, max_camber}) {
         if (bound) stmt.bind(++index, *bound);

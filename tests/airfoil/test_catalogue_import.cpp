@@ -408,6 +408,26 @@ TEST_F(CatalogueImport, SearchByTextThicknessAndCamberMagnitude) {
     EXPECT_EQ(none.rows(), 0);
 }
 
+// A text pasted into the search box may run to the line edit's 32,767
+// characters: three bytes each in Japanese, twice as many when escaped for a
+// pattern. It finds what contains it or nothing, never a store error.
+TEST_F(CatalogueImport, SearchTakesATextOfAnyLength) {
+    std::string long_name;
+    for (int i = 0; i < 20000; ++i) long_name += "翼";  // 60,000 bytes
+    save_airfoil(db, "長い" + long_name + "型", "long.dat", halvane::testing::naca4(2, 4, 12, 8), "t");
+    const std::string percent(32767, '%');
+    const struct {
+        std::string query;
+        size_t found;
+    } cases[] = {{long_name, 1u}, {long_name + "型", 1u}, {long_name + long_name, 0u}, {percent, 0u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.substr(0, 12) + "… (" + std::to_string(c.query.size()) + " bytes)");
+        std::vector<SearchRecord> rows;
+        EXPECT_NO_THROW(rows = search(db, c.query));
+        EXPECT_EQ(rows.size(), c.found);
+    }
+}
+
 TEST_F(CatalogueImport, LookupsOfAnEmptyCatalogue) {
     initialize(db);
     EXPECT_TRUE(all_airfoils(db).empty());
