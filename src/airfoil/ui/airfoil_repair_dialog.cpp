@@ -22,6 +22,7 @@
 #include "common/text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -144,7 +145,7 @@ QGroupBox* AirfoilRepairDialog::_controls() {
 }
 
 QDoubleSpinBox* AirfoilRepairDialog::_spin(double value, double low, double high, double step, const QString& tip) {
-    auto* spin = new QDoubleSpinBox(this);
+    auto* spin = new_number_box(this);
     spin->setRange(low, high);
     spin->setSingleStep(step);
     spin->setDecimals(3);

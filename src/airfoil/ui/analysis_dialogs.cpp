@@ -19,6 +19,7 @@
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 
 namespace halvane::airfoil_database_main {
@@ -38,7 +39,7 @@ QSpinBox* whole(int low, int high, int value, int step = 1) {
 // A spin box for reals: range, then decimals, then value, optionally with
 // digit-group separators.
 QDoubleSpinBox* real_field(double value, double low, double high, int decimals, bool grouped = false) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new_number_box();
     box->setRange(low, high);
     box->setDecimals(decimals);
     box->setValue(value);

@@ -351,7 +351,7 @@ std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> InverseDesignWidget::_recove
     std::vector<QDoubleSpinBox*> boxes;
     const QString labels[] = {QStringLiteral("λ*"), QStringLiteral("λ"), QStringLiteral("K"), QStringLiteral("μ")};
     for (std::size_t i = 0; i < std::min<std::size_t>(4, defaults.size()); ++i) {
-        auto* box = new QDoubleSpinBox;
+        auto* box = new_number_box();
         box->setRange(-100.0, 100.0);
         box->setDecimals(3);
         box->setValue(defaults[i]);
