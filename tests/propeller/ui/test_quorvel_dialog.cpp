@@ -267,8 +267,9 @@ TEST(QuorvelDialog, SectionsFromTheModelNameTheirAirfoilsWithoutPolars) {
         Fixture f([&c](FakeDesignTarget& t) {
             t.the_spec.diameter_mm = 3200.0;
             t.the_spec.hub_radius_mm = 400.0;
+            const int inner = static_cast<int>(c.inner), outer = static_cast<int>(c.outer);
             t.the_spec.set_blade_table(
-                geometry::BladeTable{{0.2, 200.0, 20.0, c.inner}, {0.6, 150.0, 10.0, c.outer}, {1.0, 50.0, 5.0, 0}});
+                geometry::BladeTable{{0.2, 200.0, 20.0, inner}, {0.6, 150.0, 10.0, outer}, {1.0, 50.0, 5.0, 0}});
         });
         click(*f.dialog, QStringLiteral("3Dモデルの r/R 割り当てを読み込む"));
         EXPECT_EQ(f.target->last_status(), c.status);
