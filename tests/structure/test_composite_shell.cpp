@@ -19,6 +19,7 @@
 #include "structure/composite_shell.h"
 #include "structure/tube_spar.h"
 #include "support/laminate_materials.h"
+#include "support/strip_plate_wing.h"
 
 using namespace halvane::structure;
 using halvane::testing::isotropic_without_poisson;
@@ -641,38 +642,15 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
 }
 
 TEST(CompositeShellTwist, PastTorsionalDivergenceNoBalanceIsReported) {
-    // A flat plate wing, 1 m × 0.2 m × 2 mm, its root clamped, under strip
-    // theory: lift q·c·2π·(α0 + θ) per span at the quarter chord, a quarter
-    // chord ahead of the plate's axis. Divergence by strip theory and Saint-
-    // Venant torsion: q_D = π²·GJ/(4·L²·c·2π·c/4), GJ = G·c·t³/3·(1 − 0.63·t/c);
-    // the clamped root stiffens the plate's twist by about a tenth. Below it
-    // the loop settles; at three times it the arctangent twist met the load at
-    // 78° whatever α0, and the loop called that converged.
-    using halvane::testing::isotropic_without_poisson;
-    const double c = 0.2, t = 0.002, L = 1.0, a = 2.0 * std::numbers::pi;
-    const Laminate plate({Ply{isotropic_without_poisson(), 0.0, t}});
-    const ShellMesh m = make_half_wing_skin(L, c, c, 8, 2, plate, "skin");
-    const double GJ = 35e9 * c * t * t * t / 3.0 * (1.0 - 2.0 * t / (std::sqrt(10.0) * c));
-    const double q_D = std::numbers::pi * std::numbers::pi * GJ / (4.0 * L * L * c * a * c / 4.0);
+    // The strip-theory plate wing (strip_plate_wing.h); the clamped root
+    // stiffens its twist by about a tenth. Below divergence the loop settles;
+    // at three times it the arctangent twist met the load at 78° whatever α0,
+    // and the loop called that converged.
+    const halvane::testing::StripPlateWing wing;
+    const double q_D = wing.q_divergence();
     for (const double alpha0 : {1.0, 0.01}) {
         for (const double ratio : {0.5, 3.0}) {
-            const double q = ratio * q_D;
-            const AeroLoadCallback strips = [&](const ShellMesh& mesh, const std::vector<double>& y,
-                                                const std::vector<double>& twist) {
-                // The estimate's twist is positive trailing edge up: nose-up is its negative.
-                const auto nose_up = [&](double at) {
-                    if (y.size() < 2) return 0.0;
-                    const auto k = std::size_t(std::upper_bound(y.begin() + 1, y.end() - 1, at) - y.begin());
-                    const double f = std::clamp((at - y[k - 1]) / (y[k] - y[k - 1]), 0.0, 1.0);
-                    return -(twist[k - 1] + f * (twist[k] - twist[k - 1]));
-                };
-                // (2.5 − 3x/c)/c over the chord: unit lift at the quarter chord.
-                return mesh.pressure_load({{"skin", [&](double x, double yy, double) {
-                                                return q * a * (alpha0 * std::numbers::pi / 180.0 + nose_up(yy)) *
-                                                       (2.5 - 3.0 * x / c);
-                                            }}});
-            };
-            const AeroelasticResult r = static_aeroelastic(m, strips, root_nodes(m), 1.0, 1e-9, 200);
+            const AeroelasticResult r = wing.run(ratio * q_D, alpha0 * std::numbers::pi / 180.0);
             SCOPED_TRACE(::testing::Message() << "q/q_D " << ratio << ", alpha0 " << alpha0);
             if (ratio < 1.0) {
                 EXPECT_TRUE(r.converged) << r.convergence.message();
