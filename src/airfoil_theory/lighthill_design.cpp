@@ -171,12 +171,17 @@ DesignResult run_design(const Json& settings, const ProgressFn& progress) {
     r.closure_sin1 = m.sin1;
     r.closure_max_abs = m.max_abs();
     r.closure_geo_error = std::abs(rec.closure_error_complex);
-    if (r.closure_max_abs > 0.001 && !enforce)
+    const bool series_open = r.closure_max_abs > 0.001 && !enforce;
+    if (series_open)
         r.notes.push_back("式(7)の閉曲条件の残差が大きめです（最大 " + cformat("%.3e", r.closure_max_abs) +
                           "）。「閉曲条件を強制」を有効にするか、n=0,1成分を含めない係数にしてください。");
+    // A gap the series' own n = 0, 1 terms open does not close with more
+    // divisions (a1 = 0.01: |Δz| = 2π·a1 in the theory plane at 720 points and at
+    // 2,880); only the discretisation's gap does.
     if (r.closure_geo_error > 0.01 * std::max(rec.chord, 1e-09))
         r.notes.push_back("幾何形状の閉じ残差 |Δz| = " + cformat("%.3e", r.closure_geo_error) +
-                          "（分割数を増やすと小さくなります）。");
+                          (series_open ? "（係数の n=0,1 成分によるもので、分割数を増やしても小さくなりません）。"
+                                       : "（分割数を増やすと小さくなります）。"));
     if (r.notes.empty()) r.notes.push_back("式(7)の閉曲条件・幾何の閉じともに良好です。");
 
     r.x = rec.x;

@@ -5164,6 +5164,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"）。「閉曲条件を強制」を有効にするか、n=0,1成分を含めない係数にしてください。", "). Turn on \"Enforce the Closure Condition (Eq. 7) Numerically\" or use coefficients without the n=0,1 components."},
     {"幾何形状の閉じ残差 |Δz| = ", "Geometric closure residual |Δz| = "},
     {"（分割数を増やすと小さくなります）。", " (more divisions make it smaller)."},
+    {"（係数の n=0,1 成分によるもので、分割数を増やしても小さくなりません）。",
+     " (it comes from the n = 0, 1 terms of the series; more divisions do not make it smaller)."},
     {"分割数が nsngmax=", "The number of divisions exceeds nsngmax="},
     {" を超えている", ""},
     {"° をBEM解析中…", "°: BEM analysis…"},

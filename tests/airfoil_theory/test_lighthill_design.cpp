@@ -92,6 +92,10 @@ TEST(LighthillDesign, TableCountsAndNotes) {
     ASSERT_EQ(o.notes.size(), 2u);
     EXPECT_EQ(o.notes[0].rfind("式(7)の閉曲条件の残差が大きめです（最大 ", 0), 0u);
     EXPECT_EQ(o.notes[1].rfind("幾何形状の閉じ残差 |Δz| = ", 0), 0u);
+    // The gap is the series' own, 2π·a1 in the theory plane at any division: the
+    // note does not promise that more divisions close it.
+    EXPECT_NE(o.notes[1].find("分割数を増やしても小さくなりません"), std::string::npos) << o.notes[1];
+    EXPECT_NEAR(o.closure_geo_error, 2.0 * std::numbers::pi * 0.01, 2e-3 * 2.0 * std::numbers::pi * 0.01) << o.chord;
     open["enforce_closure"] = true;
     const DesignResult e = run_design(open);
     EXPECT_EQ(e.notes, std::vector<std::string>{"式(7)の閉曲条件・幾何の閉じともに良好です。"});
