@@ -430,7 +430,9 @@ TEST(JonesChordDesign, SectionsBeyondThePolarsAnglesAreNotConverged) {
         EXPECT_EQ(r.outer.converged(), t.converged) << t.highest << ": " << r.outer.message();
         EXPECT_EQ(r.outside_polar_stations, (alpha_eff > t.highest).count()) << t.highest;
         EXPECT_EQ(r.outside_polar_stations > 0, !t.converged) << alpha_eff.minCoeff() << " " << alpha_eff.maxCoeff();
-        if (!t.converged) EXPECT_NE(r.outer.message().find("有効迎角がポーラの迎角範囲を外れた点が"), std::string::npos);
+        if (!t.converged) {
+            EXPECT_NE(r.outer.message().find("有効迎角がポーラの迎角範囲を外れた点が"), std::string::npos);
+        }
     }
 }
 

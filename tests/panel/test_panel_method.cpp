@@ -897,7 +897,9 @@ TEST(Analyze, ARelaxedWakeCalledSettledKeepsTheAirframeSymmetric) {
         const suscap::Result r = analyze(parts, spec, s).result;
         ASSERT_TRUE(r.wake_convergence.has_value());
         SCOPED_TRACE(::testing::Message() << "α " << alpha << ": " << r.wake_convergence->message());
-        if (alpha < 6.0) EXPECT_TRUE(r.wake_convergence->converged());  // it settles there
+        if (alpha < 6.0) {
+            EXPECT_TRUE(r.wake_convergence->converged());  // it settles there
+        }
         if (r.wake_convergence->converged()) {
             for (const double v : {r.CY, r.cm[0], r.cm[2]}) EXPECT_LT(std::fabs(v), 1e-6 * std::fabs(r.CL));
         }
