@@ -557,12 +557,22 @@ void LibraryPanelBase::save_as() {
     if (name.isEmpty() || _refused(name)) return;
     int64_t id = 0;
     try {
-        if (db->find(name.toStdString()) &&
+        const std::optional<sqlite::Row> existing = db->find(name.toStdString());
+        if (existing &&
             !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
                                  QStringLiteral("「%1」は既にあります。上書きしますか?").arg(LanguageManager::user_part(name)))) {
             return;
         }
-        id = save_current(name, _note_to_store());
+        // A note the field shows for the selected row, as stored, is that
+        // row's own (a built-in row's says it cannot be deleted), and the row
+        // was selected whether or not its airframe is the one saved: the row
+        // written keeps its own note, none when it is new. A note the user
+        // typed goes with the save.
+        const bool shown_as_stored = _shown_row && note_edit->text() == _shown_note;
+        const QString note = !shown_as_stored ? _note_to_store()
+                             : existing       ? q(existing->text("note"))
+                                              : QString();
+        id = save_current(name, note);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;

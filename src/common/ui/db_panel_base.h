@@ -236,7 +236,9 @@ public:
 
     // The store actions behind the buttons. A save asked for from elsewhere
     // (a menu, the question at closing) while the store could not be opened
-    // is refused in a box "保存できません" that says why.
+    // is refused in a box "保存できません" that says why. Save-as stores the
+    // note the user typed; a note left as shown for the selected row stays
+    // with that row, and the row written keeps its own (none when new).
     void save_as();
     void overwrite_selected();
     void delete_selected();

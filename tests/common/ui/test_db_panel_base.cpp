@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/data_location.h"
@@ -262,10 +263,16 @@ TEST(LibraryPanel, ASeededNoteFollowsTheLanguageUntilTheUserEditsIt) {
     panel.overwrite_selected();
     EXPECT_EQ(store.get(seeded)->text("note"), seed_note);
     EXPECT_EQ(panel.note_edit->text().toStdString(), english);
+    // Saved under its own name, in its own words too; under a new name the
+    // seeded row's note stays with that row.
+    panel.scripted.texts = {QString::fromUtf8("標準グライダー (既定)")};
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.save_as();
+    EXPECT_EQ(store.get(seeded)->text("note"), seed_note);
     panel.scripted.texts = {QStringLiteral("Copy")};
     panel.save_as();
     ASSERT_EQ(store.entries.back().name, "Copy");
-    EXPECT_EQ(store.entries.back().note, seed_note);
+    EXPECT_EQ(store.entries.back().note, "");
 
     // Edited, the note is the user's and no longer follows the language.
     panel.refresh(seeded);
@@ -507,6 +514,44 @@ TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     panel.save_as();
     EXPECT_EQ(store.entries.front().updated_at, "2031-01-01 00:00:00");
     EXPECT_EQ(panel.messages.back(), "「taken」を保存しました");
+}
+
+// The note field shows the selected row's note. Saved under another name
+// (the question at quitting saves so, with the first row selected unasked),
+// that note stays with its row: the row written keeps its own note, none
+// when it is new. A note the user typed or cleared goes with the save.
+TEST(LibraryPanel, SaveAsTakesTheShownNoteOnlyWhenTheUserTypedIt) {
+    struct Case {
+        std::optional<QString> typed;
+        QString name;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {std::nullopt, "mywing", ""},
+        {std::nullopt, "other", "their note"},
+        {std::nullopt, "builtin", "(cannot be deleted)"},
+        {QStringLiteral(" mine "), "mywing", "mine"},
+        {QString(), "other", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.typed ? " typed [" + c.typed->toStdString() + "]" : " untouched"));
+        MemoryStore store;
+        store.add("other", "their note", "2024-01-01 00:00:00");
+        const int64_t builtin = store.add("builtin", "(cannot be deleted)", "2024-06-01 00:00:00");
+        TestPanel panel(&store);
+        QObject target;
+        panel.target = &target;
+        panel.refresh();
+        ASSERT_EQ(panel.selected_row(), builtin);
+        ASSERT_EQ(panel.note_edit->text(), "(cannot be deleted)");
+        if (c.typed) panel.note_edit->setText(*c.typed);
+        panel.scripted.texts = {c.name};
+        panel.scripted.answers = {QMessageBox::Yes};
+        panel.save_as();
+        ASSERT_TRUE(store.find(c.name.toStdString()));
+        EXPECT_EQ(store.find(c.name.toStdString())->text("note"), c.stored);
+        if (c.name != "builtin") EXPECT_EQ(store.get(builtin)->text("note"), "(cannot be deleted)");
+    }
 }
 
 // A store that could not be opened: its buttons are off, but a save asked
