@@ -174,6 +174,15 @@ bool AircraftGLWidget::overlay_on(const std::string& key) const {
     return first != initial.end() && first->second;
 }
 
+void AircraftGLWidget::reset_geometry() {
+    // Only the design dialogs ask for this rebuild, once they have written
+    // their blade into spec and reported its diameter. The nose propeller is
+    // drawn at the airframe's diameter, so that becomes the designed one:
+    // else the blade was drawn at the old size while the status named the new.
+    if (airframe.has_propeller) airframe.prop_diameter_m = spec.diameter_mm * geometry::MM;
+    PropellerGLWidget::reset_geometry();
+}
+
 void AircraftGLWidget::reset_view() {
     _pending_planform_mode.reset();
     PropellerGLWidget::reset_view();

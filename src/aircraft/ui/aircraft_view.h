@@ -183,6 +183,9 @@ public:
 
     // ---- view and dimension editors
     void reset_view() override;
+    // The rebuild after a design dialog applied its blade: the nose propeller
+    // is drawn at the designed diameter, which becomes the airframe's.
+    void reset_geometry() override;
     // Plan/front editor, made on first request (null while none is registered).
     PlanformEditorBase* planform_editor() override;
     // Side-view fuselage editor, likewise.

@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
+#include "propeller/ui/design_support.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
@@ -913,6 +914,31 @@ TEST_F(AircraftViewTest, NosePropellerDialogEditsTheDrawnPropeller) {
     EXPECT_EXACT(hpa->spec.diameter_mm, before.diameter_mm);
     EXPECT_EXACT(hpa->spec.hub_radius_mm, before.hub_radius_mm);
     EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.5, 1e-9);
+}
+
+// A design dialog writes its blade into the view's spec, asks for the rebuild
+// and reports the designed diameter; the nose propeller is then drawn at that
+// diameter, not left at the airframe's old one. An airframe without a nose
+// propeller keeps its diameter.
+TEST_F(AircraftViewTest, ADesignAppliedToTheNosePropellerIsDrawnAtItsDiameter) {
+    auto hpa = make(aircraft::AircraftKind::Hpa);
+    ASSERT_NEAR(drawn_propeller_diameter(*hpa), 3.0, 0.06);
+    const Eigen::VectorXd r = (Eigen::VectorXd(3) << 0.1, 0.6, 1.2).finished();
+    const Eigen::VectorXd chord = (Eigen::VectorXd(3) << 0.08, 0.12, 0.04).finished();
+    const Eigen::VectorXd beta = (Eigen::VectorXd(3) << 0.9, 0.4, 0.2).finished();
+    std::unique_ptr<DesignTarget> target = view_design_target(hpa.get());
+    geometry::apply_blade_design(target->spec(), r, chord, beta);
+    target->reset_geometry();
+    ASSERT_NEAR(hpa->spec.diameter_mm, 2400.0, 1e-6);
+    EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.4, 1e-9);
+    EXPECT_NEAR(drawn_propeller_diameter(*hpa), 2.4, 0.05);
+    EXPECT_TRUE(hpa->status_text().contains(QStringLiteral("φ2.4 m")));
+
+    auto glider = make(aircraft::AircraftKind::Glider);
+    const double kept = glider->airframe.prop_diameter_m;
+    geometry::apply_blade_design(glider->spec, r, chord, beta);
+    glider->reset_geometry();
+    EXPECT_NEAR(glider->airframe.prop_diameter_m, kept, 1e-12);
 }
 
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
