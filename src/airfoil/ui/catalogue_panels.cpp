@@ -62,7 +62,7 @@ void SpinArrowButton::paintEvent(QPaintEvent* event) {
 
 // ------------------------------------------------------------ spin box
 
-SearchDoubleSpinBox::SearchDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
+SearchDoubleSpinBox::SearchDoubleSpinBox(QWidget* parent) : NumberBox(parent) {
     setObjectName(QStringLiteral("airfoilSearchSpin"));
     setMinimumHeight(34);
     setButtonSymbols(QAbstractSpinBox::NoButtons);

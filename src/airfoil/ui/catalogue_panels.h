@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/spin_boxes.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,8 +41,9 @@ protected:
 };
 
 // A number field whose native arrows are replaced by a column of two large
-// SpinArrowButtons at its right edge.
-class SearchDoubleSpinBox : public QDoubleSpinBox {
+// SpinArrowButtons at its right edge; a number holding the locale's group
+// separator is refused as in the other number boxes.
+class SearchDoubleSpinBox : public NumberBox {
     Q_OBJECT
 
 public:

@@ -6,35 +6,23 @@
 
 namespace halvane {
 
-namespace {
+QValidator::State NumberBox::validate(QString& text, int& pos) const {
+    if (_grouped(text)) return QValidator::Intermediate;
+    return QDoubleSpinBox::validate(text, pos);
+}
 
-class NumberBox : public QDoubleSpinBox {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+void NumberBox::fixup(QString& text) const {
+    if (!_grouped(text)) QDoubleSpinBox::fixup(text);
+}
 
-    QValidator::State validate(QString& text, int& pos) const override {
-        if (grouped(text)) return QValidator::Intermediate;
-        return QDoubleSpinBox::validate(text, pos);
-    }
-    // The base fixup drops group separators, which would let the grouped
-    // text through after all.
-    void fixup(QString& text) const override {
-        if (!grouped(text)) QDoubleSpinBox::fixup(text);
-    }
-
-private:
-    // The number between prefix and suffix holds a group separator.
-    bool grouped(const QString& text) const {
-        const QString group = locale().groupSeparator();
-        if (group.isEmpty()) return false;
-        QStringView number(text);
-        if (number.startsWith(prefix())) number = number.mid(prefix().size());
-        if (number.endsWith(suffix())) number.chop(suffix().size());
-        return number.contains(group);
-    }
-};
-
-}  // namespace
+bool NumberBox::_grouped(const QString& text) const {
+    const QString group = locale().groupSeparator();
+    if (group.isEmpty()) return false;
+    QStringView number(text);
+    if (number.startsWith(prefix())) number = number.mid(prefix().size());
+    if (number.endsWith(suffix())) number.chop(suffix().size());
+    return number.contains(group);
+}
 
 QDoubleSpinBox* new_number_box(QWidget* parent) { return new NumberBox(parent); }
 

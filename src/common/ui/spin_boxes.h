@@ -15,6 +15,22 @@ namespace halvane {
 // Qt would drop the separator and read "2,5" typed in a decimal-point locale
 // as 25 (and "2.5" under a decimal comma as 25). Such a text is left to be
 // mended and, on Enter or focus loss, gives way to the value the box had.
+// Boxes of their own look derive from it.
+class NumberBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString& text, int& pos) const override;
+    // The base fixup drops group separators, which would let the grouped
+    // text through after all.
+    void fixup(QString& text) const override;
+
+private:
+    // The number between prefix and suffix holds a group separator.
+    bool _grouped(const QString& text) const;
+};
+
+// A NumberBox.
 QDoubleSpinBox* new_number_box(QWidget* parent = nullptr);
 
 // A new_number_box. `step` 0 keeps the box's own step of 1.

@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +114,20 @@ TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
     spin.down_button->click();
     spin.down_button->click();
     EXPECT_EXACT(spin.value(), 49);
+
+    // A number holding the locale's group separator is refused, not read as
+    // ten times itself ("2,5" made a 25 % bound); the box keeps the "2" read
+    // before the separator.
+    spin.setLocale(QLocale::c());
+    for (const auto& [typed, value] : {std::pair{"2,5", 2.0}, std::pair{"2.5", 2.5}}) {
+        SCOPED_TRACE(typed);
+        spin.setFocus();
+        spin.selectAll();
+        QTest::keyClicks(&spin, QString::fromLatin1(typed));
+        QTest::keyClick(&spin, Qt::Key_Return);
+        EXPECT_NEAR(spin.value(), value, 1e-12);
+        EXPECT_EQ(spin.text(), spin.textFromValue(spin.value()));
+    }
 
     // The triangle is painted in the text colour, grey when disabled.
     spin.down_button->resize(30, 16);

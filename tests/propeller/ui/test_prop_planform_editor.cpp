@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
@@ -385,6 +386,47 @@ TEST_F(PropPlanformEditorTest, StationsGoIntoTheWidestGapAndOnlyInnerOnesAreRemo
     EXPECT_EQ(view->spec.blade_table().size(), 2u);
     Access::add_station(editor);
     EXPECT_NEAR(view->spec.blade_table()[1].rr, 0.6, 1e-9);
+}
+
+// A chord typed and not yet entered survives a station removed or added
+// (the stage buttons of the plan-view editor once dropped it): the × takes
+// no focus itself, but the click hands the focus to the view beneath, and
+// the box enters its text as it loses the focus.
+TEST_F(PropPlanformEditorTest, AChordTypedBeforeAStationButtonIsTakenIn) {
+    const struct {
+        const char* name;
+        int removed;  // the row whose × is clicked; -1: the add button
+        std::vector<double> rr;
+    } cases[] = {
+        {"a station removed", 1, {0.2, 0.6, 0.8, 1.0}},
+        {"a station added", -1, {0.2, 0.3, 0.4, 0.6, 0.8, 1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->spec.diameter_mm = 240.0;  // the blade's root at r/R 0.2, where the table starts
+        view->spec.hub_radius_mm = 30.0;
+        open(five());
+        QApplication::setActiveWindow(view.get());
+        QDoubleSpinBox* chord = editor.station_rows[3].chord;
+        chord->setFocus();
+        ASSERT_TRUE(chord->hasFocus());
+        chord->selectAll();
+        QTest::keyClicks(chord, QStringLiteral("31"));
+        QAbstractButton* button =
+            c.removed < 0 ? static_cast<QAbstractButton*>(editor.add_button) : editor.station_rows[c.removed].del;
+        // The event loop runs between press and release (rows rebuilt on
+        // the press would be gone by the release).
+        const QPointer<QAbstractButton> pressed(button);
+        QTest::mousePress(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(pressed);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const BladeTable stored = view->spec.blade_table();
+        ASSERT_EQ(stored.size(), c.rr.size());
+        for (size_t k = 0; k < stored.size(); ++k) EXPECT_NEAR(stored[k].rr, c.rr[k], 1e-9) << k;
+        EXPECT_NEAR(stored[stored.size() - 2].chord_mm, 31.0, 1e-9);
+    }
 }
 
 // A position typed past the next station's reorders the table; each row
