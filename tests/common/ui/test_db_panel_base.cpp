@@ -550,7 +550,9 @@ TEST(LibraryPanel, SaveAsTakesTheShownNoteOnlyWhenTheUserTypedIt) {
         panel.save_as();
         ASSERT_TRUE(store.find(c.name.toStdString()));
         EXPECT_EQ(store.find(c.name.toStdString())->text("note"), c.stored);
-        if (c.name != "builtin") EXPECT_EQ(store.get(builtin)->text("note"), "(cannot be deleted)");
+        if (c.name != "builtin") {
+            EXPECT_EQ(store.get(builtin)->text("note"), "(cannot be deleted)");
+        }
     }
 }
 
