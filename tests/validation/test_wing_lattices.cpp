@@ -240,6 +240,22 @@ TEST(WingLattices, KatzOnTheFinestCosineStrips) {
     }
 }
 
+// The near-field induced drag at the tab's four chordwise panels, read as
+// e = CL²/(πA·CDi): it took the streamwise ring sides alone at the
+// collocation points (e 0.85 straight, 1.56 swept 45°).
+TEST(WingLattices, KatzNearFieldDragAgainstTheReferenceLattice) {
+    for (const Wing& w : {wings()[2], wings()[3]}) {
+        const rl::Extrapolation reference(rl::wing_of(w.spec));
+        const double lift = reference([](const rl::Lattice& l) { return l.loads({ALPHA_DEG * DEG}).lift; });
+        const double drag = reference([](const rl::Lattice& l) { return l.loads({ALPHA_DEG * DEG}).drag; });
+        const double e = lift * lift / (PI * reference.fine().aspect_ratio() * drag);
+        const auto r = katz_run(w.spec, 12);
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice", w.name + ", 4 × 12 per half"};
+        VALIDATE_RELATIVE(c, "e from the near-field CDi", r.cl * r.cl / (PI * r.aspect_ratio * r.cdi),
+                          hv::ref(e, REFERENCE + ", near-field drag"), 0.02);
+    }
+}
+
 TEST(WingLattices, QvlmDoesNotDependOnHowManyStationsDescribeTheWing) {
     const double reference = reference_slope(flat(rectangular_wing(6.0)));
     std::vector<double> slopes;

@@ -209,12 +209,19 @@ TEST(WingSpanOptimum, NonplanarOptimumInFreeAir) {
         {"dihedral 10°", wing(10.0, 10.0, 0.55)},
         {"dihedral 4° / 10° from 0.55", wing(4.0, 10.0, 0.55)},
         {"winglet 75° outboard of 0.9", wing(0.0, 75.0, 0.9)},
+        // A section this near the tip was a node of its own (e 1.009).
+        {"planar, a planform section at 0.99 of the half span", [] {
+             AircraftSpec a = wing(0.0, 0.0, 0.55);
+             a.set_planform_sections({{0.0, a.root_chord_m, 0}, {0.99, a.chord_at(0.99), 0}, {1.0, a.tip_chord_m, 0}});
+             return a;
+         }()},
     };
     for (const auto& w : wings) {
         const tr797::NonplanarResult r = tr797::optimize_nonplanar(w.airframe);
         const hv::Case c{"wing", "TR-797 nonplanar optimum", w.name + ", default settings"};
         if (w.name.starts_with("planar")) {
             VALIDATE_AT_LEAST(c, "e, lower bound", r.span_efficiency, hv::ref(0.995, "planar optimum: elliptic loading, e = 1"));
+            VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, hv::ref(1.0, "planar wing: Munk, e ≤ 1"));
         }
         VALIDATE_RELATIVE(c, "e", r.span_efficiency, hv::ref(optimum_efficiency(dihedral_knots(w.airframe), 0.0), TREFFTZ_SOURCE),
                           0.01);
