@@ -660,7 +660,7 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
     // result of the wing before, or a run started on it, is not shown as this one's.
     connect(geometry, &wing::WingAnalysisGeometryEditor::geometry_applied, this, [this] {
         panel->set_target(geometry->target());
-        panel->clear_results(halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。")));
+        panel->clear_results(wing::wing_changed_message());
     });
 }
 

@@ -448,7 +448,7 @@ TR797DetailPanel::TR797DetailPanel(QWidget* parent) : QWidget(parent) {
     // before is not shown as this one's (a run on it is dropped on arrival).
     connect(geometry, &wing::WingAnalysisGeometryEditor::geometry_applied, this, [this] {
         panel->set_target(geometry->target());
-        panel->clear_results(halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。")));
+        panel->clear_results(wing::wing_changed_message());
     });
 }
 

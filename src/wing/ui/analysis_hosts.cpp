@@ -69,13 +69,15 @@ bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tab
     return true;
 }
 
+QString wing_changed_message() { return halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。")); }
+
 void follow_applied_geometry(const std::vector<MethodPage>& pages, QObject* context) {
     for (const auto& [source, unused] : pages) {
         if (!source) continue;
         QObject::connect(source, &WingAnalysisGeometryEditor::geometry_applied, context, [pages, source] {
             const TargetPtr target = source->target();
             if (!target) return;
-            const QString message = halvane::tr(QStringLiteral("主翼の形状が変わりました。もう一度計算してください。"));
+            const QString message = wing_changed_message();
             for (const auto& [editor, panel] : pages) {
                 if (!editor || editor->target() != target) continue;
                 if (editor != source) editor->refresh();  // the source reloaded itself

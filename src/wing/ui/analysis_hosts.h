@@ -110,6 +110,9 @@ bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tab
 // cleared. Connected for as long as `context` lives; the pages must live as
 // long.
 void follow_applied_geometry(const std::vector<MethodPage>& pages, QObject* context);
+// Why a page's results went when its wing changed: "主翼の形状が変わりました。
+// もう一度計算してください。" in the current language.
+QString wing_changed_message();
 
 // Makes a group as a child of `parent`; the parent owns it.
 using MethodGroupFactory = std::function<MethodGroup*(QWidget* parent)>;
