@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace halvane {
 
@@ -29,23 +30,29 @@ void golden_section(double a, double b, int rounds, double width, F f, Seen seen
 
 // The largest of ratio(f) inside the interval 0 < f < 1, at least 0:
 // samples, then the largest refined by golden section between its
-// neighbouring samples. The ends are the caller's to check.
+// neighbouring samples. The ends are the caller's to check. NaN as soon as
+// a value taken is NaN: a ratio that is no number somewhere in the interval
+// is never within its allowable, and no larger finite sample stands for it.
 template <class F>
 double interval_peak(F ratio) {
     constexpr int SAMPLES = 16;
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     int best = 1;
     double worst = 0.0;
     for (int k = 1; k < SAMPLES; ++k) {
         const double value = ratio(static_cast<double>(k) / SAMPLES);
+        if (std::isnan(value)) return NaN;
         if (value > worst) worst = value, best = k;
     }
+    bool no_number = false;
     golden_section(static_cast<double>(best - 1) / SAMPLES, static_cast<double>(best + 1) / SAMPLES, 60, 1e-9,
                    [&](double f) { return -ratio(f); },
                    [&](double, double value) {
+                       no_number = std::isnan(value);
                        worst = std::max(worst, -value);
-                       return false;
+                       return no_number;
                    });
-    return worst;
+    return no_number ? NaN : worst;
 }
 
 }  // namespace halvane

@@ -1187,3 +1187,20 @@ TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
     defaults.stations = tapered();
     EXPECT_TRUE(solve_spar(defaults).convergence.converged());
 }
+
+// Flanges that come out as no number are never within their allowables, and
+// the strengthening between the stations must not pass them as a sized spar.
+// A wood of an allowable stress just above nothing (positive and finite, so
+// accepted) widens the filled flanges past a double: their width and the
+// section are NaN at every station.
+TEST(WoodSparSolve, FlangesThatAreNoNumberAreNeverASizedSpar) {
+    SparInputs in;
+    in.stations = tapered(5);
+    in.flange_material.compress = 1e-305;
+    in.flange_material.tensile = 1e-305;
+    const SparResult r = solve_spar(in);
+    ASSERT_TRUE(r.flange_width_mm.isNaN().any());
+    EXPECT_FALSE(r.convergence.converged());
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_FALSE(r.convergence.message().empty());
+}
