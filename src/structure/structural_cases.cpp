@@ -32,6 +32,28 @@ struct LiftLine {
     std::vector<double> y, lift;
 };
 
+// The area of the chord over a ≤ |y| ≤ b (either order) and its first
+// moment about |y| = m, positive outboard: Simpson's rule on each piece
+// between the planform's breaks, exact for the chord running linearly there.
+std::pair<double, double> chord_moments(const aircraft::AircraftSpec& airframe, double a, double b, double m,
+                                        double half) {
+    if (a > b) std::swap(a, b);
+    const double floor = std::max(half, 1e-09);
+    std::vector<double> cuts{a, b};
+    for (const aircraft::PlanformSection& section : airframe.planform_sections())
+        if (section.s * half > a && section.s * half < b) cuts.push_back(section.s * half);
+    std::sort(cuts.begin(), cuts.end());
+    double area = 0.0, first = 0.0;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double u = cuts[i], v = cuts[i + 1], w = 0.5 * (u + v);
+        const double cu = airframe.chord_at(u / floor), cw = airframe.chord_at(w / floor),
+                     cv = airframe.chord_at(v / floor);
+        area += (v - u) / 6.0 * (cu + 4.0 * cw + cv);
+        first += (v - u) / 6.0 * (cu * (u - m) + 4.0 * cw * (w - m) + cv * (v - m));
+    }
+    return {area, first};
+}
+
 LiftLine lift_line(const VectorXd& ys, const VectorXd& lift, double half) {
     LiftLine out;
     out.y.reserve(static_cast<size_t>(ys.size()) + 2);
@@ -133,8 +155,6 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     half_ = 0.5 * airframe.span_m;
     load_factor_ = settings.load_factor;
     elastic_axis_ = settings.elastic_axis;
-    // The wing's weight, times the load factor, spread evenly over the span.
-    weight_ = settings.wing_mass * G * load_factor_ * width_ / std::max(airframe.span_m, 1e-09);
 
     const double young = settings.young_gpa * 1e9;
     allowable_pa_ = settings.allowable_mpa * 1e6;
@@ -159,6 +179,25 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     inertia_ = structure_.EI / young;
     chord_mid_.resize(elements);
     for (Eigen::Index k = 0; k < elements; ++k) chord_mid_[k] = airframe.chord_at(std::fabs(mid_[k]) / span_floor);
+    // The wing's weight, times the load factor, in proportion to the area
+    // each element covers, at that area's centroid: spread evenly over the
+    // span it would sit too far out on a tapered wing and relieve the root
+    // by more than the wing does (2 % of the root moment at taper 0.4 and a
+    // wing a tenth of the lift).
+    VectorXd area(elements), first(elements);
+    for (Eigen::Index k = 0; k < elements; ++k) {
+        const auto [a, m] = chord_moments(airframe, std::fabs(y[k]), std::fabs(y[k + 1]), std::fabs(mid_[k]), half_);
+        area[k] = a, first[k] = m;
+    }
+    const double whole = area.sum();
+    const double wing_weight = settings.wing_mass * G * load_factor_;
+    if (whole > 0.0 && std::isfinite(whole)) {
+        weight_ = wing_weight * area / whole;
+        weight_offset_ = -wing_weight * first / whole;
+    } else {
+        weight_ = wing_weight * width_ / std::max(airframe.span_m, 1e-09);
+        weight_offset_ = VectorXd::Zero(elements);
+    }
     // A method's lift per metre of span is vertical; the element's force is
     // normal to the element, so it is larger by 1/cos of the dihedral.
     normal_scale_ = (structure_.dihedral_deg() * RAD).array().cos().inverse().matrix();
@@ -191,7 +230,10 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     StructuralCase out;
     out.key = key;
     out.label = label;
-    const DistributedLoads loads(normal, std::nullopt, moment, weight_, offset);
+    // The weight's centroid off the element's centre moves the moment at
+    // the stations by its offset moment; the lift's own spread, below, is
+    // taken out of the moment by the lift's offset alone.
+    const DistributedLoads loads(normal, std::nullopt, moment, weight_, VectorXd(offset + weight_offset_));
     out.result = solve_structure(structure_, loads);
     double largest = 0.0;
     // A stress that is no number comes only from loads or a section that are
@@ -233,7 +275,7 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
             const double inertia = std::exp(log_inner + t * (log_outer - log_inner));
             return std::fabs(along.at(k, t) - spread + own) * interp(std::fabs(py), depth_y_, depth_half_) / inertia;
         });
-        if (!std::isnan(peak)) largest = std::max(largest, peak);
+        take(peak);
     }
     out.max_stress_pa = largest;
     out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();

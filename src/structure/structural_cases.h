@@ -93,6 +93,7 @@ private:
     WingStructure structure_;
     double half_ = 0.0, load_factor_ = 1.0, elastic_axis_ = 0.35, q_ = 0.0, cm0_ = 0.0, allowable_pa_ = 0.0;
     Eigen::VectorXd mid_, width_, weight_, chord_mid_, normal_scale_;  // per element
+    Eigen::VectorXd weight_offset_;  // per element: the weight's offset moment (outboard, upward positive)
     Eigen::VectorXd half_height_, inertia_;              // per station
     // The spar's half depth over |y|: at the half wing's stations and at the
     // planform's breaks between them, linear in between as the chord is.

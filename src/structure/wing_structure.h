@@ -79,7 +79,8 @@ struct DistributedLoads {
     // the centre (toward the tip of its half) under an upward force, i.e.
     // normal force × outboard offset. Absent, each normal force acts at its
     // segment's centre; given, the segment's normal load is taken as running
-    // linearly along the segment with that resultant and that moment.
+    // linearly along the segment with that resultant and that moment. A
+    // weight lying off the centre adds its own (−weight × outboard offset).
     std::optional<VectorXd> normal_force_offset_moment;
 };
 

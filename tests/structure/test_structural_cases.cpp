@@ -133,6 +133,47 @@ TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
     EXPECT_EXACT(none.safety_factor, std::numeric_limits<double>::infinity());
 }
 
+// The wing's weight relieves each station by the weight outboard of it, and
+// a wing's weight runs with its chord: spread evenly over the span a tapered
+// wing's weight sat too far out and read the root moment 2 % low (a stress
+// under-reported). Weight alone, against a fine midpoint sum of the chord's
+// moment outboard of each station, on a rectangular, a tapered and a
+// two-panel wing whose break falls inside an element.
+TEST(LoadCases, TheWeightRelievesInProportionToTheChord) {
+    const double span = 12.0, s = 6.0, mass = 10.0, n = 2.0;
+    std::vector<aircraft::AircraftSpec> wings = {flat(tapered_wing(span, 1.0, 1.0)), flat(tapered_wing(span, 1.0, 0.4))};
+    wings.push_back(wings.front());
+    wings.back().set_planform_sections({{0.0, 1.2, 0}, {0.37, 1.0, 0}, {1.0, 0.3, 0}});
+    for (const aircraft::AircraftSpec& a : wings) {
+        StructuralSettings settings;
+        settings.stations_half = 11;
+        settings.load_factor = n;
+        settings.wing_mass = mass;
+        settings.cm0 = 0.0;
+        const LoadCaseSetup setup(a, settings);
+        const StructuralCase c = setup.solve("prandtl", "Prandtl", VectorXd::LinSpaced(5, 0.0, s), VectorXd::Zero(5));
+        const int steps = 4000;
+        double area = 0.0;
+        for (int i = 0; i < steps; ++i) area += a.chord_at((i + 0.5) / steps) * s / steps;
+        const double per_area = mass * 9.80665 * n / (2.0 * area);
+        const VectorXd& y = c.result.y;
+        for (Eigen::Index j = 0; j < y.size(); ++j) {
+            if (y[j] < 0.0) continue;
+            double moment = 0.0, shear = 0.0;
+            for (int i = 0; i < steps; ++i) {
+                const double x = y[j] + (i + 0.5) * (s - y[j]) / steps, dx = (s - y[j]) / steps;
+                shear += per_area * a.chord_at(x / s) * dx;
+                moment += per_area * a.chord_at(x / s) * (x - y[j]) * dx;
+            }
+            const double at_station = y[j] == 0.0 ? c.result.root_bending_moment_right : c.result.bending_moment[j];
+            EXPECT_NEAR(at_station, -moment, 1e-6 * mass * 9.80665 * n * s) << a.chord_at(1.0) << " at y " << y[j];
+            if (y[j] == 0.0) {
+                EXPECT_NEAR(c.result.root_shear_right, -shear, 1e-6 * mass * 9.80665 * n);
+            }
+        }
+    }
+}
+
 // A method's lift per metre of span is the vertical force; on a wing with
 // dihedral it is the vertical part of a force normal to the wing. The beam
 // then carries the whole lift at its root, and the moment of the normal

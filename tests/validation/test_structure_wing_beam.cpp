@@ -225,15 +225,18 @@ namespace {
 // The bending stress |M|·h/I at y of the right half wing, by statics of the
 // lift line through the points (y, l) of the right half (the first point's
 // lift held in to the root, run linearly to zero at the tip from a last point
-// short of it) times the load factor, less the wing's weight spread evenly:
-// each piece's moment integrated by Simpson's rule, exact for it.
+// short of it) times the load factor, less the wing's weight in proportion to
+// the chord: each piece's moment integrated by Simpson's rule, exact for it.
 double statics_stress(const halvane::aircraft::AircraftSpec& a, const StructuralSettings& s, std::vector<double> y,
                       std::vector<double> l, double at) {
     const double half = 0.5 * a.span_m;
     if (y.front() > 0.0) y.insert(y.begin(), 0.0), l.insert(l.begin(), l.front());
     if (y.back() < half) y.push_back(half), l.push_back(0.0);
-    const double weight = s.wing_mass * 9.80665 * s.load_factor / a.span_m;
-    double moment = -0.5 * weight * (half - at) * (half - at);
+    // The tapered wing's chord is linear from root to tip.
+    const double root = a.chord_at(0.0), tip = a.chord_at(1.0);
+    const double per_area = s.wing_mass * 9.80665 * s.load_factor / (half * (root + tip));
+    const auto weight = [&](double x) { return per_area * (root + (tip - root) * x / half) * (x - at); };
+    double moment = -(half - at) / 6.0 * (weight(at) + 4.0 * weight(0.5 * (at + half)) + weight(half));
     for (size_t i = 0; i + 1 < y.size(); ++i) {
         const double u = std::max(y[i], at), v = y[i + 1];
         if (!(v > u)) continue;
