@@ -455,7 +455,11 @@ void register_quick_engine() {
         q.efficiency = pa::propulsive_efficiency(m.thrust_n, settings.velocity, m.power_w);
         q.note = pa::propulsion_note(m.thrust_n, m.power_w);
         q.r = m.rr * radius;
-        q.gamma = m.circulation_star;
+        // The dock plots every method's circulation in m²/s: Γ = Γ* 2ΩR².
+        // Γ* itself on that axis reads 2ΩR² times too small (23.6 times for
+        // the default blade at 7000 rpm).
+        const double omega = 2.0 * PI * settings.rpm / 60.0;
+        q.gamma = m.circulation_star * (2.0 * omega * radius * radius);
         q.chord = m.chord_ratio * radius;
         q.reynolds = VectorXd::Zero(m.rr.size());
         return q;

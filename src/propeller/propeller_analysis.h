@@ -63,7 +63,7 @@ struct QuickResult {
     double efficiency = 0.0;   // thrust x speed / power, percent
     int iterations = 1;
     Eigen::VectorXd r;         // station radius, m
-    Eigen::VectorXd gamma;     // circulation, m²/s (dimensionless for the Moriya method)
+    Eigen::VectorXd gamma;     // circulation, m²/s
     Eigen::VectorXd chord;     // m
     Eigen::VectorXd reynolds;  // chord Reynolds number (zeros for the Moriya method)
     std::string note;          // a method's word on figures outside its range (Japanese), or empty

@@ -409,6 +409,37 @@ TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     EXPECT_NEAR(q.r[9], m.rr[9] * 0.127, 1e-15);
 }
 
+// The dock plots the circulation of every method in m²/s. Kutta and
+// Joukowski tie it to the thrust: T ≈ ρ B ∫ Ω r Γ dr over the blade (the
+// swirl and the section drag take a few per cent off). The dimensionless
+// Γ* = Γ/(2ΩR²) in its place read 23.6 times too small at 7000 rpm.
+TEST(MoriyaSpec, TheDockGetsTheCirculationInSquareMetresPerSecond) {
+    register_quick_engine();
+    struct Case {
+        double velocity, rpm;
+        int blades;
+    };
+    for (const Case c : {Case{10.0, 7000.0, 2}, Case{15.0, 7000.0, 2}, Case{15.0, 12000.0, 3}}) {
+        geometry::PropellerSpec spec;
+        spec.n_blades = c.blades;
+        const auto q = propeller_analysis::calculate_method("moriya", spec, {c.velocity, c.rpm, 100.0, 1.225});
+        ASSERT_GT(q.thrust, 0.0);
+        const double omega = 2.0 * PI * c.rpm / 60.0;
+        // Trapezoids between the stations, the lifting line unloaded at its
+        // root and tip.
+        const double root = geometry::blade_root_radius_m(spec), tip = spec.radius_mm() * geometry::MM;
+        double integral = 0.0, r0 = root, f0 = 0.0;
+        for (Eigen::Index i = 0; i < q.r.size(); ++i) {
+            const double f = omega * q.r[i] * q.gamma[i];
+            integral += 0.5 * (f0 + f) * (q.r[i] - r0);
+            r0 = q.r[i];
+            f0 = f;
+        }
+        integral += 0.5 * f0 * (tip - r0);
+        EXPECT_NEAR(1.225 * c.blades * integral / q.thrust, 1.0, 0.06) << c.velocity << " m/s " << c.rpm << " rpm";
+    }
+}
+
 // A model propeller of P/D 0.6 with its built-in 4 % cambered section (lift
 // limit 1.25) towards the static state: its sections reach their lift limit
 // and the linear lifting line leaves its range. Momentum theory bounds every
