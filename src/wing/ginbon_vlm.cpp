@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "airfoil/airfoil_source.h"
@@ -326,10 +327,54 @@ double mean_aerodynamic_chord(const WingSections& s) {
     return trapz(c.array().square().matrix(), y) / std::max(trapz(c, y), 1e-9);
 }
 
+namespace {
+
+// Stations closer together than this fraction of the smaller of their chords
+// share one grid line.
+constexpr double CLOSE_STATIONS = 0.01;
+
+// The stations the spanwise grid keeps as its lines: walking out from the
+// station nearest the root to either tip, a station within CLOSE_STATIONS
+// chords of the last one kept is left to the panel that spans it (the tip
+// replaces an outboard station next to it). A strip as narrow as such a
+// gap is far narrower than its chord: with dihedral, the mean line's
+// height, laid vertically, moves the control point sideways in the panel's
+// plane past one of its own trailing legs, and a dihedral break 0.07 mm
+// outboard of a planform station made the glider's span efficiency 0.54 in
+// place of 0.97 (the surface between the two stations is still the wing's,
+// as every point is taken from the stations).
+VectorXd grid_breaks(const WingSections& s) {
+    const Eigen::Index n = s.y.size();
+    Eigen::Index root = 0;
+    s.y.cwiseAbs().minCoeff(&root);
+    std::vector<bool> keep(static_cast<size_t>(n), true);
+    for (const int step : {1, -1}) {
+        Eigen::Index kept = root;
+        for (Eigen::Index i = root + step; i >= 0 && i < n; i += step) {
+            const bool tip = i == 0 || i == n - 1;
+            if (std::abs(s.y[i] - s.y[kept]) >= CLOSE_STATIONS * std::min(s.chord[i], s.chord[kept])) {
+                kept = i;
+            } else if (tip && kept != root) {
+                keep[static_cast<size_t>(kept)] = false;
+                kept = i;
+            } else if (!tip) {
+                keep[static_cast<size_t>(i)] = false;
+            }
+        }
+    }
+    std::vector<double> out;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (keep[static_cast<size_t>(i)]) out.push_back(s.y[i]);
+    }
+    return Eigen::Map<const VectorXd>(out.data(), static_cast<Eigen::Index>(out.size()));
+}
+
+}  // namespace
+
 LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) {
     check_wake_length(o);
     LatticeSolution out;
-    out.edges = lattice::span_edges_from_breaks(s.y, lattice::even_panel_count(o.n_span), o.span_spacing);
+    out.edges = lattice::span_edges_from_breaks(grid_breaks(s), lattice::even_panel_count(o.n_span), o.span_spacing);
     const int n = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(n) + out.edges.tail(n));
     tick(o, 12, "U字渦を配置中…（" + std::to_string(n) + " パネル）");
@@ -403,7 +448,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
     LatticeSolution out;
     const int nx = std::max(o.n_chord, 1);
     const VectorXd xi_edges = make_edges(0.0, 1.0, nx, o.chord_spacing);
-    out.edges = lattice::span_edges_from_breaks(s.y, lattice::even_panel_count(o.n_span), o.span_spacing);
+    out.edges = lattice::span_edges_from_breaks(grid_breaks(s), lattice::even_panel_count(o.n_span), o.span_spacing);
     const int ny = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(ny) + out.edges.tail(ny));
     tick(o, 12, "渦輪を配置中…（" + std::to_string(nx * ny) + " パネル）");

@@ -135,6 +135,8 @@ struct LatticeOptions {
 // that cancels between the halves), the normal velocity a side force.
 // Both lattices refuse a wake_length_chords that is not positive and finite
 // (BAD_WAKE) and lay one beyond a million chords a million chords long.
+// Their spanwise grid has a line at every station but one closer than a
+// hundredth of its chord to a station kept (the panel then spans it).
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
 // ring's bound segment and that of the chordwise sides (their net
