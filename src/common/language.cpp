@@ -64,7 +64,9 @@ constexpr TranslationEntry PARTICLES[] = {
 };
 
 // Counters that Japanese writes after a number and English before it:
-// "3 行目" is "line 3", "31段目の翼型" is "Panel 31 Airfoil". Applied before
+// "3 行目" is "line 3", "31段目の翼型" is "Panel 31 Airfoil", "第12世代 5/24"
+// (a search's progress; the ordinal's "第" goes with the words) is
+// "Generation 12: 5/24". Applied before
 // the phrase pass, so that no shorter number's phrase takes the end of a
 // longer number. A counter followed by its `unless` text is left to the
 // phrases ("3 段目の翼型を …" is a sentence about the third panel).
@@ -79,6 +81,7 @@ constexpr Counter COUNTERS[] = {
     {"行目", "line ", "", ""},
     {" 段目の翼型", "Panel ", " Airfoil", "を"},
     {"段目の翼型", "Panel ", " Airfoil", "を"},
+    {"世代 ", "Generation ", ": ", ""},
 };
 
 // Each run of ASCII digits directly followed by a counter's key becomes the

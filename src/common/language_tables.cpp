@@ -4702,6 +4702,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"autocalc.db の保存済み計算 %1 件", "autocalc.db: %1 stored calculations"},
     {"上位 %1 件を表示 / ", "Top %1 shown / "},
     {"autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。", "Delete all %1 stored calculations of autocalc.db?\nThis cannot be undone."},
+    {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
     {"区間に翼型が選択されていません。", " have no airfoil selected."},
     {"平面図またはモデリングツリーで翼型DBの翼型を選択してください。", "Select airfoils of the airfoil DB in the plan view or the modelling tree."},
     {"使用機体: ", "Aircraft used: "},
@@ -5669,6 +5670,10 @@ constexpr TranslationEntry PHRASES[] = {
     {" の範囲外です", " in magnitude"},
     {"指定値: ", "Specified: "},
     {" 翼型 / 除外 ", " airfoils / left out "},
+    // An airfoil named by its catalogue number inside a message
+    // ("KeyError: 翼型 #7 のポーラがありません").
+    {" 翼型 #", " airfoil #"},
+    {"  翼型 #", "  airfoil #"},
     {" のポーラがありません", " has no polar"},
     {"結果の保存に失敗しました(保存済み ", "Saving the results failed (saved "},
     {"Jones 最適荷重（", "Jones optimum loading ("},
@@ -5714,6 +5719,9 @@ constexpr TranslationEntry PHRASES[] = {
     {" 世代  最良 ", " generations, best "},
     {"初期集団を評価中", "Evaluating the initial population"},
     {"  — 評価 ", " — evaluated "},
+    // The remaining time after the count in the status bar's line of a
+    // pilot search ("… 評価 200 / 5,490 個体  経過 45 秒 / 残り 約 3 分").
+    {" 個体  経過 ", " individuals — elapsed "},
     {" 個体", " individuals"},
     {" / 残り 約 ", " / remaining about "},
     {"baseline は ", "baseline needs "},

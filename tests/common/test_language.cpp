@@ -126,6 +126,32 @@ TEST_F(English, ANumberBeforeALineCounterComesAfterLine) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// The searches' messages with their figures filled in: the generation's
+// number after the word (in the automatic search window's status and behind
+// the main window's "GA探索 — "), the remaining time set apart from the count
+// before it in a pilot search's status-bar line, the airfoil a message names
+// by its catalogue number (after an error's type, in a list of panels) and
+// the count of runs a deletion removed.
+TEST_F(English, SearchProgressAndMessagesReadInOrder) {
+    const Case cases[] = {
+        {"第12世代 5/24 を評価", "Generation 12: 5/24 evaluated"},
+        {"第1世代 7/24", "Generation 1: 7/24"},
+        {"GA探索 — 第3世代 24/24 を評価", "GA search — Generation 3: 24/24 evaluated"},
+        {"第 3 / 90 世代  最良 272.69 m", "3 / 90 generations, best 272.69 m"},
+        {"GA最適化 — 第 3 / 90 世代  最良 272.69 m  — 評価 200 / 5,490 個体  経過 45 秒 / 残り 約 3 分",
+         "GA Optimization — 3 / 90 generations, best 272.69 m — evaluated 200 / 5,490 individuals — elapsed 45 s / "
+         "remaining about 3 min"},
+        {"\n第3世代: 最良 160.43 m / 平均 120.22 m", "Generation 3: best 160.43 m / mean 120.22 m"},
+        {"KeyError: 翼型 #7 のポーラがありません", "KeyError: airfoil #7 has no polar"},
+        {"1 段の平面形:\n  第1区間 η=0.00〜1.00 コード0.900 m  翼型 #12345",
+         "1 Panel Planform:\nSection 1: η=0.00–1.00 chord 0.900 m airfoil #12345"},
+        {"\n第3世代: 有効な個体がありません — KeyError: 翼型 #7 のポーラがありません",
+         "Generation 3: no valid design — KeyError: airfoil #7 has no polar"},
+        {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 // Composed summaries read as English: a wide (ideographic) space that sets
 // two figures apart in Japanese is a separator the English needs too (runs of
 // blanks are one space in English), and a count inside brackets takes its

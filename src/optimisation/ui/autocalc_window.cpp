@@ -804,7 +804,7 @@ void AutoSearchDialog::_delete_database_records() {
         return;
     try {
         const int64_t deleted = autocalc_db::delete_all(db);
-        status->setText(QStringLiteral("autocalc.db から %1 件を削除しました。").arg(grouped_text(deleted)));
+        status->setText(halvane::tr(QStringLiteral("autocalc.db から %1 件を削除しました。")).arg(grouped_text(deleted)));
     } catch (const std::exception& e) {
         // The deletion may have been committed before the compaction failed:
         // the table below shows what is left.

@@ -842,6 +842,23 @@ TEST_F(AutoSearch, StoredRunsPage) {
     EXPECT_TRUE(prompts.shown.back().startsWith("VACUUM完了|autocalc.db: "));
 }
 
+// The deletion's status line reads as an English sentence with its count
+// (the Japanese words around the number do not translate one by one).
+TEST_F(AutoSearch, TheDeletionsStatusReadsInEnglish) {
+    insert_runs(db, 1234);
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    auto d = open();
+    d->show();
+    prompts.answers = {QMessageBox::Yes};
+    Access::delete_all(*d);
+    const QString shown = d->status->text();
+    manager->set_language("ja", false);
+    delete manager;
+    EXPECT_EQ(shown, "Runs deleted from autocalc.db: 1,234.");
+    EXPECT_EQ(d->saved_table->rowCount(), 0);
+}
+
 // A stored run's notes show on its row in the language on show: as every
 // cell's tool tip and as the mark on its distance; a run without notes stays
 // unmarked.
