@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 #include "aircraft/dihedral_range.h"
 #include "common/field_range.h"
@@ -180,6 +181,24 @@ double chord_at(const std::vector<PlanformSection>& pairs, double s) {
         }
     }
     return pairs.back().chord_m;
+}
+
+ChordIntegrals chord_integrals(const std::vector<PlanformSection>& sections, double s0, double s1, double m) {
+    if (s0 > s1) std::swap(s0, s1);
+    std::vector<double> cuts{s0, s1};
+    for (const PlanformSection& section : sections)
+        if (section.s > s0 && section.s < s1) cuts.push_back(section.s);
+    std::sort(cuts.begin(), cuts.end());
+    // Simpson's rule on each piece between the breaks: exact for the chord
+    // and for the chord times the lever, linear and quadratic there.
+    ChordIntegrals out;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double u = cuts[i], v = cuts[i + 1], w = 0.5 * (u + v);
+        const double cu = chord_at(sections, u), cw = chord_at(sections, w), cv = chord_at(sections, v);
+        out.area += (v - u) / 6.0 * (cu + 4.0 * cw + cv);
+        out.moment += (v - u) / 6.0 * (cu * (u - m) + 4.0 * cw * (w - m) + cv * (v - m));
+    }
+    return out;
 }
 
 double AircraftSpec::leading_edge_setback(double s, double chord, double half_span) const {

@@ -246,6 +246,15 @@ inline constexpr const char* STATION_ON_ANOTHER = "折れ点は翼根・翼端�
 // on a planform read once.
 double chord_at(const std::vector<PlanformSection>& sections, double s);
 
+// The integrals of the chord between the semispan ratios s0 and s1 (either
+// order, within [0, 1]): its area ∫c ds and its first moment about the ratio
+// m, ∫c·(s − m) ds, both per unit of half span (times the half span and its
+// square for m² and m³). Exact for the chord's linear pieces.
+struct ChordIntegrals {
+    double area = 0.0, moment = 0.0;
+};
+ChordIntegrals chord_integrals(const std::vector<PlanformSection>& sections, double s0, double s1, double m);
+
 // An airframe's stored tables read once, for a pass that queries them many
 // times (building the meshes), where each accessor of AircraftSpec reads its
 // text afresh: what the accessors return when it is made, and the queries on

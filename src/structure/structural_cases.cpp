@@ -32,28 +32,6 @@ struct LiftLine {
     std::vector<double> y, lift;
 };
 
-// The area of the chord over a ≤ |y| ≤ b (either order) and its first
-// moment about |y| = m, positive outboard: Simpson's rule on each piece
-// between the planform's breaks, exact for the chord running linearly there.
-std::pair<double, double> chord_moments(const aircraft::AircraftSpec& airframe, double a, double b, double m,
-                                        double half) {
-    if (a > b) std::swap(a, b);
-    const double floor = std::max(half, 1e-09);
-    std::vector<double> cuts{a, b};
-    for (const aircraft::PlanformSection& section : airframe.planform_sections())
-        if (section.s * half > a && section.s * half < b) cuts.push_back(section.s * half);
-    std::sort(cuts.begin(), cuts.end());
-    double area = 0.0, first = 0.0;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const double u = cuts[i], v = cuts[i + 1], w = 0.5 * (u + v);
-        const double cu = airframe.chord_at(u / floor), cw = airframe.chord_at(w / floor),
-                     cv = airframe.chord_at(v / floor);
-        area += (v - u) / 6.0 * (cu + 4.0 * cw + cv);
-        first += (v - u) / 6.0 * (cu * (u - m) + 4.0 * cw * (w - m) + cv * (v - m));
-    }
-    return {area, first};
-}
-
 LiftLine lift_line(const VectorXd& ys, const VectorXd& lift, double half) {
     LiftLine out;
     out.y.reserve(static_cast<size_t>(ys.size()) + 2);
@@ -184,10 +162,12 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     // span it would sit too far out on a tapered wing and relieve the root
     // by more than the wing does (2 % of the root moment at taper 0.4 and a
     // wing a tenth of the lift).
+    const std::vector<aircraft::PlanformSection> sections = airframe.planform_sections();
     VectorXd area(elements), first(elements);
     for (Eigen::Index k = 0; k < elements; ++k) {
-        const auto [a, m] = chord_moments(airframe, std::fabs(y[k]), std::fabs(y[k + 1]), std::fabs(mid_[k]), half_);
-        area[k] = a, first[k] = m;
+        const aircraft::ChordIntegrals c = aircraft::chord_integrals(
+            sections, std::fabs(y[k]) / span_floor, std::fabs(y[k + 1]) / span_floor, std::fabs(mid_[k]) / span_floor);
+        area[k] = c.area, first[k] = c.moment * span_floor;
     }
     const double whole = area.sum();
     const double wing_weight = settings.wing_mass * G * load_factor_;

@@ -643,7 +643,18 @@ WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, con
         EI.push_back(std::exp(std::log(ei_root) + (std::log(ei_tip) - std::log(ei_root)) * fraction));
         GJ.push_back(std::exp(std::log(gj_root) + (std::log(gj_tip) - std::log(gj_root)) * fraction));
     }
-    const std::vector<double> weights(static_cast<size_t>(n - 1), get("wing_mass") * 9.80665 / (2.0 * (n - 1)));
+    // Half the wing's weight, each panel carrying the weight of its area (a
+    // tapered wing's weight lies inboard; spread evenly it relieved the root
+    // by more than the wing does).
+    const std::vector<aircraft::PlanformSection> sections = airframe.planform_sections();
+    std::vector<double> weights;
+    double whole = 0.0;
+    for (int i = 0; i + 1 < n; ++i) {
+        weights.push_back(aircraft::chord_integrals(sections, y[i] / half, y[i + 1] / half, 0.0).area);
+        whole += weights.back();
+    }
+    const double half_weight = get("wing_mass") * 9.80665 / 2.0;
+    for (double& w : weights) w = whole > 0.0 ? half_weight * w / whole : half_weight / (n - 1);
     return WingDefinition(y, chord, setting, dihedral, EI, GJ, get("h_ac"), get("h_spar"), weights);
 }
 

@@ -191,8 +191,8 @@ using AeroelasticSettings = OrderedMap<std::string, double>;
 
 // Half-wing stations from the airframe's planform, twist and dihedral, with
 // stiffness interpolated geometrically from root to tip and half the wing's
-// weight spread evenly over the panels of one half. Throws InvalidValue for
-// a missing key.
+// weight shared among the panels of one half by their areas. Throws
+// InvalidValue for a missing key.
 WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings);
 
 // Refuses (InvalidValue, naming the field by the panel's caption) a setting

@@ -473,6 +473,11 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
     const WingDefinition w = build_wing_definition(airframe, settings);
     EXPECT_NEAR(w.EI_half[10], std::sqrt(2000000.0 * 150000.0), 1e-6);
     EXPECT_NEAR(w.panel_weight_half.sum(), 20.0 * 9.80665 / 2.0, 1e-9);
+    // Each panel carries the weight of its area: a tapered panel's weight
+    // falls outward as its chord (the root panel against the tip's, by the
+    // chords at their middles, the chord linear across each).
+    const double inner = airframe.chord_at(0.025), outer = airframe.chord_at(0.975);
+    EXPECT_NEAR(w.panel_weight_half[0] / w.panel_weight_half[19], inner / outer, 1e-9);
     EXPECT_DOUBLE_EQ(w.y_half[20], 6.7);
     EXPECT_DOUBLE_EQ(w.setting_deg_half[20], airframe.twist_deg);
     EXPECT_EXACT(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break

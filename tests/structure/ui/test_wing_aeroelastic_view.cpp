@@ -149,22 +149,36 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
 }
 
 TEST(WingAeroelasticPanel, RootMomentIsThatOfTheHeavierHalf) {
-    // Rolling, the right half's root moment is the larger in magnitude: the
-    // summary's root moment is the right half's, summed here from the panel
-    // loads.
+    // Rolling, the rising right half carries little lift and a heavy wing's
+    // weight bends it down: its root moment is the larger in magnitude, and
+    // the summary's root moment is the right half's, summed here from the
+    // panel loads.
     Panel p;
     auto& w = p.panel;
     w.set_target(glider());
     w.stations->setValue(11);
     w.spin("roll_rate")->setValue(-10.0);
+    w.spin("wing_mass")->setValue(30.0);
     w.calculate();
     ASSERT_TRUE(p.finish());
     ASSERT_TRUE(w.result && w.result->converged);
     const auto& r = *w.result;
     const Eigen::Index m = r.y_sp.size() / 2;
-    const double weight = w.spin("wing_mass")->value() * 9.80665 / (2.0 * (w.stations->value() - 1));
+    // Each panel carries the weight of its area (fine midpoint sums of the
+    // chord).
+    const aircraft::AircraftSpec airframe;
+    const double half = 0.5 * airframe.span_m;
+    const auto area = [&](double from, double to) {
+        double sum = 0.0;
+        for (int i = 0; i < 1000; ++i) sum += airframe.chord_at((from + (i + 0.5) * (to - from) / 1000) / half);
+        return sum * (to - from) / 1000;
+    };
+    const double per_area = w.spin("wing_mass")->value() * 9.80665 / 2.0 / area(0.0, half);
     double right = 0.0;
     for (Eigen::Index k = m; k < r.y_cp.size(); ++k) {
+        // The panels of the wing as built, before it bends.
+        const double step = half / (w.stations->value() - 1);
+        const double weight = per_area * area(step * static_cast<double>(k - m), step * static_cast<double>(k - m + 1));
         const double delta = (r.alpha_effective_deg[k] - r.setting_deg[k]) * std::numbers::pi / 180.0;
         const double phi = r.dihedral_deg[k] * std::numbers::pi / 180.0;
         const double normal = r.dL[k] * std::cos(delta) + r.dD_profile[k] * std::sin(delta);
