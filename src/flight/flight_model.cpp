@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/errors.h"
 #include "common/numeric.h"
 #include "flight/engine_support.h"
 #include "flight/scene_queries.h"
@@ -114,8 +115,18 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
         _splash_step(dt, water);
         return;
     }
+    // An engine that cannot be built or stepped for this airframe refuses
+    // with InvalidValue (an inertia matrix that is singular at a mass the
+    // airframe's fields accept, 1e-20 kg, in the quaternion engines). Thrown
+    // on, it stopped every later frame at the same place: the flight never
+    // ended. It ends as a diverged one, for that reason.
     if (state == TAKEOFF) {
-        _takeoff_step(dt);
+        try {
+            _takeoff_step(dt);
+        } catch (const InvalidValue& e) {
+            _end_diverged(e.what());
+            return;
+        }
         // The run along the deck moves through the air as the flight does.
         airspeed = (vel - wind_vector()).norm();
         return;
@@ -127,15 +138,22 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
         std::optional<StepStart>& start;
         ~ClearStart() { start.reset(); }
     } clear_start{_step_start};
-    if (engine_kind == ENGINE_ZEPHRIM) _zephrim_step(dt, wind);
-    else if (engine_kind == ENGINE_6DOF) _sixdof_step(dt, wind);
-    else if (engine_kind == ENGINE_NONLINEAR_6DOF) _nonlinear6dof_step(dt, wind);
-    else if (engine_kind == ENGINE_ZIRI6DOF) _ziri6dof_step(dt, wind);
-    else if (engine_kind == ENGINE_GAME6DOF) _game6dof_step(dt, wind);
-    else {
+    void (FlightModel::*engine_step)(double, const Vec3&) = nullptr;
+    if (engine_kind == ENGINE_ZEPHRIM) engine_step = &FlightModel::_zephrim_step;
+    else if (engine_kind == ENGINE_6DOF) engine_step = &FlightModel::_sixdof_step;
+    else if (engine_kind == ENGINE_NONLINEAR_6DOF) engine_step = &FlightModel::_nonlinear6dof_step;
+    else if (engine_kind == ENGINE_ZIRI6DOF) engine_step = &FlightModel::_ziri6dof_step;
+    else if (engine_kind == ENGINE_GAME6DOF) engine_step = &FlightModel::_game6dof_step;
+    if (!engine_step) {
         _point_mass_step(dt, wind);
         airspeed = (vel - wind).norm();
         _derived_values_and_contacts(water);
+        return;
+    }
+    try {
+        (this->*engine_step)(dt, wind);
+    } catch (const InvalidValue& e) {
+        _end_diverged(e.what());
         return;
     }
     _after_rigid_body_step(water);

@@ -1235,6 +1235,36 @@ TEST(FlightEngines, AnEngineThatRunsAwayAtFiniteSpeedIsDiverged) {
     EXPECT_TRUE(std::isfinite(m.distance_m));
 }
 
+// A flight mass the airframe's fields accept (above zero) but so small that
+// the pitch inertia it gives is singular beside the roll and yaw floors of
+// 1 kg m^2: the quaternion engines refuse to solve for the angular
+// acceleration. Every engine ends such a flight as diverged and disqualified,
+// with its reason, where those three threw out of every later update and the
+// flight never ended.
+TEST(FlightEngines, AnEngineThatRefusesTheAirframeEndsTheFlight) {
+    for (const double mass : {1e-20, 1e-300}) {
+        aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+        aircraft::set_field(airframe, "flight_mass_kg", mass);
+        ASSERT_FALSE(aircraft::airframe_problem(airframe).has_value()) << mass;
+        for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+            FlightModel m(SceneConfig(), airframe_flight_spec(airframe, "glider"));
+            m.set_airframe(airframe, "glider");
+            m.set_nonlinear_cases(synthetic_cases());
+            m.set_engine(engine);
+            m.launch();
+            ASSERT_NO_THROW(run_while(m, FlightModel::TAKEOFF)) << engine << " " << mass;
+            ASSERT_NO_THROW(run_while(m, FlightModel::FLYING, 2000)) << engine << " " << mass;
+            EXPECT_EQ(m.state, FlightModel::LANDED) << engine << " " << mass;
+            EXPECT_TRUE(m.disqualified) << engine << " " << mass;
+            EXPECT_FALSE(m.crash_reason.empty()) << engine << " " << mass;
+            EXPECT_FALSE(contains_japanese(english_form(m.crash_reason))) << english_form(m.crash_reason);
+            EXPECT_TRUE(m.pos.allFinite()) << engine << " " << mass;
+            ASSERT_TRUE(m.last_record.has_value()) << engine << " " << mass;
+            EXPECT_TRUE(std::isfinite(*m.last_record)) << engine << " " << mass;
+        }
+    }
+}
+
 // A tail wind that outruns the launch: the air meets the aircraft from
 // behind when the take-off run hands it to an engine. The forward air speed
 // the model names, before the launch and as the flight starts, is the one
