@@ -183,6 +183,11 @@ void AircraftGLWidget::reset_geometry() {
     PropellerGLWidget::reset_geometry();
 }
 
+double AircraftGLWidget::drawn_length_scale() const {
+    if (!airframe.has_propeller) return 1.0;
+    return airframe.prop_diameter_m / std::max(spec.diameter_mm * geometry::MM, 1e-9);
+}
+
 void AircraftGLWidget::reset_view() {
     _pending_planform_mode.reset();
     PropellerGLWidget::reset_view();
@@ -552,7 +557,7 @@ void AircraftGLWidget::edit_propeller_spec() {
         // the dialog shows it at that size, and a new diameter is the
         // airframe's.
         commit_pending_edits();  // as for the airframe's dialog
-        const double scale = airframe.prop_diameter_m / std::max(spec.diameter_mm * geometry::MM, 1e-9);
+        const double scale = drawn_length_scale();
         PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"), scale);
         if (dialog.exec() != QDialog::Accepted) return;
         // Only what the user changed: values the inputs would round stay as stored.

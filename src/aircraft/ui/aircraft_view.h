@@ -186,6 +186,9 @@ public:
     // The rebuild after a design dialog applied its blade: the nose propeller
     // is drawn at the designed diameter, which becomes the airframe's.
     void reset_geometry() override;
+    // The airframe's propeller diameter over the record's (1 without a nose
+    // propeller).
+    double drawn_length_scale() const override;
     // Plan/front editor, made on first request (null while none is registered).
     PlanformEditorBase* planform_editor() override;
     // Side-view fuselage editor, likewise.

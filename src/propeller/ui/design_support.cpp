@@ -17,6 +17,8 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
@@ -33,24 +35,58 @@ namespace halvane {
 
 namespace {
 
+// The propeller with every length multiplied by k: the blade the aircraft
+// view draws from a record of another size (its meshes are the record's
+// scaled by k). Ratios and angles stay.
+geometry::PropellerSpec scaled_propeller(const geometry::PropellerSpec& spec, double k) {
+    geometry::PropellerSpec out = spec;
+    for (double* length : {&out.diameter_mm, &out.pitch_mm, &out.hub_radius_mm, &out.spinner_len_mm,
+                           &out.backplate_len_mm, &out.root_chord_mm, &out.max_chord_mm, &out.tip_chord_mm}) {
+        *length *= k;
+    }
+    geometry::BladeTable table = spec.blade_table();
+    if (!table.empty()) {
+        for (geometry::BladeRow& row : table) row.chord_mm *= k;
+        out.set_blade_table(table);
+    }
+    if (out.design) {
+        out.design->r_m *= k;
+        out.design->chord_m *= k;
+    }
+    return out;
+}
+
 class ViewDesignTarget final : public DesignTarget {
 public:
-    explicit ViewDesignTarget(PropellerGLWidget* view) : _view(view) {}
-    geometry::PropellerSpec& spec() override { return _view->spec; }
+    // A propeller drawn at another size than its record's (the aircraft
+    // view's nose propeller) is designed and analysed as drawn: the dialogs
+    // work on a copy at that size until a design is applied.
+    explicit ViewDesignTarget(PropellerGLWidget* view) : _view(view) {
+        const double k = view->drawn_length_scale();
+        if (std::isfinite(k) && k > 0.0 && std::fabs(k - 1.0) > 1e-12) _drawn = scaled_propeller(view->spec, k);
+    }
+    geometry::PropellerSpec& spec() override { return _drawn ? *_drawn : _view->spec; }
     double rpm() const override { return _view->rpm; }
     void set_rpm(double rpm) override { _view->rpm = rpm; }
     void show_status(const QString& text) override {
         if (_view->status_callback) _view->status_callback(text);
     }
     // An open dimension editor reads the changed blade as well: left on the
-    // old one, its next edit would write the old stations back.
+    // old one, its next edit would write the old stations back. A copy at
+    // the drawn size becomes the view's record; drawn at its own size
+    // afterwards, it needs no copy.
     void reset_geometry() override {
+        if (_drawn) {
+            _view->spec = std::move(*_drawn);
+            _drawn.reset();
+        }
         _view->reset_geometry();
         _view->refresh_planform();
     }
 
 private:
     PropellerGLWidget* _view;
+    std::optional<geometry::PropellerSpec> _drawn;
 };
 
 }  // namespace

@@ -64,7 +64,10 @@ public:
 };
 
 // The target of a propeller view (its spec, rpm, status callback and
-// reset_geometry). The view must outlive the target.
+// reset_geometry). A propeller drawn at another size than its record
+// (PropellerGLWidget::drawn_length_scale) is given as drawn, a copy that
+// becomes the view's record when a design is applied. The view must outlive
+// the target.
 std::unique_ptr<DesignTarget> view_design_target(PropellerGLWidget* view);
 
 // Prompts with the two kinds of question the design dialogs add.

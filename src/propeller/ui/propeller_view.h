@@ -143,6 +143,9 @@ public:
 
     // ---- geometry and the frame timer
     virtual void reset_geometry();
+    // The propeller's lengths as drawn over its lengths in spec: 1 here; the
+    // aircraft view draws its nose propeller at the airframe's diameter.
+    virtual double drawn_length_scale() const { return 1.0; }
     // Regenerates the model from the view's records after code outside the
     // view changed them; an error leaves the old model and passes to the
     // caller. `report` is called after each step of the rebuild (for a

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -17,7 +18,12 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/design_support.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "propeller/ui/quorvel_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
 #include "wing/analysis_overlay.h"
@@ -939,6 +945,63 @@ TEST_F(AircraftViewTest, ADesignAppliedToTheNosePropellerIsDrawnAtItsDiameter) {
     geometry::apply_blade_design(glider->spec, r, chord, beta);
     glider->reset_geometry();
     EXPECT_NEAR(glider->airframe.prop_diameter_m, kept, 1e-12);
+}
+
+// Largest distance of the drawn spinner's points from the propeller axis.
+double drawn_spinner_radius(const AircraftGLWidget& view) {
+    const MeshVertices& spinner = view.parts.at("prop_spinner").vertices;
+    const double cx = spinner.col(0).mean(), cy = spinner.col(1).mean();
+    double radius = 0.0;
+    for (Eigen::Index i = 0; i < spinner.rows(); ++i) {
+        radius = std::max(radius, std::hypot(spinner(i, 0) - cx, spinner(i, 1) - cy));
+    }
+    return radius;
+}
+
+// The design and analysis dialogs open on the nose propeller as it is drawn
+// (3 m, its hub and chords at that size), not on the record's 254 mm model
+// propeller; closed without applying, they leave the record alone. An
+// applied design keeps the rest of the drawn propeller at its size.
+TEST_F(AircraftViewTest, DesignDialogsOpenOnTheNosePropellerAsDrawn) {
+    auto hpa = make(aircraft::AircraftKind::Hpa);
+    const double drawn = drawn_propeller_diameter(*hpa);
+    ASSERT_NEAR(drawn, 3.0, 0.06);
+    const geometry::PropellerSpec record = hpa->spec;
+    ASSERT_LT(record.diameter_mm, 1000.0);  // the case: a record of another size than drawn
+    const double k = 3000.0 / record.diameter_mm;
+    const double spinner = drawn_spinner_radius(*hpa);
+    testing::FakeDesignPrompts prompts;
+    {
+        LarrabeeDialog larrabee(view_design_target(hpa.get()), nullptr, &prompts);
+        EXPECT_NEAR(larrabee.condition().diameter_m, 3.0, 1e-6);
+        EXPECT_NEAR(larrabee.condition().r_start_m, record.hub_radius_mm * k * geometry::MM, 1e-3);
+        QuorvelDialog quorvel(view_design_target(hpa.get()), nullptr, &prompts);
+        for (QPushButton* b : quorvel.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("現在の3Dモデルから")) b->click();
+        }
+        EXPECT_NEAR(quorvel.in_radius->value(), 1.5, 1e-3);
+        RotorLMTDialog lmt(view_design_target(hpa.get()), nullptr, &prompts);
+        EXPECT_NEAR(lmt.radius->value(), 1.5, 1e-3);
+        const double r_root = geometry::blade_root_radius_m(record), r_tip = record.radius_mm() * geometry::MM;
+        const double chord75 = geometry::blade_stations(record, (0.75 * r_tip - r_root) / (r_tip - r_root)).chord;
+        EXPECT_NEAR(lmt.chord->value(), chord75 * k, 1e-3);
+        MoriyaPropellerDialog moriya(view_design_target(hpa.get()), nullptr, &prompts);
+        EXPECT_TRUE(moriya.model_info->text().contains(QStringLiteral("直径 3.000 m")))
+            << moriya.model_info->text().toStdString();
+    }
+    EXPECT_EXACT(hpa->spec.diameter_mm, record.diameter_mm);
+    EXPECT_EXACT(hpa->spec.hub_radius_mm, record.hub_radius_mm);
+    EXPECT_EQ(hpa->spec.blade_json, record.blade_json);
+    EXPECT_NEAR(hpa->airframe.prop_diameter_m, 3.0, 1e-12);
+
+    LarrabeeDialog larrabee(view_design_target(hpa.get()), nullptr, &prompts);
+    larrabee.calculate();
+    ASSERT_TRUE(larrabee.result()) << prompts.shown.join("\n").toStdString();
+    larrabee.btn_apply->click();
+    ASSERT_TRUE(hpa->spec.design);
+    EXPECT_NEAR(hpa->spec.diameter_mm, 3000.0, 1e-6);
+    EXPECT_NEAR(drawn_propeller_diameter(*hpa), drawn, 0.05);
+    EXPECT_NEAR(drawn_spinner_radius(*hpa), spinner, 1e-3 * spinner);
 }
 
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
